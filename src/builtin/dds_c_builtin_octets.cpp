@@ -407,20 +407,25 @@ uint32_t maxSize(void *, VOXBoolean, uint16_t, uint32_t)
     return kUnboundedSize;
 }
 
-uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+uint32_t minSizeOf(bool keyed, VOXBoolean include, uint16_t id, uint32_t c)
 {
     if (include && !validId(id)) {
         OCTETS_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
         return 1;
     }
     uint32_t p = bodyStart(include, id, c);
-    if (keyedOf(ed)) {
+    if (keyed) {
         p = stringEnd(p, "");
     }
     return ((p + 3u) & ~3u) + 4u - c;
 }
 
-uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const void *sample)
+uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    return minSizeOf(keyedOf(ed), include, id, c);
+}
+
+uint32_t sampleSizeOf(bool keyed, VOXBoolean include, uint16_t id, uint32_t c, const void *sample)
 {
     if (sample == nullptr) {
         return 0;
@@ -429,7 +434,6 @@ uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const
         OCTETS_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
         return 1;
     }
-    const bool keyed = keyedOf(ed);
     Fields f = fieldsOf(keyed, sample);
     uint32_t p = bodyStart(include, id, c);
     if (keyed) {
@@ -444,6 +448,11 @@ uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const
     return size >= kUnboundedSize ? 0u : static_cast<uint32_t>(size);
 }
 
+uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c, const void *sample)
+{
+    return sampleSizeOf(keyedOf(ed), include, id, c, sample);
+}
+
 template <bool Keyed>
 int32_t keyKind()
 {
@@ -452,10 +461,10 @@ int32_t keyKind()
 
 /* The key hash: the MD5 of the key's big-endian serialized form (length word, characters, NUL);
  * the key is an unbounded string, so its form may exceed the 16 octets that could be used as is. */
-VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16_t)
+VOXBoolean keyHashOf(void *keyHash, const void *sample)
 {
     auto *handle = static_cast<DAVEInstanceHandle *>(keyHash);
-    if (!keyedOf(ed) || handle == nullptr || sample == nullptr) {
+    if (handle == nullptr || sample == nullptr) {
         return VOX_FALSE;
     }
     const char *key = static_cast<const DDS_KeyedOctets *>(sample)->key;
@@ -477,6 +486,11 @@ VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16
     VOXCdrMD5_finish(&md5, handle->value);
     handle->length = 16;
     return VOX_TRUE;
+}
+
+VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16_t)
+{
+    return keyedOf(ed) ? keyHashOf(keyHash, sample) : VOX_FALSE;
 }
 
 uint32_t keyMaxSize(void *, VOXBoolean, uint16_t, uint32_t)
@@ -592,8 +606,7 @@ bool toCdrBuffer(bool keyed, char *buffer, DDS_UnsignedLong *length, const void 
     if (!representationId(representation, &id)) {
         return false;
     }
-    AttachedData ed {keyed};
-    uint32_t size = sampleSize(&ed, VOX_TRUE, id, 0, sample);
+    uint32_t size = sampleSizeOf(keyed, VOX_TRUE, id, 0, sample);
     if (size == 0) {
         OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
         return false;
@@ -738,6 +751,16 @@ struct OctetsOps<DDS_KeyedOctets> {
     static constexpr auto finalizeEx = DDS_KeyedOctets_finalize_ex;
     static constexpr auto toCdrBuffer = DDS_KeyedOctetsPlugin_serialize_to_cdr_buffer;
     static constexpr auto typeCode = DDS_KeyedOctets_get_typecode;
+};
+
+/* The keyed string type shares the record machinery (heap samples, pool callbacks, text form). */
+template <>
+struct OctetsOps<DDS_KeyedString> {
+    static constexpr auto initializeEx = DDS_KeyedString_initialize_ex;
+    static constexpr auto initializeExI = DDS_KeyedString_initialize_exI;
+    static constexpr auto finalizeEx = DDS_KeyedString_finalize_ex;
+    static constexpr auto toCdrBuffer = DDS_KeyedStringPlugin_serialize_to_cdr_buffer;
+    static constexpr auto typeCode = DDS_KeyedString_get_typecode;
 };
 
 /* A sample or key holder (`what`) with no storage (config NULL) or the storage the endpoint's
@@ -1162,6 +1185,63 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
     return fromCdrBuffer(true, sample, buffer, length) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+// ---- Plug-in operations ---------------------------------------------------------------------------
+
+/* The table's operations under their exported names. The endpoint and participant data carry no
+ * bounds (both types are unbounded), so each operation works for its own type whatever data it
+ * is given. */
+#define OCTETS_PLUGIN_SLOTS_DEFINE(P, T, KEYED)                                                                    \
+    void *P##_on_participant_attached(void *, const void *, int, void *, VOXCdrTypeCode *) { return attach(KEYED); } \
+    void P##_on_participant_detached(void *participant_data) { detach(participant_data); }                         \
+    void *P##_on_endpoint_attached(void *participant_data, const DAVETypePluginEndpointInfo *, int, void *, void *) \
+    {                                                                                                              \
+        if (participant_data == nullptr) {                                                                         \
+            OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");                                                 \
+            return nullptr;                                                                                        \
+        }                                                                                                          \
+        return attach(KEYED);                                                                                      \
+    }                                                                                                              \
+    void P##_on_endpoint_detached(void *endpoint_data) { detach(endpoint_data); }                                  \
+    int P##_copy(void *, T *dst, const T *src)                                                                     \
+    {                                                                                                              \
+        if (dst == nullptr || src == nullptr) {                                                                    \
+            OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");                                                          \
+            return VOX_FALSE;                                                                                      \
+        }                                                                                                          \
+        return toVox(T##_copy(dst, src));                                                                          \
+    }                                                                                                              \
+    int P##_serialize(void *, const T *sample, VOXCdrStream *stream, int serialize_encapsulation,                  \
+                      DDS_UnsignedShort encapsulation_id, int serialize_sample, void *)                            \
+    {                                                                                                              \
+        return toVox(serializeFields(KEYED, sample, stream, serialize_encapsulation, encapsulation_id,             \
+                                     serialize_sample, false));                                                    \
+    }                                                                                                              \
+    int P##_deserialize(void *, T **sample, int *, VOXCdrStream *stream, int deserialize_encapsulation,            \
+                        int deserialize_sample, void *)                                                            \
+    {                                                                                                              \
+        return toVox(sample != nullptr && deserializeFields(KEYED, *sample, stream, deserialize_encapsulation,     \
+                                                            deserialize_sample, false));                           \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_max_size(void *endpoint_data, int include_encapsulation,            \
+                                                        DDS_UnsignedShort encapsulation_id,                        \
+                                                        DDS_UnsignedLong current_alignment)                        \
+    {                                                                                                              \
+        return maxSize(endpoint_data, include_encapsulation, encapsulation_id, current_alignment);                 \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_min_size(void *, int include_encapsulation,                         \
+                                                        DDS_UnsignedShort encapsulation_id,                        \
+                                                        DDS_UnsignedLong current_alignment)                        \
+    {                                                                                                              \
+        return minSizeOf(KEYED, include_encapsulation, encapsulation_id, current_alignment);                       \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_size(void *, int include_encapsulation,                             \
+                                                    DDS_UnsignedShort encapsulation_id,                            \
+                                                    DDS_UnsignedLong current_alignment, const T *sample)           \
+    {                                                                                                              \
+        return sampleSizeOf(KEYED, include_encapsulation, encapsulation_id, current_alignment, sample);            \
+    }                                                                                                              \
+    int P##_get_key_kind(void) { return keyKind<KEYED>(); }
+
 // ---- Storage sized by an endpoint ----------------------------------------------------------------
 
 DDS_Boolean DDS_Octets_initialize_exI(DDS_Octets *self, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory,
@@ -1278,6 +1358,38 @@ DDS_Boolean DDS_KeyedOctets_initializeI(DDS_KeyedOctets *self,
 
 OCTETS_PLUGIN_SUPPORT_DEFINE(DDS_Octets)
 OCTETS_PLUGIN_SUPPORT_DEFINE(DDS_KeyedOctets)
+OCTETS_PLUGIN_SUPPORT_DEFINE(DDS_KeyedString)
+
+DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_w_size_ex(DDS_Long key_size, DDS_Long size,
+                                                                    DDS_Boolean allocate_pointers)
+{
+    return heapSample<DDS_KeyedString>([&](DDS_KeyedString *sample) {
+        return DDS_KeyedString_initialize_w_size_ex(sample, key_size, size, allocate_pointers);
+    });
+}
+
+DDS_KeyedString *DDS_KeyedStringPluginSupport_create_data_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedStringPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
+}
+
+DDS_KeyedString *DDS_KeyedString_new_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedStringPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_KeyedStringPluginSupport_print_data(const DDS_KeyedString *sample, const char *desc,
+                                             DDS_UnsignedLong indent_level)
+{
+    printHeader(desc, indent_level);
+    if (sample == nullptr) {
+        VOXCdrType_printIndent(indent_level + 1);
+        std::printf("NULL\n");
+        return;
+    }
+    VOXCdrType_printString(sample->key != nullptr ? sample->key : "NULL", "key", indent_level + 1);
+    VOXCdrType_printString(sample->value != nullptr ? sample->value : "NULL", "value", indent_level + 1);
+}
 
 DDS_Octets *DDS_OctetsPluginSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers)
 {
@@ -1345,6 +1457,68 @@ DDS_Boolean DDS_KeyedOctetsPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+OCTETS_PLUGIN_SLOTS_DEFINE(DDS_OctetsPlugin, DDS_Octets, false)
+OCTETS_PLUGIN_SLOTS_DEFINE(DDS_KeyedOctetsPlugin, DDS_KeyedOctets, true)
+
+DDS_UnsignedLong DDS_KeyedOctetsPlugin_get_serialized_key_max_size(void *endpoint_data, int include_encapsulation,
+                                                                   DDS_UnsignedShort encapsulation_id,
+                                                                   DDS_UnsignedLong current_alignment)
+{
+    return keyMaxSize(endpoint_data, include_encapsulation, encapsulation_id, current_alignment);
+}
+
+int DDS_KeyedOctetsPlugin_serialize_key(void *, const DDS_KeyedOctets *sample, VOXCdrStream *stream,
+                                        int serialize_encapsulation, DDS_UnsignedShort encapsulation_id,
+                                        int serialize_key, void *)
+{
+    return toVox(serializeFields(true, sample, stream, serialize_encapsulation, encapsulation_id, serialize_key, true));
+}
+
+int DDS_KeyedOctetsPlugin_deserialize_key(void *, DDS_KeyedOctets **sample, int *, VOXCdrStream *stream,
+                                          int deserialize_encapsulation, int deserialize_key, void *)
+{
+    return toVox(sample != nullptr &&
+                 deserializeFields(true, *sample, stream, deserialize_encapsulation, deserialize_key, true));
+}
+
+int DDS_KeyedOctetsPlugin_instance_to_key(void *, DDS_KeyedOctets *key_holder, const DDS_KeyedOctets *sample)
+{
+    return copyKey(key_holder, sample);
+}
+
+int DDS_KeyedOctetsPlugin_key_to_instance(void *, DDS_KeyedOctets *sample, const DDS_KeyedOctets *key_holder)
+{
+    return copyKey(sample, key_holder);
+}
+
+int DDS_KeyedOctetsPlugin_instance_to_keyhash(void *, void *key_hash, const DDS_KeyedOctets *sample,
+                                              DDS_UnsignedShort)
+{
+    return keyHashOf(key_hash, sample);
+}
+
+/* Reads only the key (an XCDR2 body is then passed whole through its DHeader) into a scratch
+ * record and hashes it. */
+int DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(void *, VOXCdrStream *stream, void *key_hash,
+                                                       int deserialize_encapsulation, void *)
+{
+    DDS_KeyedOctets scratch {nullptr, 0, nullptr};
+    if (!deserializeFields(true, &scratch, stream, deserialize_encapsulation, VOX_TRUE, true)) {
+        DDS_String_free(scratch.key);
+        return VOX_FALSE;
+    }
+    const VOXBoolean hashed = keyHashOf(key_hash, &scratch);
+    DDS_String_free(scratch.key);
+    if (!hashed) {
+        OCTETS_LOG(VOX_LOG_ANY_FAILURE_s, "instance to keyhash");
+    }
+    return hashed;
 }
 
 }  // extern "C"

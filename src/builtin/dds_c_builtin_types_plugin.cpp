@@ -21,6 +21,7 @@
 #include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "builtin/dds_c_interpreted_plugin.h"
@@ -253,17 +254,9 @@ VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXB
     return DDS_InterpretedPlugin_serialize_keyI(ed, sample, stream, encapsulate, id, serializeKeyMembers, qos);
 }
 
-DAVETypePlugin *newPlugin(BuiltinType *type)
+/* The operations of the type's table (all but the type code and the identification). */
+void fillOperations(DAVETypePlugin *plugin, const BuiltinType *type)
 {
-    DDS_TypeCode *tc = typeCodeOf(type);
-    if (tc == nullptr) {
-        return nullptr;
-    }
-    auto *plugin = static_cast<DAVETypePlugin *>(VOXOsapiHeap_calloc(1, sizeof(DAVETypePlugin)));
-    if (plugin == nullptr) {
-        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "type plugin");
-        return nullptr;
-    }
     DDS_InterpretedPlugin_fillI(plugin, type->keyed ? VOX_TRUE : VOX_FALSE);
     plugin->copySample = copySample;
     plugin->createSample = createSample;
@@ -275,12 +268,37 @@ DAVETypePlugin *newPlugin(BuiltinType *type)
         plugin->instanceToKeyHash = instanceToKeyHash;
         plugin->serializeKey = serializeKey;
     }
+}
+
+DAVETypePlugin *newPlugin(BuiltinType *type)
+{
+    DDS_TypeCode *tc = typeCodeOf(type);
+    if (tc == nullptr) {
+        return nullptr;
+    }
+    auto *plugin = static_cast<DAVETypePlugin *>(VOXOsapiHeap_calloc(1, sizeof(DAVETypePlugin)));
+    if (plugin == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "type plugin");
+        return nullptr;
+    }
+    fillOperations(plugin, type);
     plugin->typeCode = tc;
     plugin->pluginTag = DAVE_TYPE_PLUGIN_TAG_GENERATED;
     plugin->pluginVersion[0] = 2;
     plugin->typeName = type->name;
     plugin->selfReference = plugin;
     return plugin;
+}
+
+/* The operations of a type, for its exported plug-in functions: a process-wide table that holds
+ * nothing but function pointers (made once, never freed). */
+const DAVETypePlugin *operationsOf(const BuiltinType *type)
+{
+    static DAVETypePlugin tables[2];
+    static std::once_flag made[2];
+    const int i = type->keyed ? 1 : 0;
+    std::call_once(made[i], [&] { fillOperations(&tables[i], type); });
+    return &tables[i];
 }
 
 /* Endpoint data outside any participant, for the CDR-buffer operations. */
@@ -505,3 +523,756 @@ DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **sample, const ch
 
 DDS_SEQUENCE_DEFINE_RECORD(DDS_KeyedStringSeq, DDS_KeyedString, DDS_KeyedString_initialize, DDS_KeyedString_copy,
                            DDS_KeyedString_finalize)
+
+namespace {
+
+bool isDelimited(uint16_t id)
+{
+    return id >= 6 && id <= 11;
+}
+
+bool validId(uint16_t id)
+{
+    return id <= 3 || (id >= 6 && id <= 11);
+}
+
+/* A size asked with the header of an id that has none is 1 (never 0, which means "cannot be
+ * measured"), after a log. */
+bool sizeIdValid(int includeEncapsulation, uint16_t id)
+{
+    if (includeEncapsulation && !validId(id)) {
+        BUILTIN_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return false;
+    }
+    return true;
+}
+
+/* Reads the key of a serialized keyed string sample or key (its header first when asked) into
+ * *key, replaced to fit; an XCDR2 body is then passed whole through its DHeader. */
+bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key)
+{
+    if (stream == nullptr || key == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, stream == nullptr ? "stream" : "sample");
+        return false;
+    }
+    if (deserializeEncapsulation && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+        return false;
+    }
+    const bool delimited = isDelimited(stream->_encapsulationKind);
+    uint32_t bodyLength = 0;
+    char *body = nullptr;
+    VOXCdrStreamSavedBounds saved {};
+    if (delimited && !VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+        return false;
+    }
+    if (!VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
+        return false;
+    }
+    if (delimited) {
+        VOXXCdrStream_restoreBounds(stream, &saved);
+        stream->_currentPosition = body + bodyLength;
+    }
+    return true;
+}
+
+bool endpointGiven(const void *ed)
+{
+    if (ed == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "endpoint data");
+        return false;
+    }
+    return true;
+}
+
+/* A record of `type` with its encapsulation header into `buffer` (NULL: only the size needed into
+ * *length), over an endpoint of no participant. */
+bool recordToCdrBuffer(BuiltinType *type, char *buffer, DDS_UnsignedLong *length, const void *record,
+                       DDS_Short representation)
+{
+    if (length == nullptr || record == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, length == nullptr ? "length" : "sample");
+        return false;
+    }
+    uint16_t id = 0;
+    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
+        id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
+        id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
+    } else {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "representation");
+        return false;
+    }
+    LocalEndpoint local(type);
+    if (!local.ok) {
+        return false;
+    }
+    const DAVETypePlugin *ops = operationsOf(type);
+    const uint32_t size = ops->getSerializedSampleSize(&local.ed, VOX_TRUE, id, 0, record);
+    if (size == 0) {
+        return false;
+    }
+    if (buffer == nullptr) {
+        *length = size;
+        return true;
+    }
+    if (*length < size) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "buffer length");
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, buffer, *length);
+    if (!ops->serialize(&local.ed, record, &stream, VOX_TRUE, id, VOX_TRUE, nullptr)) {
+        return false;
+    }
+    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
+    return true;
+}
+
+}  // namespace
+
+/* The table's operations under their exported names; they run over the endpoint data that
+ * the exported attach operations return. */
+#define STRING_PLUGIN_SLOTS_DEFINE(P, T, TYPE)                                                                     \
+    void *P##_on_participant_attached(void *registration_data, const void *participant_info,                       \
+                                      int top_level_registration, void *container_plugin_context,                  \
+                                      VOXCdrTypeCode *type_code)                                                   \
+    {                                                                                                              \
+        return operationsOf(&TYPE)->onParticipantAttached(registration_data, participant_info,                     \
+                                                           top_level_registration, container_plugin_context,       \
+                                                           type_code != nullptr ? type_code : typeCodeOf(&TYPE)); \
+    }                                                                                                              \
+    void P##_on_participant_detached(void *participant_data)                                                       \
+    {                                                                                                              \
+        operationsOf(&TYPE)->onParticipantDetached(participant_data);                                              \
+    }                                                                                                              \
+    void *P##_on_endpoint_attached(void *participant_data, const DAVETypePluginEndpointInfo *endpoint_info,        \
+                                   int top_level_registration, void *container_plugin_context, void *listener)     \
+    {                                                                                                              \
+        return operationsOf(&TYPE)->onEndpointAttached(participant_data, endpoint_info, top_level_registration,    \
+                                                        container_plugin_context, listener);                       \
+    }                                                                                                              \
+    void P##_on_endpoint_detached(void *endpoint_data) { operationsOf(&TYPE)->onEndpointDetached(endpoint_data); } \
+    int P##_copy(void *, T *dst, const T *src) { return T##_copy(dst, src) ? VOX_TRUE : VOX_FALSE; }               \
+    int P##_serialize(void *endpoint_data, const T *sample, VOXCdrStream *stream, int serialize_encapsulation,     \
+                      DDS_UnsignedShort encapsulation_id, int serialize_sample, void *endpoint_plugin_qos)         \
+    {                                                                                                              \
+        if (!endpointGiven(endpoint_data)) {                                                                       \
+            return VOX_FALSE;                                                                                      \
+        }                                                                                                          \
+        return operationsOf(&TYPE)->serialize(endpoint_data, sample, stream, serialize_encapsulation,              \
+                                              encapsulation_id, serialize_sample, endpoint_plugin_qos);            \
+    }                                                                                                              \
+    int P##_deserialize(void *endpoint_data, T **sample, int *drop_sample, VOXCdrStream *stream,                   \
+                        int deserialize_encapsulation, int deserialize_sample, void *endpoint_plugin_qos)          \
+    {                                                                                                              \
+        if (!endpointGiven(endpoint_data)) {                                                                       \
+            return VOX_FALSE;                                                                                      \
+        }                                                                                                          \
+        return operationsOf(&TYPE)->deserialize(endpoint_data, reinterpret_cast<void **>(sample), drop_sample,     \
+                                                stream, deserialize_encapsulation, deserialize_sample,             \
+                                                endpoint_plugin_qos);                                              \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_max_size(void *endpoint_data, int include_encapsulation,            \
+                                                        DDS_UnsignedShort encapsulation_id,                        \
+                                                        DDS_UnsignedLong current_alignment)                        \
+    {                                                                                                              \
+        if (!endpointGiven(endpoint_data)) {                                                                       \
+            return 0;                                                                                              \
+        }                                                                                                          \
+        return operationsOf(&TYPE)->getSerializedSampleMaxSize(endpoint_data, include_encapsulation,               \
+                                                               encapsulation_id, current_alignment);               \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_min_size(void *endpoint_data, int include_encapsulation,            \
+                                                        DDS_UnsignedShort encapsulation_id,                        \
+                                                        DDS_UnsignedLong current_alignment)                        \
+    {                                                                                                              \
+        if (!endpointGiven(endpoint_data)) {                                                                       \
+            return 0;                                                                                              \
+        }                                                                                                          \
+        if (!sizeIdValid(include_encapsulation, encapsulation_id)) {                                               \
+            return 1;                                                                                              \
+        }                                                                                                          \
+        return operationsOf(&TYPE)->getSerializedSampleMinSize(endpoint_data, include_encapsulation,               \
+                                                               encapsulation_id, current_alignment);               \
+    }                                                                                                              \
+    DDS_UnsignedLong P##_get_serialized_sample_size(void *endpoint_data, int include_encapsulation,                \
+                                                    DDS_UnsignedShort encapsulation_id,                            \
+                                                    DDS_UnsignedLong current_alignment, const T *sample)           \
+    {                                                                                                              \
+        if (!endpointGiven(endpoint_data)) {                                                                       \
+            return 0;                                                                                              \
+        }                                                                                                          \
+        if (!sizeIdValid(include_encapsulation, encapsulation_id)) {                                               \
+            return 1;                                                                                              \
+        }                                                                                                          \
+        return operationsOf(&TYPE)->getSerializedSampleSize(endpoint_data, include_encapsulation,                  \
+                                                            encapsulation_id, current_alignment, sample);          \
+    }                                                                                                              \
+    int P##_get_key_kind(void) { return operationsOf(&TYPE)->getKeyKind(); }
+
+extern "C" {
+
+// ---- String samples -------------------------------------------------------------------------------
+
+DDS_Boolean DDS_String_initialize_ex(char *self, DDS_Boolean, DDS_Boolean)
+{
+    if (self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self[0] = '\0';
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_String_initialize(char *self)
+{
+    return DDS_String_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_String_initialize_w_params(char *self, const DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "params");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_String_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+}
+
+DDS_Boolean DDS_String_initialize_w_size_ex(char *self, DDS_Long size, DDS_Boolean allocate_pointers)
+{
+    if (size <= 0) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "size must be greater than 0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_String_initialize_ex(self, allocate_pointers, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_String_initialize_w_size(char *self, DDS_Long size)
+{
+    return DDS_String_initialize_w_size_ex(self, size, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_String_initialize_exI(char **self, DDS_Boolean, DDS_Boolean,
+                                      const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    if (self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (config == nullptr || config->allocSize == DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED || config->allocSize < 1) {
+        *self = nullptr;
+        return DDS_BOOLEAN_TRUE;
+    }
+    *self = DDS_String_alloc(static_cast<size_t>(config->allocSize) - 1u);
+    if (*self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    (*self)[0] = '\0';
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_String_initializeI(char **self, const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    return DDS_String_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
+}
+
+void DDS_String_finalize_ex(char *self, DDS_Boolean)
+{
+    if (self != nullptr) {
+        self[0] = '\0';
+    }
+}
+
+void DDS_String_finalize(char *self)
+{
+    DDS_String_finalize_ex(self, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_String_finalize_w_params(char *self, const DDS_TypeDeallocationParams_t *params)
+{
+    if (params != nullptr) {
+        DDS_String_finalize_ex(self, params->delete_pointers);
+    }
+}
+
+DDS_Boolean DDS_String_copy(char *dst, const char *src)
+{
+    if (dst == nullptr || src == nullptr) {
+        BUILTIN_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memmove(dst, src, std::strlen(src) + 1u);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_StringWrapper_initialize_ex(DDS_StringWrapper *self, DDS_Boolean, DDS_Boolean)
+{
+    return DDS_StringWrapper_initialize(self);
+}
+
+void DDS_StringWrapper_finalize_ex(DDS_StringWrapper *self, DDS_Boolean)
+{
+    DDS_StringWrapper_finalize(self);
+}
+
+// ---- String plug-in support -----------------------------------------------------------------------
+
+/* The room of a string the application creates without a size (its NUL included), so that
+ * DDS_String_copy of ordinary texts into it fits. */
+static constexpr size_t kDefaultStringAllocSize = 1024;
+
+char *DDS_StringPluginSupport_create_data_ex(DDS_Boolean allocate_pointers)
+{
+    char *text = DDS_String_alloc(kDefaultStringAllocSize - 1u);
+    if (text == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    (void) DDS_String_initialize_ex(text, allocate_pointers, DDS_BOOLEAN_TRUE);
+    return text;
+}
+
+char *DDS_StringPluginSupport_create_data(void)
+{
+    return DDS_StringPluginSupport_create_data_ex(DDS_BOOLEAN_TRUE);
+}
+
+char *DDS_StringPluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params)
+{
+    return params != nullptr ? DDS_StringPluginSupport_create_data_ex(params->allocate_pointers) : nullptr;
+}
+
+char *DDS_StringPluginSupport_create_data_w_size_ex(DDS_Long size, DDS_Boolean allocate_pointers)
+{
+    if (size < 0) {
+        return nullptr;
+    }
+    if (size == 0) {
+        // No room even for the NUL: the initialization below would refuse it.
+        (void) DDS_String_initialize_w_size_ex(nullptr, size, allocate_pointers);
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    char *text = DDS_String_alloc(static_cast<size_t>(size) - 1u);
+    if (text == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    if (!DDS_String_initialize_w_size_ex(text, size, allocate_pointers)) {
+        DDS_String_free(text);
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    return text;
+}
+
+char *DDS_StringPluginSupport_create_data_w_size(DDS_Long size)
+{
+    return DDS_StringPluginSupport_create_data_w_size_ex(size, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_StringPluginSupport_destroy_data_ex(char *sample, DDS_Boolean delete_pointers)
+{
+    if (sample != nullptr) {
+        DDS_String_finalize_ex(sample, delete_pointers);
+        DDS_String_free(sample);
+    }
+}
+
+void DDS_StringPluginSupport_destroy_data(char *sample)
+{
+    DDS_StringPluginSupport_destroy_data_ex(sample, DDS_BOOLEAN_TRUE);
+}
+
+void DDS_StringPluginSupport_destroy_data_w_params(char *sample, const DDS_TypeDeallocationParams_t *params)
+{
+    if (params != nullptr) {
+        DDS_StringPluginSupport_destroy_data_ex(sample, params->delete_pointers);
+    }
+}
+
+DDS_Boolean DDS_StringPluginSupport_copy_data(char *dst, const char *src)
+{
+    return DDS_String_copy(dst, src);
+}
+
+DDS_StringWrapper *DDS_StringPluginSupport_create_data_exI(
+        DDS_Boolean allocate_pointers, const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    auto *wrapper = static_cast<DDS_StringWrapper *>(VOXOsapiHeap_calloc(1, sizeof(DDS_StringWrapper)));
+    if (wrapper == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return nullptr;
+    }
+    if (!DDS_String_initialize_exI(&wrapper->value, allocate_pointers, DDS_BOOLEAN_TRUE, config)) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        VOXOsapiHeap_free(wrapper);
+        return nullptr;
+    }
+    return wrapper;
+}
+
+DDS_Boolean DDS_StringPluginSupport_create_dataI(void **out, void *config)
+{
+    if (out == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "out");
+        return DDS_BOOLEAN_FALSE;
+    }
+    *out = DDS_StringPluginSupport_create_data_exI(
+            DDS_BOOLEAN_TRUE, static_cast<const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *>(config));
+    return *out != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+void DDS_StringPluginSupport_destroy_data_exI(DDS_StringWrapper *sample, DDS_Boolean)
+{
+    if (sample != nullptr) {
+        DDS_String_free(sample->value);
+        VOXOsapiHeap_free(sample);
+    }
+}
+
+void DDS_StringPluginSupport_destroy_dataI(void **sample)
+{
+    if (sample != nullptr) {
+        DDS_StringPluginSupport_destroy_data_exI(static_cast<DDS_StringWrapper *>(*sample), DDS_BOOLEAN_TRUE);
+        *sample = nullptr;
+    }
+}
+
+// ---- String plug-in -------------------------------------------------------------------------------
+
+STRING_PLUGIN_SLOTS_DEFINE(DDS_StringPlugin, DDS_StringWrapper, g_string)
+
+/* The text as a one-member record rendered through dynamic data. */
+DDS_ReturnCode_t DDS_StringPlugin_data_to_string(const char *sample, char *str, DDS_UnsignedLong *str_size,
+                                                 const DDS_PrintFormatProperty *property)
+{
+    if (sample == nullptr || str_size == nullptr || property == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : (str_size == nullptr ? "str_size" : "property"));
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_StringWrapper wrapper {const_cast<char *>(sample)};
+    DDS_UnsignedLong length = 0;
+    if (!recordToCdrBuffer(&g_string, nullptr, &length, &wrapper, DDS_XCDR_DATA_REPRESENTATION)) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *buffer = nullptr;
+    if (!VOXOsapiHeap_allocateBufferAligned(&buffer, length, 8)) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    DDS_DynamicData *data = nullptr;
+    if (recordToCdrBuffer(&g_string, buffer, &length, &wrapper, DDS_XCDR_DATA_REPRESENTATION)) {
+        data = DDS_DynamicData_new(DDS_String_get_typecode(), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    }
+    if (data != nullptr) {
+        rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
+        DDS_PrintFormat format;
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_PrintFormatProperty_to_print_format(property, &format);
+        }
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_DynamicDataFormatter_to_string_w_format(data, str, str_size, format);
+        }
+        DDS_DynamicData_delete(data);
+    }
+    VOXOsapiHeap_freeBufferAligned(buffer);
+    return rc;
+}
+
+// ---- Keyed string samples -------------------------------------------------------------------------
+
+DDS_Boolean DDS_KeyedString_initialize_ex(DDS_KeyedString *self, DDS_Boolean, DDS_Boolean)
+{
+    if (self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->key = nullptr;
+    self->value = nullptr;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedString_initialize_w_params(DDS_KeyedString *self, const DDS_TypeAllocationParams_t *params)
+{
+    if (params == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "params");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_KeyedString_initialize_ex(self, params->allocate_pointers, params->allocate_memory);
+}
+
+/* Two empty strings with room for keySize and size octets (NUL included); on failure the record
+ * holds neither. */
+static DDS_Boolean keyedStringStorage(DDS_KeyedString *self, int32_t keySize, int32_t size)
+{
+    self->key = nullptr;
+    self->value = nullptr;
+    if (keySize > 0) {
+        self->key = DDS_String_alloc(static_cast<size_t>(keySize) - 1u);
+        if (self->key == nullptr) {
+            BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
+            return DDS_BOOLEAN_FALSE;
+        }
+        self->key[0] = '\0';
+    }
+    if (size > 0) {
+        self->value = DDS_String_alloc(static_cast<size_t>(size) - 1u);
+        if (self->value == nullptr) {
+            DDS_String_free(self->key);
+            self->key = nullptr;
+            BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample value");
+            return DDS_BOOLEAN_FALSE;
+        }
+        self->value[0] = '\0';
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedString_initialize_w_size_ex(DDS_KeyedString *self, DDS_Long key_size, DDS_Long size,
+                                                 DDS_Boolean)
+{
+    if (self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (key_size <= 0 || size <= 0) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "key_size and size must be greater than 0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return keyedStringStorage(self, key_size, size);
+}
+
+DDS_Boolean DDS_KeyedString_initialize_w_size(DDS_KeyedString *self, DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedString_initialize_w_size_ex(self, key_size, size, DDS_BOOLEAN_TRUE);
+}
+
+DDS_Boolean DDS_KeyedString_initialize_exI(DDS_KeyedString *self, DDS_Boolean, DDS_Boolean,
+                                           const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    if (self == nullptr) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // An unbounded member (or no configuration) gets its storage on demand.
+    auto bounded = [](int32_t n) { return n != DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED ? n : 0; };
+    return keyedStringStorage(self, config != nullptr ? bounded(config->keyAllocSize) : 0,
+                              config != nullptr ? bounded(config->allocSize) : 0);
+}
+
+DDS_Boolean DDS_KeyedString_initializeI(DDS_KeyedString *self,
+                                        const DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config)
+{
+    return DDS_KeyedString_initialize_exI(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, config);
+}
+
+void DDS_KeyedString_finalize_ex(DDS_KeyedString *self, DDS_Boolean)
+{
+    DDS_KeyedString_finalize(self);
+}
+
+void DDS_KeyedString_finalize_w_params(DDS_KeyedString *self, const DDS_TypeDeallocationParams_t *params)
+{
+    if (params != nullptr) {
+        DDS_KeyedString_finalize_ex(self, params->delete_pointers);
+    }
+}
+
+// ---- Keyed string plug-in -------------------------------------------------------------------------
+
+STRING_PLUGIN_SLOTS_DEFINE(DDS_KeyedStringPlugin, DDS_KeyedString, g_keyedString)
+
+DDS_UnsignedLong DDS_KeyedStringPlugin_get_serialized_key_max_size(void *endpoint_data, int include_encapsulation,
+                                                                   DDS_UnsignedShort encapsulation_id,
+                                                                   DDS_UnsignedLong current_alignment)
+{
+    if (!endpointGiven(endpoint_data)) {
+        return 0;
+    }
+    return operationsOf(&g_keyedString)
+            ->getSerializedKeyMaxSize(endpoint_data, include_encapsulation, encapsulation_id, current_alignment);
+}
+
+int DDS_KeyedStringPlugin_serialize_key(void *endpoint_data, const DDS_KeyedString *sample, VOXCdrStream *stream,
+                                        int serialize_encapsulation, DDS_UnsignedShort encapsulation_id,
+                                        int serialize_key, void *endpoint_plugin_qos)
+{
+    if (!endpointGiven(endpoint_data)) {
+        return VOX_FALSE;
+    }
+    return operationsOf(&g_keyedString)
+            ->serializeKey(endpoint_data, sample, stream, serialize_encapsulation, encapsulation_id, serialize_key,
+                           endpoint_plugin_qos);
+}
+
+/* Reads the key alone, of a serialized key or of a whole sample (whose XCDR2 body is passed
+ * whole); the sample's value is not touched. */
+int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
+                                          int deserialize_encapsulation, int deserialize_key, void *)
+{
+    if (!deserialize_key) {
+        if (deserialize_encapsulation && stream != nullptr && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+            BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+            return VOX_FALSE;
+        }
+        return VOX_TRUE;
+    }
+    if (sample == nullptr || *sample == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
+        return VOX_FALSE;
+    }
+    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key) ? VOX_TRUE : VOX_FALSE;
+}
+
+/* The key alone, its storage fitted to the source key (the value is not touched). */
+static int copyKeyedStringKey(DDS_KeyedString *dst, const DDS_KeyedString *src)
+{
+    if (dst == nullptr || src == nullptr || src->key == nullptr) {
+        BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "coping key");
+        return VOX_FALSE;
+    }
+    if (DDS_String_replace(&dst->key, src->key) == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "key");
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+int DDS_KeyedStringPlugin_instance_to_key(void *, DDS_KeyedString *key_holder, const DDS_KeyedString *sample)
+{
+    return copyKeyedStringKey(key_holder, sample);
+}
+
+int DDS_KeyedStringPlugin_key_to_instance(void *, DDS_KeyedString *sample, const DDS_KeyedString *key_holder)
+{
+    if (sample == nullptr) {
+        BUILTIN_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+        return VOX_FALSE;
+    }
+    return copyKeyedStringKey(sample, key_holder);
+}
+
+/* The key hash of the key's XCDR1 form, whatever encoding the sample is written in. */
+int DDS_KeyedStringPlugin_instance_to_keyhash(void *endpoint_data, void *key_hash, const DDS_KeyedString *sample,
+                                              DDS_UnsignedShort)
+{
+    if (!endpointGiven(endpoint_data)) {
+        return VOX_FALSE;
+    }
+    if (sample == nullptr || sample->key == nullptr) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+        return VOX_FALSE;
+    }
+    // The hash reads the key alone; a missing value must not stop it.
+    DDS_KeyedString keyOnly {sample->key, const_cast<char *>(sample->value != nullptr ? sample->value : "")};
+    return operationsOf(&g_keyedString)
+            ->instanceToKeyHash(endpoint_data, key_hash, &keyOnly, VOX_CDR_ENCAPSULATION_ID_CDR_LE);
+}
+
+/* Reads the key of the serialized sample into a scratch record (an XCDR2 body is passed whole
+ * through its DHeader) and hashes it; the value is never read. */
+int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXCdrStream *stream, void *key_hash,
+                                                       int deserialize_encapsulation, void *)
+{
+    if (!endpointGiven(endpoint_data) || stream == nullptr) {
+        return VOX_FALSE;
+    }
+    DDS_KeyedString scratch {nullptr, nullptr};
+    int result = VOX_FALSE;
+    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key)) {
+        result = DDS_KeyedStringPlugin_instance_to_keyhash(endpoint_data, key_hash, &scratch, 0);
+        if (!result) {
+            BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "instance to keyhash");
+        }
+    }
+    DDS_KeyedString_finalize(&scratch);
+    return result;
+}
+
+DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
+                                       DDS_Boolean skip_sample)
+{
+    if (stream == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "stream");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (skip_encapsulation && (!VOXCdrStream_align(stream, 4) || !VOXCdrStream_skipOctets(stream, 4))) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!skip_sample) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (isDelimited(stream->_encapsulationKind)) {
+        uint32_t bodyLength = 0;
+        char *body = nullptr;
+        VOXCdrStreamSavedBounds saved {};
+        if (!VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        VOXXCdrStream_restoreBounds(stream, &saved);
+        stream->_currentPosition = body + bodyLength;
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+        BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "key");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+        BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "value");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_KeyedStringPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
+                                                            const DDS_KeyedString *sample, DDS_Short representation)
+{
+    return recordToCdrBuffer(&g_keyedString, buffer, length, sample, representation) ? DDS_BOOLEAN_TRUE
+                                                                                      : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_KeyedStringPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                         const DDS_KeyedString *sample)
+{
+    return DDS_KeyedStringPlugin_serialize_to_cdr_buffer_ex(buffer, length, sample, DDS_XCDR_DATA_REPRESENTATION);
+}
+
+/* Reads into the caller's record, its strings replaced to fit; on failure the record keeps what it
+ * held (both strings are read into fresh storage first). */
+DDS_Boolean DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(DDS_KeyedString *sample, const char *buffer,
+                                                             DDS_UnsignedLong length)
+{
+    if (sample == nullptr || buffer == nullptr) {
+        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "buffer");
+        return DDS_BOOLEAN_FALSE;
+    }
+    LocalEndpoint local(&g_keyedString);
+    if (!local.ok) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_KeyedString fresh {DDS_String_dup(""), DDS_String_dup("")};
+    if (fresh.key == nullptr || fresh.value == nullptr) {
+        DDS_KeyedString_finalize(&fresh);
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, const_cast<char *>(buffer), length);
+    if (!DAVETypePlugin_interpretedDeserialize(&local.ed, &fresh, &stream, VOX_TRUE, VOX_TRUE, nullptr)) {
+        DDS_KeyedString_finalize(&fresh);
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_KeyedString_finalize(sample);
+    *sample = fresh;
+    return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"

@@ -42,12 +42,18 @@ using KeyedStringTraits =
 using redevadi::typed::registerType;
 using redevadi::typed::unregisterType;
 
-/* The keyed string record the key-only conveniences pass: the caller's key, an empty value. */
-DDS_KeyedString keyOnly(const char *key)
-{
-    static char empty[1] = {'\0'};
-    return DDS_KeyedString {const_cast<char *>(key), empty};
-}
+/* The keyed string's key: a record around the caller's key with an empty value (the key hash
+ * serializes the record, and a NULL value cannot be serialized). */
+struct KeyedStringKeys {
+    using Record = DDS_KeyedString;
+    static Record keyOnly(const char *key)
+    {
+        static char empty[1] = {'\0'};
+        return DDS_KeyedString {const_cast<char *>(key), empty};
+    }
+    static char *&keyOf(Record &record) { return record.key; }
+    static void finalize(Record *record) { DDS_KeyedString_finalize(record); }
+};
 
 }  // namespace
 
@@ -56,6 +62,15 @@ DDS_TYPED_WRITER_DEFINE(DDS_KeyedStringDataWriter, KeyedStringTraits)
 DDS_TYPED_READER_DEFINE(DDS_StringDataReader, DDS_StringSeq, DDS_String, StringTraits, char **)
 DDS_TYPED_READER_DEFINE(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString, KeyedStringTraits,
                         DDS_KeyedString *)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_StringDataReader, DDS_StringSeq, DDS_String)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_KeyedStringDataReader, DDS_KeyedStringSeq, DDS_KeyedString)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_KeyedStringDataReader, DDS_KeyedString)
+DDS_TYPED_READER_DEFINE_KEY_FORMS(DDS_KeyedStringDataReader, KeyedStringKeys)
+DDS_TYPED_WRITER_DEFINE_KEY_FORMS(DDS_KeyedStringDataWriter, KeyedStringKeys)
+
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_StringTypeSupport, DDS_String, char, (), ())
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_KeyedStringTypeSupport, DDS_KeyedString, DDS_KeyedString, (DDS_Long key_size,),
+                               (key_size,))
 
 extern "C" {
 
@@ -180,6 +195,83 @@ DDS_Boolean DDS_KeyedStringTypeSupport_copy_data(DDS_KeyedString *dst, const DDS
     return DDS_KeyedString_copy(dst, src);
 }
 
+// ---- String type support: sample operations ------------------------------------------------------
+
+char *DDS_StringTypeSupport_create_data_w_size(DDS_Long size)
+{
+    return DDS_StringPluginSupport_create_data_w_size(size);
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_initialize_data(char *sample)
+{
+    return DDS_String_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_finalize_data(char *sample)
+{
+    DDS_String_finalize(sample);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                                   const char *sample)
+{
+    return DDS_StringPlugin_serialize_to_cdr_buffer(buffer, length, sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_StringTypeSupport_deserialize_data_from_cdr_buffer(char **sample, const char *buffer,
+                                                                       DDS_UnsignedLong length)
+{
+    return DDS_StringPlugin_deserialize_from_cdr_buffer(sample, buffer, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+// ---- Keyed string type support: sample operations ------------------------------------------------
+
+DDS_KeyedString *DDS_KeyedStringTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size)
+{
+    return DDS_KeyedStringPluginSupport_create_data_w_size(key_size, size);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_initialize_data(DDS_KeyedString *sample)
+{
+    return DDS_KeyedString_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_finalize_data(DDS_KeyedString *sample)
+{
+    DDS_KeyedString_finalize(sample);
+    return DDS_RETCODE_OK;
+}
+
+void DDS_KeyedStringTypeSupport_print_data(const DDS_KeyedString *sample)
+{
+    DDS_KeyedStringPluginSupport_print_data(sample, nullptr, 0);
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
+                                                                        const DDS_KeyedString *sample)
+{
+    return DDS_KeyedStringPlugin_serialize_to_cdr_buffer(buffer, length, sample) ? DDS_RETCODE_OK
+                                                                                  : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_serialize_data_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
+                                                                           const DDS_KeyedString *sample,
+                                                                           DDS_Short representation)
+{
+    return DDS_KeyedStringPlugin_serialize_to_cdr_buffer_ex(buffer, length, sample, representation)
+                   ? DDS_RETCODE_OK
+                   : DDS_RETCODE_ERROR;
+}
+
+DDS_ReturnCode_t DDS_KeyedStringTypeSupport_deserialize_data_from_cdr_buffer(DDS_KeyedString *sample,
+                                                                            const char *buffer,
+                                                                            DDS_UnsignedLong length)
+{
+    return DDS_KeyedStringPlugin_deserialize_from_cdr_buffer(sample, buffer, length) ? DDS_RETCODE_OK
+                                                                                      : DDS_RETCODE_ERROR;
+}
+
 // ---- Keyed string writer conveniences --------------------------------------------------------------
 
 DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key(DDS_KeyedStringDataWriter *self, const char *key,
@@ -206,79 +298,15 @@ DDS_ReturnCode_t DDS_KeyedStringDataWriter_write_string_w_key_w_params(DDS_Keyed
     return DDS_KeyedStringDataWriter_write_w_params(self, &sample, params);
 }
 
-DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key(DDS_KeyedStringDataWriter *self,
-                                                                      const char *key)
+DDS_ReturnCode_t DDS_StringDataReader_read_or_take_next_sampleI(DDS_StringDataReader *self, char **received_data,
+                                                               DDS_SampleInfo *sample_info, DDS_Boolean take)
 {
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_register_instance(self, &sample);
-}
-
-DDS_InstanceHandle_t DDS_KeyedStringDataWriter_register_instance_w_key_w_timestamp(
-        DDS_KeyedStringDataWriter *self, const char *key, const struct DDS_Time_t *source_timestamp)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_register_instance_w_timestamp(self, &sample, source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key(DDS_KeyedStringDataWriter *self,
-                                                                    const char *key,
-                                                                    const DDS_InstanceHandle_t *handle)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_unregister_instance(self, &sample, handle);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_timestamp(
-        DDS_KeyedStringDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle,
-        const struct DDS_Time_t *source_timestamp)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_unregister_instance_w_timestamp(self, &sample, handle, source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_unregister_instance_w_key_w_params(DDS_KeyedStringDataWriter *self,
-                                                                             const char *key,
-                                                                             struct DDS_WriteParams_t *params)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_unregister_instance_w_params(self, &sample, params);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key(DDS_KeyedStringDataWriter *self, const char *key,
-                                                        const DDS_InstanceHandle_t *handle)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_dispose(self, &sample, handle);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_timestamp(DDS_KeyedStringDataWriter *self,
-                                                                    const char *key,
-                                                                    const DDS_InstanceHandle_t *handle,
-                                                                    const struct DDS_Time_t *source_timestamp)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_dispose_w_timestamp(self, &sample, handle, source_timestamp);
-}
-
-DDS_ReturnCode_t DDS_KeyedStringDataWriter_dispose_w_key_w_params(DDS_KeyedStringDataWriter *self, const char *key,
-                                                                 struct DDS_WriteParams_t *params)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_dispose_w_params(self, &sample, params);
-}
-
-DDS_InstanceHandle_t DDS_KeyedStringDataWriter_lookup_instance_w_key(DDS_KeyedStringDataWriter *self,
-                                                                    const char *key)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataWriter_lookup_instance(self, &sample);
-}
-
-DDS_InstanceHandle_t DDS_KeyedStringDataReader_lookup_instance_w_key(DDS_KeyedStringDataReader *self,
-                                                                    const char *key)
-{
-    DDS_KeyedString sample = keyOnly(key);
-    return DDS_KeyedStringDataReader_lookup_instance(self, &sample);
+    if (received_data == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_RETCODE_ERROR;
+    }
+    // The caller's string pointer is the wrapper the reader's copy replaces to fit.
+    return DDS_DataReader_read_or_take_next_sample_untypedI(self, received_data, sample_info, take);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "redevadi/topic/dds_c_topic.h"
 #include "typed/dds_c_typed_reader.hpp"
 #include "typed/dds_c_typed_support.hpp"
@@ -37,10 +38,40 @@ bool octetsValid(const unsigned char *octets, DDS_Long length)
     return true;
 }
 
-/* A key-only record around the caller's key (no value). */
-DDS_KeyedOctets keyOnly(const char *key)
+/* The keyed octets' key: a record around the caller's key, with no value. */
+struct KeyedOctetsKeys {
+    using Record = DDS_KeyedOctets;
+    static Record keyOnly(const char *key) { return DDS_KeyedOctets {const_cast<char *>(key), 0, nullptr}; }
+    static char *&keyOf(Record &record) { return record.key; }
+    static void finalize(Record *record) { DDS_KeyedOctets_finalize(record); }
+};
+
+/* Runs `write` over the octets of `octets`: its contiguous buffer in place, or else a temporary
+ * copy made element by element (freed after). The sequence is never changed. */
+template <typename Write>
+DDS_ReturnCode_t withOctetsOf(const DDS_OctetSeq *octets, Write &&write)
 {
-    return DDS_KeyedOctets {const_cast<char *>(key), 0, nullptr};
+    if (octets == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "octets");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    auto *seq = const_cast<DDS_OctetSeq *>(octets);
+    const DDS_Long length = DDS_OctetSeq_get_length(seq);
+    unsigned char *buffer = DDS_OctetSeq_get_contiguous_bufferI(seq);
+    if (buffer != nullptr || length == 0) {
+        return write(length, buffer);
+    }
+    auto *copy = static_cast<unsigned char *>(VOXOsapiHeap_malloc(static_cast<size_t>(length)));
+    if (copy == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_OUT_OF_RESOURCES_s, "initializing sample");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        copy[i] = DDS_OctetSeq_get(seq, i);
+    }
+    const DDS_ReturnCode_t rc = write(length, copy);
+    VOXOsapiHeap_free(copy);
+    return rc;
 }
 
 }  // namespace
@@ -50,6 +81,12 @@ DDS_TYPED_WRITER_DEFINE(DDS_KeyedOctetsDataWriter, KeyedOctetsTraits)
 DDS_TYPED_READER_DEFINE(DDS_OctetsDataReader, DDS_OctetsSeq, DDS_Octets, OctetsTraits, DDS_Octets *)
 DDS_TYPED_READER_DEFINE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_KeyedOctets, KeyedOctetsTraits,
                         DDS_KeyedOctets *)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_OctetsDataReader, DDS_OctetsSeq, DDS_Octets)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_KeyedOctets)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_OctetsDataReader, DDS_Octets)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_KeyedOctetsDataReader, DDS_KeyedOctets)
+DDS_TYPED_READER_DEFINE_KEY_FORMS(DDS_KeyedOctetsDataReader, KeyedOctetsKeys)
+DDS_TYPED_WRITER_DEFINE_KEY_FORMS(DDS_KeyedOctetsDataWriter, KeyedOctetsKeys)
 
 /* The type-support operations both octets types share, over their sample and plug-in functions. */
 #define OCTETS_TYPE_SUPPORT_DEFINE(TS, T, TYPENAME)                                                            \
@@ -96,6 +133,10 @@ DDS_TYPED_READER_DEFINE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_Keyed
         return mapped(T##Plugin_deserialize_from_cdr_buffer(sample, buffer, length));                          \
     }
 
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_OctetsTypeSupport, DDS_Octets, DDS_Octets, (), ())
+DDS_TYPED_SUPPORT_FORMS_DEFINE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets, DDS_KeyedOctets, (DDS_Long key_size,),
+                               (key_size,))
+
 extern "C" {
 
 OCTETS_TYPE_SUPPORT_DEFINE(DDS_OctetsTypeSupport, DDS_Octets, DDS_OctetsTYPENAME)
@@ -137,40 +178,111 @@ DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key(DDS_KeyedOctetsDat
     return DDS_KeyedOctetsDataWriter_write(self, &sample, handle);
 }
 
-DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_register_instance_w_key(DDS_KeyedOctetsDataWriter *self,
-                                                                      const char *key)
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_w_timestamp(DDS_OctetsDataWriter *self,
+                                                               const unsigned char *octets, DDS_Long length,
+                                                               const DDS_InstanceHandle_t *handle,
+                                                               const struct DDS_Time_t *source_timestamp)
 {
-    DDS_KeyedOctets sample = keyOnly(key);
-    return DDS_KeyedOctetsDataWriter_register_instance(self, &sample);
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Octets sample {length, const_cast<unsigned char *>(octets)};
+    return DDS_OctetsDataWriter_write_w_timestamp(self, &sample, handle, source_timestamp);
 }
 
-DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_unregister_instance_w_key(DDS_KeyedOctetsDataWriter *self,
-                                                                    const char *key,
-                                                                    const DDS_InstanceHandle_t *handle)
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_w_params(DDS_OctetsDataWriter *self, const unsigned char *octets,
+                                                           DDS_Long length, struct DDS_WriteParams_t *params)
 {
-    DDS_KeyedOctets sample = keyOnly(key);
-    return DDS_KeyedOctetsDataWriter_unregister_instance(self, &sample, handle);
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Octets sample {length, const_cast<unsigned char *>(octets)};
+    return DDS_OctetsDataWriter_write_w_params(self, &sample, params);
 }
 
-DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_dispose_w_key(DDS_KeyedOctetsDataWriter *self, const char *key,
-                                                        const DDS_InstanceHandle_t *handle)
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key_w_timestamp(DDS_KeyedOctetsDataWriter *self,
+                                                                         const char *key,
+                                                                         const unsigned char *octets, DDS_Long length,
+                                                                         const DDS_InstanceHandle_t *handle,
+                                                                         const struct DDS_Time_t *source_timestamp)
 {
-    DDS_KeyedOctets sample = keyOnly(key);
-    return DDS_KeyedOctetsDataWriter_dispose(self, &sample, handle);
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_KeyedOctets sample {const_cast<char *>(key), length, const_cast<unsigned char *>(octets)};
+    return DDS_KeyedOctetsDataWriter_write_w_timestamp(self, &sample, handle, source_timestamp);
 }
 
-DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_lookup_instance_w_key(DDS_KeyedOctetsDataWriter *self,
-                                                                    const char *key)
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key_w_params(DDS_KeyedOctetsDataWriter *self,
+                                                                      const char *key, const unsigned char *octets,
+                                                                      DDS_Long length, struct DDS_WriteParams_t *params)
 {
-    DDS_KeyedOctets sample = keyOnly(key);
-    return DDS_KeyedOctetsDataWriter_lookup_instance(self, &sample);
+    if (!octetsValid(octets, length)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_KeyedOctets sample {const_cast<char *>(key), length, const_cast<unsigned char *>(octets)};
+    return DDS_KeyedOctetsDataWriter_write_w_params(self, &sample, params);
 }
 
-DDS_InstanceHandle_t DDS_KeyedOctetsDataReader_lookup_instance_w_key(DDS_KeyedOctetsDataReader *self,
-                                                                    const char *key)
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq(DDS_OctetsDataWriter *self, const DDS_OctetSeq *octets,
+                                                      const DDS_InstanceHandle_t *handle)
 {
-    DDS_KeyedOctets sample = keyOnly(key);
-    return DDS_KeyedOctetsDataReader_lookup_instance(self, &sample);
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_Octets sample {length, value};
+        return DDS_OctetsDataWriter_write(self, &sample, handle);
+    });
+}
+
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq_w_timestamp(DDS_OctetsDataWriter *self,
+                                                                  const DDS_OctetSeq *octets,
+                                                                  const DDS_InstanceHandle_t *handle,
+                                                                  const struct DDS_Time_t *source_timestamp)
+{
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_Octets sample {length, value};
+        return DDS_OctetsDataWriter_write_w_timestamp(self, &sample, handle, source_timestamp);
+    });
+}
+
+DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq_w_params(DDS_OctetsDataWriter *self,
+                                                               const DDS_OctetSeq *octets,
+                                                               struct DDS_WriteParams_t *params)
+{
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_Octets sample {length, value};
+        return DDS_OctetsDataWriter_write_w_params(self, &sample, params);
+    });
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key(DDS_KeyedOctetsDataWriter *self, const char *key,
+                                                                 const DDS_OctetSeq *octets,
+                                                                 const DDS_InstanceHandle_t *handle)
+{
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_KeyedOctets sample {const_cast<char *>(key), length, value};
+        return DDS_KeyedOctetsDataWriter_write(self, &sample, handle);
+    });
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key_w_timestamp(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const DDS_OctetSeq *octets,
+        const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp)
+{
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_KeyedOctets sample {const_cast<char *>(key), length, value};
+        return DDS_KeyedOctetsDataWriter_write_w_timestamp(self, &sample, handle, source_timestamp);
+    });
+}
+
+DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key_w_params(DDS_KeyedOctetsDataWriter *self,
+                                                                          const char *key,
+                                                                          const DDS_OctetSeq *octets,
+                                                                          struct DDS_WriteParams_t *params)
+{
+    return withOctetsOf(octets, [&](DDS_Long length, unsigned char *value) {
+        DDS_KeyedOctets sample {const_cast<char *>(key), length, value};
+        return DDS_KeyedOctetsDataWriter_write_w_params(self, &sample, params);
+    });
 }
 
 }  // extern "C"

@@ -126,6 +126,29 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     return rc;
 }
 
+/* Key traits of a type whose key is one string (KEYS in the key-form stamps):
+ *   using Record = ...;                          // the sample record
+ *   static Record keyOnly(const char *key);      // a record around the caller's key
+ *   static char *&keyOf(Record &record);
+ *   static void finalize(Record *record);        // frees what an engine call put into it
+ * Gets the key of an instance through `call` (given a key holder with no storage, which the
+ * type's key copy fills) and writes its text into the caller's `key`. */
+template <typename Keys, typename Call>
+DDS_ReturnCode_t keyValueInto(char *key, Call &&call)
+{
+    if (key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "key");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    typename Keys::Record holder {};
+    DDS_ReturnCode_t rc = call(&holder);
+    if (rc == DDS_RETCODE_OK && Keys::keyOf(holder) != nullptr) {
+        std::memcpy(key, Keys::keyOf(holder), std::strlen(Keys::keyOf(holder)) + 1u);
+    }
+    Keys::finalize(&holder);
+    return rc;
+}
+
 }  // namespace redevadi::typed
 
 /* The sequence operations the template uses, for sequence SEQ of ELEMENT. */
@@ -246,6 +269,67 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
                             DDS_DataReader_read_or_take_next_instance_w_condition_untypedI,                    \
                             (const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition),       \
                             (previous_handle, condition))                                                      \
+    }
+
+/* Stamps out the instance forms with a read condition and the six read-or-take forms with a take
+ * flag of reader R (defined by DDS_TYPED_READER_DEFINE). */
+#define DDS_TYPED_READER_DEFINE_FORMS(R, SEQ, ELEMENT)                                                         \
+    DDS_TYPED_READER_DEFINE_INSTANCE_CONDITION_FORMS(R, SEQ, ELEMENT)                                          \
+    extern "C" {                                                                                               \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_takeI, take, DDS_DataReader_read_or_take_untypedI,     \
+                        (DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,                     \
+                         DDS_InstanceStateMask instance_states, DDS_Boolean take),                             \
+                        (sample_states, view_states, instance_states))                                         \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_take_w_conditionI, take,                              \
+                        DDS_DataReader_read_or_take_w_condition_untypedI,                                      \
+                        (DDS_ReadCondition * condition, DDS_Boolean take), (condition))                        \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_take_instanceI, take,                                 \
+                        DDS_DataReader_read_or_take_instance_untypedI,                                         \
+                        (const DDS_InstanceHandle_t *a_handle, DDS_SampleStateMask sample_states,              \
+                         DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take), \
+                        (a_handle, nullptr, sample_states, view_states, instance_states))                      \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_take_instance_w_conditionI, take,                     \
+                        DDS_DataReader_read_or_take_instance_w_condition_untypedI,                             \
+                        (const DDS_InstanceHandle_t *a_handle, DDS_ReadCondition *condition, DDS_Boolean take), \
+                        (a_handle, condition))                                                                 \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_take_next_instanceI, take,                            \
+                        DDS_DataReader_read_or_take_next_instance_untypedI,                                    \
+                        (const DDS_InstanceHandle_t *previous_handle, DDS_SampleStateMask sample_states,       \
+                         DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states, DDS_Boolean take), \
+                        (previous_handle, sample_states, view_states, instance_states))                        \
+    DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, R##Ops, read_or_take_next_instance_w_conditionI, take,                \
+                        DDS_DataReader_read_or_take_next_instance_w_condition_untypedI,                        \
+                        (const DDS_InstanceHandle_t *previous_handle, DDS_ReadCondition *condition,            \
+                         DDS_Boolean take),                                                                    \
+                        (previous_handle, condition))                                                          \
+    }
+
+/* Stamps out is_data_consistent of reader R: every sample it hands out is whole. */
+#define DDS_TYPED_READER_DEFINE_CONSISTENCY(R, ELEMENT)                                                        \
+    extern "C" {                                                                                               \
+    DDS_ReturnCode_t R##_is_data_consistent(R *, DDS_Boolean *is_consistent, const ELEMENT *,                  \
+                                            const DDS_SampleInfo *)                                            \
+    {                                                                                                          \
+        if (is_consistent != nullptr) {                                                                        \
+            *is_consistent = DDS_BOOLEAN_TRUE;                                                                 \
+        }                                                                                                      \
+        return DDS_RETCODE_OK;                                                                                 \
+    }                                                                                                          \
+    }
+
+/* Stamps out the key-text forms of reader R with the key traits KEYS (see keyValueInto). */
+#define DDS_TYPED_READER_DEFINE_KEY_FORMS(R, KEYS)                                                             \
+    extern "C" {                                                                                               \
+    DDS_ReturnCode_t R##_get_key_value_w_key(R *self, char *key, const DDS_InstanceHandle_t *handle)           \
+    {                                                                                                          \
+        return redevadi::typed::keyValueInto<KEYS>(                                                            \
+                key, [&](KEYS::Record *holder) { return DDS_DataReader_get_key_value_untypedI(self, holder, handle); }); \
+    }                                                                                                          \
+    DDS_InstanceHandle_t R##_lookup_instance_w_key(R *self, const char *key)                                   \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return DDS_DataReader_lookup_instance_untypedI(self, &sample);                                         \
+    }                                                                                                          \
     }
 
 #endif

@@ -98,4 +98,61 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     void T##TypeSupport_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }       \
     }
 
+/* The type-support forms with explicit allocation flags, parameters and sizes of type support TS
+ * over the sample functions T##_* and plug-in support T##PluginSupport_* of its SAMPLE.
+ * SIZE_PARAMS and SIZE_ARGS are parenthesized lists of the sized forms' leading size parameters
+ * and arguments, each followed by a comma: () or (DDS_Long key_size,) and (key_size,). */
+#define DDS_TYPED_SUPPORT_LIST(...) __VA_ARGS__
+#define DDS_TYPED_SUPPORT_FORMS_DEFINE(TS, T, SAMPLE, SIZE_PARAMS, SIZE_ARGS)                                  \
+    extern "C" {                                                                                               \
+    void TS##_finalize(void) {}                                                                                \
+    SAMPLE *TS##_create_data_ex(DDS_Boolean allocate_pointers)                                                 \
+    {                                                                                                          \
+        return T##PluginSupport_create_data_ex(allocate_pointers);                                             \
+    }                                                                                                          \
+    SAMPLE *TS##_create_data_w_size_ex(DDS_TYPED_SUPPORT_LIST SIZE_PARAMS DDS_Long size, DDS_Boolean allocate_pointers)               \
+    {                                                                                                          \
+        return T##PluginSupport_create_data_w_size_ex(DDS_TYPED_SUPPORT_LIST SIZE_ARGS size, allocate_pointers);                      \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_delete_data_ex(SAMPLE *sample, DDS_Boolean delete_pointers)                          \
+    {                                                                                                          \
+        T##PluginSupport_destroy_data_ex(sample, delete_pointers);                                             \
+        return DDS_RETCODE_OK;                                                                                 \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_initialize_data_ex(SAMPLE *sample, DDS_Boolean allocate_pointers)                    \
+    {                                                                                                          \
+        return T##_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_initialize_data_w_params(SAMPLE *sample, const DDS_TypeAllocationParams_t *params)   \
+    {                                                                                                          \
+        return T##_initialize_w_params(sample, params) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                   \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_initialize_data_w_size(SAMPLE *sample, DDS_TYPED_SUPPORT_LIST SIZE_PARAMS DDS_Long size)                    \
+    {                                                                                                          \
+        return T##_initialize_w_size(sample, DDS_TYPED_SUPPORT_LIST SIZE_ARGS size) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;             \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_initialize_data_w_size_ex(SAMPLE *sample, DDS_TYPED_SUPPORT_LIST SIZE_PARAMS DDS_Long size,                 \
+                                                    DDS_Boolean allocate_pointers)                             \
+    {                                                                                                          \
+        return T##_initialize_w_size_ex(sample, DDS_TYPED_SUPPORT_LIST SIZE_ARGS size, allocate_pointers) ? DDS_RETCODE_OK            \
+                                                                                   : DDS_RETCODE_ERROR;        \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_finalize_data_ex(SAMPLE *sample, DDS_Boolean delete_pointers)                        \
+    {                                                                                                          \
+        T##_finalize_ex(sample, delete_pointers);                                                              \
+        return DDS_RETCODE_OK;                                                                                 \
+    }                                                                                                          \
+    /* NULL parameters leave the sample as it is. */                                                           \
+    DDS_ReturnCode_t TS##_finalize_data_w_params(SAMPLE *sample, const DDS_TypeDeallocationParams_t *params)   \
+    {                                                                                                          \
+        T##_finalize_w_params(sample, params);                                                                 \
+        return DDS_RETCODE_OK;                                                                                 \
+    }                                                                                                          \
+    DDS_ReturnCode_t TS##_data_to_string(const SAMPLE *sample, char *str, DDS_UnsignedLong *str_size,          \
+                                         const DDS_PrintFormatProperty *property)                              \
+    {                                                                                                          \
+        return T##Plugin_data_to_string(sample, str, str_size, property);                                      \
+    }                                                                                                          \
+    }
+
 #endif

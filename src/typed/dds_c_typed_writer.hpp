@@ -208,4 +208,72 @@ struct TypedWriter {
     }                                                                                                          \
     }
 
+/* Stamps out the key-text forms of writer W (defined by DDS_TYPED_WRITER_DEFINE) with the key
+ * traits KEYS (see keyValueInto in dds_c_typed_reader.hpp): each passes a record made of the
+ * caller's key to the operation of the same name without _w_key. */
+#define DDS_TYPED_WRITER_DEFINE_KEY_FORMS(W, KEYS)                                                             \
+    extern "C" {                                                                                               \
+    DDS_InstanceHandle_t W##_register_instance_w_key(W *self, const char *key)                                 \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_register_instance(self, &sample);                                                           \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_register_instance_w_key_w_timestamp(W *self, const char *key,                     \
+                                                                 const struct DDS_Time_t *source_timestamp)    \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_register_instance_w_timestamp(self, &sample, source_timestamp);                             \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_register_instance_w_key_w_params(W *self, const char *key,                        \
+                                                              struct DDS_WriteParams_t *params)                \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_register_instance_w_params(self, &sample, params);                                          \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance_w_key(W *self, const char *key, const DDS_InstanceHandle_t *handle) \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_unregister_instance(self, &sample, handle);                                                 \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance_w_key_w_timestamp(W *self, const char *key,                       \
+                                                               const DDS_InstanceHandle_t *handle,             \
+                                                               const struct DDS_Time_t *source_timestamp)      \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_unregister_instance_w_timestamp(self, &sample, handle, source_timestamp);                   \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_unregister_instance_w_key_w_params(W *self, const char *key,                          \
+                                                            struct DDS_WriteParams_t *params)                  \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_unregister_instance_w_params(self, &sample, params);                                        \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose_w_key(W *self, const char *key, const DDS_InstanceHandle_t *handle)           \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_dispose(self, &sample, handle);                                                             \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose_w_key_w_timestamp(W *self, const char *key, const DDS_InstanceHandle_t *handle, \
+                                                   const struct DDS_Time_t *source_timestamp)                  \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_dispose_w_timestamp(self, &sample, handle, source_timestamp);                               \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_dispose_w_key_w_params(W *self, const char *key, struct DDS_WriteParams_t *params)    \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_dispose_w_params(self, &sample, params);                                                    \
+    }                                                                                                          \
+    DDS_ReturnCode_t W##_get_key_value_w_key(W *self, char *key, const DDS_InstanceHandle_t *handle)           \
+    {                                                                                                          \
+        return redevadi::typed::keyValueInto<KEYS>(                                                            \
+                key, [&](KEYS::Record *holder) { return DDS_DataWriter_get_key_value_untypedI(self, holder, handle); }); \
+    }                                                                                                          \
+    DDS_InstanceHandle_t W##_lookup_instance_w_key(W *self, const char *key)                                   \
+    {                                                                                                          \
+        KEYS::Record sample = KEYS::keyOnly(key);                                                              \
+        return W##_lookup_instance(self, &sample);                                                             \
+    }                                                                                                          \
+    }
+
 #endif

@@ -137,53 +137,12 @@ DDSCDllExport DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_
                                                                            const char *buffer,
                                                                            DDS_UnsignedLong length);
 
-/* Plug-in support: samples made and destroyed on the heap, their sizes as the forms above take
- * them (_w_size: storage of that many octets, and key characters with the NUL). The I forms
- * size the storage by an endpoint's configuration (NULL: unbounded, nothing allocated); the
- * create_dataI / create_keyI forms are pool callbacks (the sample into *out, TRUE when made), and
- * destroy_dataI / destroy_keyI take the address of the sample pointer. A key holder is a sample
- * of which only the key counts. */
-#define DDS_BUILTIN_OCTETS_PLUGIN_SUPPORT(T, KEY_SIZE_PARAM)                                                       \
-    DDSCDllExport DDS_Boolean T##_initialize_exI(                                                                   \
-            T *self, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory,                                    \
-            const struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config);                               \
-    DDSCDllExport DDS_Boolean T##_initializeI(T *self,                                                              \
-                                              const struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config); \
-    DDSCDllExport T *T##PluginSupport_create_data(void);                                                           \
-    DDSCDllExport T *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers);                              \
-    DDSCDllExport T *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *alloc_params); \
-    DDSCDllExport T *T##PluginSupport_create_data_w_size(KEY_SIZE_PARAM DDS_Long size);                          \
-    DDSCDllExport T *T##PluginSupport_create_data_w_size_ex(KEY_SIZE_PARAM DDS_Long size,                        \
-                                                            DDS_Boolean allocate_pointers);                        \
-    DDSCDllExport T *T##PluginSupport_create_data_exI(                                                             \
-            DDS_Boolean allocate_pointers, const struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config); \
-    DDSCDllExport DDS_Boolean T##PluginSupport_create_dataI(void **out, void *config);                             \
-    DDSCDllExport void T##PluginSupport_destroy_data(T *sample);                                                   \
-    DDSCDllExport void T##PluginSupport_destroy_data_ex(T *sample, DDS_Boolean deallocate_pointers);             \
-    DDSCDllExport void T##PluginSupport_destroy_data_w_params(T *sample,                                           \
-                                                              const struct DDS_TypeDeallocationParams_t *params);   \
-    DDSCDllExport void T##PluginSupport_destroy_data_exI(T *sample, DDS_Boolean deallocate_pointers);            \
-    DDSCDllExport void T##PluginSupport_destroy_dataI(void **sample);                                              \
-    DDSCDllExport DDS_Boolean T##PluginSupport_copy_data(T *dst, const T *src);                                   \
-    DDSCDllExport T *T##PluginSupport_create_key(void);                                                            \
-    DDSCDllExport T *T##PluginSupport_create_key_ex(DDS_Boolean allocate_pointers);                               \
-    DDSCDllExport T *T##PluginSupport_create_key_exI(                                                              \
-            DDS_Boolean allocate_pointers, const struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData *config); \
-    DDSCDllExport DDS_Boolean T##PluginSupport_create_keyI(void **out, void *config);                              \
-    DDSCDllExport void T##PluginSupport_destroy_key(T *key);                                                       \
-    DDSCDllExport void T##PluginSupport_destroy_key_ex(T *key, DDS_Boolean deallocate_pointers);                 \
-    DDSCDllExport void T##PluginSupport_destroy_key_exI(T *key, DDS_Boolean deallocate_pointers);                \
-    DDSCDllExport void T##PluginSupport_destroy_keyI(void **key);                                                  \
-    /* The sample as text (the print format's layout); DDS_RETCODE_BAD_PARAMETER for a NULL                        \
-     * sample, size or property, DDS_RETCODE_OUT_OF_RESOURCES when str is too short (str_size set                    \
-     * to the size needed), DDS_RETCODE_ERROR when the sample cannot be serialized. */                              \
-    DDSCDllExport DDS_ReturnCode_t T##Plugin_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size, \
-                                                            const struct DDS_PrintFormatProperty *property);
+DDS_BUILTIN_RECORD_PLUGIN_SUPPORT(DDS_Octets, DDS_BUILTIN_NO_SIZE_PARAM)
+DDS_BUILTIN_RECORD_PLUGIN_SUPPORT(DDS_KeyedOctets, DDS_BUILTIN_KEY_SIZE_PARAM)
 
-#define DDS_BUILTIN_OCTETS_NO_PARAM
-#define DDS_BUILTIN_OCTETS_KEY_SIZE_PARAM DDS_Long key_size,
-DDS_BUILTIN_OCTETS_PLUGIN_SUPPORT(DDS_Octets, DDS_BUILTIN_OCTETS_NO_PARAM)
-DDS_BUILTIN_OCTETS_PLUGIN_SUPPORT(DDS_KeyedOctets, DDS_BUILTIN_OCTETS_KEY_SIZE_PARAM)
+DDS_BUILTIN_TYPE_PLUGIN_SLOTS(DDS_OctetsPlugin, DDS_Octets)
+DDS_BUILTIN_TYPE_PLUGIN_SLOTS(DDS_KeyedOctetsPlugin, DDS_KeyedOctets)
+DDS_BUILTIN_TYPE_PLUGIN_KEY_SLOTS(DDS_KeyedOctetsPlugin, DDS_KeyedOctets)
 
 /* Passes over a serialized keyed octets sample (after its four-octet encapsulation header with
  * skip_encapsulation) without reading it into a sample. FALSE when the stream ends early or

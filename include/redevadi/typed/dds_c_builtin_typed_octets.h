@@ -3,6 +3,7 @@
 #define redevadi_typed_dds_c_builtin_typed_octets_h
 
 #include "redevadi/builtin/dds_c_builtin_octets.h"
+#include "redevadi/common/dds_c_primitive_sequences.h"
 #include "redevadi/typed/dds_c_builtin_typed.h"
 
 DDS_EXTERN_C_BEGIN
@@ -28,6 +29,8 @@ DDS_EXTERN_C_BEGIN
 
 DDS_OCTETS_TYPE_SUPPORT_DECLARE(DDS_OctetsTypeSupport, DDS_Octets)
 DDS_OCTETS_TYPE_SUPPORT_DECLARE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets)
+DDS_TYPE_SUPPORT_FORMS_DECLARE(DDS_OctetsTypeSupport, DDS_Octets, DDS_BUILTIN_NO_SIZE_PARAM)
+DDS_TYPE_SUPPORT_FORMS_DECLARE(DDS_KeyedOctetsTypeSupport, DDS_KeyedOctets, DDS_BUILTIN_KEY_SIZE_PARAM)
 DDSCDllExport DDS_Octets *DDS_OctetsTypeSupport_create_data_w_size(DDS_Long size);
 DDSCDllExport DDS_KeyedOctets *DDS_KeyedOctetsTypeSupport_create_data_w_size(DDS_Long key_size, DDS_Long size);
 /* Prints a string sample ("NULL" for none). */
@@ -49,23 +52,52 @@ DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key(DDS_
                                                                            const unsigned char *octets,
                                                                            DDS_Long length,
                                                                            const DDS_InstanceHandle_t *handle);
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_register_instance_w_key(
-        DDS_KeyedOctetsDataWriter *self, const char *key);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_unregister_instance_w_key(
-        DDS_KeyedOctetsDataWriter *self, const char *key, const DDS_InstanceHandle_t *handle);
-DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_dispose_w_key(DDS_KeyedOctetsDataWriter *self,
-                                                                      const char *key,
-                                                                      const DDS_InstanceHandle_t *handle);
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedOctetsDataWriter_lookup_instance_w_key(
-        DDS_KeyedOctetsDataWriter *self, const char *key);
+DDSCDllExport DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_w_timestamp(
+        DDS_OctetsDataWriter *self, const unsigned char *octets, DDS_Long length, const DDS_InstanceHandle_t *handle,
+        const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_w_params(DDS_OctetsDataWriter *self,
+                                                                         const unsigned char *octets,
+                                                                         DDS_Long length,
+                                                                         struct DDS_WriteParams_t *params);
+DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key_w_timestamp(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const unsigned char *octets, DDS_Long length,
+        const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_w_key_w_params(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const unsigned char *octets, DDS_Long length,
+        struct DDS_WriteParams_t *params);
+/* The octets of a sequence: written in place when it has a contiguous buffer, else through a
+ * temporary copy (DDS_RETCODE_OUT_OF_RESOURCES when that cannot be had); the sequence is never
+ * changed. A NULL sequence is refused with DDS_RETCODE_BAD_PARAMETER. */
+DDSCDllExport DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq(DDS_OctetsDataWriter *self,
+                                                                    const struct DDS_OctetSeq *octets,
+                                                                    const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq_w_timestamp(
+        DDS_OctetsDataWriter *self, const struct DDS_OctetSeq *octets, const DDS_InstanceHandle_t *handle,
+        const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_OctetsDataWriter_write_octets_seq_w_params(DDS_OctetsDataWriter *self,
+                                                                             const struct DDS_OctetSeq *octets,
+                                                                             struct DDS_WriteParams_t *params);
+DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const struct DDS_OctetSeq *octets,
+        const DDS_InstanceHandle_t *handle);
+DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key_w_timestamp(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const struct DDS_OctetSeq *octets,
+        const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp);
+DDSCDllExport DDS_ReturnCode_t DDS_KeyedOctetsDataWriter_write_octets_seq_w_key_w_params(
+        DDS_KeyedOctetsDataWriter *self, const char *key, const struct DDS_OctetSeq *octets,
+        struct DDS_WriteParams_t *params);
+DDS_TYPED_WRITER_KEY_FORMS_DECLARE(DDS_KeyedOctetsDataWriter)
 
 /* ---- Typed readers --------------------------------------------------------------------------------- */
 
 DDS_TYPED_READER_DECLARE(DDS_OctetsDataReader, DDS_OctetsSeq, DDS_Octets *, DDS_Octets *, const DDS_Octets *)
 DDS_TYPED_READER_DECLARE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq, DDS_KeyedOctets *, DDS_KeyedOctets *,
                          const DDS_KeyedOctets *)
-DDSCDllExport DDS_InstanceHandle_t DDS_KeyedOctetsDataReader_lookup_instance_w_key(DDS_KeyedOctetsDataReader *self,
-                                                                                  const char *key);
+DDS_TYPED_READER_FORMS_DECLARE(DDS_OctetsDataReader, DDS_OctetsSeq)
+DDS_TYPED_READER_FORMS_DECLARE(DDS_KeyedOctetsDataReader, DDS_KeyedOctetsSeq)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_OctetsDataReader, DDS_Octets)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_KeyedOctetsDataReader, DDS_KeyedOctets)
+DDS_TYPED_READER_KEY_FORMS_DECLARE(DDS_KeyedOctetsDataReader)
 
 DDS_EXTERN_C_END
 

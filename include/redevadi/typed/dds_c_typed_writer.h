@@ -54,4 +54,30 @@
                                                      const DDS_InstanceHandle_t *handle);                      \
     DDSCDllExport DDS_InstanceHandle_t W##_lookup_instance(W *self, DATA key_holder);
 
+/* DDS_TYPED_WRITER_KEY_FORMS_DECLARE(W): the key-text forms of a writer whose type's key is one
+ * string: each passes a sample made of the caller's key (and an empty value) to the operation of
+ * the same name without _w_key. get_key_value_w_key writes the instance's key text with its NUL
+ * into `key`, which must have room for it. */
+#define DDS_TYPED_WRITER_KEY_FORMS_DECLARE(W)                                                                  \
+    DDSCDllExport DDS_InstanceHandle_t W##_register_instance_w_key(W *self, const char *key);                 \
+    DDSCDllExport DDS_InstanceHandle_t W##_register_instance_w_key_w_timestamp(                               \
+            W *self, const char *key, const struct DDS_Time_t *source_timestamp);                              \
+    DDSCDllExport DDS_InstanceHandle_t W##_register_instance_w_key_w_params(W *self, const char *key,         \
+                                                                            struct DDS_WriteParams_t *params); \
+    DDSCDllExport DDS_ReturnCode_t W##_unregister_instance_w_key(W *self, const char *key,                    \
+                                                                 const DDS_InstanceHandle_t *handle);          \
+    DDSCDllExport DDS_ReturnCode_t W##_unregister_instance_w_key_w_timestamp(                                 \
+            W *self, const char *key, const DDS_InstanceHandle_t *handle,                                      \
+            const struct DDS_Time_t *source_timestamp);                                                        \
+    DDSCDllExport DDS_ReturnCode_t W##_unregister_instance_w_key_w_params(W *self, const char *key,           \
+                                                                          struct DDS_WriteParams_t *params);   \
+    DDSCDllExport DDS_ReturnCode_t W##_dispose_w_key(W *self, const char *key, const DDS_InstanceHandle_t *handle); \
+    DDSCDllExport DDS_ReturnCode_t W##_dispose_w_key_w_timestamp(W *self, const char *key,                    \
+                                                                 const DDS_InstanceHandle_t *handle,           \
+                                                                 const struct DDS_Time_t *source_timestamp);   \
+    DDSCDllExport DDS_ReturnCode_t W##_dispose_w_key_w_params(W *self, const char *key,                       \
+                                                              struct DDS_WriteParams_t *params);               \
+    DDSCDllExport DDS_ReturnCode_t W##_get_key_value_w_key(W *self, char *key, const DDS_InstanceHandle_t *handle); \
+    DDSCDllExport DDS_InstanceHandle_t W##_lookup_instance_w_key(W *self, const char *key);
+
 #endif
