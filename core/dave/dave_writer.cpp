@@ -267,6 +267,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // Per matched reader: its counters at the last read that cleared the changes.
     std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
     std::deque<HeldChange> held;
+    // The serialization buffer of the last write sent at once, kept for the next write (the
+    // engine copies what it sends): the steady path allocates no payload per sample.
+    std::vector<uint8_t> spare;
     // Durable subscriptions by name (node addresses stay valid while the writer lives).
     std::map<std::string, DAVEDurableSubscriptionInfo> durableSubscriptions;
 
@@ -981,6 +984,9 @@ VOXNtpTime timestampOf(const DAVEWriteParams *params)
     return osapi::wallClockNow();
 }
 
+// The largest serialization buffer a writer keeps between writes.
+constexpr std::size_t kSpareMax = 64 * 1024 + 64;
+
 // The one operation behind write, dispose and unregister.
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr)
@@ -1080,6 +1086,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // The payload: the sample, or its key for dispose and unregister.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        change.payload.swap(w->spare);
         if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
             if (created) {
@@ -1154,6 +1161,11 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         }
         if (data != nullptr) {
             loaned = takeLoan(w, data);
+        }
+        // A change sent at once leaves its buffer here (one held back or queued took it along);
+        // a large one is let go rather than kept for the writer's life.
+        if (change.payload.capacity() <= kSpareMax) {
+            w->spare.swap(change.payload);
         }
     }
     if (loaned != nullptr) {
