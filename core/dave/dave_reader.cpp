@@ -507,6 +507,15 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
     ZIZOWorker *threadWorker() { return ZIZOWorkerFactory_assertWorkerPerThread(factory); }
 
+    // Entries of samples that left the history, kept for the next samples that arrive: the
+    // steady path allocates no entry per sample. Guarded by entryPoolMutex (taken alone, or
+    // inside `mutex`).
+    std::mutex entryPoolMutex;
+    std::vector<Entry *> entryPool;
+    static constexpr std::size_t kEntryPoolMax = 1024;
+    // A blank entry: a kept one, or a new one (NULL when out of memory).
+    Entry *newEntry();
+
     // Everything below is called with `mutex` held.
     Instance *findInstance(const Key &key);
     void freeEntry(Entry *entry);
@@ -569,7 +578,31 @@ void DAVEPsReader::freeEntry(Entry *entry)
     if (entry->sample != nullptr && qos.typeSupport.deleteSample != nullptr) {
         qos.typeSupport.deleteSample(qos.typeSupport.data, entry->sample);
     }
+    *entry = Entry{};
+    {
+        std::lock_guard<std::mutex> pool(entryPoolMutex);
+        if (entryPool.size() < kEntryPoolMax) {
+            try {
+                entryPool.push_back(entry);
+                return;
+            } catch (const std::bad_alloc &) {
+            }
+        }
+    }
     osapi::heapDelete(entry);
+}
+
+Entry *DAVEPsReader::newEntry()
+{
+    {
+        std::lock_guard<std::mutex> pool(entryPoolMutex);
+        if (!entryPool.empty()) {
+            Entry *entry = entryPool.back();
+            entryPool.pop_back();
+            return entry;
+        }
+    }
+    return osapi::heapNew<Entry>();
 }
 
 /* Takes an entry out of its instance; frees it unless it is lent (the last finish frees it). */
@@ -1167,7 +1200,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     SampleStatuses pending;
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
-    osapi::HeapPtr<Entry> entry(osapi::heapNew<Entry>());
+    osapi::HeapPtr<Entry> entry(newEntry());
     void *keySample = nullptr;
     bool decoded = entry != nullptr;
     if (decoded) {
@@ -2017,6 +2050,9 @@ void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
     }
     finalizeFilter(&reader->qos.contentFilter);
     for (Loan *spare : reader->spareLoans) {
+        osapi::heapDelete(spare);
+    }
+    for (Entry *spare : reader->entryPool) {
         osapi::heapDelete(spare);
     }
     osapi::heapDelete(reader);
