@@ -517,6 +517,14 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     Entry *newEntry();
 
     // Everything below is called with `mutex` held.
+    // Whether accepted samples stamp their instance with the steady time (a deadline or a
+    // time-based filter reads it). When such a policy is set later, stampInstances starts every
+    // instance's deadline period then; the filter lets the next sample of each instance through.
+    bool timesSamples() const
+    {
+        return !isInfinite(qos.deadline) || !isZero(qos.timeBasedFilter.minimumSeparation);
+    }
+    void stampInstances();
     Instance *findInstance(const Key &key);
     void freeEntry(Entry *entry);
     void removeEntry(Entry *entry);
@@ -590,6 +598,14 @@ void DAVEPsReader::freeEntry(Entry *entry)
         }
     }
     osapi::heapDelete(entry);
+}
+
+void DAVEPsReader::stampInstances()
+{
+    const auto now = SteadyClock::now();
+    for (auto &[key, instance] : instances) {
+        instance->lastUpdate = now;
+    }
 }
 
 Entry *DAVEPsReader::newEntry()
@@ -792,11 +808,19 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
         info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
     }
     info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
-    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number).
-    info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number). A zero
+    // GUID is all zero octets, which the info already holds.
+    const rtps::Guid unknown{};
+    if (entry->related.writer != unknown) {
+        info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    }
     info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
-    info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
-    info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    if (entry->relatedSource != unknown) {
+        info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+    }
+    if (entry->relatedReader != unknown) {
+        info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    }
     info->flag = entry->flag;
     info->reservedWord = 0xFFFF;
     if (entry->hasTopicQueryGuid) {
@@ -1300,7 +1324,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         } else if (!filtered) {
             Instance *instance = findInstance(key);
             const bool created = instance == nullptr;
-            const auto now = SteadyClock::now();
+            // The steady time stamps instances for deadlines, the time-based filter and purges:
+            // a sample with data to an instance that has neither needs no clock read.
+            const bool timed = timesSamples();
+            const auto now = timed || created || !alive ? SteadyClock::now() : SteadyClock::time_point{};
             bool rejected = false;
             int32_t rejectReason = DAVE_SAMPLE_REJECTED_NOT_REJECTED;
             if (instance == nullptr) {
@@ -1432,8 +1459,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                 appAckHold(added);
                             }
                             instance->hasAccepted = true;
-                            instance->lastAccepted = now;
-                            instance->lastUpdate = now;
+                            if (timed) {
+                                instance->lastAccepted = now;
+                                instance->lastUpdate = now;
+                            }
                             if (sample.haveTimestamp && (!instance->hasNewestSource ||
                                                          compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
                                 instance->hasNewestSource = true;
@@ -2388,9 +2417,13 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     DAVEPsSampleFilter oldFilter = old.contentFilter;
     const bool filterChanged = std::memcmp(&oldFilter, &qos->contentFilter, sizeof(oldFilter)) != 0;
+    const bool wasTimed = self->timesSamples();
     if (!storeQos(self, *qos)) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
+    }
+    if (!wasTimed && self->timesSamples()) {
+        self->stampInstances();
     }
     if (filterChanged) {
         finalizeFilter(&oldFilter);
