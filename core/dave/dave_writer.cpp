@@ -261,6 +261,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEReliableWriterCacheChangedStatus reliableQueue{};
     DAVEReliableReaderActivityChangedStatus readerActivity{};
     DAVEDataWriterCacheStatus cache{};
+    int64_t cachedSamples = 0;  // cache.sampleCount before the max_samples cap
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
@@ -574,6 +575,7 @@ void refreshCache(DAVEPsWriter *w)
         unregistered += i.state == InstanceState::Unregistered ? 1 : 0;
         samples += keepAll ? i.written : std::min<int64_t>(i.written, std::max(1, w->qos.history.depth));
     }
+    w->cachedSamples = samples;
     if (keepAll && w->qos.maxSamples >= 0) {
         samples = std::min<int64_t>(samples, w->qos.maxSamples);
     }
@@ -586,6 +588,24 @@ void refreshCache(DAVEPsWriter *w)
     c.disposedInstanceCountPeak = std::max(c.disposedInstanceCountPeak, disposed);
     c.unregisteredInstanceCount = unregistered;
     c.unregisteredInstanceCountPeak = std::max(c.unregisteredInstanceCountPeak, unregistered);
+}
+
+// The cache status after one more sample of an instance that was and stays alive, which had
+// `writtenBefore` samples (mutex held): what refreshCache would count, without visiting every
+// instance on each write.
+void addCachedSample(DAVEPsWriter *w, int64_t writtenBefore)
+{
+    const bool keepAll = w->qos.history.kind == 1;
+    if (!keepAll && writtenBefore >= std::max(1, w->qos.history.depth)) {
+        return;  // it replaces a sample the history kept
+    }
+    int64_t samples = ++w->cachedSamples;
+    if (keepAll && w->qos.maxSamples >= 0) {
+        samples = std::min<int64_t>(samples, w->qos.maxSamples);
+    }
+    DAVEDataWriterCacheStatus &c = w->cache;
+    c.sampleCount = samples;
+    c.sampleCountPeak = std::max(c.sampleCountPeak, samples);
 }
 
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
@@ -1117,6 +1137,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
     {
         std::lock_guard<std::mutex> lock(w->mutex);
+        // Set when the write only adds a sample to an instance that was alive: the cache status
+        // then follows without a count over all instances.
+        bool counted = false;
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
             Instance &instance = found->second;
@@ -1124,6 +1147,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             instance.lastUpdate = timestamp;
             switch (kind) {
             case rtps::ChangeKind::Alive:
+                if (!createdHere && instance.state == InstanceState::Alive && instance.registered) {
+                    addCachedSample(w, instance.written);
+                    counted = true;
+                }
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
                 ++instance.written;
@@ -1150,7 +1177,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         w->haveLastTimestamp = true;
         w->lastTimestamp = timestamp;
         w->reliableQueue.counter3 = w->samplesWritten;
-        refreshCache(w);
+        if (!counted) {
+            refreshCache(w);
+        }
         if (params != nullptr) {
             if (identity != nullptr) {
                 params->identity = *identity;
