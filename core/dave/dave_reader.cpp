@@ -605,7 +605,24 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
     ZIZOWorker *threadWorker() { return ZIZOWorkerFactory_assertWorkerPerThread(factory); }
 
+    // Entries of samples that left the history, kept for the next samples that arrive: the
+    // steady path allocates no entry per sample. Guarded by entryPoolMutex (taken alone, or
+    // inside `mutex`).
+    std::mutex entryPoolMutex;
+    std::vector<Entry *> entryPool;
+    static constexpr std::size_t kEntryPoolMax = 1024;
+    // A blank entry: a kept one, or a new one (NULL when out of memory).
+    Entry *newEntry();
+
     // Everything below is called with `mutex` held.
+    // Whether accepted samples stamp their instance with the steady time (a deadline or a
+    // time-based filter reads it). When such a policy is set later, stampInstances starts every
+    // instance's deadline period then; the filter lets the next sample of each instance through.
+    bool timesSamples() const
+    {
+        return !isInfinite(qos.deadline) || !isZero(qos.timeBasedFilter.minimumSeparation);
+    }
+    void stampInstances();
     Instance *findInstance(const Key &key);
     void freeEntry(Entry *entry);
     void removeEntry(Entry *entry);
@@ -668,7 +685,39 @@ void DAVEPsReader::freeEntry(Entry *entry)
     if (entry->sample != nullptr && qos.typeSupport.deleteSample != nullptr) {
         qos.typeSupport.deleteSample(qos.typeSupport.data, entry->sample);
     }
+    *entry = Entry{};
+    {
+        std::lock_guard<std::mutex> pool(entryPoolMutex);
+        if (entryPool.size() < kEntryPoolMax) {
+            try {
+                entryPool.push_back(entry);
+                return;
+            } catch (const std::bad_alloc &) {
+            }
+        }
+    }
     osapi::heapDelete(entry);
+}
+
+void DAVEPsReader::stampInstances()
+{
+    const auto now = SteadyClock::now();
+    for (auto &[key, instance] : instances) {
+        instance->lastUpdate = now;
+    }
+}
+
+Entry *DAVEPsReader::newEntry()
+{
+    {
+        std::lock_guard<std::mutex> pool(entryPoolMutex);
+        if (!entryPool.empty()) {
+            Entry *entry = entryPool.back();
+            entryPool.pop_back();
+            return entry;
+        }
+    }
+    return osapi::heapNew<Entry>();
 }
 
 /* Takes an entry out of its instance; frees it unless it is lent (the last finish frees it). */
@@ -861,11 +910,19 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
         info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
     }
     info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
-    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number).
-    info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number). A zero
+    // GUID is all zero octets, which the info already holds.
+    const rtps::Guid unknown{};
+    if (entry->related.writer != unknown) {
+        info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
+    }
     info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
-    info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
-    info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    if (entry->relatedSource != unknown) {
+        info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
+    }
+    if (entry->relatedReader != unknown) {
+        info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
+    }
     info->flag = entry->flag;
     info->reservedWord = 0xFFFF;
     if (entry->hasTopicQueryGuid) {
@@ -1687,7 +1744,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     SampleStatuses pending;
 
     // Decode outside the lock: the sample, or for a dispose/unregister its key.
-    osapi::HeapPtr<Entry> entry(osapi::heapNew<Entry>());
+    osapi::HeapPtr<Entry> entry(newEntry());
     void *keySample = nullptr;
     bool decoded = entry != nullptr;
     if (decoded) {
@@ -1792,7 +1849,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         } else if (!filtered) {
             Instance *instance = findInstance(key);
             const bool created = instance == nullptr;
-            const auto now = SteadyClock::now();
+            // The steady time stamps instances for deadlines, the time-based filter and purges:
+            // a sample with data to an instance that has neither needs no clock read.
+            const bool timed = timesSamples();
+            const auto now = timed || created || !alive ? SteadyClock::now() : SteadyClock::time_point{};
             bool rejected = false;
             int32_t rejectReason = DAVE_SAMPLE_REJECTED_NOT_REJECTED;
             if (instance == nullptr) {
@@ -1927,8 +1987,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                 appAckHold(added);
                             }
                             instance->hasAccepted = true;
-                            instance->lastAccepted = now;
-                            instance->lastUpdate = now;
+                            if (timed) {
+                                instance->lastAccepted = now;
+                                instance->lastUpdate = now;
+                            }
                             if (sample.haveTimestamp && (!instance->hasNewestSource ||
                                                          compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
                                 instance->hasNewestSource = true;
@@ -2568,6 +2630,9 @@ void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
     for (Loan *spare : reader->spareLoans) {
         osapi::heapDelete(spare);
     }
+    for (Entry *spare : reader->entryPool) {
+        osapi::heapDelete(spare);
+    }
     osapi::heapDelete(reader);
 }
 
@@ -2907,9 +2972,13 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     }
     DAVEPsSampleFilter oldFilter = old.contentFilter;
     const bool filterChanged = std::memcmp(&oldFilter, &qos->contentFilter, sizeof(oldFilter)) != 0;
+    const bool wasTimed = self->timesSamples();
     if (!storeQos(self, *qos)) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
+    }
+    if (!wasTimed && self->timesSamples()) {
+        self->stampInstances();
     }
     if (filterChanged) {
         finalizeFilter(&oldFilter);

@@ -128,6 +128,16 @@ struct GroupHold {
 };
 std::mutex g_groupMutex;
 std::unordered_map<const DAVEPsGroup *, GroupHold> g_groups;
+// Whether any group holds its publications (g_groups not empty; written under g_groupMutex), so
+// that a write while none does skips the process-wide lock. A write that reads false runs as if
+// it came before a concurrent begin or suspend.
+std::atomic<bool> g_anyHold{false};
+
+// Keeps g_anyHold in step with g_groups (g_groupMutex held).
+void noteHolds()
+{
+    g_anyHold.store(!g_groups.empty(), std::memory_order_release);
+}
 
 std::chrono::milliseconds toMilliseconds(const VOXNtpTime &t, std::chrono::milliseconds infinite)
 {
@@ -234,6 +244,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
     // qos.batch.enable, read by every write without the lock.
     std::atomic<bool> batching{false};
+    // limitsInstanceRoom(this), read by every write without the lock (history and resource
+    // limits change only before the writer is enabled).
+    std::atomic<bool> roomLimited{false};
     std::shared_ptr<AsyncState> async;
     uint64_t source = 0;
     DAVEFlowController *flowController = nullptr;
@@ -253,12 +266,16 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEReliableWriterCacheChangedStatus reliableQueue{};
     DAVEReliableReaderActivityChangedStatus readerActivity{};
     DAVEDataWriterCacheStatus cache{};
+    int64_t cachedSamples = 0;  // cache.sampleCount before the max_samples cap
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
     // Per matched reader: its counters at the last read that cleared the changes.
     std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
     std::deque<HeldChange> held;
+    // The serialization buffer of the last write sent at once, kept for the next write (the
+    // engine copies what it sends): the steady path allocates no payload per sample.
+    std::vector<uint8_t> spare;
     // Durable subscriptions by name (node addresses stay valid while the writer lives).
     std::map<std::string, DAVEDurableSubscriptionInfo> durableSubscriptions;
 
@@ -420,6 +437,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
                     if (!instance.deadlineArmed || instance.state != InstanceState::Alive) {
                         continue;
                     }
+                    if (instance.lastWrite == SteadyClock::time_point{}) {
+                        instance.lastWrite = now;  // written while there was no deadline
+                    }
                     if (now - instance.lastWrite >= period) {
                         instance.lastWrite = now;
                         ++deadlineMissed.totalCount;
@@ -560,6 +580,7 @@ void refreshCache(DAVEPsWriter *w)
         unregistered += i.state == InstanceState::Unregistered ? 1 : 0;
         samples += keepAll ? i.written : std::min<int64_t>(i.written, std::max(1, w->qos.history.depth));
     }
+    w->cachedSamples = samples;
     if (keepAll && w->qos.maxSamples >= 0) {
         samples = std::min<int64_t>(samples, w->qos.maxSamples);
     }
@@ -572,6 +593,24 @@ void refreshCache(DAVEPsWriter *w)
     c.disposedInstanceCountPeak = std::max(c.disposedInstanceCountPeak, disposed);
     c.unregisteredInstanceCount = unregistered;
     c.unregisteredInstanceCountPeak = std::max(c.unregisteredInstanceCountPeak, unregistered);
+}
+
+// The cache status after one more sample of an instance that was and stays alive, which had
+// `writtenBefore` samples (mutex held): what refreshCache would count, without visiting every
+// instance on each write.
+void addCachedSample(DAVEPsWriter *w, int64_t writtenBefore)
+{
+    const bool keepAll = w->qos.history.kind == 1;
+    if (!keepAll && writtenBefore >= std::max(1, w->qos.history.depth)) {
+        return;  // it replaces a sample the history kept
+    }
+    int64_t samples = ++w->cachedSamples;
+    if (keepAll && w->qos.maxSamples >= 0) {
+        samples = std::min<int64_t>(samples, w->qos.maxSamples);
+    }
+    DAVEDataWriterCacheStatus &c = w->cache;
+    c.sampleCount = samples;
+    c.sampleCountPeak = std::max(c.sampleCountPeak, samples);
 }
 
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
@@ -682,14 +721,11 @@ void asyncSend(void *param)
     state->drained.notify_all();
 }
 
-// Sends one change now: synchronously, or queued on the flow controller (sendMutex held).
-DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
+// Sends one change now through `engine`, waiting up to `blocking` for room: synchronously, or
+// queued on the flow controller (sendMutex held).
+DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
+                        HeldChange &&change, rtps::SequenceNumber *sn)
 {
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(w->mutex);
-        engine = w->engine;
-    }
     if (w->flowController != nullptr && w->async != nullptr) {
         const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
         {
@@ -704,7 +740,6 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         }
         return DAVE_RETCODE_OK;
     }
-    const auto blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
     rtps::SequenceNumber written = 0;
     const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written);
     if (sn != nullptr) {
@@ -716,6 +751,25 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
                                          change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
     }
     return result;
+}
+
+// How long a write waits for room in the engine's history (mutex held).
+std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
+{
+    return toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+}
+
+// Sends one change now (sendMutex held).
+DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
+{
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        engine = w->engine;
+        blocking = blockingOf(w);
+    }
+    return sendTo(w, engine, blocking, std::move(change), sn);
 }
 
 // Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
@@ -761,7 +815,7 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         dave::recordForTopicQueries(w, change.payload.data(), change.payload.size(),
                                     change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp);
     }
-    {
+    if (g_anyHold.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(g_groupMutex);
         auto found = g_groups.find(w->group);
         if (found != g_groups.end() && found->second.holding()) {
@@ -791,19 +845,48 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
             return DAVE_RETCODE_OK;
         }
     }
+    // What a released hold left behind (its release may not have reached this writer yet)
+    // goes first, with its coherent sets marked. Nothing is left behind in the common case:
+    // one look under the lock then also takes the engine to send to.
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    bool leftBehind = false;
     {
-        // What a released hold left behind (its release may not have reached this writer yet)
-        // goes first, with its coherent sets marked.
         std::lock_guard<std::mutex> history(w->mutex);
-        markCoherentSets(w);
+        if (!w->held.empty()) {
+            markCoherentSets(w);
+            leftBehind = true;
+        } else {
+            engine = w->engine;
+            blocking = blockingOf(w);
+        }
     }
-    flushHeld(w);
-    return sendNow(w, std::move(change), sn);
+    if (leftBehind) {
+        flushHeld(w);
+        return sendNow(w, std::move(change), sn);
+    }
+    return sendTo(w, engine, blocking, std::move(change), sn);
 }
 
 bool isLoaned(DAVEPsWriter *w, const void *sample)
 {
     return w->loans.count(const_cast<void *>(sample)) != 0;
+}
+
+// The loan of `sample`, taken off the writer's loans, or NULL when it is not a loaned sample
+// (mutex held).
+void *takeLoan(DAVEPsWriter *w, const void *sample)
+{
+    if (w->loans.empty()) {
+        return nullptr;
+    }
+    auto found = w->loans.find(const_cast<void *>(sample));
+    if (found == w->loans.end()) {
+        return nullptr;
+    }
+    void *loaned = *found;
+    w->loans.erase(found);
+    return loaned;
 }
 
 // A written loaned sample returns to the writer.
@@ -943,6 +1026,9 @@ VOXNtpTime timestampOf(const DAVEWriteParams *params)
     return osapi::wallClockNow();
 }
 
+// The largest serialization buffer a writer keeps between writes.
+constexpr std::size_t kSpareMax = 64 * 1024 + 64;
+
 // The one operation behind write, dispose and unregister.
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr)
@@ -970,7 +1056,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    if (kind == rtps::ChangeKind::Alive && data != nullptr && !waitForInstanceRoom(w, keyHash, reason)) {
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->roomLimited.load(std::memory_order_relaxed) &&
+        !waitForInstanceRoom(w, keyHash, reason)) {
         return VOX_FALSE;
     }
 
@@ -1041,6 +1128,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // The payload: the sample, or its key for dispose and unregister.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        change.payload.swap(w->spare);
         if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
             if (created) {
@@ -1054,6 +1142,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
 
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
+    void *loaned = nullptr;
     const DAVEReturnCode_t result = deliver(w, std::move(change), &sn);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
@@ -1070,6 +1159,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
     {
         std::lock_guard<std::mutex> lock(w->mutex);
+        // Set when the write only adds a sample to an instance that was alive: the cache status
+        // then follows without a count over all instances.
+        bool counted = false;
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
             Instance &instance = found->second;
@@ -1077,6 +1169,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             instance.lastUpdate = timestamp;
             switch (kind) {
             case rtps::ChangeKind::Alive:
+                if (!createdHere && instance.state == InstanceState::Alive && instance.registered) {
+                    addCachedSample(w, instance.written);
+                    counted = true;
+                }
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
                 ++instance.written;
@@ -1084,7 +1180,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                     instance.unacknowledged.push_back(sn);
                 }
                 instance.deadlineArmed = true;
-                instance.lastWrite = SteadyClock::now();
+                // Without a deadline the time of the write is not needed (and not read): the
+                // deadline thread counts a period set later from when it first sees the instance.
+                instance.lastWrite = isNtpInfinite(w->qos.deadline) ? SteadyClock::time_point{} : SteadyClock::now();
                 ++w->samplesWritten;
                 break;
             case rtps::ChangeKind::Disposed:
@@ -1101,7 +1199,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         w->haveLastTimestamp = true;
         w->lastTimestamp = timestamp;
         w->reliableQueue.counter3 = w->samplesWritten;
-        refreshCache(w);
+        if (!counted) {
+            refreshCache(w);
+        }
         if (params != nullptr) {
             if (identity != nullptr) {
                 params->identity = *identity;
@@ -1110,9 +1210,17 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 params->identity.sequenceNumber = dave::toDave(sn);
             }
         }
+        if (data != nullptr) {
+            loaned = takeLoan(w, data);
+        }
+        // A change sent at once leaves its buffer here (one held back or queued took it along);
+        // a large one is let go rather than kept for the writer's life.
+        if (change.payload.capacity() <= kSpareMax) {
+            w->spare.swap(change.payload);
+        }
     }
-    if (data != nullptr) {
-        returnLoan(w, data);
+    if (loaned != nullptr) {
+        freeKey(w, loaned);  // a written loaned sample returns to the writer
     }
     return VOX_TRUE;
 }
@@ -1401,6 +1509,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w->typeName = typeName;
         w->qos = *qos;
         w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
+        w->roomLimited.store(limitsInstanceRoom(w.get()), std::memory_order_relaxed);
         if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
             w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
         }
@@ -1614,6 +1723,7 @@ void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
 {
     std::lock_guard<std::mutex> lock(g_groupMutex);
     g_groups.erase(group);
+    noteHolds();
 }
 
 bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
@@ -1872,6 +1982,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             q.representation = qos->representation;
             self->xcdr2 = q.representation.length > 0 && q.representation.value[0] == 2;
             self->encapsulationId = self->xcdr2 ? VOX_CDR_ENCAPSULATION_ID_CDR2_LE : VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+            self->roomLimited.store(limitsInstanceRoom(self), std::memory_order_relaxed);
         }
         self->userData = std::move(userData);
         q.userData.buffer = self->userData.empty() ? nullptr : self->userData.data();
@@ -2696,6 +2807,10 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
         std::lock_guard<std::mutex> lock(g_groupMutex);
         GroupHold &hold = g_groups[self];
         if (delta < 0 && hold.*counter <= 0) {
+            if (!hold.holding()) {
+                g_groups.erase(self);
+            }
+            noteHolds();
             WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "no matching begin or suspend");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return VOX_FALSE;
@@ -2711,6 +2826,7 @@ static VOXBoolean changeHold(DAVEPsGroup *self, DAVEReturnCode_t *reason, int32_
             g_groups.erase(self);
             released = true;
         }
+        noteHolds();
     } catch (const std::bad_alloc &) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;

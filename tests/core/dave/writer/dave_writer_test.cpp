@@ -422,6 +422,80 @@ TEST_F(DaveWriterTest, MissedDeadlineIsOfferedWithTheInstance)
     types_->shape->deleteSample(shape);
 }
 
+TEST_F(DaveWriterTest, DeadlineSetAfterWritesCountsFromWhenItIsSet)
+{
+    // Writes without a deadline keep no time of their own: a deadline set later still finds the
+    // instance and offers it as missed once a period passes without a write.
+    StatusCounts counts;
+    DAVEPsWriter *writer = newWriter("LateDeadline", defaultQos(), &counts);
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 5, "A", 1));
+    ASSERT_EQ(DAVE_RETCODE_OK, write(writer, 5, "A", 2));
+    DAVEPsWriterQos qos{};
+    ASSERT_TRUE(DAVEPsWriter_getQos(writer, &qos, worker_));
+    qos.deadline = vox::osapi::ntpTimeFromMilliseconds(30);
+    ASSERT_TRUE(DAVEPsWriter_setQos(writer, nullptr, &qos, worker_));
+    ASSERT_TRUE(waitUntil([&] { return counts.deadline.load() >= 1; }));
+    DAVEOfferedDeadlineMissedStatus status{};
+    ASSERT_TRUE(DAVEPsWriter_getOfferedDeadlineMissedStatus(writer, &status, VOX_FALSE, worker_));
+    EXPECT_GE(status.totalCount, 1);
+}
+
+TEST_F(DaveWriterTest, CacheStatusCountsWhatTheHistoryKeeps)
+{
+    // Writes to instances that stay alive are counted without a pass over every instance; the
+    // counts must match what the history keeps, through disposes and re-registrations too.
+    struct Step {
+        int32_t id;
+        bool dispose;
+    };
+    struct Case {
+        const char *what;
+        int32_t historyKind;  // 0 keep last, 1 keep all
+        int32_t depth;
+        int32_t maxSamples;
+        std::vector<Step> steps;
+        int64_t samples;
+        int64_t alive;
+        int64_t disposed;
+    } cases[] = {
+            {"keep last 2", 0, 2, -1, {{1, false}, {1, false}, {1, false}, {2, false}}, 3, 2, 0},
+            {"keep last 1", 0, 1, -1, {{1, false}, {1, false}, {2, false}, {2, false}, {3, false}}, 3, 3, 0},
+            {"keep all, capped", 1, 1, 3, {{1, false}, {2, false}, {1, false}}, 3, 2, 0},
+            {"disposed and written again", 0, 2, -1, {{1, false}, {1, true}, {1, false}, {2, false}, {2, false}}, 4, 2, 0},
+            {"disposed last", 0, 3, -1, {{1, false}, {2, false}, {2, false}, {2, true}}, 3, 1, 1},
+    };
+    int topic = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DAVEPsWriterQos qos = defaultQos();
+        qos.history.kind = c.historyKind;
+        qos.history.depth = c.depth;
+        if (c.maxSamples >= 0) {
+            qos.maxSamples = c.maxSamples;
+            qos.resourceLimits.maxSamplesPerInstance = c.maxSamples;
+        }
+        const std::string name = "Cache" + std::to_string(topic++);
+        DAVEPsWriter *writer = newWriter(name.c_str(), qos);
+        ASSERT_NE(nullptr, writer);
+        int32_t x = 0;
+        for (const Step &step : c.steps) {
+            if (step.dispose) {
+                Shape *key = types_->makeShape(step.id, "A", 0);
+                EXPECT_TRUE(DAVEPsWriter_disposeInternal(writer, nullptr, nullptr, nullptr, key, nullptr, worker_));
+                types_->shape->deleteSample(key);
+            } else {
+                ASSERT_EQ(DAVE_RETCODE_OK, write(writer, step.id, "A", ++x));
+            }
+        }
+        DAVEDataWriterCacheStatus cache{};
+        ASSERT_TRUE(DAVEPsWriter_getDataWriterCacheStatus(writer, &cache, worker_));
+        EXPECT_EQ(c.samples, cache.sampleCount);
+        EXPECT_EQ(c.samples, cache.sampleCountPeak);
+        EXPECT_EQ(c.alive, cache.aliveInstanceCount);
+        EXPECT_EQ(c.disposed, cache.disposedInstanceCount);
+    }
+}
+
 TEST_F(DaveWriterTest, ManualLivelinessNotAssertedIsLost)
 {
     StatusCounts counts;
