@@ -4342,3 +4342,21 @@ bool vox::dave::readerInstanceState(DAVEPsReader *reader, const rtps::KeyHash &k
     *fromWriter = std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end();
     return true;
 }
+
+/* ---- Cache counters written by monitoring tools ------------------------------------------------ */
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_setDataReaderCacheStatus(DAVEPsReader *self, const DAVEReaderCacheStatus *status,
+                                                 ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->sampleCountPeak = std::max(status->sampleCountPeak, self->sampleCount);
+    return VOX_TRUE;
+}
+
+}  // extern "C"

@@ -528,6 +528,12 @@ VOXDllExport VOXBoolean DAVEPsReader_setSubscriptionMatchStatus(struct DAVEPsRea
 VOXDllExport VOXBoolean DAVEPsReader_getDataReaderCacheStatus(struct DAVEPsReader *self,
                                                               struct DAVEReaderCacheStatus *status,
                                                               struct ZIZOWorker *worker);
+/* Writes the counters the reader keeps: the sample-count peak (never below the samples held
+ * now). The other counters tell what the history holds and stay as it is. FALSE for NULL
+ * arguments. */
+VOXDllExport VOXBoolean DAVEPsReader_setDataReaderCacheStatus(struct DAVEPsReader *self,
+                                                              const struct DAVEReaderCacheStatus *status,
+                                                              struct ZIZOWorker *worker);
 /* Protocol counters, reader-wide (zero before the reader is enabled). clear non-zero makes this
  * read the start of the next changes; the counters themselves go on. The setter makes the
  * counters read as the record's from now on (they go on from there) and its changes the current

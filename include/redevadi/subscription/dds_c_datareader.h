@@ -140,6 +140,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_sta
         DDS_DataReader *self, const struct DDS_RequestedIncompatibleQosStatus *status);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(
         DDS_DataReader *self, const struct DDS_SubscriptionMatchedStatus *status);
+/* For monitoring tools, on any reader: the sample-count peak the reader reports from now on (never
+ * below the samples it holds); the counts of what the cache holds stay those of its history. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_datareader_cache_statusT(
+        DDS_DataReader *self, const struct DDS_DataReaderCacheStatus *status);
 /* Protocol counters of the reader: every matched writer together, or one matched writer
  * (publication_handle; BAD_PARAMETER when it is not a matched publication). Each counter has its
  * change since the last read that cleared the changes: the plain forms clear them, the _ex forms
