@@ -142,4 +142,48 @@ TEST_F(StatusSettersTest, RefusedArgumentsAndReaders)
     EXPECT_EQ(DDS_DataReader_set_datareader_protocol_statusT(disabled, &protocol), DDS_RETCODE_OK);
 }
 
+// A reader that is not enabled yet is read all the same (the core answers), and takes the
+// statistics setters; the cache setter keeps the peak the tool gives and leaves the counts of
+// what the cache holds to the history.
+TEST_F(StatusSettersTest, DisabledReaderIsReadAndTakesItsCacheStatus)
+{
+    DDS_SubscriberQos sq;
+    DDS_SubscriberQos_initialize(&sq);
+    DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq);
+    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
+    DDS_SubscriberQos_finalize(&sq);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic_),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+
+    DDS_SampleLostStatus lost{};
+    EXPECT_EQ(DDS_DataReader_get_sample_lost_status(disabled, &lost), DDS_RETCODE_OK);
+    DDS_SubscriptionMatchedStatus matched{};
+    DDS_SubscriptionMatchedStatus_initialize(&matched);
+    EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(disabled, &matched), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.current_count, 0);
+    DDS_DataReaderProtocolStatus protocol;
+    DDS_DataReaderProtocolStatus_initialize(&protocol);
+    EXPECT_EQ(DDS_DataReader_get_datareader_protocol_status(disabled, &protocol), DDS_RETCODE_OK);
+
+    for (DDS_DataReader *reader : {disabled, reader_}) {
+        DDS_DataReaderCacheStatus cache;
+        DDS_DataReaderCacheStatus_initialize(&cache);
+        cache.sample_count_peak = 12;
+        cache.sample_count = 5;  // what the history holds decides
+        ASSERT_EQ(DDS_DataReader_set_datareader_cache_statusT(reader, &cache), DDS_RETCODE_OK);
+        DDS_DataReaderCacheStatus read;
+        DDS_DataReaderCacheStatus_initialize(&read);
+        ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &read), DDS_RETCODE_OK);
+        EXPECT_EQ(read.sample_count_peak, 12);
+        EXPECT_EQ(read.sample_count, 0);
+    }
+    DDS_DataReaderCacheStatus cache;
+    DDS_DataReaderCacheStatus_initialize(&cache);
+    EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(nullptr, &cache), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
 }  // namespace
