@@ -2,6 +2,7 @@
 // the getter reads back; the statuses with change counts refuse a disabled writer, the statistics
 // do not; the counters towards a matched reader and towards one of its locators, read, written and
 // refused for an unknown peer; the writer's destination locators and its sample count.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -439,6 +440,49 @@ TEST_F(WriterStatusTest, SessionSampleCountCountsWrites)
     ASSERT_NE(disabled, nullptr);
     EXPECT_EQ(DDS_DataWriter_get_session_sample_count(disabled, &count, 0), DDS_RETCODE_NOT_ENABLED);
     EXPECT_EQ(count, 4);
+}
+
+struct MatchCount {
+    std::atomic<int> calls{0};
+    std::atomic<int> lastCurrent{-1};
+};
+
+void countMatch(void *data, DDS_DataWriter *, const DDS_PublicationMatchedStatus *status)
+{
+    auto *count = static_cast<MatchCount *>(data);
+    count->lastCurrent = status->current_count;
+    ++count->calls;
+}
+
+// The writer's listener is called again, on request, for a status that changed and was not read;
+// once read, there is nothing to deliver.
+TEST_F(WriterStatusTest, CallListenerDeliversAStatusNotReadYet)
+{
+    MatchCount count;
+    DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
+    listener.listener_data = &count;
+    listener.on_publication_matched = countMatch;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, shapeTopic_, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                             &listener, DDS_PUBLICATION_MATCHED_STATUS);
+    ASSERT_NE(writer, nullptr);
+    createRemoteReader();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count.calls.load() >= 1; }, 20s));
+    const int before = count.calls.load();
+
+    ASSERT_EQ(DDS_DataWriter_call_listenerT(writer, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(count.calls.load(), before + 1);
+    EXPECT_EQ(count.lastCurrent.load(), 1);
+    // Another kind in the mask only: nothing.
+    ASSERT_EQ(DDS_DataWriter_call_listenerT(writer, DDS_LIVELINESS_LOST_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(count.calls.load(), before + 1);
+
+    DDS_PublicationMatchedStatus status;
+    DDS_PublicationMatchedStatus_initialize(&status);
+    ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &status), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_call_listenerT(writer, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(count.calls.load(), before + 1);
+
+    EXPECT_EQ(DDS_DataWriter_call_listenerT(nullptr, DDS_PUBLICATION_MATCHED_STATUS), DDS_RETCODE_BAD_PARAMETER);
 }
 
 }  // namespace

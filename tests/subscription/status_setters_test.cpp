@@ -1,6 +1,9 @@
 // The monitoring setters of a reader's communication statuses: what is set is what the getters
 // read next; a reader not yet enabled refuses them; a sample-rejected kind outside the mapping is
-// refused with nothing written.
+// refused with nothing written. The getters and the statistics setters answer for a reader not
+// yet enabled; a listener is called again on request.
+#include <atomic>
+
 #include "subscription_fixture.h"
 
 namespace {
@@ -184,6 +187,40 @@ TEST_F(StatusSettersTest, DisabledReaderIsReadAndTakesItsCacheStatus)
     DDS_DataReaderCacheStatus_initialize(&cache);
     EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(nullptr, &cache), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
+void countMatch(void *data, DDS_DataReader *, const DDS_SubscriptionMatchedStatus *)
+{
+    ++*static_cast<std::atomic<int> *>(data);
+}
+
+// The reader's listener is called again, on request, for a status that changed and was not read;
+// once read there is nothing to deliver. The subscriber's request reaches the core group.
+TEST_F(StatusSettersTest, CallListenerDeliversAStatusNotReadYet)
+{
+    std::atomic<int> calls{0};
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &calls;
+    listener.on_subscription_matched = countMatch;
+    DDS_DataReader *reader = createReader(&listener, DDS_SUBSCRIPTION_MATCHED_STATUS);
+    ASSERT_NE(reader, nullptr);
+    startWriter();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls.load() >= 1; }));
+    const int before = calls.load();
+
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SAMPLE_LOST_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+    DDS_SubscriptionMatchedStatus status;
+    DDS_SubscriptionMatchedStatus_initialize(&status);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &status), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+
+    EXPECT_EQ(DDS_Subscriber_call_listenerT(subscriber_, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_call_listenerT(nullptr, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Subscriber_call_listenerT(nullptr, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_BAD_PARAMETER);
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self,
 DDSCDllExport struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self,
                                                             struct DDS_DataWriterListener *listener);
+/* Delivers now, to the writer's listener, the statuses of the mask that changed (for tools). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_call_listenerT(DDS_DataWriter *self, DDS_StatusMask mask);
 
 /* ---- Statuses: the plain getters clear the change counts; the _ex forms clear when asked ---------- */
 

@@ -87,6 +87,8 @@ DDSCDllExport const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self);
 DDSCDllExport struct DDS_DataReaderListener DDS_DataReader_get_listener(DDS_DataReader *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self,
                                                             struct DDS_DataReaderListener *listener);
+/* Delivers now, to the reader's listener, the statuses of the mask that changed (for tools). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_call_listenerT(DDS_DataReader *self, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
                                                            const struct DDS_DataReaderListener *listener,
                                                            DDS_StatusMask mask);
