@@ -531,6 +531,13 @@ VOXDllExport VOXBoolean DAVEPsReader_getDataReaderCacheStatus(struct DAVEPsReade
 /* Writes the counters the reader keeps: the sample-count peak (never below the samples held
  * now). The other counters tell what the history holds and stay as it is. FALSE for NULL
  * arguments. */
+/* The number of QoS changes the reader accepted since it was created (0 before the first): a
+ * reader's properties as announced are those of its latest epoch. FALSE for NULL arguments
+ * (*reason BAD_PARAMETER). */
+VOXDllExport VOXBoolean DAVEPsService_getLocalEndpointPropertyChangeEpoch(struct DAVEPsService *service,
+                                                                         DAVEReturnCode_t *reason, int64_t *epoch,
+                                                                         struct DAVEPsReader *reader,
+                                                                         struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReader_setDataReaderCacheStatus(struct DAVEPsReader *self,
                                                               const struct DAVEReaderCacheStatus *status,
                                                               struct ZIZOWorker *worker);

@@ -223,4 +223,28 @@ TEST_F(StatusSettersTest, CallListenerDeliversAStatusNotReadYet)
     EXPECT_EQ(DDS_Subscriber_call_listenerT(nullptr, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_BAD_PARAMETER);
 }
 
+// The property change epoch counts the QoS changes the reader accepted, and only those.
+TEST_F(StatusSettersTest, PropertyChangeEpochCountsAcceptedQosChanges)
+{
+    DDS_LongLong epoch = -1;
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 0);
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    qos.latency_budget.duration = DDS_Duration_t{1, 0};
+    ASSERT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 1);
+    // An immutable policy changed on an enabled reader: refused, no new epoch.
+    qos.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+    EXPECT_NE(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 1);
+    DDS_DataReaderQos_finalize(&qos);
+
+    EXPECT_EQ(DDS_DataReader_get_property_change_epoch(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_get_property_change_epoch(nullptr, &epoch), DDS_RETCODE_BAD_PARAMETER);
+}
+
 }  // namespace
