@@ -77,6 +77,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const stru
                                                                      DDS_DomainParticipant *participant);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQos *self,
                                                                        const struct DAVEPsWriterQos *core);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qos(struct DDS_DataWriterQos *self,
+                                                                      const struct DAVEPsWriterQos *core,
+                                                                      DDS_DomainParticipant *participant);
 
 DDS_EXTERN_C_END
 
