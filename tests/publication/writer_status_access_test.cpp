@@ -22,6 +22,18 @@ public:
     void onSample(const rtps::Sample &) override {}
 };
 
+struct MatchCount {
+    std::atomic<int> calls{0};
+    std::atomic<int> lastCurrent{-1};
+};
+
+void countMatch(void *data, DDS_DataWriter *, const DDS_PublicationMatchedStatus *status)
+{
+    auto *count = static_cast<MatchCount *>(data);
+    count->lastCurrent = status->current_count;
+    ++count->calls;
+}
+
 class WriterStatusTest : public PublicationTest {
 protected:
     void SetUp() override
@@ -87,6 +99,8 @@ protected:
     DDS_Publisher *publisher_ = nullptr;
     DDS_Publisher *disabledPublisher_ = nullptr;
     Discard discard_;
+    // What a writer listener heard; outlives the entities (an unmatch is heard as they go).
+    MatchCount matchCount_;
     std::unique_ptr<rtps::Participant> engine_;
     std::shared_ptr<rtps::Reader> reader_;
 };
@@ -442,23 +456,11 @@ TEST_F(WriterStatusTest, SessionSampleCountCountsWrites)
     EXPECT_EQ(count, 4);
 }
 
-struct MatchCount {
-    std::atomic<int> calls{0};
-    std::atomic<int> lastCurrent{-1};
-};
-
-void countMatch(void *data, DDS_DataWriter *, const DDS_PublicationMatchedStatus *status)
-{
-    auto *count = static_cast<MatchCount *>(data);
-    count->lastCurrent = status->current_count;
-    ++count->calls;
-}
-
 // The writer's listener is called again, on request, for a status that changed and was not read;
 // once read, there is nothing to deliver.
 TEST_F(WriterStatusTest, CallListenerDeliversAStatusNotReadYet)
 {
-    MatchCount count;
+    MatchCount &count = matchCount_;
     DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
     listener.listener_data = &count;
     listener.on_publication_matched = countMatch;

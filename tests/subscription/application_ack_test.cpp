@@ -436,13 +436,17 @@ TEST_F(ApplicationAckTest, HistoricalDataOfAWriterThatNeverWroteIsComplete)
     EXPECT_EQ(DDS_DataReader_wait_for_historical_data(late, &kLongWait), DDS_RETCODE_OK);
 }
 
-// The writer answers whether one sample is acknowledged by the reading application: not while
-// the reader only took it, yes once the reader acknowledged it. The writer counts what it wrote.
+// The writer answers whether one sample is acknowledged by the reading application: yes for the
+// one the reader acknowledged, not for the one it only took, until it acknowledges that one too.
+// (The writer learns that a reader acknowledges by application from its first acknowledgment:
+// the questions are asked once the writer heard it.) The writer counts what it wrote.
 TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgment)
 {
     DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
     ASSERT_NE(reader, nullptr);
-    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    Acknowledged heard;
+    DDS_DataWriter *writer =
+            createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, &heard);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(matched(writer));
     write(writer, 1, 10);
@@ -467,17 +471,22 @@ TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgmen
     DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
     DDS_SampleInfo_get_sample_identity(&second, &secondIdentity);
 
-    DDS_Boolean acknowledged = DDS_BOOLEAN_TRUE;
-    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity), DDS_RETCODE_OK);
-    EXPECT_FALSE(acknowledged);
-
     ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &first), DDS_RETCODE_OK);
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity) == DDS_RETCODE_OK &&
-               acknowledged;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return !heard.infos.empty();
     }, 20s));
+    DDS_Boolean acknowledged = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity), DDS_RETCODE_OK);
+    EXPECT_TRUE(acknowledged);
     ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &secondIdentity), DDS_RETCODE_OK);
     EXPECT_FALSE(acknowledged);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &second), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &secondIdentity) == DDS_RETCODE_OK &&
+               acknowledged;
+    }, 20s));
 
     // Refused identities and arguments leave the answer as it was.
     acknowledged = DDS_BOOLEAN_TRUE;

@@ -20,7 +20,11 @@ DDS_InstanceHandle_t someHandle(DDS_Octet first)
     return handle;
 }
 
-class StatusSettersTest : public SubscriptionTest {};
+class StatusSettersTest : public SubscriptionTest {
+protected:
+    // What a reader listener heard; outlives the entities (an unmatch is heard as they go).
+    std::atomic<int> matchCalls_{0};
+};
 
 TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
 {
@@ -198,7 +202,7 @@ void countMatch(void *data, DDS_DataReader *, const DDS_SubscriptionMatchedStatu
 // once read there is nothing to deliver. The subscriber's request reaches the core group.
 TEST_F(StatusSettersTest, CallListenerDeliversAStatusNotReadYet)
 {
-    std::atomic<int> calls{0};
+    std::atomic<int> &calls = matchCalls_;
     DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
     listener.listener_data = &calls;
     listener.on_subscription_matched = countMatch;
