@@ -479,6 +479,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     uint64_t nextSerial = 1;
     int64_t sampleCount = 0;
     int64_t sampleCountPeak = 0;
+    // Counts the QoS changes accepted since the reader was created.
+    std::atomic<int64_t> propertyChangeEpoch{0};
     std::unordered_map<void **, Loan *> loans;
     // Returned loans kept for the next read or take (their arrays keep their room), and scratch
     // of a lend: nothing is allocated per read or take once these have grown.
@@ -2983,6 +2985,7 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     if (filterChanged) {
         finalizeFilter(&oldFilter);
     }
+    self->propertyChangeEpoch.fetch_add(1);
     // A deadline, lifespan or purge delay set after enabling needs the timer.
     if (self->enabled.load() && self->needsTimer() && !self->timer.joinable() && !self->timerStop) {
         try {
@@ -5052,3 +5055,35 @@ bool vox::dave::readerInstanceState(DAVEPsReader *reader, const rtps::KeyHash &k
     *fromWriter = std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end();
     return true;
 }
+
+/* ---- Cache counters written by monitoring tools ------------------------------------------------ */
+
+extern "C" {
+
+VOXBoolean DAVEPsReader_setDataReaderCacheStatus(DAVEPsReader *self, const DAVEReaderCacheStatus *status,
+                                                 ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->sampleCountPeak = std::max(status->sampleCountPeak, self->sampleCount);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsService_getLocalEndpointPropertyChangeEpoch(DAVEPsService *service, DAVEReturnCode_t *reason,
+                                                            int64_t *epoch, DAVEPsReader *reader,
+                                                            ZIZOWorker * /*worker*/)
+{
+    if (service == nullptr || epoch == nullptr || reader == nullptr) {
+        DAVE_READER_LOG_BAD_PARAMETER(service == nullptr ? "service" : epoch == nullptr ? "epoch" : "reader");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    *epoch = reader->propertyChangeEpoch.load();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+}  // extern "C"

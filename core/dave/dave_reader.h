@@ -532,6 +532,19 @@ VOXDllExport VOXBoolean DAVEPsReader_setSubscriptionMatchStatus(struct DAVEPsRea
 VOXDllExport VOXBoolean DAVEPsReader_getDataReaderCacheStatus(struct DAVEPsReader *self,
                                                               struct DAVEReaderCacheStatus *status,
                                                               struct ZIZOWorker *worker);
+/* Writes the counters the reader keeps: the sample-count peak (never below the samples held
+ * now). The other counters tell what the history holds and stay as it is. FALSE for NULL
+ * arguments. */
+/* The number of QoS changes the reader accepted since it was created (0 before the first): a
+ * reader's properties as announced are those of its latest epoch. FALSE for NULL arguments
+ * (*reason BAD_PARAMETER). */
+VOXDllExport VOXBoolean DAVEPsService_getLocalEndpointPropertyChangeEpoch(struct DAVEPsService *service,
+                                                                         DAVEReturnCode_t *reason, int64_t *epoch,
+                                                                         struct DAVEPsReader *reader,
+                                                                         struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsReader_setDataReaderCacheStatus(struct DAVEPsReader *self,
+                                                              const struct DAVEReaderCacheStatus *status,
+                                                              struct ZIZOWorker *worker);
 /* Protocol counters, reader-wide (zero before the reader is enabled). clear non-zero makes this
  * read the start of the next changes; the counters themselves go on. The setter makes the
  * counters read as the record's from now on (they go on from there) and its changes the current

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -217,6 +219,9 @@ rtps::Guid guidOf(const DAVEInstanceHandle &handle)
     return dave::toEngine(octets);
 }
 
+// A destination as the protocol counters per locator key it: kind, port and address.
+using DestinationKey = std::tuple<int32_t, uint32_t, std::array<uint8_t, 16>>;
+
 }  // namespace
 
 struct DAVEPsWriter final : rtps::MatchListener {
@@ -272,6 +277,11 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
     // Per matched reader: its counters at the last read that cleared the changes.
     std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolBase;
+    // Per matched reader and per destination: what the setters added to the engine's counters;
+    // per destination: its counters at the last read that cleared the changes.
+    std::map<rtps::Guid, DAVEDataWriterProtocolStatus> matchedProtocolOffset;
+    std::map<DestinationKey, DAVEDataWriterProtocolStatus> destinationProtocolBase;
+    std::map<DestinationKey, DAVEDataWriterProtocolStatus> destinationProtocolOffset;
     std::deque<HeldChange> held;
     // The serialization buffer of the last write sent at once, kept for the next write (the
     // engine copies what it sends): the steady path allocates no payload per sample.
@@ -336,6 +346,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
                 return;
             }
             matchedProtocolBase.erase(remote);
+            matchedProtocolOffset.erase(remote);
             DAVEPublicationMatchedStatus &s = publicationMatched;
             --s.currentCount;
             --s.currentCountChange;
@@ -1329,6 +1340,75 @@ void fillProtocolChanges(DAVEDataWriterProtocolStatus *s, const DAVEDataWriterPr
 #define PROTOCOL_CHANGE(name) s->name##Change = s->name - base.name;
     PROTOCOL_COUNTERS(PROTOCOL_CHANGE)
 #undef PROTOCOL_CHANGE
+}
+
+// The counters a protocol setter moves: those with a change, and the fragment counters.
+#define PROTOCOL_SETTABLE(X) \
+    PROTOCOL_COUNTERS(X) X(pushedFragmentCount) X(pushedFragmentBytes) X(pulledFragmentCount) \
+    X(pulledFragmentBytes) X(receivedNackFragmentCount) X(receivedNackFragmentBytes)
+
+// Adds to `s` what a setter left for `key` (nothing when no setter wrote it).
+template <typename Key>
+void addProtocolOffset(DAVEDataWriterProtocolStatus *s, const std::map<Key, DAVEDataWriterProtocolStatus> &offsets,
+                       const Key &key)
+{
+    const auto it = offsets.find(key);
+    if (it == offsets.end()) {
+        return;
+    }
+#define PROTOCOL_ADD(name) s->name += it->second.name;
+    PROTOCOL_SETTABLE(PROTOCOL_ADD)
+#undef PROTOCOL_ADD
+}
+
+// The offset that makes the engine's counters (`engineOnly`) read as `wanted`, and the base that
+// makes their changes read as wanted's changes; the engine goes on counting from there.
+void settleProtocol(DAVEDataWriterProtocolStatus *offset, DAVEDataWriterProtocolStatus *base,
+                    const DAVEDataWriterProtocolStatus &engineOnly, const DAVEDataWriterProtocolStatus &wanted)
+{
+    *offset = DAVEDataWriterProtocolStatus{};
+#define PROTOCOL_OFFSET(name) offset->name = wanted.name - engineOnly.name;
+    PROTOCOL_SETTABLE(PROTOCOL_OFFSET)
+#undef PROTOCOL_OFFSET
+    *base = wanted;
+#define PROTOCOL_BASE(name) base->name = wanted.name - wanted.name##Change;
+    PROTOCOL_COUNTERS(PROTOCOL_BASE)
+#undef PROTOCOL_BASE
+}
+
+// The form kept per destination: the pushed, filtered, heartbeat, pulled and GAP counters with
+// their changes and the fragment counters; everything else at its initial value.
+void keepDestinationCounters(DAVEDataWriterProtocolStatus *s)
+{
+    const DAVEDataWriterProtocolStatus all = *s;
+    *s = DAVEDataWriterProtocolStatus{};
+    const DAVESequenceNumber unknown{-1, 0xFFFFFFFFu};
+    s->firstAvailableSampleSequenceNumber = unknown;
+    s->lastAvailableSampleSequenceNumber = unknown;
+    s->firstUnacknowledgedSampleSequenceNumber = unknown;
+    s->firstAvailableSampleVirtualSequenceNumber = unknown;
+    s->lastAvailableSampleVirtualSequenceNumber = unknown;
+    s->firstUnacknowledgedSampleVirtualSequenceNumber = unknown;
+    s->firstUnelapsedKeepDurationSampleSequenceNumber = unknown;
+#define PROTOCOL_KEEP(name) s->name = all.name; s->name##Change = all.name##Change;
+    PROTOCOL_KEEP(pushedSampleCount) PROTOCOL_KEEP(pushedSampleBytes) PROTOCOL_KEEP(filteredSampleCount)
+    PROTOCOL_KEEP(filteredSampleBytes) PROTOCOL_KEEP(sentHeartbeatCount) PROTOCOL_KEEP(sentHeartbeatBytes)
+    PROTOCOL_KEEP(pulledSampleCount) PROTOCOL_KEEP(pulledSampleBytes) PROTOCOL_KEEP(sentGapCount)
+    PROTOCOL_KEEP(sentGapBytes)
+#undef PROTOCOL_KEEP
+    s->pushedFragmentCount = all.pushedFragmentCount;
+    s->pushedFragmentBytes = all.pushedFragmentBytes;
+    s->pulledFragmentCount = all.pulledFragmentCount;
+    s->pulledFragmentBytes = all.pulledFragmentBytes;
+    s->receivedNackFragmentCount = all.receivedNackFragmentCount;
+    s->receivedNackFragmentBytes = all.receivedNackFragmentBytes;
+}
+
+DestinationKey destinationKey(const DAVELocator &locator)
+{
+    DestinationKey key{locator.kind, locator.port, {}};
+    std::memcpy(std::get<2>(key).data(), locator.address, sizeof(locator.address));
+    return key;
 }
 
 bool waitAsync(DAVEPsWriter *w, std::chrono::milliseconds limit)
@@ -2478,7 +2558,8 @@ VOXBoolean DAVEPsWriter_getMatchedSubscriptionData(DAVEPsWriter *self, DAVERetur
     return VOX_TRUE;
 }
 
-int32_t DAVEPsWriter_getMatchedDestinations(DAVEPsWriter *self, DAVELocator *locators, ZIZOWorker *worker)
+int32_t DAVEPsWriter_copyMatchedDestinations(DAVEPsWriter *self, DAVELocator *locators, size_t capacity,
+                                             ZIZOWorker *worker)
 {
     if (self == nullptr) {
         return 0;
@@ -2512,9 +2593,14 @@ int32_t DAVEPsWriter_getMatchedDestinations(DAVEPsWriter *self, DAVELocator *loc
     }
     DAVEPsService_endGetRemoteReaders(self->service, iterator, worker);
     if (locators != nullptr) {
-        std::copy(distinct.begin(), distinct.end(), locators);
+        std::copy_n(distinct.begin(), std::min<std::size_t>(distinct.size(), capacity), locators);
     }
     return static_cast<int32_t>(distinct.size());
+}
+
+int32_t DAVEPsWriter_getMatchedDestinations(DAVEPsWriter *self, DAVELocator *locators, ZIZOWorker *worker)
+{
+    return DAVEPsWriter_copyMatchedDestinations(self, locators, SIZE_MAX, worker);
 }
 
 /* ---- Statuses ---------------------------------------------------------------------------------- */
@@ -2698,6 +2784,7 @@ VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(DAVEPsWri
             now.firstUnacknowledgedSampleSubscription = *subscription;
         }
     }
+    addProtocolOffset(&now, self->matchedProtocolOffset, reader);
     auto base = self->matchedProtocolBase.find(reader);
     fillProtocolChanges(&now, base != self->matchedProtocolBase.end() ? base->second : DAVEDataWriterProtocolStatus{});
     now.sendWindowSize = 0;
@@ -2965,3 +3052,135 @@ bool vox::dave::writerMatchedWithPrefix(DAVEPsWriter *writer, const rtps::GuidPr
     return std::any_of(writer->matched.begin(), writer->matched.end(),
                        [&prefix](const rtps::Guid &reader) { return reader.prefix == prefix; });
 }
+
+/* ---- Protocol counters per matched reader and per destination ---------------------------------- */
+
+namespace {
+
+// The matched readers that announced `locator` among their unicast locators (the destinations of
+// DAVEPsWriter_getMatchedDestinations). Taken without the writer's lock held across the service.
+std::vector<rtps::Guid> readersAtDestination(DAVEPsWriter *self, const DAVELocator &locator, ZIZOWorker *worker)
+{
+    std::set<rtps::Guid> matched;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        matched = self->matched;
+    }
+    std::vector<rtps::Guid> readers;
+    DAVERemoteEndpointIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (matched.empty() || !DAVEPsService_beginGetRemoteReaders(self->service, &iterator, &count, worker)) {
+        return readers;
+    }
+    const DestinationKey wanted = destinationKey(locator);
+    DAVERemoteEndpointInfo remote{};
+    while (DAVEPsService_getNextRemoteReader(self->service, nullptr, 0, iterator, &remote, worker)) {
+        const rtps::Guid reader = dave::toEngine(remote.guid);
+        if (matched.count(reader) == 0) {
+            continue;
+        }
+        const int32_t n = std::clamp<int32_t>(remote.unicastLocators.count, 0, DAVE_LOCATOR_LIST_MAX);
+        for (int32_t i = 0; i < n; ++i) {
+            if (destinationKey(remote.unicastLocators.locators[i]) == wanted) {
+                readers.push_back(reader);
+                break;
+            }
+        }
+    }
+    DAVEPsService_endGetRemoteReaders(self->service, iterator, worker);
+    return readers;
+}
+
+// The engine's counters summed over `readers` that are still matched, in the destination form.
+// Called with the writer's lock held.
+DAVEDataWriterProtocolStatus destinationCounters(DAVEPsWriter *self, const std::vector<rtps::Guid> &readers)
+{
+    DAVEDataWriterProtocolStatus sum{};
+    for (const rtps::Guid &reader : readers) {
+        rtps::WriterStatistics stats;
+        if (self->matched.count(reader) != 0 && self->engine != nullptr &&
+            self->engine->readerStatistics(reader, &stats)) {
+            addEngineCounters(&sum, stats);
+        }
+    }
+    keepDestinationCounters(&sum);
+    return sum;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXBoolean DAVEPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(DAVEPsWriter *self,
+                                                                       const DAVEDataWriterProtocolStatus *status,
+                                                                       const DAVEGuid *subscription,
+                                                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || status == nullptr || subscription == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "subscription");
+        return VOX_FALSE;
+    }
+    const rtps::Guid reader = dave::toEngine(*subscription);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->matched.count(reader) == 0) {
+        return VOX_FALSE;
+    }
+    DAVEDataWriterProtocolStatus engineOnly{};
+    rtps::WriterStatistics stats;
+    if (self->engine != nullptr && self->engine->readerStatistics(reader, &stats)) {
+        addEngineCounters(&engineOnly, stats);
+    }
+    settleProtocol(&self->matchedProtocolOffset[reader], &self->matchedProtocolBase[reader], engineOnly, *status);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator(DAVEPsWriter *self,
+                                                                                DAVEDataWriterProtocolStatus *status,
+                                                                                const DAVELocator *locator,
+                                                                                VOXBoolean clear, ZIZOWorker *worker)
+{
+    if (self == nullptr || status == nullptr || locator == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "locator");
+        return VOX_FALSE;
+    }
+    const std::vector<rtps::Guid> readers = readersAtDestination(self, *locator, worker);
+    if (readers.empty()) {
+        return VOX_FALSE;   // no matched reader is reached there
+    }
+    const DestinationKey key = destinationKey(*locator);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    DAVEDataWriterProtocolStatus now = destinationCounters(self, readers);
+    addProtocolOffset(&now, self->destinationProtocolOffset, key);
+    const auto base = self->destinationProtocolBase.find(key);
+    fillProtocolChanges(&now, base != self->destinationProtocolBase.end() ? base->second
+                                                                         : DAVEDataWriterProtocolStatus{});
+    keepDestinationCounters(&now);
+    *status = now;
+    if (clear) {
+        self->destinationProtocolBase[key] = now;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_setMatchedSubscriptionDataWriterProtocolStatusByLocator(
+        DAVEPsWriter *self, const DAVEDataWriterProtocolStatus *status, const DAVELocator *locator,
+        ZIZOWorker *worker)
+{
+    if (self == nullptr || status == nullptr || locator == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : status == nullptr ? "status" : "locator");
+        return VOX_FALSE;
+    }
+    const std::vector<rtps::Guid> readers = readersAtDestination(self, *locator, worker);
+    if (readers.empty()) {
+        return VOX_FALSE;
+    }
+    DAVEDataWriterProtocolStatus wanted = *status;
+    keepDestinationCounters(&wanted);
+    const DestinationKey key = destinationKey(*locator);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    const DAVEDataWriterProtocolStatus engineOnly = destinationCounters(self, readers);
+    settleProtocol(&self->destinationProtocolOffset[key], &self->destinationProtocolBase[key], engineOnly, wanted);
+    return VOX_TRUE;
+}
+
+}  // extern "C"

@@ -507,6 +507,10 @@ VOXDllExport VOXBoolean DAVEPsWriter_isMatchedReader(struct DAVEPsWriter *self, 
  * many, or NULL to count). */
 VOXDllExport int32_t DAVEPsWriter_getMatchedDestinations(struct DAVEPsWriter *self, struct DAVELocator *locators,
                                                          struct ZIZOWorker *worker);
+/* The same, copying at most `capacity` destinations (the number returned may be larger: the
+ * matches changed since the caller sized the array). */
+VOXDllExport int32_t DAVEPsWriter_copyMatchedDestinations(struct DAVEPsWriter *self, struct DAVELocator *locators,
+                                                          size_t capacity, struct ZIZOWorker *worker);
 
 /* ---- Statuses ---------------------------------------------------------------------------------- */
 
@@ -558,6 +562,23 @@ VOXDllExport VOXBoolean DAVEPsWriter_setDataWriterProtocolStatus(struct DAVEPsWr
 VOXDllExport VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(
         struct DAVEPsWriter *self, struct DAVEDataWriterProtocolStatus *status, const struct DAVEGuid *subscription,
         VOXBoolean clear, struct ZIZOWorker *worker);
+/* The matched reader's counters read from now on as `status`'s (they go on from there), its
+ * changes as the current changes. FALSE also when `subscription` is not matched. */
+VOXDllExport VOXBoolean DAVEPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(
+        struct DAVEPsWriter *self, const struct DAVEDataWriterProtocolStatus *status,
+        const struct DAVEGuid *subscription, struct ZIZOWorker *worker);
+/* The counters towards one destination: summed over the matched readers that announced `locator`
+ * (kind, port, address; the rest is not compared) as a unicast locator. Only the pushed,
+ * filtered, heartbeat, pulled and GAP counters (with their changes) and the fragment counters are
+ * kept per destination; the other fields read as their initial values (0, sequence numbers
+ * unknown, GUID zero). clear makes this read the start of the next changes. FALSE when no matched
+ * reader is reached at `locator`. The setter works as the per-reader one, on those fields. */
+VOXDllExport VOXBoolean DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator(
+        struct DAVEPsWriter *self, struct DAVEDataWriterProtocolStatus *status, const struct DAVELocator *locator,
+        VOXBoolean clear, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean DAVEPsWriter_setMatchedSubscriptionDataWriterProtocolStatusByLocator(
+        struct DAVEPsWriter *self, const struct DAVEDataWriterProtocolStatus *status, const struct DAVELocator *locator,
+        struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsWriter_getDataWriterCacheStatus(struct DAVEPsWriter *self,
                                                               struct DAVEDataWriterCacheStatus *status,
                                                               struct ZIZOWorker *worker);

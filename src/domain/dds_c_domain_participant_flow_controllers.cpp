@@ -215,6 +215,48 @@ DDS_ReturnCode_t toDds(VOXReturnCode_t rc)
 
 extern "C" {
 
+/* The core form of a property: the scheduling policy must be one the core knows; a negative count
+ * is unlimited, -1 to the core. */
+DDS_ReturnCode_t DDS_FlowControllerProperty_to_presentation_qos(const struct DDS_FlowControllerProperty_t *property,
+                                                                struct DAVEFlowControllerProperty *core_property)
+{
+    if (property == nullptr || core_property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         property == nullptr ? "property" : "core_property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (property->scheduling_policy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
+        property->scheduling_policy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "schedPolicy");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEFlowControllerProperty core = toCore(*property);
+    for (int32_t *count : {&core.maxTokens, &core.tokensAddedPerPeriod, &core.tokensLeakedPerPeriod,
+                           &core.bytesPerToken}) {
+        *count = *count < 0 ? -1 : *count;
+    }
+    *core_property = core;
+    return DDS_RETCODE_OK;
+}
+
+/* Back from the core form; the vendor-specific flag is the property's own and is left. */
+DDS_ReturnCode_t DDS_FlowControllerProperty_from_presentation_qos(struct DDS_FlowControllerProperty_t *property,
+                                                                  const struct DAVEFlowControllerProperty *core_property)
+{
+    if (property == nullptr || core_property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         property == nullptr ? "property" : "core_property");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (core_property->schedulingPolicy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
+        core_property->schedulingPolicy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "scheduling_policy");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    fromCore(*property, *core_property);
+    return DDS_RETCODE_OK;
+}
+
 void DDS_FlowControllerProperty_get_defaultI(DDS_FlowControllerProperty_t *self)
 {
     if (self != nullptr) {

@@ -48,6 +48,15 @@ DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
 /* The core controller behind an API controller (the writer's send path). */
 DDSCDllExport struct DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self);
 
+/* A controller's property in the core's form and back: BAD_PARAMETER for a scheduling policy
+ * outside round-robin, earliest-deadline-first and highest-priority-first; negative counts go to
+ * the core as -1 (unlimited). */
+struct DAVEFlowControllerProperty;
+DDSCDllExport DDS_ReturnCode_t DDS_FlowControllerProperty_to_presentation_qos(
+        const struct DDS_FlowControllerProperty_t *property, struct DAVEFlowControllerProperty *core_property);
+DDSCDllExport DDS_ReturnCode_t DDS_FlowControllerProperty_from_presentation_qos(
+        struct DDS_FlowControllerProperty_t *property, const struct DAVEFlowControllerProperty *core_property);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -129,6 +129,17 @@ DDS_Boolean DDS_DataWriter_is_initialized(DDS_DataWriter *self)
     return self != nullptr ? self->is_initialized : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_DataWriter_is_initialize_writer_loaned_sample(DDS_DataWriter *self)
+{
+    return self != nullptr ? self->initialize_writer_loaned_sample : DDS_BOOLEAN_FALSE;
+}
+
+DDS_DataWriter *DDS_DataWriter_allow_write_within_participant_ea(DDS_DataWriter *self)
+{
+    /* Writes take no lock a participant's callback holds: nothing to allow. */
+    return self;
+}
+
 DDS_Topic *DDS_DataWriter_get_topic(DDS_DataWriter *self)
 {
     if (self == nullptr) {

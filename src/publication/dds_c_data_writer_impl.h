@@ -52,6 +52,11 @@ DDSCDllExport struct DAVEPsWriter *DDS_DataWriter_get_presentation_writerI(DDS_D
 DDSCDllExport DDS_DataWriter *DDS_DataWriter_get_facadeI(struct DAVEPsEndpoint *endpoint);
 DDSCDllExport DDS_Boolean DDS_DataWriter_is_meta(DDS_DataWriter *self);
 DDSCDllExport DDS_Boolean DDS_DataWriter_is_initialized(DDS_DataWriter *self);
+/* Whether samples lent by the writer are initialized first (its resource limits, NULL: FALSE). */
+DDSCDllExport DDS_Boolean DDS_DataWriter_is_initialize_writer_loaned_sample(DDS_DataWriter *self);
+/* The writer itself: a writer made by the participant for its own use may write from inside the
+ * participant's area (writes take no lock of it). */
+DDSCDllExport DDS_DataWriter *DDS_DataWriter_allow_write_within_participant_ea(DDS_DataWriter *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_listenerXI(DDS_DataWriter *self,
                                                              struct DDS_DataWriterListener *listener);
 DDSCDllExport DDS_Long DDS_DataWriter_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
@@ -77,6 +82,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const stru
                                                                      DDS_DomainParticipant *participant);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQos *self,
                                                                        const struct DAVEPsWriterQos *core);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qos(struct DDS_DataWriterQos *self,
+                                                                      const struct DAVEPsWriterQos *core,
+                                                                      DDS_DomainParticipant *participant);
 
 DDS_EXTERN_C_END
 

@@ -87,8 +87,7 @@ DAVEPsListener makeTable(std::integer_sequence<int, Events...>)
     return table;
 }
 
-const DAVEPsListener kWriterTable = makeTable(
-        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
 
 /* A writer event reaching the participant's service table (neither the writer's nor its
  * publisher's mask takes it): the participant's listener, read by copy without entering the
@@ -125,6 +124,9 @@ const DAVEPsListener kParticipantWriterTable = makeParticipantTable(
 
 extern "C" {
 
+const DAVEPsListener DDS_DataWriter_PRESENTATION_LISTENER = makeTable(
+        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
 const struct DAVEPsListener *DDS_DomainParticipant_get_writer_presentation_listenerI(void)
 {
     return &kParticipantWriterTable;
@@ -134,7 +136,7 @@ const struct DDS_DataWriterListener DDS_DATAWRITER_LISTENER_GLOBAL = DDS_DataWri
 
 const struct DAVEPsListener *DDS_DataWriter_get_presentation_listener(void)
 {
-    return &kWriterTable;
+    return &DDS_DataWriter_PRESENTATION_LISTENER;
 }
 
 DDS_Boolean DDS_DataWriter_check_listener_maskI(const struct DDS_DataWriterListener *listener, DDS_StatusMask mask,

@@ -35,8 +35,13 @@ DDSCDllExport void DDS_DataWriterListener_forward_to_participantI(int event,
 /* The writer part of the participant's service table: each writer event goes to the participant
  * listener's publisher part, read by copy (no area of the participant is entered). */
 DDSCDllExport const struct DAVEPsListener *DDS_DomainParticipant_get_writer_presentation_listenerI(void);
-/* The table handed to the core for a writer with a listener. */
+/* The table handed to the core for a writer with a listener, and its address. */
+extern DDSCDllVariable const struct DAVEPsListener DDS_DataWriter_PRESENTATION_LISTENER;
 DDSCDllExport const struct DAVEPsListener *DDS_DataWriter_get_presentation_listener(void);
+/* The stored listener of the writer of a core writer endpoint (all NULL, BAD_PARAMETER, when the
+ * endpoint has no writer). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_datawriter_listener(void *endpoint,
+                                                                      struct DDS_DataWriterListener *listener);
 
 DDS_EXTERN_C_END
 

@@ -14,6 +14,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_publication_status_presentation.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/publication/dds_c_publication_status.h"
 
@@ -58,8 +59,12 @@ bool convert(DDS_OfferedIncompatibleQosStatus *out, const DAVEOfferedIncompatibl
     out->total_count_change = in.totalCountChange;
     out->last_policy_id = DDS_QosPolicyId_from_presentation_idI(in.lastPolicyId);
     DDS_Long used = 0;
+    // Only counted slots become elements, in slot order; none when no policy was last.
+    const auto counted = [&in](const DAVEQosPolicyCount &slot) {
+        return in.lastPolicyId != 0 && slot.policyId != 0 && slot.count > 0;
+    };
     for (const DAVEQosPolicyCount &slot : in.policies) {
-        if (slot.policyId != 0) {
+        if (counted(slot)) {
             ++used;
         }
     }
@@ -72,7 +77,7 @@ bool convert(DDS_OfferedIncompatibleQosStatus *out, const DAVEOfferedIncompatibl
     }
     DDS_Long index = 0;
     for (const DAVEQosPolicyCount &slot : in.policies) {
-        if (slot.policyId != 0) {
+        if (counted(slot)) {
             DDS_QosPolicyCount *element = DDS_QosPolicyCountSeq_get_reference(&out->policies, index++);
             element->policy_id = DDS_QosPolicyId_from_presentation_idI(slot.policyId);
             element->count = slot.count;
@@ -121,56 +126,10 @@ void convert(DDS_ServiceRequestAcceptedStatus *out, const DAVEServiceRequestAcce
     out->service_id = in.serviceId;
 }
 
-DDS_SequenceNumber_t sequenceFrom(const DAVESequenceNumber &in)
-{
-    return DDS_SequenceNumber_t{in.high, in.low};
-}
-
-/* The core keeps the counters in the public order; the subscription handle is the reader's GUID. */
+/* The subscription handle holds the reader's GUID in network order (dds_c_publication_status_presentation.h). */
 void convert(DDS_DataWriterProtocolStatus *out, const DAVEDataWriterProtocolStatus &in)
 {
-#define DDS_PROTOCOL_COUNTER(PUBLIC, CORE) out->PUBLIC = in.CORE; out->PUBLIC##_change = in.CORE##Change;
-    DDS_PROTOCOL_COUNTER(pushed_sample_count, pushedSampleCount)
-    DDS_PROTOCOL_COUNTER(pushed_sample_bytes, pushedSampleBytes)
-    DDS_PROTOCOL_COUNTER(filtered_sample_count, filteredSampleCount)
-    DDS_PROTOCOL_COUNTER(filtered_sample_bytes, filteredSampleBytes)
-    DDS_PROTOCOL_COUNTER(sent_heartbeat_count, sentHeartbeatCount)
-    DDS_PROTOCOL_COUNTER(sent_heartbeat_bytes, sentHeartbeatBytes)
-    DDS_PROTOCOL_COUNTER(pulled_sample_count, pulledSampleCount)
-    DDS_PROTOCOL_COUNTER(pulled_sample_bytes, pulledSampleBytes)
-    DDS_PROTOCOL_COUNTER(received_ack_count, receivedAckCount)
-    DDS_PROTOCOL_COUNTER(received_ack_bytes, receivedAckBytes)
-    DDS_PROTOCOL_COUNTER(received_nack_count, receivedNackCount)
-    DDS_PROTOCOL_COUNTER(received_nack_bytes, receivedNackBytes)
-    DDS_PROTOCOL_COUNTER(sent_gap_count, sentGapCount)
-    DDS_PROTOCOL_COUNTER(sent_gap_bytes, sentGapBytes)
-    DDS_PROTOCOL_COUNTER(rejected_sample_count, rejectedSampleCount)
-#undef DDS_PROTOCOL_COUNTER
-    out->send_window_size = in.sendWindowSize;
-    out->first_available_sample_sequence_number = sequenceFrom(in.firstAvailableSampleSequenceNumber);
-    out->last_available_sample_sequence_number = sequenceFrom(in.lastAvailableSampleSequenceNumber);
-    out->first_unacknowledged_sample_sequence_number = sequenceFrom(in.firstUnacknowledgedSampleSequenceNumber);
-    out->first_available_sample_virtual_sequence_number = sequenceFrom(in.firstAvailableSampleVirtualSequenceNumber);
-    out->last_available_sample_virtual_sequence_number = sequenceFrom(in.lastAvailableSampleVirtualSequenceNumber);
-    out->first_unacknowledged_sample_virtual_sequence_number =
-            sequenceFrom(in.firstUnacknowledgedSampleVirtualSequenceNumber);
-    DDS_InstanceHandle_t subscription = DDS_HANDLE_NIL;
-    static_assert(sizeof(subscription.value) == sizeof(in.firstUnacknowledgedSampleSubscription.value));
-    std::memcpy(subscription.value, in.firstUnacknowledgedSampleSubscription.value, sizeof(subscription.value));
-    static const uint8_t kZero[sizeof(subscription.value)] = {};
-    if (std::memcmp(subscription.value, kZero, sizeof(kZero)) != 0) {
-        subscription.length = 16;
-        subscription.isValid = 1;
-    }
-    out->first_unacknowledged_sample_subscription_handle = subscription;
-    out->first_unelapsed_keep_duration_sample_sequence_number =
-            sequenceFrom(in.firstUnelapsedKeepDurationSampleSequenceNumber);
-    out->pushed_fragment_count = in.pushedFragmentCount;
-    out->pushed_fragment_bytes = in.pushedFragmentBytes;
-    out->pulled_fragment_count = in.pulledFragmentCount;
-    out->pulled_fragment_bytes = in.pulledFragmentBytes;
-    out->received_nack_fragment_count = in.receivedNackFragmentCount;
-    out->received_nack_fragment_bytes = in.receivedNackFragmentBytes;
+    DDS_DataWriterProtocolStatus_from_presentation_status(out, &in);
 }
 
 /* ---- Delivery ----------------------------------------------------------------------------- */
@@ -452,7 +411,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "subscription_handle (not matched)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    convert(status, core);
+    DDS_DataWriterProtocolStatus_from_matched_subscription_presentation_status(status, &core);
     return DDS_RETCODE_OK;
 }
 

@@ -142,4 +142,13 @@ DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQ
     return DDS_RETCODE_OK;
 }
 
+/* The participant is not needed to read the core record back: the transport policies are not
+ * in it (the writer keeps them). */
+DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qos(struct DDS_DataWriterQos *self,
+                                                        const struct DAVEPsWriterQos *core,
+                                                        DDS_DomainParticipant * /*participant*/)
+{
+    return DDS_DataWriterQos_from_presentation_qosI(self, core);
+}
+
 }  // extern "C"

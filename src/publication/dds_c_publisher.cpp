@@ -254,11 +254,22 @@ DDS_ReturnCode_t DDS_Publisher_destroyI(DDS_Publisher *self)
     // with writers; they are made again on demand). While the application's writers remain, the
     // core refuses the deletion and the writers keep what serves them.
     DDS_Publisher_deleteInstanceStateWritersI(self);
-    DDS_DomainParticipant *participant = self->entity._participant;
+    return DDS_Publisher_delete_presentation_publisher(self->entity._participant, self->presentation_group);
+}
+
+DDS_ReturnCode_t DDS_Publisher_delete_presentation_publisher(DDS_DomainParticipant *participant, DAVEPsGroup *group)
+{
+    if (group == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    if (participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "participant");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEParticipant_destroyGroup(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,
-                                      self->presentation_group, worker)) {
+    if (!DAVEParticipant_destroyGroup(DDS_DomainParticipant_get_presentation_participantI(participant), &reason, group,
+                                      worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEGroup");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }

@@ -75,8 +75,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self,
 /* Copies the stored listener (no hook). */
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_listenerXI(DDS_Publisher *self,
                                                             struct DDS_PublisherListener *listener);
-/* The table handed to the core for a publisher with a listener. */
+/* Destroys the core group of a publisher (OK for a NULL group); the core refuses a group that
+ * still has writers (its reason mapped). */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_delete_presentation_publisher(DDS_DomainParticipant *participant,
+                                                                           struct DAVEPsGroup *group);
+/* The table handed to the core for a publisher with a listener, and its address. */
+extern DDSCDllVariable const struct DAVEPsListener DDS_Publisher_PRESENTATION_LISTENER;
 DDSCDllExport const struct DAVEPsListener *DDS_Publisher_get_presentation_listener(void);
+/* The stored listener of the writer's publisher (no hook). */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_publisher_listener(DDS_DataWriter *writer,
+                                                                    struct DDS_PublisherListener *listener);
 
 /* The QoS as the core group's settings (partition, group data and names lent from the QoS) and
  * back. */

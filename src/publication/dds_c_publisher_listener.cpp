@@ -51,16 +51,18 @@ DAVEPsListener makeTable(std::integer_sequence<int, Events...>)
     return table;
 }
 
-const DAVEPsListener kPublisherTable = makeTable(
-        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
 
 }  // namespace
 
 extern "C" {
 
+const DAVEPsListener DDS_Publisher_PRESENTATION_LISTENER = makeTable(
+        std::make_integer_sequence<int, DAVE_PS_LISTENER_SLOT_COUNT - DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED>());
+
 const struct DAVEPsListener *DDS_Publisher_get_presentation_listener(void)
 {
-    return &kPublisherTable;
+    return &DDS_Publisher_PRESENTATION_LISTENER;
 }
 
 DDS_Boolean DDS_Publisher_check_listener_maskI(const struct DDS_PublisherListener *listener, DDS_StatusMask mask,
@@ -101,7 +103,7 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEPsGroup_setListener(self->presentation_group, &reason,
-                                 listener != nullptr ? &kPublisherTable : nullptr,
+                                 listener != nullptr ? &DDS_Publisher_PRESENTATION_LISTENER : nullptr,
                                  DDS_StatusMask_get_presentation_maskI(mask), worker)) {
         result = DDS_ReturnCode_from_presentation_return_codeI(reason);
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");

@@ -3,6 +3,7 @@
  * for monitoring tools. */
 #include "subscription/dds_c_datareader_protocol.h"
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_handle_guid.h"
@@ -169,6 +170,7 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_protocol_status_ex(DDS_DataReader
                                                                   DDS_DataReaderProtocolStatus *status,
                                                                   DDS_Boolean clear_change)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "PROTOCOL");
     ZIZOWorker *worker = nullptr;
     DDS_ReturnCode_t result = prepare(__func__, self, status, nullptr, false, &worker, nullptr);
     if (result != DDS_RETCODE_OK) {
@@ -194,6 +196,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_stat
         DDS_DataReader *self, DDS_DataReaderProtocolStatus *status, const DDS_InstanceHandle_t *publication_handle,
         DDS_Boolean clear_change)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "PROTOCOL");
     ZIZOWorker *worker = nullptr;
     DAVEGuid publication{};
     DDS_ReturnCode_t result = prepare(__func__, self, status, publication_handle, true, &worker, &publication);
@@ -220,6 +223,7 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_datareader_protocol_stat
 DDS_ReturnCode_t DDS_DataReader_set_datareader_protocol_statusT(DDS_DataReader *self,
                                                                 const DDS_DataReaderProtocolStatus *status)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_STATUS_s, "PROTOCOL");
     ZIZOWorker *worker = nullptr;
     DDS_ReturnCode_t result = prepare(__func__, self, status, nullptr, false, &worker, nullptr);
     if (result != DDS_RETCODE_OK) {
@@ -238,6 +242,7 @@ DDS_ReturnCode_t DDS_DataReader_set_matched_publication_datareader_protocol_stat
         DDS_DataReader *self, const DDS_DataReaderProtocolStatus *status,
         const DDS_InstanceHandle_t *publication_handle)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_STATUS_s, "PROTOCOL");
     ZIZOWorker *worker = nullptr;
     DAVEGuid publication{};
     DDS_ReturnCode_t result = prepare(__func__, self, status, publication_handle, true, &worker, &publication);

@@ -2,6 +2,7 @@
  * turned into the application's records, for the getters and for the listener callbacks. */
 #include "subscription/dds_c_subscription_local.hpp"
 
+#include "common/dds_activity.h"
 #include "dave/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
@@ -96,16 +97,14 @@ using namespace redevadi::subscription;
 /* The steps every getter shares: arguments, enabled, legality; then the core's record (changes
  * cleared) converted. */
 template <typename Core, typename Dds, typename Get>
-DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, DDS_Boolean clear, Get get)
+DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, DDS_Boolean clear, Get get, const char *activityName)
 {
     if (self == nullptr || status == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
+    // A disabled reader is read too: the core's answer decides.
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, activityName);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {
@@ -134,11 +133,11 @@ DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, DDS_Boolean clear,
 extern "C" {
 
 /* Each status has a plain getter (changes cleared) and an _ex form that clears them only when asked. */
-#define DDS_DATAREADER_STATUS_GETTER(NAME, PUBLIC, CORE, CORE_GET)                                        \
+#define DDS_DATAREADER_STATUS_GETTER(NAME, PUBLIC, CORE, CORE_GET, ACTIVITY)                              \
     DDS_ReturnCode_t DDS_DataReader_get_##NAME##_ex(DDS_DataReader *self, PUBLIC *status,                \
                                                     DDS_Boolean clear_change)                            \
     {                                                                                                    \
-        return getStatus<CORE>(self, status, clear_change, &CORE_GET);                                   \
+        return getStatus<CORE>(self, status, clear_change, &CORE_GET, ACTIVITY);                         \
     }                                                                                                    \
     DDS_ReturnCode_t DDS_DataReader_get_##NAME(DDS_DataReader *self, PUBLIC *status)                     \
     {                                                                                                    \
@@ -146,17 +145,17 @@ extern "C" {
     }
 
 DDS_DATAREADER_STATUS_GETTER(requested_deadline_missed_status, DDS_RequestedDeadlineMissedStatus,
-                             DAVERequestedDeadlineMissedStatus, DAVEPsReader_getRequestedDeadlineMissedStatus)
+                             DAVERequestedDeadlineMissedStatus, DAVEPsReader_getRequestedDeadlineMissedStatus, "DEADLINE")
 DDS_DATAREADER_STATUS_GETTER(requested_incompatible_qos_status, DDS_RequestedIncompatibleQosStatus,
-                             DAVERequestedIncompatibleQosStatus, DAVEPsReader_getRequestedIncompatibleQosStatus)
+                             DAVERequestedIncompatibleQosStatus, DAVEPsReader_getRequestedIncompatibleQosStatus, "INCOMPATIBLE QOS")
 DDS_DATAREADER_STATUS_GETTER(sample_rejected_status, DDS_SampleRejectedStatus, DAVESampleRejectedStatus,
-                             DAVEPsReader_getSampleRejectedStatus)
+                             DAVEPsReader_getSampleRejectedStatus, "SAMPLE REJECTED")
 DDS_DATAREADER_STATUS_GETTER(liveliness_changed_status, DDS_LivelinessChangedStatus,
-                             DAVEReaderLivelinessChangedStatus, DAVEPsReader_getLivelinessChangedStatus)
+                             DAVEReaderLivelinessChangedStatus, DAVEPsReader_getLivelinessChangedStatus, "LIVELINESS CHANGED")
 DDS_DATAREADER_STATUS_GETTER(sample_lost_status, DDS_SampleLostStatus, DAVESampleLostStatus,
-                             DAVEPsReader_getSampleLostStatus)
+                             DAVEPsReader_getSampleLostStatus, "SAMPLE LOST")
 DDS_DATAREADER_STATUS_GETTER(subscription_matched_status, DDS_SubscriptionMatchedStatus,
-                             DAVESubscriptionMatchedStatus, DAVEPsReader_getSubscriptionMatchStatus)
+                             DAVESubscriptionMatchedStatus, DAVEPsReader_getSubscriptionMatchStatus, "SUBSCRIPTION MATCHED")
 
 #undef DDS_DATAREADER_STATUS_GETTER
 
@@ -167,11 +166,13 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *s
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "CACHE");
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
     DAVEReaderCacheStatus core{};
     if (!DAVEPsReader_getDataReaderCacheStatus(self->pres_reader, &core, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "status");

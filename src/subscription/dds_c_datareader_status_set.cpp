@@ -2,6 +2,7 @@
  * in the core's form, handed to the core reader, which keeps it as the status from then on. */
 #include "subscription/dds_c_subscription_local.hpp"
 
+#include "common/dds_activity.h"
 #include "dave/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -115,12 +116,13 @@ DDS_ReturnCode_t toCore(const DDS_RequestedIncompatibleQosStatus &in, DAVEReques
  * incompatible-QoS ones stop on a failed conversion); the core's setter. */
 template <typename Core, typename Dds, typename Set>
 DDS_ReturnCode_t setStatus(const char *fn, DDS_DataReader *self, const Dds *status, Set set, const char *coreName,
-                           bool stopOnBadKind, bool ddsLog)
+                           bool stopOnBadKind, bool ddsLog, const char *activityName)
 {
     if (self == nullptr || status == nullptr) {
         DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_STATUS_s, activityName);
     if (!DDS_Entity_is_enabled(&self->entity)) {
         DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
@@ -151,14 +153,14 @@ extern "C" {
 DDS_ReturnCode_t DDS_DataReader_set_sample_lost_statusT(DDS_DataReader *self, const DDS_SampleLostStatus *status)
 {
     return setStatus<DAVESampleLostStatus>(__func__, self, status, &DAVEPsReader_setSampleLostStatus,
-                                           "DAVEPsReader_setSampleLostStatus", false, false);
+                                           "DAVEPsReader_setSampleLostStatus", false, false, "SAMPLE LOST");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_sample_rejected_statusT(DDS_DataReader *self,
                                                             const DDS_SampleRejectedStatus *status)
 {
     return setStatus<DAVESampleRejectedStatus>(__func__, self, status, &DAVEPsReader_setSampleRejectedStatus,
-                                               "DAVESampleRejectedStatus", true, false);
+                                               "DAVESampleRejectedStatus", true, false, "SAMPLE REJECTED");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(DDS_DataReader *self,
@@ -166,7 +168,7 @@ DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(DDS_DataReader *s
 {
     return setStatus<DAVEReaderLivelinessChangedStatus>(__func__, self, status,
                                                         &DAVEPsReader_setLivelinessChangedStatus,
-                                                        "DAVELivelinessChangedStatus", false, false);
+                                                        "DAVELivelinessChangedStatus", false, false, "LIVELINESS CHANGED");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_requested_deadline_missed_statusT(DDS_DataReader *self,
@@ -174,7 +176,7 @@ DDS_ReturnCode_t DDS_DataReader_set_requested_deadline_missed_statusT(DDS_DataRe
 {
     return setStatus<DAVERequestedDeadlineMissedStatus>(__func__, self, status,
                                                         &DAVEPsReader_setRequestedDeadlineMissedStatus,
-                                                        "DAVERequestedDeadlineMissedStatus", false, false);
+                                                        "DAVERequestedDeadlineMissedStatus", false, false, "DEADLINE");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(DDS_DataReader *self,
@@ -182,14 +184,43 @@ DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(DDS_DataR
 {
     return setStatus<DAVERequestedIncompatibleQosStatus>(__func__, self, status,
                                                          &DAVEPsReader_setRequestedIncompatibleQosStatus,
-                                                         "DAVERequestedIncompatibleQosStatus", true, false);
+                                                         "DAVERequestedIncompatibleQosStatus", true, false, "INCOMPATIBLE QOS");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(DDS_DataReader *self,
                                                                  const DDS_SubscriptionMatchedStatus *status)
 {
     return setStatus<DAVESubscriptionMatchedStatus>(__func__, self, status, &DAVEPsReader_setSubscriptionMatchStatus,
-                                                    "status", false, true);
+                                                    "status", false, true, "SUBSCRIPTION MATCHED");
+}
+
+/* The cache counters: a legal call, no enabled check. The core keeps what it can of them (the
+ * peak); the counts of what the cache holds stay those of the history. */
+DDS_ReturnCode_t DDS_DataReader_set_datareader_cache_statusT(DDS_DataReader *self,
+                                                             const DDS_DataReaderCacheStatus *status)
+{
+    if (self == nullptr || status == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_STATUS_s, "CACHE");
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    DAVEReaderCacheStatus core{};
+    core.sampleCount = status->sample_count;
+    core.sampleCountPeak = status->sample_count_peak;
+    core.aliveInstanceCount = status->alive_instance_count;
+    core.noWritersInstanceCount = status->no_writers_instance_count;
+    core.disposedInstanceCount = status->disposed_instance_count;
+    if (!DAVEPsReader_setDataReaderCacheStatus(self->pres_reader, &core, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "setDataReaderCacheStatus");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
 }
 
 }  // extern "C"

@@ -237,3 +237,37 @@ TEST_F(FlowControllers, ControllersBelongToTheirParticipant)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_flowcontroller(participant(), mine));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
 }
+
+// A property to the core's form and back: the scheduling policy is checked both ways, negative
+// counts reach the core as -1, the vendor-specific flag stays the property's own.
+TEST(FlowControllerPropertyPresentation, ConvertedBothWaysWithPolicyChecked)
+{
+    DDS_FlowControllerProperty_t property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    property.scheduling_policy = DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;
+    property.token_bucket.max_tokens = -7;
+    property.token_bucket.tokens_added_per_period = 4;
+    property.token_bucket.bytes_per_token = 2048;
+    property.token_bucket.period = DDS_Duration_t{0, 10000000};
+    DAVEFlowControllerProperty core{};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_FlowControllerProperty_to_presentation_qos(&property, &core));
+    EXPECT_EQ(core.schedulingPolicy, 2);
+    EXPECT_EQ(core.maxTokens, -1);
+    EXPECT_EQ(core.tokensAddedPerPeriod, 4);
+    EXPECT_EQ(core.bytesPerToken, 2048);
+
+    DDS_FlowControllerProperty_t back = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    back.is_vendor_specific = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_FlowControllerProperty_from_presentation_qos(&back, &core));
+    EXPECT_EQ(back.scheduling_policy, DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY);
+    EXPECT_EQ(back.token_bucket.max_tokens, -1);
+    EXPECT_EQ(back.token_bucket.period.nanosec, 10000000u);
+    EXPECT_TRUE(back.is_vendor_specific);
+
+    property.scheduling_policy = static_cast<DDS_FlowControllerSchedulingPolicy>(3);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_FlowControllerProperty_to_presentation_qos(&property, &core));
+    core.schedulingPolicy = -1;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_FlowControllerProperty_from_presentation_qos(&back, &core));
+    EXPECT_EQ(back.scheduling_policy, DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY);  // untouched
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_FlowControllerProperty_to_presentation_qos(nullptr, &core));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_FlowControllerProperty_from_presentation_qos(&back, nullptr));
+}

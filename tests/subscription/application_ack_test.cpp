@@ -436,4 +436,69 @@ TEST_F(ApplicationAckTest, HistoricalDataOfAWriterThatNeverWroteIsComplete)
     EXPECT_EQ(DDS_DataReader_wait_for_historical_data(late, &kLongWait), DDS_RETCODE_OK);
 }
 
+// The writer answers whether one sample is acknowledged by the reading application: yes for the
+// one the reader acknowledged, not for the one it only took, until it acknowledges that one too.
+// (The writer learns that a reader acknowledges by application from its first acknowledgment:
+// the questions are asked once the writer heard it.) The writer counts what it wrote.
+TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgment)
+{
+    DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(reader, nullptr);
+    Acknowledged heard;
+    DDS_DataWriter *writer =
+            createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, &heard);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+    write(writer, 1, 10);
+    write(writer, 2, 20);
+    DDS_LongLong written = 0;
+    ASSERT_EQ(DDS_DataWriter_get_session_sample_count(writer, &written, 0), DDS_RETCODE_OK);
+    EXPECT_EQ(written, 2);
+
+    ASSERT_TRUE(waitForSamples(2, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 2);
+    const DDS_SampleInfo first = *DDS_SampleInfoSeq_get_reference(&infos, 0);
+    const DDS_SampleInfo second = *DDS_SampleInfoSeq_get_reference(&infos, 1);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_SampleIdentity_t firstIdentity;
+    DDS_SampleIdentity_t secondIdentity;
+    DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
+    DDS_SampleInfo_get_sample_identity(&second, &secondIdentity);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &first), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return !heard.infos.empty();
+    }, 20s));
+    DDS_Boolean acknowledged = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity), DDS_RETCODE_OK);
+    EXPECT_TRUE(acknowledged);
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &secondIdentity), DDS_RETCODE_OK);
+    EXPECT_FALSE(acknowledged);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &second), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &secondIdentity) == DDS_RETCODE_OK &&
+               acknowledged;
+    }, 20s));
+
+    // Refused identities and arguments leave the answer as it was.
+    acknowledged = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &DDS_AUTO_SAMPLE_IDENTITY),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &DDS_UNKNOWN_SAMPLE_IDENTITY),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(acknowledged);
+    EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, nullptr, &firstIdentity), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(nullptr, &acknowledged, &firstIdentity),
+              DDS_RETCODE_BAD_PARAMETER);
+}
+
 }  // namespace

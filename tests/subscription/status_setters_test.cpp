@@ -1,6 +1,9 @@
 // The monitoring setters of a reader's communication statuses: what is set is what the getters
 // read next; a reader not yet enabled refuses them; a sample-rejected kind outside the mapping is
-// refused with nothing written.
+// refused with nothing written. The getters and the statistics setters answer for a reader not
+// yet enabled; a listener is called again on request.
+#include <atomic>
+
 #include "subscription_fixture.h"
 
 namespace {
@@ -17,7 +20,11 @@ DDS_InstanceHandle_t someHandle(DDS_Octet first)
     return handle;
 }
 
-class StatusSettersTest : public SubscriptionTest {};
+class StatusSettersTest : public SubscriptionTest {
+protected:
+    // What a reader listener heard; outlives the entities (an unmatch is heard as they go).
+    std::atomic<int> matchCalls_{0};
+};
 
 TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
 {
@@ -140,6 +147,108 @@ TEST_F(StatusSettersTest, RefusedArgumentsAndReaders)
     DDS_DataReaderProtocolStatus_initialize(&protocol);
     protocol.received_sample_count = 3;
     EXPECT_EQ(DDS_DataReader_set_datareader_protocol_statusT(disabled, &protocol), DDS_RETCODE_OK);
+}
+
+// A reader that is not enabled yet is read all the same (the core answers), and takes the
+// statistics setters; the cache setter keeps the peak the tool gives and leaves the counts of
+// what the cache holds to the history.
+TEST_F(StatusSettersTest, DisabledReaderIsReadAndTakesItsCacheStatus)
+{
+    DDS_SubscriberQos sq;
+    DDS_SubscriberQos_initialize(&sq);
+    DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq);
+    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
+    DDS_SubscriberQos_finalize(&sq);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic_),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+
+    DDS_SampleLostStatus lost{};
+    EXPECT_EQ(DDS_DataReader_get_sample_lost_status(disabled, &lost), DDS_RETCODE_OK);
+    DDS_SubscriptionMatchedStatus matched{};
+    DDS_SubscriptionMatchedStatus_initialize(&matched);
+    EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(disabled, &matched), DDS_RETCODE_OK);
+    EXPECT_EQ(matched.current_count, 0);
+    DDS_DataReaderProtocolStatus protocol;
+    DDS_DataReaderProtocolStatus_initialize(&protocol);
+    EXPECT_EQ(DDS_DataReader_get_datareader_protocol_status(disabled, &protocol), DDS_RETCODE_OK);
+
+    for (DDS_DataReader *reader : {disabled, reader_}) {
+        DDS_DataReaderCacheStatus cache;
+        DDS_DataReaderCacheStatus_initialize(&cache);
+        cache.sample_count_peak = 12;
+        cache.sample_count = 5;  // what the history holds decides
+        ASSERT_EQ(DDS_DataReader_set_datareader_cache_statusT(reader, &cache), DDS_RETCODE_OK);
+        DDS_DataReaderCacheStatus read;
+        DDS_DataReaderCacheStatus_initialize(&read);
+        ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &read), DDS_RETCODE_OK);
+        EXPECT_EQ(read.sample_count_peak, 12);
+        EXPECT_EQ(read.sample_count, 0);
+    }
+    DDS_DataReaderCacheStatus cache;
+    DDS_DataReaderCacheStatus_initialize(&cache);
+    EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(nullptr, &cache), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_set_datareader_cache_statusT(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
+void countMatch(void *data, DDS_DataReader *, const DDS_SubscriptionMatchedStatus *)
+{
+    ++*static_cast<std::atomic<int> *>(data);
+}
+
+// The reader's listener is called again, on request, for a status that changed and was not read;
+// once read there is nothing to deliver. The subscriber's request reaches the core group.
+TEST_F(StatusSettersTest, CallListenerDeliversAStatusNotReadYet)
+{
+    std::atomic<int> &calls = matchCalls_;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &calls;
+    listener.on_subscription_matched = countMatch;
+    DDS_DataReader *reader = createReader(&listener, DDS_SUBSCRIPTION_MATCHED_STATUS);
+    ASSERT_NE(reader, nullptr);
+    startWriter();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls.load() >= 1; }));
+    const int before = calls.load();
+
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SAMPLE_LOST_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+    DDS_SubscriptionMatchedStatus status;
+    DDS_SubscriptionMatchedStatus_initialize(&status);
+    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &status), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_call_listenerT(reader, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(calls.load(), before + 1);
+
+    EXPECT_EQ(DDS_Subscriber_call_listenerT(subscriber_, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_call_listenerT(nullptr, DDS_SUBSCRIPTION_MATCHED_STATUS), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Subscriber_call_listenerT(nullptr, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_BAD_PARAMETER);
+}
+
+// The property change epoch counts the QoS changes the reader accepted, and only those.
+TEST_F(StatusSettersTest, PropertyChangeEpochCountsAcceptedQosChanges)
+{
+    DDS_LongLong epoch = -1;
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 0);
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_DataReader_get_qos(reader_, &qos), DDS_RETCODE_OK);
+    qos.latency_budget.duration = DDS_Duration_t{1, 0};
+    ASSERT_EQ(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 1);
+    // An immutable policy changed on an enabled reader: refused, no new epoch.
+    qos.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+    EXPECT_NE(DDS_DataReader_set_qos(reader_, &qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_property_change_epoch(reader_, &epoch), DDS_RETCODE_OK);
+    EXPECT_EQ(epoch, 1);
+    DDS_DataReaderQos_finalize(&qos);
+
+    EXPECT_EQ(DDS_DataReader_get_property_change_epoch(reader_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReader_get_property_change_epoch(nullptr, &epoch), DDS_RETCODE_BAD_PARAMETER);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "redevadi/common/dds_c_guid.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_instance_handle.h"
+#include "redevadi/common/dds_c_locator.h"
 #include "redevadi/common/dds_c_status.h"
 #include "redevadi/common/dds_c_write_params.h"
 #include "redevadi/publication/dds_c_data_writer_listener.h"
@@ -126,6 +127,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self,
 DDSCDllExport struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self,
                                                             struct DDS_DataWriterListener *listener);
+/* Delivers now, to the writer's listener, the statuses of the mask that changed (for tools). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_call_listenerT(DDS_DataWriter *self, DDS_StatusMask mask);
 
 /* ---- Statuses: the plain getters clear the change counts; the _ex forms clear when asked ---------- */
 
@@ -155,6 +158,44 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawrite
 /* The writer's history counters (samples, and instances alive, disposed and unregistered). */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self,
                                                                          struct DDS_DataWriterCacheStatus *status);
+
+/* The protocol counters towards one destination locator (kind, port and address compared),
+ * summed over the matched readers reached there: only the pushed, filtered, heartbeat, pulled and
+ * GAP counters and the fragment counters; ERROR when no matched reader is reached there. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status, const struct DDS_Locator_t *locator);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_by_locator_ex(
+        DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status, const struct DDS_Locator_t *locator,
+        DDS_Boolean clear_change);
+
+/* ---- Status setters, for monitoring tools: the record becomes the writer's status ----------------- */
+
+/* The statuses with change counts: NOT_ENABLED for a writer that is not enabled. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_liveliness_lost_statusT(
+        DDS_DataWriter *self, const struct DDS_LivelinessLostStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_offered_deadline_missed_statusT(
+        DDS_DataWriter *self, const struct DDS_OfferedDeadlineMissedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_offered_incompatible_qos_statusT(
+        DDS_DataWriter *self, const struct DDS_OfferedIncompatibleQosStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_publication_matched_statusT(
+        DDS_DataWriter *self, const struct DDS_PublicationMatchedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_reliable_writer_cache_changed_statusT(
+        DDS_DataWriter *self, const struct DDS_ReliableWriterCacheChangedStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_reliable_reader_activity_changed_statusT(
+        DDS_DataWriter *self, const struct DDS_ReliableReaderActivityChangedStatus *status);
+/* The statistics: any writer, outside callbacks that may not take the writer's lock; ERROR when
+ * the core refuses (the per-subscription and per-locator forms: not matched, not reached). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_datawriter_cache_statusT(
+        DDS_DataWriter *self, const struct DDS_DataWriterCacheStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_datawriter_protocol_statusT(
+        DDS_DataWriter *self, const struct DDS_DataWriterProtocolStatus *status);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_matched_subscription_datawriter_protocol_statusT(
+        DDS_DataWriter *self, const struct DDS_DataWriterProtocolStatus *status,
+        const DDS_InstanceHandle_t *subscription_handle);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_matched_subscription_datawriter_protocol_status_by_locatorT(
+        DDS_DataWriter *self, const struct DDS_DataWriterProtocolStatus *status, const struct DDS_Locator_t *locator);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_service_request_accepted_statusT(
+        DDS_DataWriter *self, const struct DDS_ServiceRequestAcceptedStatus *status);
 
 /* ---- Untyped write family (destination and identity may be NULL) -------------------------------- */
 
@@ -225,6 +266,19 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self);
  * filled to its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
                                                                        struct DDS_InstanceHandleSeq *subscription_handles);
+/* The distinct unicast locators of the matched readers (an empty sequence when none). A lending
+ * sequence too short is filled to its maximum and OUT_OF_RESOURCES returned; an owning one grows. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter *self,
+                                                                                struct DDS_LocatorSeq *locators);
+/* The samples the writer wrote since it was created; `session` is passed to the core as it is. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_session_sample_count(DDS_DataWriter *self, DDS_LongLong *count,
+                                                                       DDS_Long session);
+/* Whether the sample of that identity is acknowledged: by the readers' applications when the
+ * writer asks for application acknowledgment, else by every reliable matched reader. An automatic
+ * or unknown identity is refused (BAD_PARAMETER); *is_app_ack is written only on OK. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_is_sample_app_acknowledged(DDS_DataWriter *self,
+                                                                         DDS_Boolean *is_app_ack,
+                                                                         const struct DDS_SampleIdentity_t *identity);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_builtin_topic_key(DDS_DataWriter *self,
                                                                     struct DDS_BuiltinTopicKey_t *key);
 

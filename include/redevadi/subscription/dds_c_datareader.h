@@ -87,6 +87,8 @@ DDSCDllExport const char *DDS_DataReader_get_topic_nameI(DDS_DataReader *self);
 DDSCDllExport struct DDS_DataReaderListener DDS_DataReader_get_listener(DDS_DataReader *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self,
                                                             struct DDS_DataReaderListener *listener);
+/* Delivers now, to the reader's listener, the statuses of the mask that changed (for tools). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_call_listenerT(DDS_DataReader *self, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
                                                            const struct DDS_DataReaderListener *listener,
                                                            DDS_StatusMask mask);
@@ -140,6 +142,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_sta
         DDS_DataReader *self, const struct DDS_RequestedIncompatibleQosStatus *status);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(
         DDS_DataReader *self, const struct DDS_SubscriptionMatchedStatus *status);
+/* For monitoring tools, on any reader: the sample-count peak the reader reports from now on (never
+ * below the samples it holds); the counts of what the cache holds stay those of its history. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_datareader_cache_statusT(
+        DDS_DataReader *self, const struct DDS_DataReaderCacheStatus *status);
 /* Protocol counters of the reader: every matched writer together, or one matched writer
  * (publication_handle; BAD_PARAMETER when it is not a matched publication). Each counter has its
  * change since the last read that cleared the changes: the plain forms clear them, the _ex forms

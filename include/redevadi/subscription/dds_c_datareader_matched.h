@@ -42,6 +42,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_take_discovery_snapshot(DDS_DataRe
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_discovery_snapshot_as_string(DDS_DataReader *self, char *buffer,
                                                                               DDS_UnsignedLongLong *length);
 
+/* How many times the reader's QoS changed since it was created (0 before the first change). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_property_change_epoch(DDS_DataReader *self,
+                                                                        DDS_LongLong *property_change_epoch);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -95,6 +95,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, stru
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const struct DDS_SubscriberQos *qos);
 /* A copy of the installed listener (every callback NULL for a NULL subscriber or none installed). */
 DDSCDllExport struct DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self);
+/* Delivers now, to the subscriber's listener, the statuses of the mask that changed (for tools). */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_call_listenerT(DDS_Subscriber *self, DDS_StatusMask mask);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self,
                                                             struct DDS_SubscriberListener *listener);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self,
