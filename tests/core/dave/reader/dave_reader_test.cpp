@@ -1017,9 +1017,23 @@ TEST_F(DaveReaderTest, ListenersAndStatusesReachTheirTables)
     EXPECT_NE(0u, DAVEPsReader_getStatusChange(grouped, worker_) & DAVE_STATUS_DATA_AVAILABLE);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define DAVE_READER_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DAVE_READER_TEST_UNDER_TSAN 1
+#endif
+#endif
+
 TEST_F(DaveReaderTest, AMillionSamplesArriveInOrderWithNothingLost)
 {
+#ifdef DAVE_READER_TEST_UNDER_TSAN
+    /* The race detector slows every access some tenfold: a fifth of the samples still crosses the
+     * history's limit many times over, and the other builds run the full million. */
+    constexpr int32_t kSamples = 200000;
+#else
     constexpr int32_t kSamples = 1000000;
+#endif
     DAVEPsReaderQos qos = readerQos();
     qos.typeSupport = DAVEPsReaderTypeSupport{};  // kept serialized
     DAVEPsReader *reader = newReader(qos);
