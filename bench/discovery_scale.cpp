@@ -585,9 +585,9 @@ int run(const RunOptions &o)
         }
         std::printf("\n  sedp datagrams by first submessage:");
         for (int id = 0; id < 256; ++id) {
-            if (bySubmessage[id] != 0 && submessageName(static_cast<uint8_t>(id)) != nullptr) {
-                std::printf(" %s %llu", submessageName(static_cast<uint8_t>(id)),
-                            static_cast<unsigned long long>(bySubmessage[id]));
+            const char *name = submessageName(static_cast<uint8_t>(id));
+            if (bySubmessage[id] != 0 && name != nullptr) {
+                std::printf(" %s %llu", name, static_cast<unsigned long long>(bySubmessage[id]));
             }
         }
         if (drops != 0) {
