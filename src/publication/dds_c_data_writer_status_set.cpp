@@ -28,6 +28,26 @@ bool isLegal(DDS_DataWriter *self, ZIZOWorker *worker)
                                                      nullptr, worker, DDS_BOOLEAN_TRUE) != DDS_BOOLEAN_FALSE;
 }
 
+/* The checks of the writer's query operations: the calling thread's worker (into *worker), the
+ * writer enabled, the call legal here. */
+DDS_ReturnCode_t checkEnabledAndLegal(DDS_DataWriter *self, ZIZOWorker **worker)
+{
+    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (*worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!isLegal(self, *worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
 DAVELocator locatorToCore(const DDS_Locator_t &locator)
 {
     DAVELocator core{};
@@ -294,14 +314,9 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_e, "Subs");
-    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!isLegal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+        return refused;
     }
     const int32_t count = DAVEPsWriter_getMatchedDestinations(self->presentation_writer, nullptr, worker);
     if (count <= 0) {
@@ -355,18 +370,9 @@ DDS_ReturnCode_t DDS_DataWriter_get_session_sample_count(DDS_DataWriter *self, D
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!isLegal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+        return refused;
     }
     int64_t core = 0;
     const DDS_ReturnCode_t result = DDS_ReturnCode_from_presentation_return_codeI(
@@ -389,18 +395,9 @@ DDS_ReturnCode_t DDS_DataWriter_is_sample_app_acknowledged(DDS_DataWriter *self,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "identity");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!isLegal(self, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+        return refused;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_IS_ACKNOWLEDGED);
     DAVESampleIdentity core{};

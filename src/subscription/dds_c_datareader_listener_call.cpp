@@ -93,6 +93,26 @@ void forwardStatus(const DDS_DataReaderListener *listener, Member member, DAVEPs
     }
 }
 
+/* Calls the listener of a reader or subscriber for the statuses of `mask` (a test and tool hook):
+ * `call` asks the core with the core's mask. */
+template <typename Entity, typename Call>
+DDS_ReturnCode_t callListener(Entity *self, DDS_StatusMask mask, Call call)
+{
+    const uint32_t coreMask = DDS_StatusMask_get_presentation_maskI(mask);
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CALL_LISTENER);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!call(&reason, coreMask, worker)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "call listener");
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -130,36 +150,16 @@ const DAVEPsListener *DDS_Subscriber_get_presentation_listener(void)
 
 DDS_ReturnCode_t DDS_DataReader_call_listenerT(DDS_DataReader *self, DDS_StatusMask mask)
 {
-    const uint32_t coreMask = DDS_StatusMask_get_presentation_maskI(mask);
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CALL_LISTENER);
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsReader_callListener(self->pres_reader, &reason, coreMask, worker)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "call listener");
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return DDS_RETCODE_OK;
+    return callListener(self, mask, [self](DAVEReturnCode_t *reason, uint32_t coreMask, ZIZOWorker *worker) {
+        return DAVEPsReader_callListener(self->pres_reader, reason, coreMask, worker);
+    });
 }
 
 DDS_ReturnCode_t DDS_Subscriber_call_listenerT(DDS_Subscriber *self, DDS_StatusMask mask)
 {
-    const uint32_t coreMask = DDS_StatusMask_get_presentation_maskI(mask);
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CALL_LISTENER);
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsReaderGroup_callListener(self->pres_subscriber, &reason, coreMask, worker)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "call listener");
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    return DDS_RETCODE_OK;
+    return callListener(self, mask, [self](DAVEReturnCode_t *reason, uint32_t coreMask, ZIZOWorker *worker) {
+        return DAVEPsReaderGroup_callListener(self->pres_subscriber, reason, coreMask, worker);
+    });
 }
 
 void DDS_DataReaderListener_forward_onRequestedDeadlineMissed(const DDS_DataReaderListener *listener,
