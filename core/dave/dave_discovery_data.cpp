@@ -364,6 +364,8 @@ bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->reliability.kind = q.reliability == disc::ReliabilityKind::Reliable ? DAVE_RELIABILITY_RELIABLE
                                                                              : DAVE_RELIABILITY_BEST_EFFORT;
     out->reliability.maxBlockingTime = q.maxBlockingTime;
+    /* Of a reader of our vendor, as it announced it; protocol for every other endpoint. */
+    out->reliability.acknowledgmentMode = static_cast<int32_t>(q.acknowledgment);
     out->lifespan = q.lifespan;
     out->ownership.kind = static_cast<int32_t>(q.ownership);
     out->ownershipStrength = q.ownershipStrength;

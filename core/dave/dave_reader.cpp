@@ -2538,6 +2538,12 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         setReason(reason, DAVE_RETCODE_INCONSISTENT_POLICY);
         return false;
     }
+    /* Announced, so that a writer asking for application acknowledgment waits for this
+     * reader's application from the match on, not only once its first acknowledgment came. */
+    config.qos.acknowledgment = reader->appAckMode >= DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL &&
+                                                reader->appAckMode <= DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_EXPLICIT
+                                        ? static_cast<disc::AcknowledgmentKind>(reader->appAckMode)
+                                        : disc::AcknowledgmentKind::Protocol;
     std::shared_ptr<rtps::Reader> made;
     rtps::Participant *engine = nullptr;
     if (qos.localOnly != 0) {

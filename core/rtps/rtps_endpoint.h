@@ -148,8 +148,9 @@ struct WriterConfig {
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
     /* Waiting for acknowledgments also waits for the applications of the readers that
-     * acknowledge by application (they say so with their first acknowledgment) to acknowledge
-     * every change; their acknowledgments are reported to the match listener. */
+     * acknowledge by application (they say so when they match, or with their first
+     * acknowledgment) to acknowledge every change; their acknowledgments are reported to the
+     * match listener. */
     bool applicationAcknowledgment = false;
     WriterBatch batch;
 
@@ -374,7 +375,12 @@ public:
                                       std::chrono::milliseconds maxBlocking, SequenceNumber *sn = nullptr) = 0;
     /* True when the reader is matched with this writer. */
     virtual bool isMatched(const Guid &reader) const = 0;
-    virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) = 0;
+    /* `applicationAcknowledging`: the reader announced that its application acknowledges; with
+     * application acknowledgment, the writer then waits for that reader's application from the
+     * match on (a reader that did not say so counts as one once its first application
+     * acknowledgment arrives). */
+    virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
+                             bool applicationAcknowledging = false) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);

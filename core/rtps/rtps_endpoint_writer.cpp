@@ -125,9 +125,10 @@ struct ReaderProxy {
     /* When a heartbeat went to this reader alone (when it matched, or answering its first
      * ACKNACK): the periodic one leaves it out for a period after that. */
     Clock::time_point directedHeartbeatAt = event::kNever;
-    /* Application acknowledgment: whether the reader acknowledges by application (it said so
-     * with an acknowledgment of that kind), and what its application acknowledged: every
-     * change before appBase and those in appRanges (inclusive, ascending, above appBase). */
+    /* Application acknowledgment: whether the reader acknowledges by application (it
+     * announced so when it matched, or said so with an acknowledgment of that kind), and what
+     * its application acknowledged: every change before appBase and those in appRanges
+     * (inclusive, ascending, above appBase). */
     bool appAckReader = false;
     bool appAckSeen = false;
     uint32_t lastAppAckCount = 0;
@@ -567,7 +568,8 @@ public:
         return VOX_RETCODE_OK;
     }
 
-    void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable) override
+    void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
+                     bool applicationAcknowledging = false) override
     {
         if (closed_.load(std::memory_order_acquire)) {
             return;
@@ -586,12 +588,19 @@ public:
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
                 existing->second.locators = unique(locators);  // already matched: keep its state
+                /* Once known to acknowledge by application, always (the kind does not change). */
+                existing->second.appAckReader = existing->second.appAckReader ||
+                                                (applicationAcknowledging && existing->second.reliable);
                 refreshDestinations();
                 return;
             }
             ReaderProxy proxy;
             proxy.locators = unique(locators);
             proxy.reliable = reliable && config_.reliable();
+            /* A reader that announced application acknowledgment owes it for every change from
+             * now on: until its first one arrives nothing it is sent counts as acknowledged by
+             * its application. */
+            proxy.appAckReader = applicationAcknowledging && proxy.reliable;
             proxy.sharedSamplesAtMatch = sharedSamples_;
             proxy.sharedSampleBytesAtMatch = sharedSampleBytes_;
             proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);

@@ -97,6 +97,9 @@ enum : uint16_t {
     kPidTopicQueryGuid = kPidVendorSpecific | 0x0101,
     /* In a participant announcement: the product version (major, minor, release, revision). */
     kPidOwnProductVersion = kPidVendorSpecific | 0x0f10,
+    /* In a subscription announcement: how the reader acknowledges (32 bits, 0 protocol, 1
+     * application auto, 2 application ordered, 3 application explicit). */
+    kPidOwnAcknowledgmentKind = kPidVendorSpecific | 0x0f11,
 };
 
 /* Another vendor's id for the related sample identity (same value as the standard parameter):

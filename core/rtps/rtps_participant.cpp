@@ -505,6 +505,13 @@ public:
             data.topicName = config.topicName;
             data.typeName = config.typeName;
             data.qos = config.qos;
+            /* The reader acknowledges by application only when it is configured to (a
+             * reliable one); an application kind without a named one counts as automatic. */
+            if (!config.applicationAcknowledgment || !config.reliable()) {
+                data.qos.acknowledgment = disc::AcknowledgmentKind::Protocol;
+            } else if (data.qos.acknowledgment == disc::AcknowledgmentKind::Protocol) {
+                data.qos.acknowledgment = disc::AcknowledgmentKind::ApplicationAuto;
+            }
             data.localType = config.type;
             data.unicast = defaultUnicast();
             data.userData = config.userData;

@@ -175,6 +175,11 @@ bool endpointCommonFrom(T *self, const DAVEEndpointParameter &p)
     self->reliability.kind = p.reliability.kind == DAVE_RELIABILITY_RELIABLE ? DDS_RELIABLE_RELIABILITY_QOS
                                                                              : DDS_BEST_EFFORT_RELIABILITY_QOS;
     durationFrom(&self->reliability.max_blocking_time, p.reliability.maxBlockingTime);
+    self->reliability.acknowledgment_kind =
+            p.reliability.acknowledgmentMode >= DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL &&
+                            p.reliability.acknowledgmentMode <= DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_EXPLICIT
+                    ? static_cast<DDS_ReliabilityQosPolicyAcknowledgmentModeKind>(p.reliability.acknowledgmentMode)
+                    : DDS_PROTOCOL_ACKNOWLEDGMENT_MODE;
     self->ownership.kind = static_cast<DDS_OwnershipQosPolicyKind>(p.ownership.kind);
     self->destination_order.kind = static_cast<DDS_DestinationOrderQosPolicyKind>(p.destinationOrder.kind);
     self->presentation.access_scope = static_cast<DDS_PresentationQosPolicyAccessScopeKind>(p.presentation.accessScope);

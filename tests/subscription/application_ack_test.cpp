@@ -501,4 +501,72 @@ TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgmen
               DDS_RETCODE_BAD_PARAMETER);
 }
 
+// The writer owes the application of a reader that acknowledges by application from the moment
+// they match (the reader announces its kind), not only once that reader's first acknowledgment
+// arrived: a sample written, then taken but not acknowledged, is neither reported acknowledged nor
+// ends the wait; the reader's acknowledge_sample releases both. The writer's data of the matched
+// reader carries the reader's kind (and the protocol kind for the fixture's reader).
+TEST_F(ApplicationAckTest, TheWriterOwesTheReadersApplicationAcknowledgmentFromTheMatchOn)
+{
+    DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+
+    const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscriptions(writer, &handles), DDS_RETCODE_OK);
+    ASSERT_GE(DDS_InstanceHandleSeq_get_length(&handles), 1);
+    for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+        DDS_InstanceHandle_t *handle = DDS_InstanceHandleSeq_get_reference(&handles, i);
+        DDS_SubscriptionBuiltinTopicData subscription;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&subscription));
+        ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &subscription, handle), DDS_RETCODE_OK);
+        EXPECT_EQ(subscription.reliability.acknowledgment_kind,
+                  DDS_InstanceHandle_equals(handle, &readerHandle) ? DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE
+                                                                   : DDS_PROTOCOL_ACKNOWLEDGMENT_MODE)
+                << i;
+        DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
+    }
+    DDS_InstanceHandleSeq_finalize(&handles);
+
+    // The first sample the reader is sent: it has acknowledged nothing yet, by protocol or
+    // application.
+    write(writer, 1, 10);
+    DDS_SampleIdentity_t identity = DDS_UNKNOWN_SAMPLE_IDENTITY;
+    const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+    std::memcpy(identity.writer_guid.value, writerHandle.value, sizeof identity.writer_guid.value);
+    identity.sequence_number.high = 0;
+    identity.sequence_number.low = 1;
+    DDS_Boolean acknowledged = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &identity), DDS_RETCODE_OK);
+    EXPECT_FALSE(acknowledged);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+
+    ASSERT_TRUE(waitForSamples(1, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 1);
+    const DDS_SampleInfo taken = *DDS_SampleInfoSeq_get_reference(&infos, 0);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_SampleIdentity_t takenIdentity;
+    DDS_SampleInfo_get_sample_identity(&taken, &takenIdentity);
+    EXPECT_EQ(std::memcmp(&takenIdentity, &identity, sizeof identity), 0);
+
+    // Taken, not acknowledged.
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &identity), DDS_RETCODE_OK);
+    EXPECT_FALSE(acknowledged);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &identity), DDS_RETCODE_OK);
+    EXPECT_TRUE(acknowledged);
+}
+
 }  // namespace

@@ -499,6 +499,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.isWriter() && !(q.typeConsistency == TypeConsistency{})) {
         addTypeConsistency(list, little, q.typeConsistency);
     }
+    if (!data.isWriter() && q.acknowledgment != AcknowledgmentKind::Protocol) {
+        list.addU32(rtps::kPidOwnAcknowledgmentKind, static_cast<uint32_t>(q.acknowledgment));
+    }
     const TypeInformation *info = informationOf(data);
     if (info != nullptr) {
         const auto value = encodeTypeInformation(*info, little);
@@ -668,6 +671,17 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
         case rtps::kPidTypeConsistency:
             ok = readTypeConsistency(r, &q.typeConsistency);
             break;
+        case rtps::kPidOwnAcknowledgmentKind: {
+            /* Our vendor's parameter: the caller keeps it only for endpoints of our vendor (the
+             * vendor is that of the endpoint's participant). A value this engine does not know
+             * is left out rather than refusing the announcement: the reader then counts as one
+             * that acknowledges by protocol, as before it announced anything. */
+            AcknowledgmentKind kind = AcknowledgmentKind::Protocol;
+            if (readKind(r, &kind, static_cast<uint32_t>(AcknowledgmentKind::ApplicationExplicit))) {
+                q.acknowledgment = kind;
+            }
+            break;
+        }
         case rtps::kPidUserData:
             ok = readOctets(r, &d.userData);
             break;

@@ -31,6 +31,14 @@ enum class OwnershipKind : uint32_t { Shared = 0, Exclusive = 1 };
 enum class DestinationOrderKind : uint32_t { ByReception = 0, BySource = 1 };
 enum class PresentationScope : uint32_t { Instance = 0, Topic = 1, Group = 2 };
 enum class HistoryKind : uint32_t { KeepLast = 0, KeepAll = 1 };
+/* How a reader acknowledges: by the protocol alone, or also by its application (automatically
+ * once a sample was read and returned, in order, or when the application says so). */
+enum class AcknowledgmentKind : uint32_t {
+    Protocol = 0,
+    ApplicationAuto = 1,
+    ApplicationOrdered = 2,
+    ApplicationExplicit = 3
+};
 
 /* Data representation ids. */
 constexpr int16_t kDataRepresentationXcdr = 0;
@@ -63,6 +71,11 @@ struct EndpointQos {
     std::vector<int16_t> dataRepresentations;
     /* How strictly a reader's type must agree with a writer's (readers only). */
     TypeConsistency typeConsistency;
+    /* How a reliable reader acknowledges (readers only): announced under our vendor's own
+     * parameter, and taken from endpoints of our vendor only (Protocol for the others, whose
+     * announcements do not say). A writer that asks for application acknowledgment waits for
+     * the application of a reader of an application kind from the match on. */
+    AcknowledgmentKind acknowledgment = AcknowledgmentKind::Protocol;
 
     bool operator==(const EndpointQos &) const = default;
 };

@@ -373,8 +373,9 @@ private:
         const bool isNew = pairs_.insert(key).second;
         if (localIsWriter) {
             auto writer = local.writer;
-            actions->push_back([writer, remoteGuid, locators, reliable] {
-                writer->matchReader(remoteGuid, locators, reliable);
+            const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
+            actions->push_back([writer, remoteGuid, locators, reliable, applicationAcknowledging] {
+                writer->matchReader(remoteGuid, locators, reliable, applicationAcknowledging);
             });
         } else {
             auto reader = local.reader;
@@ -515,6 +516,10 @@ private:
                 data.protocolVersion = origin.protocolVersion;
                 data.hasProductVersion = origin.hasProductVersion;
                 data.productVersion = origin.productVersion;
+                if (data.vendorId != rtps::kVendorIdOwn) {
+                    /* Another vendor's parameter of that id means something else. */
+                    data.qos.acknowledgment = AcknowledgmentKind::Protocol;
+                }
                 auto known = remotes_.find(data.guid);
                 first = known == remotes_.end();
                 changed = !first && !announcedEqual(known->second, data);

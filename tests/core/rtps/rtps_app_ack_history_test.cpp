@@ -284,3 +284,83 @@ TEST(AppAckResponse, TheWireFormRoundTripsAndRefusesBrokenResponses)
         EXPECT_TRUE(seen.acks.empty()) << b.what;
     }
 }
+
+namespace {
+
+const Guid kAckingReader{kReaderPrefix, kReaderId};
+
+WriterConfig applicationAcknowledgedWriter()
+{
+    WriterConfig config;
+    config.entityId = kWriter.entityId;
+    config.qos.reliability = disc::ReliabilityKind::Reliable;
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.applicationAcknowledgment = true;
+    return config;
+}
+
+AppAckSubmessage appAck(SequenceNumber base, uint32_t count)
+{
+    AppAckSubmessage m;
+    m.readerId = kReaderId;
+    m.writerId = kWriter.entityId;
+    m.base = base;
+    m.count = count;
+    return m;
+}
+
+}  // namespace
+
+// A reader that announced application acknowledgment owes it from the match on: its protocol
+// acknowledgment alone neither ends a wait nor makes a sample acknowledged by application. One
+// that announced nothing (another vendor's) counts as acknowledging by application only once its
+// first application acknowledgment arrives; from then on both wait for its application alike.
+TEST(WriterAppAck, AReaderThatAnnouncedItOwesItsApplicationsAcknowledgmentFromTheMatchOn)
+{
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "not announced");
+        RecordingHost host;
+        auto writer = createWriter(host, applicationAcknowledgedWriter());
+        ASSERT_NE(nullptr, writer);
+        writer->matchReader(kAckingReader, {writerLocator()}, true, announced);
+        for (uint8_t n = 1; n <= 3; ++n) {
+            const uint8_t payload[8] = {0, 1, 0, 0, n, 0, 0, 0};
+            ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof payload, nullptr, ChangeKind::Alive,
+                                                    VOXNtpTime{1, 0}, 1s));
+        }
+        AckNackSubmessage received;
+        received.readerId = kReaderId;
+        received.writerId = kWriter.entityId;
+        received.readerSnState.base = 4;
+        received.count = 1;
+        writer->onAckNack(kAckingReader, received);
+        EXPECT_EQ(!announced, writer->isApplicationAcknowledged(1));
+        EXPECT_EQ(!announced, writer->waitForAcknowledgments(20ms));
+
+        writer->onAppAck(kAckingReader, appAck(3, 1));  // 1 and 2
+        EXPECT_TRUE(writer->isApplicationAcknowledged(2));
+        EXPECT_FALSE(writer->isApplicationAcknowledged(3));
+        EXPECT_FALSE(writer->waitForAcknowledgments(20ms));
+        writer->onAppAck(kAckingReader, appAck(4, 2));
+        EXPECT_TRUE(writer->isApplicationAcknowledged(3));
+        EXPECT_TRUE(writer->waitForAcknowledgments(20ms));
+        writer->close();
+    }
+}
+
+// Only a reliable reader acknowledges by application: a best-effort one that announced it is
+// waited for by nobody.
+TEST(WriterAppAck, ABestEffortReaderOwesNoApplicationAcknowledgment)
+{
+    RecordingHost host;
+    auto writer = createWriter(host, applicationAcknowledgedWriter());
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kAckingReader, {writerLocator()}, false, true);
+    const uint8_t payload[8] = {0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload, sizeof payload, nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    EXPECT_TRUE(writer->isApplicationAcknowledged(1));
+    EXPECT_TRUE(writer->waitForAcknowledgments(20ms));
+    writer->close();
+}

@@ -131,6 +131,7 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.expectsInlineQos = true;
     reader.qos.ownershipStrength = 0;  // readers do not carry it
     reader.qos.lifespan = osapi::kNtpTimeInfinite;
+    reader.qos.acknowledgment = AcknowledgmentKind::ApplicationExplicit;
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "little endian" : "big endian");
         ParticipantData p2;
@@ -147,6 +148,47 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
         ASSERT_TRUE(decodeEndpointData(rb.data(), rb.size(), &r2));
         EXPECT_EQ(reader, r2);
         EXPECT_FALSE(r2.isWriter());
+    }
+}
+
+TEST(DiscoveryData, ReaderAcknowledgmentKindTravelsUnderOurParameter)
+{
+    /* A reader that acknowledges by protocol announces nothing new: the record is the one it
+     * was before the kind was announced. A writer never announces one. */
+    EndpointData reader = richWriter();
+    reader.guid.entityId = rtps::EntityId{0x00000207};
+    reader.qos.ownershipStrength = 0;
+    reader.qos.lifespan = osapi::kNtpTimeInfinite;
+    const auto id = hex("11 8f");
+    const auto protocol = encodeEndpointData(reader);
+    EXPECT_EQ(protocol.end(), std::search(protocol.begin(), protocol.end(), id.begin(), id.end()));
+    EndpointData writer = richWriter();
+    writer.qos.acknowledgment = AcknowledgmentKind::ApplicationAuto;
+    const auto writerBytes = encodeEndpointData(writer);
+    EXPECT_EQ(writerBytes.end(), std::search(writerBytes.begin(), writerBytes.end(), id.begin(), id.end()));
+
+    /* Each application kind, read back; a value this engine does not know, or a cut one,
+     * leaves the reader one that acknowledges by protocol and keeps the announcement. */
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 02 07";
+    struct Case {
+        const char *name;
+        std::string parameter;
+        AcknowledgmentKind expected;
+    };
+    const Case cases[] = {
+        {"protocol", "11 8f 04 00 00 00 00 00", AcknowledgmentKind::Protocol},
+        {"application auto", "11 8f 04 00 01 00 00 00", AcknowledgmentKind::ApplicationAuto},
+        {"application ordered", "11 8f 04 00 02 00 00 00", AcknowledgmentKind::ApplicationOrdered},
+        {"application explicit", "11 8f 04 00 03 00 00 00", AcknowledgmentKind::ApplicationExplicit},
+        {"unknown kind", "11 8f 04 00 04 00 00 00", AcknowledgmentKind::Protocol},
+        {"cut short", "11 8f 00 00", AcknowledgmentKind::Protocol},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = hex("00 03 00 00  " + guid + "  " + c.parameter + "  01 00 00 00");
+        EndpointData d;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &d));
+        EXPECT_EQ(c.expected, d.qos.acknowledgment);
     }
 }
 
