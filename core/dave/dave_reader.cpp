@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <new>
 #include <system_error>
 
@@ -452,7 +453,9 @@ struct PluginAdapter {
                                                : nullptr,
                                        &copy,
                                        &keyHash,
-                                       plugin.serialize != nullptr ? &serialize : nullptr};
+                                       plugin.serialize != nullptr ? &serialize : nullptr,
+                                       plugin.deserializeOverwrites,
+                                       0};
     }
 };
 
@@ -627,6 +630,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void stampInstances();
     Instance *findInstance(const Key &key);
     void freeEntry(Entry *entry);
+    // Deletes the samples kept with pooled entries (before the type support changes or goes).
+    void dropSpareSamples();
     void removeEntry(Entry *entry);
     void purgeInstanceIfDone(Instance *instance);
     void addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
@@ -684,10 +689,22 @@ Instance *DAVEPsReader::findInstance(const Key &key)
 
 void DAVEPsReader::freeEntry(Entry *entry)
 {
-    if (entry->sample != nullptr && qos.typeSupport.deleteSample != nullptr) {
-        qos.typeSupport.deleteSample(qos.typeSupport.data, entry->sample);
+    const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
+    // A type whose deserialize overwrites a used sample keeps one sample with the entry for the
+    // next sample decoded into it; any other sample goes.
+    void *spare = nullptr;
+    for (void *sample : {entry->sample, entry->spareSample}) {
+        if (sample == nullptr) {
+            continue;
+        }
+        if (spare == nullptr && ts.deserializeOverwrites != 0) {
+            spare = sample;
+        } else if (ts.deleteSample != nullptr) {
+            ts.deleteSample(ts.data, sample);
+        }
     }
     *entry = Entry{};
+    entry->spareSample = spare;
     {
         std::lock_guard<std::mutex> pool(entryPoolMutex);
         if (entryPool.size() < kEntryPoolMax) {
@@ -698,7 +715,21 @@ void DAVEPsReader::freeEntry(Entry *entry)
             }
         }
     }
+    if (spare != nullptr && ts.deleteSample != nullptr) {
+        ts.deleteSample(ts.data, spare);
+    }
     osapi::heapDelete(entry);
+}
+
+void DAVEPsReader::dropSpareSamples()
+{
+    std::lock_guard<std::mutex> pool(entryPoolMutex);
+    for (Entry *entry : entryPool) {
+        if (entry->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+            qos.typeSupport.deleteSample(qos.typeSupport.data, entry->spareSample);
+        }
+        entry->spareSample = nullptr;
+    }
 }
 
 void DAVEPsReader::stampInstances()
@@ -1760,7 +1791,11 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         entry->valid = alive;
         if (alive) {
             if (typed) {
-                entry->sample = ts.createSample(ts.data);
+                if (fill == nullptr && entry->spareSample != nullptr) {
+                    entry->sample = std::exchange(entry->spareSample, nullptr);
+                } else {
+                    entry->sample = ts.createSample(ts.data);
+                }
                 if (fill != nullptr) {
                     decoded = entry->sample != nullptr && fill->fill(fill->data, entry->sample);
                 } else {
@@ -2054,9 +2089,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             updateConditions(worker);
         }
     }
-    if (entry != nullptr && entry->sample != nullptr && ts.deleteSample != nullptr) {
-        ts.deleteSample(ts.data, entry->sample);
-        entry->sample = nullptr;
+    if (entry != nullptr) {
+        freeEntry(entry.release());  // not kept: back to the pool with its sample
     }
     if (keySample != nullptr) {
         ts.deleteSample(ts.data, keySample);
@@ -2626,6 +2660,7 @@ void freeHistory(DAVEPsReader *reader)
 
 void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
 {
+    reader->dropSpareSamples();  // while the type support is still attached
     if (reader->plugin.attached) {
         reader->plugin.detach();
         DAVEParticipant_useType(reader->participant, reader->plugin.typeName.c_str(), -1, worker);
@@ -2981,6 +3016,9 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
     DAVEPsSampleFilter oldFilter = old.contentFilter;
     const bool filterChanged = std::memcmp(&oldFilter, &qos->contentFilter, sizeof(oldFilter)) != 0;
     const bool wasTimed = self->timesSamples();
+    if (std::memcmp(&old.typeSupport, &qos->typeSupport, sizeof(qos->typeSupport)) != 0) {
+        self->dropSpareSamples();  // samples of the type support that goes
+    }
     if (!storeQos(self, *qos)) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;

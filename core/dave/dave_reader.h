@@ -74,6 +74,10 @@ struct DAVEPsReaderTypeSupport {
      * is the buffer's size on entry and the octets written on return. May be NULL: samples of
      * local code (remote writer queues) are then refused. */
     VOXBoolean (*serialize)(void *data, const void *sample, uint8_t *buffer, uint32_t *length);
+    /* Non-zero: deserialize fully overwrites any sample of the type, so the reader keeps the
+     * samples of entries that left the history and decodes the next samples into them. */
+    int32_t deserializeOverwrites;
+    int32_t reserved; /* zero (no padding: the reader compares type supports octet by octet) */
 };
 
 /* A test on a sample: the content filter of a content-filtered topic, or a query condition's

@@ -52,6 +52,9 @@ struct Entry {
     std::array<uint8_t, 16> topicQueryGuid{};
     /* The typed sample (owned), or NULL when the reader keeps samples serialized. */
     void *sample = nullptr;
+    /* A kept entry's sample from its last use (owned), decoded into by the next sample when the
+     * type's deserialize overwrites a used sample. */
+    void *spareSample = nullptr;
     std::vector<uint8_t> payload;
     DAVEPsSerializedData serialized{};
     std::list<Entry *>::iterator position;

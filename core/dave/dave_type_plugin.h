@@ -132,7 +132,9 @@ struct DAVETypePlugin {
     void *reserved43;                                                       /* 43 */
     struct DAVETypePlugin *selfReference;                                   /* 44 */
     int32_t zeroCopyTransfer;                                               /* 45 */
-    int32_t reserved45;
+    /* Non-zero: deserialize sets every member of a sample it is given (releasing or reusing
+     * what a member held), so a reader may hand it a used sample instead of a new one. */
+    int32_t deserializeOverwrites;
 };
 
 /* The storage an endpoint of a builtin data type gives the samples and key holders of its pools:

@@ -578,6 +578,8 @@ DAVETypePlugin *newPlugin(bool keyed)
     plugin->pluginVersion[0] = 2;
     plugin->typeName = keyed ? DDS_KeyedOctetsTYPENAME : DDS_OctetsTYPENAME;
     plugin->selfReference = plugin;
+    // Deserialize sets the key and the length and reuses or replaces the value's block.
+    plugin->deserializeOverwrites = 1;
     return plugin;
 }
 

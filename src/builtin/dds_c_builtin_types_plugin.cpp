@@ -287,6 +287,8 @@ DAVETypePlugin *newPlugin(BuiltinType *type)
     plugin->pluginVersion[0] = 2;
     plugin->typeName = type->name;
     plugin->selfReference = plugin;
+    // Deserialize reads every string member, resizing the string a used sample holds.
+    plugin->deserializeOverwrites = 1;
     return plugin;
 }
 

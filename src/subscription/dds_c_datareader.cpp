@@ -175,6 +175,7 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     support.copy = &copySample;
     support.keyHash = t->key_kind != 0 && plugin->instanceToKeyHash != nullptr ? &keyHash : nullptr;
     support.serialize = plugin->serialize != nullptr ? &serializeSample : nullptr;
+    support.deserializeOverwrites = plugin->deserializeOverwrites;
     return t;
 }
 

@@ -517,3 +517,66 @@ TEST_F(OctetsTypedTest, KeyedOctetsInstancesByKey)
 }
 
 }  // namespace
+
+namespace {
+
+// The reader decodes each sample into the storage of a sample taken and returned before it:
+// keys and values that grow, shrink and empty out arrive exact, nothing of an earlier sample
+// shows through.
+TEST_F(OctetsTypedTest, KeyedOctetsReusedSamplesArriveExact)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_KeyedOctetsDataWriter *writer =
+            DDS_KeyedOctetsDataWriter_narrow(createWriter("Reused", DDS_KeyedOctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    DDS_KeyedOctetsDataReader *reader =
+            DDS_KeyedOctetsDataReader_narrow(createReader(other_, "Reused", DDS_KeyedOctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+
+    struct Case {
+        std::string key;
+        Bytes value;
+    };
+    const std::vector<Case> cases = {
+            {"a-long-key-of-an-instance", Bytes(300, 9)},
+            {"k", Bytes(3, 1)},
+            {"k", Bytes {}},
+            {"medium-key", Bytes(4096, 5)},
+            {"x", Bytes(4096, 6)},
+            {"z", Bytes(1, 7)},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(DDS_KeyedOctetsDataWriter_write_octets_w_key(writer, c.key.c_str(), c.value.data(),
+                                                               static_cast<DDS_Long>(c.value.size()), &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+        std::vector<Case> got;
+        testsupport::waitUntil(
+                [&] {
+                    DDS_KeyedOctetsSeq data = DDS_SEQUENCE_INITIALIZER;
+                    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                    if (DDS_KeyedOctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                       DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                       DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < DDS_KeyedOctetsSeq_get_length(&data); ++i) {
+                            const DDS_KeyedOctets *s = DDS_KeyedOctetsSeq_get_reference(&data, i);
+                            EXPECT_NE(s->key, nullptr);
+                            EXPECT_GE(s->length, 0);
+                            got.push_back(Case {s->key != nullptr ? s->key : "(null)",
+                                                s->length > 0 ? Bytes(s->value, s->value + s->length) : Bytes {}});
+                        }
+                        EXPECT_EQ(DDS_KeyedOctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+                    }
+                    DDS_KeyedOctetsSeq_finalize(&data);
+                    DDS_SampleInfoSeq_finalize(&infos);
+                    return !got.empty();
+                },
+                20s);
+        ASSERT_EQ(got.size(), 1u) << c.key;
+        EXPECT_EQ(got[0].key, c.key);
+        EXPECT_EQ(got[0].value, c.value) << c.key;
+    }
+}
+
+}  // namespace

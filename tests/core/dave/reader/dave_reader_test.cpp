@@ -107,7 +107,7 @@ struct PairSupport {
     }
     static DAVEPsReaderTypeSupport table()
     {
-        return DAVEPsReaderTypeSupport{nullptr, &create, &destroy, &deserialize, &deserializeKey, &copy, &keyHash, nullptr};
+        return DAVEPsReaderTypeSupport{nullptr, &create, &destroy, &deserialize, &deserializeKey, &copy, &keyHash, nullptr, 0, 0};
     }
 };
 
