@@ -438,8 +438,7 @@ TEST_F(ApplicationAckTest, HistoricalDataOfAWriterThatNeverWroteIsComplete)
 
 // The writer answers whether one sample is acknowledged by the reading application: yes for the
 // one the reader acknowledged, not for the one it only took, until it acknowledges that one too.
-// (The writer learns that a reader acknowledges by application from its first acknowledgment:
-// the questions are asked once the writer heard it.) The writer counts what it wrote.
+// The writer counts what it wrote.
 TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgment)
 {
     DDS_DataReader *reader = createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
