@@ -15,6 +15,7 @@
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
+#include "builtin/dds_c_cdr_buffer.hpp"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_type_plugin.h"
@@ -585,19 +586,6 @@ DAVETypePlugin *newPlugin(bool keyed)
 
 // ---- CDR buffers ----------------------------------------------------------------------------------
 
-bool representationId(DDS_Short representation, uint16_t *id)
-{
-    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
-        *id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
-    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
-        *id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
-    } else {
-        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "representation");
-        return false;
-    }
-    return true;
-}
-
 bool toCdrBuffer(bool keyed, char *buffer, DDS_UnsignedLong *length, const void *sample, DDS_Short representation)
 {
     uint16_t id = 0;
@@ -605,30 +593,13 @@ bool toCdrBuffer(bool keyed, char *buffer, DDS_UnsignedLong *length, const void 
         OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, length == nullptr ? "length" : "sample");
         return false;
     }
-    if (!representationId(representation, &id)) {
+    if (!redevadi::builtin::plainEncapsulationOf(DDS_SUBMODULE_MASK_BUILTINTYPES, representation, &id)) {
         return false;
     }
-    uint32_t size = sampleSizeOf(keyed, VOX_TRUE, id, 0, sample);
-    if (size == 0) {
-        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
-        return false;
-    }
-    if (buffer == nullptr) {
-        *length = size;
-        return true;
-    }
-    if (*length < size) {
-        OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "buffer length");
-        return false;
-    }
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, buffer, *length);
-    if (!serializeFields(keyed, sample, &stream, VOX_TRUE, id, VOX_TRUE, false)) {
-        return false;
-    }
-    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
-    return true;
+    return redevadi::builtin::serializeToCdrBuffer(
+            DDS_SUBMODULE_MASK_BUILTINTYPES, buffer, length,
+            [&] { return sampleSizeOf(keyed, VOX_TRUE, id, 0, sample); },
+            [&](VOXCdrStream *stream) { return serializeFields(keyed, sample, stream, VOX_TRUE, id, VOX_TRUE, false); });
 }
 
 bool fromCdrBuffer(bool keyed, void *sample, const char *buffer, DDS_UnsignedLong length)

@@ -24,6 +24,7 @@
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
+#include "builtin/dds_c_cdr_buffer.hpp"
 #include "builtin/dds_c_interpreted_plugin.h"
 
 namespace {
@@ -453,12 +454,7 @@ DDS_Boolean DDS_StringPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_Unsign
         return DDS_BOOLEAN_FALSE;
     }
     uint16_t id = 0;
-    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
-        id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
-    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
-        id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
-    } else {
-        DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_BAD_PARAMETER_s, "representation");
+    if (!redevadi::builtin::plainEncapsulationOf(DDS_SUBMODULE_MASK_BUILTINTYPES, representation, &id)) {
         return DDS_BOOLEAN_FALSE;
     }
     LocalEndpoint local(&g_string);
@@ -466,26 +462,15 @@ DDS_Boolean DDS_StringPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_Unsign
         return DDS_BOOLEAN_FALSE;
     }
     DDS_StringWrapper wrapper {const_cast<char *>(sample)};
-    uint32_t size = DAVETypePlugin_interpretedGetSerializedSampleSize(&local.ed, VOX_TRUE, id, 0, &wrapper);
-    if (size == 0) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (buffer == nullptr) {
-        *length = size;
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (*length < size) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_BAD_PARAMETER_s, "buffer length");
-        return DDS_BOOLEAN_FALSE;
-    }
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, buffer, *length);
-    if (!DAVETypePlugin_interpretedSerialize(&local.ed, &wrapper, &stream, VOX_TRUE, id, VOX_TRUE, nullptr)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
-    return DDS_BOOLEAN_TRUE;
+    return redevadi::builtin::serializeToCdrBuffer(
+                   DDS_SUBMODULE_MASK_BUILTINTYPES, buffer, length,
+                   [&] { return DAVETypePlugin_interpretedGetSerializedSampleSize(&local.ed, VOX_TRUE, id, 0, &wrapper); },
+                   [&](VOXCdrStream *stream) {
+                       return DAVETypePlugin_interpretedSerialize(&local.ed, &wrapper, stream, VOX_TRUE, id, VOX_TRUE,
+                                                                  nullptr);
+                   })
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_StringPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length, const char *sample)
@@ -598,12 +583,7 @@ bool recordToCdrBuffer(BuiltinType *type, char *buffer, DDS_UnsignedLong *length
         return false;
     }
     uint16_t id = 0;
-    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
-        id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
-    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
-        id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
-    } else {
-        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "representation");
+    if (!redevadi::builtin::plainEncapsulationOf(DDS_SUBMODULE_MASK_BUILTINTYPES, representation, &id)) {
         return false;
     }
     LocalEndpoint local(type);
@@ -611,26 +591,10 @@ bool recordToCdrBuffer(BuiltinType *type, char *buffer, DDS_UnsignedLong *length
         return false;
     }
     const DAVETypePlugin *ops = operationsOf(type);
-    const uint32_t size = ops->getSerializedSampleSize(&local.ed, VOX_TRUE, id, 0, record);
-    if (size == 0) {
-        return false;
-    }
-    if (buffer == nullptr) {
-        *length = size;
-        return true;
-    }
-    if (*length < size) {
-        BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "buffer length");
-        return false;
-    }
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, buffer, *length);
-    if (!ops->serialize(&local.ed, record, &stream, VOX_TRUE, id, VOX_TRUE, nullptr)) {
-        return false;
-    }
-    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
-    return true;
+    return redevadi::builtin::serializeToCdrBuffer(
+            DDS_SUBMODULE_MASK_BUILTINTYPES, buffer, length,
+            [&] { return ops->getSerializedSampleSize(&local.ed, VOX_TRUE, id, 0, record); },
+            [&](VOXCdrStream *stream) { return ops->serialize(&local.ed, record, stream, VOX_TRUE, id, VOX_TRUE, nullptr); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
+#include "builtin/dds_c_cdr_buffer.hpp"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_type_plugin.h"
@@ -594,27 +595,11 @@ DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_serialize_to_cdr_buffe
         VS_LOG(DDS_LOG_BAD_PARAMETER_s, "representation");
         return DDS_BOOLEAN_FALSE;
     }
-    const uint32_t size = sampleSize(nullptr, VOX_TRUE, id, 0, sample);
-    if (size == 0) {
-        VS_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (buffer == nullptr) {
-        *length = size;
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (*length < size) {
-        VS_LOG(DDS_LOG_BAD_PARAMETER_s, "buffer length");
-        return DDS_BOOLEAN_FALSE;
-    }
-    VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, buffer, *length);
-    if (!serializeFields(sample, &stream, VOX_TRUE, id, VOX_TRUE, false)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
-    return DDS_BOOLEAN_TRUE;
+    return redevadi::builtin::serializeToCdrBuffer(
+                   DDS_SUBMODULE_MASK_BUILTIN, buffer, length, [&] { return sampleSize(nullptr, VOX_TRUE, id, 0, sample); },
+                   [&](VOXCdrStream *stream) { return serializeFields(sample, stream, VOX_TRUE, id, VOX_TRUE, false); })
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_serialize_to_cdr_buffer(char *buffer,

@@ -1,0 +1,63 @@
+/* The size-then-fill protocol of the plug-ins' serialize_to_cdr_buffer operations, shared by the
+ * builtin types and the builtin topic records. */
+#ifndef redevadi_src_builtin_dds_c_cdr_buffer_hpp
+#define redevadi_src_builtin_dds_c_cdr_buffer_hpp
+
+#include <cstdint>
+
+#include "cdr/cdr_stream.h"
+#include "cdr/cdr_type.h"
+#include "common/dds_log.h"
+#include "redevadi/common/dds_c_data_representation_id.h"
+
+namespace redevadi::builtin {
+
+/* The little-endian encapsulation of a plain record under `representation` (XCDR or XCDR2); any
+ * other representation is BAD_PARAMETER. */
+inline bool plainEncapsulationOf(DDS_UnsignedLong submodule, DDS_Short representation, uint16_t *id)
+{
+    if (representation == DDS_XCDR_DATA_REPRESENTATION) {
+        *id = VOX_CDR_ENCAPSULATION_ID_CDR_LE;
+    } else if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
+        *id = VOX_CDR_ENCAPSULATION_ID_CDR2_LE;
+    } else {
+        DDSLog_exception(submodule, DDS_LOG_BAD_PARAMETER_s, "representation");
+        return false;
+    }
+    return true;
+}
+
+/* With no buffer, the size a sample needs (its encapsulation header included) into *length;
+ * else the sample into `buffer`, at most *length octets, and the octets written into *length.
+ * `size()` is the plug-in's serialized size (0: the sample cannot be serialized) and
+ * `serialize(stream)` its serialization onto a stream over the caller's buffer. */
+template <typename Size, typename Serialize>
+bool serializeToCdrBuffer(DDS_UnsignedLong submodule, char *buffer, DDS_UnsignedLong *length, Size size,
+                          Serialize serialize)
+{
+    const uint32_t needed = size();
+    if (needed == 0) {
+        DDSLog_exception(submodule, DDS_LOG_BAD_PARAMETER_s, "sample");
+        return false;
+    }
+    if (buffer == nullptr) {
+        *length = needed;
+        return true;
+    }
+    if (*length < needed) {
+        DDSLog_exception(submodule, DDS_LOG_BAD_PARAMETER_s, "buffer length");
+        return false;
+    }
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, buffer, *length);
+    if (!serialize(&stream)) {
+        return false;
+    }
+    *length = VOXCdrStream_getCurrentPositionOffset(&stream);
+    return true;
+}
+
+}  // namespace redevadi::builtin
+
+#endif
