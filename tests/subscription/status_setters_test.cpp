@@ -20,6 +20,19 @@ DDS_InstanceHandle_t someHandle(DDS_Octet first)
     return handle;
 }
 
+/* Writes `status` through the reader's setter and reads it back without clearing: the same. */
+template <typename Status>
+void expectReadBack(DDS_DataReader *reader, const Status &status,
+                    DDS_ReturnCode_t (*set)(DDS_DataReader *, const Status *),
+                    DDS_ReturnCode_t (*get)(DDS_DataReader *, Status *, DDS_Boolean),
+                    DDS_Boolean (*equals)(const Status *, const Status *))
+{
+    ASSERT_EQ(set(reader, &status), DDS_RETCODE_OK);
+    Status read{};
+    ASSERT_EQ(get(reader, &read, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_TRUE(equals(&status, &read));
+}
+
 class StatusSettersTest : public SubscriptionTest {
 protected:
     // What a reader listener heard; outlives the entities (an unmatch is heard as they go).
@@ -42,11 +55,7 @@ TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
     rejected.total_count_change = 1;
     rejected.last_reason = DDS_SampleRejectedStatusKind(6);  // the core's kind 4: the mapping goes both ways
     rejected.last_instance_handle = someHandle(1);
-    ASSERT_EQ(DDS_DataReader_set_sample_rejected_statusT(reader_, &rejected), DDS_RETCODE_OK);
-    DDS_SampleRejectedStatus rejectedRead{};
-    DDS_SampleRejectedStatus_initialize(&rejectedRead);
-    ASSERT_EQ(DDS_DataReader_get_sample_rejected_status_ex(reader_, &rejectedRead, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
-    EXPECT_TRUE(DDS_SampleRejectedStatus_equals(&rejected, &rejectedRead));
+    expectReadBack(reader_, rejected, DDS_DataReader_set_sample_rejected_statusT, DDS_DataReader_get_sample_rejected_status_ex, DDS_SampleRejectedStatus_equals);
 
     DDS_LivelinessChangedStatus liveliness{};
     DDS_LivelinessChangedStatus_initialize(&liveliness);
@@ -54,23 +63,13 @@ TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
     liveliness.not_alive_count = 1;
     liveliness.alive_count_change = 2;
     liveliness.last_publication_handle = someHandle(2);
-    ASSERT_EQ(DDS_DataReader_set_liveliness_changed_statusT(reader_, &liveliness), DDS_RETCODE_OK);
-    DDS_LivelinessChangedStatus livelinessRead{};
-    DDS_LivelinessChangedStatus_initialize(&livelinessRead);
-    ASSERT_EQ(DDS_DataReader_get_liveliness_changed_status_ex(reader_, &livelinessRead, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-    EXPECT_TRUE(DDS_LivelinessChangedStatus_equals(&liveliness, &livelinessRead));
+    expectReadBack(reader_, liveliness, DDS_DataReader_set_liveliness_changed_statusT, DDS_DataReader_get_liveliness_changed_status_ex, DDS_LivelinessChangedStatus_equals);
 
     DDS_RequestedDeadlineMissedStatus deadline{};
     DDS_RequestedDeadlineMissedStatus_initialize(&deadline);
     deadline.total_count = 9;
     deadline.last_instance_handle = someHandle(3);
-    ASSERT_EQ(DDS_DataReader_set_requested_deadline_missed_statusT(reader_, &deadline), DDS_RETCODE_OK);
-    DDS_RequestedDeadlineMissedStatus deadlineRead{};
-    DDS_RequestedDeadlineMissedStatus_initialize(&deadlineRead);
-    ASSERT_EQ(DDS_DataReader_get_requested_deadline_missed_status_ex(reader_, &deadlineRead, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-    EXPECT_TRUE(DDS_RequestedDeadlineMissedStatus_equals(&deadline, &deadlineRead));
+    expectReadBack(reader_, deadline, DDS_DataReader_set_requested_deadline_missed_statusT, DDS_DataReader_get_requested_deadline_missed_status_ex, DDS_RequestedDeadlineMissedStatus_equals);
 
     DDS_SubscriptionMatchedStatus matched{};
     DDS_SubscriptionMatchedStatus_initialize(&matched);
@@ -78,12 +77,7 @@ TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
     matched.current_count = 2;
     matched.current_count_extra = 4;
     matched.last_publication_handle = someHandle(4);
-    ASSERT_EQ(DDS_DataReader_set_subscription_matched_statusT(reader_, &matched), DDS_RETCODE_OK);
-    DDS_SubscriptionMatchedStatus matchedRead{};
-    DDS_SubscriptionMatchedStatus_initialize(&matchedRead);
-    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status_ex(reader_, &matchedRead, DDS_BOOLEAN_FALSE),
-              DDS_RETCODE_OK);
-    EXPECT_TRUE(DDS_SubscriptionMatchedStatus_equals(&matched, &matchedRead));
+    expectReadBack(reader_, matched, DDS_DataReader_set_subscription_matched_statusT, DDS_DataReader_get_subscription_matched_status_ex, DDS_SubscriptionMatchedStatus_equals);
 
     // The incompatible policies go to their slots; the data-representation one too.
     DDS_RequestedIncompatibleQosStatus incompatible;
