@@ -45,32 +45,8 @@ void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_Acknowl
     heard->responses.push_back(std::move(octets));
 }
 
-class ApplicationAckTest : public SubscriptionTest {
+class ApplicationAckTest : public subtest::WriterParticipantTest {
 protected:
-    void SetUp() override
-    {
-        SubscriptionTest::SetUp();
-        writerParticipant_ = DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_,
-                                                                             nullptr, 0);
-        ASSERT_NE(writerParticipant_, nullptr);
-        ASSERT_EQ(DDS_DomainParticipant_register_type(writerParticipant_, "Shape", type_->plugin(), nullptr),
-                  DDS_RETCODE_OK);
-        writerTopic_ = DDS_DomainParticipant_create_topic(writerParticipant_, "Square", "Shape",
-                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-        ASSERT_NE(writerTopic_, nullptr);
-        publisher_ = DDS_DomainParticipant_create_publisher(writerParticipant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-        ASSERT_NE(publisher_, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (writerParticipant_ != nullptr) {
-            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(writerParticipant_), DDS_RETCODE_OK);
-            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, writerParticipant_), DDS_RETCODE_OK);
-        }
-        SubscriptionTest::TearDown();
-    }
-
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
                                  DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
                                  Acknowledged *heard = nullptr)
@@ -138,9 +114,6 @@ protected:
         }, 20s);
     }
 
-    DDS_DomainParticipant *writerParticipant_ = nullptr;
-    DDS_Topic *writerTopic_ = nullptr;
-    DDS_Publisher *publisher_ = nullptr;
 };
 
 const DDS_Duration_t kShortWait = {0, 300000000};  // long enough for a protocol acknowledgment

@@ -14,32 +14,8 @@ using subtest::Shape;
 using subtest::SubscriptionTest;
 using testsupport::waitUntil;
 
-class ProtocolStatusTest : public SubscriptionTest {
+class ProtocolStatusTest : public subtest::WriterParticipantTest {
 protected:
-    void SetUp() override
-    {
-        SubscriptionTest::SetUp();
-        writerParticipant_ = DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_,
-                                                                             nullptr, 0);
-        ASSERT_NE(writerParticipant_, nullptr);
-        ASSERT_EQ(DDS_DomainParticipant_register_type(writerParticipant_, "Shape", type_->plugin(), nullptr),
-                  DDS_RETCODE_OK);
-        writerTopic_ = DDS_DomainParticipant_create_topic(writerParticipant_, "Square", "Shape",
-                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-        ASSERT_NE(writerTopic_, nullptr);
-        publisher_ = DDS_DomainParticipant_create_publisher(writerParticipant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-        ASSERT_NE(publisher_, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (writerParticipant_ != nullptr) {
-            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(writerParticipant_), DDS_RETCODE_OK);
-            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, writerParticipant_), DDS_RETCODE_OK);
-        }
-        SubscriptionTest::TearDown();
-    }
-
     /* A reliable keep-all writer; waits until it matched `readers` readers. */
     DDS_DataWriter *createWriter(DDS_Long readers)
     {
@@ -140,9 +116,6 @@ protected:
         return sn.high == DDS_SEQUENCE_NUMBER_UNKNOWN.high && sn.low == DDS_SEQUENCE_NUMBER_UNKNOWN.low;
     }
 
-    DDS_DomainParticipant *writerParticipant_ = nullptr;
-    DDS_Topic *writerTopic_ = nullptr;
-    DDS_Publisher *publisher_ = nullptr;
 };
 
 constexpr int kSamples = 40;  // past the writes after which a heartbeat goes with the data

@@ -233,6 +233,40 @@ protected:
     std::shared_ptr<vox::rtps::Writer> writer_;
 };
 
+
+/* The reader's participant and a second one that writes through the API: its topic and
+ * publisher are made for each test, its entities deleted after it. */
+class WriterParticipantTest : public SubscriptionTest {
+protected:
+    void SetUp() override
+    {
+        SubscriptionTest::SetUp();
+        writerParticipant_ = DDS_DomainParticipantFactory_create_participant(factory_, testDomain(), &qos_,
+                                                                             nullptr, 0);
+        ASSERT_NE(writerParticipant_, nullptr);
+        ASSERT_EQ(DDS_DomainParticipant_register_type(writerParticipant_, "Shape", type_->plugin(), nullptr),
+                  DDS_RETCODE_OK);
+        writerTopic_ = DDS_DomainParticipant_create_topic(writerParticipant_, "Square", "Shape",
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(writerTopic_, nullptr);
+        publisher_ = DDS_DomainParticipant_create_publisher(writerParticipant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(publisher_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (writerParticipant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(writerParticipant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, writerParticipant_), DDS_RETCODE_OK);
+        }
+        SubscriptionTest::TearDown();
+    }
+
+    DDS_DomainParticipant *writerParticipant_ = nullptr;
+    DDS_Topic *writerTopic_ = nullptr;
+    DDS_Publisher *publisher_ = nullptr;
+};
+
 }  // namespace subtest
 
 #endif
