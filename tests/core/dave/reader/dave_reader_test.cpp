@@ -255,12 +255,21 @@ protected:
 
     DAVEPsGroup *newGroup(const DAVEPsListener *listener = nullptr, uint32_t mask = 0, bool ordered = false)
     {
+        DAVEPresentationQosPolicy presentation{};
+        if (ordered) {
+            presentation.accessScope = 1;
+            presentation.orderedAccess = 1;
+        }
+        return newGroup(presentation, listener, mask);
+    }
+
+    /* An enabled subscriber with `presentation`, deleted after the test. */
+    DAVEPsGroup *newGroup(const DAVEPresentationQosPolicy &presentation, const DAVEPsListener *listener = nullptr,
+                          uint32_t mask = 0)
+    {
         DAVEPsGroupProperty property;
         DAVEPsGroupProperty_initialize(&property);
-        if (ordered) {
-            property.presentation.accessScope = 1;
-            property.presentation.orderedAccess = 1;
-        }
+        property.presentation = presentation;
         DAVEPsGroup *group = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
                                                          &property, listener, mask, nullptr, worker_);
         if (group != nullptr) {
@@ -1469,16 +1478,9 @@ TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
 // for that), and so is a set left open by a writer that goes away.
 TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
 {
-    DAVEPsGroupProperty property;
-    DAVEPsGroupProperty_initialize(&property);
-    property.presentation.accessScope = 1;
-    property.presentation.coherentAccess = 1;
-    property.presentation.dropIncompleteCoherentSet = 1;
-    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
-                                                          &property, nullptr, 0, nullptr, worker_);
+    // scope, coherent, ordered, drop incomplete sets
+    DAVEPsGroup *subscriber = newGroup(DAVEPresentationQosPolicy{1, 1, 0, 1});
     ASSERT_NE(nullptr, subscriber);
-    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
-    groups_.push_back(subscriber);
     DAVEPsReader *reader = newReader(readerQos(), "Coherent", subscriber);
     WriterOptions options;
     options.topic = "Coherent";
@@ -1554,17 +1556,9 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
 // complete part the other reader had included.
 TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
 {
-    DAVEPsGroupProperty property;
-    DAVEPsGroupProperty_initialize(&property);
-    property.presentation.accessScope = 2;
-    property.presentation.coherentAccess = 1;
-    property.presentation.orderedAccess = 1;
-    property.presentation.dropIncompleteCoherentSet = 1;
-    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
-                                                          &property, nullptr, 0, nullptr, worker_);
+    // scope, coherent, ordered, drop incomplete sets
+    DAVEPsGroup *subscriber = newGroup(DAVEPresentationQosPolicy{2, 1, 1, 1});
     ASSERT_NE(nullptr, subscriber);
-    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
-    groups_.push_back(subscriber);
     DAVEPsReader *readerA = newReader(readerQos(), "GroupA", subscriber);
     DAVEPsReader *readerB = newReader(readerQos(), "GroupB", subscriber);
     WriterOptions options;
@@ -1669,15 +1663,9 @@ TEST_F(DaveReaderTest, GroupCoherentSetsAreSeenWholeAcrossReaders)
 // lost.
 TEST_F(DaveReaderTest, CoherentChangesAreAcknowledgedOnceInTheHistory)
 {
-    DAVEPsGroupProperty property;
-    DAVEPsGroupProperty_initialize(&property);
-    property.presentation.accessScope = 1;
-    property.presentation.coherentAccess = 1;
-    DAVEPsGroup *subscriber = DAVEParticipant_createGroup(subscriber_, nullptr, nullptr, DAVE_OBJECT_KIND_READER_GROUP,
-                                                          &property, nullptr, 0, nullptr, worker_);
+    // scope, coherent, ordered, drop incomplete sets
+    DAVEPsGroup *subscriber = newGroup(DAVEPresentationQosPolicy{1, 1, 0, 0});
     ASSERT_NE(nullptr, subscriber);
-    ASSERT_TRUE(DAVEPsGroup_enable(subscriber, nullptr, worker_));
-    groups_.push_back(subscriber);
     DAVEPsReaderQos qos = readerQos();
     qos.resourceLimits.sampleAllocation.maximal = 2;
     DAVEPsReader *reader = newReader(qos, "Held", subscriber);
