@@ -15,7 +15,7 @@
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
-#include "builtin/dds_c_cdr_buffer.hpp"
+#include "builtin/dds_c_builtin_cdr.hpp"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_type_plugin.h"
@@ -27,6 +27,11 @@
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 
 namespace {
+
+using redevadi::builtin::bodyStart;
+using redevadi::builtin::isXcdr2;
+using redevadi::builtin::stringEnd;
+using redevadi::builtin::validId;
 
 #define OCTETS_LOG(TEMPLATE, ...) DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, TEMPLATE, __VA_ARGS__)
 
@@ -169,36 +174,6 @@ Fields fieldsOf(bool keyed, void *sample)
 Fields fieldsOf(bool keyed, const void *sample)
 {
     return fieldsOf(keyed, const_cast<void *>(sample));
-}
-
-/* Serialized size of the string `text` (length word, characters, NUL) placed at `position`. */
-uint32_t stringEnd(uint32_t position, const char *text)
-{
-    position = (position + 3u) & ~3u;
-    return position + 4u + static_cast<uint32_t>(std::strlen(text)) + 1u;
-}
-
-bool isXcdr2(uint16_t id)
-{
-    return id >= 6 && id <= 11;
-}
-
-/* Where the body starts after the optional encapsulation header and DHeader, from alignment c. */
-uint32_t bodyStart(VOXBoolean include, uint16_t id, uint32_t c)
-{
-    uint32_t p = c;
-    if (include) {
-        p = ((p + 1u) & ~1u) + 4u;
-    }
-    if (isXcdr2(id)) {
-        p = ((p + 3u) & ~3u) + 4u;
-    }
-    return p;
-}
-
-bool validId(uint16_t id)
-{
-    return id <= 3 || (id >= 6 && id <= 11);
 }
 
 /* The plug-ins keep no per-participant or per-endpoint state beyond this marker: the types are

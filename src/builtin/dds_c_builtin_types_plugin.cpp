@@ -24,7 +24,7 @@
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
-#include "builtin/dds_c_cdr_buffer.hpp"
+#include "builtin/dds_c_builtin_cdr.hpp"
 #include "builtin/dds_c_interpreted_plugin.h"
 
 namespace {
@@ -513,15 +513,8 @@ DDS_SEQUENCE_DEFINE_RECORD(DDS_KeyedStringSeq, DDS_KeyedString, DDS_KeyedString_
 
 namespace {
 
-bool isDelimited(uint16_t id)
-{
-    return id >= 6 && id <= 11;
-}
-
-bool validId(uint16_t id)
-{
-    return id <= 3 || (id >= 6 && id <= 11);
-}
+using redevadi::builtin::isXcdr2;
+using redevadi::builtin::validId;
 
 /* A size asked with the header of an id that has none is 1 (never 0, which means "cannot be
  * measured"), after a log. */
@@ -546,7 +539,7 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
         return false;
     }
-    const bool delimited = isDelimited(stream->_encapsulationKind);
+    const bool delimited = isXcdr2(stream->_encapsulationKind);
     uint32_t bodyLength = 0;
     char *body = nullptr;
     VOXCdrStreamSavedBounds saved {};
@@ -1174,7 +1167,7 @@ DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean
     if (!skip_sample) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (isDelimited(stream->_encapsulationKind)) {
+    if (isXcdr2(stream->_encapsulationKind)) {
         uint32_t bodyLength = 0;
         char *body = nullptr;
         VOXCdrStreamSavedBounds saved {};

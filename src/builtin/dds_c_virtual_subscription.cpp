@@ -10,7 +10,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
-#include "builtin/dds_c_cdr_buffer.hpp"
+#include "builtin/dds_c_builtin_cdr.hpp"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_type_plugin.h"
@@ -23,6 +23,11 @@
 using Sample = DDS_VirtualSubscriptionBuiltinTopicData;
 
 namespace {
+
+using redevadi::builtin::bodyStart;
+using redevadi::builtin::isXcdr2;
+using redevadi::builtin::stringEnd;
+using redevadi::builtin::validId;
 
 #define VS_LOG(TEMPLATE, ...) DDSLog_exception(DDS_SUBMODULE_MASK_BUILTIN, TEMPLATE, __VA_ARGS__)
 
@@ -51,36 +56,6 @@ DDS_TypeDeallocationParams_t deallocationParams(DDS_Boolean deletePointers)
     DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
     params.delete_pointers = deletePointers;
     return params;
-}
-
-bool isXcdr2(uint16_t id)
-{
-    return id >= 6 && id <= 11;
-}
-
-bool validId(uint16_t id)
-{
-    return id <= 3 || (id >= 6 && id <= 11);
-}
-
-/* Serialized size of the string `text` (length word, characters, NUL) placed at `position`. */
-uint32_t stringEnd(uint32_t position, const char *text)
-{
-    position = (position + 3u) & ~3u;
-    return position + 4u + static_cast<uint32_t>(std::strlen(text)) + 1u;
-}
-
-/* Where the body starts after the optional encapsulation header and DHEADER, from alignment c. */
-uint32_t bodyStart(VOXBoolean include, uint16_t id, uint32_t c)
-{
-    uint32_t p = c;
-    if (include) {
-        p = ((p + 1u) & ~1u) + 4u;
-    }
-    if (isXcdr2(id)) {
-        p = ((p + 3u) & ~3u) + 4u;
-    }
-    return p;
 }
 
 /* Appendable in XCDR2: the plain XCDR2 identifiers become the delimited ones. */

@@ -1,9 +1,11 @@
-/* The size-then-fill protocol of the plug-ins' serialize_to_cdr_buffer operations, shared by the
- * builtin types and the builtin topic records. */
-#ifndef redevadi_src_builtin_dds_c_cdr_buffer_hpp
-#define redevadi_src_builtin_dds_c_cdr_buffer_hpp
+/* What the hand-written plug-ins of the builtin types and builtin records share about their
+ * CDR: encapsulation ids, where a body starts, string sizes, and the size-then-fill protocol of
+ * their serialize_to_cdr_buffer operations. */
+#ifndef redevadi_src_builtin_dds_c_builtin_cdr_hpp
+#define redevadi_src_builtin_dds_c_builtin_cdr_hpp
 
 #include <cstdint>
+#include <cstring>
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
@@ -11,6 +13,39 @@
 #include "redevadi/common/dds_c_data_representation_id.h"
 
 namespace redevadi::builtin {
+
+/* The XCDR2 encapsulations (plain, delimited and parameter list, both byte orders). */
+inline bool isXcdr2(uint16_t id)
+{
+    return id >= 6 && id <= 11;
+}
+
+/* The encapsulations the plug-ins serialize: XCDR1 (ids 0-3) and XCDR2. */
+inline bool validId(uint16_t id)
+{
+    return id <= 3 || isXcdr2(id);
+}
+
+/* Serialized size of the string `text` (length word, characters, NUL) placed at `position`. */
+inline uint32_t stringEnd(uint32_t position, const char *text)
+{
+    position = (position + 3u) & ~3u;
+    return position + 4u + static_cast<uint32_t>(std::strlen(text)) + 1u;
+}
+
+/* Where the body starts after the optional encapsulation header and, in XCDR2, the DHEADER, from
+ * alignment c. */
+inline uint32_t bodyStart(VOXBoolean include, uint16_t id, uint32_t c)
+{
+    uint32_t p = c;
+    if (include) {
+        p = ((p + 1u) & ~1u) + 4u;
+    }
+    if (isXcdr2(id)) {
+        p = ((p + 3u) & ~3u) + 4u;
+    }
+    return p;
+}
 
 /* The little-endian encapsulation of a plain record under `representation` (XCDR or XCDR2); any
  * other representation is BAD_PARAMETER. */
