@@ -10,7 +10,10 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_data_representation_id.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "redevadi/typecode/dds_c_print_format.h"
 
 namespace redevadi::builtin {
 
@@ -91,6 +94,42 @@ bool serializeToCdrBuffer(DDS_UnsignedLong submodule, char *buffer, DDS_Unsigned
     }
     *length = VOXCdrStream_getCurrentPositionOffset(&stream);
     return true;
+}
+
+/* A sample as text in the format `property` asks for: serialized (`serialize(buffer, &length)`
+ * with the size-then-fill protocol above), read into dynamic data of `type`, formatted into
+ * `text` (*textSize octets; the size needed comes back in *textSize). */
+template <typename Serialize>
+DDS_ReturnCode_t renderAsText(DDS_UnsignedLong submodule, DDS_TypeCode *type, Serialize serialize, char *text,
+                              DDS_UnsignedLong *textSize, const DDS_PrintFormatProperty *property)
+{
+    DDS_UnsignedLong length = 0;
+    if (!serialize(nullptr, &length)) {
+        return DDS_RETCODE_ERROR;
+    }
+    char *buffer = nullptr;
+    if (!VOXOsapiHeap_allocateBufferAligned(&buffer, length, 8)) {
+        DDSLog_exception(submodule, DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    DDS_DynamicData *data = nullptr;
+    if (serialize(buffer, &length)) {
+        data = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    }
+    if (data != nullptr) {
+        rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
+        DDS_PrintFormat format;
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_PrintFormatProperty_to_print_format(property, &format);
+        }
+        if (rc == DDS_RETCODE_OK) {
+            rc = DDS_DynamicDataFormatter_to_string_w_format(data, text, textSize, format);
+        }
+        DDS_DynamicData_delete(data);
+    }
+    VOXOsapiHeap_freeBufferAligned(buffer);
+    return rc;
 }
 
 }  // namespace redevadi::builtin

@@ -764,33 +764,10 @@ DDS_ReturnCode_t dataToString(const T *sample, char *text, DDS_UnsignedLong *tex
         OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : (textSize == nullptr ? "str_size" : "property"));
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_UnsignedLong length = 0;
-    if (!OctetsOps<T>::toCdrBuffer(nullptr, &length, sample)) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *buffer = nullptr;
-    if (!VOXOsapiHeap_allocateBufferAligned(&buffer, length, 8)) {
-        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-    DDS_DynamicData *data = nullptr;
-    if (OctetsOps<T>::toCdrBuffer(buffer, &length, sample)) {
-        data = DDS_DynamicData_new(OctetsOps<T>::typeCode(), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
-    }
-    if (data != nullptr) {
-        rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
-        DDS_PrintFormat format;
-        if (rc == DDS_RETCODE_OK) {
-            rc = DDS_PrintFormatProperty_to_print_format(property, &format);
-        }
-        if (rc == DDS_RETCODE_OK) {
-            rc = DDS_DynamicDataFormatter_to_string_w_format(data, text, textSize, format);
-        }
-        DDS_DynamicData_delete(data);
-    }
-    VOXOsapiHeap_freeBufferAligned(buffer);
-    return rc;
+    return redevadi::builtin::renderAsText(
+            DDS_SUBMODULE_MASK_BUILTINTYPES, OctetsOps<T>::typeCode(),
+            [&](char *buffer, DDS_UnsignedLong *length) { return OctetsOps<T>::toCdrBuffer(buffer, length, sample); },
+            text, textSize, property);
 }
 
 }  // namespace

@@ -915,33 +915,12 @@ DDS_ReturnCode_t DDS_StringPlugin_data_to_string(const char *sample, char *str, 
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_StringWrapper wrapper {const_cast<char *>(sample)};
-    DDS_UnsignedLong length = 0;
-    if (!recordToCdrBuffer(&g_string, nullptr, &length, &wrapper, DDS_XCDR_DATA_REPRESENTATION)) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *buffer = nullptr;
-    if (!VOXOsapiHeap_allocateBufferAligned(&buffer, length, 8)) {
-        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "buffer");
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
-    DDS_DynamicData *data = nullptr;
-    if (recordToCdrBuffer(&g_string, buffer, &length, &wrapper, DDS_XCDR_DATA_REPRESENTATION)) {
-        data = DDS_DynamicData_new(DDS_String_get_typecode(), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
-    }
-    if (data != nullptr) {
-        rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
-        DDS_PrintFormat format;
-        if (rc == DDS_RETCODE_OK) {
-            rc = DDS_PrintFormatProperty_to_print_format(property, &format);
-        }
-        if (rc == DDS_RETCODE_OK) {
-            rc = DDS_DynamicDataFormatter_to_string_w_format(data, str, str_size, format);
-        }
-        DDS_DynamicData_delete(data);
-    }
-    VOXOsapiHeap_freeBufferAligned(buffer);
-    return rc;
+    return redevadi::builtin::renderAsText(
+            DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_String_get_typecode(),
+            [&](char *buffer, DDS_UnsignedLong *length) {
+                return recordToCdrBuffer(&g_string, buffer, length, &wrapper, DDS_XCDR_DATA_REPRESENTATION);
+            },
+            str, str_size, property);
 }
 
 // ---- Keyed string samples -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "builtin/dds_c_builtin_cdr.hpp"
 #include "cdr/cdr_interpreter_log.h"
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
@@ -174,36 +175,10 @@ DDS_ReturnCode_t dataToString(DDS_TypeCode *type, const void *sample, SerializeF
     if (textSize == nullptr || property == nullptr || sample == nullptr) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_UnsignedLong length = 0;
-    if (!serialize(nullptr, &length, sample)) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *buffer = nullptr;
-    if (!VOXOsapiHeap_reallocateMemoryInternal(reinterpret_cast<void **>(&buffer), length, -1, 0,
-                                               VOX_OSAPI_HEAP_KIND_ALIGNED, "VOXOsapiHeap_allocateBufferAligned",
-                                               VOX_OSAPI_HEAP_TAG_BUFFER_ALIGNED, "unsigned char")) {
-        return DDS_RETCODE_ERROR;
-    }
-    if (!serialize(buffer, &length, sample)) {
-        VOXOsapiHeap_freeBufferAligned(buffer);
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_DynamicData *data = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
-    if (data == nullptr) {
-        VOXOsapiHeap_freeBufferAligned(buffer);
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_ReturnCode_t rc = DDS_DynamicData_from_cdr_buffer(data, buffer, length);
-    if (rc == DDS_RETCODE_OK) {
-        DDS_PrintFormat format;
-        rc = DDS_PrintFormatProperty_to_print_format(property, &format);
-        if (rc == DDS_RETCODE_OK) {
-            rc = DDS_DynamicDataFormatter_to_string_w_format(data, text, textSize, format);
-        }
-    }
-    VOXOsapiHeap_freeBufferAligned(buffer);
-    DDS_DynamicData_delete(data);
-    return rc;
+    return redevadi::builtin::renderAsText(
+            DDS_SUBMODULE_MASK_BUILTIN, type,
+            [&](char *buffer, DDS_UnsignedLong *length) { return serialize(buffer, length, sample) != 0; }, text,
+            textSize, property);
 }
 
 // Prints a sample's header line; false (after printing NULL) when there is no sample to print.
