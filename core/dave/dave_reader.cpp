@@ -3635,6 +3635,18 @@ rtps::ReaderStatistics engineStatistics(DAVEPsReader *self)
     return rtps::ReaderStatistics{};
 }
 
+/* The engine's counters of one matched writer; zero for a reader fed from inside the process or
+ * not enabled. */
+rtps::ReaderStatistics engineWriterStatistics(DAVEPsReader *self, const rtps::Guid &writer)
+{
+    rtps::ReaderStatistics stats;
+    auto engine = self->engineReader.lock();
+    if (engine == nullptr || !engine->writerStatistics(writer, &stats)) {
+        return rtps::ReaderStatistics{};
+    }
+    return stats;
+}
+
 }  // namespace
 
 extern "C" {
@@ -3686,12 +3698,8 @@ VOXBoolean DAVEPsReader_getMatchedPublicationDataReaderProtocolStatus(
         return VOX_FALSE;
     }
     const rtps::Guid writer = dave::toEngine(*publication);
-    rtps::ReaderStatistics stats;
     std::lock_guard<std::mutex> lock(self->protocolMutex);
-    auto engineReader = self->engineReader.lock();
-    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
-        stats = rtps::ReaderStatistics{};  // fed from inside the process, or not enabled
-    }
+    const rtps::ReaderStatistics stats = engineWriterStatistics(self, writer);
     DAVEReaderMatchedPublicationProtocolStatus engine{};
     countersFromEngine(&engine, stats);
     DAVEReaderMatchedPublicationProtocolStatus now{};
@@ -3724,12 +3732,8 @@ VOXBoolean DAVEPsReader_setMatchedPublicationDataReaderProtocolStatus(
         return VOX_FALSE;
     }
     const rtps::Guid writer = dave::toEngine(*publication);
-    rtps::ReaderStatistics stats;
     std::lock_guard<std::mutex> lock(self->protocolMutex);
-    auto engineReader = self->engineReader.lock();
-    if (engineReader == nullptr || !engineReader->writerStatistics(writer, &stats)) {
-        stats = rtps::ReaderStatistics{};
-    }
+    const rtps::ReaderStatistics stats = engineWriterStatistics(self, writer);
     DAVEReaderMatchedPublicationProtocolStatus engine{};
     countersFromEngine(&engine, stats);
     // The sequence numbers are where the writer stands: they are not set.
