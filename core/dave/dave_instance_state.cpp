@@ -384,6 +384,19 @@ void retryPending(const DAVEParticipant *participant)
     }
 }
 
+/* The GUID under which `reader` asks for instance states; false for a reader that does not. */
+bool instanceStateReaderGuid(DAVEPsReader *reader, rtps::Guid *guid)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    auto found = std::find_if(g_readers.begin(), g_readers.end(),
+                              [reader](const auto &entry) { return entry.second == reader; });
+    if (found == g_readers.end()) {
+        return false;
+    }
+    *guid = found->first;
+    return true;
+}
+
 }  // namespace
 
 /* ---- Hooks ------------------------------------------------------------------------------------- */
@@ -417,14 +430,8 @@ void instanceStateReaderDestroyed(DAVEPsReader *reader)
 void instanceStateWriterMatched(DAVEPsReader *reader, const rtps::Guid &writer)
 {
     rtps::Guid guid{};
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mutex);
-        auto found = std::find_if(g_readers.begin(), g_readers.end(),
-                                  [reader](const auto &entry) { return entry.second == reader; });
-        if (found == g_readers.end()) {
-            return;
-        }
-        guid = found->first;
+    if (!instanceStateReaderGuid(reader, &guid)) {
+        return;
     }
     DAVEParticipant *participant = readerParticipant(reader);
     DAVEInstanceStateRequest request{};
@@ -449,14 +456,8 @@ void instanceStateWriterMatched(DAVEPsReader *reader, const rtps::Guid &writer)
 void instanceStateWriterUnmatched(DAVEPsReader *reader, const rtps::Guid &writer)
 {
     rtps::Guid guid{};
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mutex);
-        auto found = std::find_if(g_readers.begin(), g_readers.end(),
-                                  [reader](const auto &entry) { return entry.second == reader; });
-        if (found == g_readers.end()) {
-            return;
-        }
-        guid = found->first;
+    if (!instanceStateReaderGuid(reader, &guid)) {
+        return;
     }
     // The request is withdrawn, so that the channel keeps no requests of pairs that are gone.
     DAVEParticipant *participant = readerParticipant(reader);
