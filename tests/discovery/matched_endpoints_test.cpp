@@ -217,11 +217,19 @@ TEST_F(MatchedTest, EndpointSnapshots)
     const std::string reliableGuid = guidOf(DDS_DataReader_as_entity(reliable));
     const std::string bestEffortGuid = guidOf(DDS_DataReader_as_entity(bestEffort));
 
+    // Discovery lists a remote endpoint as soon as it is known and matching follows, so each side
+    // is awaited until the compatible endpoint shows under matched: the incompatible one never does.
+    const std::string writerNotMatched = "Not Matched Readers (on the Same Topic):\n";
+    const std::string readerNotMatched = "Not Matched Writers (on the Same Topic):\n";
+    auto matchedIn = [](const std::string &snap, const std::string &guid, const std::string &notMatchedHeading) {
+        const std::size_t at = snap.find(guid);
+        return at != std::string::npos && at < snap.find(notMatchedHeading);
+    };
     std::string text;
     ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 text = writerSnapshot(w);
-                return text.find(reliableGuid) != std::string::npos && text.find(bestEffortGuid) != std::string::npos;
+                return text.find(reliableGuid) != std::string::npos && matchedIn(text, bestEffortGuid, writerNotMatched);
             },
             20s, 10ms))
             << text;
@@ -231,22 +239,26 @@ TEST_F(MatchedTest, EndpointSnapshots)
                          0),
               0u)
             << text;
-    const std::size_t notMatched = text.find("Not Matched Readers (on the Same Topic):\n");
+    const std::size_t notMatched = text.find(writerNotMatched);
     ASSERT_NE(notMatched, std::string::npos) << text;
-    EXPECT_LT(text.find(bestEffortGuid), notMatched) << text;
     EXPECT_GT(text.find(reliableGuid), notMatched) << text;
 
     ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 text = readerSnapshot(bestEffort);
-                return text.find(writerGuid) != std::string::npos;
+                return matchedIn(text, writerGuid, readerNotMatched);
             },
             20s, 10ms))
             << text;
     EXPECT_NE(text.find("\nReader guid=\"" + bestEffortGuid + "\""), std::string::npos) << text;
-    EXPECT_LT(text.find(writerGuid), text.find("Not Matched Writers (on the Same Topic):\n")) << text;
-    text = readerSnapshot(reliable);
-    EXPECT_GT(text.find(writerGuid), text.find("Not Matched Writers (on the Same Topic):\n")) << text;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                text = readerSnapshot(reliable);
+                return text.find(writerGuid) != std::string::npos;
+            },
+            20s, 10ms))
+            << text;
+    EXPECT_GT(text.find(writerGuid), text.find(readerNotMatched)) << text;
 
     // One short: refused without a message; size mode adds to the value given.
     DDS_UnsignedLongLong size = 0;

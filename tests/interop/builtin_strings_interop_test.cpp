@@ -223,13 +223,12 @@ TEST(BuiltinStringsTypeIdentifiers, AgreeWithCycloneDds)
 #endif
 }
 
+/* Missing peers are told apart by their index, so the names stay unique when none is built. */
 std::string nameOf(const ::testing::TestParamInfo<std::tuple<std::string, bool>> &info)
 {
     const std::string &path = std::get<0>(info.param);
-    const std::string peer = path.find("cyclone") != std::string::npos   ? "Cyclone"
-                             : path.find("fastdds") != std::string::npos ? "FastDds"
-                                                                         : "Missing";
-    return peer + (std::get<1>(info.param) ? "_KeyedString" : "_String");
+    return interoptest::peerName(path) + (std::get<1>(info.param) ? "_KeyedString" : "_String") +
+           (path.empty() ? "_" + std::to_string(info.index) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, BuiltinStringsInterop, ::testing::Combine(::testing::ValuesIn(interoptest::peerPaths()), ::testing::Bool()),
