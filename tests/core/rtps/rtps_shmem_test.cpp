@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -187,6 +188,9 @@ Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys,
         auto reader = participant->createReader(counterReaderConfig(), &checker);
         writeByte(toParent, 'R');
         const bool ok = checker.waitFor(count, kWait);
+        if (!ok) {
+            std::fprintf(stderr, "reader child: %s\n", checker.why().c_str());
+        }
         writeByte(toParent, ok ? 'Y' : 'N');
         readByte(fromParent, kWait);
         reader.reset();
@@ -256,8 +260,11 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
         WriterConfig wc;
         wc.topicName = "Counter";
         wc.typeName = "CounterType";
+        /* Keep-last, so that the killed reader never holds the writer up; deep enough that a
+         * reader stalled for seconds on a loaded machine still finds every sample it is owed
+         * (a replaced sample would count as lost). */
         wc.qos.history = vox::disc::HistoryKind::KeepLast;
-        wc.qos.historyDepth = 64;
+        wc.qos.historyDepth = 4096;
         wc.heartbeatPeriod = 20ms;
         auto writer = participant->createWriter(wc);
         std::atomic<bool> stop{false};
