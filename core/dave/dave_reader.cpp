@@ -2658,6 +2658,20 @@ void freeHistory(DAVEPsReader *reader)
     reader->indexes.clear();
 }
 
+/* Whether DAVEParticipant_destroyLocalEndpoint will take the reader's endpoint: it is listed in
+ * the reader's group, and the group is of this participant's service. */
+bool endpointDestroyable(DAVEParticipant *participant, DAVEPsReader *reader)
+{
+    DAVEPsGroup *group = reader->group;
+    DAVEPsEndpoint *endpoint = reader->endpoint;
+    if (group == nullptr || endpoint == nullptr || endpoint->group != group || group->service == nullptr ||
+        group->service->participant != participant) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(group->service->table);
+    return std::find(group->endpoints.begin(), group->endpoints.end(), endpoint) != group->endpoints.end();
+}
+
 void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
 {
     reader->dropSpareSamples();  // while the type support is still attached
@@ -2831,12 +2845,21 @@ VOXBoolean DAVEParticipant_destroyLocalReader(DAVEParticipant *participant, DAVE
     if (reader->groupSets) {
         leaveGroupSets(reader);
     }
+    // The samples and key samples go before the endpoint: destroying the endpoint runs the
+    // library's finalize hook, which may release the type support they are deleted with (it does
+    // when the reader goes with its participant's entities rather than through its own deletion).
+    // They go only once the endpoint is known to be destroyable, so that a refusal keeps them.
+    if (!endpointDestroyable(participant, reader)) {
+        DAVE_READER_LOG_BAD_PARAMETER("reader no longer listed in its group");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    freeHistory(reader);
     reader->endpoint->reader = nullptr;
     if (!DAVEParticipant_destroyLocalEndpoint(participant, reason, reader->group, reader->endpoint, worker)) {
         reader->endpoint->reader = reader;
         return VOX_FALSE;
     }
-    freeHistory(reader);
     deleteReaderRecord(reader, worker);
     setReason(reason, DAVE_RETCODE_OK);
     return VOX_TRUE;

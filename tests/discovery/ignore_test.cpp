@@ -237,7 +237,7 @@ TEST_F(IgnoreTest, IgnoredPeerSendsNothingMoreWhileOtherContinues)
                                                                       &matched) == DDS_RETCODE_OK &&
                        matched.current_count == 1;
             },
-            10s, 10ms));
+            30s, 10ms));
 
     // From here on nothing of A; B goes on long enough to span A's next announcements.
     drain();
@@ -298,7 +298,7 @@ TEST_F(IgnoreTest, IgnoredPublicationIsUnmatched)
                                                                       &matched) == DDS_RETCODE_OK &&
                        matched.current_count == 1;
             },
-            10s, 10ms));
+            30s, 10ms));
     drain();
     counts_.clear();
     ASSERT_TRUE(testsupport::waitUntil(

@@ -96,7 +96,7 @@ TEST_P(BuiltinStringsInterop, OurWriterPeerReads)
     DDS_DataWriterQos_finalize(&qos);
     ASSERT_NE(writer, nullptr);
 
-    PeerProcess peer(path_, peerArgs(false));
+    PeerProcess peer(path_, peerArgs(false), true);
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(testsupport::waitUntil(
             [&] {
@@ -108,7 +108,7 @@ TEST_P(BuiltinStringsInterop, OurWriterPeerReads)
             std::chrono::seconds(kTimeoutSeconds)));
     // The peer's volatile reader takes what is written once it has matched our writer too, which
     // may come a little after our writer has matched it.
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     for (int i = 1; i <= kCount; ++i) {
         const std::string value = valueOf(i);
         const std::string key = keyOf(i);

@@ -108,8 +108,10 @@ protected:
      * that many samples (the last batch goes when the writer waits for acknowledgments). */
     void publishKeyedSamples(int32_t batchSamples)
     {
-        interoptest::PeerProcess peer(GetParam(), {"sub", "reliable", std::to_string(kCount), std::to_string(kSize),
-                                                   "0", std::to_string(kTimeoutSeconds)});
+        interoptest::PeerProcess peer(GetParam(),
+                                      {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
+                                       std::to_string(kTimeoutSeconds)},
+                                      true);
         ASSERT_TRUE(peer.started());
 
         DAVEPsWriterQos qos;
@@ -136,7 +138,8 @@ protected:
                 std::chrono::seconds(kTimeoutSeconds));
         EXPECT_TRUE(matched);
         if (matched) {
-            std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+            // The peer's volatile reader takes only what is written once it has matched the writer too.
+            EXPECT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
             auto *message = static_cast<Message *>(type_->createSample());
             for (int id = 1; id <= kCount; ++id) {
                 message->id = id;

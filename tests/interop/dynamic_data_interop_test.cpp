@@ -254,10 +254,12 @@ TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
     DDS_DynamicDataWriter *writer = createWriter();
     ASSERT_NE(writer, nullptr);
     PeerProcess peer(peer_, {"sub", "reliable", std::to_string(kCount), std::to_string(kSize), "0",
-                             std::to_string(kTimeoutSeconds)});
+                             std::to_string(kTimeoutSeconds)},
+                     true);
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(waitForMatch(writer));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
 
     DDS_DynamicData *sample = DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(sample, nullptr);
@@ -331,10 +333,11 @@ TEST_F(DynamicInterop, PaletteFromTheDynamicWriterReachesThePeer)
     // The peer reads types that are not final in XCDR2 only.
     DDS_DynamicDataWriter *writer = createWriter(DDS_XCDR2_DATA_REPRESENTATION);
     ASSERT_NE(writer, nullptr);
-    PeerProcess peer(peer_, {"palette", "sub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)});
+    PeerProcess peer(peer_, {"palette", "sub", std::to_string(kCount), "0", std::to_string(kTimeoutSeconds)}, true);
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(waitForMatch(writer));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     for (int id = 1; id <= kCount; ++id) {
         DDS_DynamicData *sample =
                 DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);

@@ -265,7 +265,7 @@ protected:
 TEST_P(Interop, EngineWritesPeerReads)
 {
     const Scenario s = std::get<1>(GetParam());
-    Peer peer(path_.c_str(), peerArgs(false, s));
+    Peer peer(path_.c_str(), peerArgs(false, s), true);
     ASSERT_TRUE(peer.started());
     MatchWaiter &matched = matched_;
     WriterConfig wc;
@@ -287,7 +287,8 @@ TEST_P(Interop, EngineWritesPeerReads)
     if (s.typed) {
         expectPeerTypeAgrees(*participant_, *wc.type, path_);
     }
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
@@ -392,7 +393,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     if (path_.find("cyclone") == std::string::npos) {
         GTEST_SKIP() << "the Fast DDS peer announces no type information and looks up no types";
     }
-    Peer peer(path_.c_str(), peerArgs(false, s));
+    Peer peer(path_.c_str(), peerArgs(false, s), true);
     ASSERT_TRUE(peer.started());
     WriterConfig wc;
     wc.topicName = kTopic;
@@ -407,7 +408,7 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     auto writer = participant_->createWriter(wc);
     ASSERT_NE(nullptr, writer);
     ASSERT_TRUE(matched_.wait(std::chrono::seconds(kTimeoutSeconds)));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     for (int id = 1; id <= s.count; ++id) {
         const auto payload = serialize(id, interoptest::peerText(id, s.size));
         const KeyHash key = keyOf(id);
@@ -751,7 +752,8 @@ TEST_P(InteropApiWriter, RelatedSampleIdentityReachesThePeer)
     ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
 
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
@@ -788,7 +790,8 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
 
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
@@ -838,7 +841,8 @@ TEST_P(InteropApiWriter, BatchedSamplesAndInstanceChangesReachThePeer)
     ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
 
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
     ASSERT_NE(sample, nullptr);
@@ -923,7 +927,8 @@ TEST_P(InteropApiWriter, KeepAllWriterTimesOutOnAStoppedReader)
     ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
-    std::this_thread::sleep_for(500ms);  // the peer's reader sees the match too (it is volatile)
+    // The peer's volatile reader takes only what is written once it has matched the writer too.
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     ASSERT_TRUE(stopPeer(peer.pid()));
 
     ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());

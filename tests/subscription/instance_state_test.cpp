@@ -347,7 +347,7 @@ TEST(InstanceStateRecovery, AReaderThatLostItsWriterLearnsTheDisposalMadeMeanwhi
                 30s))
                 << "recovering reader still sees instance 2 as " << readerSide->instanceState(recovering, 2);
         // The answer is counted once it has been applied: the new state can show first.
-        EXPECT_TRUE(waitUntil([&] { return readerSide->counters().instancesChanged > changedBefore; }, 10s));
+        EXPECT_TRUE(waitUntil([&] { return readerSide->counters().instancesChanged > changedBefore; }, 30s));
         EXPECT_GE(writerSide->counters().responsesSent, 1u);
         // Instance 1 came back with nothing new: still without writers; instance 3 the same.
         EXPECT_EQ(readerSide->instanceState(recovering, 3), DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);

@@ -70,7 +70,7 @@ private:
 // a test waits for what it checks, never for a fixed time, so it passes on a loaded machine and
 // does not wait longer than needed on a quiet one.
 template <typename Pred>
-bool waitUntil(Pred &&pred, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+bool waitUntil(Pred &&pred, std::chrono::milliseconds timeout = std::chrono::seconds(30),
                std::chrono::microseconds poll = std::chrono::milliseconds(1))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

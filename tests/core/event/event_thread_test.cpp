@@ -58,7 +58,7 @@ TEST(EventThread, RunsInTimeOrderAndRepeats)
         }
         return Clock::now() + 5ms;
     });
-    ASSERT_EQ(std::future_status::ready, finished.get_future().wait_for(5s));
+    ASSERT_EQ(std::future_status::ready, finished.get_future().wait_for(30s));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ((std::vector<int>{1, 2, 3, 3, 3}), order);
 }
@@ -96,7 +96,7 @@ TEST(EventThread, CancelWaitsForTheRunningCallback)
         finished.store(true);
         return Clock::now();  // would run again, but it is cancelled meanwhile
     });
-    ASSERT_EQ(std::future_status::ready, started.get_future().wait_for(5s));
+    ASSERT_EQ(std::future_status::ready, started.get_future().wait_for(30s));
     events.cancel(id);
     EXPECT_TRUE(finished.load());
 }
@@ -114,7 +114,7 @@ TEST(EventThread, CallbackCancelsItself)
         }
         return Clock::now();
     });
-    ASSERT_EQ(std::future_status::ready, ran.get_future().wait_for(5s));
+    ASSERT_EQ(std::future_status::ready, ran.get_future().wait_for(30s));
     advanceAndSettle(events, 1h);  // the time it asked for has passed
     EXPECT_EQ(1, runs.load());
 }

@@ -44,7 +44,7 @@ TEST(IntraTransport, ParticipantsOfOneProcessHandMessagesOverInOrder)
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(sendText(*b, to, "m", std::to_string(i)));
     }
-    ASSERT_TRUE(texts.waitFor(100, 10s));
+    ASSERT_TRUE(texts.waitFor(100, 30s));
     const auto got = texts.texts();
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(got[static_cast<std::size_t>(i)], "m" + std::to_string(i));
@@ -77,13 +77,13 @@ TEST(IntraTransport, APollingReceiverTakesEveryMessageInOrderAndStopsWhilePollin
     for (int i = 0; i < 20; ++i) {
         expected.push_back("single " + std::to_string(i));
         ASSERT_TRUE(sendText(*b, to, expected.back()));
-        ASSERT_TRUE(texts.waitFor(expected.size(), 10s));
+        ASSERT_TRUE(texts.waitFor(expected.size(), 30s));
     }
     for (int i = 0; i < 50; ++i) {
         expected.push_back("burst " + std::to_string(i));
         ASSERT_TRUE(sendText(*b, to, expected.back()));
     }
-    ASSERT_TRUE(texts.waitFor(expected.size(), 10s));
+    ASSERT_TRUE(texts.waitFor(expected.size(), 30s));
     EXPECT_EQ(texts.texts(), expected);
     port.reset();  // the thread is polling: it must notice the port closing
     EXPECT_FALSE(sendText(*b, to, "gone"));

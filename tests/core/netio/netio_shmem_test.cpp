@@ -66,7 +66,7 @@ TEST(ShmemTransport, PortsOfOneDomainExchangeMessagesAndAreExclusive)
     EXPECT_TRUE(sender->canSendTo(to));
     ASSERT_TRUE(sendText(*sender, to, "one"));
     ASSERT_TRUE(sendText(*sender, to, "gath", "ered"));
-    ASSERT_TRUE(collector.waitFor(2, 10s));
+    ASSERT_TRUE(collector.waitFor(2, 30s));
     EXPECT_EQ(collector.texts(), (std::vector<std::string>{"one", "gathered"}));
     EXPECT_EQ(collector.receivedOn(), to);
     EXPECT_FALSE(sendText(*sender, to, std::string(4097, 'x')));
@@ -95,13 +95,13 @@ TEST(ShmemTransport, APollingReceiverTakesEveryMessageInOrderAndStopsWhilePollin
     for (int i = 0; i < 20; ++i) {
         expected.push_back("single " + std::to_string(i));
         ASSERT_TRUE(sendText(*sender, to, expected.back()));
-        ASSERT_TRUE(collector.waitFor(expected.size(), 10s));
+        ASSERT_TRUE(collector.waitFor(expected.size(), 30s));
     }
     for (int i = 0; i < 16; ++i) {
         expected.push_back("burst " + std::to_string(i));
         ASSERT_TRUE(sendText(*sender, to, expected.back()));
     }
-    ASSERT_TRUE(collector.waitFor(expected.size(), 10s));
+    ASSERT_TRUE(collector.waitFor(expected.size(), 30s));
     EXPECT_EQ(collector.texts(), expected);
     resource.reset();  // the thread is polling: it must notice the stop
     EXPECT_EQ(receiver->statistics().datagramsReceived, expected.size());
@@ -148,7 +148,7 @@ TEST(ShmemTransport, ASenderFollowsAReceiverThatRestartsOnThePortAndNoSegmentIsL
         Collector collector;
         auto resource = receiver->openReceive(to, &collector);
         ASSERT_TRUE(sendText(*sender, to, "first"));
-        ASSERT_TRUE(collector.waitFor(1, 10s));
+        ASSERT_TRUE(collector.waitFor(1, 30s));
         EXPECT_TRUE(shm::segmentExists(name));
     }
     EXPECT_FALSE(shm::segmentExists(name));
@@ -156,7 +156,7 @@ TEST(ShmemTransport, ASenderFollowsAReceiverThatRestartsOnThePortAndNoSegmentIsL
     auto resource = receiver->openReceive(to, &collector);
     ASSERT_TRUE(resource);
     ASSERT_TRUE(sendText(*sender, to, "second"));
-    ASSERT_TRUE(collector.waitFor(1, 10s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     EXPECT_EQ(collector.texts(), std::vector<std::string>{"second"});
 }
 

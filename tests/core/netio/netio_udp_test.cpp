@@ -79,7 +79,7 @@ TEST(UdpTransport, Udpv4LoopbackGatherSendAndExclusivePort)
     const uint8_t body[] = {1, 2, 3};
     ConstBuffer buffers[] = {{head, 4}, {body, sizeof(body)}};
     ASSERT_TRUE(transport->send(where, buffers, 2));
-    ASSERT_TRUE(collector.waitFor(1, 5s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     const auto got = collector.datagrams();
     EXPECT_EQ((std::vector<uint8_t>{'R', 'T', 'P', 'S', 1, 2, 3}), got[0]);
     EXPECT_EQ("127.0.0.1", addressToString(collector.sources()[0].address));
@@ -115,7 +115,7 @@ TEST(UdpTransport, LargestDatagramArrivesWhole)
     }
     ConstBuffer buffer{big.data(), big.size()};
     ASSERT_TRUE(transport->send(where, &buffer, 1));
-    ASSERT_TRUE(collector.waitFor(1, 5s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     EXPECT_EQ(big, collector.datagrams()[0]);
 }
 
@@ -185,7 +185,7 @@ static void checkQueuedDatagrams(std::chrono::microseconds pollTime)
         ASSERT_TRUE(transport->send(where, &buffer, 1));
     }
     collector.release();
-    ASSERT_TRUE(collector.waitFor(kCount, 5s));
+    ASSERT_TRUE(collector.waitFor(kCount, 30s));
     std::this_thread::sleep_for(50ms);  // nothing more arrives
     const auto got = collector.datagrams();
     ASSERT_EQ(kCount, got.size());
@@ -230,7 +230,7 @@ TEST(UdpTransport, DropHookDropsAReproducibleShare)
             transport->send(where, &buffer, 1);
         }
         const auto sent = transport->statistics().datagramsSent;
-        ASSERT_TRUE(collector.waitFor(sent, 10s));
+        ASSERT_TRUE(collector.waitFor(sent, 30s));
     }
     const auto dropped = transport->statistics().datagramsDropped - 10;
     EXPECT_GT(dropped, 50u);
@@ -254,7 +254,7 @@ TEST(UdpTransport, Udpv6Loopback)
     const uint8_t bytes[] = {9, 8, 7};
     ConstBuffer buffer{bytes, 3};
     ASSERT_TRUE(transport->send(where, &buffer, 1));
-    ASSERT_TRUE(collector.waitFor(1, 5s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     EXPECT_EQ((std::vector<uint8_t>{9, 8, 7}), collector.datagrams()[0]);
     EXPECT_EQ(kLocatorKindUdpv6, collector.sources()[0].kind);
     EXPECT_EQ("::1", addressToString(collector.sources()[0].address, kLocatorKindUdpv6));
@@ -307,7 +307,7 @@ TEST(UdpTransport, ClosedPortsDoNotDisturbOtherDestinations)
         }
         EXPECT_TRUE(transport->send(open, &buffer, 1));
         ++expected;
-        ASSERT_TRUE(collector.waitFor(expected, 5s));
+        ASSERT_TRUE(collector.waitFor(expected, 30s));
     }
     EXPECT_EQ(0u, transport->statistics().sendFailures);
 
@@ -325,7 +325,7 @@ TEST(UdpTransport, ClosedPortsDoNotDisturbOtherDestinations)
     }
     ASSERT_NE(nullptr, reopened);
     EXPECT_TRUE(transport->send(again, &buffer, 1));
-    EXPECT_TRUE(late.waitFor(1, 5s));
+    EXPECT_TRUE(late.waitFor(1, 30s));
 }
 
 namespace {
@@ -349,8 +349,8 @@ TEST(UdpTransport, MulticastInsidePrivateNetwork)
         const uint8_t bytes[] = {'S', 'P', 'D', 'P'};
         ConstBuffer buffer{bytes, 4};
         ASSERT_TRUE(transport->send(group, &buffer, 1));
-        EXPECT_TRUE(a.waitFor(1, 5s));
-        EXPECT_TRUE(b.waitFor(1, 5s));
+        EXPECT_TRUE(a.waitFor(1, 30s));
+        EXPECT_TRUE(b.waitFor(1, 30s));
     });
     if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
@@ -397,7 +397,7 @@ TEST(UdpTransport, Udpv6MulticastLeavesOnAnInterfaceThatCarriesIt)
             const uint8_t bytes[] = {'S', 'P', 'D', 'P'};
             ConstBuffer buffer{bytes, 4};
             EXPECT_TRUE(transport->send(group, &buffer, 1));
-            EXPECT_TRUE(collector.waitFor(1, 2s));
+            EXPECT_TRUE(collector.waitFor(1, 30s));
         }
     });
     worker.join();

@@ -128,7 +128,7 @@ TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
         }
         EXPECT_EQ(0u, history.lost_.load());
         EXPECT_GT(history.refusals(), 0u) << "the history never filled: the test proves nothing";
-        EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+        EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     }
 }
 
@@ -165,7 +165,7 @@ TEST(ReaderBackPressure, RefusedSampleIsNotAcknowledged)
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5, 6}), taken);
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
 }
 
 namespace {

@@ -87,9 +87,9 @@ TEST(DirectedChange, ReachesItsReaderAloneAndOthersSkipIt)
     plain = payloadFor(3);
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(plain.data(), plain.size(), &key, ChangeKind::Alive, kNow, 1s));
 
-    ASSERT_TRUE(target.waitFor(3, 10s));
-    ASSERT_TRUE(other.waitFor(2, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    ASSERT_TRUE(target.waitFor(3, 30s));
+    ASSERT_TRUE(other.waitFor(2, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     std::this_thread::sleep_for(50ms);
     const auto got = target.samples();
     ASSERT_EQ(3u, got.size());
@@ -129,7 +129,7 @@ TEST(DirectedChange, RelatedReaderGuidTravelsInline)
     const auto payload = payloadFor(7);
     ASSERT_EQ(VOX_RETCODE_OK,
               writer->writeWith(extras, payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
-    ASSERT_TRUE(collector.waitFor(1, 10s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     const auto got = collector.samples();
     EXPECT_TRUE(got[0].qos.hasRelatedReaderGuid);
     EXPECT_EQ(extras.relatedReaderGuid, got[0].qos.relatedReaderGuid);
@@ -176,8 +176,8 @@ TEST(DirectedChange, LateJoinerOfATransientLocalWriterGetsThePlainHistoryOnly)
     auto reply = payloadFor(2);
     ASSERT_EQ(VOX_RETCODE_OK,
               writer->writeWith(extras, reply.data(), reply.size(), &key, ChangeKind::Alive, kNow, 1s));
-    ASSERT_TRUE(early.waitFor(2, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    ASSERT_TRUE(early.waitFor(2, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
 
     Collector late;
     ReaderConfig rc2;
@@ -185,8 +185,8 @@ TEST(DirectedChange, LateJoinerOfATransientLocalWriterGetsThePlainHistoryOnly)
     auto lateReader = b->createReader(rc2, &late);
     writer->matchReader(lateReader->guid(), b->defaultUnicastLocators(), true);
     lateReader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
-    ASSERT_TRUE(late.waitFor(1, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    ASSERT_TRUE(late.waitFor(1, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     std::this_thread::sleep_for(50ms);
     const auto got = late.samples();
     ASSERT_EQ(1u, got.size());

@@ -280,7 +280,9 @@ TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
         for (int period = 0; period < 10; ++period) {
             event::Clock::advance(3600000ms);
             ASSERT_TRUE(
-                testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() == before + period + 1; }));
+                testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() == before + period + 1; }))
+                    << "period " << period << ": " << host.sent(Sent::Heartbeat).size() - before
+                    << " heartbeats since the first advance";
             periodic.push_back(host.sent(Sent::Heartbeat).back().destinations);
         }
         const std::vector<netio::Locator> both{loopback(7501), loopback(7502)};

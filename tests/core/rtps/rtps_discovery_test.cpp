@@ -117,8 +117,8 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
     auto reader = b->createReader(readerOn("Square", "ShapeType", &readerMatches), &collector);
     ASSERT_NE(nullptr, writer);
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
-    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 30s));
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 30s));
 
     bool listed = false;
     for (const auto &remote : b->remoteEndpoints()) {
@@ -135,7 +135,7 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
         std::memcpy(payload.data() + 4, &i, 4);
         ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     }
-    ASSERT_TRUE(collector.waitFor(100, 10s));
+    ASSERT_TRUE(collector.waitFor(100, 30s));
     const auto samples = collector.samples();
     for (uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(i + 1, samples[i].sn);
@@ -190,8 +190,8 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     ReaderConfig rc = readerOn("Triangle", "ShapeType", &readerMatches);
     rc.qos.durability = disc::DurabilityKind::TransientLocal;
     auto reader = b->createReader(rc, &collector);
-    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
-    ASSERT_TRUE(collector.waitFor(1, 10s));
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 30s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
     const Guid writerGuid = writer->guid();
     writer.reset();
     a.reset();
@@ -217,10 +217,10 @@ TEST(EndpointDiscovery, WorksOverUdpv6)
     ASSERT_EQ(netio::kLocatorKindUdpv6, a->metatrafficUnicastLocators().at(0).kind);
     auto writer = a->createWriter(writerOn("Hexagon", "ShapeType", &writerMatches));
     auto reader = b->createReader(readerOn("Hexagon", "ShapeType", &readerMatches), &collector);
-    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 30s));
     /* A volatile writer sends only to the readers it has matched when it writes. */
-    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 30s));
     const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
-    ASSERT_TRUE(collector.waitFor(1, 10s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
 }

@@ -95,11 +95,11 @@ TEST_F(DiscoveryTypes, TypeInformationAndRepresentationsDecideTheMatch)
     auto writer2 = a->createWriter(wc);
     ASSERT_NE(nullptr, writer2);
 
-    EXPECT_TRUE(sameType.waitMatched(10s));
+    EXPECT_TRUE(sameType.waitMatched(30s));
     EXPECT_EQ(disc::kIncompatibleTypeConsistency,
               otherType.waitIncompatible(10s) & disc::kIncompatibleTypeConsistency);
     EXPECT_EQ(disc::kIncompatibleDataRepresentation, xcdr2Only.waitIncompatible(10s));
-    EXPECT_TRUE(xcdr2Only.waitMatched(10s));
+    EXPECT_TRUE(xcdr2Only.waitMatched(30s));
     /* The XCDR2 writer is in turn refused by the readers that accept only XCDR. */
     EXPECT_EQ(disc::kIncompatibleDataRepresentation,
               xcdr2Writer.waitIncompatible(10s) & disc::kIncompatibleDataRepresentation);

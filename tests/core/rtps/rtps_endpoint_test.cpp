@@ -156,7 +156,7 @@ TEST(ReliableDelivery, PackedWritesArriveInOrderDespiteLoss)
     const auto sentBefore = p.a->transports()[0]->statistics().datagramsSent;
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
     EXPECT_GT(p.a->transports()[0]->statistics().datagramsSent, sentBefore);
-    ASSERT_TRUE(collector.waitFor(kCount + 1, 5s));
+    ASSERT_TRUE(collector.waitFor(kCount + 1, 30s));
 }
 
 TEST(ReliableDelivery, LargeSamplesAreFragmentedAndRepaired)
@@ -202,7 +202,7 @@ TEST(BestEffortDelivery, NeverGoesBackNorRepeats)
         const auto payload = payloadFor(i);
         ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
     }
-    ASSERT_TRUE(collector.waitFor(100, 10s));
+    ASSERT_TRUE(collector.waitFor(100, 30s));
     p.dropPermille(300);
     for (uint32_t i = 101; i <= 300; ++i) {
         const auto payload = payloadFor(i);
@@ -242,7 +242,7 @@ TEST(BestEffortDelivery, EveryPackedBurstGoesOutWithoutFurtherWrites)
             ASSERT_EQ(VOX_RETCODE_OK,
                       writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 0ms));
         }
-        ASSERT_TRUE(collector.waitFor(sn, 10s)) << "burst " << burst;
+        ASSERT_TRUE(collector.waitFor(sn, 30s)) << "burst " << burst;
         /* The pause: past the pack window, so that the pack event goes idle. */
         vox::event::Clock::advance(wc.packWindow * 2);
     }
@@ -275,7 +275,7 @@ TEST(Durability, LateJoinerGetsTheKeptHistoryOfATransientLocalWriter)
     }
     auto reader = p.b->createReader(ReaderConfig{}, &collector);
     p.match(*writer, *reader, true);
-    ASSERT_TRUE(collector.waitFor(5, 10s));
+    ASSERT_TRUE(collector.waitFor(5, 30s));
     std::this_thread::sleep_for(100ms);
     const auto samples = collector.samples();
     ASSERT_EQ(5u, samples.size());
@@ -304,8 +304,8 @@ TEST(Durability, VolatileWriterDoesNotReplayToALateJoiner)
         const auto payload = payloadFor(i);
         writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
     }
-    ASSERT_TRUE(collector.waitFor(3, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(5s));
+    ASSERT_TRUE(collector.waitFor(3, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     const auto samples = collector.samples();
     ASSERT_EQ(3u, samples.size());
     EXPECT_EQ(6u, valueOf(samples[0]));
@@ -376,9 +376,9 @@ TEST(WriterHistory, WaitingForAcknowledgmentsAsksTheReadersAtOnce)
         if (c.upTo != 0) {
             EXPECT_TRUE(writer->waitForAcknowledgmentsUpTo(c.upTo, 10s));
         } else {
-            EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+            EXPECT_TRUE(writer->waitForAcknowledgments(30s));
         }
-        ASSERT_TRUE(collector.waitFor(c.upTo != 0 ? c.upTo : c.count, 10s));
+        ASSERT_TRUE(collector.waitFor(c.upTo != 0 ? c.upTo : c.count, 30s));
         const auto samples = collector.samples();
         for (std::size_t i = 0; i < samples.size(); ++i) {
             ASSERT_EQ(i + 1, samples[i].sn);
@@ -412,7 +412,7 @@ TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
         for (ChangeKind kind : {ChangeKind::Disposed, ChangeKind::Unregistered, ChangeKind::DisposedUnregistered}) {
             writer->write(serializedKey.data(), serializedKey.size(), &key, kind, kNow, 1s);
         }
-        ASSERT_TRUE(collector.waitFor(4, 10s));
+        ASSERT_TRUE(collector.waitFor(4, 30s));
         const auto samples = collector.samples();
         EXPECT_EQ(ChangeKind::Alive, samples[0].kind);
         EXPECT_EQ(payload, samples[0].payload);

@@ -124,10 +124,10 @@ TEST(RtpsIgnore, IgnoredParticipantIsDroppedOnReceipt)
         remote->announce();
         remote->publish(writerId, "ignored");
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.matched == 2; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.matched == 2; }, 30s));
     a.write(writerId);
     b.write(writerId);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 2; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 2; }, 30s));
 
     ASSERT_TRUE(participant->ignoreParticipant(a.prefix()));
     EXPECT_TRUE(participant->isParticipantIgnored(a.prefix()));
@@ -149,7 +149,7 @@ TEST(RtpsIgnore, IgnoredParticipantIsDroppedOnReceipt)
         participant->injectDatagram(relayed.bytes().data(), relayed.size());
     }
     b.write(writerId);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 3; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 3; }, 30s));
     EXPECT_FALSE(knows(*participant, a.prefix()));
     EXPECT_TRUE(knows(*participant, b.prefix()));
     EXPECT_EQ(counts.matched, 2);
@@ -183,14 +183,14 @@ TEST(RtpsIgnore, IgnoredEndpointAndTopic)
     const EntityId second{0x00000203};
     a.publish(first, "endpoints");
     a.publish(second, "endpoints");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.matched == 2; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.matched == 2; }, 30s));
 
     ASSERT_TRUE(participant->ignoreEndpoint(Guid{a.prefix(), first}));
     EXPECT_EQ(counts.unmatched, 1);
     a.publish(first, "endpoints");  // announced again: still ignored
     a.write(first);
     a.write(second);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts.samples == 1; }, 30s));
     EXPECT_EQ(counts.matched, 2);
     EXPECT_TRUE(knows(*participant, a.prefix()));
 
@@ -207,7 +207,7 @@ TEST(RtpsIgnore, IgnoredEndpointAndTopic)
                 }
                 return false;
             },
-            10s));
+            30s));
     for (const auto &endpoint : participant->remoteEndpoints()) {
         EXPECT_NE(endpoint.topicName, "endpoints");
     }

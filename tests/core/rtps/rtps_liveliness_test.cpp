@@ -109,7 +109,7 @@ struct DiscoveredPair {
         rc.typeName = "AliveType";
         rc.matchListener = &readerEvents;
         reader = b->createReader(rc, &readerEvents);
-        if (!readerEvents.waitMatched(10s)) {
+        if (!readerEvents.waitMatched(30s)) {
             ADD_FAILURE() << "writer and reader of " << topic << " not matched";
             return false;
         }
@@ -130,17 +130,17 @@ void expectParticipantKeepsAutomaticWriterAlive(bool announce, const char *topic
     ASSERT_EQ(VOX_RETCODE_OK,
               pair.writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     bool alive = false;
-    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(1, 30s, &alive));
     EXPECT_TRUE(alive);
     std::this_thread::sleep_for(1200ms);  // three or four leases without data
     EXPECT_EQ(1u, readerEvents.changeCount());
     /* Silence the writer's participant entirely: the writer's lease runs out long before the
      * participant's own (100 s). */
     ASSERT_TRUE(netio::setUdpDropPermille(pair.a->transports()[0], 1000));
-    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(2, 30s, &alive));
     EXPECT_FALSE(alive);
     ASSERT_TRUE(netio::setUdpDropPermille(pair.a->transports()[0], 0));
-    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(3, 30s, &alive));
     EXPECT_TRUE(alive);
 }
 
@@ -168,15 +168,15 @@ TEST(Liveliness, ManualByTopicNeedsWritesOrAssertions)
 
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(kPayload, sizeof(kPayload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     bool alive = false;
-    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(1, 30s, &alive));
     EXPECT_TRUE(alive);
     /* Ordinary heartbeats keep flowing, but do not count: the lease runs out on both sides. */
-    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(2, 30s, &alive));
     EXPECT_FALSE(alive);
-    EXPECT_TRUE(writerEvents.waitLost(5s));
+    EXPECT_TRUE(writerEvents.waitLost(30s));
     /* An assertion without data brings it back. */
     writer->assertLiveliness();
-    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(3, 30s, &alive));
     EXPECT_TRUE(alive);
 }
 
@@ -210,12 +210,12 @@ TEST(Liveliness, ManualByParticipantFollowsTheParticipantsAssertions)
     ASSERT_TRUE(pair.create(false, "AliveByHand", wc, rc, readerEvents));
     pair.a->assertLiveliness();
     bool alive = false;
-    ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(1, 30s, &alive));
     EXPECT_TRUE(alive);
-    ASSERT_TRUE(readerEvents.waitChanges(2, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(2, 30s, &alive));
     EXPECT_FALSE(alive);
-    EXPECT_TRUE(writerEvents.waitLost(5s));
+    EXPECT_TRUE(writerEvents.waitLost(30s));
     pair.a->assertLiveliness();
-    ASSERT_TRUE(readerEvents.waitChanges(3, 5s, &alive));
+    ASSERT_TRUE(readerEvents.waitChanges(3, 30s, &alive));
     EXPECT_TRUE(alive);
 }

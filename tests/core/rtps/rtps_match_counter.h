@@ -17,7 +17,9 @@ public:
     void onMatched(const vox::rtps::Guid &) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++matched_;
+        if (matched_++ == 0) {
+            firstMatch_ = std::chrono::steady_clock::now();
+        }
         cv_.notify_all();
     }
     void onIncompatibleQos(const vox::rtps::Guid &, uint32_t policies) override
@@ -44,12 +46,20 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return matched_;
     }
+    /* When the first match came (the listener's own clock reading, however late the waiting
+     * thread wakes); the epoch while none came. */
+    std::chrono::steady_clock::time_point firstMatchAt()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return firstMatch_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     int matched_ = 0;
     uint32_t policies_ = 0;
+    std::chrono::steady_clock::time_point firstMatch_{};
 };
 
 }  // namespace testsupport

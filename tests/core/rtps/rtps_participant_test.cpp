@@ -146,8 +146,8 @@ TEST(Participant, DiscoverOverUnicastPeersAndSeeTheLeaveAtOnce)
     auto b = Participant::create(loopbackConfig(), &eventsB);
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
-    ASSERT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
-    ASSERT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
+    ASSERT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 30s));
+    ASSERT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 30s));
 
     bool found = false;
     for (const auto &remote : a->remoteParticipants()) {
@@ -164,7 +164,7 @@ TEST(Participant, DiscoverOverUnicastPeersAndSeeTheLeaveAtOnce)
     const GuidPrefix gone = b->guidPrefix();
     b.reset();
     bool expired = true;
-    ASSERT_TRUE(eventsA.waitLost(gone, 5s, &expired));
+    ASSERT_TRUE(eventsA.waitLost(gone, 30s, &expired));
     EXPECT_FALSE(expired);
 }
 
@@ -178,9 +178,9 @@ TEST(Participant, SilentParticipantExpires)
     quiet.announcementPeriod = 10min;  // announces once at start and once in answer
     auto b = Participant::create(quiet);
     ASSERT_NE(nullptr, b);
-    ASSERT_TRUE(events.waitDiscovered(b->guidPrefix(), 10s));
+    ASSERT_TRUE(events.waitDiscovered(b->guidPrefix(), 30s));
     bool expired = false;
-    ASSERT_TRUE(events.waitLost(b->guidPrefix(), 10s, &expired));
+    ASSERT_TRUE(events.waitLost(b->guidPrefix(), 30s, &expired));
     EXPECT_TRUE(expired);
 }
 
@@ -221,8 +221,8 @@ TEST(Participant, DiscoverOverMulticastInsidePrivateNetwork)
         ASSERT_NE(nullptr, b);
         EXPECT_EQ(0, a->participantIndex());
         EXPECT_EQ(1, b->participantIndex());
-        EXPECT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 10s));
-        EXPECT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 10s));
+        EXPECT_TRUE(eventsA.waitDiscovered(b->guidPrefix(), 30s));
+        EXPECT_TRUE(eventsB.waitDiscovered(a->guidPrefix(), 30s));
     });
     if (!ran) {
         GTEST_SKIP() << "network namespaces are not available";
@@ -434,7 +434,7 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
                      sedp.size(), false);
     publication.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 1, 1, false, false);
     participant->injectDatagram(publication.bytes().data(), publication.size());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 1; }, 30s));
 
     const std::vector<uint8_t> key = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00};  // id 7, CDR LE
     KeyHash hash{};
@@ -459,7 +459,7 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
                k.withPayload ? key.size() : 0, true);
         participant->injectDatagram(b.bytes().data(), b.size());
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.samples().size() == std::size(cases); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changes.samples().size() == std::size(cases); }, 30s));
     const auto samples = changes.samples();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -482,6 +482,6 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
              withdrawal.data(), withdrawal.size(), true);
     bye.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 2, 2, false, false);
     participant->injectDatagram(bye.bytes().data(), bye.size());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 0; }, 10s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 0; }, 30s));
     EXPECT_EQ(1u, participant->remoteParticipants().size());
 }

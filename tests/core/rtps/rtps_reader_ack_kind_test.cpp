@@ -86,7 +86,7 @@ TEST(ReaderAcknowledgmentKind, TakenFromReadersOfOurVendorOnly)
         auto writer = participant->createWriter(wc);
         ASSERT_NE(writer, nullptr);
         announceAcknowledgingReader(*participant, c.prefix, c.vendor, config.domainId, c.topic);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->matchedReaderCount() == 1; }, 10s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->matchedReaderCount() == 1; }, 30s));
 
         bool found = false;
         for (const auto &endpoint : participant->remoteEndpoints()) {

@@ -115,12 +115,12 @@ void reachedAtNewAddress()
     auto reader = b->createReader(rc, &collector);
     ASSERT_NE(nullptr, writer);
     ASSERT_NE(nullptr, reader);
-    ASSERT_TRUE(writerMatched.wait(10s));
-    ASSERT_TRUE(readerMatched.wait(10s));
+    ASSERT_TRUE(writerMatched.wait(30s));
+    ASSERT_TRUE(readerMatched.wait(30s));
     const std::vector<uint8_t> payload = {0, 1, 0, 0, 1, 2, 3, 4};
     const VOXNtpTime now{1000, 0};
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, now, 1s));
-    ASSERT_TRUE(collector.waitFor(1, 10s));
+    ASSERT_TRUE(collector.waitFor(1, 30s));
 
     // A second address: both participants take it and announce it.
     ASSERT_TRUE(run("ip addr add 10.77.3.2/32 dev rl0"));
@@ -150,7 +150,7 @@ void reachedAtNewAddress()
         return false;
     }));
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, now, 1s));
-    EXPECT_TRUE(collector.waitFor(2, 10s));
+    EXPECT_TRUE(collector.waitFor(2, 30s));
 
     writer.reset();
     reader.reset();

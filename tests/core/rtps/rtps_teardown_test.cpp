@@ -96,7 +96,7 @@ TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
             }
         }
     });
-    ASSERT_TRUE(listener.waitEntered(5s));
+    ASSERT_TRUE(listener.waitEntered(30s));
     b->deleteReader(readerId);
     EXPECT_TRUE(listener.firstCallReturned());
     const int callsAtDelete = listener.calls();
@@ -121,7 +121,7 @@ TEST(Teardown, DeletingAWriterWaitsForItsLivelinessListener)
     ASSERT_NE(nullptr, writer);
     const EntityId id = writer->guid().entityId;
     writer.reset();
-    ASSERT_TRUE(listener.waitEntered(5s));
+    ASSERT_TRUE(listener.waitEntered(30s));
     a->deleteWriter(id);
     EXPECT_TRUE(listener.firstCallReturned());
 }

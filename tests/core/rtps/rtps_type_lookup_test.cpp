@@ -183,10 +183,11 @@ TEST(TypeLookup, FetchWithoutReplyFallsBackToTheNamesAfterTheTimeout)
 
     ASSERT_EQ(1u, participant->remoteParticipants().size());
     ASSERT_EQ(1u, participant->remoteEndpoints().size());
-    /* Pending while the fetch lasts, then decided by the names. */
-    EXPECT_FALSE(sameName.waitMatched(300ms));
-    EXPECT_TRUE(sameName.waitMatched(5s));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
+    /* Pending while the fetch lasts, then decided by the names. When the match came is taken
+     * from the listener, not from when this thread got to look: a thread held up past the
+     * timeout would otherwise see the match at once. */
+    ASSERT_TRUE(sameName.waitMatched(30s));
+    EXPECT_GE(sameName.firstMatchAt() - start, 550ms);
     EXPECT_EQ(0, otherName.matched());
     EXPECT_EQ(0u, otherName.waitIncompatible(10ms));
     participant->deleteReader(reader->guid().entityId);

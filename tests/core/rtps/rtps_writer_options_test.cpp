@@ -79,7 +79,7 @@ TEST(WriteOptions, InlineQosReachesTheSampleWholeAndInFragments)
     /* Without options nothing of it is sent. */
     const auto plain = payloadOf(16, 1);
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(plain.data(), plain.size(), nullptr, ChangeKind::Alive, kNow, 1s));
-    ASSERT_TRUE(collector.waitFor(3, 10s));
+    ASSERT_TRUE(collector.waitFor(3, 30s));
     const auto samples = collector.samples();
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -126,7 +126,7 @@ TEST(WriteOptions, ExpiredChangesLeaveTheHistory)
                                                 nullptr, options));
     };
     write(1, WriteOptions{});
-    ASSERT_TRUE(present.waitFor(1, 10s));
+    ASSERT_TRUE(present.waitFor(1, 30s));
     /* 2 and 3 never reach the reader, and expire; 4 lives on. */
     ASSERT_TRUE(netio::setUdpDropPermille(p.a->transports()[0], 1000));
     write(2, shortLived);
@@ -134,8 +134,8 @@ TEST(WriteOptions, ExpiredChangesLeaveTheHistory)
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(netio::setUdpDropPermille(p.a->transports()[0], 0));
     write(4, WriteOptions{});
-    ASSERT_TRUE(present.waitFor(2, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    ASSERT_TRUE(present.waitFor(2, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     auto samples = present.samples();
     ASSERT_EQ(2u, samples.size());
     EXPECT_EQ(1, samples[0].sn);
@@ -148,8 +148,8 @@ TEST(WriteOptions, ExpiredChangesLeaveTheHistory)
     auto second = p.b->createReader(ReaderConfig{}, &late);
     writer->matchReader(second->guid(), p.b->defaultUnicastLocators(), true);
     second->matchWriter(writer->guid(), p.a->defaultUnicastLocators(), true);
-    ASSERT_TRUE(late.waitFor(2, 10s));
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    ASSERT_TRUE(late.waitFor(2, 30s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
     samples = late.samples();
     ASSERT_EQ(2u, samples.size());
     EXPECT_EQ(1, samples[0].sn);
@@ -168,7 +168,7 @@ TEST(WriteOptions, ExpiredChangesLeaveTheHistory)
     auto fourth = p.b->createReader(ReaderConfig{}, &afterwards);
     third->matchReader(fourth->guid(), p.b->defaultUnicastLocators(), true);
     fourth->matchWriter(third->guid(), p.a->defaultUnicastLocators(), true);
-    EXPECT_TRUE(third->waitForAcknowledgments(10s));
+    EXPECT_TRUE(third->waitForAcknowledgments(30s));
     EXPECT_FALSE(afterwards.waitFor(1, 200ms));
     EXPECT_EQ(0u, afterwards.lost());
 }

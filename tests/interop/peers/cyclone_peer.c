@@ -19,6 +19,22 @@ static dds_qos_t *make_qos(const struct peer_args *a)
     return qos;
 }
 
+/* Waits (until `deadline`) for the reader to match a writer, then says so on a line of its own:
+ * the test writing to this volatile reader waits for "matched", since what is written before the
+ * reader knows the writer never reaches it. */
+static void report_match(dds_entity_t rd, dds_time_t deadline)
+{
+    dds_subscription_matched_status_t st = {0};
+    while (dds_get_subscription_matched_status(rd, &st) == DDS_RETCODE_OK && st.current_count == 0 &&
+           dds_time() < deadline) {
+        dds_sleepfor(DDS_MSECS(5));
+    }
+    if (st.current_count > 0) {
+        printf("matched\n");
+        fflush(stdout);
+    }
+}
+
 static int publish(dds_entity_t pp, dds_entity_t topic, const struct peer_args *a)
 {
     dds_qos_t *qos = make_qos(a);
@@ -86,6 +102,7 @@ static int subscribe(dds_entity_t pp, dds_entity_t topic, const struct peer_args
         return 2;
     }
     dds_time_t deadline = dds_time() + DDS_SECS(a->timeout);
+    report_match(rd, deadline);
     int received = 0;
     int bad = 0;
     while (dds_time() < deadline && received < a->count) {
@@ -263,6 +280,7 @@ static int strings(const char *role, const char *kind, int count, int domain, in
         }
         dds_sleepfor(DDS_MSECS(500));
     } else {
+        report_match(ep, deadline);
         char *seen = calloc((size_t) count + 1, 1);
         int received = 0;
         int bad = 0;
@@ -318,6 +336,7 @@ static int instances(int domain, int count, int timeout)
     fflush(stdout);
     int received = 0;
     dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    report_match(rd, deadline);
     int grace = 0;
     while (dds_time() < deadline) {
         if (!grace && received >= count) {
@@ -548,6 +567,7 @@ static int palette(const char *role, int count, int domain, int timeout)
         }
         dds_sleepfor(DDS_MSECS(500));
     } else if (rc == 0) {
+        report_match(ep, deadline);
         int received = 0;
         int bad = 0;
         while (received < count && dds_time() < deadline) {

@@ -112,6 +112,22 @@ void setReliability(Qos &qos, bool reliable)
     }
 }
 
+/* Waits (until `deadline`) for the reader to match a writer, then says so on a line of its own:
+ * the test writing to this volatile reader waits for "matched", since what is written before the
+ * reader knows the writer never reaches it. */
+void reportMatch(DataReader *rd, std::chrono::steady_clock::time_point deadline)
+{
+    SubscriptionMatchedStatus st;
+    while (rd->get_subscription_matched_status(st) == ReturnCode_t::RETCODE_OK && st.current_count == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (st.current_count > 0) {
+        std::printf("matched\n");
+        std::fflush(stdout);
+    }
+}
+
 int publish(DomainParticipant *pp, Topic *topic, const peer_args &a)
 {
     Publisher *pub = pp->create_publisher(PUBLISHER_QOS_DEFAULT);
@@ -185,6 +201,7 @@ int subscribe(DomainParticipant *pp, Topic *topic, const peer_args &a)
         return 2;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(a.timeout);
+    reportMatch(rd, deadline);
     int received = 0;
     int bad = 0;
     bool matched = false;
@@ -301,6 +318,7 @@ int instances(int domain, int count, int timeout)
     std::fflush(stdout);
     int received = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    reportMatch(rd, deadline);
     bool grace = false;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!grace && received >= count) {
@@ -471,6 +489,9 @@ int strings(const char *role, const char *kind, int count, int domain, int timeo
         qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
         qos.history().kind = KEEP_ALL_HISTORY_QOS;
         DataReader *rd = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT)->create_datareader(topic, qos);
+        if (rd != nullptr) {
+            reportMatch(rd, deadline);
+        }
         std::string seen(static_cast<size_t>(count) + 1, '\0');
         int received = 0;
         int bad = 0;

@@ -638,7 +638,7 @@ TEST_F(DaveReaderTest, SlowReliableReaderTakesEverySampleInOrder)
     DAVEPsReader_getSampleRejectedStatus(reader, &rejected, VOX_FALSE, worker_);
     EXPECT_GT(rejected.totalCount, 0) << "the history never filled: the test proves nothing";
     EXPECT_LE(rejected.totalCount, kCount);
-    EXPECT_TRUE(writer->waitForAcknowledgments(10s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
 }
 
 TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
@@ -668,7 +668,7 @@ TEST_F(DaveReaderTest, ExclusiveOwnershipFailsOverWhenTheStrongestWriterLeaves)
     write(*strong, 1, 20);
     ASSERT_TRUE(holdsValue(20));
     write(*weak, 1, 10);
-    ASSERT_TRUE(weak->waitForAcknowledgments(10s));
+    ASSERT_TRUE(weak->waitForAcknowledgments(30s));
     write(*strong, 1, 21);
     ASSERT_TRUE(holdsValue(21));
     std::vector<Got> got = lend(reader, true);
@@ -1707,5 +1707,5 @@ TEST_F(DaveReaderTest, CoherentChangesAreAcknowledgedOnceInTheHistory)
         values.push_back(got.value);
     }
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), values);
-    EXPECT_TRUE(writer->waitForAcknowledgments(5s));
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
 }

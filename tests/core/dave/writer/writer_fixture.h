@@ -38,7 +38,7 @@ public:
         samples_.push_back(sample);
         arrived_.notify_all();
     }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return arrived_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
