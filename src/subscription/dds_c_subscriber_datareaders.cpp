@@ -4,8 +4,10 @@
 #include "common/dds_activity.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "dave/dave_group.h"
@@ -55,6 +57,26 @@ void finalizeDefaultReaderQos(DDS_Subscriber *self)
 }  // namespace redevadi::subscription
 
 namespace {
+
+/* The subscriber's internal instance-state readers take their responses by loan in their own
+ * data-available listener, on the thread that received them, and give the loan back before the
+ * listener returns. A deletion that meets such a loan is not an application's outstanding loan:
+ * the listener is detached (no new call starts) and the loan awaited, for a bounded time. */
+void settleInternalListenerLoans(DDS_Subscriber *self, DDS_DataReader *reader)
+{
+    if (reader != DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_FALSE) &&
+        reader != DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_TRUE)) {
+        return;
+    }
+    if (DAVEPsReader_getLoanCount(reader->pres_reader) == 0) {
+        return;
+    }
+    (void) DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DAVEPsReader_getLoanCount(reader->pres_reader) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 ZIZOWorker *workerOf(DDS_Subscriber *self)
 {
@@ -309,6 +331,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     /* Outstanding loans and conditions keep the reader: the core refuses and nothing is freed. */
+    settleInternalListenerLoans(self, reader);
     DAVEPsReader *core = reader->pres_reader;
     if (DAVEPsReader_getLoanCount(core) > 0) {
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding loans");
