@@ -819,7 +819,9 @@ void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
 
 // Sends a change or holds it back while the group holds publications. The history is already
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
-DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
+// `engine` and `blocking` are what the caller read under the writer's lock for this write.
+DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
+                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn)
 {
     std::lock_guard<std::mutex> sending(w->sendMutex);
     if (w->qos.topicQueryDispatch.enable != 0) {
@@ -857,22 +859,14 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
         }
     }
     // What a released hold left behind (its release may not have reached this writer yet)
-    // goes first, with its coherent sets marked. Nothing is left behind in the common case:
-    // one look under the lock then also takes the engine to send to.
-    std::shared_ptr<rtps::Writer> engine;
-    std::chrono::milliseconds blocking{0};
-    bool leftBehind = false;
-    {
-        std::lock_guard<std::mutex> history(w->mutex);
-        if (!w->held.empty()) {
+    // goes first, with its coherent sets marked. Nothing is left behind in the common case,
+    // which then sends with what the caller read: the held changes are only added and taken
+    // under sendMutex, held here, so looking at them needs no writer's lock.
+    if (!w->held.empty()) {
+        {
+            std::lock_guard<std::mutex> history(w->mutex);
             markCoherentSets(w);
-            leftBehind = true;
-        } else {
-            engine = w->engine;
-            blocking = blockingOf(w);
         }
-    }
-    if (leftBehind) {
         flushHeld(w);
         return sendNow(w, std::move(change), sn);
     }
@@ -1074,6 +1068,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
 
     HeldChange change;
     bool createdHere = false;
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
@@ -1150,11 +1146,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         }
         change.keyHash = keyHash;
         createdHere = created;
+        // Read here for the send, so that it takes the writer's lock no second time.
+        engine = w->engine;
+        blocking = blockingOf(w);
     }
 
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     void *loaned = nullptr;
-    const DAVEReturnCode_t result = deliver(w, std::move(change), &sn);
+    const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
         if (createdHere) {

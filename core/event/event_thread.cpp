@@ -60,46 +60,61 @@ void EventThread::stop()
 
 uint64_t EventThread::schedule(Clock::time_point when, Callback callback)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const uint64_t id = nextId_++;
-    entries_.emplace(id, Entry{std::move(callback), when});
-    queue_.emplace(when, id);
-    wakeFor(when);
+    uint64_t id = 0;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextId_++;
+        entries_.emplace(id, Entry{std::move(callback), when});
+        queue_.emplace(when, id);
+        wake = mustWake(when);
+    }
+    if (wake) {
+        wake_.notify_all();
+    }
     return id;
 }
 
-void EventThread::wakeFor(Clock::time_point when)
+bool EventThread::mustWake(Clock::time_point when) const
 {
     /* A notification costs the scheduler a thread switch, often on the processor of the thread
      * that schedules: writers reschedule their timers on every burst. */
-    if (when < sleepsUntil_) {
-        wake_.notify_all();
-    }
+    return when < sleepsUntil_;
 }
 
 bool EventThread::reschedule(uint64_t id, Clock::time_point when)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = entries_.find(id);
-    if (it == entries_.end() || it->second.cancelled) {
-        return false;
-    }
-    Entry &entry = it->second;
-    if (running_ == id) {
-        entry.when = when;
-        entry.rescheduled = true;
-        return true;
-    }
-    auto range = queue_.equal_range(entry.when);
-    for (auto q = range.first; q != range.second; ++q) {
-        if (q->second == id) {
-            queue_.erase(q);
-            break;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.cancelled) {
+            return false;
         }
+        Entry &entry = it->second;
+        if (running_ == id) {
+            entry.when = when;
+            entry.rescheduled = true;
+            return true;
+        }
+        auto range = queue_.equal_range(entry.when);
+        for (auto q = range.first; q != range.second; ++q) {
+            if (q->second == id) {
+                queue_.erase(q);
+                break;
+            }
+        }
+        entry.when = when;
+        queue_.emplace(when, id);
+        wake = mustWake(when);
     }
-    entry.when = when;
-    queue_.emplace(when, id);
-    wakeFor(when);
+    /* Notified after the lock is let go: a thread woken under it would at once block on the
+     * lock and need a second wake (and thread switch) when it is released. The queue was
+     * changed under the lock, so the woken thread sees the new time; the object outlives
+     * stop(), so a late notification is harmless. */
+    if (wake) {
+        wake_.notify_all();
+    }
     return true;
 }
 

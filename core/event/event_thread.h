@@ -76,9 +76,10 @@ private:
     /* While the thread sleeps: until when (max: until woken). Otherwise min: the thread looks at
      * the queue before it sleeps again, so that an event added meanwhile needs no notification. */
     Clock::time_point sleepsUntil_ = Clock::time_point::min();
-    /* Under mutex_: wakes the thread when it sleeps past `when` (the time of an event just
-     * queued); an event due later is found when the thread wakes for the earlier one anyway. */
-    void wakeFor(Clock::time_point when);
+    /* Under mutex_: whether the thread sleeps past `when` (the time of an event just queued) and
+     * so has to be woken; an event due later is found when the thread wakes for the earlier one
+     * anyway. */
+    bool mustWake(Clock::time_point when) const;
     std::atomic<std::thread::id> threadId_{};  // set by the thread itself before it runs events
     osapi::SpawnedThread thread_;
 };

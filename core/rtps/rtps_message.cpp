@@ -13,6 +13,36 @@ constexpr uint8_t kMagic[4] = {'R', 'T', 'P', 'S'};
 constexpr uint16_t kDataOctetsToInlineQos = 16;
 constexpr uint16_t kDataFragOctetsToInlineQos = 28;
 
+/* Fixed-size runs of a submessage, filled in a local array and appended with one capacity check:
+ * appending octet by octet re-reads the vector after every octet (a stored octet may alias it). */
+void put16(uint8_t *at, uint16_t v, bool little)
+{
+    at[0] = static_cast<uint8_t>(little ? v : v >> 8);
+    at[1] = static_cast<uint8_t>(little ? v >> 8 : v);
+}
+
+void put32(uint8_t *at, uint32_t v, bool little)
+{
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<uint8_t>(v >> (8 * (little ? i : 3 - i)));
+    }
+}
+
+/* The submessage header with its length left 0 (MessageBuilder::end sets it). */
+void putHeader(uint8_t *at, uint8_t id, uint8_t flags, bool little)
+{
+    at[0] = id;
+    at[1] = static_cast<uint8_t>(flags | (little ? kFlagEndianness : 0));
+    at[2] = 0;
+    at[3] = 0;
+}
+
+template <std::size_t N>
+void append(std::vector<uint8_t> &buffer, const uint8_t (&octets)[N])
+{
+    buffer.insert(buffer.end(), octets, octets + N);
+}
+
 bool validSequenceNumber(SequenceNumber sn)
 {
     return sn >= 1 && sn <= kSequenceNumberMax;
@@ -482,8 +512,13 @@ void MessageBuilder::numberSet(const NumberSet<Number> &set)
 
 void MessageBuilder::infoTimestamp(const Time &timestamp)
 {
-    const std::size_t start = begin(kSubmessageInfoTs, 0);
-    ByteWriter(&buffer_, little_).time(timestamp);
+    /* Header and time in one append: a timestamp goes before every change sent. */
+    uint8_t octets[kSubmessageHeaderSize + 8];
+    putHeader(octets, kSubmessageInfoTs, 0, little_);
+    put32(octets + 4, static_cast<uint32_t>(timestamp.seconds), little_);
+    put32(octets + 8, timestamp.fraction, little_);
+    const std::size_t start = buffer_.size();
+    append(buffer_, octets);
     end(start);
 }
 
@@ -521,13 +556,19 @@ void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber s
     if (payload != nullptr && payloadSize > 0) {
         flags |= keyOnly ? kFlagDataKey : kFlagDataData;
     }
-    const std::size_t start = begin(kSubmessageData, flags);
+    /* The fixed part in one append: header, extra flags, octetsToInlineQos, the reader's and
+     * writer's ids (in network order) and the sequence number. */
+    uint8_t fixed[kSubmessageHeaderSize + 20];
+    putHeader(fixed, kSubmessageData, flags, little_);
+    put16(fixed + 4, 0, little_);
+    put16(fixed + 6, kDataOctetsToInlineQos, little_);
+    put32(fixed + 8, readerId.value, false);
+    put32(fixed + 12, writerId.value, false);
+    put32(fixed + 16, static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32), little_);
+    put32(fixed + 20, static_cast<uint32_t>(sn), little_);
+    const std::size_t start = buffer_.size();
+    append(buffer_, fixed);
     ByteWriter w(&buffer_, little_);
-    w.u16(0);
-    w.u16(kDataOctetsToInlineQos);
-    w.entityId(readerId);
-    w.entityId(writerId);
-    w.sequenceNumber(sn);
     if ((flags & kFlagDataInlineQos) != 0) {
         w.bytes(inlineQos, inlineQosSize);
     }

@@ -191,8 +191,11 @@ DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operati
     if (!isEnabled(fn, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
-    ZIZOWorker *worker = workerOf(self);
+    /* Only dispose and unregister check the calling thread's legality (with its worker); the
+     * core's write needs no worker, so a write skips the per-thread lookup. */
+    ZIZOWorker *worker = nullptr;
     if (operation != Operation::kWrite) {
+        worker = workerOf(self);
         bool proceed = false;
         const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, handle, worker, &proceed);
         if (!proceed) {
@@ -244,8 +247,9 @@ DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operati
     if (!isEnabled(fn, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
-    ZIZOWorker *worker = workerOf(self);
+    ZIZOWorker *worker = nullptr;  // as in operate: a write needs none
     if (operation != Operation::kWrite) {
+        worker = workerOf(self);
         bool proceed = false;
         const DDS_ReturnCode_t result = instancePreconditions(fn, self, operation, data, &params->handle, worker, &proceed);
         if (!proceed) {

@@ -459,6 +459,12 @@ TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgmen
         return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &secondIdentity) == DDS_RETCODE_OK &&
                acknowledged;
     }, 20s));
+    // The query answers before the listener hears of it: the listener's call has to be over
+    // before `heard` goes at the end of the test.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return heard.infos.size() >= 2;
+    }, 20s));
 
     // Refused identities and arguments leave the answer as it was.
     acknowledged = DDS_BOOLEAN_TRUE;
