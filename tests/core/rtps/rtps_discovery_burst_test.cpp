@@ -278,9 +278,15 @@ TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
         const std::size_t before = host.sent(Sent::Heartbeat).size();
         std::vector<std::vector<netio::Locator>> periodic;
         for (int period = 0; period < 10; ++period) {
-            event::Clock::advance(3600000ms);
-            ASSERT_TRUE(
-                testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() == before + period + 1; }))
+            /* An advance that comes while the previous heartbeat's event is still running is
+             * taken into that event's next due time, and no heartbeat follows it: the clock is
+             * then advanced once more (a bounded number of times). */
+            const std::size_t due = before + period + 1;
+            for (int attempt = 0; attempt < 10 && host.sent(Sent::Heartbeat).size() < due; ++attempt) {
+                event::Clock::advance(3600000ms);
+                testsupport::waitUntil([&] { return host.sent(Sent::Heartbeat).size() >= due; }, 5s, 1ms);
+            }
+            ASSERT_EQ(due, host.sent(Sent::Heartbeat).size())
                     << "period " << period << ": " << host.sent(Sent::Heartbeat).size() - before
                     << " heartbeats since the first advance";
             periodic.push_back(host.sent(Sent::Heartbeat).back().destinations);

@@ -997,7 +997,8 @@ TEST_F(DaveReaderTest, ListenersAndStatusesReachTheirTables)
     punctual.deadline = VOXNtpTime{0, 0x0CCCCCCCu};
     auto writer = newWriter(punctual);
     ASSERT_TRUE(matched(reader, 1));
-    EXPECT_GE(readerCalls.matched.load(), 1);
+    // The status changes before its listener is called, on another thread.
+    EXPECT_TRUE(waitUntil([&] { return readerCalls.matched.load() >= 1; }));
     DAVEReaderLivelinessChangedStatus liveliness{};
     ASSERT_TRUE(waitUntil([&] {
         DAVEPsReader_getLivelinessChangedStatus(reader, &liveliness, VOX_FALSE, worker_);
@@ -1021,7 +1022,10 @@ TEST_F(DaveReaderTest, ListenersAndStatusesReachTheirTables)
     ASSERT_TRUE(waitUntil([&] { return writer->matchedReaderCount() == 2; }));
     const int before = readerCalls.dataAvailable.load();
     write(*writer, 2, 2);
-    ASSERT_TRUE(waitUntil([&] { return groupCalls.dataOnReaders.load() >= 1 && cachedSamples(reader, worker_) == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return groupCalls.dataOnReaders.load() >= 1 && cachedSamples(reader, worker_) == 1 &&
+               readerCalls.dataAvailable.load() >= before + 1;
+    }));
     EXPECT_EQ(before + 1, readerCalls.dataAvailable.load());  // only the first reader's
     EXPECT_NE(0u, DAVEPsReader_getStatusChange(grouped, worker_) & DAVE_STATUS_DATA_AVAILABLE);
 }
