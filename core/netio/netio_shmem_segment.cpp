@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "log/log_rtps.h"
 
@@ -484,21 +485,33 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
         return SendStatus::TooLarge;
     }
     SegmentHeader *h = header(map_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(reliable ? waitMs : 0);
+    /* The wait for room is bounded from the first time this send had to wait (for the lock or
+     * for room): the clock is read only then, not on every send. */
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    const auto startWaiting = [&](std::chrono::steady_clock::time_point now) {
+        if (!deadline) {
+            deadline = now + std::chrono::milliseconds(reliable ? waitMs : 0);
+        }
+    };
     for (;;) {
         if (ref(h->state).load(std::memory_order_acquire) != kStateOpen) {
             return SendStatus::Closed;
         }
-        /* The lock is held only for a copy, so the wait is short; its bound is on the realtime
-         * clock, which the timed lock takes (a clock step only changes how long this bound is). */
-        timespec lockDeadline{};
-        ::clock_gettime(CLOCK_REALTIME, &lockDeadline);
-        lockDeadline.tv_nsec += static_cast<long>(kLockWaitMsMax) * 1000000L;
-        if (lockDeadline.tv_nsec >= 1000000000L) {
-            lockDeadline.tv_sec += 1;
-            lockDeadline.tv_nsec -= 1000000000L;
+        /* The lock is held only for a copy, so it is mostly free: the clock is read for a bounded
+         * wait only when it is not. That bound is on the realtime clock, which the timed lock
+         * takes (a clock step only changes how long this bound is). */
+        int rc = ::pthread_mutex_trylock(&h->writerLock);
+        if (rc == EBUSY) {
+            startWaiting(std::chrono::steady_clock::now());
+            timespec lockDeadline{};
+            ::clock_gettime(CLOCK_REALTIME, &lockDeadline);
+            lockDeadline.tv_nsec += static_cast<long>(kLockWaitMsMax) * 1000000L;
+            if (lockDeadline.tv_nsec >= 1000000000L) {
+                lockDeadline.tv_sec += 1;
+                lockDeadline.tv_nsec -= 1000000000L;
+            }
+            rc = ::pthread_mutex_timedlock(&h->writerLock, &lockDeadline);
         }
-        const int rc = ::pthread_mutex_timedlock(&h->writerLock, &lockDeadline);
         if (rc == EOWNERDEAD) {
             /* A writer died holding the lock. It had not advanced the tail, so the ring is intact. */
             ::pthread_mutex_consistent(&h->writerLock);
@@ -529,7 +542,8 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
         }
         /* Full. */
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+        startWaiting(now);
+        if (now >= *deadline) {
             ref(h->droppedFull).fetch_add(1, std::memory_order_relaxed);
             ::pthread_mutex_unlock(&h->writerLock);
             return SendStatus::Full;
@@ -538,7 +552,7 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
         ref(h->writersSleeping).fetch_add(1, std::memory_order_seq_cst);
         ::pthread_mutex_unlock(&h->writerLock);
         if (ref(h->head).load(std::memory_order_seq_cst) == head) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
             futexWait(&h->spaceSignal, signal, static_cast<int>(std::min<long long>(left + 1, 50)));
         }
         ref(h->writersSleeping).fetch_sub(1, std::memory_order_seq_cst);
