@@ -535,7 +535,11 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
             ref(h->tail).store(tail + 1, std::memory_order_seq_cst);
             ::pthread_mutex_unlock(&h->writerLock);
             ref(h->dataSignal).fetch_add(1, std::memory_order_seq_cst);
-            if (ref(h->readerSleeping).load(std::memory_order_seq_cst) != 0) {
+            /* The first writer to see the reader asleep wakes it and clears the mark: the
+             * writers after it, until the reader has run again, make no system call of their
+             * own (the reader takes everything appended once it is awake). */
+            if (ref(h->readerSleeping).load(std::memory_order_seq_cst) != 0 &&
+                ref(h->readerSleeping).exchange(0, std::memory_order_seq_cst) != 0) {
                 futexWake(&h->dataSignal, 1);
             }
             return SendStatus::Sent;
