@@ -1512,6 +1512,17 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
         }
         return out;
     };
+    // A released set enters the history hidden and is shown at once a moment later (another
+    // thread): what is taken is gathered until `n` values came, in the order they came.
+    auto shown = [&](std::size_t n) {
+        std::vector<int32_t> all;
+        waitUntil([&] {
+            const std::vector<int32_t> got = values();
+            all.insert(all.end(), got.begin(), got.end());
+            return all.size() >= n;
+        });
+        return all;
+    };
     auto lost = [&]() {
         DAVESampleLostStatus status{};
         DAVEPsReader_getSampleLostStatus(reader, &status, VOX_FALSE, worker_);
@@ -1525,7 +1536,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     EXPECT_EQ(0, cachedSamples(reader, worker_)) << "an open set is held back";
     send(1, 3, Coherent::Continues, 3);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
-    EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), values());
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), shown(3));
 
     // A set that does not tell its size ends at the next change outside it.
     send(1, 4, Coherent::Opens);
@@ -1534,7 +1545,7 @@ TEST_F(DaveReaderTest, CoherentSetsEnterTheHistoryWhole)
     EXPECT_EQ(0, cachedSamples(reader, worker_));
     send(3, 6, Coherent::None);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 3; }));
-    EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), values());
+    EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), shown(3));
 
     // A set that says it had three changes but brought two is dropped as lost.
     send(1, 7, Coherent::Opens);
