@@ -25,6 +25,11 @@ DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZO
         }
         return DDS_RETCODE_NOT_ENABLED;
     }
+    return checkLegal(fn, self, worker);
+}
+
+DDS_ReturnCode_t checkLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker)
+{
     *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (*worker == nullptr) {
         DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");

@@ -105,11 +105,10 @@ DDS_ReturnCode_t getStatus(DDS_DataReader *self, Dds *status, DDS_Boolean clear,
     }
     // A disabled reader is read too: the core's answer decides.
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, activityName);
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t legal = redevadi::subscription::checkLegal(__func__, self, &worker);
+    if (legal != DDS_RETCODE_OK) {
+        return legal;
     }
     Core core{};
     if (!get(self->pres_reader, &core, clear ? VOX_TRUE : VOX_FALSE, worker)) {
@@ -167,11 +166,10 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *s
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_STATUS_s, "CACHE");
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t legal = redevadi::subscription::checkLegal(__func__, self, &worker);
+    if (legal != DDS_RETCODE_OK) {
+        return legal;
     }
     DAVEReaderCacheStatus core{};
     if (!DAVEPsReader_getDataReaderCacheStatus(self->pres_reader, &core, worker)) {

@@ -204,11 +204,10 @@ DDS_ReturnCode_t DDS_DataReader_set_datareader_cache_statusT(DDS_DataReader *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_STATUS_s, "CACHE");
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t legal = redevadi::subscription::checkLegal(__func__, self, &worker);
+    if (legal != DDS_RETCODE_OK) {
+        return legal;
     }
     DAVEReaderCacheStatus core{};
     core.sampleCount = status->sample_count;

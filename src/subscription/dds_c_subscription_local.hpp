@@ -55,6 +55,9 @@ void finalizeProfiles(DDS_Subscriber *self);
  * calling thread has a worker (set in *worker) and may enter the reader's exclusive area; OK lets
  * the operation go on. */
 DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker, bool warnOnly);
+/* The calling thread has a worker (set in *worker) and may enter the reader's exclusive area,
+ * enabled or not; OK lets the operation go on. */
+DDS_ReturnCode_t checkLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker);
 
 }  // namespace redevadi::subscription
 
