@@ -4,7 +4,8 @@
  *
  *     string_subscriber [count] [domain] [seconds]      (defaults: 10, domain 0, 60 s)
  *
- * It exits with 0 once every greeting has arrived. */
+ * After the last greeting it waits (at most 10 s more) for the publisher to dispose a sensor. It
+ * exits with 0 once every greeting has arrived. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -54,16 +55,18 @@ static int take_greetings(DDS_StringDataReader *reader)
     return taken;
 }
 
-/* Takes every reading there is, by loan, and tells disposed sensors apart. */
-static void take_readings(DDS_KeyedStringDataReader *reader)
+/* Takes every reading there is, by loan, and tells disposed sensors apart; returns how many
+ * sensors it saw go. */
+static int take_readings(DDS_KeyedStringDataReader *reader)
 {
     struct DDS_KeyedStringSeq data = DDS_SEQUENCE_INITIALIZER;
     struct DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    int gone = 0;
     DDS_Long i;
 
     if (DDS_KeyedStringDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
-        return;
+        return 0;
     }
     for (i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
         const struct DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
@@ -76,10 +79,12 @@ static void take_readings(DDS_KeyedStringDataReader *reader)
             if (DDS_KeyedStringDataReader_get_key_value(reader, &holder, &info->instance_handle) == DDS_RETCODE_OK) {
                 printf("sensor %s is gone\n", holder.key);
             }
+            ++gone;
             DDS_KeyedString_finalize(&holder);
         }
     }
     DDS_KeyedStringDataReader_return_loan(reader, &data, &infos);
+    return gone;
 }
 
 int main(int argc, char **argv)
@@ -98,6 +103,7 @@ int main(int argc, char **argv)
     DDS_WaitSet *waitset = DDS_WaitSet_new();
     struct DDS_ConditionSeq active = DDS_SEQUENCE_INITIALIZER;
     int received = 0;
+    int gone = 0;
     int waited;
 
     participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &DDS_PARTICIPANT_QOS_DEFAULT,
@@ -134,12 +140,20 @@ int main(int argc, char **argv)
             continue;
         }
         received += take_greetings(greetings);
-        take_readings(readings);
+        gone += take_readings(readings);
         fflush(stdout);
     }
-    /* A last look for readings (and the dispose) that came after the last greeting. */
-    DDS_WaitSet_wait(waitset, &active, &tick);
-    take_readings(readings);
+    /* The publisher disposes a sensor after its last greeting: go on taking readings until that
+     * dispose is seen, for at most 10 more seconds. */
+    for (waited = 0; received >= count && gone == 0 && waited < 10;) {
+        if (DDS_WaitSet_wait(waitset, &active, &tick) == DDS_RETCODE_TIMEOUT) {
+            ++waited;
+            continue;
+        }
+        take_greetings(greetings);
+        gone += take_readings(readings);
+        fflush(stdout);
+    }
 
     DDS_WaitSet_detach_condition(waitset, DDS_ReadCondition_as_condition(greeting_data));
     DDS_WaitSet_detach_condition(waitset, DDS_ReadCondition_as_condition(reading_data));

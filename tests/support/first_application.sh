@@ -15,4 +15,5 @@ wait "$subscriber" || status=$?
 cat "$out"
 grep -q "subscriber: 3 of 3 greetings" "$out" || status=1
 grep -q "received reading garden = 20.5 C" "$out" || status=1
+grep -q "sensor garden is gone" "$out" || status=1
 exit "$status"
