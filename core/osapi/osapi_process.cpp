@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -30,6 +31,36 @@ uint32_t firstInterfaceAddress()
         sockaddr_in address{};
         std::memcpy(&address, i->ifa_addr, sizeof(address));
         found = ntohl(address.sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+/* The 6-octet link-layer address of the first interface that is up, not loopback and has one that
+ * is not all zeros; false when there is none. */
+bool firstHardwareAddress(uint8_t out[6])
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return false;
+    }
+    bool found = false;
+    for (ifaddrs *i = list; i != nullptr && !found; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_PACKET || (i->ifa_flags & IFF_UP) == 0 ||
+            (i->ifa_flags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        sockaddr_ll link{};
+        std::memcpy(&link, i->ifa_addr, sizeof(link));
+        if (link.sll_halen != 6) {
+            continue;
+        }
+        static const uint8_t zero[6] = {};
+        if (std::memcmp(link.sll_addr, zero, 6) == 0) {
+            continue;
+        }
+        std::memcpy(out, link.sll_addr, 6);
+        found = true;
     }
     freeifaddrs(list);
     return found;
@@ -83,6 +114,24 @@ VOXDllExport uint32_t VOXOsapiHost_getId(void)
     uint32_t expected = 0;
     g_hostId.compare_exchange_strong(expected, id, std::memory_order_acq_rel);
     return g_hostId.load(std::memory_order_acquire);
+}
+
+VOXDllExport int VOXOsapiHost_getHWAddress(uint8_t address[8])
+{
+    if (address == nullptr) {
+        return -1;
+    }
+    uint8_t mac[6] = {};
+    if (firstHardwareAddress(mac)) {
+        const uint8_t eui64[8] = {mac[0], mac[1], mac[2], 0xFF, 0xFE, mac[3], mac[4], mac[5]};
+        std::memcpy(address, eui64, sizeof(eui64));
+        return 0;
+    }
+    const uint32_t host = VOXOsapiHost_getId();
+    const uint8_t fallback[8] = {static_cast<uint8_t>(host >> 24), static_cast<uint8_t>(host >> 16),
+                                 static_cast<uint8_t>(host >> 8), static_cast<uint8_t>(host), 0, 0, 0, 0};
+    std::memcpy(address, fallback, sizeof(fallback));
+    return -1;
 }
 
 VOXDllExport int VOXOsapiHost_getHostName(char *buffer, size_t size)

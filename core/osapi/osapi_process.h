@@ -14,6 +14,11 @@ VOXDllExport void VOXOsapiProcess_resetId(void);
 /* 32-bit host id: the first IPv4 address of an interface that is up and not loopback (host byte
  * order), else the system's host id, else a hash of the host name. Stable within a run. */
 VOXDllExport uint32_t VOXOsapiHost_getId(void);
+/* The host's hardware address in 8 octets: the 6-octet address of the first interface that is up,
+ * not loopback and has a non-zero one, widened to the EUI-64 form (o0 o1 o2 0xFF 0xFE o3 o4 o5).
+ * With no such interface the octets are the host id (big-endian) followed by four zeros, and the
+ * result is -1; 0 when an interface gave them. */
+VOXDllExport int VOXOsapiHost_getHWAddress(uint8_t address[8]);
 /* Writes the host name (terminated, cut to size-1). 0 on success, -1 on failure. */
 VOXDllExport int VOXOsapiHost_getHostName(char *buffer, size_t size);
 

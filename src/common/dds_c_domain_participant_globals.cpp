@@ -120,7 +120,7 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
     if (self->appIdGenerator != nullptr) {
         DDS_RtpsAppIdGenerator *generator = self->appIdGenerator;
         self->appIdGenerator = nullptr;
-        DDS_RtpsAppIdGenerator_delete(generator);
+        DDS_RtpsAppIdGenerator_deleteI(generator);
     }
     if (self->mutex != nullptr) {
         VOXOsapiSemaphore *mutex = self->mutex;

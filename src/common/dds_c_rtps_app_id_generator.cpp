@@ -14,6 +14,11 @@
 
 namespace {
 
+/* The process-wide override of the hardware address: plain state, set before participants are
+ * created. */
+DDS_Octet g_overrideAddress[8] = {};
+bool g_overrideSet = false;
+
 bool lock(DDS_RtpsAppIdGenerator *self)
 {
     if (VOXOsapiSemaphore_take(self->mutex, nullptr) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
@@ -50,6 +55,30 @@ uint32_t randomWord()
     return static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32);
 }
 
+uint32_t bigEndianWord(const DDS_Octet *in)
+{
+    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
+           (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
+}
+
+/* Octets 0 to 3 (first) or 4 to 7 of the hardware address, read on first use. */
+uint32_t hardwareWord(DDS_RtpsAppIdGenerator *self, bool first)
+{
+    if (self == nullptr || !lock(self)) {
+        return 0;
+    }
+    static const DDS_Octet zero[8] = {};
+    if (std::memcmp(self->hardwareAddress, zero, sizeof(zero)) == 0) {
+        if (g_overrideSet) {
+            std::memcpy(self->hardwareAddress, g_overrideAddress, sizeof(g_overrideAddress));
+        } else {
+            VOXOsapiHost_getHWAddress(self->hardwareAddress);
+        }
+    }
+    const uint32_t word = bigEndianWord(self->hardwareAddress + (first ? 0 : 4));
+    return unlock(self) ? word : 0;
+}
+
 void putBigEndian(DDS_Octet *out, uint32_t value)
 {
     out[0] = static_cast<DDS_Octet>(value >> 24);
@@ -75,20 +104,24 @@ struct DDS_RtpsAppIdGenerator *DDS_RtpsAppIdGenerator_newI(void)
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
+    std::memset(self->hardwareAddress, 0, sizeof(self->hardwareAddress));
     self->instanceCounter = 0;
     self->hostId = 0;
+    self->prefixCounter = 0;
     self->appId = VOXOsapiProcess_getId();
     return self;
 }
 
-void DDS_RtpsAppIdGenerator_delete(struct DDS_RtpsAppIdGenerator *self)
+void DDS_RtpsAppIdGenerator_deleteI(struct DDS_RtpsAppIdGenerator *self)
 {
     if (self == nullptr) {
         return;
     }
     VOXOsapiSemaphore_delete(self->mutex);
+    std::memset(static_cast<void *>(self), 0, sizeof(*self));
     VOXOsapiHeap_freeStructure(self);
 }
+
 
 DDS_Boolean DDS_RtpsAppIdGenerator_initialize_rtps_guid_prefix(struct DDS_RtpsAppIdGenerator *self, DDS_Octet *buffer)
 {
@@ -139,9 +172,44 @@ DDS_UnsignedLong DDS_RtpsAppIdGenerator_generate_rtps_instance_id(struct DDS_Rtp
     if (!lock(self)) {
         return 0;
     }
-    const DDS_UnsignedLong id = ++self->instanceCounter;
+    const DDS_UnsignedLong id = static_cast<DDS_UnsignedLong>(++self->instanceCounter);
     unlock(self);
     return id;
+}
+
+DDS_UnsignedLong DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(struct DDS_RtpsAppIdGenerator *self)
+{
+    return hardwareWord(self, true);
+}
+
+DDS_UnsignedLong DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id_from_mac(struct DDS_RtpsAppIdGenerator *self)
+{
+    return hardwareWord(self, false);
+}
+
+DDS_UnsignedLong DDS_RtpsAppIdGenerator_generate_rtps_instance_id_from_mac(struct DDS_RtpsAppIdGenerator *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    const DDS_UnsignedLong next = DDS_RtpsAppIdGenerator_generate_rtps_instance_id(self);
+    return static_cast<DDS_UnsignedLong>((static_cast<uint32_t>(self->appId) << 8) | (next & 0xFFu));
+}
+
+DDS_Boolean DDS_RtpsAppIdGenerator_set_hardware_address_override(const DDS_Octet *address)
+{
+    if (address == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "address");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memcpy(g_overrideAddress, address, sizeof(g_overrideAddress));
+    g_overrideSet = true;
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_RtpsAppIdGenerator_unset_hardware_address_override(void)
+{
+    g_overrideSet = false;
 }
 
 }  // extern "C"

@@ -68,22 +68,39 @@ bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtoco
     }
     const DDS_UnsignedLong given[3] = {wire.rtps_host_id, wire.rtps_app_id, wire.rtps_instance_id};
     const char *invalid[3] = {"invalid rtps_auto_id_kind", "invalid rtps_app_id", "invalid rtps_instance_id"};
+    const bool fromMac = wire.rtps_auto_id_kind == DDS_RTPS_AUTO_ID_FROM_MAC;
     for (int word = 0; word < 3; ++word) {
         if (given[word] != 0) {
             prefix[word] = given[word];
+            if (word == 2 && generator != nullptr) {
+                /* A given instance id shares its low octet with the hardware-address counter: a
+                 * value that fits in the low octet takes the counter's upper part, one whose low
+                 * octet is 0 takes the counter's low octet. */
+                const DDS_UnsignedLong counter = DDS_RtpsAppIdGenerator_generate_rtps_instance_id_from_mac(generator);
+                if (fromMac && given[word] <= 0xFFu) {
+                    prefix[word] = (counter & ~0xFFu) | (given[word] & 0xFFu);
+                } else if (fromMac && (given[word] & 0xFFu) == 0) {
+                    prefix[word] = given[word] | (counter & 0xFFu);
+                }
+            }
             continue;
         }
         switch (wire.rtps_auto_id_kind) {
         case DDS_RTPS_AUTO_ID_FROM_IP:
         case DDS_RTPS_AUTO_ID_FROM_MAC:
-            /* The MAC form has no generator of its own on this platform: the IP form stands in. */
             if (generator == nullptr) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "GUID prefix generator");
                 return false;
             }
-            prefix[word] = word == 0   ? DDS_RtpsAppIdGenerator_get_rtps_host_id(generator)
-                           : word == 1 ? DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id(generator)
-                                       : DDS_RtpsAppIdGenerator_generate_rtps_instance_id(generator);
+            if (fromMac) {
+                prefix[word] = word == 0   ? DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator)
+                               : word == 1 ? DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id_from_mac(generator)
+                                           : DDS_RtpsAppIdGenerator_generate_rtps_instance_id_from_mac(generator);
+            } else {
+                prefix[word] = word == 0   ? DDS_RtpsAppIdGenerator_get_rtps_host_id(generator)
+                               : word == 1 ? DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id(generator)
+                                           : DDS_RtpsAppIdGenerator_generate_rtps_instance_id(generator);
+            }
             break;
         case DDS_RTPS_AUTO_ID_FROM_UUID:
             prefix[word] = generated[word];

@@ -38,10 +38,42 @@ TEST(RtpsAppIdGenerator, InstanceIdsCountFromOneAndPrefixesDiffer)
     EXPECT_EQ(300u, prefixes.size());
     // Making prefixes does not use up instance ids.
     EXPECT_EQ(3u, DDS_RtpsAppIdGenerator_generate_rtps_instance_id(generator));
-    DDS_RtpsAppIdGenerator_delete(generator);
+    DDS_RtpsAppIdGenerator_deleteI(generator);
 }
 
 // 64 processes released at the same moment each make a prefix; all differ.
+// The hardware-address words come from the override while it is set, are read once, and the
+// instance id from them carries the application id above the counter's low octet.
+TEST(RtpsAppIdGenerator, HardwareAddressWordsAndInstanceIds)
+{
+    const DDS_Octet address[8] = {0, 0, 1, 2, 0, 0, 0, 3};
+    EXPECT_FALSE(DDS_RtpsAppIdGenerator_set_hardware_address_override(nullptr));
+    ASSERT_TRUE(DDS_RtpsAppIdGenerator_set_hardware_address_override(address));
+    DDS_RtpsAppIdGenerator *generator = DDS_RtpsAppIdGenerator_newI();
+    ASSERT_NE(nullptr, generator);
+    EXPECT_EQ(258u, DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator));
+    EXPECT_EQ(3u, DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id_from_mac(generator));
+    DDS_RtpsAppIdGenerator_unset_hardware_address_override();
+    EXPECT_EQ(258u, DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator));
+    EXPECT_EQ(3u, DDS_RtpsAppIdGenerator_generate_rtps_app_instance_id_from_mac(generator));
+
+    generator->appId = 1;
+    generator->instanceCounter = 511;
+    EXPECT_EQ(256u, DDS_RtpsAppIdGenerator_generate_rtps_instance_id_from_mac(generator));
+    EXPECT_EQ(512, generator->instanceCounter);
+    EXPECT_EQ(257u, DDS_RtpsAppIdGenerator_generate_rtps_instance_id_from_mac(generator));
+    DDS_RtpsAppIdGenerator_deleteI(generator);
+    DDS_RtpsAppIdGenerator_deleteI(nullptr);
+
+    // Without the override a new generator reads the host's address (the same on every read).
+    generator = DDS_RtpsAppIdGenerator_newI();
+    ASSERT_NE(nullptr, generator);
+    const DDS_UnsignedLong host = DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator);
+    EXPECT_NE(0u, host);
+    EXPECT_EQ(host, DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator));
+    DDS_RtpsAppIdGenerator_deleteI(generator);
+}
+
 TEST(RtpsAppIdGenerator, ProcessesStartedAtOnceGetDistinctPrefixes)
 {
     constexpr int kProcesses = 64;

@@ -1,12 +1,15 @@
 // Clocks, NTP time conversions, process and host identity.
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_thread.h"
+#include "private_network.h"
 #include "test_support.h"
 
 namespace {
@@ -103,6 +106,35 @@ TEST(ProcessAndHost, IdsAreStableAndNamed)
     ASSERT_EQ(0, VOXOsapiHost_getHostName(tiny, sizeof(tiny)));
     EXPECT_LE(std::strlen(tiny), 2u);
     EXPECT_EQ(-1, VOXOsapiHost_getHostName(nullptr, 10));
+}
+
+// The hardware address comes from the first interface that has one, in the EUI-64 form; with only
+// loopback there is none, and the host id stands in.
+TEST(ProcessAndHost, HardwareAddressFromTheFirstInterfaceOrTheHostId)
+{
+    EXPECT_EQ(-1, VOXOsapiHost_getHWAddress(nullptr));
+    std::array<uint8_t, 8> alone {};
+    std::array<uint8_t, 8> withInterface {};
+    int aloneResult = 0;
+    int withInterfaceResult = -1;
+    const bool entered = testsupport::runInPrivateNetwork([&] {
+        aloneResult = VOXOsapiHost_getHWAddress(alone.data());
+        // A pair of virtual interfaces, both given one address: whichever comes first has it.
+        if (std::system("ip link add hw0 type veth peer name hw1 && ip link set hw0 address 02:11:22:33:44:55 && "
+                        "ip link set hw1 address 02:11:22:33:44:55 && ip link set hw0 up && ip link set hw1 up") == 0) {
+            withInterfaceResult = VOXOsapiHost_getHWAddress(withInterface.data());
+        }
+    });
+    if (!entered) {
+        GTEST_SKIP() << "network namespaces are not available";
+    }
+    const uint32_t host = VOXOsapiHost_getId();
+    EXPECT_EQ(-1, aloneResult);
+    EXPECT_EQ((std::array<uint8_t, 8> {static_cast<uint8_t>(host >> 24), static_cast<uint8_t>(host >> 16),
+                                       static_cast<uint8_t>(host >> 8), static_cast<uint8_t>(host), 0, 0, 0, 0}),
+              alone);
+    ASSERT_EQ(0, withInterfaceResult) << "no dummy interface could be made";
+    EXPECT_EQ((std::array<uint8_t, 8> {0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55}), withInterface);
 }
 
 }  // namespace

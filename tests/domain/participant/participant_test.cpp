@@ -16,6 +16,7 @@
 #include "participant_program.h"
 #include "redevadi.h"
 #include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_c_rtps_app_id_generator.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_type_plugin.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
@@ -268,6 +269,39 @@ TEST_F(ParticipantTest, ParticipantIndexGivenOrFirstFree)
     EXPECT_EQ(DDS_DomainParticipant_set_qos(fixed, &fixedQos.value), DDS_RETCODE_IMMUTABLE_POLICY);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, automatic), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, fixed), DDS_RETCODE_OK);
+}
+
+// With ids from the hardware address, the GUID prefix is (host id, application id) from the
+// address and the process id above a counter; a given instance id that fits in one octet keeps
+// the counter's upper part.
+TEST_F(ParticipantTest, GuidPrefixFromTheHardwareAddress)
+{
+    const DDS_Octet address[8] = {0, 0, 1, 2, 0, 0, 0, 3};
+    ASSERT_TRUE(DDS_RtpsAppIdGenerator_set_hardware_address_override(address));
+    Qos qos;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos.value), DDS_RETCODE_OK);
+    qos.value.wire_protocol.rtps_auto_id_kind = DDS_RTPS_AUTO_ID_FROM_MAC;
+    DDS_DomainParticipant *automatic = create(7, &qos.value);
+    qos.value.wire_protocol.rtps_instance_id = 0x05;
+    DDS_DomainParticipant *given = create(7, &qos.value);
+    DDS_RtpsAppIdGenerator_unset_hardware_address_override();
+    ASSERT_NE(automatic, nullptr);
+    ASSERT_NE(given, nullptr);
+    const auto word = [](DDS_DomainParticipant *participant, int index) {
+        DDS_GUID_t guid = DDS_GUID_ZERO_INITIALIZER;
+        DDS_Entity_get_guid(DDS_DomainParticipant_as_entity(participant), &guid);
+        const DDS_Octet *o = guid.value + index * 4;
+        return (static_cast<uint32_t>(o[0]) << 24) | (static_cast<uint32_t>(o[1]) << 16) |
+               (static_cast<uint32_t>(o[2]) << 8) | o[3];
+    };
+    EXPECT_EQ(258u, word(automatic, 0));
+    EXPECT_EQ(3u, word(automatic, 1));
+    const uint32_t processBits = (static_cast<uint32_t>(getpid()) << 8);
+    EXPECT_EQ(processBits, word(automatic, 2) & ~0xFFu);
+    EXPECT_EQ(258u, word(given, 0));
+    EXPECT_EQ(processBits | 0x05u, word(given, 2));
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, given), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, automatic), DDS_RETCODE_OK);
 }
 
 // Two participants of this process discover each other; while discovery traffic flows and
