@@ -292,6 +292,23 @@ bool addFlowControllers(PrefixMap &map, const DAVESequenceProperty *list)
     return true;
 }
 
+// The full names of the settings of the plug-in behind one prefix-map element. Matching is by
+// occurrence: a "UDPV4_WAN" element also takes the "UDPV4" record's settings.
+void appendPluginNames(PluginNames &names, const std::string &prefix, const std::string &value)
+{
+    for (const DAVEPropertyPluginRecord &record : PROPERTY_VALID_PLUGIN_PROPERTIES) {
+        if (!containsIgnoringCase(value, record.kind)) {
+            continue;
+        }
+        for (int32_t i = 0; i < record.public_count; ++i) {
+            names.publicNames.push_back(prefix + "." + record.public_suffixes[i]);
+        }
+        for (int32_t i = 0; i < record.private_count; ++i) {
+            names.privateNames.push_back(prefix + "." + record.private_suffixes[i]);
+        }
+    }
+}
+
 bool populatePluginProperties(PluginNames &names, const DAVESequenceProperty *list, DDS_Long kind)
 {
     constexpr const char *function = "DDS_PropertyQosPolicy_populatePluginProperties";
@@ -324,19 +341,8 @@ bool populatePluginProperties(PluginNames &names, const DAVESequenceProperty *li
             return false;
         }
     }
-    // Matching by occurrence: a "UDPV4_WAN" element also takes the "UDPV4" record's settings.
     for (const auto &[prefix, value] : map.elements) {
-        for (const DAVEPropertyPluginRecord &record : PROPERTY_VALID_PLUGIN_PROPERTIES) {
-            if (!containsIgnoringCase(value, record.kind)) {
-                continue;
-            }
-            for (int32_t i = 0; i < record.public_count; ++i) {
-                names.publicNames.push_back(prefix + "." + record.public_suffixes[i]);
-            }
-            for (int32_t i = 0; i < record.private_count; ++i) {
-                names.privateNames.push_back(prefix + "." + record.private_suffixes[i]);
-            }
-        }
+        appendPluginNames(names, prefix, value);
     }
     return true;
 }
@@ -918,6 +924,104 @@ DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport(DDS_TagS
     return runStep(map, omitted, policy, [](PrefixMap &m, PluginNames &names, const DAVESequenceProperty *list) {
         return addSubtransports(m, names, list);
     });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populateTransportPluginPrefixes(DDS_TagSeq *map, DDS_StringSeq *omitted,
+                                                                   const DDS_PropertyQosPolicy *policy,
+                                                                   const char *prefix, const char *text)
+{
+    if (prefix == nullptr || text == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, prefix == nullptr ? "prefix" : "text");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return runStep(map, omitted, policy, [&](PrefixMap &m, PluginNames &names, const DAVESequenceProperty *list) {
+        return classifyPlugin(m, names, list, prefix, text);
+    });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populateWriterHistoryPrefixes(DDS_TagSeq *map, const DDS_PropertyQosPolicy *policy)
+{
+    return runStep(map, nullptr, policy, [](PrefixMap &m, PluginNames &, const DAVESequenceProperty *list) {
+        return addWriterHistory(m, list);
+    });
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(char **public_names, char **private_names,
+                                                                         DDS_Long *public_index,
+                                                                         DDS_Long *private_index,
+                                                                         const DDS_Tag *element)
+{
+    if (public_names == nullptr || private_names == nullptr || public_index == nullptr || private_index == nullptr ||
+        element == nullptr || element->name == nullptr || element->value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "plugin properties");
+        return DDS_BOOLEAN_FALSE;
+    }
+    try {
+        PluginNames names;
+        appendPluginNames(names, element->name, element->value);
+        const auto store = [](char **array, DDS_Long *index, const std::vector<std::string> &from, const char *what) {
+            for (const std::string &name : from) {
+                array[*index] = DDS_String_dup(name.c_str());
+                if (array[*index] == nullptr) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, what);
+                    return false;
+                }
+                ++*index;
+            }
+            return true;
+        };
+        if (!store(public_names, public_index, names.publicNames, "validPublicProperties") ||
+            !store(private_names, private_index, names.privateNames, "validPrivateProperties")) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "plugin properties");
+            return DDS_BOOLEAN_FALSE;
+        }
+        return DDS_BOOLEAN_TRUE;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, "plugin properties");
+        return DDS_BOOLEAN_FALSE;
+    }
+}
+
+DDS_Boolean DDS_PropertyQosPolicy_validateEntityPropertyNames(const DDS_PropertyQosPolicy *policy, const char *prefix,
+                                                             const char *const *public_names,
+                                                             const char *const *private_names,
+                                                             const char *const *plugin_public_names,
+                                                             const char *const *plugin_private_names,
+                                                             const DDS_StringSeq *omitted, DDS_Long action)
+{
+    if (action == DDS_PROPERTY_VALIDATION_ACTION_SKIP) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (prefix == nullptr || public_names == nullptr || private_names == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s,
+                         prefix == nullptr ? "prefix" : "valid names");
+        return DDS_BOOLEAN_FALSE;
+    }
+    try {
+        PluginNames plugins;
+        const auto copy = [](const char *const *array, std::vector<std::string> &out) {
+            for (; array != nullptr && (*array)[0] != '\0'; ++array) {
+                out.emplace_back(*array);
+            }
+        };
+        copy(plugin_public_names, plugins.publicNames);
+        copy(plugin_private_names, plugins.privateNames);
+        auto *omittedSeq = const_cast<DDS_StringSeq *>(omitted);
+        const DDS_Long omittedCount = omittedSeq != nullptr ? DDS_StringSeq_get_length(omittedSeq) : 0;
+        for (DDS_Long i = 0; i < omittedCount; ++i) {
+            const char *fragment = DDS_StringSeq_get(omittedSeq, i);
+            if (fragment != nullptr) {
+                plugins.omittedPrefixes.emplace_back(fragment);
+            }
+        }
+        const CoreView view(policy);
+        return validateUnderPrefix(view.get(), prefix, public_names, private_names, plugins, action) ? DDS_BOOLEAN_TRUE
+                                                                                                  : DDS_BOOLEAN_FALSE;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_ss, prefix,
+                         "properties from property qos");
+        return DDS_BOOLEAN_FALSE;
+    }
 }
 
 DDS_Boolean DDS_PropertyQosPolicy_getValidPluginPropertiesSize(DDS_Long *public_count, DDS_Long *private_count,

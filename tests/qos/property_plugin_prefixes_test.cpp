@@ -185,6 +185,100 @@ TEST(PropertyPluginPrefixes, SizesEndMarkersAndNameArrays)
     DDS_PropertyQosPolicy_finalizePluginProperties(publicNames, privateNames);
 }
 
+TEST(PropertyPluginPrefixes, OnePluginOneElementAndOnePrefix)
+{
+    // One plug-in: by name fragment, by create function, or omitted; bad arguments are refused.
+    Fixture f;
+    f.add("dds.transport.custom.create_function", "KOVA_Transport_UDPv6_create");
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(&f.map, &f.omitted, &f.policy,
+                                                                      "dds.transport.UDPv4.mine", "dds.transport.UDPv4.mine"));
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(&f.map, &f.omitted, &f.policy,
+                                                                      "dds.transport.custom", "dds.transport.custom"));
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(&f.map, &f.omitted, &f.policy,
+                                                                      "dds.transport.other", "dds.transport.other"));
+    const Elements classified = {{"dds.transport.UDPv4.mine", "UDPV4"}, {"dds.transport.custom", "UDPV6"}};
+    EXPECT_EQ(classified, f.elements());
+    EXPECT_EQ(std::vector<std::string>{"dds.transport.other"}, f.omittedPrefixes());
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(&f.map, &f.omitted, &f.policy,
+                                                                           "dds.transport.UDPv4.mine", "UDPv4"));
+        EXPECT_FALSE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(&f.map, &f.omitted, &f.policy, nullptr, "x"));
+        EXPECT_FALSE(DDS_PropertyQosPolicy_populateTransportPluginPrefixes(nullptr, &f.omitted, &f.policy, "p", "x"));
+    }
+
+    // The writer-history plug-in: present or not.
+    Fixture w;
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateWriterHistoryPrefixes(&w.map, &w.policy));
+    EXPECT_TRUE(w.elements().empty());
+    w.add("dds.data_writer.history.plugin_name", "dds.data_writer.history.odbc_plugin.builtin");
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateWriterHistoryPrefixes(&w.map, &w.policy));
+    const Elements history = {{"dds.data_writer.history.odbc_plugin.builtin", "WRITER_HISTORY"}};
+    EXPECT_EQ(history, w.elements());
+
+    // One element's names, written from the given indexes into arrays sized by the counting step.
+    DDS_Long publicCount = 0;
+    DDS_Long privateCount = 0;
+    ASSERT_TRUE(DDS_PropertyQosPolicy_getValidPluginPropertiesSize(&publicCount, &privateCount, "SHMEM"));
+    ASSERT_GT(publicCount, 0);
+    std::vector<char *> publicNames(static_cast<size_t>(publicCount) + 1, nullptr);
+    std::vector<char *> privateNames(static_cast<size_t>(privateCount) + 1, nullptr);
+    DDS_Long publicIndex = 1;
+    DDS_Long privateIndex = 1;
+    DDS_Tag element = {const_cast<char *>("dds.transport.shmem.builtin"), const_cast<char *>("SHMEM")};
+    ASSERT_TRUE(DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(publicNames.data(), privateNames.data(),
+                                                                             &publicIndex, &privateIndex, &element));
+    EXPECT_EQ(1 + publicCount, publicIndex);
+    EXPECT_EQ(1 + privateCount, privateIndex);
+    EXPECT_EQ(nullptr, publicNames[0]);
+    std::vector<std::string> names;
+    for (size_t i = 1; i < publicNames.size(); ++i) {
+        names.emplace_back(publicNames[i]);
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "dds.transport.shmem.builtin.received_message_count_max"),
+              names.end());
+    for (char *name : publicNames) {
+        DDS_String_free(name);
+    }
+    for (char *name : privateNames) {
+        DDS_String_free(name);
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(nullptr, nullptr, &publicIndex,
+                                                                                  &privateIndex, &element));
+    }
+
+    // Validation under one prefix: the entity's tables, the plug-in names, omitted prefixes and the
+    // action decide.
+    Fixture v;
+    v.add("dds.transport.UDPv4.builtin.parent.message_size_max", "9000");
+    v.add("dds.transport.shmem.mine.anything", "1");
+    const char *const pluginPublic[] = {"dds.transport.UDPv4.builtin.parent.message_size_max", ""};
+    const char *const pluginPrivate[] = {""};
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&v.omitted, 1, 1));
+    *DDS_StringSeq_get_reference(&v.omitted, 0) = DDS_String_dup("dds.transport.shmem.mine");
+    EXPECT_TRUE(DDS_PropertyQosPolicy_validateEntityPropertyNames(
+            &v.policy, "dds.transport.", PROPERTY_VALID_PUBLIC_PROPERTIES_DOMAINPARTICIPANT,
+            PROPERTY_VALID_PRIVATE_PROPERTIES_DOMAINPARTICIPANT, pluginPublic, pluginPrivate, &v.omitted, 0));
+    {
+        testsupport::LogCapture log;
+        // Without the plug-in names the builtin transport setting is unknown (exception), warned
+        // about (warning), or not looked at (skip).
+        EXPECT_FALSE(DDS_PropertyQosPolicy_validateEntityPropertyNames(
+                &v.policy, "dds.transport.", PROPERTY_VALID_PUBLIC_PROPERTIES_DOMAINPARTICIPANT,
+                PROPERTY_VALID_PRIVATE_PROPERTIES_DOMAINPARTICIPANT, nullptr, nullptr, &v.omitted, 0));
+        EXPECT_TRUE(log.contains("dds.transport.UDPv4.builtin.parent.message_size_max"));
+        EXPECT_TRUE(DDS_PropertyQosPolicy_validateEntityPropertyNames(
+                &v.policy, "dds.transport.", PROPERTY_VALID_PUBLIC_PROPERTIES_DOMAINPARTICIPANT,
+                PROPERTY_VALID_PRIVATE_PROPERTIES_DOMAINPARTICIPANT, nullptr, nullptr, &v.omitted, -1));
+        EXPECT_TRUE(DDS_PropertyQosPolicy_validateEntityPropertyNames(&v.policy, "dds.transport.", nullptr, nullptr,
+                                                                      nullptr, nullptr, nullptr, 1));
+        EXPECT_FALSE(DDS_PropertyQosPolicy_validateEntityPropertyNames(&v.policy, nullptr, nullptr, nullptr, nullptr,
+                                                                       nullptr, nullptr, 0));
+    }
+}
+
 TEST(PropertyPluginPrefixes, MutabilityThroughCreateFunction)
 {
     Fixture f;

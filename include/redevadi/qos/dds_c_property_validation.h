@@ -111,6 +111,32 @@ DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerLoadedP
         struct DDS_TagSeq *map, struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy);
 DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populatePluginPrefixesPerSubtransport(
         struct DDS_TagSeq *map, struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy);
+/* Classifies one plug-in: `prefix` goes into the map with the kind of the first plug-in record whose
+ * name fragment occurs in `text` (any case) or whose create function equals the one configured as
+ * prefix.create_function; recognized by none, it goes to `omitted`. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populateTransportPluginPrefixes(
+        struct DDS_TagSeq *map, struct DDS_StringSeq *omitted, const struct DDS_PropertyQosPolicy *policy,
+        const char *prefix, const char *text);
+/* The writer-history plug-in named by "dds.data_writer.history.plugin_name", if any, with the kind
+ * "WRITER_HISTORY". */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populateWriterHistoryPrefixes(struct DDS_TagSeq *map,
+                                                                             const struct DDS_PropertyQosPolicy *policy);
+/* Appends, for every plug-in record whose kind occurs in the element's value (any case), the names
+ * prefix "." suffix of its public suffixes to public_names and of its private suffixes to
+ * private_names, from the given indexes (advanced past what was written). The arrays must have
+ * room: DDS_PropertyQosPolicy_getValidPluginPropertiesSize counts it. Names are owned strings. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(
+        char **public_names, char **private_names, DDS_Long *public_index, DDS_Long *private_index,
+        const struct DDS_Tag *element);
+/* Validates the names of the policy's properties under `prefix` (any case): a name passes when it is
+ * in public_names or plugin_public_names, in private_names or plugin_private_names, contains an
+ * omitted prefix (omitted may be NULL) or an ignored fragment. The first other name is reported with
+ * the closest valid one; the action decides (skip: TRUE at once; warning: logged, TRUE; exception:
+ * logged, FALSE). The four name arrays end with an empty string; the plug-in ones may be NULL. */
+DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_validateEntityPropertyNames(
+        const struct DDS_PropertyQosPolicy *policy, const char *prefix, const char *const *public_names,
+        const char *const *private_names, const char *const *plugin_public_names,
+        const char *const *plugin_private_names, const struct DDS_StringSeq *omitted, DDS_Long action);
 /* Adds the public and private suffix counts of every plug-in record whose kind occurs in `kind`
  * (any case). Always TRUE. */
 DDSCDllExport DDS_Boolean DDS_PropertyQosPolicy_getValidPluginPropertiesSize(DDS_Long *public_count,
