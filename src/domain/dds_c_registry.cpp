@@ -7,36 +7,13 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
-
-struct DDS_RegistryRecord {
-    struct DDS_RegistryRecord *next;
-    struct DDS_RegistryRecord *prev;
-    char *name;
-    void *userObject;
-    DDS_Long refCount;
-    DDS_RegistryFinalizeFunction finalizeFunction;
-    void *finalizeParam;
-};
-
-struct DDS_Registry {
-    struct DDS_RegistryRecord *head;
-    DDS_Long count;
-    struct DDS_RegistryConfiguration configuration;
-    struct VOXOsapiSemaphore *mutex;    /* NULL when not thread safe */
-};
+#include "zizo/zizo_inline_list.h"
 
 namespace {
 
 DDS_RegistryRecord *search(DDS_Registry *self, const char *name)
 {
-    const size_t length = std::strlen(name);
-    DDS_RegistryRecord *record = self->head;
-    for (DDS_Long i = 0; i < self->count && record != nullptr; ++i, record = record->next) {
-        if (std::strlen(record->name) == length && std::memcmp(record->name, name, length) == 0) {
-            return record;
-        }
-    }
-    return nullptr;
+    return DDS_Registry_searchList(self->list, name);
 }
 
 void setStatus(DDS_Long *status, DDS_Long value)
@@ -78,10 +55,15 @@ struct DDS_Registry *DDS_Registry_new(DDS_Long *status, const struct DDS_Registr
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry");
         return nullptr;
     }
-    self->head = nullptr;
-    self->count = 0;
     self->configuration = config != nullptr ? *config : DDS_g_internalRegistryConfigurationDefault;
     self->mutex = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self->list, struct ZIZOInlineList)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry list");
+        self->list = nullptr;
+        DDS_Registry_delete(self);
+        return nullptr;
+    }
+    ZIZOInlineList_init(self->list);
     if (self->configuration.threadSafe) {
         self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
         if (self->mutex == nullptr) {
@@ -99,14 +81,16 @@ DDS_Boolean DDS_Registry_delete(struct DDS_Registry *self)
     if (self == nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (self->count > 0) {
-        /* The owners of the remaining records still refer to their objects: leave them alone. */
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_LIST_NOT_EMPTY);
-        while (self->head != nullptr) {
-            DDS_RegistryRecord *record = self->head;
-            self->head = record->next;
-            VOXOsapiHeap_freeBufferAligned(record);
+    if (self->list != nullptr) {
+        if (self->list->count > 0) {
+            /* The owners of the remaining records still refer to their objects: leave them alone. */
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_REGISTRY_LIST_NOT_EMPTY);
+            while (ZIZOInlineListUserDataNode *node = ZIZOInlineList_getFirst(self->list)) {
+                ZIZOInlineList_removeNode(self->list, node);
+                VOXOsapiHeap_freeBufferAligned(node);
+            }
         }
+        VOXOsapiHeap_freeStructure(self->list);
     }
     if (self->mutex != nullptr) {
         VOXOsapiSemaphore_delete(self->mutex);
@@ -161,22 +145,18 @@ void *DDS_Registry_assertRecord(DDS_Long *status, struct DDS_Registry *self, con
     } else {
         const DDS_Long maxRecords = self->configuration.recordPoolProperty[1];
         void *buffer = nullptr;
-        if ((maxRecords < 0 || self->count < maxRecords) &&
+        if ((maxRecords < 0 || static_cast<DDS_Long>(self->list->count) < maxRecords) &&
             VOXOsapiHeap_allocateBufferAligned(&buffer, sizeof(DDS_RegistryRecord) + length + 1, static_cast<int>(alignof(DDS_RegistryRecord)))) {
             record = static_cast<DDS_RegistryRecord *>(buffer);
+            std::memset(static_cast<void *>(&record->node), 0, sizeof(record->node));
+            record->node.userData = record;
             record->name = reinterpret_cast<char *>(record + 1);
             std::memcpy(record->name, name, length + 1);
             record->userObject = create(name, createParam);
             record->refCount = 1;
             record->finalizeFunction = finalize;
             record->finalizeParam = finalizeParam;
-            record->prev = nullptr;
-            record->next = self->head;
-            if (self->head != nullptr) {
-                self->head->prev = record;
-            }
-            self->head = record;
-            ++self->count;
+            ZIZOInlineList_addNodeToFront(self->list, &record->node);
             object = record->userObject;
             setStatus(status, DDS_REGISTRY_STATUS_OK);
         } else {
@@ -229,20 +209,28 @@ DDS_Long DDS_Registry_releaseRecord(struct DDS_Registry *self, const char *name)
             if (record->finalizeFunction != nullptr) {
                 record->finalizeFunction(record->name, record->userObject, record->finalizeParam);
             }
-            if (record->prev != nullptr) {
-                record->prev->next = record->next;
-            } else {
-                self->head = record->next;
-            }
-            if (record->next != nullptr) {
-                record->next->prev = record->prev;
-            }
-            --self->count;
+            ZIZOInlineList_removeNode(self->list, &record->node);
             VOXOsapiHeap_freeBufferAligned(record);
         }
     }
     unlockLogged(self);
     return result;
+}
+
+struct DDS_RegistryRecord *DDS_Registry_searchList(const struct ZIZOInlineList *list, const char *name)
+{
+    if (list == nullptr || name == nullptr || list->count == 0) {
+        return nullptr;
+    }
+    const size_t length = std::strlen(name);
+    ZIZOInlineListUserDataNode *node = ZIZOInlineList_getFirst(list);
+    for (uint32_t i = 0; i < list->count && node != nullptr; ++i, node = node->next) {
+        auto *record = reinterpret_cast<DDS_RegistryRecord *>(node);
+        if (std::strlen(record->name) == length && std::memcmp(record->name, name, length) == 0) {
+            return record;
+        }
+    }
+    return nullptr;
 }
 
 struct DDS_Registry *DDS_DomainParticipantFactory_get_registry(DDS_DomainParticipantFactory *self)

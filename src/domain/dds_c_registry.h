@@ -7,6 +7,7 @@
 
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "zizo/zizo_inline_list.h"
 
 struct DDS_RegistryConfiguration {
     DDS_Long maxNameLength;             /* longest accepted name, in characters */
@@ -21,7 +22,24 @@ struct DDS_RegistryConfiguration {
 typedef void *(*DDS_RegistryCreateFunction)(const char *name, void *param);
 typedef void (*DDS_RegistryFinalizeFunction)(const char *name, void *userObject, void *param);
 
-struct DDS_Registry;
+struct VOXOsapiSemaphore;
+struct ZIZOInlineList;
+
+/* One named record; its list node comes first, so a node of the registry's list is its record. */
+struct DDS_RegistryRecord {
+    struct ZIZOInlineListUserDataNode node;
+    char *name;                              /* the record's own copy, right after the record */
+    void *userObject;
+    DDS_Long refCount;
+    DDS_RegistryFinalizeFunction finalizeFunction;
+    void *finalizeParam;
+};
+
+struct DDS_Registry {
+    struct ZIZOInlineList *list;
+    struct DDS_RegistryConfiguration configuration;
+    struct VOXOsapiSemaphore *mutex;         /* NULL when not thread safe */
+};
 
 /* Out status of the operations below. */
 #define DDS_REGISTRY_STATUS_REFUSED   0
@@ -48,6 +66,9 @@ DDSCDllExport DDS_Long DDS_Registry_releaseRecord(struct DDS_Registry *self, con
 /* TRUE on success. */
 DDSCDllExport DDS_Boolean DDS_Registry_lock(struct DDS_Registry *self);
 DDSCDllExport DDS_Boolean DDS_Registry_unlock(struct DDS_Registry *self);
+/* The record of a registry's list with exactly that name, or NULL; takes no lock (the caller holds
+ * the registry's). */
+DDSCDllExport struct DDS_RegistryRecord *DDS_Registry_searchList(const struct ZIZOInlineList *list, const char *name);
 
 /* The factory's registry; NULL (logged) for a NULL factory. */
 DDSCDllExport struct DDS_Registry *DDS_DomainParticipantFactory_get_registry(DDS_DomainParticipantFactory *self);

@@ -74,6 +74,31 @@ TEST_F(RegistryTest, AssertFindAndReleaseShareOneObject)
     EXPECT_TRUE(DDS_Registry_delete(nullptr));
 }
 
+TEST_F(RegistryTest, SearchListFindsExactNamesWithoutLocking)
+{
+    DDS_Registry *registry = make();
+    ASSERT_NE(nullptr, registry);
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(registry->list, "a"));
+    DDS_Long status = -1;
+    DDS_Registry_assertRecord(&status, registry, "ab", create, &calls_, finalize, &calls_);
+    DDS_Registry_assertRecord(&status, registry, "a", create, &calls_, finalize, &calls_);
+    const DDS_RegistryRecord *record = DDS_Registry_searchList(registry->list, "ab");
+    ASSERT_NE(nullptr, record);
+    EXPECT_STREQ("ab", record->name);
+    EXPECT_EQ(&calls_.object, record->userObject);
+    EXPECT_EQ(1, record->refCount);
+    ASSERT_NE(nullptr, DDS_Registry_searchList(registry->list, "a"));
+    EXPECT_STREQ("a", DDS_Registry_searchList(registry->list, "a")->name);
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(registry->list, "abc"));
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(registry->list, ""));
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(nullptr, "a"));
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(registry->list, nullptr));
+    EXPECT_EQ(1, DDS_Registry_releaseRecord(registry, "ab"));
+    EXPECT_EQ(nullptr, DDS_Registry_searchList(registry->list, "ab"));
+    EXPECT_EQ(1, DDS_Registry_releaseRecord(registry, "a"));
+    EXPECT_TRUE(DDS_Registry_delete(registry));
+}
+
 TEST_F(RegistryTest, RefusesLongNamesAndAFullTable)
 {
     DDS_Registry *registry = make(1, 4, 1);
