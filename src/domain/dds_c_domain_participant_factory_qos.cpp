@@ -2,8 +2,11 @@
 #include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
 
 #include "common/dds_log.h"
+#include "domain/dds_c_entity_qos_text.hpp"
 
 namespace {
+
+using redevadi::entity_qos::baseOf;
 
 DDS_DomainParticipantFactoryQos makeDefault()
 {
@@ -145,6 +148,82 @@ DDS_Boolean DDS_DomainParticipantFactoryQos_is_consistentI(const struct DDS_Doma
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+const void *const DDS_DOMAINPARTICIPANTFACTORY_QOS_PRINT_ALL = &DDS_DOMAINPARTICIPANTFACTORY_QOS_DEFAULT;
+
+}  // extern "C"
+
+namespace {
+
+struct FactoryQosText {
+    using Qos = DDS_DomainParticipantFactoryQos;
+    static constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
+    static constexpr const char *kElement = "participant_factory_qos";
+    static constexpr const char *kTypeName = "DDS_DomainParticipantFactoryQos";
+    static constexpr const char *kSaveFailure = "Failed to save DDS_DomainParticipantFactoryQos";
+    static constexpr const char *kStringFailure = "Failed to obtain string for DDS_DomainParticipantFactoryQos object";
+    static constexpr const char *kDefaultName = "DDS_DomainParticipantFactoryQos defaultQos";
+    static const void *printAll() { return DDS_DOMAINPARTICIPANTFACTORY_QOS_PRINT_ALL; }
+    static DDS_ReturnCode_t initialize(Qos *qos) { return DDS_DomainParticipantFactoryQos_initialize(qos); }
+    static DDS_ReturnCode_t finalize(Qos *qos) { return DDS_DomainParticipantFactoryQos_finalize(qos); }
+    static DDS_Boolean equalsQuiet(const Qos *a, const Qos *b)
+    {
+        return DDS_DomainParticipantFactoryQos_equals_w_params(a, b, DDS_BOOLEAN_FALSE);
+    }
+    static const DDS_EntityNameQosPolicy *name(const Qos *) { return nullptr; }
+    static void saveMembers(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
+                            VOXXMLSaveContext *context)
+    {
+        DDS_EntityFactoryQosPolicy_save(&self->entity_factory, baseOf(self, base, &self->entity_factory), context);
+        // Not part of the public QoS language: written inside comments.
+        DDS_SystemResourceLimitsQosPolicy_save(&self->resource_limits, baseOf(self, base, &self->resource_limits),
+                                               DDS_BOOLEAN_TRUE, context);
+        DDS_ProfileQosPolicy_save(&self->profile, baseOf(self, base, &self->profile), DDS_BOOLEAN_TRUE, context);
+        DDS_LoggingQoSPolicy_save(&self->logging, baseOf(self, base, &self->logging), context);
+        DDS_MonitoringQosPolicy_save(&self->monitoring, baseOf(self, base, &self->monitoring), format->print_private,
+                                     context);
+    }
+};
+
+}  // namespace
+
+extern "C" {
+
+const void *DDS_DomainParticipantFactoryQos_get_print_all_sentinelI(void)
+{
+    return DDS_DOMAINPARTICIPANTFACTORY_QOS_PRINT_ALL;
+}
+
+void DDS_DomainParticipantFactoryQos_save(const struct DDS_DomainParticipantFactoryQos *self,
+                                          const struct DDS_DomainParticipantFactoryQos *base, const char *name,
+                                          struct VOXXMLSaveContext *context, const struct DDS_QosPrintFormat *format)
+{
+    redevadi::entity_qos::save<FactoryQosText>(self, base, name, context, format);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactoryQos_to_string_w_params(const struct DDS_DomainParticipantFactoryQos *self,
+                                                                   char *string, DDS_UnsignedLong *string_size,
+                                                                   const struct DDS_DomainParticipantFactoryQos *base,
+                                                                   const struct DDS_QosPrintFormat *format)
+{
+    return redevadi::entity_qos::toStringWithParams<FactoryQosText>(__func__, self, string, string_size, base, format);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactoryQos_to_string(const struct DDS_DomainParticipantFactoryQos *self,
+                                                          char *string, DDS_UnsignedLong *string_size)
+{
+    return redevadi::entity_qos::toString<FactoryQosText>(__func__, self, string, string_size);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactoryQos_print(const struct DDS_DomainParticipantFactoryQos *self)
+{
+    return redevadi::entity_qos::print<FactoryQosText>(__func__, self);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantFactoryQos_log(const struct DDS_DomainParticipantFactoryQos *self)
+{
+    return redevadi::entity_qos::log<FactoryQosText>(__func__, self);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -155,6 +156,71 @@ TEST_F(FactoryQosTest, ConsistencyOfTheResourceLimits)
         EXPECT_EQ(row.consistent, DDS_DomainParticipantFactoryQos_is_consistentI(&qos_) != 0) << row.max << "/" << row.initial;
         EXPECT_EQ(!row.consistent, capture.contains("resource_limits"));
     }
+}
+
+// The text forms: only what differs from the initial value, everything with the print-all
+// sentinel (the policies outside the public language in comments), the size query and a buffer
+// that is one byte short.
+TEST_F(FactoryQosTest, TextForms)
+{
+    const auto text = [](const DDS_DomainParticipantFactoryQos *qos, const void *base) {
+        DDS_UnsignedLong size = 0;
+        const DDS_QosPrintFormat format = {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE, 0};
+        const auto *baseQos = static_cast<const DDS_DomainParticipantFactoryQos *>(base);
+        if (DDS_DomainParticipantFactoryQos_to_string_w_params(qos, nullptr, &size, baseQos, &format) != DDS_RETCODE_OK) {
+            return std::string("<failed>");
+        }
+        std::string out(size, '\0');
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_to_string_w_params(qos, out.data(), &size, baseQos, &format));
+        out.resize(std::strlen(out.c_str()));
+        return out;
+    };
+    std::string unchanged(256, '\0');
+    DDS_UnsignedLong size = static_cast<DDS_UnsignedLong>(unchanged.size());
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_to_string(&qos_, unchanged.data(), &size));
+    unchanged.resize(std::strlen(unchanged.c_str()));
+    EXPECT_NE(std::string::npos, unchanged.find("participant_factory_qos"));
+    EXPECT_EQ(std::string::npos, unchanged.find("autoenable_created_entities"));
+
+    qos_.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    // Against an initial record (not the default constant itself: its address is the sentinel).
+    DDS_DomainParticipantFactoryQos initial;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_initialize(&initial));
+    const std::string changed = text(&qos_, &initial);
+    DDS_DomainParticipantFactoryQos_finalize(&initial);
+    EXPECT_NE(std::string::npos, changed.find("autoenable_created_entities"));
+    EXPECT_EQ(std::string::npos, changed.find("resource_limits"));
+    EXPECT_EQ(std::string::npos, changed.find("logging"));
+
+    const std::string all = text(&qos_, DDS_DOMAINPARTICIPANTFACTORY_QOS_PRINT_ALL);
+    EXPECT_EQ(DDS_DOMAINPARTICIPANTFACTORY_QOS_PRINT_ALL, DDS_DomainParticipantFactoryQos_get_print_all_sentinelI());
+    EXPECT_NE(std::string::npos, all.find("logging"));
+    EXPECT_NE(std::string::npos, all.find("monitoring"));
+    const size_t limits = all.find("resource_limits");
+    ASSERT_NE(std::string::npos, limits);
+    EXPECT_NE(std::string::npos, all.rfind("<!--", limits)) << all;
+
+    // The size query, then exactly that size; one byte less is refused with the size given back.
+    DDS_UnsignedLong needed = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_to_string(&qos_, nullptr, &needed));
+    std::string exact(needed, '\0');
+    DDS_UnsignedLong exactSize = needed;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_to_string(&qos_, exact.data(), &exactSize));
+    DDS_UnsignedLong shortSize = needed - 1;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactoryQos_to_string(&qos_, exact.data(), &shortSize));
+        EXPECT_EQ(needed, shortSize);
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactoryQos_to_string(nullptr, exact.data(), &shortSize));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactoryQos_print(nullptr));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactoryQos_log(nullptr));
+    }
+    // Printing writes the text to the log's plain output; logging does nothing while the domain's
+    // local-status messages are off.
+    testsupport::LogCapture printed;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_print(&qos_));
+    EXPECT_TRUE(printed.contains("autoenable_created_entities"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_log(&qos_));
 }
 
 TEST_F(FactoryQosTest, GetAndSetQos)
