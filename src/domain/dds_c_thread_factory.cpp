@@ -7,41 +7,6 @@
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
 
-struct DDS_ThreadFactoryAdapter {
-    struct VOXOsapiThreadFactory *osapiFactory;
-    struct DDS_ThreadFactory userFactory;
-};
-
-namespace {
-
-void *adapterCreateThread(VOXOsapiThreadFactory *factory, const char *name, int priority, int options,
-                          int stackSize, const VOXOsapiCpuBitmap *cpuSet, VOXOsapiThreadOnSpawnedMethod routine,
-                          void *param)
-{
-    auto *self = static_cast<DDS_ThreadFactoryAdapter *>(VOXOsapiThreadFactory_getUserObject(factory));
-    DDS_ThreadSettings_t settings;
-    DDS_ThreadSettings_t_initialize(&settings);
-    settings.priority = priority;
-    settings.mask = options;
-    settings.stack_size = stackSize;
-    void *thread = nullptr;
-    if (cpuSet != nullptr && DDS_ThreadSettings_CpuListFromBitmap(cpuSet, &settings) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "convert CPU list from CPU bit map");
-    } else {
-        thread = self->userFactory.create_thread(self->userFactory.factory_data, name, &settings, routine, param);
-    }
-    DDS_ThreadSettings_t_finalize(&settings);
-    return thread;
-}
-
-void adapterDeleteThread(VOXOsapiThreadFactory *factory, void *thread)
-{
-    auto *self = static_cast<DDS_ThreadFactoryAdapter *>(VOXOsapiThreadFactory_getUserObject(factory));
-    self->userFactory.delete_thread(self->userFactory.factory_data, thread);
-}
-
-}  // namespace
-
 extern "C" {
 
 const struct DDS_ThreadFactory DDS_THREAD_FACTORY_USE_DEFAULT = {nullptr, nullptr, nullptr};
@@ -58,10 +23,7 @@ struct DDS_ThreadFactoryAdapter *DDS_ThreadFactoryAdapter_fromThreadFactory(cons
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "DDS_ThreadFactoryAdapter");
         return nullptr;
     }
-    self->userFactory = *thread_factory;
-    self->osapiFactory = VOXOsapiThreadFactory_new(adapterCreateThread, adapterDeleteThread, self);
-    if (self->osapiFactory == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "VOXOsapiThreadFactory");
+    if (!DDS_ThreadFactoryAdapter_initialize(self, thread_factory)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "DDS_ThreadFactoryAdapter object");
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
@@ -69,15 +31,75 @@ struct DDS_ThreadFactoryAdapter *DDS_ThreadFactoryAdapter_fromThreadFactory(cons
     return self;
 }
 
+DDS_Boolean DDS_ThreadFactoryAdapter_initialize(struct DDS_ThreadFactoryAdapter *self,
+                                                const struct DDS_ThreadFactory *thread_factory)
+{
+    if (self == nullptr || thread_factory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "thread_factory");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->osapiFactory = nullptr;
+    self->userFactory = DDS_ThreadFactory {nullptr, nullptr, nullptr};
+    self->osapiFactory =
+            VOXOsapiThreadFactory_new(DDS_ThreadFactoryAdapter_createThread, DDS_ThreadFactoryAdapter_deleteThread, self);
+    if (self->osapiFactory == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "VOXOsapiThreadFactory");
+        DDS_ThreadFactoryAdapter_finalize(self);
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->userFactory = *thread_factory;
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_ThreadFactoryAdapter_finalize(struct DDS_ThreadFactoryAdapter *self)
+{
+    if (self != nullptr && self->osapiFactory != nullptr) {
+        VOXOsapiThreadFactory_delete(self->osapiFactory);
+        self->osapiFactory = nullptr;
+    }
+}
+
 void DDS_ThreadFactoryAdapter_delete(struct DDS_ThreadFactoryAdapter *self)
 {
     if (self == nullptr) {
         return;
     }
-    if (self->osapiFactory != nullptr) {
-        VOXOsapiThreadFactory_delete(self->osapiFactory);
-    }
+    DDS_ThreadFactoryAdapter_finalize(self);
     VOXOsapiHeap_freeStructure(self);
+}
+
+void *DDS_ThreadFactoryAdapter_createThread(struct VOXOsapiThreadFactory *factory, const char *name, int priority,
+                                           int options, int stack_size, const struct VOXOsapiCpuBitmap *cpu_set,
+                                           DDS_ThreadFactory_OnSpawnedMethod routine, void *param)
+{
+    auto *self = static_cast<DDS_ThreadFactoryAdapter *>(VOXOsapiThreadFactory_getUserObject(factory));
+    if (self == nullptr || self->userFactory.create_thread == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "factory");
+        return nullptr;
+    }
+    DDS_ThreadSettings_t settings;
+    DDS_ThreadSettings_t_initialize(&settings);
+    settings.priority = priority;
+    settings.mask = options;
+    settings.stack_size = stack_size;
+    void *thread = nullptr;
+    if (cpu_set != nullptr && DDS_ThreadSettings_CpuListFromBitmap(cpu_set, &settings) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "convert CPU list from CPU bit map");
+    } else {
+        thread = self->userFactory.create_thread(self->userFactory.factory_data, name, &settings, routine, param);
+    }
+    DDS_ThreadSettings_t_finalize(&settings);
+    return thread;
+}
+
+void DDS_ThreadFactoryAdapter_deleteThread(struct VOXOsapiThreadFactory *factory, void *thread)
+{
+    auto *self = static_cast<DDS_ThreadFactoryAdapter *>(VOXOsapiThreadFactory_getUserObject(factory));
+    if (self == nullptr || self->userFactory.delete_thread == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "factory");
+        return;
+    }
+    self->userFactory.delete_thread(self->userFactory.factory_data, thread);
 }
 
 struct VOXOsapiThreadFactory *DDS_ThreadFactoryAdapter_asOsapiFactory(struct DDS_ThreadFactoryAdapter *self)

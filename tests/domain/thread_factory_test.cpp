@@ -121,6 +121,32 @@ TEST_F(FactoryTest, AdapterHandsTheCoresSettingsToTheApplication)
     DDS_ThreadFactoryAdapter_delete(adapter);
 }
 
+// An adapter record the caller holds: initialized over the application's factory, its core factory
+// calls through to it directly, and finalizing twice is harmless.
+TEST_F(FactoryTest, AdapterRecordInitializedAndFinalizedInPlace)
+{
+    RecordingFactory user(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+    DDS_ThreadFactoryAdapter adapter;
+    ASSERT_TRUE(DDS_ThreadFactoryAdapter_initialize(&adapter, &user.record));
+    EXPECT_EQ(&user, adapter.userFactory.factory_data);
+    ASSERT_NE(nullptr, adapter.osapiFactory);
+    Seen seen;
+    void *thread = DDS_ThreadFactoryAdapter_createThread(adapter.osapiFactory, "kvInPlace", 0, 0, 0, nullptr,
+                                                         routine, &seen);
+    ASSERT_NE(nullptr, thread);
+    DDS_ThreadFactoryAdapter_deleteThread(adapter.osapiFactory, thread);
+    EXPECT_EQ(1, seen.runs.load());
+    EXPECT_EQ(1, user.deleted);
+    EXPECT_EQ("kvInPlace", user.name);
+    EXPECT_TRUE(user.cpus.empty());
+    DDS_ThreadFactoryAdapter_finalize(&adapter);
+    EXPECT_EQ(nullptr, adapter.osapiFactory);
+    DDS_ThreadFactoryAdapter_finalize(&adapter);
+    LogCapture log;
+    EXPECT_FALSE(DDS_ThreadFactoryAdapter_initialize(nullptr, &user.record));
+    EXPECT_FALSE(DDS_ThreadFactoryAdapter_initialize(&adapter, nullptr));
+}
+
 // The default factory starts a real, named thread; a real-time priority or CPU binding the system
 // refuses is dropped and the thread runs all the same.
 TEST_F(FactoryTest, DefaultFactoryStartsNamedThreadsWhateverTheSystemAllows)

@@ -26,9 +26,14 @@ struct DDS_ThreadFactory {
 };
 typedef struct DDS_ThreadFactory DDS_ThreadFactory;
 
-/* Presents a DDS_ThreadFactory to the core as one of its thread factories. */
-struct DDS_ThreadFactoryAdapter;
 struct VOXOsapiThreadFactory;
+struct VOXOsapiCpuBitmap;
+
+/* Presents a DDS_ThreadFactory to the core as one of its thread factories. */
+struct DDS_ThreadFactoryAdapter {
+    struct VOXOsapiThreadFactory *osapiFactory;   /* the core's factory; its user object is the adapter */
+    struct DDS_ThreadFactory userFactory;         /* a copy of the wrapped record */
+};
 
 DDS_EXTERN_C_BEGIN
 
@@ -49,6 +54,19 @@ DDSCDllExport struct DDS_ThreadFactory DDS_DomainParticipantFactory_get_default_
 DDSCDllExport struct DDS_ThreadFactoryAdapter *DDS_ThreadFactoryAdapter_fromThreadFactory(
         const struct DDS_ThreadFactory *thread_factory);
 DDSCDllExport void DDS_ThreadFactoryAdapter_delete(struct DDS_ThreadFactoryAdapter *self);
+/* Fills a caller's adapter record: a new core factory over it and a copy of thread_factory. FALSE
+ * (logged, the record finalized) when the core factory cannot be made. */
+DDSCDllExport DDS_Boolean DDS_ThreadFactoryAdapter_initialize(struct DDS_ThreadFactoryAdapter *self,
+                                                              const struct DDS_ThreadFactory *thread_factory);
+/* Deletes the core factory of the record, if any. */
+DDSCDllExport void DDS_ThreadFactoryAdapter_finalize(struct DDS_ThreadFactoryAdapter *self);
+/* The core factory's functions: the wrapped record's create_thread with the core's priority, kind
+ * mask, stack size and CPU set as thread settings, and its delete_thread. */
+DDSCDllExport void *DDS_ThreadFactoryAdapter_createThread(struct VOXOsapiThreadFactory *factory, const char *name,
+                                                         int priority, int options, int stack_size,
+                                                         const struct VOXOsapiCpuBitmap *cpu_set,
+                                                         DDS_ThreadFactory_OnSpawnedMethod routine, void *param);
+DDSCDllExport void DDS_ThreadFactoryAdapter_deleteThread(struct VOXOsapiThreadFactory *factory, void *thread);
 /* The core thread factory that calls the wrapped DDS_ThreadFactory. */
 DDSCDllExport struct VOXOsapiThreadFactory *DDS_ThreadFactoryAdapter_asOsapiFactory(
         struct DDS_ThreadFactoryAdapter *self);
