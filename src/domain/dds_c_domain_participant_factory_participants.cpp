@@ -120,27 +120,6 @@ DDS_XMLObject *resolveProfile(DDS_DomainParticipantFactory *self, const char *li
 }
 
 /* Stores a default participant QoS; the factory lock is held. */
-DDS_ReturnCode_t setDefaultParticipantQosLocked(DDS_DomainParticipantFactory *self,
-                                                const DDS_DomainParticipantQos *qos)
-{
-    ScopedQos builtin;
-    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
-        if (DDS_DomainParticipantQos_get_defaultI(&builtin.qos) != DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                     "Default Participant QoS");
-            return DDS_RETCODE_OK;
-        }
-        qos = &builtin.qos;
-    }
-    const DDS_ReturnCode_t consistent = DDS_DomainParticipantQos_is_consistentI(qos, nullptr, -1);
-    if (consistent != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
-                                 "Default Participant QoS");
-        return consistent;
-    }
-    return DDS_DomainParticipantQos_copy(self->defaultParticipantQos, qos);
-}
-
 void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNode *node)
 {
     DDS_DomainParticipantFactoryParticipants &list = self->participantList;
@@ -288,6 +267,31 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticip
 
 // ---- Default participant QoS --------------------------------------------------------------------
 
+DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qosI(DDS_DomainParticipantFactory *self,
+                                                                          const DDS_DomainParticipantQos *qos)
+{
+    if (self == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ScopedQos builtin;
+    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
+        if (DDS_DomainParticipantQos_get_defaultI(&builtin.qos) != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     "Default Participant QoS");
+            return DDS_RETCODE_OK;
+        }
+        qos = &builtin.qos;
+    }
+    const DDS_ReturnCode_t consistent = DDS_DomainParticipantQos_is_consistentI(qos, nullptr, -1);
+    if (consistent != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                 "Default Participant QoS");
+        return consistent;
+    }
+    return DDS_DomainParticipantQos_copy(self->defaultParticipantQos, qos);
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(DDS_DomainParticipantFactory *self)
 {
     if (self->qosProvider == nullptr) {
@@ -303,7 +307,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(DDS
                                  "Default Participant QoS");
         return found;
     }
-    return setDefaultParticipantQosLocked(self, &qos.qos);
+    return DDS_DomainParticipantFactory_set_default_participant_qosI(self, &qos.qos);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_DomainParticipantFactory *self,
@@ -318,7 +322,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos(DDS_Do
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return DDS_RETCODE_ERROR;
     }
-    const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, qos);
+    const DDS_ReturnCode_t result = DDS_DomainParticipantFactory_set_default_participant_qosI(self, qos);
     if (!lock.unlock()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
     }
@@ -351,7 +355,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
         if (participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
             return DDS_RETCODE_ERROR;
         }
-        const DDS_ReturnCode_t result = setDefaultParticipantQosLocked(self, &qos.qos);
+        const DDS_ReturnCode_t result = DDS_DomainParticipantFactory_set_default_participant_qosI(self, &qos.qos);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
         }

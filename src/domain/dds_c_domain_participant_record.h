@@ -382,6 +382,10 @@ DDSCDllExport DDS_Long DDS_DomainParticipantFactory_load_participant_countI(DDS_
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipantFactory *self,
                                                                           DDS_Boolean reload,
                                                                           DDS_Boolean reset_qos);
+/* Checks (without a domain) and stores a default participant QoS; DDS_PARTICIPANT_QOS_DEFAULT
+ * stands for the library's built-in default. Called with the factory mutex held. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qosI(
+        DDS_DomainParticipantFactory *self, const struct DDS_DomainParticipantQos *qos);
 /* With the factory mutex held: the default participant QoS becomes the participant QoS of the
  * loaded documents' default QoS element, when there is one (else nothing changes). */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(

@@ -15,6 +15,7 @@ struct DAVESequenceProperty;
 struct DDS_PropertyQosPolicy;
 struct DDS_ProductVersion_t;
 struct DDS_TagSeq;
+struct DDS_Tag;
 struct DDS_StringSeq;
 
 /* Validation actions ("dds.participant.property_validation_action"). */

@@ -517,6 +517,21 @@ TEST_F(ParticipantTest, DefaultParticipantQosOfTheFactory)
     Qos restored;
     ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &restored.value), DDS_RETCODE_OK);
     EXPECT_EQ(restored.value.participant_name.name, nullptr);
+
+    // The store itself (under the factory's lock): an inconsistent QoS is refused and the stored
+    // default stays; NULL arguments are refused.
+    restored.value.wire_protocol.rtps_well_known_ports.domain_id_gain = 0;
+    {
+        testsupport::LogCapture log;
+        EXPECT_NE(DDS_DomainParticipantFactory_set_default_participant_qosI(factory_, &restored.value), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipantFactory_set_default_participant_qosI(nullptr, &restored.value),
+                  DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DomainParticipantFactory_set_default_participant_qosI(factory_, nullptr),
+                  DDS_RETCODE_BAD_PARAMETER);
+    }
+    Qos unchanged;
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &unchanged.value), DDS_RETCODE_OK);
+    EXPECT_NE(unchanged.value.wire_protocol.rtps_well_known_ports.domain_id_gain, 0);
 }
 
 // A Cyclone DDS participant (ddsperf, run as a black box) and this one discover each other on
