@@ -270,7 +270,7 @@ public:
         return true;
     }
 
-    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &,
+    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
                     const netio::Locator &receivedOn) override
     {
         /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
@@ -279,7 +279,7 @@ public:
             return;
         }
         threadReceiveCount() += 1;
-        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
+        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address), source);
         ParseStatistics local;
         /* Readers whose listeners left work to the end of the message (announcing its samples
          * once) finish it now; the dispatcher's reader list keeps them alive until then. */
@@ -760,7 +760,10 @@ private:
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
-        Dispatcher(Impl &impl, bool viaMulticast) : impl_(impl), viaMulticast_(viaMulticast) {}
+        Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source)
+            : impl_(impl), viaMulticast_(viaMulticast), source_(source)
+        {
+        }
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
             if (impl_.ignoredSource(ctx.sourcePrefix)) {
@@ -791,13 +794,13 @@ private:
         void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
         {
             if (auto writer = writerFor(ctx, m.writerId)) {
-                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m);
+                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
             }
         }
         void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
         {
             if (auto writer = writerFor(ctx, m.writerId)) {
-                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m);
+                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
             }
         }
         void onAppAck(const ReceiveContext &ctx, const AppAckSubmessage &m) override
@@ -849,6 +852,7 @@ private:
 
         Impl &impl_;
         const bool viaMulticast_;
+        const netio::Locator &source_;
         std::shared_ptr<const ReaderList> list_;
     };
 

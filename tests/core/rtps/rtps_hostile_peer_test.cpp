@@ -1,0 +1,222 @@
+// What a peer that sends made-up datagrams can and cannot make a participant do: a reader that asks
+// for repairs and never acknowledges them gets a few times what it sends, at one of its locators;
+// a reader whose locators include one it cannot be reached at besides one it can still gets every
+// change.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "event/event_thread.h"
+#include "netio/netio_udp.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
+#include "rtps_match_counter.h"
+#include "rtps_sample_collector.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+netio::Locator loopback(uint32_t port)
+{
+    return netio::makeUdpv4Locator(0x7f000001u, port);
+}
+
+/* Counts the octets a writer sends, per destination. */
+class CountingHost : public EndpointHost {
+public:
+    CountingHost() : events_("test-hostile") { prefix_.fill(1); }
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    event::EventThread &events() override { return events_; }
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto &d : destinations) {
+            octets_[d] += size;
+        }
+    }
+    std::size_t messageSizeMax() const override { return 65000; }
+
+    uint64_t total()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint64_t sum = 0;
+        for (const auto &[d, n] : octets_) {
+            sum += n;
+        }
+        return sum;
+    }
+    std::map<netio::Locator, uint64_t> perDestination()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return octets_;
+    }
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        octets_.clear();
+    }
+
+private:
+    GuidPrefix prefix_{};
+    event::EventThread events_;
+    std::mutex mutex_;
+    std::map<netio::Locator, uint64_t> octets_;
+};
+
+const Guid kFakeReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
+
+}  // namespace
+
+/* A reader that announced sixteen locators and asks again and again for every change it knows
+ * of, acknowledging none: what the writer sends back stays within a few times the octets of its
+ * requests, and goes to one locator. */
+TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsRequests)
+{
+    CountingHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.maxSamples = 512;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    std::vector<netio::Locator> locators;
+    for (uint32_t i = 0; i < 16; ++i) {
+        locators.push_back(loopback(20000 + i));
+    }
+    writer->matchReader(kFakeReader, locators, true);
+    std::vector<uint8_t> payload(1024, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                VOXNtpTime{1, 0}, 1s));
+    }
+    host.reset();
+    AckNackSubmessage m;
+    m.readerId = kFakeReader.entityId;
+    m.writerId = config.entityId;
+    m.readerSnState.base = 1;
+    for (SequenceNumber sn = 1; sn <= 256; ++sn) {
+        m.readerSnState.add(sn);
+    }
+    /* The octets of one request on the wire: the message header and the submessage. */
+    const uint64_t requestOctets = 20 + ackNackSubmessageSize(m.readerSnState);
+    constexpr uint32_t kRequests = 4000;
+    uint64_t firstHalf = 0;
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        m.count = i;
+        writer->onAckNack(kFakeReader, m, loopback(40000));
+        /* Past the time within which a repair is not sent again. */
+        event::Clock::advance(6ms);
+        if (i == kRequests / 2) {
+            firstHalf = host.total();
+        }
+    }
+    const uint64_t out = host.total();
+    const uint64_t in = kRequests * requestOctets;
+    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
+    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    EXPECT_GT(out, 0u);  // it is still answered
+    EXPECT_EQ(1u, host.perDestination().size());
+    writer->close();
+}
+
+namespace {
+
+std::vector<uint8_t> payloadFor(uint32_t value)
+{
+    std::vector<uint8_t> payload(64, 0);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    return payload;
+}
+
+/* A UDP port on loopback that nobody listens at. */
+uint32_t closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void) bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    (void) getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+/* Repairs go to one locator of a reader: a reader that announced a locator nobody listens at
+ * besides its own (ordered before it or after it) still gets every change of a reliable writer
+ * over a lossy link. */
+TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
+{
+    const uint32_t dead = closedPort();
+    for (const bool deadFirst : {true, false}) {
+        SCOPED_TRACE(deadFirst ? "unreachable locator first" : "unreachable locator last");
+        auto config = testsupport::isolatedParticipantConfig();
+        config.udpv4Property.receiveSocketBufferSize = 4 << 20;
+        auto a = Participant::create(config);
+        auto b = Participant::create(config);
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        testsupport::SampleCollector collector;
+        WriterConfig wc;
+        wc.qos.history = disc::HistoryKind::KeepAll;
+        wc.maxSamples = 256;
+        wc.heartbeatPeriod = 20ms;
+        auto writer = a->createWriter(wc);
+        auto reader = b->createReader(ReaderConfig{}, &collector);
+        ASSERT_NE(nullptr, writer);
+        ASSERT_NE(nullptr, reader);
+        std::vector<netio::Locator> readerLocators = b->defaultUnicastLocators();
+        ASSERT_FALSE(readerLocators.empty());
+        netio::Locator unreachable = readerLocators[0];
+        /* The writer orders a reader's locators: the port puts the unreachable one where wanted. */
+        unreachable.port = deadFirst ? std::min(dead, readerLocators[0].port - 1000) : 60000 + dead % 5000;
+        readerLocators.push_back(unreachable);
+        writer->matchReader(reader->guid(), readerLocators, true);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+        ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 100));
+        ASSERT_TRUE(netio::setUdpDropPermille(b->transports()[0], 100));
+        constexpr uint32_t kCount = 2000;
+        for (uint32_t i = 1; i <= kCount; ++i) {
+            const auto payload = payloadFor(i);
+            ASSERT_EQ(VOX_RETCODE_OK,
+                      writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
+        }
+        ASSERT_TRUE(collector.waitFor(kCount, 60s));
+        const auto samples = collector.samples();
+        for (uint32_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(i + 1, samples[i].sn);
+        }
+        EXPECT_GT(writer->statistics().repairsSent, 0u);
+        ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 0));
+        ASSERT_TRUE(netio::setUdpDropPermille(b->transports()[0], 0));
+        EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    }
+}
+
