@@ -385,6 +385,17 @@ public:
         return result;
     }
 
+    bool remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        *out = it->second.data;
+        return true;
+    }
+
     ParseStatistics statistics() const
     {
         ParseStatistics stats;
@@ -525,6 +536,10 @@ public:
     std::vector<disc::EndpointData> remoteEndpoints() const
     {
         return sedp_ != nullptr ? sedp_->remoteEndpoints() : std::vector<disc::EndpointData>{};
+    }
+    bool remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
+    {
+        return sedp_ != nullptr && sedp_->remoteEndpoint(guid, out);
     }
 
     std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
@@ -1551,6 +1566,14 @@ std::vector<netio::Locator> Participant::defaultUnicastLocators() const { return
 bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateLocators(announceEndpoints); }
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool Participant::remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const
+{
+    return impl_->remoteParticipant(prefix, out);
+}
+bool Participant::remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
+{
+    return impl_->remoteEndpoint(guid, out);
+}
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 {

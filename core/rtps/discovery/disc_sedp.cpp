@@ -283,10 +283,22 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<EndpointData> result;
+        result.reserve(remotes_.size());
         for (const auto &[guid, data] : remotes_) {
             result.push_back(data);
         }
         return result;
+    }
+
+    bool remoteEndpoint(const Guid &guid, EndpointData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(guid);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        *out = it->second;
+        return true;
     }
 
 private:
@@ -654,5 +666,9 @@ void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_-
 bool EndpointDiscovery::ignoreRemote(const Guid &guid) { return impl_->ignoreRemote(guid); }
 bool EndpointDiscovery::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool EndpointDiscovery::remoteEndpoint(const Guid &guid, EndpointData *out) const
+{
+    return impl_->remoteEndpoint(guid, out);
+}
 
 }  // namespace vox::disc

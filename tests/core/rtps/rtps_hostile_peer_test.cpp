@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -220,3 +221,59 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
     }
 }
 
+
+/* One remote endpoint or participant is found by its GUID among thousands, with what it
+ * announced (the presentation layer reads a writer's ownership strength this way on every match,
+ * rather than copying the whole table); unknown ones are not found. */
+TEST(HostilePeer, ARemoteEndpointIsFoundByItsGuidAmongThousands)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto config = testsupport::loopbackParticipantConfig(domain);
+    config.initialPeers.clear();
+    auto local = Participant::create(config);
+    ASSERT_NE(nullptr, local);
+    GuidPrefix remote{};
+    remote.fill(0x77);
+    {
+        disc::ParticipantData d;
+        d.guid = Guid{remote, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        d.metatrafficUnicast = {loopback(9)};
+        d.defaultUnicast = {loopback(9)};
+        d.entityName = "remote";
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             disc::kBuiltinPublicationsAnnouncer;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(remote);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        local->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    constexpr uint32_t kEndpoints = 3000;
+    for (uint32_t n = 1; n <= kEndpoints; ++n) {
+        disc::EndpointData e;
+        e.guid = Guid{remote, EntityId{(n << 8) | 0x02u}};
+        e.participantGuid = Guid{remote, kEntityIdParticipant};
+        e.topicName = "Topic" + std::to_string(n % 7);
+        e.typeName = "Type";
+        e.qos.ownershipStrength = static_cast<int32_t>(n);
+        const auto payload = disc::encodeEndpointData(e);
+        MessageBuilder b(remote);
+        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+               payload.size(), false);
+        b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+        local->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    ASSERT_EQ(kEndpoints, local->remoteEndpoints().size());
+    disc::EndpointData endpoint;
+    ASSERT_TRUE(local->remoteEndpoint(Guid{remote, EntityId{(1234u << 8) | 0x02u}}, &endpoint));
+    EXPECT_EQ(1234, endpoint.qos.ownershipStrength);
+    EXPECT_EQ("Topic2", endpoint.topicName);
+    EXPECT_FALSE(local->remoteEndpoint(Guid{remote, EntityId{((kEndpoints + 1) << 8) | 0x02u}}, &endpoint));
+    disc::ParticipantData participant;
+    ASSERT_TRUE(local->remoteParticipant(remote, &participant));
+    EXPECT_EQ("remote", participant.entityName);
+    GuidPrefix unknown{};
+    unknown.fill(0x78);
+    EXPECT_FALSE(local->remoteParticipant(unknown, &participant));
+}
