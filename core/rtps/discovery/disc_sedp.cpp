@@ -16,7 +16,10 @@ using rtps::GuidPrefix;
 
 namespace {
 
-/* A peer cannot make a participant keep more remote endpoints than this. */
+/* A peer cannot make a participant keep more remote endpoints than this. When the table is full,
+ * the remote endpoint announced first among those that were never matched with a local one makes
+ * room for a new one, so that endpoints announced in a flood (that match nothing here) do not
+ * lock out those announced after them. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
 /* Whether two announcements of an endpoint say the same (the types fetched or held here aside). */
@@ -212,18 +215,16 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             participants_.erase(prefix);
-            for (auto it = remotes_.begin(); it != remotes_.end();) {
-                if (it->first.prefix == prefix) {
-                    try {
-                        gone.push_back(it->first);
-                    } catch (const std::bad_alloc &) {
-                    }
-                    unpairRemote(it->first, &actions);
-                    waiting_.erase(it->first);
-                    it = remotes_.erase(it);
-                } else {
-                    ++it;
+            /* The table is ordered by GUID: the participant's endpoints are next to each other. */
+            for (auto it = remotes_.lower_bound(Guid{prefix, rtps::EntityId{0}});
+                 it != remotes_.end() && it->first.prefix == prefix;) {
+                try {
+                    gone.push_back(it->first);
+                } catch (const std::bad_alloc &) {
                 }
+                unpairRemote(it->first, &actions);
+                waiting_.erase(it->first);
+                it = eraseRemote(it);
             }
         }
         run(actions);
@@ -246,7 +247,7 @@ public:
                 ignoredEndpoints_.insert(guid);
             }
             waiting_.erase(guid);
-            if (remotes_.erase(guid) != 0) {
+            if (eraseRemote(guid)) {
                 unpairRemote(guid, &actions);
             }
         }
@@ -269,7 +270,7 @@ public:
                 if (it->second.topicName == topicName) {
                     waiting_.erase(it->first);
                     unpairRemote(it->first, &actions);
-                    it = remotes_.erase(it);
+                    it = eraseRemote(it);
                 } else {
                     ++it;
                 }
@@ -383,6 +384,9 @@ private:
         const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
                               r.qos.reliability == ReliabilityKind::Reliable;
         const bool isNew = pairs_.insert(key).second;
+        if (isNew) {
+            everMatched(remote.guid);
+        }
         if (localIsWriter) {
             auto writer = local.writer;
             const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
@@ -462,6 +466,63 @@ private:
         }
     }
 
+    /* Under the lock: removes a remote endpoint from the table and from the arrivals. */
+    std::map<Guid, EndpointData>::iterator eraseRemote(std::map<Guid, EndpointData>::iterator it)
+    {
+        everMatched(it->first);
+        return remotes_.erase(it);
+    }
+    bool eraseRemote(const Guid &guid)
+    {
+        auto it = remotes_.find(guid);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        eraseRemote(it);
+        return true;
+    }
+    /* Under the lock: the remote endpoint was matched (or is gone): never pushed out for room. */
+    void everMatched(const Guid &guid)
+    {
+        auto it = arrivalOf_.find(guid);
+        if (it != arrivalOf_.end()) {
+            unmatchedArrivals_.erase(it->second);
+            arrivalOf_.erase(it);
+        }
+    }
+    /* Under the lock, with a full table: forgets the remote endpoint announced first among those
+     * never matched (`pushedOut`), unless none is (then false). Logged once until the table has
+     * room again. */
+    bool makeRoom(Guid *pushedOut)
+    {
+        for (auto oldest = unmatchedArrivals_.begin(); oldest != unmatchedArrivals_.end();) {
+            const Guid guid = oldest->second;
+            ++oldest;
+            if (waiting_.count(guid) != 0) {
+                continue;  // its type is being fetched: it may match
+            }
+            if (!tableFullLogged_) {
+                tableFullLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                       VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote endpoints: the table of %zu is full; the earliest never matched "
+                                       "make room for new ones (logged once)\n",
+                                       remotes_.size());
+            }
+            eraseRemote(guid);
+            *pushedOut = guid;
+            return true;
+        }
+        if (!tableRefusalLogged_) {
+            tableRefusalLogged_ = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "remote endpoints: the table of %zu matched ones is full; new ones are not "
+                                   "discovered until a place frees (logged once)\n",
+                                   remotes_.size());
+        }
+        return false;
+    }
+
     void unpairRemote(const Guid &remote, std::vector<Action> *actions)
     {
         for (auto p = pairs_.begin(); p != pairs_.end();) {
@@ -496,7 +557,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 waiting_.erase(guid);
-                if (remotes_.erase(guid) != 0) {
+                if (eraseRemote(guid)) {
                     known = true;
                     unpairRemote(guid, &actions);
                 }
@@ -515,12 +576,21 @@ private:
             }
             bool first = false;
             bool changed = false;
+            Guid pushedOut;
+            bool evicted = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
-                    ignoredTopics_.count(data.topicName) != 0 ||
-                    (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
+                    ignoredTopics_.count(data.topicName) != 0) {
                     return;
+                }
+                if (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints) {
+                    if (!makeRoom(&pushedOut)) {
+                        return;
+                    }
+                    evicted = true;
+                } else if (remotes_.size() + 1 < kMaxRemoteEndpoints) {
+                    tableFullLogged_ = tableRefusalLogged_ = false;
                 }
                 // What the builtin topics report of the endpoint's origin.
                 const ParticipantData &origin = participants_.at(data.guid.prefix);
@@ -536,11 +606,19 @@ private:
                 first = known == remotes_.end();
                 changed = !first && !announcedEqual(known->second, data);
                 remotes_[data.guid] = data;
+                if (first) {
+                    const uint64_t arrival = ++arrivals_;
+                    unmatchedArrivals_.emplace(arrival, data.guid);
+                    arrivalOf_[data.guid] = arrival;
+                }
                 for (auto &[guid, local] : locals_) {
                     if ((local.writer != nullptr) != data.isWriter()) {
                         pair(local, data, &actions);
                     }
                 }
+            }
+            if (evicted) {
+                host_.remoteEndpointLost(pushedOut, false);
             }
             if (first) {
                 host_.remoteEndpointDiscovered(data);
@@ -609,6 +687,12 @@ private:
     mutable std::mutex mutex_;
     std::map<GuidPrefix, ParticipantData> participants_;
     std::map<Guid, EndpointData> remotes_;
+    /* The remote endpoints never matched with a local one, by arrival (see kMaxRemoteEndpoints). */
+    std::map<uint64_t, Guid> unmatchedArrivals_;
+    std::map<Guid, uint64_t> arrivalOf_;
+    uint64_t arrivals_ = 0;
+    bool tableFullLogged_ = false;
+    bool tableRefusalLogged_ = false;
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
     /* Match-listener calls in progress: (local endpoint, calling thread). */

@@ -1,7 +1,8 @@
 // What a peer that sends made-up datagrams can and cannot make a participant do: a reader that asks
 // for repairs and never acknowledges them gets a few times what it sends, at one of its locators;
 // a reader whose locators include one it cannot be reached at besides one it can still gets every
-// change.
+// change; a flood of announced participants or endpoints that do not exist never locks out real
+// ones that come later; a new participant is answered at one of its locators.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -221,6 +222,243 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
     }
 }
 
+namespace {
+
+/* Made-up participants, announced from one UDP socket on loopback. */
+class Forger {
+public:
+    Forger()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void) bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        (void) getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        int buffer = 8 << 20;
+        (void) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
+    ~Forger() { close(fd_); }
+
+    static GuidPrefix prefixOf(uint32_t n)
+    {
+        GuidPrefix prefix{};
+        prefix.fill(0x66);
+        std::memcpy(prefix.data() + 8, &n, 4);
+        return prefix;
+    }
+
+    /* The announcement of made-up participant `n`, with a lease of 1000 s, at `locators` (this
+     * socket's when empty). */
+    std::vector<uint8_t> announcement(uint32_t n, int32_t domain, std::vector<netio::Locator> locators = {}) const
+    {
+        const GuidPrefix prefix = prefixOf(n);
+        disc::ParticipantData d;
+        d.guid = Guid{prefix, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        if (locators.empty()) {
+            locators = {loopback(port_)};
+        }
+        d.metatrafficUnicast = locators;
+        d.defaultUnicast = locators;
+        d.leaseDuration = VOXNtpTime{1000, 0};
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(prefix);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        return b.bytes();
+    }
+
+    void sendTo(const netio::Locator &to, const std::vector<uint8_t> &message) const
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(to.port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void) sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+class Discovered : public ParticipantListener {
+public:
+    void onParticipantDiscovered(const disc::ParticipantData &data) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prefixes_.insert(data.guid.prefix);
+    }
+    bool has(const GuidPrefix &prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return prefixes_.count(prefix) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<GuidPrefix> prefixes_;
+};
+
+}  // namespace
+
+/* Two thousand made-up participants announced with a long lease fill the table of remote
+ * participants; a real participant that starts afterwards is still discovered, and discovers. */
+TEST(HostilePeer, AParticipantThatStartsAfterAFloodOfMadeUpOnesIsDiscovered)
+{
+    const int32_t domain = testsupport::processDomain();
+    Discovered victimHeard;
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain), &victimHeard);
+    ASSERT_NE(nullptr, victim);
+    Forger forger;
+    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+    constexpr uint32_t kForged = 2000;
+    for (uint32_t n = 0; n < kForged; ++n) {
+        forger.sendTo(target, forger.announcement(n, domain));
+        if (n % 200 == 199) {
+            /* Paced, so that the victim's receive buffer keeps up. */
+            const uint64_t expected = n + 1;
+            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
+        }
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= kForged; }, 30s));
+    const std::size_t known = victim->remoteParticipants().size();
+    EXPECT_GT(known, 100u);
+    EXPECT_LT(known, kForged);  // bounded
+
+    Discovered lateHeard;
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain), &lateHeard);
+    ASSERT_NE(nullptr, late);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return victimHeard.has(late->guidPrefix()); }, 30s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lateHeard.has(victim->guidPrefix()); }, 30s));
+    /* It stays: later made-up ones push out made-up ones, not the participant that answered. */
+    for (uint32_t n = kForged; n < kForged + 1000; ++n) {
+        forger.sendTo(target, forger.announcement(n, domain));
+        if (n % 200 == 199) {
+            const uint64_t expected = n + 1;
+            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
+        }
+    }
+    disc::ParticipantData found;
+    EXPECT_TRUE(victim->remoteParticipant(late->guidPrefix(), &found));
+    EXPECT_FALSE(victim->remoteParticipant(Forger::prefixOf(0), &found));  // the first made-up one made room
+}
+
+/* A new participant that names sixteen locators is answered at one of them: the one its
+ * announcement came from. */
+TEST(HostilePeer, ANewParticipantIsAnsweredAtOneLocator)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto config = testsupport::loopbackParticipantConfig(domain);
+    config.initialPeers.clear();
+    config.announcementPeriod = 100ms;  // its periodic announcements are counted too
+    auto victim = Participant::create(config);
+    ASSERT_NE(nullptr, victim);
+    std::vector<int> sockets;
+    std::vector<netio::Locator> locators;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+        socklen_t size = sizeof address;
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size));
+        sockets.push_back(fd);
+        locators.push_back(loopback(ntohs(address.sin_port)));
+    }
+    Forger forger;
+    /* Its own socket is the eleventh of the locators it names. */
+    locators[10] = loopback(forger.port());
+    forger.sendTo(victim->metatrafficUnicastLocators().at(0), forger.announcement(7, domain, locators));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        disc::ParticipantData found;
+        return victim->remoteParticipant(Forger::prefixOf(7), &found);
+    }));
+    /* A window that spans a few periodic announcements: none of them reaches another socket. */
+    std::this_thread::sleep_for(400ms);
+    int reached = 0;
+    for (const int fd : sockets) {
+        pollfd p{fd, POLLIN, 0};
+        reached += poll(&p, 1, 0) > 0 ? 1 : 0;
+        close(fd);
+    }
+    EXPECT_EQ(0, reached);
+}
+
+/* Sixteen thousand and more made-up publications of a participant, on a topic nobody here
+ * subscribes to, fill the table of remote endpoints; a real writer announced afterwards is still
+ * discovered and matched, and each is found by its GUID. */
+TEST(HostilePeer, AWriterAnnouncedAfterAFloodOfMadeUpOnesIsMatched)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    testsupport::Matches matches;
+    ReaderConfig rc;
+    rc.topicName = "Real";
+    rc.typeName = "RealType";
+    rc.matchListener = &matches;
+    testsupport::SampleCollector collector;
+    auto reader = victim->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+
+    /* The made-up participant, then its publications, handed to the receive path. */
+    const GuidPrefix forged = Forger::prefixOf(1);
+    {
+        disc::ParticipantData d;
+        d.guid = Guid{forged, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        d.metatrafficUnicast = {loopback(9)};
+        d.defaultUnicast = {loopback(9)};
+        d.leaseDuration = VOXNtpTime{1000, 0};
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             disc::kBuiltinPublicationsAnnouncer;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(forged);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        victim->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    constexpr uint32_t kForged = 16384 + 500;
+    for (uint32_t n = 1; n <= kForged; ++n) {
+        disc::EndpointData e;
+        e.guid = Guid{forged, EntityId{(n << 8) | 0x02u}};
+        e.participantGuid = Guid{forged, kEntityIdParticipant};
+        e.topicName = "Flood";
+        e.typeName = "FloodType";
+        const auto payload = disc::encodeEndpointData(e);
+        MessageBuilder b(forged);
+        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+               payload.size(), false);
+        b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+        victim->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    disc::EndpointData found;
+    ASSERT_TRUE(victim->remoteEndpoint(Guid{forged, EntityId{(kForged << 8) | 0x02u}}, &found));
+    EXPECT_EQ("Flood", found.topicName);
+    EXPECT_FALSE(victim->remoteEndpoint(Guid{forged, EntityId{(1u << 8) | 0x02u}}, &found));  // made room
+
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, late);
+    WriterConfig wc;
+    wc.topicName = "Real";
+    wc.typeName = "RealType";
+    wc.qos.ownershipStrength = 7;
+    auto writer = late->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    EXPECT_TRUE(matches.waitMatched(30s));
+    ASSERT_TRUE(victim->remoteEndpoint(writer->guid(), &found));
+    EXPECT_EQ("Real", found.topicName);
+    EXPECT_EQ(7, found.qos.ownershipStrength);
+    victim->deleteReader(reader->guid().entityId);
+}
 
 /* One remote endpoint or participant is found by its GUID among thousands, with what it
  * announced (the presentation layer reads a writer's ownership strength this way on every match,
