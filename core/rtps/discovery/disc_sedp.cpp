@@ -105,8 +105,9 @@ public:
             }
             data = it->second.data;
             locals_.erase(it);
-            for (auto p = pairs_.begin(); p != pairs_.end();) {
-                p = p->first == guid ? pairs_.erase(p) : std::next(p);
+            for (auto p = pairs_.lower_bound(std::make_pair(guid, Guid{})); p != pairs_.end() && p->first == guid;) {
+                pairsByRemote_.erase(std::make_pair(p->second, p->first));
+                p = pairs_.erase(p);
             }
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
@@ -371,6 +372,7 @@ private:
         const Guid remoteGuid = remote.guid;
         if (!match) {
             if (pairs_.erase(key) != 0) {
+                pairsByRemote_.erase(std::make_pair(remote.guid, local.data.guid));
                 unmatchAction(local, remoteGuid, actions);
             }
             if (incompatible != 0 && listener != nullptr) {
@@ -384,6 +386,7 @@ private:
         const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
                               r.qos.reliability == ReliabilityKind::Reliable;
         const bool isNew = pairs_.insert(key).second;
+        pairsByRemote_.emplace(remote.guid, local.data.guid);
         if (isNew) {
             everMatched(remote.guid);
         }
@@ -523,18 +526,18 @@ private:
         return false;
     }
 
+    /* Under the lock: ends every pair of a remote endpoint (found through pairsByRemote_, not by
+     * going through every pair: a participant that leaves unpairs each of its endpoints). */
     void unpairRemote(const Guid &remote, std::vector<Action> *actions)
     {
-        for (auto p = pairs_.begin(); p != pairs_.end();) {
-            if (p->second == remote) {
-                auto local = locals_.find(p->first);
-                if (local != locals_.end()) {
-                    unmatchAction(local->second, remote, actions);
-                }
-                p = pairs_.erase(p);
-            } else {
-                ++p;
+        for (auto p = pairsByRemote_.lower_bound(std::make_pair(remote, Guid{}));
+             p != pairsByRemote_.end() && p->first == remote;) {
+            auto local = locals_.find(p->second);
+            if (local != locals_.end()) {
+                unmatchAction(local->second, remote, actions);
             }
+            pairs_.erase(std::make_pair(p->second, remote));
+            p = pairsByRemote_.erase(p);
         }
     }
 
@@ -695,6 +698,7 @@ private:
     bool tableRefusalLogged_ = false;
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
+    std::set<std::pair<Guid, Guid>> pairsByRemote_;  // the same as (remote, local)
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;

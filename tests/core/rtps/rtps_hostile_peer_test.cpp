@@ -155,20 +155,6 @@ std::vector<uint8_t> payloadFor(uint32_t value)
     return payload;
 }
 
-/* A UDP port on loopback that nobody listens at. */
-uint32_t closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void) bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    (void) getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 }  // namespace
 
 /* Repairs go to one locator of a reader: a reader that announced a locator nobody listens at
@@ -176,7 +162,6 @@ uint32_t closedPort()
  * over a lossy link. */
 TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
 {
-    const uint32_t dead = closedPort();
     for (const bool deadFirst : {true, false}) {
         SCOPED_TRACE(deadFirst ? "unreachable locator first" : "unreachable locator last");
         auto config = testsupport::isolatedParticipantConfig();
@@ -196,9 +181,11 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
         ASSERT_NE(nullptr, reader);
         std::vector<netio::Locator> readerLocators = b->defaultUnicastLocators();
         ASSERT_FALSE(readerLocators.empty());
+        /* A port nobody listens at in this network namespace (below the participants' ports, or
+         * above the system's range of ports it hands out): the writer orders a reader's locators
+         * by port, which puts the unreachable one first or last. */
         netio::Locator unreachable = readerLocators[0];
-        /* The writer orders a reader's locators: the port puts the unreachable one where wanted. */
-        unreachable.port = deadFirst ? std::min(dead, readerLocators[0].port - 1000) : 60000 + dead % 5000;
+        unreachable.port = deadFirst ? readerLocators[0].port - 1000 : 61000 + readerLocators[0].port % 4000;
         readerLocators.push_back(unreachable);
         writer->matchReader(reader->guid(), readerLocators, true);
         reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
