@@ -145,6 +145,53 @@ TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsReq
     writer->close();
 }
 
+/* The same with fragments: a reader that asks again and again for every fragment of a large
+ * change and never acknowledges it. */
+TEST(HostilePeer, FragmentsForAReaderThatNeverAcknowledgesStayWithinAFewTimesItsRequests)
+{
+    CountingHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kFakeReader, {loopback(20000), loopback(20001)}, true);
+    std::vector<uint8_t> payload(1 << 20, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    host.reset();
+    NackFragSubmessage m;
+    m.readerId = kFakeReader.entityId;
+    m.writerId = config.entityId;
+    m.writerSn = 1;
+    m.fragmentNumberState.base = 1;
+    for (uint32_t n = 1; n <= 64; ++n) {
+        m.fragmentNumberState.add(n);
+    }
+    const uint64_t requestOctets = 20 + nackFragSubmessageSize(m.fragmentNumberState);
+    constexpr uint32_t kRequests = 4000;
+    uint64_t firstHalf = 0;
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        m.count = i;
+        writer->onNackFrag(kFakeReader, m, loopback(40000));
+        event::Clock::advance(6ms);
+        if (i == kRequests / 2) {
+            firstHalf = host.total();
+        }
+    }
+    const uint64_t out = host.total();
+    const uint64_t in = kRequests * requestOctets;
+    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
+    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    EXPECT_GT(out, 0u);
+    EXPECT_EQ(1u, host.perDestination().size());
+    writer->close();
+}
+
 namespace {
 
 std::vector<uint8_t> payloadFor(uint32_t value)
