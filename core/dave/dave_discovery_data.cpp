@@ -409,13 +409,11 @@ bool fillEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
 void addParticipantOrigin(DAVEParticipant *participant, const rtps::GuidPrefix &prefix, DAVEEndpointParameter *out)
 {
     dave::withEngine(participant, [&](rtps::Participant &engine) {
-        for (const disc::ParticipantData &remote : engine.remoteParticipants()) {
-            if (remote.guid.prefix == prefix) {
-                out->vendorId = twoOctets(remote.vendorId);
-                out->protocolVersion = static_cast<uint16_t>((remote.protocolVersion.major << 8) |
-                                                             remote.protocolVersion.minor);
-                return;
-            }
+        disc::ParticipantData remote;
+        if (engine.remoteParticipant(prefix, &remote)) {
+            out->vendorId = twoOctets(remote.vendorId);
+            out->protocolVersion = static_cast<uint16_t>((remote.protocolVersion.major << 8) |
+                                                         remote.protocolVersion.minor);
         }
     });
 }
@@ -435,26 +433,29 @@ VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reas
         return VOX_FALSE;
     }
     DAVEParticipant *participant = DAVEPsService_getParticipant(service);
-    std::vector<disc::EndpointData> endpoints;
-    if (participant == nullptr || !dave::remoteEndpoints(participant, writers, &endpoints)) {
+    const rtps::Guid wanted = dave::toEngine(*guid);
+    disc::EndpointData data;
+    bool found = false;
+    if (participant != nullptr) {
+        try {
+            dave::withEngine(participant,
+                             [&](rtps::Participant &engine) { found = engine.remoteEndpoint(wanted, &data); });
+        } catch (const std::bad_alloc &) {
+            found = false;
+        }
+    }
+    if (!found || data.isWriter() != writers) {
         setReason(DAVE_RETCODE_NOT_FOUND);
         return VOX_FALSE;
     }
-    const rtps::Guid wanted = dave::toEngine(*guid);
-    for (const disc::EndpointData &data : endpoints) {
-        if (data.guid == wanted) {
-            if (!fillEndpointFromEngine(data, record)) {
-                DAVEEndpointParameter_finalize(record);
-                setReason(DAVE_RETCODE_OUT_OF_RESOURCES);
-                return VOX_FALSE;
-            }
-            addParticipantOrigin(participant, wanted.prefix, record);
-            setReason(DAVE_RETCODE_OK);
-            return VOX_TRUE;
-        }
+    if (!fillEndpointFromEngine(data, record)) {
+        DAVEEndpointParameter_finalize(record);
+        setReason(DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
     }
-    setReason(DAVE_RETCODE_NOT_FOUND);
-    return VOX_FALSE;
+    addParticipantOrigin(participant, wanted.prefix, record);
+    setReason(DAVE_RETCODE_OK);
+    return VOX_TRUE;
 }
 
 }  // namespace
@@ -645,12 +646,10 @@ VOXBoolean DAVEParticipant_getRemoteParticipantProperty(DAVEParticipant *self, D
     bool found = false;
     bool filled = false;
     dave::withEngine(self, [&](rtps::Participant &engine) {
-        for (const disc::ParticipantData &remote : engine.remoteParticipants()) {
-            if (remote.guid.prefix == prefix) {
-                found = true;
-                filled = dave::fillParticipantFromEngine(remote, record);
-                return;
-            }
+        disc::ParticipantData remote;
+        if (engine.remoteParticipant(prefix, &remote)) {
+            found = true;
+            filled = dave::fillParticipantFromEngine(remote, record);
         }
     });
     if (found && !filled) {

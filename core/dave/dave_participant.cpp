@@ -1265,22 +1265,19 @@ VOXBoolean DAVEPsService_getRemoteEndpointUnicastLocators(DAVEPsService *self, D
         return VOX_FALSE;
     }
     const rtps::Guid wanted = vox::dave::toEngine(*guid);
-    for (const disc::EndpointData &remote : participant->engine->remoteEndpoints()) {
-        if (remote.guid != wanted) {
-            continue;
-        }
-        if (!remote.unicast.empty()) {
-            return vox::dave::toDave(remote.unicast, list) ? VOX_TRUE : VOX_FALSE;
-        }
-        /* An endpoint that announced no locators of its own is reached at its participant's. */
-        for (const disc::ParticipantData &owner : participant->engine->remoteParticipants()) {
-            if (owner.guid.prefix == wanted.prefix) {
-                return vox::dave::toDave(owner.defaultUnicast, list) ? VOX_TRUE : VOX_FALSE;
-            }
-        }
-        return VOX_TRUE;
+    disc::EndpointData remote;
+    if (!participant->engine->remoteEndpoint(wanted, &remote)) {
+        return VOX_FALSE;  // not a known remote endpoint
     }
-    return VOX_FALSE;  // not a known remote endpoint
+    if (!remote.unicast.empty()) {
+        return vox::dave::toDave(remote.unicast, list) ? VOX_TRUE : VOX_FALSE;
+    }
+    /* An endpoint that announced no locators of its own is reached at its participant's. */
+    disc::ParticipantData owner;
+    if (participant->engine->remoteParticipant(wanted.prefix, &owner)) {
+        return vox::dave::toDave(owner.defaultUnicast, list) ? VOX_TRUE : VOX_FALSE;
+    }
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEParticipant_setThreadHooks(DAVEParticipant *self, const DAVEThreadHooks *hooks)

@@ -2170,11 +2170,9 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     int32_t strength = 0;
     if (engine != nullptr) {
         try {
-            for (const disc::EndpointData &data : engine->remoteEndpoints()) {
-                if (data.guid == remote) {
-                    strength = data.qos.ownershipStrength;
-                    break;
-                }
+            disc::EndpointData data;
+            if (engine->remoteEndpoint(remote, &data)) {
+                strength = data.qos.ownershipStrength;
             }
         } catch (const std::bad_alloc &) {
         }

@@ -464,8 +464,12 @@ public:
 /* Internal interface between the participant's dispatch and its endpoints. */
 class WriterEndpoint : public Writer {
 public:
-    virtual void onAckNack(const Guid &reader, const AckNackSubmessage &m) = 0;
-    virtual void onNackFrag(const Guid &reader, const NackFragSubmessage &m) = 0;
+    /* A reader's request. `source`: where the datagram that carried it came from (a locator of
+     * invalid kind when unknown); the answers go to the reader's locator that matches it best. */
+    virtual void onAckNack(const Guid &reader, const AckNackSubmessage &m, const netio::Locator &source) = 0;
+    virtual void onNackFrag(const Guid &reader, const NackFragSubmessage &m, const netio::Locator &source) = 0;
+    void onAckNack(const Guid &reader, const AckNackSubmessage &m) { onAckNack(reader, m, netio::Locator{}); }
+    void onNackFrag(const Guid &reader, const NackFragSubmessage &m) { onNackFrag(reader, m, netio::Locator{}); }
     virtual void onAppAck(const Guid & /*reader*/, const AppAckSubmessage & /*m*/) {}
     /* Called periodically by the participant: reports a manual liveliness that ran out. */
     virtual void checkLiveliness() = 0;

@@ -101,6 +101,23 @@ constexpr uint32_t kSilentReaderEvery = 8;
  * crossed the repair on the way). */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
 
+/* Repairs a reader is owed are paced by a credit of octets per reader. It starts at, and never
+ * grows beyond, kRepairWindow; what a reader acknowledges gives back kRepairRefund times its
+ * octets (a reader that takes what it is sent soon has its whole window again); each request of
+ * the reader (an ACKNACK or NACK_FRAG) gives kRepairPerRequest times the request's own octets.
+ * A repair goes out while the credit is positive, so a change larger than what is left still
+ * goes (the credit then falls below zero). A reader that asks and never acknowledges thus gets
+ * its window once, and then at most a few times the octets it sends: nobody can make a writer
+ * send far more than it is sent by naming changes that it never takes. */
+constexpr int64_t kRepairWindow = 256 * 1024;
+constexpr int64_t kRepairRefund = 2;
+constexpr int64_t kRepairPerRequest = 2;
+/* The octets a request costs besides its submessage (the message header), and a GAP. */
+constexpr int64_t kRequestHeaderOctets = 20;
+constexpr int64_t kGapOctets = 32;
+/* Changes a reader's acknowledgment is looked through for the credit it gives back, at most. */
+constexpr std::size_t kRefundScanMax = 4096;
+
 /* A message and where it goes. */
 struct Addressed {
     std::vector<netio::Locator> destinations;
@@ -113,6 +130,15 @@ constexpr std::size_t kExpiryGapsPerMessage = 64;
 
 struct ReaderProxy {
     std::vector<netio::Locator> locators;
+    /* Where what answers this reader alone goes (repairs, GAPs, heartbeats to it, its history
+     * when it matched): one of `locators`, the one its requests come from when that can be told
+     * (see chooseReplyLocator). Data for every reader still goes to all of them. */
+    std::size_t replyIndex = 0;
+    /* Repair credit in octets (see kRepairWindow), and the acknowledged change and the time of
+     * the last repairs, to tell a reader that does not get them at the locator chosen. */
+    int64_t repairCredit = kRepairWindow;
+    SequenceNumber ackedAtRepair = 0;
+    Clock::time_point repairedAt = event::kNever;
     bool reliable = false;
     /* Every change up to this one is acknowledged. */
     SequenceNumber acked = 0;
@@ -164,6 +190,110 @@ std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
     std::sort(locators.begin(), locators.end());
     locators.erase(std::unique(locators.begin(), locators.end()), locators.end());
     return locators;
+}
+
+/* The one locator of a reader that answers to it alone go to (none when it has none). */
+std::vector<netio::Locator> replyDestinations(const ReaderProxy &proxy)
+{
+    if (proxy.locators.empty()) {
+        return {};
+    }
+    return {proxy.locators[std::min(proxy.replyIndex, proxy.locators.size() - 1)]};
+}
+
+/* The first unicast locator of a reader (its first one when all are multicast). */
+std::size_t firstUnicast(const std::vector<netio::Locator> &locators)
+{
+    for (std::size_t i = 0; i < locators.size(); ++i) {
+        if (!netio::isMulticastAddress(locators[i].address)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+/* Picks the locator that answers to a reader go to, from where its request came from
+ * (`source`): the locator that is that very address and port, else the only one on that
+ * address. When that does not decide it (several on that address, or none, or no source
+ * known), the current one stays, unless the reader asks again for what it was repaired at least
+ * `settle` ago without acknowledging anything since: then the next candidate is tried (one of
+ * those on the source's address, or of all unicast ones), so that a reader that announced a
+ * locator it cannot be reached at besides one it can still gets its repairs. */
+void chooseReplyLocator(ReaderProxy &proxy, const netio::Locator &source, bool asks, Clock::time_point now,
+                        Clock::duration settle)
+{
+    const auto &locators = proxy.locators;
+    if (locators.empty()) {
+        return;
+    }
+    std::size_t candidates[32];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < locators.size(); ++i) {
+        if (locators[i] == source) {
+            proxy.replyIndex = i;
+            return;
+        }
+        if (count < std::size(candidates) && source.kind != netio::kLocatorKindInvalid &&
+            locators[i].kind == source.kind && locators[i].address == source.address) {
+            candidates[count++] = i;
+        }
+    }
+    if (count == 1) {
+        proxy.replyIndex = candidates[0];
+        return;
+    }
+    if (count == 0) {
+        for (std::size_t i = 0; i < locators.size() && count < std::size(candidates); ++i) {
+            if (!netio::isMulticastAddress(locators[i].address)) {
+                candidates[count++] = i;
+            }
+        }
+        if (count == 0) {
+            return;
+        }
+    }
+    std::size_t at = count;
+    for (std::size_t c = 0; c < count; ++c) {
+        if (candidates[c] == proxy.replyIndex) {
+            at = c;
+        }
+    }
+    if (at == count) {
+        proxy.replyIndex = candidates[0];
+        return;
+    }
+    const bool unanswered = asks && proxy.repairedAt != event::kNever && now - proxy.repairedAt >= settle &&
+                            proxy.acked == proxy.ackedAtRepair;
+    if (unanswered && count > 1) {
+        proxy.replyIndex = candidates[(at + 1) % count];
+        proxy.repairedAt = event::kNever;
+    }
+}
+
+/* Gives a reader back credit for the changes its acknowledgment moved past (from `from` up to
+ * `to`, inclusive): their octets where the history still holds them, kChangeOctetsMin for each
+ * of the others (a keep-last history replaced them). */
+void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Change> &history, SequenceNumber from,
+                        SequenceNumber to)
+{
+    constexpr int64_t kChangeOctetsMin = 64;
+    int64_t held = 0;
+    int64_t octets = 0;
+    for (auto it = history.lower_bound(from); it != history.end() && it->first <= to &&
+                                              octets < kRepairWindow && held < static_cast<int64_t>(kRefundScanMax);
+         ++it, ++held) {
+        octets += static_cast<int64_t>(it->second.payload->size() + it->second.overhead());
+    }
+    const int64_t others = std::min<int64_t>(to - from + 1 - held, kRepairWindow / kChangeOctetsMin);
+    octets += std::max<int64_t>(others, 0) * kChangeOctetsMin;
+    proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + kRepairRefund * octets);
+}
+
+/* Credit for one request of `octets` (its submessage). */
+void creditRequest(ReaderProxy &proxy, std::size_t octets)
+{
+    const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
+    proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + earned);
 }
 
 class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
@@ -582,12 +712,17 @@ public:
         uint32_t hbCount = 0;
         std::vector<Addressed> gaps;
         const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
+        std::vector<netio::Locator> replyTo;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             expire(Clock::now(), &gaps);
             auto existing = proxies_.find(reader);
             if (existing != proxies_.end()) {
-                existing->second.locators = unique(locators);  // already matched: keep its state
+                auto moved = unique(locators);
+                if (moved != existing->second.locators) {
+                    existing->second.locators = std::move(moved);  // already matched: keep its state
+                    existing->second.replyIndex = firstUnicast(existing->second.locators);
+                }
                 /* Once known to acknowledge by application, always (the kind does not change). */
                 existing->second.appAckReader = existing->second.appAckReader ||
                                                 (applicationAcknowledging && existing->second.reliable);
@@ -596,6 +731,8 @@ public:
             }
             ReaderProxy proxy;
             proxy.locators = unique(locators);
+            proxy.replyIndex = firstUnicast(proxy.locators);
+            replyTo = replyDestinations(proxy);
             proxy.reliable = reliable && config_.reliable();
             /* A reader that announced application acknowledgment owes it for every change from
              * now on: until its first one arrives nothing it is sent counts as acknowledged by
@@ -648,8 +785,9 @@ public:
         }
         /* A transient-local writer sends its history to the new reader at once, not waiting for
          * it to ask: a reader that already knows this writer takes it now, saving a round trip
-         * (one that does not yet drops it and asks when it learns of the writer). */
-        const auto destinations = unique(locators);
+         * (one that does not yet drops it and asks when it learns of the writer). To one of its
+         * locators: the others would take the same again. */
+        const auto &destinations = replyTo;
         if (history.empty()) {
             if (directed) {
                 sendDirectedHeartbeat(reader, destinations, first, last, hbCount, last < first);
@@ -941,7 +1079,7 @@ public:
         }
     }
 
-    void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m) override
+    void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, const netio::Locator &source) override
     {
         std::vector<Change> repairs;
         const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
@@ -988,7 +1126,14 @@ public:
             proxy.ackNackSeen = true;
             proxy.lastAckNackCount = m.count;
             const SequenceNumber base = m.readerSnState.base;
+            const SequenceNumber ackedBefore = proxy.acked;
             proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
+            if (proxy.acked > ackedBefore) {
+                refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
+            }
+            creditRequest(proxy, octets);
+            const auto now = Clock::now();
+            chooseReplyLocator(proxy, source, negative, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
             const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
@@ -1003,11 +1148,14 @@ public:
             if (announceTo) {
                 proxy.directedHeartbeatAt = Clock::now();
             }
+            /* GAPs are paid from the repair credit too: a request that names every other
+             * change of a range where only those are gone would otherwise draw a GAP each. */
             auto addGap = [&](SequenceNumber sn) {
                 if (!gaps.empty() && gaps.back().second + 1 == sn) {
                     gaps.back().second = sn;
-                } else {
+                } else if (proxy.repairCredit > 0) {
                     gaps.emplace_back(sn, sn);
+                    proxy.repairCredit -= kGapOctets;
                 }
             };
             /* What the reader asks for below the oldest kept change is gone for good: say so in
@@ -1016,6 +1164,7 @@ public:
              * datagrams sent by different threads can arrive out of order even on loopback. */
             if (base < available && base >= proxy.firstRelevant && base <= sent && m.readerSnState.contains(base)) {
                 gaps.emplace_back(base, std::min(available - 1, sent));
+                proxy.repairCredit -= kGapOctets;
             }
             for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
                 const SequenceNumber sn = base + i;
@@ -1027,14 +1176,18 @@ public:
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
-                } else if (const auto now = Clock::now();
-                           change->second.repairedAt == event::kNever ||
-                           now - change->second.repairedAt >= kRepairSuppression) {
+                } else if (proxy.repairCredit > 0 && (change->second.repairedAt == event::kNever ||
+                                                      now - change->second.repairedAt >= kRepairSuppression)) {
                     change->second.repairedAt = now;
+                    proxy.repairCredit -= static_cast<int64_t>(change->second.payload->size() + change->second.overhead());
                     repairs.push_back(change->second);
                 }
             }
-            destinations = proxy.locators;
+            if (!repairs.empty()) {
+                proxy.repairedAt = now;
+                proxy.ackedAtRepair = proxy.acked;
+            }
+            destinations = replyDestinations(proxy);
             if (!repairs.empty() || !gaps.empty() || announceTo) {
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
@@ -1100,7 +1253,7 @@ public:
         }
     }
 
-    void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m) override
+    void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m, const netio::Locator &source) override
     {
         Change change;
         const vox::osapi::ScopeExit release([&] {
@@ -1110,6 +1263,7 @@ public:
             }
         });
         std::vector<netio::Locator> destinations;
+        FragmentNumberSet fragments;
         if (closed_.load(std::memory_order_acquire)) {
             return;
         }
@@ -1133,14 +1287,35 @@ public:
             }
             proxy.nackFragSeen = true;
             proxy.lastNackFragCount = m.count;
+            creditRequest(proxy, octets);
+            const auto now = Clock::now();
+            chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
             auto found = history_.find(m.writerSn);
             if (found == history_.end() || !forReader(found->second, readerGuid)) {
                 return;
             }
+            /* The fragments asked for, as far as the reader's repair credit goes. */
+            const std::size_t size = fragmentSizeOf(found->second);
+            const std::size_t length = found->second.payload->size();
+            const uint32_t total = static_cast<uint32_t>((length + size - 1) / size);
+            fragments.base = m.fragmentNumberState.base;
+            for (uint32_t i = 0; i < m.fragmentNumberState.numBits && proxy.repairCredit > 0; ++i) {
+                const uint32_t n = m.fragmentNumberState.base + i;
+                if (n < 1 || n > total || !m.fragmentNumberState.contains(n)) {
+                    continue;
+                }
+                fragments.add(n);
+                proxy.repairCredit -= static_cast<int64_t>(size + found->second.overhead());
+            }
+            if (fragments.numBits == 0) {
+                return;
+            }
+            proxy.repairedAt = now;
+            proxy.ackedAtRepair = proxy.acked;
             change = found->second;
-            destinations = proxy.locators;
+            destinations = replyDestinations(proxy);
         }
-        sendChange(change, destinations, &readerGuid.prefix, &m.fragmentNumberState, false, 0, 0, 0);
+        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0);
     }
 
 private:
@@ -1642,7 +1817,7 @@ private:
             if (count > 0) {
                 stats_.gapsSent += count;
                 proxy.own.gapsSent += count;
-                gaps->push_back(Addressed{proxy.locators, b.bytes()});
+                gaps->push_back(Addressed{replyDestinations(proxy), b.bytes()});
             }
         }
     }
@@ -1872,6 +2047,14 @@ private:
         return size + 4;
     }
 
+    /* The inline QoS goes with every fragment: a change with extra parameters has smaller
+     * fragments (the same for all of its fragments and repairs). */
+    std::size_t fragmentSizeOf(const Change &change) const
+    {
+        return std::max<std::size_t>(
+                maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
+    }
+
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
      * optionally addressed to one participant and followed by a HEARTBEAT. */
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
@@ -1906,10 +2089,7 @@ private:
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        /* The inline QoS goes with every fragment: a change with extra parameters has smaller
-         * fragments (the same for all of its fragments and repairs). */
-        const std::size_t fragmentSize =
-                std::max<std::size_t>(maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
+        const std::size_t fragmentSize = fragmentSizeOf(change);
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
         for (uint32_t n = 1; n <= total; ++n) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "event/event_thread.h"
 #include "log/log_rtps.h"
+#include "osapi/osapi_scope.hpp"
 
 namespace vox::rtps {
 
@@ -23,6 +25,12 @@ namespace {
 
 /* A peer cannot make a participant keep more remote participants than this. */
 constexpr std::size_t kMaxRemoteParticipants = 1024;
+/* Of those, participants that sent nothing but announcements (strangers: anyone can announce
+ * any number of participants that do not exist) take at most this many places; the others are
+ * kept for participants that took part in discovery. A stranger that finds no place makes room
+ * by pushing out the stranger that came first, so a flood of made-up announcements never locks
+ * out a real participant announced after it: that one answers, and is a stranger no more. */
+constexpr std::size_t kMaxStrangers = kMaxRemoteParticipants / 2;
 /* Remote participants the application may ignore; more are refused rather than grown without
  * bound. */
 constexpr std::size_t kMaxIgnoredParticipants = 4096;
@@ -270,7 +278,7 @@ public:
         return true;
     }
 
-    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &,
+    void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
                     const netio::Locator &receivedOn) override
     {
         /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
@@ -279,7 +287,7 @@ public:
             return;
         }
         threadReceiveCount() += 1;
-        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address));
+        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address), source);
         ParseStatistics local;
         /* Readers whose listeners left work to the end of the message (announcing its samples
          * once) finish it now; the dispatcher's reader list keeps them alive until then. */
@@ -353,9 +361,14 @@ public:
             for (const auto &[prefix, remote] : remotes_) {
                 const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
                                          !metaMulticast_.empty();
-                if (!byMulticast) {
+                /* A stranger (it sent nothing but announcements, and may not exist) at one
+                 * locator only, the one its announcements came from: anyone can announce a
+                 * participant with many locators of somebody else's. */
+                if (!byMulticast && remote.answered) {
                     destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                         remote.data.metatrafficUnicast.end());
+                } else if (!byMulticast && remote.replyTo < remote.data.metatrafficUnicast.size()) {
+                    destinations.push_back(remote.data.metatrafficUnicast[remote.replyTo]);
                 }
             }
         }
@@ -383,6 +396,17 @@ public:
             result.push_back(remote.data);
         }
         return result;
+    }
+
+    bool remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        *out = it->second.data;
+        return true;
     }
 
     ParseStatistics statistics() const
@@ -525,6 +549,10 @@ public:
     std::vector<disc::EndpointData> remoteEndpoints() const
     {
         return sedp_ != nullptr ? sedp_->remoteEndpoints() : std::vector<disc::EndpointData>{};
+    }
+    bool remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
+    {
+        return sedp_ != nullptr && sedp_->remoteEndpoint(guid, out);
     }
 
     std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
@@ -747,7 +775,140 @@ private:
         bool heardOnMulticast = false;
         /* Set while the thread that discovered it matches our builtin endpoints with it. */
         bool matching = false;
+        /* It sent more than announcements (its builtin endpoints spoke to ours): no stranger. */
+        bool answered = false;
+        /* Its place in strangers_ while it is one. */
+        uint64_t arrival = 0;
+        /* Which of its metatraffic unicast locators a stranger is announced to. */
+        std::size_t replyTo = 0;
     };
+
+    /* Of a remote's locators, the one its datagrams came from (`source`): that address and port,
+     * else the first on that address, else the first. */
+    static std::size_t replyLocator(const std::vector<netio::Locator> &locators, const netio::Locator &source)
+    {
+        std::size_t sameAddress = locators.size();
+        for (std::size_t i = 0; i < locators.size(); ++i) {
+            if (locators[i] == source) {
+                return i;
+            }
+            if (sameAddress == locators.size() && source.kind != netio::kLocatorKindInvalid &&
+                locators[i].kind == source.kind && locators[i].address == source.address) {
+                sameAddress = i;
+            }
+        }
+        return sameAddress < locators.size() ? sameAddress : 0;
+    }
+    static std::vector<netio::Locator> replyLocators(const std::vector<netio::Locator> &locators,
+                                                     const netio::Locator &source)
+    {
+        if (locators.empty()) {
+            return {};
+        }
+        return {locators[replyLocator(locators, source)]};
+    }
+
+    /* Under mutex_: removes a remote participant from the table (and from the strangers). */
+    std::map<GuidPrefix, Remote>::iterator eraseRemote(std::map<GuidPrefix, Remote>::iterator it)
+    {
+        if (!it->second.answered) {
+            strangers_.erase(it->second.arrival);
+        }
+        return remotes_.erase(it);
+    }
+    bool eraseRemote(const GuidPrefix &prefix)
+    {
+        auto it = remotes_.find(prefix);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        eraseRemote(it);
+        return true;
+    }
+
+    /* Under mutex_: whether a participant not in the table may enter it as a stranger. When the
+     * strangers' share or the whole table is full, the stranger that came first (and is not
+     * being matched right now) makes room: its GUID goes to `pushedOut`, to be forgotten once the
+     * lock is released. False when no place can be had (the table is full of participants that
+     * answered): the refusal is logged once until a place frees. */
+    bool makeRoomForStranger(std::vector<Guid> *pushedOut)
+    {
+        if (strangers_.size() < kMaxStrangers && remotes_.size() < kMaxRemoteParticipants) {
+            tableFullLogged_ = strangersPushedOutLogged_ = false;
+            return true;
+        }
+        for (auto oldest = strangers_.begin(); oldest != strangers_.end(); ++oldest) {
+            auto it = remotes_.find(oldest->second);
+            if (it == remotes_.end() || it->second.matching) {
+                continue;
+            }
+            if (!strangersPushedOutLogged_) {
+                strangersPushedOutLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote participant %s: %zu participants that sent only announcements are "
+                                       "known; the earliest make room for later ones (logged once)\n",
+                                       prefixText(oldest->second).c_str(), strangers_.size());
+            }
+            pushedOut->push_back(it->second.data.guid);
+            eraseRemote(it);
+            return true;
+        }
+        if (!tableFullLogged_) {
+            tableFullLogged_ = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "remote participants: the table of %zu is full; new participants are not "
+                                   "discovered until a place frees (logged once)\n",
+                                   remotes_.size());
+        }
+        return false;
+    }
+
+    static std::string prefixText(const GuidPrefix &prefix)
+    {
+        char text[3 * 12 + 1] = {0};
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            std::snprintf(text + 2 * i, 3, "%02x", prefix[i]);
+        }
+        return text;
+    }
+
+    /* Without the table lock: the strangers pushed out are forgotten as if their lease had run
+     * out. */
+    void forgetPushedOut(const std::vector<Guid> &pushedOut)
+    {
+        if (pushedOut.empty()) {
+            return;
+        }
+        remoteMatched_.notify_all();
+        for (const Guid &guid : pushedOut) {
+            unmatchParticipantMessages(guid.prefix);
+            if (sedp_ != nullptr) {
+                sedp_->remoteParticipantLost(guid.prefix);
+            }
+            if (listener_ != nullptr) {
+                listener_->onParticipantLost(guid, true);
+            }
+        }
+    }
+
+public:
+    /* A remote participant's builtin endpoints spoke to ours (something other than an
+     * announcement came from it): it is no stranger any more. Called by the receive path at
+     * most once per datagram, for discovery and liveliness traffic only. */
+    void heardFrom(const GuidPrefix &prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        /* The places of those that answered are bounded too, so that strangers always have
+         * theirs: a later participant always gets in. */
+        if (it != remotes_.end() && !it->second.answered &&
+            remotes_.size() - strangers_.size() < kMaxRemoteParticipants - kMaxStrangers) {
+            strangers_.erase(it->second.arrival);
+            it->second.answered = true;
+        }
+    }
+
+private:
 
     /* A reader with its entity id, so that dispatch picks readers without calling them. */
     struct ListedReader {
@@ -760,16 +921,20 @@ private:
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
-        Dispatcher(Impl &impl, bool viaMulticast) : impl_(impl), viaMulticast_(viaMulticast) {}
+        Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source)
+            : impl_(impl), viaMulticast_(viaMulticast), source_(source)
+        {
+        }
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
             if (impl_.ignoredSource(ctx.sourcePrefix)) {
                 return;
             }
             if (m.writerId == kEntityIdSpdpWriter) {
-                impl_.handleSpdp(ctx, m, viaMulticast_);
+                impl_.handleSpdp(ctx, m, viaMulticast_, source_);
                 return;
             }
+            noteHeard(ctx, m.writerId);
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
         }
         void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
@@ -778,6 +943,7 @@ private:
         }
         void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
         {
+            noteHeard(ctx, m.writerId);
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeat(ctx, m); });
         }
         void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
@@ -790,14 +956,15 @@ private:
         }
         void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
         {
+            noteHeard(ctx, m.writerId);
             if (auto writer = writerFor(ctx, m.writerId)) {
-                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m);
+                writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
             }
         }
         void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
         {
             if (auto writer = writerFor(ctx, m.writerId)) {
-                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m);
+                writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
             }
         }
         void onAppAck(const ReceiveContext &ctx, const AppAckSubmessage &m) override
@@ -837,6 +1004,15 @@ private:
             }
         }
         static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
+        /* Builtin traffic other than announcements makes its participant no stranger (once per
+         * datagram; user traffic is not looked at). */
+        void noteHeard(const ReceiveContext &ctx, EntityId builtinId)
+        {
+            if (!heard_ && isBuiltin(builtinId) && forUs(ctx)) {
+                heard_ = true;
+                impl_.heardFrom(ctx.sourcePrefix);
+            }
+        }
         std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId)
         {
             if (!forUs(ctx)) {
@@ -849,6 +1025,8 @@ private:
 
         Impl &impl_;
         const bool viaMulticast_;
+        const netio::Locator &source_;
+        bool heard_ = false;
         std::shared_ptr<const ReaderList> list_;
     };
 
@@ -1001,7 +1179,7 @@ public:
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (reached(it->second)) {
                     removed.push_back(it->first);
-                    it = remotes_.erase(it);
+                    it = eraseRemote(it);
                 } else {
                     ++it;
                 }
@@ -1043,7 +1221,7 @@ public:
                 auto found = remotes_.find(prefix);
                 return found == remotes_.end() || !found->second.matching;
             });
-            removed = remotes_.erase(prefix) > 0;
+            removed = eraseRemote(prefix);
         }
         if (removed) {
             unmatchParticipantMessages(prefix);
@@ -1179,7 +1357,7 @@ private:
         return false;
     }
 
-    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast)
+    void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast, const netio::Locator &source)
     {
         if (m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0) {
             GuidPrefix prefix = ctx.sourcePrefix;
@@ -1189,7 +1367,7 @@ private:
             bool removed = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                removed = remotes_.erase(prefix) > 0;
+                removed = eraseRemote(prefix);
                 rememberDeparture(prefix, m.writerSn);
             }
             remoteMatched_.notify_all();  // a thread waiting for its matching need wait no more
@@ -1224,6 +1402,10 @@ private:
         bool changed = false;
         bool locatorsChanged = false;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
+        std::vector<Guid> pushedOut;
+        /* Stranger pushed out to make room are forgotten (as if their lease ran out) once the
+         * table lock is released, whichever way this returns. */
+        const osapi::ScopeExit forget([&] { forgetPushedOut(pushedOut); });
         {
             std::unique_lock<std::mutex> lock(mutex_);
             auto it = remotes_.find(data.guid.prefix);
@@ -1241,19 +1423,25 @@ private:
             if (it == remotes_.end()) {
                 /* Ignored meanwhile: ignoreParticipant may have checked the table before this
                  * thread added it. */
-                if (remotes_.size() >= kMaxRemoteParticipants || sentBeforeItsGoodbye(data.guid.prefix, m.writerSn) ||
-                    ignoredSource(data.guid.prefix)) {
+                if (sentBeforeItsGoodbye(data.guid.prefix, m.writerSn) || ignoredSource(data.guid.prefix)) {
+                    return;
+                }
+                if (!makeRoomForStranger(&pushedOut)) {
                     return;
                 }
                 isNew = true;
                 Remote remote{data, Clock::now(), viaMulticast};
                 remote.matching = true;
+                remote.arrival = ++arrivals_;
+                remote.replyTo = replyLocator(data.metatrafficUnicast, source);
+                strangers_.emplace(remote.arrival, data.guid.prefix);
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
                 changed = !(it->second.data == data);
                 locatorsChanged = it->second.data.metatrafficUnicast != data.metatrafficUnicast ||
                                   it->second.data.defaultUnicast != data.defaultUnicast;
                 it->second.data = data;
+                it->second.replyTo = replyLocator(data.metatrafficUnicast, source);
                 it->second.lastSeen = Clock::now();
                 it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
             }
@@ -1270,7 +1458,8 @@ private:
              * before matching, which sends the new participant what our builtin writers hold:
              * it takes that only once it knows us, and it reads both from the same port in
              * the order they were sent. */
-            announce(&data.metatrafficUnicast);
+            const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
+            announce(&answerTo);
             matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
@@ -1454,7 +1643,7 @@ private:
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (now - it->second.lastSeen > toClock(it->second.data.leaseDuration)) {
                     expired.push_back(it->second.data.guid);
-                    it = remotes_.erase(it);
+                    it = eraseRemote(it);
                 } else {
                     ++it;
                 }
@@ -1493,6 +1682,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;
+    /* The remote participants that are strangers (see kMaxStrangers), by arrival. */
+    std::map<uint64_t, GuidPrefix> strangers_;
+    uint64_t arrivals_ = 0;
+    bool tableFullLogged_ = false;
+    bool strangersPushedOutLogged_ = false;
     /* Participants that said goodbye lately, with the sequence number of the goodbye: an
      * announcement they sent before it can still arrive after it on another path (another
      * transport or socket) and must not bring them back. */
@@ -1547,6 +1741,14 @@ std::vector<netio::Locator> Participant::defaultUnicastLocators() const { return
 bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateLocators(announceEndpoints); }
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool Participant::remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const
+{
+    return impl_->remoteParticipant(prefix, out);
+}
+bool Participant::remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
+{
+    return impl_->remoteEndpoint(guid, out);
+}
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 {

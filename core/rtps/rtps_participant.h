@@ -148,6 +148,10 @@ public:
     std::vector<disc::ParticipantData> remoteParticipants() const;
     /* Publications and subscriptions learned from the remote participants. */
     std::vector<disc::EndpointData> remoteEndpoints() const;
+    /* One remote participant (by its GUID prefix) or endpoint (by its GUID), without copying the
+     * tables: false when it is not known. */
+    bool remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const;
+    bool remoteEndpoint(const Guid &guid, disc::EndpointData *out) const;
     ParseStatistics receiveStatistics() const;
     /* Received messages that were corrupted (a bad header or an invalid submessage): the total,
      * the change since the last read that cleared it, and the wall-clock time of the last one in

@@ -16,7 +16,10 @@ using rtps::GuidPrefix;
 
 namespace {
 
-/* A peer cannot make a participant keep more remote endpoints than this. */
+/* A peer cannot make a participant keep more remote endpoints than this. When the table is full,
+ * the remote endpoint announced first among those that were never matched with a local one makes
+ * room for a new one, so that endpoints announced in a flood (that match nothing here) do not
+ * lock out those announced after them. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
 
 /* Whether two announcements of an endpoint say the same (the types fetched or held here aside). */
@@ -102,8 +105,9 @@ public:
             }
             data = it->second.data;
             locals_.erase(it);
-            for (auto p = pairs_.begin(); p != pairs_.end();) {
-                p = p->first == guid ? pairs_.erase(p) : std::next(p);
+            for (auto p = pairs_.lower_bound(std::make_pair(guid, Guid{})); p != pairs_.end() && p->first == guid;) {
+                pairsByRemote_.erase(std::make_pair(p->second, p->first));
+                p = pairs_.erase(p);
             }
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
@@ -212,18 +216,16 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             participants_.erase(prefix);
-            for (auto it = remotes_.begin(); it != remotes_.end();) {
-                if (it->first.prefix == prefix) {
-                    try {
-                        gone.push_back(it->first);
-                    } catch (const std::bad_alloc &) {
-                    }
-                    unpairRemote(it->first, &actions);
-                    waiting_.erase(it->first);
-                    it = remotes_.erase(it);
-                } else {
-                    ++it;
+            /* The table is ordered by GUID: the participant's endpoints are next to each other. */
+            for (auto it = remotes_.lower_bound(Guid{prefix, rtps::EntityId{0}});
+                 it != remotes_.end() && it->first.prefix == prefix;) {
+                try {
+                    gone.push_back(it->first);
+                } catch (const std::bad_alloc &) {
                 }
+                unpairRemote(it->first, &actions);
+                waiting_.erase(it->first);
+                it = eraseRemote(it);
             }
         }
         run(actions);
@@ -246,7 +248,7 @@ public:
                 ignoredEndpoints_.insert(guid);
             }
             waiting_.erase(guid);
-            if (remotes_.erase(guid) != 0) {
+            if (eraseRemote(guid)) {
                 unpairRemote(guid, &actions);
             }
         }
@@ -269,7 +271,7 @@ public:
                 if (it->second.topicName == topicName) {
                     waiting_.erase(it->first);
                     unpairRemote(it->first, &actions);
-                    it = remotes_.erase(it);
+                    it = eraseRemote(it);
                 } else {
                     ++it;
                 }
@@ -283,10 +285,22 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<EndpointData> result;
+        result.reserve(remotes_.size());
         for (const auto &[guid, data] : remotes_) {
             result.push_back(data);
         }
         return result;
+    }
+
+    bool remoteEndpoint(const Guid &guid, EndpointData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(guid);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        *out = it->second;
+        return true;
     }
 
 private:
@@ -358,6 +372,7 @@ private:
         const Guid remoteGuid = remote.guid;
         if (!match) {
             if (pairs_.erase(key) != 0) {
+                pairsByRemote_.erase(std::make_pair(remote.guid, local.data.guid));
                 unmatchAction(local, remoteGuid, actions);
             }
             if (incompatible != 0 && listener != nullptr) {
@@ -371,6 +386,10 @@ private:
         const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
                               r.qos.reliability == ReliabilityKind::Reliable;
         const bool isNew = pairs_.insert(key).second;
+        pairsByRemote_.emplace(remote.guid, local.data.guid);
+        if (isNew) {
+            everMatched(remote.guid);
+        }
         if (localIsWriter) {
             auto writer = local.writer;
             const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
@@ -450,18 +469,75 @@ private:
         }
     }
 
+    /* Under the lock: removes a remote endpoint from the table and from the arrivals. */
+    std::map<Guid, EndpointData>::iterator eraseRemote(std::map<Guid, EndpointData>::iterator it)
+    {
+        everMatched(it->first);
+        return remotes_.erase(it);
+    }
+    bool eraseRemote(const Guid &guid)
+    {
+        auto it = remotes_.find(guid);
+        if (it == remotes_.end()) {
+            return false;
+        }
+        eraseRemote(it);
+        return true;
+    }
+    /* Under the lock: the remote endpoint was matched (or is gone): never pushed out for room. */
+    void everMatched(const Guid &guid)
+    {
+        auto it = arrivalOf_.find(guid);
+        if (it != arrivalOf_.end()) {
+            unmatchedArrivals_.erase(it->second);
+            arrivalOf_.erase(it);
+        }
+    }
+    /* Under the lock, with a full table: forgets the remote endpoint announced first among those
+     * never matched (`pushedOut`), unless none is (then false). Logged once until the table has
+     * room again. */
+    bool makeRoom(Guid *pushedOut)
+    {
+        for (auto oldest = unmatchedArrivals_.begin(); oldest != unmatchedArrivals_.end();) {
+            const Guid guid = oldest->second;
+            ++oldest;
+            if (waiting_.count(guid) != 0) {
+                continue;  // its type is being fetched: it may match
+            }
+            if (!tableFullLogged_) {
+                tableFullLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                       VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote endpoints: the table of %zu is full; the earliest never matched "
+                                       "make room for new ones (logged once)\n",
+                                       remotes_.size());
+            }
+            eraseRemote(guid);
+            *pushedOut = guid;
+            return true;
+        }
+        if (!tableRefusalLogged_) {
+            tableRefusalLogged_ = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "remote endpoints: the table of %zu matched ones is full; new ones are not "
+                                   "discovered until a place frees (logged once)\n",
+                                   remotes_.size());
+        }
+        return false;
+    }
+
+    /* Under the lock: ends every pair of a remote endpoint (found through pairsByRemote_, not by
+     * going through every pair: a participant that leaves unpairs each of its endpoints). */
     void unpairRemote(const Guid &remote, std::vector<Action> *actions)
     {
-        for (auto p = pairs_.begin(); p != pairs_.end();) {
-            if (p->second == remote) {
-                auto local = locals_.find(p->first);
-                if (local != locals_.end()) {
-                    unmatchAction(local->second, remote, actions);
-                }
-                p = pairs_.erase(p);
-            } else {
-                ++p;
+        for (auto p = pairsByRemote_.lower_bound(std::make_pair(remote, Guid{}));
+             p != pairsByRemote_.end() && p->first == remote;) {
+            auto local = locals_.find(p->second);
+            if (local != locals_.end()) {
+                unmatchAction(local->second, remote, actions);
             }
+            pairs_.erase(std::make_pair(p->second, remote));
+            p = pairsByRemote_.erase(p);
         }
     }
 
@@ -484,7 +560,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 waiting_.erase(guid);
-                if (remotes_.erase(guid) != 0) {
+                if (eraseRemote(guid)) {
                     known = true;
                     unpairRemote(guid, &actions);
                 }
@@ -503,12 +579,21 @@ private:
             }
             bool first = false;
             bool changed = false;
+            Guid pushedOut;
+            bool evicted = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
-                    ignoredTopics_.count(data.topicName) != 0 ||
-                    (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints)) {
+                    ignoredTopics_.count(data.topicName) != 0) {
                     return;
+                }
+                if (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints) {
+                    if (!makeRoom(&pushedOut)) {
+                        return;
+                    }
+                    evicted = true;
+                } else if (remotes_.size() + 1 < kMaxRemoteEndpoints) {
+                    tableFullLogged_ = tableRefusalLogged_ = false;
                 }
                 // What the builtin topics report of the endpoint's origin.
                 const ParticipantData &origin = participants_.at(data.guid.prefix);
@@ -524,11 +609,19 @@ private:
                 first = known == remotes_.end();
                 changed = !first && !announcedEqual(known->second, data);
                 remotes_[data.guid] = data;
+                if (first) {
+                    const uint64_t arrival = ++arrivals_;
+                    unmatchedArrivals_.emplace(arrival, data.guid);
+                    arrivalOf_[data.guid] = arrival;
+                }
                 for (auto &[guid, local] : locals_) {
                     if ((local.writer != nullptr) != data.isWriter()) {
                         pair(local, data, &actions);
                     }
                 }
+            }
+            if (evicted) {
+                host_.remoteEndpointLost(pushedOut, false);
             }
             if (first) {
                 host_.remoteEndpointDiscovered(data);
@@ -597,8 +690,15 @@ private:
     mutable std::mutex mutex_;
     std::map<GuidPrefix, ParticipantData> participants_;
     std::map<Guid, EndpointData> remotes_;
+    /* The remote endpoints never matched with a local one, by arrival (see kMaxRemoteEndpoints). */
+    std::map<uint64_t, Guid> unmatchedArrivals_;
+    std::map<Guid, uint64_t> arrivalOf_;
+    uint64_t arrivals_ = 0;
+    bool tableFullLogged_ = false;
+    bool tableRefusalLogged_ = false;
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
+    std::set<std::pair<Guid, Guid>> pairsByRemote_;  // the same as (remote, local)
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;
@@ -654,5 +754,9 @@ void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_-
 bool EndpointDiscovery::ignoreRemote(const Guid &guid) { return impl_->ignoreRemote(guid); }
 bool EndpointDiscovery::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool EndpointDiscovery::remoteEndpoint(const Guid &guid, EndpointData *out) const
+{
+    return impl_->remoteEndpoint(guid, out);
+}
 
 }  // namespace vox::disc

@@ -87,6 +87,8 @@ public:
     bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
+    /* One remote endpoint by its GUID; false when it is not known. */
+    bool remoteEndpoint(const rtps::Guid &guid, EndpointData *out) const;
 
     class Impl;
 

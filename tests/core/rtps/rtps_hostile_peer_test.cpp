@@ -1,0 +1,551 @@
+// What a peer that sends made-up datagrams can and cannot make a participant do: a reader that asks
+// for repairs and never acknowledges them gets a few times what it sends, at one of its locators;
+// a reader whose locators include one it cannot be reached at besides one it can still gets every
+// change; a flood of announced participants or endpoints that do not exist never locks out real
+// ones that come later; a new participant is answered at one of its locators.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "event/event_thread.h"
+#include "netio/netio_udp.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_participant.h"
+#include "rtps_loopback_config.h"
+#include "rtps_match_counter.h"
+#include "rtps_sample_collector.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+netio::Locator loopback(uint32_t port)
+{
+    return netio::makeUdpv4Locator(0x7f000001u, port);
+}
+
+/* Counts the octets a writer sends, per destination. */
+class CountingHost : public EndpointHost {
+public:
+    CountingHost() : events_("test-hostile") { prefix_.fill(1); }
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    event::EventThread &events() override { return events_; }
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto &d : destinations) {
+            octets_[d] += size;
+        }
+    }
+    std::size_t messageSizeMax() const override { return 65000; }
+
+    uint64_t total()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint64_t sum = 0;
+        for (const auto &[d, n] : octets_) {
+            sum += n;
+        }
+        return sum;
+    }
+    std::map<netio::Locator, uint64_t> perDestination()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return octets_;
+    }
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        octets_.clear();
+    }
+
+private:
+    GuidPrefix prefix_{};
+    event::EventThread events_;
+    std::mutex mutex_;
+    std::map<netio::Locator, uint64_t> octets_;
+};
+
+const Guid kFakeReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
+
+}  // namespace
+
+/* A reader that announced sixteen locators and asks again and again for every change it knows
+ * of, acknowledging none: what the writer sends back stays within a few times the octets of its
+ * requests, and goes to one locator. */
+TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsRequests)
+{
+    CountingHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.maxSamples = 512;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    std::vector<netio::Locator> locators;
+    for (uint32_t i = 0; i < 16; ++i) {
+        locators.push_back(loopback(20000 + i));
+    }
+    writer->matchReader(kFakeReader, locators, true);
+    std::vector<uint8_t> payload(1024, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                VOXNtpTime{1, 0}, 1s));
+    }
+    host.reset();
+    AckNackSubmessage m;
+    m.readerId = kFakeReader.entityId;
+    m.writerId = config.entityId;
+    m.readerSnState.base = 1;
+    for (SequenceNumber sn = 1; sn <= 256; ++sn) {
+        m.readerSnState.add(sn);
+    }
+    /* The octets of one request on the wire: the message header and the submessage. */
+    const uint64_t requestOctets = 20 + ackNackSubmessageSize(m.readerSnState);
+    constexpr uint32_t kRequests = 4000;
+    uint64_t firstHalf = 0;
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        m.count = i;
+        writer->onAckNack(kFakeReader, m, loopback(40000));
+        /* Past the time within which a repair is not sent again. */
+        event::Clock::advance(6ms);
+        if (i == kRequests / 2) {
+            firstHalf = host.total();
+        }
+    }
+    const uint64_t out = host.total();
+    const uint64_t in = kRequests * requestOctets;
+    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
+    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    EXPECT_GT(out, 0u);  // it is still answered
+    EXPECT_EQ(1u, host.perDestination().size());
+    writer->close();
+}
+
+/* The same with fragments: a reader that asks again and again for every fragment of a large
+ * change and never acknowledges it. */
+TEST(HostilePeer, FragmentsForAReaderThatNeverAcknowledgesStayWithinAFewTimesItsRequests)
+{
+    CountingHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kFakeReader, {loopback(20000), loopback(20001)}, true);
+    std::vector<uint8_t> payload(1 << 20, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    host.reset();
+    NackFragSubmessage m;
+    m.readerId = kFakeReader.entityId;
+    m.writerId = config.entityId;
+    m.writerSn = 1;
+    m.fragmentNumberState.base = 1;
+    for (uint32_t n = 1; n <= 64; ++n) {
+        m.fragmentNumberState.add(n);
+    }
+    const uint64_t requestOctets = 20 + nackFragSubmessageSize(m.fragmentNumberState);
+    constexpr uint32_t kRequests = 4000;
+    uint64_t firstHalf = 0;
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        m.count = i;
+        writer->onNackFrag(kFakeReader, m, loopback(40000));
+        event::Clock::advance(6ms);
+        if (i == kRequests / 2) {
+            firstHalf = host.total();
+        }
+    }
+    const uint64_t out = host.total();
+    const uint64_t in = kRequests * requestOctets;
+    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
+    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    EXPECT_GT(out, 0u);
+    EXPECT_EQ(1u, host.perDestination().size());
+    writer->close();
+}
+
+namespace {
+
+std::vector<uint8_t> payloadFor(uint32_t value)
+{
+    std::vector<uint8_t> payload(64, 0);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    return payload;
+}
+
+}  // namespace
+
+/* Repairs go to one locator of a reader: a reader that announced a locator nobody listens at
+ * besides its own (ordered before it or after it) still gets every change of a reliable writer
+ * over a lossy link. */
+TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
+{
+    for (const bool deadFirst : {true, false}) {
+        SCOPED_TRACE(deadFirst ? "unreachable locator first" : "unreachable locator last");
+        auto config = testsupport::isolatedParticipantConfig();
+        config.udpv4Property.receiveSocketBufferSize = 4 << 20;
+        auto a = Participant::create(config);
+        auto b = Participant::create(config);
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        testsupport::SampleCollector collector;
+        WriterConfig wc;
+        wc.qos.history = disc::HistoryKind::KeepAll;
+        wc.maxSamples = 256;
+        wc.heartbeatPeriod = 20ms;
+        auto writer = a->createWriter(wc);
+        auto reader = b->createReader(ReaderConfig{}, &collector);
+        ASSERT_NE(nullptr, writer);
+        ASSERT_NE(nullptr, reader);
+        std::vector<netio::Locator> readerLocators = b->defaultUnicastLocators();
+        ASSERT_FALSE(readerLocators.empty());
+        /* A port nobody listens at in this network namespace (below the participants' ports, or
+         * above the system's range of ports it hands out): the writer orders a reader's locators
+         * by port, which puts the unreachable one first or last. */
+        netio::Locator unreachable = readerLocators[0];
+        unreachable.port = deadFirst ? readerLocators[0].port - 1000 : 61000 + readerLocators[0].port % 4000;
+        readerLocators.push_back(unreachable);
+        writer->matchReader(reader->guid(), readerLocators, true);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+        ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 100));
+        ASSERT_TRUE(netio::setUdpDropPermille(b->transports()[0], 100));
+        constexpr uint32_t kCount = 2000;
+        for (uint32_t i = 1; i <= kCount; ++i) {
+            const auto payload = payloadFor(i);
+            ASSERT_EQ(VOX_RETCODE_OK,
+                      writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
+        }
+        ASSERT_TRUE(collector.waitFor(kCount, 60s));
+        const auto samples = collector.samples();
+        for (uint32_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(i + 1, samples[i].sn);
+        }
+        EXPECT_GT(writer->statistics().repairsSent, 0u);
+        ASSERT_TRUE(netio::setUdpDropPermille(a->transports()[0], 0));
+        ASSERT_TRUE(netio::setUdpDropPermille(b->transports()[0], 0));
+        EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+    }
+}
+
+namespace {
+
+/* Made-up participants, announced from one UDP socket on loopback. */
+class Forger {
+public:
+    Forger()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void) bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        (void) getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        int buffer = 8 << 20;
+        (void) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
+    ~Forger() { close(fd_); }
+
+    static GuidPrefix prefixOf(uint32_t n)
+    {
+        GuidPrefix prefix{};
+        prefix.fill(0x66);
+        std::memcpy(prefix.data() + 8, &n, 4);
+        return prefix;
+    }
+
+    /* The announcement of made-up participant `n`, with a lease of 1000 s, at `locators` (this
+     * socket's when empty). */
+    std::vector<uint8_t> announcement(uint32_t n, int32_t domain, std::vector<netio::Locator> locators = {}) const
+    {
+        const GuidPrefix prefix = prefixOf(n);
+        disc::ParticipantData d;
+        d.guid = Guid{prefix, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        if (locators.empty()) {
+            locators = {loopback(port_)};
+        }
+        d.metatrafficUnicast = locators;
+        d.defaultUnicast = locators;
+        d.leaseDuration = VOXNtpTime{1000, 0};
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(prefix);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        return b.bytes();
+    }
+
+    void sendTo(const netio::Locator &to, const std::vector<uint8_t> &message) const
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(to.port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void) sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+class Discovered : public ParticipantListener {
+public:
+    void onParticipantDiscovered(const disc::ParticipantData &data) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prefixes_.insert(data.guid.prefix);
+    }
+    bool has(const GuidPrefix &prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return prefixes_.count(prefix) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<GuidPrefix> prefixes_;
+};
+
+}  // namespace
+
+/* Two thousand made-up participants announced with a long lease fill the table of remote
+ * participants; a real participant that starts afterwards is still discovered, and discovers. */
+TEST(HostilePeer, AParticipantThatStartsAfterAFloodOfMadeUpOnesIsDiscovered)
+{
+    const int32_t domain = testsupport::processDomain();
+    Discovered victimHeard;
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain), &victimHeard);
+    ASSERT_NE(nullptr, victim);
+    Forger forger;
+    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+    constexpr uint32_t kForged = 2000;
+    for (uint32_t n = 0; n < kForged; ++n) {
+        forger.sendTo(target, forger.announcement(n, domain));
+        if (n % 200 == 199) {
+            /* Paced, so that the victim's receive buffer keeps up. */
+            const uint64_t expected = n + 1;
+            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
+        }
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= kForged; }, 30s));
+    const std::size_t known = victim->remoteParticipants().size();
+    EXPECT_GT(known, 100u);
+    EXPECT_LT(known, kForged);  // bounded
+
+    Discovered lateHeard;
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain), &lateHeard);
+    ASSERT_NE(nullptr, late);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return victimHeard.has(late->guidPrefix()); }, 30s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lateHeard.has(victim->guidPrefix()); }, 30s));
+    /* It stays: later made-up ones push out made-up ones, not the participant that answered. */
+    for (uint32_t n = kForged; n < kForged + 1000; ++n) {
+        forger.sendTo(target, forger.announcement(n, domain));
+        if (n % 200 == 199) {
+            const uint64_t expected = n + 1;
+            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
+        }
+    }
+    disc::ParticipantData found;
+    EXPECT_TRUE(victim->remoteParticipant(late->guidPrefix(), &found));
+    EXPECT_FALSE(victim->remoteParticipant(Forger::prefixOf(0), &found));  // the first made-up one made room
+}
+
+/* A new participant that names sixteen locators is answered at one of them: the one its
+ * announcement came from. */
+TEST(HostilePeer, ANewParticipantIsAnsweredAtOneLocator)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto config = testsupport::loopbackParticipantConfig(domain);
+    config.initialPeers.clear();
+    config.announcementPeriod = 100ms;  // its periodic announcements are counted too
+    auto victim = Participant::create(config);
+    ASSERT_NE(nullptr, victim);
+    std::vector<int> sockets;
+    std::vector<netio::Locator> locators;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+        socklen_t size = sizeof address;
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size));
+        sockets.push_back(fd);
+        locators.push_back(loopback(ntohs(address.sin_port)));
+    }
+    Forger forger;
+    /* Its own socket is the eleventh of the locators it names. */
+    locators[10] = loopback(forger.port());
+    forger.sendTo(victim->metatrafficUnicastLocators().at(0), forger.announcement(7, domain, locators));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        disc::ParticipantData found;
+        return victim->remoteParticipant(Forger::prefixOf(7), &found);
+    }));
+    /* A window that spans a few periodic announcements: none of them reaches another socket. */
+    std::this_thread::sleep_for(400ms);
+    int reached = 0;
+    for (const int fd : sockets) {
+        pollfd p{fd, POLLIN, 0};
+        reached += poll(&p, 1, 0) > 0 ? 1 : 0;
+        close(fd);
+    }
+    EXPECT_EQ(0, reached);
+}
+
+/* Sixteen thousand and more made-up publications of a participant, on a topic nobody here
+ * subscribes to, fill the table of remote endpoints; a real writer announced afterwards is still
+ * discovered and matched, and each is found by its GUID. */
+TEST(HostilePeer, AWriterAnnouncedAfterAFloodOfMadeUpOnesIsMatched)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    testsupport::Matches matches;
+    ReaderConfig rc;
+    rc.topicName = "Real";
+    rc.typeName = "RealType";
+    rc.matchListener = &matches;
+    testsupport::SampleCollector collector;
+    auto reader = victim->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+
+    /* The made-up participant, then its publications, handed to the receive path. */
+    const GuidPrefix forged = Forger::prefixOf(1);
+    {
+        disc::ParticipantData d;
+        d.guid = Guid{forged, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        d.metatrafficUnicast = {loopback(9)};
+        d.defaultUnicast = {loopback(9)};
+        d.leaseDuration = VOXNtpTime{1000, 0};
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             disc::kBuiltinPublicationsAnnouncer;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(forged);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        victim->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    constexpr uint32_t kForged = 16384 + 500;
+    for (uint32_t n = 1; n <= kForged; ++n) {
+        disc::EndpointData e;
+        e.guid = Guid{forged, EntityId{(n << 8) | 0x02u}};
+        e.participantGuid = Guid{forged, kEntityIdParticipant};
+        e.topicName = "Flood";
+        e.typeName = "FloodType";
+        const auto payload = disc::encodeEndpointData(e);
+        MessageBuilder b(forged);
+        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+               payload.size(), false);
+        b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+        victim->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    disc::EndpointData found;
+    ASSERT_TRUE(victim->remoteEndpoint(Guid{forged, EntityId{(kForged << 8) | 0x02u}}, &found));
+    EXPECT_EQ("Flood", found.topicName);
+    EXPECT_FALSE(victim->remoteEndpoint(Guid{forged, EntityId{(1u << 8) | 0x02u}}, &found));  // made room
+
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, late);
+    WriterConfig wc;
+    wc.topicName = "Real";
+    wc.typeName = "RealType";
+    wc.qos.ownershipStrength = 7;
+    auto writer = late->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    EXPECT_TRUE(matches.waitMatched(30s));
+    ASSERT_TRUE(victim->remoteEndpoint(writer->guid(), &found));
+    EXPECT_EQ("Real", found.topicName);
+    EXPECT_EQ(7, found.qos.ownershipStrength);
+    victim->deleteReader(reader->guid().entityId);
+}
+
+/* One remote endpoint or participant is found by its GUID among thousands, with what it
+ * announced (the presentation layer reads a writer's ownership strength this way on every match,
+ * rather than copying the whole table); unknown ones are not found. */
+TEST(HostilePeer, ARemoteEndpointIsFoundByItsGuidAmongThousands)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto config = testsupport::loopbackParticipantConfig(domain);
+    config.initialPeers.clear();
+    auto local = Participant::create(config);
+    ASSERT_NE(nullptr, local);
+    GuidPrefix remote{};
+    remote.fill(0x77);
+    {
+        disc::ParticipantData d;
+        d.guid = Guid{remote, kEntityIdParticipant};
+        d.hasDomainId = true;
+        d.domainId = static_cast<uint32_t>(domain);
+        d.metatrafficUnicast = {loopback(9)};
+        d.defaultUnicast = {loopback(9)};
+        d.entityName = "remote";
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             disc::kBuiltinPublicationsAnnouncer;
+        const auto payload = disc::encodeParticipantData(d);
+        MessageBuilder b(remote);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        local->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    constexpr uint32_t kEndpoints = 3000;
+    for (uint32_t n = 1; n <= kEndpoints; ++n) {
+        disc::EndpointData e;
+        e.guid = Guid{remote, EntityId{(n << 8) | 0x02u}};
+        e.participantGuid = Guid{remote, kEntityIdParticipant};
+        e.topicName = "Topic" + std::to_string(n % 7);
+        e.typeName = "Type";
+        e.qos.ownershipStrength = static_cast<int32_t>(n);
+        const auto payload = disc::encodeEndpointData(e);
+        MessageBuilder b(remote);
+        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+               payload.size(), false);
+        b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+        local->injectDatagram(b.bytes().data(), b.bytes().size());
+    }
+    ASSERT_EQ(kEndpoints, local->remoteEndpoints().size());
+    disc::EndpointData endpoint;
+    ASSERT_TRUE(local->remoteEndpoint(Guid{remote, EntityId{(1234u << 8) | 0x02u}}, &endpoint));
+    EXPECT_EQ(1234, endpoint.qos.ownershipStrength);
+    EXPECT_EQ("Topic2", endpoint.topicName);
+    EXPECT_FALSE(local->remoteEndpoint(Guid{remote, EntityId{((kEndpoints + 1) << 8) | 0x02u}}, &endpoint));
+    disc::ParticipantData participant;
+    ASSERT_TRUE(local->remoteParticipant(remote, &participant));
+    EXPECT_EQ("remote", participant.entityName);
+    GuidPrefix unknown{};
+    unknown.fill(0x78);
+    EXPECT_FALSE(local->remoteParticipant(unknown, &participant));
+}
