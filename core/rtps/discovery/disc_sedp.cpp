@@ -86,6 +86,12 @@ public:
                     pair(locals_[data.guid], remote, &actions);
                 }
             }
+            /* Writers and readers of this participant communicate with each other too. */
+            for (const auto &[guid, other] : locals_) {
+                if (guid != data.guid && (other.writer != nullptr) != isWriter) {
+                    pairLocals(locals_[data.guid], other, &actions);
+                }
+            }
         }
         announce(data, rtps::ChangeKind::Alive);
         run(actions);
@@ -94,6 +100,7 @@ public:
     void removeLocal(const Guid &guid)
     {
         EndpointData data;
+        std::vector<Action> actions;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             auto it = locals_.find(guid);
@@ -103,7 +110,14 @@ public:
             data = it->second.data;
             locals_.erase(it);
             for (auto p = pairs_.begin(); p != pairs_.end();) {
-                p = p->first == guid ? pairs_.erase(p) : std::next(p);
+                if (p->second == guid) {
+                    /* A local endpoint matched with the one going: it unmatches it. */
+                    auto other = locals_.find(p->first);
+                    if (other != locals_.end()) {
+                        unmatchAction(other->second, guid, &actions);
+                    }
+                }
+                p = p->first == guid || p->second == guid ? pairs_.erase(p) : std::next(p);
             }
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
@@ -114,6 +128,7 @@ public:
             });
         }
         announce(data, rtps::ChangeKind::DisposedUnregistered);
+        run(actions);
     }
 
     void participantDiscovered(const ParticipantData &participant)
@@ -184,21 +199,34 @@ public:
                             bool announceAll)
     {
         std::vector<EndpointData> again;
+        std::vector<Action> actions;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            std::vector<Guid> movedLocals;
             for (auto &[guid, local] : locals_) {
                 const bool moved = local.data.unicast == previous && previous != current;
                 if (moved) {
                     local.data.unicast = current;
+                    movedLocals.push_back(guid);
                 }
                 if (moved || announceAll) {
                     again.push_back(local.data);
+                }
+            }
+            /* The local endpoints matched with a moved one send to its new locators. */
+            for (const Guid &moved : movedLocals) {
+                Local &local = locals_[moved];
+                for (const auto &[guid, other] : locals_) {
+                    if ((other.writer != nullptr) != (local.writer != nullptr) && pairs_.count({moved, guid}) != 0) {
+                        pairLocals(local, other, &actions);
+                    }
                 }
             }
         }
         for (const auto &data : again) {
             announce(data, rtps::ChangeKind::Alive);
         }
+        run(actions);
     }
 
     void participantLost(const GuidPrefix &prefix)
@@ -389,6 +417,75 @@ private:
         if (isNew && listener != nullptr) {
             actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
                 callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
+            });
+        }
+    }
+
+    /* Under the lock: decides whether a writer and a reader of this participant communicate
+     * and queues what to tell both and their listeners. Each is the other's peer as a remote
+     * endpoint would be (the pair is kept both ways); both types are known here, so nothing is
+     * fetched. Traffic between them goes through the participant's own locators. */
+    void pairLocals(const Local &a, const Local &b, std::vector<Action> *actions)
+    {
+        const Local &writerSide = a.writer != nullptr ? a : b;
+        const Local &readerSide = a.writer != nullptr ? b : a;
+        const EndpointData &w = writerSide.data;
+        const EndpointData &r = readerSide.data;
+        if (writerSide.writer == nullptr || readerSide.reader == nullptr || w.topicName != r.topicName) {
+            return;
+        }
+        uint32_t incompatible = 0;
+        const bool match = endpointsMatch(w, r, &incompatible);
+        const auto writerKey = std::make_pair(w.guid, r.guid);
+        const auto readerKey = std::make_pair(r.guid, w.guid);
+        if (!match) {
+            if (pairs_.erase(writerKey) != 0) {
+                unmatchAction(writerSide, r.guid, actions);
+            }
+            if (pairs_.erase(readerKey) != 0) {
+                unmatchAction(readerSide, w.guid, actions);
+            }
+            if (incompatible != 0) {
+                for (const Local *side : {&writerSide, &readerSide}) {
+                    rtps::MatchListener *listener = side->listener;
+                    if (listener == nullptr) {
+                        continue;
+                    }
+                    const Guid peer = side == &writerSide ? r.guid : w.guid;
+                    actions->push_back([this, localGuid = side->data.guid, listener, peer, incompatible] {
+                        callListener(localGuid, [&] { listener->onIncompatibleQos(peer, incompatible); });
+                    });
+                }
+            }
+            return;
+        }
+        const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
+                              r.qos.reliability == ReliabilityKind::Reliable;
+        const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
+        const auto writerLocators = host_.reachableLocators(w.unicast);
+        const auto readerLocators = host_.reachableLocators(r.unicast);
+        const bool writerNew = pairs_.insert(writerKey).second;
+        const bool readerNew = pairs_.insert(readerKey).second;
+        /* The reader first: a transient-local writer sends its history as it matches. */
+        auto reader = readerSide.reader;
+        const LivelinessKind liveliness = w.qos.liveliness;
+        const VOXNtpTime lease = w.qos.livelinessLease;
+        actions->push_back([reader, writerGuid = w.guid, writerLocators, reliable, liveliness, lease] {
+            reader->matchWriter(writerGuid, writerLocators, reliable);
+            reader->setWriterLiveliness(writerGuid, liveliness, lease);
+        });
+        auto writer = writerSide.writer;
+        actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging] {
+            writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging);
+        });
+        if (readerNew && readerSide.listener != nullptr) {
+            actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
+                callListener(localGuid, [&] { listener->onMatched(peer); });
+            });
+        }
+        if (writerNew && writerSide.listener != nullptr) {
+            actions->push_back([this, localGuid = w.guid, listener = writerSide.listener, peer = r.guid] {
+                callListener(localGuid, [&] { listener->onMatched(peer); });
             });
         }
     }
