@@ -1073,3 +1073,40 @@ TEST_F(DaveParticipantTest, InterfaceChangesReachTheListener)
     }
     destroy(participant);
 }
+
+/* A discovery multicast receive address names its transport as the discovery QoS writes it
+ * ("builtin.udpv4://239.255.0.1", the default): the group is joined on the metatraffic multicast
+ * port whatever the form, and an address no UDPv4 transport can join (another transport, another
+ * family, not a group) joins none. */
+TEST_F(DaveParticipantTest, MulticastReceiveAddressesJoinTheirGroupWithOrWithoutTransport)
+{
+    struct Case {
+        const char *address;
+        uint8_t lastOctet;  // of the group joined; 0: none
+    };
+    const Case cases[] = {
+            {"builtin.udpv4://239.255.0.1", 1}, {"udpv4://239.255.0.2", 2}, {"BUILTIN.UDPv4://239.255.0.3", 3},
+            {"239.255.0.4", 4},                 {"builtin.shmem://239.255.0.5", 0}, {"udpv6://239.255.0.6", 0},
+            {"builtin.udpv4://127.0.0.1", 0},   {"builtin.udpv4://", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        settings_.multicastReceiveAddressCount = 1;
+        settings_.multicastReceiveAddresses[0] = c.address;
+        DAVEParticipant *participant = create(0x60u);
+        ASSERT_NE(nullptr, participant);
+        DAVELocatorQosPolicy metaMulticast{};
+        ASSERT_TRUE(DAVEParticipant_enable(participant, nullptr, nullptr, nullptr, &metaMulticast, nullptr, worker_));
+        if (c.lastOctet == 0) {
+            EXPECT_EQ(0, metaMulticast.count);
+        } else {
+            ASSERT_EQ(1, metaMulticast.count);
+            EXPECT_EQ(1, metaMulticast.locators[0].kind);
+            EXPECT_EQ(7400u + 250u * kDomain, metaMulticast.locators[0].port);
+            const uint8_t group[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 239, 255, 0, c.lastOctet};
+            EXPECT_EQ(0, std::memcmp(group, metaMulticast.locators[0].address, 16));
+        }
+        destroy(participant);
+    }
+    settings_.multicastReceiveAddressCount = 0;
+}
