@@ -595,6 +595,9 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     if (self->settings.initialAnnouncements > 0) {
         config.initialAnnouncements = self->settings.initialAnnouncements;
     }
+    if (self->settings.newRemoteParticipantAnnouncements != 0) {
+        config.newParticipantAnnouncements = std::max<int32_t>(self->settings.newRemoteParticipantAnnouncements, 0);
+    }
     config.initialAnnouncementPeriodMin =
             toMilliseconds(self->settings.minInitialAnnouncementPeriod, config.initialAnnouncementPeriodMin);
     config.initialAnnouncementPeriodMax = std::max(

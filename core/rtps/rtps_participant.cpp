@@ -1270,7 +1270,10 @@ private:
              * before matching, which sends the new participant what our builtin writers hold:
              * it takes that only once it knows us, and it reads both from the same port in
              * the order they were sent. */
-            announce(&data.metatrafficUnicast);
+            if (config_.newParticipantAnnouncements > 0) {
+                announce(&data.metatrafficUnicast);
+                announceToNewParticipantAgain(data.guid.prefix, config_.newParticipantAnnouncements - 1);
+            }
             matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
@@ -1299,6 +1302,43 @@ private:
                 listener_->onParticipantChanged(announced);
             }
         }
+    }
+
+    /* The further announcements a newly discovered participant gets at its unicast locators
+     * (ParticipantConfig::newParticipantAnnouncements), each after a random pause between the
+     * initial bounds; none once it is gone. */
+    void announceToNewParticipantAgain(const GuidPrefix &prefix, int32_t left)
+    {
+        if (left <= 0 || event_ == nullptr) {
+            return;
+        }
+        const auto pause = [this, prefix] {
+            const auto low = std::max(config_.initialAnnouncementPeriodMin, std::chrono::milliseconds(1));
+            const auto high = std::max(config_.initialAnnouncementPeriodMax, low);
+            /* Spread by the remote's prefix and the clock (not the periodic announcements'
+             * generator, which belongs to the event thread). */
+            uint64_t mix = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+            for (uint8_t octet : prefix) {
+                mix = (mix ^ octet) * 0x100000001b3ull;
+            }
+            mix ^= mix >> 29;
+            const auto span = static_cast<uint64_t>((high - low).count()) + 1;
+            return low + std::chrono::milliseconds(static_cast<int64_t>(mix % span));
+        };
+        auto remaining = std::make_shared<int32_t>(left);
+        event_->schedule(Clock::now() + pause(), [this, prefix, remaining, pause] {
+            std::vector<netio::Locator> locators;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = remotes_.find(prefix);
+                if (it == remotes_.end()) {
+                    return EventThread::kDone;
+                }
+                locators = it->second.data.metatrafficUnicast;
+            }
+            announce(&locators);
+            return --*remaining > 0 ? Clock::now() + pause() : EventThread::kDone;
+        });
     }
 
     /* The participant-message channel: a reliable transient-local writer that keeps the last

@@ -64,6 +64,10 @@ struct ParticipantConfig {
     int32_t initialAnnouncements = 1;
     std::chrono::milliseconds initialAnnouncementPeriodMin{10};
     std::chrono::milliseconds initialAnnouncementPeriodMax{1000};
+    /* Announcements a newly discovered participant gets at its unicast locators: the first at
+     * once, the others each after a random pause between the initial bounds (a lost answer is
+     * repeated long before the next periodic announcement). 0: none. */
+    int32_t newParticipantAnnouncements = 2;
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;
