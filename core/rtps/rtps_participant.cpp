@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -115,8 +116,17 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
         }
         rest = rest.substr(at + 1);
     }
+    /* The transport the locator names: a UDP one must be of the address's family. */
+    std::string alias;
     const auto scheme = rest.find("://");
     if (scheme != std::string::npos) {
+        alias = rest.substr(0, scheme);
+        const auto dot = alias.rfind('.');
+        if (dot != std::string::npos) {
+            alias = alias.substr(dot + 1);
+        }
+        std::transform(alias.begin(), alias.end(), alias.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         rest = rest.substr(scheme + 3);
     }
     if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
@@ -125,7 +135,8 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     if (rest == "localhost") {
         rest = "127.0.0.1";
     }
-    if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6)) {
+    if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6) ||
+        (alias == "udpv4" && result.v6) || (alias == "udpv6" && !result.v6)) {
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "peer descriptor \"%s\": address\n", text.c_str());
         return false;
