@@ -2166,15 +2166,14 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
 
 void DAVEPsReader::onMatched(const rtps::Guid &remote)
 {
-    // The writer's ownership strength, as discovery announced it.
+    // The writer's ownership strength, as discovery announced it (a writer of this participant's
+    // as it was made).
     int32_t strength = 0;
     if (engine != nullptr) {
         try {
-            for (const disc::EndpointData &data : engine->remoteEndpoints()) {
-                if (data.guid == remote) {
-                    strength = data.qos.ownershipStrength;
-                    break;
-                }
+            disc::EndpointData data;
+            if (engine->endpointData(remote, &data)) {
+                strength = data.qos.ownershipStrength;
             }
         } catch (const std::bad_alloc &) {
         }

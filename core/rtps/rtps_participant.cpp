@@ -537,6 +537,10 @@ public:
     {
         return sedp_ != nullptr ? sedp_->remoteEndpoints() : std::vector<disc::EndpointData>{};
     }
+    bool endpointData(const Guid &guid, disc::EndpointData *out) const
+    {
+        return sedp_ != nullptr && sedp_->endpointData(guid, out);
+    }
 
     std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
     {
@@ -1598,6 +1602,10 @@ std::vector<netio::Locator> Participant::defaultUnicastLocators() const { return
 bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateLocators(announceEndpoints); }
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool Participant::endpointData(const Guid &guid, disc::EndpointData *out) const
+{
+    return impl_->endpointData(guid, out);
+}
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 {

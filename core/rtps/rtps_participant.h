@@ -152,6 +152,9 @@ public:
     std::vector<disc::ParticipantData> remoteParticipants() const;
     /* Publications and subscriptions learned from the remote participants. */
     std::vector<disc::EndpointData> remoteEndpoints() const;
+    /* What endpoint discovery knows of a writer or reader that a local endpoint may be matched
+     * with: a remote one, or one of this participant. False when it knows none of that GUID. */
+    bool endpointData(const Guid &guid, disc::EndpointData *out) const;
     ParseStatistics receiveStatistics() const;
     /* Received messages that were corrupted (a bad header or an invalid submessage): the total,
      * the change since the last read that cleared it, and the wall-clock time of the last one in

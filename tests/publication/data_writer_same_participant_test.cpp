@@ -159,3 +159,78 @@ TEST_F(SameParticipantTest, WriterAndReaderMatchExchangeSamplesAndUnmatchOnDelet
 }
 
 }  // namespace
+
+namespace {
+
+/* Exclusive ownership among writers of the reader's own participant: the reader knows each one's
+ * strength as it was made, so the stronger writer owns the instance whichever came first, and
+ * the weaker one's samples are not taken. */
+TEST_F(SameParticipantTest, ExclusiveOwnershipFollowsTheStrengthOfWritersOfTheSameParticipant)
+{
+    for (const bool strongFirst : {true, false}) {
+        SCOPED_TRACE(strongFirst);
+        DDS_DataWriter *writers[2] = {nullptr, nullptr};  // weak, strong
+        for (const int which : strongFirst ? std::vector<int>{1, 0} : std::vector<int>{0, 1}) {
+            WriterQos qos;
+            ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+            qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            qos.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.value.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+            qos.value.ownership_strength.value = which == 1 ? 20 : 10;
+            writers[which] = createWriter(publisher_, shapeTopic_, &qos.value);
+            ASSERT_NE(writers[which], nullptr);
+        }
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        rq.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(shapeTopic_), &rq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return readerMatches(reader) == 2 && writerMatches(writers[0]) == 1 && writerMatches(writers[1]) == 1;
+        }));
+
+        // Instance 1 from both, the strong writer first: its samples (x 1 and 3) only, each
+        // sample acknowledged (so handled by the reader) before the next goes.
+        const DDS_Duration_t wait = {30, 0};
+        for (int32_t x = 1; x <= 4; ++x) {
+            DDS_DataWriter *writer = writers[x % 2 == 1 ? 1 : 0];
+            ShapeSample sample(*types_, 1, "RED", x);
+            ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+                      DDS_RETCODE_OK);
+            ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+        }
+        std::vector<int32_t> xs;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+            DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+            void **received = nullptr;
+            DDS_Long count = 0;
+            if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE,
+                                                     nullptr, sizeof(Shape), -1, DDS_ANY_SAMPLE_STATE,
+                                                     DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                                     DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
+                for (DDS_Long i = 0; i < count; ++i) {
+                    if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                        xs.push_back(static_cast<const Shape *>(received[i])->x);
+                    }
+                }
+                EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, &infos), DDS_RETCODE_OK);
+                DDS_SampleInfoSeq_finalize(&infos);
+            }
+            return !xs.empty() && xs.back() == 3;
+        }));
+        EXPECT_EQ(xs, (std::vector<int32_t>{1, 3}));
+
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        for (DDS_DataWriter *writer : writers) {
+            ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        }
+    }
+}
+
+}  // namespace

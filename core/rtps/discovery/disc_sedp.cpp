@@ -317,6 +317,20 @@ public:
         return result;
     }
 
+    bool endpointData(const Guid &guid, EndpointData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto remote = remotes_.find(guid); remote != remotes_.end()) {
+            *out = remote->second;
+            return true;
+        }
+        if (auto local = locals_.find(guid); local != locals_.end()) {
+            *out = local->second.data;
+            return true;
+        }
+        return false;
+    }
+
 private:
     struct Local {
         std::shared_ptr<rtps::Writer> writer;
@@ -751,5 +765,9 @@ void EndpointDiscovery::remoteParticipantLost(const GuidPrefix &prefix) { impl_-
 bool EndpointDiscovery::ignoreRemote(const Guid &guid) { return impl_->ignoreRemote(guid); }
 bool EndpointDiscovery::ignoreTopic(const std::string &topicName) { return impl_->ignoreTopic(topicName); }
 std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return impl_->remoteEndpoints(); }
+bool EndpointDiscovery::endpointData(const Guid &guid, EndpointData *out) const
+{
+    return impl_->endpointData(guid, out);
+}
 
 }  // namespace vox::disc

@@ -87,6 +87,9 @@ public:
     bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
+    /* What is known of a writer or reader a local endpoint may be matched with: a remote one's
+     * announcement, or a local one's data. False when neither is known. */
+    bool endpointData(const rtps::Guid &guid, EndpointData *out) const;
 
     class Impl;
 
