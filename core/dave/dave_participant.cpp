@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <shared_mutex>
 
@@ -506,6 +507,43 @@ osapi::ThreadSettings engineThreadSettings(DAVEParticipant *self, VOXOsapiThread
     return settings;
 }
 
+/* The multicast group of a discovery receive address, "[alias://]address": the address part,
+ * its family, and whether the alias (when one is given) names a UDP transport of that family
+ * ("builtin.udpv4", "udpv4", "builtin.udpv6", "udpv6", in any case). False (nothing set) for a
+ * text that is not such a group. */
+bool multicastGroupOf(const std::string &text, std::string *group, bool *v6)
+{
+    char alias[VOX_NETIO_LOCATOR_ALIAS_LENGTH_MAX + 1];
+    char address[VOX_NETIO_LOCATOR_ADDRESS_LENGTH_MAX + 1];
+    if (!VOXNetioConfigurator_splitLocatorString(text.c_str(), alias, address)) {
+        return false;
+    }
+    std::string plain = address;
+    if (plain.size() > 2 && plain.front() == '[' && plain.back() == ']') {
+        plain = plain.substr(1, plain.size() - 2);
+    }
+    netio::Address parsed{};
+    bool isV6 = false;
+    if (!netio::parseAddress(plain.c_str(), &parsed, &isV6) || !netio::isMulticastAddress(parsed)) {
+        return false;
+    }
+    if (alias[0] != '\0') {
+        std::string kind = alias;
+        const std::size_t dot = kind.rfind('.');
+        if (dot != std::string::npos) {
+            kind = kind.substr(dot + 1);
+        }
+        std::transform(kind.begin(), kind.end(), kind.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (kind != (isV6 ? "udpv6" : "udpv4")) {
+            return false;
+        }
+    }
+    *group = plain;
+    *v6 = isV6;
+    return true;
+}
+
 rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
 {
     rtps::ParticipantConfig config;
@@ -529,17 +567,19 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.userDataOverUdp = self->settings.userDataOverUdp != 0;
     config.multicast = false;
     for (const std::string &address : self->multicastAddresses) {
-        netio::Address parsed{};
+        /* The discovery QoS names each address with its transport ("builtin.udpv4://239.255.0.1");
+         * the engine takes the group alone. */
+        std::string group;
         bool v6 = false;
-        if (!netio::parseAddress(address.c_str(), &parsed, &v6) || !netio::isMulticastAddress(parsed)) {
+        if (!multicastGroupOf(address, &group, &v6)) {
             VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_INVALID_s, address.c_str());
             continue;
         }
         config.multicast = true;
         if (v6) {
-            config.multicastAddressV6 = address;
+            config.multicastAddressV6 = group;
         } else {
-            config.multicastAddress = address;
+            config.multicastAddress = group;
         }
     }
     {
@@ -554,6 +594,9 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     if (self->settings.initialAnnouncements > 0) {
         config.initialAnnouncements = self->settings.initialAnnouncements;
+    }
+    if (self->settings.newRemoteParticipantAnnouncements != 0) {
+        config.newParticipantAnnouncements = std::max<int32_t>(self->settings.newRemoteParticipantAnnouncements, 0);
     }
     config.initialAnnouncementPeriodMin =
             toMilliseconds(self->settings.minInitialAnnouncementPeriod, config.initialAnnouncementPeriodMin);

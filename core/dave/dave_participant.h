@@ -117,6 +117,10 @@ struct DAVEParticipantSettings {
     int32_t initialAnnouncements;
     struct VOXNtpTime minInitialAnnouncementPeriod;
     struct VOXNtpTime maxInitialAnnouncementPeriod;
+    /* Announcements a newly discovered participant gets at its unicast locators: the first at
+     * once, the others each after a random pause between the initial bounds (0: the engine's
+     * default, two; negative: none). */
+    int32_t newRemoteParticipantAnnouncements;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

@@ -2166,12 +2166,13 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
 
 void DAVEPsReader::onMatched(const rtps::Guid &remote)
 {
-    // The writer's ownership strength, as discovery announced it.
+    // The writer's ownership strength, as discovery announced it (a writer of this participant's
+    // as it was made).
     int32_t strength = 0;
     if (engine != nullptr) {
         try {
             disc::EndpointData data;
-            if (engine->remoteEndpoint(remote, &data)) {
+            if (engine->endpointData(remote, &data)) {
                 strength = data.qos.ownershipStrength;
             }
         } catch (const std::bad_alloc &) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +124,17 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
         }
         rest = rest.substr(at + 1);
     }
+    /* The transport the locator names: a UDP one must be of the address's family. */
+    std::string alias;
     const auto scheme = rest.find("://");
     if (scheme != std::string::npos) {
+        alias = rest.substr(0, scheme);
+        const auto dot = alias.rfind('.');
+        if (dot != std::string::npos) {
+            alias = alias.substr(dot + 1);
+        }
+        std::transform(alias.begin(), alias.end(), alias.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         rest = rest.substr(scheme + 3);
     }
     if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
@@ -133,7 +143,8 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     if (rest == "localhost") {
         rest = "127.0.0.1";
     }
-    if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6)) {
+    if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6) ||
+        (alias == "udpv4" && result.v6) || (alias == "udpv6" && !result.v6)) {
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "peer descriptor \"%s\": address\n", text.c_str());
         return false;
@@ -553,6 +564,10 @@ public:
     bool remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
     {
         return sedp_ != nullptr && sedp_->remoteEndpoint(guid, out);
+    }
+    bool endpointData(const Guid &guid, disc::EndpointData *out) const
+    {
+        return sedp_ != nullptr && sedp_->endpointData(guid, out);
     }
 
     std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
@@ -1458,8 +1473,11 @@ private:
              * before matching, which sends the new participant what our builtin writers hold:
              * it takes that only once it knows us, and it reads both from the same port in
              * the order they were sent. */
-            const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
-            announce(&answerTo);
+            if (config_.newParticipantAnnouncements > 0) {
+                const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
+                announce(&answerTo);
+                announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
+            }
             matchParticipantMessages(data);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(data);
@@ -1488,6 +1506,43 @@ private:
                 listener_->onParticipantChanged(announced);
             }
         }
+    }
+
+    /* The further announcements a newly discovered participant gets at its unicast locators
+     * (ParticipantConfig::newParticipantAnnouncements), each after a random pause between the
+     * initial bounds; none once it is gone. */
+    /* The further directed announcements to a new participant, to the locator it was answered
+     * at, while it is still known. */
+    void announceToNewParticipantAgain(const GuidPrefix &prefix, const std::vector<netio::Locator> &answerTo,
+                                       int32_t left)
+    {
+        if (left <= 0 || event_ == nullptr) {
+            return;
+        }
+        const auto pause = [this, prefix] {
+            const auto low = std::max(config_.initialAnnouncementPeriodMin, std::chrono::milliseconds(1));
+            const auto high = std::max(config_.initialAnnouncementPeriodMax, low);
+            /* Spread by the remote's prefix and the clock (not the periodic announcements'
+             * generator, which belongs to the event thread). */
+            uint64_t mix = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+            for (uint8_t octet : prefix) {
+                mix = (mix ^ octet) * 0x100000001b3ull;
+            }
+            mix ^= mix >> 29;
+            const auto span = static_cast<uint64_t>((high - low).count()) + 1;
+            return low + std::chrono::milliseconds(static_cast<int64_t>(mix % span));
+        };
+        auto remaining = std::make_shared<int32_t>(left);
+        event_->schedule(Clock::now() + pause(), [this, prefix, answerTo, remaining, pause] {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (remotes_.find(prefix) == remotes_.end()) {
+                    return EventThread::kDone;
+                }
+            }
+            announce(&answerTo);
+            return --*remaining > 0 ? Clock::now() + pause() : EventThread::kDone;
+        });
     }
 
     /* The participant-message channel: a reliable transient-local writer that keeps the last
@@ -1748,6 +1803,10 @@ bool Participant::remoteParticipant(const GuidPrefix &prefix, disc::ParticipantD
 bool Participant::remoteEndpoint(const Guid &guid, disc::EndpointData *out) const
 {
     return impl_->remoteEndpoint(guid, out);
+}
+bool Participant::endpointData(const Guid &guid, disc::EndpointData *out) const
+{
+    return impl_->endpointData(guid, out);
 }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)

@@ -64,6 +64,10 @@ struct ParticipantConfig {
     int32_t initialAnnouncements = 1;
     std::chrono::milliseconds initialAnnouncementPeriodMin{10};
     std::chrono::milliseconds initialAnnouncementPeriodMax{1000};
+    /* Announcements a newly discovered participant gets at its unicast locators: the first at
+     * once, the others each after a random pause between the initial bounds (a lost answer is
+     * repeated long before the next periodic announcement). 0: none. */
+    int32_t newParticipantAnnouncements = 2;
     /* How often leases are checked. */
     std::chrono::milliseconds leaseCheckPeriod{500};
     std::string entityName;
@@ -152,6 +156,9 @@ public:
      * tables: false when it is not known. */
     bool remoteParticipant(const GuidPrefix &prefix, disc::ParticipantData *out) const;
     bool remoteEndpoint(const Guid &guid, disc::EndpointData *out) const;
+    /* What endpoint discovery knows of a writer or reader that a local endpoint may be matched
+     * with: a remote one, or one of this participant. False when it knows none of that GUID. */
+    bool endpointData(const Guid &guid, disc::EndpointData *out) const;
     ParseStatistics receiveStatistics() const;
     /* Received messages that were corrupted (a bad header or an invalid submessage): the total,
      * the change since the last read that cleared it, and the wall-clock time of the last one in

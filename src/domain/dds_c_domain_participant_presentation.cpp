@@ -141,6 +141,9 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                                        : &discovery.participant_liveliness_assert_period,
                              &settings.announcementPeriod);
     settings.initialAnnouncements = discovery.initial_participant_announcements;
+    /* 0 in the record is the engine's default: none is asked for by a negative count. */
+    settings.newRemoteParticipantAnnouncements =
+            discovery.new_remote_participant_announcements > 0 ? discovery.new_remote_participant_announcements : -1;
     DDS_Duration_to_ntp_time(&discovery.min_initial_participant_announcement_period,
                              &settings.minInitialAnnouncementPeriod);
     DDS_Duration_to_ntp_time(&discovery.max_initial_participant_announcement_period,

@@ -89,6 +89,12 @@ public:
                     pair(locals_[data.guid], remote, &actions);
                 }
             }
+            /* Writers and readers of this participant communicate with each other too. */
+            for (const auto &[guid, other] : locals_) {
+                if (guid != data.guid && (other.writer != nullptr) != isWriter) {
+                    pairLocals(locals_[data.guid], other, &actions);
+                }
+            }
         }
         announce(data, rtps::ChangeKind::Alive);
         run(actions);
@@ -97,6 +103,7 @@ public:
     void removeLocal(const Guid &guid)
     {
         EndpointData data;
+        std::vector<Action> actions;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             auto it = locals_.find(guid);
@@ -109,6 +116,16 @@ public:
                 pairsByRemote_.erase(std::make_pair(p->second, p->first));
                 p = pairs_.erase(p);
             }
+            /* The local endpoints matched with the one going (it is their peer): they unmatch it. */
+            for (auto p = pairsByRemote_.lower_bound(std::make_pair(guid, Guid{}));
+                 p != pairsByRemote_.end() && p->first == guid;) {
+                auto other = locals_.find(p->second);
+                if (other != locals_.end()) {
+                    unmatchAction(other->second, guid, &actions);
+                }
+                pairs_.erase(std::make_pair(p->second, guid));
+                p = pairsByRemote_.erase(p);
+            }
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
             const auto self = std::this_thread::get_id();
@@ -118,6 +135,7 @@ public:
             });
         }
         announce(data, rtps::ChangeKind::DisposedUnregistered);
+        run(actions);
     }
 
     void participantDiscovered(const ParticipantData &participant)
@@ -188,21 +206,34 @@ public:
                             bool announceAll)
     {
         std::vector<EndpointData> again;
+        std::vector<Action> actions;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            std::vector<Guid> movedLocals;
             for (auto &[guid, local] : locals_) {
                 const bool moved = local.data.unicast == previous && previous != current;
                 if (moved) {
                     local.data.unicast = current;
+                    movedLocals.push_back(guid);
                 }
                 if (moved || announceAll) {
                     again.push_back(local.data);
+                }
+            }
+            /* The local endpoints matched with a moved one send to its new locators. */
+            for (const Guid &moved : movedLocals) {
+                Local &local = locals_[moved];
+                for (const auto &[guid, other] : locals_) {
+                    if ((other.writer != nullptr) != (local.writer != nullptr) && pairs_.count({moved, guid}) != 0) {
+                        pairLocals(local, other, &actions);
+                    }
                 }
             }
         }
         for (const auto &data : again) {
             announce(data, rtps::ChangeKind::Alive);
         }
+        run(actions);
     }
 
     void participantLost(const GuidPrefix &prefix)
@@ -301,6 +332,20 @@ public:
         }
         *out = it->second;
         return true;
+    }
+
+    bool endpointData(const Guid &guid, EndpointData *out) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto remote = remotes_.find(guid); remote != remotes_.end()) {
+            *out = remote->second;
+            return true;
+        }
+        if (auto local = locals_.find(guid); local != locals_.end()) {
+            *out = local->second.data;
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -408,6 +453,89 @@ private:
         if (isNew && listener != nullptr) {
             actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
                 callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
+            });
+        }
+    }
+
+    /* Under the lock: a (local, peer) pair in both indexes; true when it was not there. */
+    bool addPair(const std::pair<Guid, Guid> &key)
+    {
+        pairsByRemote_.emplace(key.second, key.first);
+        return pairs_.insert(key).second;
+    }
+
+    /* Under the lock: takes a (local, peer) pair out of both indexes; true when it was there. */
+    bool erasePair(const std::pair<Guid, Guid> &key)
+    {
+        pairsByRemote_.erase(std::make_pair(key.second, key.first));
+        return pairs_.erase(key) != 0;
+    }
+
+    /* Under the lock: decides whether a writer and a reader of this participant communicate
+     * and queues what to tell both and their listeners. Each is the other's peer as a remote
+     * endpoint would be (the pair is kept both ways); both types are known here, so nothing is
+     * fetched. Traffic between them goes through the participant's own locators. */
+    void pairLocals(const Local &a, const Local &b, std::vector<Action> *actions)
+    {
+        const Local &writerSide = a.writer != nullptr ? a : b;
+        const Local &readerSide = a.writer != nullptr ? b : a;
+        const EndpointData &w = writerSide.data;
+        const EndpointData &r = readerSide.data;
+        if (writerSide.writer == nullptr || readerSide.reader == nullptr || w.topicName != r.topicName) {
+            return;
+        }
+        uint32_t incompatible = 0;
+        const bool match = endpointsMatch(w, r, &incompatible);
+        const auto writerKey = std::make_pair(w.guid, r.guid);
+        const auto readerKey = std::make_pair(r.guid, w.guid);
+        if (!match) {
+            if (erasePair(writerKey)) {
+                unmatchAction(writerSide, r.guid, actions);
+            }
+            if (erasePair(readerKey)) {
+                unmatchAction(readerSide, w.guid, actions);
+            }
+            if (incompatible != 0) {
+                for (const Local *side : {&writerSide, &readerSide}) {
+                    rtps::MatchListener *listener = side->listener;
+                    if (listener == nullptr) {
+                        continue;
+                    }
+                    const Guid peer = side == &writerSide ? r.guid : w.guid;
+                    actions->push_back([this, localGuid = side->data.guid, listener, peer, incompatible] {
+                        callListener(localGuid, [&] { listener->onIncompatibleQos(peer, incompatible); });
+                    });
+                }
+            }
+            return;
+        }
+        const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
+                              r.qos.reliability == ReliabilityKind::Reliable;
+        const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
+        const auto writerLocators = host_.reachableLocators(w.unicast);
+        const auto readerLocators = host_.reachableLocators(r.unicast);
+        const bool writerNew = addPair(writerKey);
+        const bool readerNew = addPair(readerKey);
+        /* The reader first: a transient-local writer sends its history as it matches. */
+        auto reader = readerSide.reader;
+        const LivelinessKind liveliness = w.qos.liveliness;
+        const VOXNtpTime lease = w.qos.livelinessLease;
+        actions->push_back([reader, writerGuid = w.guid, writerLocators, reliable, liveliness, lease] {
+            reader->matchWriter(writerGuid, writerLocators, reliable);
+            reader->setWriterLiveliness(writerGuid, liveliness, lease);
+        });
+        auto writer = writerSide.writer;
+        actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging] {
+            writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging);
+        });
+        if (readerNew && readerSide.listener != nullptr) {
+            actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
+                callListener(localGuid, [&] { listener->onMatched(peer); });
+            });
+        }
+        if (writerNew && writerSide.listener != nullptr) {
+            actions->push_back([this, localGuid = w.guid, listener = writerSide.listener, peer = r.guid] {
+                callListener(localGuid, [&] { listener->onMatched(peer); });
             });
         }
     }
@@ -757,6 +885,10 @@ std::vector<EndpointData> EndpointDiscovery::remoteEndpoints() const { return im
 bool EndpointDiscovery::remoteEndpoint(const Guid &guid, EndpointData *out) const
 {
     return impl_->remoteEndpoint(guid, out);
+}
+bool EndpointDiscovery::endpointData(const Guid &guid, EndpointData *out) const
+{
+    return impl_->endpointData(guid, out);
 }
 
 }  // namespace vox::disc

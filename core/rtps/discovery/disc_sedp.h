@@ -89,6 +89,9 @@ public:
     std::vector<EndpointData> remoteEndpoints() const;
     /* One remote endpoint by its GUID; false when it is not known. */
     bool remoteEndpoint(const rtps::Guid &guid, EndpointData *out) const;
+    /* What is known of a writer or reader a local endpoint may be matched with: a remote one's
+     * announcement, or a local one's data. False when neither is known. */
+    bool endpointData(const rtps::Guid &guid, EndpointData *out) const;
 
     class Impl;
 

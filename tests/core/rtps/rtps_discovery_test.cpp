@@ -11,6 +11,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "rtps_sample_collector.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -223,4 +224,78 @@ TEST(EndpointDiscovery, WorksOverUdpv6)
     const uint8_t payload[] = {0, 1, 0, 0, 6, 0, 0, 0};
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, kNow, 1s));
     ASSERT_TRUE(collector.waitFor(1, 30s));
+}
+
+/* A writer and a reader of one participant match each other as they would a remote endpoint:
+ * both listeners hear of it, reliable samples and a transient-local history reach the reader
+ * (also one made after the writer wrote), an incompatible pair is reported on both sides, and
+ * deleting either side unmatches it on the other. */
+TEST(EndpointDiscovery, EndpointsOfOneParticipantMatchEachOther)
+{
+    ParticipantConfig config = testsupport::isolatedParticipantConfig();
+    auto p = Participant::create(config);
+    ASSERT_NE(nullptr, p);
+
+    Matches writerMatches;
+    WriterConfig wc = writerOn("Local", "ShapeType", &writerMatches);
+    wc.qos.durability = disc::DurabilityKind::TransientLocal;
+    wc.qos.historyDepth = 10;
+    auto writer = p->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    for (uint32_t i = 1; i <= 3; ++i) {
+        std::vector<uint8_t> payload = {0, 1, 0, 0, 0, 0, 0, 0};
+        std::memcpy(payload.data() + 4, &i, 4);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    }
+
+    /* A transient-local reader made after the writes gets the history, then what follows. */
+    Matches readerMatches;
+    Collector collector;
+    ReaderConfig rc = readerOn("Local", "ShapeType", &readerMatches);
+    rc.qos.durability = disc::DurabilityKind::TransientLocal;
+    auto reader = p->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+    ASSERT_TRUE(writerMatches.waitMatched(reader->guid(), 10s));
+    ASSERT_TRUE(readerMatches.waitMatched(writer->guid(), 10s));
+    EXPECT_EQ(1u, writer->matchedReaderCount());
+    for (uint32_t i = 4; i <= 50; ++i) {
+        std::vector<uint8_t> payload = {0, 1, 0, 0, 0, 0, 0, 0};
+        std::memcpy(payload.data() + 4, &i, 4);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    }
+    ASSERT_TRUE(collector.waitFor(50, 30s));
+    const auto samples = collector.samples();
+    for (uint32_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(i + 1, samples[i].sn);
+        EXPECT_EQ(writer->guid(), samples[i].writer);
+    }
+    EXPECT_TRUE(writer->waitForAcknowledgments(30s));
+
+    /* A reader that asks for more than the writer offers: reported to both, not matched. */
+    Matches strictMatches;
+    ReaderConfig strict = readerOn("Local", "ShapeType", &strictMatches);
+    strict.qos.durability = disc::DurabilityKind::Persistent;
+    auto strictReader = p->createReader(strict, nullptr);
+    ASSERT_NE(nullptr, strictReader);
+    EXPECT_TRUE(strictMatches.waitIncompatible(writer->guid(), 10s));
+    EXPECT_TRUE(writerMatches.waitIncompatible(strictReader->guid(), 10s));
+    EXPECT_EQ(0u, strictMatches.matchedCount());
+    EXPECT_EQ(1u, writer->matchedReaderCount());
+
+    /* Deleting the reader unmatches it at the writer; a new reader matches, and deleting the
+     * writer unmatches it at that reader. */
+    const Guid readerGuid = reader->guid();
+    reader.reset();
+    p->deleteReader(readerGuid.entityId);
+    EXPECT_TRUE(writerMatches.waitUnmatched(readerGuid, 10s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return writer->matchedReaderCount() == 0; }));
+
+    Matches lateMatches;
+    auto late = p->createReader(readerOn("Local", "ShapeType", &lateMatches), nullptr);
+    ASSERT_NE(nullptr, late);
+    ASSERT_TRUE(lateMatches.waitMatched(writer->guid(), 10s));
+    const Guid writerGuid = writer->guid();
+    writer.reset();
+    p->deleteWriter(writerGuid.entityId);
+    EXPECT_TRUE(lateMatches.waitUnmatched(writerGuid, 10s));
 }

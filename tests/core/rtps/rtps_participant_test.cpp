@@ -3,9 +3,12 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -97,6 +100,9 @@ TEST(PeerDescriptor, Forms)
         {"[2-6]@127.0.0.1", true, 2, 6, false},
         {"[5]@localhost", true, 5, 5, false},
         {"udpv6://[::1]", true, 0, 4, true},
+        {"2@BUILTIN.UDPv6://::1", true, 0, 2, true},
+        {"udpv6://127.0.0.1", false, 0, 0, false},
+        {"builtin.udpv4://[::1]", false, 0, 0, false},
         {"[6-2]@127.0.0.1", false, 0, 0, false},
         {"x@127.0.0.1", false, 0, 0, false},
         {"[1-3@127.0.0.1", false, 0, 0, false},
@@ -484,4 +490,75 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
     participant->injectDatagram(bye.bytes().data(), bye.size());
     EXPECT_TRUE(testsupport::waitUntil([&] { return changes.matches() == 0; }, 30s));
     EXPECT_EQ(1u, participant->remoteParticipants().size());
+}
+
+/* A participant found by its announcement gets as many announcements at its unicast locators as
+ * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after pauses
+ * between the initial bounds), and no more before the next period (an hour here). */
+TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements)
+{
+    EXPECT_EQ(2, ParticipantConfig{}.newParticipantAnnouncements);
+    uint8_t fill = 0x40;
+    for (const int32_t count : {0, 1, 2, 4}) {
+        SCOPED_TRACE(count);
+        /* The new participant's metatraffic port: a socket of the test's. */
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
+        socklen_t length = sizeof(bound);
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length));
+        const timeval wait{0, 100000};
+        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+
+        ParticipantConfig c = testsupport::isolatedParticipantConfig();
+        c.initialAnnouncementPeriodMin = 10ms;
+        c.initialAnnouncementPeriodMax = 40ms;
+        c.newParticipantAnnouncements = count;
+        auto participant = Participant::create(c);
+        ASSERT_NE(nullptr, participant);
+
+        GuidPrefix newcomer{};
+        newcomer.fill(++fill);
+        netio::Locator port;
+        port.kind = netio::kLocatorKindUdpv4;
+        port.port = ntohs(bound.sin_port);
+        port.address[12] = 127;
+        port.address[15] = 1;
+        disc::ParticipantData data;
+        data.guid = Guid{newcomer, kEntityIdParticipant};
+        data.hasDomainId = true;
+        data.domainId = static_cast<uint32_t>(c.domainId);
+        data.metatrafficUnicast = {port};
+        data.defaultUnicast = {port};
+        data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer;  // nothing but announcements comes back
+        const auto announcement = disc::encodeParticipantData(data);
+        MessageBuilder b(newcomer);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(), announcement.size(),
+               false);
+        participant->injectDatagram(b.bytes().data(), b.size());
+        ASSERT_EQ(1u, participant->remoteParticipants().size());
+
+        /* Counts the announcements until as many came as asked (bounded), then for 300 ms
+         * more (the longest pause is 40 ms): no further one comes. */
+        int received = 0;
+        const auto receiveFor = [&](auto until) {
+            while (until()) {
+                uint8_t buffer[2048];
+                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+                const uint8_t spdpWriter[] = {0x00, 0x01, 0x00, 0xc2};
+                if (n > 0 && std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n) {
+                    ++received;
+                }
+            }
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        receiveFor([&] { return received < count && std::chrono::steady_clock::now() < deadline; });
+        const auto settled = std::chrono::steady_clock::now() + 300ms;
+        receiveFor([&] { return std::chrono::steady_clock::now() < settled; });
+        EXPECT_EQ(count, received);
+        close(fd);
+    }
 }

@@ -2,8 +2,13 @@
 // deletion, discovery between two of them, the database thread's cleanup, the service's groups
 // and endpoint tables with their hooks and listeners, and teardown while discovery traffic flows.
 // Each test runs in a network namespace of its own with only loopback up.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -1072,4 +1077,115 @@ TEST_F(DaveParticipantTest, InterfaceChangesReachTheListener)
         EXPECT_TRUE(seen.workerGiven);
     }
     destroy(participant);
+}
+
+/* A discovery multicast receive address names its transport as the discovery QoS writes it
+ * ("builtin.udpv4://239.255.0.1", the default): the group is joined on the metatraffic multicast
+ * port whatever the form, and an address no UDPv4 transport can join (another transport, another
+ * family, not a group) joins none. */
+TEST_F(DaveParticipantTest, MulticastReceiveAddressesJoinTheirGroupWithOrWithoutTransport)
+{
+    struct Case {
+        const char *address;
+        uint8_t lastOctet;  // of the group joined; 0: none
+    };
+    const Case cases[] = {
+            {"builtin.udpv4://239.255.0.1", 1}, {"udpv4://239.255.0.2", 2}, {"BUILTIN.UDPv4://239.255.0.3", 3},
+            {"239.255.0.4", 4},                 {"builtin.shmem://239.255.0.5", 0}, {"udpv6://239.255.0.6", 0},
+            {"builtin.udpv4://127.0.0.1", 0},   {"builtin.udpv4://", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        settings_.multicastReceiveAddressCount = 1;
+        settings_.multicastReceiveAddresses[0] = c.address;
+        DAVEParticipant *participant = create(0x60u);
+        ASSERT_NE(nullptr, participant);
+        DAVELocatorQosPolicy metaMulticast{};
+        ASSERT_TRUE(DAVEParticipant_enable(participant, nullptr, nullptr, nullptr, &metaMulticast, nullptr, worker_));
+        if (c.lastOctet == 0) {
+            EXPECT_EQ(0, metaMulticast.count);
+        } else {
+            ASSERT_EQ(1, metaMulticast.count);
+            EXPECT_EQ(1, metaMulticast.locators[0].kind);
+            EXPECT_EQ(7400u + 250u * kDomain, metaMulticast.locators[0].port);
+            const uint8_t group[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 239, 255, 0, c.lastOctet};
+            EXPECT_EQ(0, std::memcmp(group, metaMulticast.locators[0].address, 16));
+        }
+        destroy(participant);
+    }
+    settings_.multicastReceiveAddressCount = 0;
+}
+
+/* The announcements a newly discovered participant gets at its unicast locators follow the
+ * settings: the count asked for, the engine's two when none is, none for a negative count. */
+TEST_F(DaveParticipantTest, ANewParticipantGetsTheDirectedAnnouncementsTheSettingsAskFor)
+{
+    struct Case {
+        int32_t setting;
+        int expected;
+    };
+    uint8_t fill = 0x70;
+    for (const Case c : {Case{3, 3}, Case{0, 2}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.setting);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
+        socklen_t length = sizeof(bound);
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length));
+        const timeval wait{0, 100000};
+        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+
+        settings_.initialPeerCount = 0;
+        settings_.announcementPeriod = VOXNtpTime{3600, 0};
+        settings_.minInitialAnnouncementPeriod = VOXNtpTime{0, 0x028f5c29u};  // 10 ms
+        settings_.maxInitialAnnouncementPeriod = VOXNtpTime{0, 0x0a3d70a4u};  // 40 ms
+        settings_.newRemoteParticipantAnnouncements = c.setting;
+        DAVEParticipant *participant = create(0x61u);
+        ASSERT_NE(nullptr, participant);
+        ASSERT_TRUE(enable(participant));
+        vox::rtps::Participant *engine = vox::dave::engineParticipant(participant);
+        ASSERT_NE(nullptr, engine);
+
+        vox::rtps::GuidPrefix newcomer{};
+        newcomer.fill(++fill);
+        vox::netio::Locator port;
+        port.kind = vox::netio::kLocatorKindUdpv4;
+        port.port = ntohs(bound.sin_port);
+        port.address[12] = 127;
+        port.address[15] = 1;
+        vox::disc::ParticipantData data;
+        data.guid = vox::rtps::Guid{newcomer, vox::rtps::kEntityIdParticipant};
+        data.hasDomainId = true;
+        data.domainId = static_cast<uint32_t>(kDomain);
+        data.metatrafficUnicast = {port};
+        data.defaultUnicast = {port};
+        data.builtinEndpoints = vox::disc::kBuiltinParticipantAnnouncer;
+        const auto announcement = vox::disc::encodeParticipantData(data);
+        vox::rtps::MessageBuilder b(newcomer);
+        b.data(vox::rtps::kEntityIdSpdpReader, vox::rtps::kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(),
+               announcement.size(), false);
+        engine->injectDatagram(b.bytes().data(), b.size());
+
+        int received = 0;
+        const auto receiveFor = [&](auto until) {
+            while (until()) {
+                uint8_t buffer[2048];
+                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+                const uint8_t spdpWriter[] = {0x00, 0x01, 0x00, 0xc2};
+                if (n > 0 && std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n) {
+                    ++received;
+                }
+            }
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        receiveFor([&] { return received < c.expected && std::chrono::steady_clock::now() < deadline; });
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        receiveFor([&] { return std::chrono::steady_clock::now() < settled; });
+        EXPECT_EQ(c.expected, received);
+        destroy(participant);
+        close(fd);
+    }
 }
