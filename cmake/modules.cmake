@@ -55,9 +55,10 @@ redevadi_module(qos      LIBRARY redevadi PATHS src/qos include/redevadi/qos
 # TypeCodes and type plugins of the built-in infrastructure types.
 redevadi_module(builtin  LIBRARY redevadi PATHS src/builtin include/redevadi/builtin
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos dynamicdata)
-# Content filters: the SQL filter (scanner, grammar, code generation, evaluator), the priority filter.
+# Content filters: the SQL filter (scanner, grammar, code generation, evaluator; samples of dynamic
+# types are read through their CDR form), the priority filter.
 redevadi_module(sqlfilter LIBRARY redevadi PATHS src/sqlfilter include/redevadi/sqlfilter
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos dynamicdata)
 # XML configuration: the DDS document, its elements and converters.
 redevadi_module(ddsxml   LIBRARY redevadi PATHS src/xml
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos)

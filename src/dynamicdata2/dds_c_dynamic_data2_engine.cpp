@@ -41,6 +41,10 @@ namespace {
 
 constexpr int kMaxDepth = 100;
 constexpr size_t kMaxPathSteps = 100;
+// What resolving a member name, id or path step that the type does not have gives: a bad argument
+// for a getter and a setter alike. NO_DATA is kept for a member the type has but the sample does
+// not hold (an unset optional member, a union member not selected, an element past the length).
+constexpr DDS_ReturnCode_t kNoSuchMember = DDS_RETCODE_BAD_PARAMETER;
 
 using TC = DDS_TypeCode;
 
@@ -439,11 +443,11 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 }
             }
             if (found < 0 || (id != 0 && found != id - 1)) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
         } else {
             if (static_cast<uint64_t>(id) > members.size()) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
             found = id - 1;
         }
@@ -463,18 +467,18 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 }
             }
             if (index < 0) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
         }
         if (id != 0) {
             int32_t byLabel = selectedBy(ownerType, id);
             if (byLabel < 0) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
             if (index >= 0 && index != byLabel) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                  static_cast<int>(id), name);
-                return DDS_RETCODE_ERROR;
+                return kNoSuchMember;
             }
             index = byLabel;
         }
@@ -505,32 +509,32 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                                                 : "A member of a sequence may not be referenced by name";
         if (name != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
-            return DDS_RETCODE_NO_DATA;
+            return kNoSuchMember;
         }
         if (id == 0) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              kind == DDS_TK_ARRAY ? "Member IDs for an array must be greater than 0 "
                                                   : "Member IDs for sequences must be greater than 0 ");
-            return DDS_RETCODE_NO_DATA;
+            return kNoSuchMember;
         }
         uint32_t index = static_cast<uint32_t>(id - 1);
         place.type = resolve(ownerType->_typeCode);
         if (kind == DDS_TK_ARRAY) {
             if (index >= DDS_TypeCode_element_count(ownerType, nullptr)) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
             place.offset = static_cast<uint32_t>(uint64_t {index} * slotSize(place.type));
         } else {
             uint32_t bound = ownerType->_length;
             if ((!isUnbounded(bound) && index >= bound) || seq == nullptr) {
-                return DDS_RETCODE_NO_DATA;
+                return kNoSuchMember;
             }
             place.sequence = seq;
             place.elementIndex = index;
             place.container = nullptr;
         }
     } else {
-        return DDS_RETCODE_NO_DATA;
+        return kNoSuchMember;  // a primitive, string or enumeration has no members
     }
     if (place.type == nullptr) {
         return DDS_RETCODE_ERROR;
@@ -603,7 +607,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
     char *value = self_->_value;
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, nullptr, name, id, create, out);
-        if (rc == DDS_RETCODE_NO_DATA) {
+        if (rc == kNoSuchMember) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
                              name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
         }
@@ -622,7 +626,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         DDS_ReturnCode_t rc = DDS_RETCODE_OK;
         if (s.isIndex) {
             if (s.index < base) {
-                rc = DDS_RETCODE_NO_DATA;
+                rc = kNoSuchMember;
             } else {
                 rc = step(type, value, seq, nullptr, static_cast<DDS_DynamicDataMemberId>(s.index - base + 1), create,
                           &place);
@@ -2273,8 +2277,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "index");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // An index past the members is no argument error here: there is simply no such member.
     DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
-    return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
+    return rc == DDS_RETCODE_NO_DATA || rc == kNoSuchMember ? DDS_RETCODE_ERROR : rc;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,

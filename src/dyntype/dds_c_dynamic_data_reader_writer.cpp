@@ -31,6 +31,40 @@ struct DynamicTraits : redevadi::typed::RecordTraits<DDS_DynamicData> {
         const DAVETypePlugin *plugin = DDS_TopicDescription_get_type_pluginI(description);
         return plugin != nullptr && plugin->pluginTag == DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA;
     }
+    /* A sample goes to an endpoint only when it is of the endpoint's type (the same type code
+     * object or an equal one); a key holder without a type takes the endpoint's. */
+    static bool acceptsSample(DDS_DataWriter *writer, const DDS_DynamicData *sample, bool keyHolder)
+    {
+        DDS_Topic *topic = DDS_DataWriter_get_topic(writer);
+        return ofType(topic != nullptr ? DDS_Topic_as_topicdescription(topic) : nullptr, sample, keyHolder, "writer");
+    }
+    static bool acceptsSample(DDS_DataReader *reader, const DDS_DynamicData *sample, bool keyHolder)
+    {
+        return ofType(reader->topic_description, sample, keyHolder, "reader");
+    }
+    static bool ofType(DDS_TopicDescription *description, const DDS_DynamicData *sample, bool keyHolder,
+                       const char *endpoint)
+    {
+        const DDS_TypeCode *own = description != nullptr ? DDS_TopicDescription_get_typecodeI(description) : nullptr;
+        if (sample->type == nullptr && keyHolder) {
+            return true;
+        }
+        if (own == nullptr || sample->type == own) {
+            return true;  // without a type of its own the endpoint's operation decides
+        }
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        if (sample->type != nullptr && DDS_TypeCode_equal(sample->type, own, &ex) && ex == DDS_EXCEPTION_NONE) {
+            return true;
+        }
+        auto nameOf = [](const DDS_TypeCode *type) {
+            const char *name = type != nullptr ? DDS_TypeCode_name(type, nullptr) : nullptr;
+            return name != nullptr ? name : "(none)";
+        };
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "sample of type '%s' given to a %s of type '%s'\n", nameOf(sample->type), endpoint,
+                                 nameOf(own));
+        return false;
+    }
 };
 
 using Writer = redevadi::typed::TypedWriter<DynamicTraits>;

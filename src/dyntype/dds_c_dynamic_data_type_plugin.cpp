@@ -15,6 +15,7 @@
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_types.h"
 #include "osapi/osapi_heap.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "dyntype/dds_c_dynamic_data_type_support_impl.h"
@@ -501,6 +502,13 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
         DDS_DynamicData2PluginSupport_delete(self);
         return nullptr;
     }
+    // The plug-in hands this type code to content filters: its samples are handles.
+    if (!DDS_DynamicData_mark_handle_typeI(self->type)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DynamicData2PluginSupport");
+        DDS_DynamicData2PluginSupport_delete(self);
+        return nullptr;
+    }
+    self->marked = DDS_BOOLEAN_TRUE;
     self->keyed = keyedType(self->type) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     DDS_UnsignedLong max = 0;
     if (DDS_DynamicData2_get_serialized_sample_max_size(DDS_DynamicData_get_engine(self->prototype), &max,
@@ -518,6 +526,9 @@ void DDS_DynamicData2PluginSupport_delete(DDS_DynamicData2PluginSupport *self)
     }
     if (self->prototype != nullptr) {
         DDS_DynamicData_delete(self->prototype);
+    }
+    if (self->marked) {
+        DDS_DynamicData_unmark_handle_typeI(self->type);
     }
     if (self->type != nullptr) {
         DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), self->type, nullptr);

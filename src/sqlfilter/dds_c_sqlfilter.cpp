@@ -9,6 +9,7 @@
 
 #include "common/dds_log.h"
 #include "dave/dave_reader.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
@@ -573,6 +574,84 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
     return false;
 }
 
+
+/* The program over a record laid out as the type's generated structure. Without a record only
+ * programs that read nothing of the sample run. */
+bool evaluateRecord(const DDS_SqlFilterProgram &program, const void *sample, const struct DDS_FilterSampleInfo *info)
+{
+    if (sample == nullptr && !program.guid_only) return false;
+    const FilterSample record{sample, info != nullptr ? info : &DDS_FILTERSAMPLEINFO_DEFAULT};
+    return run(program, &record);
+}
+
+/* The program over the serialized sample at the stream's position, read into the program's image. */
+bool evaluateStream(DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
+{
+    if (program.guid_only) {
+        /* Only the sample information is read: nothing to deserialize. */
+        return evaluateRecord(program, nullptr, info);
+    }
+    if (program.image == nullptr || stream == nullptr) return false;
+    if (!program.image->deserialize(stream)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return false;
+    }
+    return evaluateRecord(program, program.image->sample(), info);
+}
+
+/* The program over `length` octets that begin with the encapsulation header. */
+bool evaluateEncapsulated(DDS_SqlFilterProgram &program, const void *buffer, uint32_t length,
+                          const struct DDS_FilterSampleInfo *info)
+{
+    if (program.guid_only) return evaluateRecord(program, nullptr, info);
+    if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) return false;
+    const auto *octets = static_cast<const uint8_t *>(buffer);
+    const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
+    struct VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
+    if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
+        return false;
+    }
+    stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
+    stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
+    stream._relativeBuffer = stream._currentPosition;
+    return evaluateStream(program, &stream, info);
+}
+
+/* The program over a DDS_DynamicData handle of the type it was compiled for: the handle's CDR form
+ * (its own bytes when it holds them, else its values encoded) read into the image. Evaluations of
+ * one program take turns: they share the image and the encoding buffer. A handle without values
+ * or of another type that does not decode passes nothing (logged). */
+bool evaluateHandle(DDS_SqlFilterProgram &program, const DDS_DynamicData *sample, const struct DDS_FilterSampleInfo *info)
+{
+    auto *handle = const_cast<DDS_DynamicData *>(sample);
+    std::lock_guard<std::mutex> guard(program.handle_lock);
+    DDS_UnsignedLong length = 0;
+    if (DDS_DynamicData_is_cdr(handle)) {
+        const char *bytes = DDS_DynamicData_get_cdr_buffer(handle, &length);
+        if (bytes != nullptr) return evaluateEncapsulated(program, bytes, length, info);
+    }
+    if (DDS_DynamicData_to_cdr_buffer_ex(handle, nullptr, &length, DDS_AUTO_DATA_REPRESENTATION) != DDS_RETCODE_OK ||
+        length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding size");
+        return false;
+    }
+    try {
+        if (program.encoded.size() < length) program.encoded.resize(length);
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding buffer");
+        return false;
+    }
+    if (DDS_DynamicData_to_cdr_buffer_ex(handle, program.encoded.data(), &length, DDS_AUTO_DATA_REPRESENTATION) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding");
+        return false;
+    }
+    return evaluateEncapsulated(program, program.encoded.data(), length, info);
+}
+
 }  // namespace
 
 extern "C" {
@@ -764,6 +843,8 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         setError(error, -14, -1, "NULL expression");
         return DDS_RETCODE_ERROR;
     }
+    /* Samples of a dynamic type support's type are handles, read through their CDR form. */
+    const bool handles = DDS_DynamicData_is_handle_typeI(type_code) != 0;
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
     for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
@@ -785,7 +866,8 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
             setError(error, code, compiler.errorPosition(), compiler.message());
             return DDS_RETCODE_ERROR;
         }
-        if (qos.deserialize_sample != 0) {
+        program->handle_samples = handles;
+        if (qos.deserialize_sample != 0 || handles) {
             /* The image serialized samples are read into, laid out as the program reads it. */
             std::unique_ptr<sf::SampleImage> image =
                     sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode,
@@ -824,57 +906,30 @@ DDS_Boolean DDS_SqlFilter_evaluate(
         void * /*filter_data*/, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    const FilterSample record{sample, info != nullptr ? info : &DDS_FILTERSAMPLEINFO_DEFAULT};
-    if (sample == nullptr) {
-        /* Only programs that read nothing of the sample may run without one. */
-        const DDS_SqlFilterProgram *program = static_cast<const DDS_SqlFilterProgram *>(compile_data);
-        if (!program->guid_only) return DDS_BOOLEAN_FALSE;
+    auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
+    if (program->handle_samples && sample != nullptr && !program->guid_only) {
+        return evaluateHandle(*program, static_cast<const DDS_DynamicData *>(sample), info) ? DDS_BOOLEAN_TRUE
+                                                                                           : DDS_BOOLEAN_FALSE;
     }
-    return run(*static_cast<const DDS_SqlFilterProgram *>(compile_data), &record) ? DDS_BOOLEAN_TRUE
-                                                                                   : DDS_BOOLEAN_FALSE;
+    return evaluateRecord(*program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnStream(
-        void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
+        void * /*filter_data*/, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    DDS_SqlFilterProgram *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
-    if (program->guid_only) {
-        /* Only the sample information is read: nothing to deserialize. */
-        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
-    }
-    if (program->image == nullptr || stream == nullptr) return DDS_BOOLEAN_FALSE;
-    if (!program->image->deserialize(stream)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_SqlFilter_evaluate(filter_data, compile_data, program->image->sample(), info);
+    return evaluateStream(*static_cast<DDS_SqlFilterProgram *>(compile_data), stream, info) ? DDS_BOOLEAN_TRUE
+                                                                                              : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
-        void *filter_data, void *compile_data, const void *buffer, DDS_UnsignedLong length,
+        void * /*filter_data*/, void *compile_data, const void *buffer, DDS_UnsignedLong length,
         const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    if (static_cast<const DDS_SqlFilterProgram *>(compile_data)->guid_only) {
-        return DDS_SqlFilter_evaluate(filter_data, compile_data, nullptr, info);
-    }
-    if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    const auto *octets = static_cast<const uint8_t *>(buffer);
-    const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
-    struct VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
-    if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
-        return DDS_BOOLEAN_FALSE;
-    }
-    stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
-    stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
-    stream._relativeBuffer = stream._currentPosition;
-    return DDS_SqlFilter_evaluateOnStream(filter_data, compile_data, &stream, info);
+    return evaluateEncapsulated(*static_cast<DDS_SqlFilterProgram *>(compile_data), buffer, length, info)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(

@@ -3,6 +3,7 @@
 #define redevadi_sqlfilter_impl_h
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,12 @@ struct DDS_SqlFilterProgram {
     int32_t escaped_characters_supported = 1;
     /* The image serialized samples are read into (NULL when the filter data asks for none). */
     redevadi::sqlfilter::SampleImage *image = nullptr;
+    /* Compiled for a type whose samples are DDS_DynamicData handles: a sample handed to evaluate
+     * is read through its CDR form into the image (always made then), one at a time under the
+     * lock, the encoding kept in `encoded` from one sample to the next. */
+    bool handle_samples = false;
+    std::mutex handle_lock;
+    std::vector<char> encoded;
 };
 
 #endif

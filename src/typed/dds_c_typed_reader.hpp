@@ -22,6 +22,7 @@
 #include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/typed/dds_c_typed_reader.h"
 #include "subscription/dds_c_subscription_impl.h"
+#include "typed/dds_c_typed_sample_check.hpp"
 
 namespace redevadi::typed {
 
@@ -230,16 +231,25 @@ DDS_ReturnCode_t keyValueInto(char *key, Call &&call)
     }                                                                                                          \
     DDS_ReturnCode_t R##_get_key_value(R *self, TRAITS::KeyHolder key_holder, const DDS_InstanceHandle_t *handle) \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, key_holder, true)) {                                \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataReader_get_key_value_untypedI(self, TRAITS::untypedKey(key_holder), handle);            \
     }                                                                                                          \
     DDS_InstanceHandle_t R##_lookup_instance(R *self, TRAITS::Data key_holder)                                 \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, key_holder)) {                                      \
+            return DDS_HANDLE_NIL;                                                                             \
+        }                                                                                                      \
         return DDS_DataReader_lookup_instance_untypedI(self, TRAITS::untyped(key_holder));                     \
     }                                                                                                          \
     DDS_ReturnCode_t R##_add_sample_to_remote_writer_queue(R *self, TRAITS::Data local_data,                   \
                                                            const DDS_GUID_t *queue_writer_guid,                \
                                                            const DDS_WriteParams_t *write_params)              \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, local_data)) {                                      \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataReader_add_sample_to_remote_writer_queue_untypedI(self, TRAITS::untyped(local_data),    \
                                                                          queue_writer_guid, write_params);     \
     }                                                                                                          \

@@ -20,6 +20,7 @@
 #include "redevadi/publication/dds_c_data_writer.h"
 #include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/typed/dds_c_typed_writer.h"
+#include "typed/dds_c_typed_sample_check.hpp"
 
 namespace redevadi::typed {
 
@@ -137,21 +138,33 @@ struct TypedWriter {
     extern "C" {                                                                                               \
     DDS_InstanceHandle_t W##_register_instance(W *self, TRAITS::Data instance_data)                            \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_HANDLE_NIL;                                                                             \
+        }                                                                                                      \
         return DDS_DataWriter_register_instance_untypedI(self, TRAITS::untyped(instance_data));                \
     }                                                                                                          \
     DDS_InstanceHandle_t W##_register_instance_w_timestamp(W *self, TRAITS::Data instance_data,                \
                                                            const struct DDS_Time_t *source_timestamp)          \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_HANDLE_NIL;                                                                             \
+        }                                                                                                      \
         return DDS_DataWriter_register_instance_w_timestamp_untypedI(self, TRAITS::untyped(instance_data),     \
                                                                     source_timestamp);                         \
     }                                                                                                          \
     DDS_InstanceHandle_t W##_register_instance_w_params(W *self, TRAITS::Data instance_data,                   \
                                                         struct DDS_WriteParams_t *params)                      \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_HANDLE_NIL;                                                                             \
+        }                                                                                                      \
         return DDS_DataWriter_register_instance_w_params_untypedI(self, TRAITS::untyped(instance_data), params); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_unregister_instance(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle) \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_unregister_instance_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), \
                                                                    handle);                                    \
     }                                                                                                          \
@@ -159,51 +172,81 @@ struct TypedWriter {
                                                          const DDS_InstanceHandle_t *handle,                   \
                                                          const struct DDS_Time_t *source_timestamp)            \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(                                \
                 self, nullptr, TRAITS::untyped(instance_data), handle, source_timestamp);                      \
     }                                                                                                          \
     DDS_ReturnCode_t W##_unregister_instance_w_params(W *self, TRAITS::Data instance_data,                     \
                                                       struct DDS_WriteParams_t *params)                        \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_unregister_instance_w_params_untyped_generalI(self, nullptr,                     \
                                                                             TRAITS::untyped(instance_data), params); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_write(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle)        \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_write_untyped_generalI(self, nullptr, nullptr, TRAITS::untyped(instance_data), handle); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_write_w_timestamp(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle, \
                                            const struct DDS_Time_t *source_timestamp)                          \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_write_w_timestamp_untyped_generalI(self, nullptr, nullptr,                       \
                                                                  TRAITS::untyped(instance_data), handle,       \
                                                                  source_timestamp);                            \
     }                                                                                                          \
     DDS_ReturnCode_t W##_write_w_params(W *self, TRAITS::Data instance_data, struct DDS_WriteParams_t *params) \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_write_w_params_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), params); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_dispose(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle)      \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_dispose_untyped_generalI(self, nullptr, nullptr, TRAITS::untyped(instance_data), handle); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_dispose_w_timestamp(W *self, TRAITS::Data instance_data, const DDS_InstanceHandle_t *handle, \
                                              const struct DDS_Time_t *source_timestamp)                        \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_dispose_w_timestamp_untyped_generalI(self, nullptr, nullptr,                     \
                                                                    TRAITS::untyped(instance_data), handle,     \
                                                                    source_timestamp);                          \
     }                                                                                                          \
     DDS_ReturnCode_t W##_dispose_w_params(W *self, TRAITS::Data instance_data, struct DDS_WriteParams_t *params) \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, instance_data)) {                                   \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_dispose_w_params_untyped_generalI(self, nullptr, TRAITS::untyped(instance_data), params); \
     }                                                                                                          \
     DDS_ReturnCode_t W##_get_key_value(W *self, TRAITS::KeyHolder key_holder, const DDS_InstanceHandle_t *handle) \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, key_holder, true)) {                                \
+            return DDS_RETCODE_BAD_PARAMETER;                                                                  \
+        }                                                                                                      \
         return DDS_DataWriter_get_key_value_untypedI(self, TRAITS::untypedKey(key_holder), handle);            \
     }                                                                                                          \
     DDS_InstanceHandle_t W##_lookup_instance(W *self, TRAITS::Data key_holder)                                 \
     {                                                                                                          \
+        if (!redevadi::typed::sampleAccepted<TRAITS>(self, key_holder)) {                                      \
+            return DDS_HANDLE_NIL;                                                                             \
+        }                                                                                                      \
         return DDS_DataWriter_lookup_instance_untypedI(self, TRAITS::untyped(key_holder));                     \
     }                                                                                                          \
     }

@@ -736,3 +736,207 @@ TEST_F(DynamicCdrEndpointsTest, ReceivedSamplesKeepTheirCdrForm)
 }
 
 }  // namespace
+
+namespace {
+
+// A type of its own, struct Other { @key long id; }, and a type code equal to Shape's made apart.
+struct OtherTypes {
+    OtherTypes()
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        other = DDS_TypeCodeFactory_create_struct_tc(tcf, "Other", nullptr, &ex);
+        DDS_TypeCode_add_member(other, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(tcf, 32, &ex);
+        equal = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", nullptr, &ex);
+        DDS_TypeCode_add_member(equal, "id", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(equal, "color", 1, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(equal, "x", 2, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE),
+                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCodeFactory_delete_tc(tcf, text, nullptr);
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+    }
+    ~OtherTypes()
+    {
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), other, nullptr);
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), equal, nullptr);
+    }
+    DDS_TypeCode *other = nullptr;
+    DDS_TypeCode *equal = nullptr;
+};
+
+// Every writer and reader operation that takes a sample refuses a sample of another type with
+// BAD_PARAMETER (or a nil handle) before anything is sent; a sample of an equal type made from
+// another type code object is taken.
+TEST_F(DynamicEndpointsTest, SamplesOfAnotherTypeAreRefused)
+{
+    OtherTypes types;
+    DDS_DynamicData *wrong = DDS_DynamicData_new(types.other, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(wrong, nullptr);
+    ASSERT_EQ(DDS_DynamicData_set_long(wrong, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 9), DDS_RETCODE_OK);
+    DDS_Time_t now {};
+    ASSERT_EQ(DDS_DomainParticipant_get_current_time(participants_[1], &now), DDS_RETCODE_OK);
+    DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+    const DDS_InstanceHandle_t nil = DDS_HANDLE_NIL;
+    const DDS_ReturnCode_t codes[] = {
+            DDS_DynamicDataWriter_write(writer_, wrong, &nil),
+            DDS_DynamicDataWriter_write_w_timestamp(writer_, wrong, &nil, &now),
+            DDS_DynamicDataWriter_write_w_params(writer_, wrong, &params),
+            DDS_DynamicDataWriter_unregister_instance(writer_, wrong, &nil),
+            DDS_DynamicDataWriter_unregister_instance_w_timestamp(writer_, wrong, &nil, &now),
+            DDS_DynamicDataWriter_unregister_instance_w_params(writer_, wrong, &params),
+            DDS_DynamicDataWriter_dispose(writer_, wrong, &nil),
+            DDS_DynamicDataWriter_dispose_w_timestamp(writer_, wrong, &nil, &now),
+            DDS_DynamicDataWriter_dispose_w_params(writer_, wrong, &params),
+            DDS_DynamicDataWriter_get_key_value(writer_, wrong, &nil),
+            DDS_DynamicDataReader_get_key_value(reader_, wrong, &nil),
+    };
+    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+        EXPECT_EQ(codes[i], DDS_RETCODE_BAD_PARAMETER) << "operation " << i;
+    }
+    const DDS_InstanceHandle_t handles[] = {
+            DDS_DynamicDataWriter_register_instance(writer_, wrong),
+            DDS_DynamicDataWriter_register_instance_w_timestamp(writer_, wrong, &now),
+            DDS_DynamicDataWriter_register_instance_w_params(writer_, wrong, &params),
+            DDS_DynamicDataWriter_lookup_instance(writer_, wrong),
+            DDS_DynamicDataReader_lookup_instance(reader_, wrong),
+    };
+    for (const DDS_InstanceHandle_t &handle : handles) {
+        EXPECT_FALSE(handle.isValid);
+    }
+    DDS_DynamicData_delete(wrong);
+
+    // A sample of an equal type from another type code object is written, registered and found.
+    DDS_DynamicData *equal = DDS_DynamicData_new(types.equal, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(equal, nullptr);
+    ASSERT_EQ(DDS_DynamicData_set_long(equal, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 4), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicData_set_string(equal, "color", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "TEAL"),
+              DDS_RETCODE_OK);
+    const DDS_InstanceHandle_t registered = DDS_DynamicDataWriter_register_instance(writer_, equal);
+    EXPECT_TRUE(registered.isValid);
+    EXPECT_EQ(DDS_DynamicDataWriter_write(writer_, equal, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DynamicDataWriter_lookup_instance(writer_, equal).isValid);
+    DDS_DynamicDataSeq seq = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&seq, &infos, 1, true), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataSeq_get_length(&seq), 1);
+    EXPECT_TRUE(DDS_DynamicData_equal(DDS_DynamicDataSeq_get_reference(&seq, 0), equal));
+    EXPECT_TRUE(DDS_DynamicDataReader_lookup_instance(reader_, equal).isValid);
+    EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, &seq, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataWriter_dispose(writer_, equal, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&seq));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    DDS_DynamicData_delete(equal);
+}
+
+// Dynamic data readers of content-filtered topics get exactly the samples their expressions pass:
+// members of every kind of the type, combinations, parameters.
+TEST_F(DynamicTypeSupportTest, ContentFilteredDynamicReadersGetOnlyMatchingSamples)
+{
+    createParticipant();
+    createParticipant();
+    ASSERT_EQ(participants_.size(), 2u);
+    DDS_Topic *topics[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, participants_[i], "Figure"), DDS_RETCODE_OK);
+        topics[i] = DDS_DomainParticipant_create_topic(participants_[i], "Figures", "Figure", &DDS_TOPIC_QOS_DEFAULT,
+                                                       nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topics[i], nullptr);
+    }
+    struct Filter {
+        size_t participant;
+        const char *name;
+        const char *expression;
+        const char *parameter;
+        std::vector<int32_t> expected;  // ids, in the order written
+        DDS_DynamicDataReader *reader = nullptr;
+    };
+    Filter filters[] = {
+            {0, "Far", "x > 100", nullptr, {2, 4, 5}},
+            {0, "Blue", "color = %0", "'BLUE'", {2, 3, 5}},
+            {0, "BlueOrFirst", "color = 'BLUE' AND id > 2 OR id = 1", nullptr, {1, 3, 5}},
+            {0, "Everything", "x >= 0", nullptr, {1, 2, 3, 4, 5}},
+            {0, "FarBy", "x > %0", "100", {2, 4, 5}},
+    };
+    DDS_DataReaderQos rq;
+    std::memcpy(&rq, &DDS_DATAREADER_QOS_DEFAULT, sizeof(rq));
+    DDS_DataReaderQos_initialize(&rq);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    for (Filter &f : filters) {
+        DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+        if (f.parameter != nullptr) {
+            ASSERT_TRUE(DDS_StringSeq_from_string_array(&parameters, &f.parameter, 1));
+        }
+        DDS_ContentFilteredTopic *cft = DDS_DomainParticipant_create_contentfilteredtopic(
+                participants_[f.participant], f.name, topics[f.participant], f.expression, &parameters);
+        DDS_StringSeq_finalize(&parameters);
+        ASSERT_NE(cft, nullptr) << f.expression;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participants_[f.participant], DDS_ContentFilteredTopic_as_topicdescription(cft), &rq, nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        f.reader = DDS_DynamicDataReader_narrow(reader);
+        ASSERT_NE(f.reader, nullptr);
+    }
+    DDS_DataReaderQos_finalize(&rq);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participants_[1], &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriterQos wq;
+    std::memcpy(&wq, &DDS_DATAWRITER_QOS_DEFAULT, sizeof(wq));
+    DDS_DataWriterQos_initialize(&wq);
+    DDS_Publisher_get_default_datawriter_qos(publisher, &wq);
+    wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DynamicDataWriter *writer =
+            DDS_DynamicDataWriter_narrow(DDS_Publisher_create_datawriter(publisher, topics[1], &wq, nullptr, 0));
+    DDS_DataWriterQos_finalize(&wq);
+    ASSERT_NE(writer, nullptr);
+    DDS_PublicationMatchedStatus matched {};
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+                       matched.current_count == static_cast<DDS_Long>(sizeof filters / sizeof filters[0]);
+            },
+            30s)) << matched.current_count;
+    struct Written {
+        int32_t id;
+        const char *color;
+        double x;
+    };
+    // The last sample passes every filter: once it is in, everything before it was judged.
+    const Written written[] = {{1, "RED", 50}, {2, "BLUE", 150}, {3, "BLUE", 20}, {4, "RED", 300}, {5, "BLUE", 500}};
+    for (const Written &w : written) {
+        DDS_DynamicData *sample = makeSample(w.id, w.color, w.x);
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+        DDS_DynamicDataTypeSupport_delete_data(support_, sample);
+    }
+    for (Filter &f : filters) {
+        std::vector<int32_t> received;
+        DDS_DynamicDataSeq seq = DDS_SEQUENCE_INITIALIZER;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        testsupport::waitUntil(
+                [&] {
+                    if (DDS_DynamicDataReader_take(f.reader, &seq, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                   DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&seq); ++i) {
+                            DDS_Long id = 0;
+                            EXPECT_EQ(DDS_DynamicData_get_long(DDS_DynamicDataSeq_get_reference(&seq, i), &id, "id",
+                                                               DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                                      DDS_RETCODE_OK);
+                            received.push_back(id);
+                        }
+                        EXPECT_EQ(DDS_DynamicDataReader_return_loan(f.reader, &seq, &infos), DDS_RETCODE_OK);
+                    }
+                    return !received.empty() && received.back() == 5;
+                },
+                30s, 5ms);
+        EXPECT_EQ(received, f.expected) << f.expression;
+        EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&seq));
+        EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    }
+}
+
+}  // namespace

@@ -51,8 +51,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(
 /* Primitive values. A getter converts to the requested kind where no value is lost (a narrower
  * integer, an enumeration as a long, a float as a double); a setter takes its own kind only (an
  * enumeration: a long or unsigned long naming one of its enumerators). Codes: BAD_PARAMETER for
- * arguments, NO_DATA for an unset optional member or a union member that is not selected (get),
- * ILLEGAL_OPERATION for a kind mismatch, BAD_PARAMETER for a member that does not exist. */
+ * arguments, NO_DATA for an unset optional member, a union member that is not selected or a
+ * sequence element past the length (get), ILLEGAL_OPERATION for a kind mismatch, BAD_PARAMETER for
+ * a member that does not exist (a name, id or index the type does not have, a name and an id of
+ * different members), on get and set alike; the other member operations give the same codes. */
 #define DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(NAME, TYPE) \
     DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
                                                                DDS_DynamicDataMemberId member_id, TYPE value); \

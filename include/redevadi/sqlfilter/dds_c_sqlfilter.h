@@ -69,8 +69,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
         struct DDS_SqlFilterCompileError *error);
 DDSCDllExport void DDS_SqlFilter_finalize(void *filter_data, void *compile_data);
-/* Runs the program over a sample laid out as the type's generated record. FALSE for NULL compile
- * data or sample; a NULL info reads as DDS_FILTERSAMPLEINFO_DEFAULT. */
+/* Runs the program over a sample laid out as the type's generated record, or, for a program
+ * compiled with the type code of a dynamic type support (the one its type plug-in hands out), over
+ * a DDS_DynamicData handle of that type, read through its CDR form (a handle that does not encode a
+ * sample of the type passes nothing, logged). FALSE for NULL compile data or sample; a NULL info
+ * reads as DDS_FILTERSAMPLEINFO_DEFAULT. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluate(
         void *filter_data, void *compile_data, const void *sample, const struct DDS_FilterSampleInfo *info);
 /* Runs the program over a serialized sample: `serialized` is a struct DAVEPsSerializedData (the

@@ -663,6 +663,66 @@ static int report_type(int domain, const char *topic, int timeout)
     return rc;
 }
 
+/* "filtered": the topic's content filter passes even ids above 2 (see peer_common.h). */
+static bool filtered_pass(const void *sample, void *arg)
+{
+    (void) arg;
+    const interop_Message *m = sample;
+    return m->id > 2 && m->id % 2 == 0;
+}
+
+static int filtered(int domain, int count, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    if (topic < 0 || dds_set_topic_filter_and_arg(topic, filtered_pass, NULL) != DDS_RETCODE_OK) {
+        dds_delete(pp);
+        return 2;
+    }
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_ALL, 0);
+    dds_entity_t rd = dds_create_reader(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    report_match(rd, deadline);
+    dds_time_t end = deadline;
+    int last = 0;
+    while (dds_time() < end) {
+        void *samples[64] = {NULL};
+        dds_sample_info_t infos[64];
+        int n = dds_take(rd, samples, infos, 64, 64);
+        for (int i = 0; i < n; ++i) {
+            if (infos[i].valid_data) {
+                const interop_Message *m = samples[i];
+                printf("sample %d\n", (int) m->id);
+                if (m->id == count && !last) {
+                    last = 1;
+                    end = dds_time() + DDS_MSECS(500); /* what else arrives soon after */
+                }
+            }
+        }
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(5));
+        }
+    }
+    printf(last ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    return last ? 0 : 8;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 5 && strcmp(argv[1], "reporttype") == 0) {
@@ -686,6 +746,9 @@ int main(int argc, char **argv)
     struct peer_args a;
     if (argc == 3 && strcmp(argv[1], "typeinfo") == 0) {
         return print_type(argv[2]);
+    }
+    if (argc == 5 && strcmp(argv[1], "filtered") == 0) {
+        return filtered(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     }
     if (argc == 5 && strcmp(argv[1], "watch") == 0) {
         return watch(atoi(argv[2]), argv[3], atoi(argv[4]));

@@ -9,6 +9,9 @@
 #include <fastdds/dds/subscriber/DataReader.hpp>
 #include <fastdds/dds/subscriber/SampleInfo.hpp>
 #include <fastdds/dds/subscriber/Subscriber.hpp>
+#include <fastdds/dds/topic/ContentFilteredTopic.hpp>
+#include <fastdds/dds/topic/IContentFilter.hpp>
+#include <fastdds/dds/topic/IContentFilterFactory.hpp>
 #include <fastdds/dds/topic/TopicDataType.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
 #include <fastrtps/utils/md5.h>
@@ -657,6 +660,83 @@ int announce(int domain, int hold, int timeout)
     return 0;
 }
 
+/* "filtered": a content-filtered topic of a filter class of the peer's own that passes even ids
+ * above 2, reading the id from the serialized sample (see peer_common.h). */
+class EvenIdsFilter : public IContentFilter, public IContentFilterFactory {
+public:
+    bool evaluate(const SerializedPayload &payload, const FilterSampleInfo &, const GUID_t &) const override
+    {
+        if (payload.length < 8) {
+            return false;
+        }
+        const uint8_t *d = payload.data;
+        const bool little = (d[1] & 1) != 0;
+        const uint32_t id = little ? (uint32_t(d[4]) | uint32_t(d[5]) << 8 | uint32_t(d[6]) << 16 | uint32_t(d[7]) << 24)
+                                   : (uint32_t(d[7]) | uint32_t(d[6]) << 8 | uint32_t(d[5]) << 16 | uint32_t(d[4]) << 24);
+        const int32_t value = static_cast<int32_t>(id);
+        return value > 2 && value % 2 == 0;
+    }
+    ReturnCode_t create_content_filter(const char *, const char *, const TopicDataType *, const char *,
+                                       const ParameterSeq &, IContentFilter *&instance) override
+    {
+        instance = this;
+        return ReturnCode_t::RETCODE_OK;
+    }
+    ReturnCode_t delete_content_filter(const char *, IContentFilter *) override { return ReturnCode_t::RETCODE_OK; }
+};
+
+int filtered(int domain, int count, int timeout)
+{
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    static EvenIdsFilter filter;
+    TypeSupport type(new MsgType(256));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    ContentFilteredTopic *cft = nullptr;
+    if (topic != nullptr && pp->register_content_filter_factory("PEER_EVEN_IDS", &filter) == ReturnCode_t::RETCODE_OK) {
+        cft = pp->create_contentfilteredtopic("interop_topic_filtered", topic, "even ids above 2", {}, "PEER_EVEN_IDS");
+    }
+    Subscriber *sub = cft != nullptr ? pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT) : nullptr;
+    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+    setReliability(qos, true);
+    DataReader *rd = sub != nullptr ? sub->create_datareader(cft, qos) : nullptr;
+    if (rd == nullptr) {
+        pp->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(pp);
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    reportMatch(rd, deadline);
+    auto end = deadline;
+    bool last = false;
+    while (std::chrono::steady_clock::now() < end) {
+        Msg m;
+        SampleInfo info;
+        if (rd->take_next_sample(&m, &info) == ReturnCode_t::RETCODE_OK) {
+            if (info.valid_data) {
+                std::printf("sample %d\n", static_cast<int>(m.id));
+                if (m.id == count && !last) {
+                    last = true;
+                    end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                }
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::printf(last ? "done\n" : "timeout\n");
+    std::fflush(stdout);
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return last ? 0 : 8;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -672,6 +752,9 @@ int main(int argc, char **argv)
     }
     if (argc == 5 && std::strcmp(argv[1], "instances") == 0) {
         return instances(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "filtered") == 0) {
+        return filtered(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     }
     if (argc == 5 && std::strcmp(argv[1], "watch") == 0) {
         return watch(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));

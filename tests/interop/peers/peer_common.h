@@ -32,6 +32,15 @@
  * taken <count> samples it reports what else comes within a second and exits 0; "timeout" and a
  * non-zero exit when the time runs out first.
  *
+ *   <peer> filtered <domain> <count> <timeout seconds>
+ *
+ * A reliable keep-all reader of the topic through a content filter of the peer that passes even
+ * ids above 2 (Cyclone DDS: a filter function on the topic; Fast DDS: a content-filtered topic of
+ * a filter class the peer registers, reading the id from the serialized sample). It reports
+ * "ready" once it exists, "matched" once it has matched a writer, "sample <id>" for each sample
+ * it takes; once it has taken id <count> it takes what else comes within half a second, reports
+ * "done" and exits 0; "timeout" and a non-zero exit when the time runs out first.
+ *
  *   <peer> endpoint <domain> reader|writer <hold seconds> <timeout seconds>
  *
  * A reliable reader or writer of the topic that reports "ready" once it exists, "matched" once it
