@@ -492,7 +492,25 @@ bool Compiler::typeHasKey(const DDS_TypeCode *tc) const
     return false;
 }
 
+/* A field named again resolves as it did the first time: an expression that names one member
+ * many times walks the type once (and adds its union tables once). */
 bool Compiler::resolveField(std::size_t start, std::size_t end, bool nullFlag, Symbol &out)
+{
+    auto &cache = resolved_[nullFlag ? 1 : 0];
+    std::string name = text_.substr(start, end - start);
+    const auto found = cache.find(name);
+    if (found != cache.end()) {
+        out = found->second;
+        return true;
+    }
+    if (!resolveFieldOnce(start, end, nullFlag, out)) {
+        return false;
+    }
+    cache.emplace(std::move(name), out);
+    return true;
+}
+
+bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out)
 {
     const std::string name = text_.substr(start, end - start);
     const char *shown = name.c_str();

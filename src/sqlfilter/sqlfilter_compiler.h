@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlfilter/sqlfilter_impl.h"
@@ -101,6 +102,7 @@ private:
     Layout primitiveLayout(uint32_t kind) const;
     bool typeHasKey(const DDS_TypeCode *tc) const;
     bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
+    bool resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
     bool parseParameters(const struct DDS_StringSeq *parameters);
     uint32_t addConstant(const void *bytes, std::size_t length, bool terminate);
     static Operand operandOf(const Symbol &s);
@@ -115,6 +117,7 @@ private:
     std::vector<Symbol> parameters_;
     int highestParameter_ = -1;
     std::deque<Node> nodes_;         /* no copies as it grows */
+    std::unordered_map<std::string, Symbol> resolved_[2];  /* fields by name; [1]: compared to NULL */
     int root_ = -1;
     int error_ = 0;
     int32_t errorPosition_ = -1;
