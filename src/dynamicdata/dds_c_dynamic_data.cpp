@@ -894,6 +894,11 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicDa
     }
     VOXXMLSaveContext counter = VOX_XML_SAVE_CONTEXT_INITIALIZER;
     if (!render(self, format, &counter)) {
+        const char *name = self->type != nullptr ? DDS_TypeCode_name(self->type, nullptr) : nullptr;
+        char what[160];
+        std::snprintf(what, sizeof what, "sample of type %s (its %lu bytes do not encode one)",
+                      name != nullptr ? name : "(unnamed)", static_cast<unsigned long>(self->length));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
         return DDS_RETCODE_ERROR;
     }
     if (counter.error != 0 || counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {
