@@ -71,14 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void) walk(root, 0);
         VOXJSONObject_delete(root);
     }
-    if (DDS_DynamicData2_copy(d, initial) != DDS_RETCODE_OK) {
+    // A refused document leaves the sample as it was (checked below): only an accepted one
+    // needs the initial values put back.
+    static bool changed = false;
+    if (changed && DDS_DynamicData2_copy(d, initial) != DDS_RETCODE_OK) {
         std::abort();
     }
-    if (DDS_DynamicDataFormatter_from_json_engine(d, text.c_str()) != DDS_RETCODE_OK) {
-        if (bytesOf(d) != before) {
-            std::abort();
-        }
-    } else {
+    changed = DDS_DynamicDataFormatter_from_json_engine(d, text.c_str()) == DDS_RETCODE_OK;
+    if (!changed && bytesOf(d) != before) {
+        std::abort();
+    }
+    if (changed) {
         (void) bytesOf(d);
     }
     return 0;

@@ -119,6 +119,7 @@ private:
 struct Segment {
     std::string name;
     std::unique_ptr<shm::ReceiveQueue> queue;
+    std::unique_ptr<shm::QueueWriter> writer;  // kept from one script to the next while it opens
     int fd = -1;
     uint8_t *base = nullptr;
     std::size_t size = 0;
@@ -183,8 +184,11 @@ void script(const uint8_t *data, std::size_t size)
     SegmentReader reader;
     check(reader.attach(mine.base, mine.size));
     shm::QueueWriter::OpenStatus opened;
-    auto writer = shm::QueueWriter::open(name, &opened);
-    check(writer != nullptr);
+    if (mine.writer == nullptr) {
+        mine.writer = shm::QueueWriter::open(name, &opened);
+    }
+    check(mine.writer != nullptr);
+    std::unique_ptr<shm::QueueWriter> &writer = mine.writer;
 
     std::deque<std::vector<uint8_t>> expected;
     bool damaged = false;
