@@ -1,7 +1,9 @@
 /* JSON documents (RFC 8259): a parser that builds a tree of objects, and the queries over it.
  * Objects keep their members in document order; a member name may appear once per object. Depth
  * is bounded (VOX_JSON_MAX_DEPTH nested objects and arrays), so hostile input cannot exhaust the
- * stack. Strings are UTF-8 with the JSON escapes decoded (\u0000 is refused: texts are C strings). */
+ * stack. Strings are UTF-8 with the JSON escapes decoded (\u0000 is refused: texts are C strings;
+ * so are bytes that are not well-formed UTF-8). A document takes memory linear in its text: 16
+ * bytes a value or member name, and its decoded strings. */
 #ifndef daduvoriraz_json_parser_h
 #define daduvoriraz_json_parser_h
 
@@ -26,8 +28,8 @@ struct VOXJSONObject;
 VOX_EXTERN_C_BEGIN
 
 /* The document in text[0, length) (one value, blanks around it); NULL, logged, when it is not well
- * formed, nests deeper than VOX_JSON_MAX_DEPTH, repeats a member name, holds an integer outside
- * [-2^63, 2^64) or when memory runs out. Delete the result with VOXJSONObject_delete. */
+ * formed (strings included: UTF-8 only), nests deeper than VOX_JSON_MAX_DEPTH, repeats a member
+ * name, holds an integer outside [-2^63, 2^64) or when memory runs out. Delete the result with VOXJSONObject_delete. */
 VOXDllExport struct VOXJSONObject *VOXJSONParser_parse_ex(const char *text, size_t length);
 VOXDllExport void VOXJSONObject_delete(struct VOXJSONObject *self);
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -62,10 +63,19 @@ static_assert(sizeof(SegmentHeader) <= kSlotsOffset);
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
 static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
 
+static_assert(offsetof(SegmentHeader, magic) == header_offset::kMagic &&
+              offsetof(SegmentHeader, version) == header_offset::kVersion &&
+              offsetof(SegmentHeader, segmentSize) == header_offset::kSegmentSize &&
+              offsetof(SegmentHeader, slotCount) == header_offset::kSlotCount &&
+              offsetof(SegmentHeader, slotSize) == header_offset::kSlotSize &&
+              offsetof(SegmentHeader, state) == header_offset::kState &&
+              offsetof(SegmentHeader, tail) == header_offset::kTail && offsetof(SegmentHeader, head) == header_offset::kHead);
+
 struct SlotHeader {
     uint32_t length;
     uint32_t reserved;
 };
+static_assert(sizeof(SlotHeader) == kSlotHeaderSize);
 
 SegmentHeader *header(void *base) { return static_cast<SegmentHeader *>(base); }
 

@@ -57,6 +57,20 @@ struct SegmentGeometry {
     uint32_t slotSize = 65536;
 };
 
+/* Offsets of the header's fields that tools and tests read or damage (the rest is private). */
+namespace header_offset {
+constexpr std::size_t kMagic = 0;
+constexpr std::size_t kVersion = 4;
+constexpr std::size_t kSegmentSize = 8;
+constexpr std::size_t kSlotCount = 16;
+constexpr std::size_t kSlotSize = 20;
+constexpr std::size_t kState = 28;
+constexpr std::size_t kTail = 128;
+constexpr std::size_t kHead = 192;
+}  // namespace header_offset
+/* Each slot starts with its message's length (4 octets, then 4 reserved). */
+constexpr std::size_t kSlotHeaderSize = 8;
+
 VOXDllExport bool geometryIsValid(const SegmentGeometry &geometry);
 /* Bytes of a segment with this geometry (the geometry must be valid). */
 VOXDllExport std::size_t segmentSize(const SegmentGeometry &geometry);

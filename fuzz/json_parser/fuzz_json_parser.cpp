@@ -1,6 +1,6 @@
 // libFuzzer target: JSON text into the core's parser and into a dynamic sample. The document is
 // parsed and walked; then it is applied to a sample of the dynamic data test type (see
-// dynamic_data2_outer_type.h). A refused document must leave the sample as it was; an accepted one
+// dynamic_data2_outer_type.h) that holds its initial values. A refused document must leave the sample as it was; an accepted one
 // must leave a sample that serializes. Nothing may crash, hang or leak.
 #include <cstdint>
 #include <cstdlib>
@@ -56,8 +56,13 @@ std::vector<char> bytesOf(const DDS_DynamicData2 *d)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // One sample for every input, put back to its initial values before each (binding a new
+    // sample to the type costs more than the rest of an input).
     static DDS_TypeCode *type = dyntest::buildOuterType(DDS_EXTENSIBLE_EXTENSIBILITY);
-    if (size > (1 << 16) || type == nullptr) {
+    static DDS_DynamicData2 *initial = type != nullptr ? DDS_DynamicData2_new(type, nullptr) : nullptr;
+    static DDS_DynamicData2 *d = type != nullptr ? DDS_DynamicData2_new(type, nullptr) : nullptr;
+    static const std::vector<char> before = initial != nullptr ? bytesOf(initial) : std::vector<char>();
+    if (size > (1 << 16) || d == nullptr || initial == nullptr) {
         return 0;
     }
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -66,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void) walk(root, 0);
         VOXJSONObject_delete(root);
     }
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(type, nullptr);
-    if (d == nullptr) {
-        return 0;
+    // A refused document leaves the sample as it was (checked below): only an accepted one
+    // needs the initial values put back.
+    static bool changed = false;
+    if (changed && DDS_DynamicData2_copy(d, initial) != DDS_RETCODE_OK) {
+        std::abort();
     }
-    std::vector<char> before = bytesOf(d);
-    if (DDS_DynamicDataFormatter_from_json_engine(d, text.c_str()) != DDS_RETCODE_OK) {
-        if (bytesOf(d) != before) {
-            std::abort();
-        }
-    } else {
+    changed = DDS_DynamicDataFormatter_from_json_engine(d, text.c_str()) == DDS_RETCODE_OK;
+    if (!changed && bytesOf(d) != before) {
+        std::abort();
+    }
+    if (changed) {
         (void) bytesOf(d);
     }
-    DDS_DynamicData2_delete(d);
     return 0;
 }

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kMaxDepth = 100;
+constexpr uint32_t kLocalMembers = 64;
 
 uint32_t kindOf(const DDS_TypeCode *tc)
 {
@@ -373,11 +374,21 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
     if (depth > kMaxDepth) {
         return false;
     }
-    const DDS_TypeCodeMember *list[256];
+    // The members to print (bases first): on the stack for most types, on the heap for more.
+    const DDS_TypeCodeMember *local[kLocalMembers];
+    std::vector<const DDS_TypeCodeMember *> heap;
+    const DDS_TypeCodeMember **list = local;
     uint32_t count = 0;
-    collectMembers(tc, list, &count, 256, 0);
-    if (count > 256) {
-        return false;
+    collectMembers(tc, list, &count, kLocalMembers, 0);
+    if (count > kLocalMembers) {
+        heap.resize(count);
+        list = heap.data();
+        const uint32_t all = count;
+        count = 0;
+        collectMembers(tc, list, &count, all, 0);
+        if (count != all) {
+            return false;
+        }
     }
     bool mutableType = (tc->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0;
     const char *end = nullptr;
@@ -390,9 +401,15 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
         lit(f_.unsetOptionalMemberValue);
         f_.printUnsetOptionalMemberEnding(&f_, c_, m._name, level);
     };
+    // Members mostly come in declaration order: the one after the last found is tried first.
+    uint32_t hint = 0;
     auto find = [&](uint32_t id) -> const DDS_TypeCodeMember * {
+        if (hint < count && static_cast<uint32_t>(list[hint]->_id) == id) {
+            return list[hint++];
+        }
         for (uint32_t i = 0; i < count; ++i) {
             if (static_cast<uint32_t>(list[i]->_id) == id) {
+                hint = i + 1;
                 return list[i];
             }
         }
@@ -877,6 +894,11 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicDa
     }
     VOXXMLSaveContext counter = VOX_XML_SAVE_CONTEXT_INITIALIZER;
     if (!render(self, format, &counter)) {
+        const char *name = self->type != nullptr ? DDS_TypeCode_name(self->type, nullptr) : nullptr;
+        char what[160];
+        std::snprintf(what, sizeof what, "sample of type %s (its %lu bytes do not encode one)",
+                      name != nullptr ? name : "(unnamed)", static_cast<unsigned long>(self->length));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
         return DDS_RETCODE_ERROR;
     }
     if (counter.error != 0 || counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {

@@ -134,7 +134,7 @@ public:
         VOXJSONObjectKind jk = VOXJSONObject_getKind(v);
         if (jk == VOX_JSON_OBJECT_KIND_NULL) {
             if (!optional) {
-                return DDS_RETCODE_OK;
+                return fail(path, "null for a value that is not optional");
             }
             return DDS_DynamicData2_clear_optional_member(d_, path.c_str(), 0);
         }
@@ -146,6 +146,12 @@ public:
                 return fail(path, "an object expected");
             }
             uint32_t n = VOXJSONObject_getChildCount(v);
+            if (kind == DDS_TK_UNION) {
+                DDS_ReturnCode_t rc = checkUnion(tc, path, v);
+                if (rc != DDS_RETCODE_OK) {
+                    return rc;
+                }
+            }
             for (uint32_t i = 0; i < n; ++i) {
                 const char *name = VOXJSONObject_getChildName(v, i);
                 const VOXJSONObject *child = VOXJSONObject_getChildAt(v, i);
@@ -199,7 +205,67 @@ public:
     }
 
 private:
+    // A union takes one member at most, and a discriminator given with it must select it.
+    DDS_ReturnCode_t checkUnion(const DDS_TypeCode *u, const std::string &path, const VOXJSONObject *v)
+    {
+        const VOXJSONObject *given = nullptr;
+        const char *member = nullptr;
+        uint32_t n = VOXJSONObject_getChildCount(v);
+        for (uint32_t i = 0; i < n; ++i) {
+            const char *name = VOXJSONObject_getChildName(v, i);
+            if (std::strcmp(name, "$discriminator") == 0) {
+                given = VOXJSONObject_getChildAt(v, i);
+            } else if (member != nullptr) {
+                return fail(path, "more than one member of a union");
+            } else {
+                member = name;
+            }
+        }
+        if (given == nullptr || member == nullptr) {
+            return DDS_RETCODE_OK;
+        }
+        int64_t value = 0;
+        DDS_ReturnCode_t rc = discriminatorValue(u, path, given, &value);
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        int32_t selected = -1;
+        for (uint32_t i = 0; i < u->_memberCount && selected < 0; ++i) {
+            const DDS_TypeCodeMember &m = u->_members[i];
+            for (uint32_t l = 0; l < m._labelCount; ++l) {
+                int32_t label = m._labelCount < 2 ? m._label : (m._labels != nullptr ? m._labels[l] : 0);
+                if (label == static_cast<DDS_Long>(value)) {
+                    selected = static_cast<int32_t>(i);
+                    break;
+                }
+            }
+        }
+        if (selected < 0 && u->_defaultIndex >= 0 && static_cast<uint32_t>(u->_defaultIndex) < u->_memberCount) {
+            selected = u->_defaultIndex;
+        }
+        if (selected < 0 || u->_members[selected]._name == nullptr ||
+            std::strcmp(u->_members[selected]._name, member) != 0) {
+            std::string why = std::string("the discriminator does not select member ") + member;
+            return fail(path, why.c_str());
+        }
+        return DDS_RETCODE_OK;
+    }
+
     DDS_ReturnCode_t discriminator(const DDS_TypeCode *u, const std::string &path, const VOXJSONObject *v)
+    {
+        int64_t value = 0;
+        DDS_ReturnCode_t rc = discriminatorValue(u, path, v, &value);
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        return DDS_DynamicData2_set_member_discriminator(d_, path.c_str(), static_cast<DDS_Long>(value)) ==
+                               DDS_RETCODE_OK
+                       ? DDS_RETCODE_OK
+                       : DDS_RETCODE_BAD_PARAMETER;
+    }
+
+    DDS_ReturnCode_t discriminatorValue(const DDS_TypeCode *u, const std::string &path, const VOXJSONObject *v,
+                                        int64_t *out)
     {
         const DDS_TypeCode *d = resolve(u->_typeCode);
         int64_t value = 0;
@@ -222,10 +288,8 @@ private:
         if (value < INT32_MIN || value > UINT32_MAX) {
             return fail(path, "discriminator out of range");
         }
-        return DDS_DynamicData2_set_member_discriminator(d_, path.c_str(), static_cast<DDS_Long>(value)) ==
-                               DDS_RETCODE_OK
-                       ? DDS_RETCODE_OK
-                       : DDS_RETCODE_BAD_PARAMETER;
+        *out = value;
+        return DDS_RETCODE_OK;
     }
 
     // An integer for an integer kind: from a JSON integer, or a string of digits; within range.

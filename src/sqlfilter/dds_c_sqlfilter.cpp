@@ -59,6 +59,18 @@ void logCompileError(int code)
                      DDS_SqlFilter_getRetcodeString(code));
 }
 
+/* Whether the expression is within DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (logged when not). */
+bool expressionBounded(const char *expression)
+{
+    static_assert(DDS_SQLFILTER_EXPRESSION_LENGTH_MAX == 1048576, "the messages name the bound");
+    if (strnlen(expression, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX + 1) <= DDS_SQLFILTER_EXPRESSION_LENGTH_MAX) {
+        return true;
+    }
+    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
+                     "filter expression longer than 1048576 bytes");
+    return false;
+}
+
 void setError(struct DDS_SqlFilterCompileError *error, int code, int32_t offset, const char *message)
 {
     if (error == nullptr) return;
@@ -358,84 +370,208 @@ int compareTexts(const Value &l, const Value &r)
     }
 }
 
-/* One pattern alternative [ps, pe) against the whole text: '%' and '*' any run, '_' and '?' any
- * one character, "[...]" one of a set ("[!...]" or "[^...]" none of it), a backslash takes the
- * next character literally when escapes are on. Iterative, with one backtracking point. */
-bool matchOne(const Value &text, const Value &pattern, std::size_t ps, std::size_t pe, bool escapes)
+/* Patterns: '%' and '*' any run, '_' and '?' any one character, "[...]" one of a set ("[!...]" or
+ * "[^...]" none of it; a set needs its closing bracket, else '[' is plain), a backslash takes the
+ * next character literally when escapes are on, and ',' separates alternatives.
+ *
+ * An alternative is runs of single-character items separated by stars. Each run has a fixed
+ * length, so the leftmost place of each run after the previous one is where a match, if any,
+ * can put it: the first run is anchored at the start of the text (unless a star comes first),
+ * the last at its end (unless a star comes last), and the runs between are searched for from left
+ * to right, never going back. A short run is tried at each place; a long one is searched with one
+ * bit per item (shift-and), so that matching costs the text's length times the run's length / 64
+ * at most, not the text's length times the pattern's. */
+struct PatternItem {
+    enum Kind { Star, Any, Literal, Set } kind = Literal;
+    uint32_t literal = 0;
+    std::size_t setBegin = 0;   /* the set's characters [setBegin, setEnd) of the pattern */
+    std::size_t setEnd = 0;
+    bool negate = false;
+    std::size_t next = 0;       /* where the item after it starts */
+};
+
+PatternItem patternItem(const Value &pattern, std::size_t pi, std::size_t pe, bool escapes)
 {
-    std::size_t ti = 0;
-    std::size_t pi = ps;
-    std::size_t starP = SIZE_MAX;
-    std::size_t starT = 0;
-    for (;;) {
-        const uint32_t tc = textAt(text, ti);
-        if (pi < pe) {
-            const uint32_t pc = textAt(pattern, pi);
-            if (pc == '%' || pc == '*') {
-                starP = pi++;
-                starT = ti;
-                continue;
-            }
-            if (tc != 0) {
-                if (pc == '_' || pc == '?') {
-                    ++pi;
-                    ++ti;
-                    continue;
-                }
-                if (pc == '[') {
-                    std::size_t q = pi + 1;
-                    bool negate = q < pe && (textAt(pattern, q) == '!' || textAt(pattern, q) == '^');
-                    if (negate) ++q;
-                    std::size_t close = q;
-                    if (close < pe && textAt(pattern, close) == ']') ++close;
-                    while (close < pe && textAt(pattern, close) != ']') ++close;
-                    if (close < pe) {
-                        bool in = false;
-                        for (std::size_t k = q; k < close; ++k) {
-                            uint32_t lo = textAt(pattern, k);
-                            uint32_t hi = lo;
-                            if (k + 2 < close && textAt(pattern, k + 1) == '-') {
-                                hi = textAt(pattern, k + 2);
-                                k += 2;
-                            }
-                            if (tc >= lo && tc <= hi) in = true;
-                        }
-                        if (in != negate) {
-                            pi = close + 1;
-                            ++ti;
-                            continue;
-                        }
-                        goto backtrack;
-                    }
-                }
-                uint32_t literal = pc;
-                std::size_t advance = 1;
-                if (escapes && pc == '\\' && pi + 1 < pe) {
-                    literal = textAt(pattern, pi + 1);
-                    advance = 2;
-                }
-                if (tc == literal) {
-                    pi += advance;
-                    ++ti;
-                    continue;
-                }
-            }
-        } else if (tc == 0) {
-            return true;
+    PatternItem item;
+    const uint32_t pc = textAt(pattern, pi);
+    item.next = pi + 1;
+    if (pc == '%' || pc == '*') {
+        item.kind = PatternItem::Star;
+        return item;
+    }
+    if (pc == '_' || pc == '?') {
+        item.kind = PatternItem::Any;
+        return item;
+    }
+    if (pc == '[') {
+        std::size_t q = pi + 1;
+        const bool negate = q < pe && (textAt(pattern, q) == '!' || textAt(pattern, q) == '^');
+        if (negate) ++q;
+        std::size_t close = q;
+        if (close < pe && textAt(pattern, close) == ']') ++close;
+        while (close < pe && textAt(pattern, close) != ']') ++close;
+        if (close < pe) {
+            item.kind = PatternItem::Set;
+            item.setBegin = q;
+            item.setEnd = close;
+            item.negate = negate;
+            item.next = close + 1;
+            return item;
         }
-    backtrack:
-        if (starP != SIZE_MAX && textAt(text, starT) != 0) {
-            ++starT;
-            ti = starT;
-            pi = starP + 1;
-            continue;
+    }
+    item.literal = pc;
+    if (escapes && pc == '\\' && pi + 1 < pe) {
+        item.literal = textAt(pattern, pi + 1);
+        item.next = pi + 2;
+    }
+    return item;
+}
+
+bool itemMatches(const PatternItem &item, const Value &pattern, uint32_t tc)
+{
+    switch (item.kind) {
+    case PatternItem::Any: return true;
+    case PatternItem::Literal: return tc == item.literal;
+    case PatternItem::Set: {
+        bool in = false;
+        for (std::size_t k = item.setBegin; k < item.setEnd && !in; ++k) {
+            uint32_t lo = textAt(pattern, k);
+            uint32_t hi = lo;
+            if (k + 2 < item.setEnd && textAt(pattern, k + 1) == '-') {
+                hi = textAt(pattern, k + 2);
+                k += 2;
+            }
+            in = tc >= lo && tc <= hi;
         }
-        return false;
+        return in != item.negate;
+    }
+    default: return false;
     }
 }
 
+/* Runs of at most this many items are tried at each place of the text. */
+constexpr std::size_t kShortRun = 8;
+
+class PatternMatcher {
+public:
+    PatternMatcher(const Value &text, std::size_t length, const Value &pattern, bool escapes)
+        : text_(text), n_(length), pattern_(pattern), escapes_(escapes)
+    {
+    }
+
+    /* The alternative [ps, pe) against the whole text. */
+    bool matches(std::size_t ps, std::size_t pe)
+    {
+        std::size_t ti = 0;
+        std::size_t pi = ps;
+        bool anchored = true;
+        for (;;) {
+            while (pi < pe) {
+                const PatternItem item = patternItem(pattern_, pi, pe, escapes_);
+                if (item.kind != PatternItem::Star) break;
+                anchored = false;
+                pi = item.next;
+            }
+            if (pi >= pe) {
+                return !anchored || ti == n_;
+            }
+            /* The run [pi, re) of `items` single-character items. */
+            std::size_t re = pi;
+            std::size_t items = 0;
+            while (re < pe) {
+                const PatternItem item = patternItem(pattern_, re, pe, escapes_);
+                if (item.kind == PatternItem::Star) break;
+                re = item.next;
+                ++items;
+            }
+            const bool last = re >= pe;
+            if (n_ - ti < items) {
+                return false;
+            }
+            if (anchored) {
+                if (!runAt(pi, re, ti)) return false;
+                ti += items;
+                if (last) return ti == n_;
+            } else if (last) {
+                return runAt(pi, re, n_ - items);
+            } else {
+                const std::size_t found = items <= kShortRun ? tryEach(pi, re, items, ti) : shiftAnd(pi, re, items, ti);
+                if (found == SIZE_MAX) return false;
+                ti = found + items;
+            }
+            pi = re;
+        }
+    }
+
+private:
+    bool runAt(std::size_t pi, std::size_t re, std::size_t at) const
+    {
+        while (pi < re) {
+            const PatternItem item = patternItem(pattern_, pi, re, escapes_);
+            if (!itemMatches(item, pattern_, textAt(text_, at++))) return false;
+            pi = item.next;
+        }
+        return true;
+    }
+
+    std::size_t tryEach(std::size_t pi, std::size_t re, std::size_t items, std::size_t from) const
+    {
+        for (std::size_t at = from; at + items <= n_; ++at) {
+            if (runAt(pi, re, at)) return at;
+        }
+        return SIZE_MAX;
+    }
+
+    /* Leftmost place at or after `from` of a long run: bit k of the state says whether the run's
+     * first k + 1 items match the text that ends at the current character. Characters are bytes
+     * in the pattern, so a text character above 255 matches only '_' and negated sets. */
+    std::size_t shiftAnd(std::size_t pi, std::size_t re, std::size_t items, std::size_t from)
+    {
+        const std::size_t words = (items + 63) / 64;
+        constexpr std::size_t kClasses = 257;
+        masks_.assign(kClasses * words, 0);
+        std::size_t k = 0;
+        for (std::size_t q = pi; q < re; ++k) {
+            const PatternItem item = patternItem(pattern_, q, re, escapes_);
+            const uint64_t bit = uint64_t{1} << (k % 64);
+            const std::size_t word = k / 64;
+            for (std::size_t c = 0; c < kClasses; ++c) {
+                const bool set = c < 256 ? (item.kind != PatternItem::Literal || item.literal == c) &&
+                                                   itemMatches(item, pattern_, static_cast<uint32_t>(c))
+                                         : item.kind == PatternItem::Any || (item.kind == PatternItem::Set && item.negate);
+                if (set) masks_[c * words + word] |= bit;
+            }
+            q = item.next;
+        }
+        state_.assign(words, 0);
+        const uint64_t lastBit = uint64_t{1} << ((items - 1) % 64);
+        for (std::size_t at = from; at < n_; ++at) {
+            const uint32_t c = textAt(text_, at);
+            const uint64_t *mask = &masks_[(c < 256 ? c : 256) * words];
+            uint64_t carry = 1;
+            for (std::size_t w = 0; w < words; ++w) {
+                const uint64_t shifted = (state_[w] << 1) | carry;
+                carry = state_[w] >> 63;
+                state_[w] = shifted & mask[w];
+            }
+            if ((state_[words - 1] & lastBit) != 0) return at + 1 - items;
+        }
+        return SIZE_MAX;
+    }
+
+    const Value &text_;
+    std::size_t n_;
+    const Value &pattern_;
+    bool escapes_;
+    std::vector<uint64_t> masks_;
+    std::vector<uint64_t> state_;
+};
+
 bool matchPattern(const Value &text, const Value &pattern, bool escapes)
 {
+    std::size_t length = 0;
+    while (textAt(text, length) != 0) ++length;
+    PatternMatcher matcher(text, length, pattern, escapes);
     std::size_t start = 0;
     for (std::size_t i = 0;; ++i) {
         const uint32_t c = textAt(pattern, i);
@@ -444,7 +580,7 @@ bool matchPattern(const Value &text, const Value &pattern, bool escapes)
             continue;
         }
         if (c == ',' || c == 0) {
-            if (matchOne(text, pattern, start, i, escapes)) return true;
+            if (matcher.matches(start, i)) return true;
             if (c == 0) return false;
             start = i + 1;
         }
@@ -748,6 +884,9 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
                          hash == nullptr ? "hash" : "expression");
         return DDS_BOOLEAN_FALSE;
     }
+    if (!expressionBounded(expression)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     try {
         const std::string text(expression);
         sf::Scanner scanner(text);
@@ -784,9 +923,10 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
                     name.push_back(c);
                 }
             }
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            names.push_back(std::move(name));
         }
         std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
         std::string joined;
         for (const std::string &name : names) {
             joined += name;
@@ -841,6 +981,11 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
     if (expression == nullptr) {
         logCompileError(-14);
         setError(error, -14, -1, "NULL expression");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!expressionBounded(expression)) {
+        logCompileError(-14);
+        setError(error, -14, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX, "expression longer than 1048576 bytes");
         return DDS_RETCODE_ERROR;
     }
     /* Samples of a dynamic type support's type are handles, read through their CDR form. */

@@ -492,7 +492,25 @@ bool Compiler::typeHasKey(const DDS_TypeCode *tc) const
     return false;
 }
 
+/* A field named again resolves as it did the first time: an expression that names one member
+ * many times walks the type once (and adds its union tables once). */
 bool Compiler::resolveField(std::size_t start, std::size_t end, bool nullFlag, Symbol &out)
+{
+    auto &cache = resolved_[nullFlag ? 1 : 0];
+    std::string name = text_.substr(start, end - start);
+    const auto found = cache.find(name);
+    if (found != cache.end()) {
+        out = found->second;
+        return true;
+    }
+    if (!resolveFieldOnce(start, end, nullFlag, out)) {
+        return false;
+    }
+    cache.emplace(std::move(name), out);
+    return true;
+}
+
+bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out)
 {
     const std::string name = text_.substr(start, end - start);
     const char *shown = name.c_str();
@@ -803,14 +821,12 @@ int Compiler::compare(Symbol left, Symbol right, int relation, bool special, std
     }
     Node node;
     node.kind = 2;
-    node.relation = relation;
+    node.relation = static_cast<uint8_t>(relation);
     node.instruction = ((special ? 4u : 3u) << 28) | ((L & 0x7FFu) << 17) | ((R & 0x7FFu) << 6) |
                        ((left.mode & 7u) << 3) | (right.mode & 7u);
-    node.left = std::move(left);
-    node.right = std::move(right);
-    node.left.steps.clear();
-    node.right.steps.clear();
-    nodes_.push_back(std::move(node));
+    node.left = operandOf(left);
+    node.right = operandOf(right);
+    nodes_.push_back(node);
     root_ = static_cast<int>(nodes_.size() - 1);
     return root_;
 }
@@ -822,10 +838,10 @@ int Compiler::parent(int left, int right, int kind)
         return -1;
     }
     Node node;
-    node.kind = kind;
+    node.kind = static_cast<uint8_t>(kind);
     node.left_child = left;
     node.right_child = right;
-    nodes_.push_back(std::move(node));
+    nodes_.push_back(node);
     root_ = static_cast<int>(nodes_.size() - 1);
     return root_;
 }
@@ -841,7 +857,7 @@ int Compiler::negate(int index)
         Node &node = nodes_[static_cast<std::size_t>(stack.back())];
         stack.pop_back();
         if (node.kind == 2) {
-            node.relation = kNegatedRelation[node.relation & 7];
+            node.relation = static_cast<uint8_t>(kNegatedRelation[node.relation & 7]);
         } else {
             node.kind = node.kind == 0 ? 1 : 0;
             stack.push_back(node.left_child);
@@ -853,23 +869,31 @@ int Compiler::negate(int index)
 
 /* ---- Code generation --------------------------------------------------------------------------- */
 
-void Compiler::emitOperand(const Symbol &s)
+Operand Compiler::operandOf(const Symbol &s)
 {
-    std::vector<uint64_t> &code = program_->code;
+    Operand operand;
     switch (s.mode) {
     case kModeImmediate:
     case kModeOffset:
     case kModePath:
-        code.push_back(s.value);
-        break;
     case kModeConstant:
-        code.push_back(s.value);
+        operand.value = s.value;
         break;
     default:
-        code.push_back(0);
+        operand.value = 0;
     }
     if (s.kind == kKindOctetArray && (s.mode == kModeConstant || s.mode == kModePath)) {
-        code.push_back(static_cast<uint64_t>(static_cast<uint32_t>(s.length)));
+        operand.length = s.length;
+    }
+    return operand;
+}
+
+void Compiler::emitOperand(const Operand &operand)
+{
+    std::vector<uint64_t> &code = program_->code;
+    code.push_back(operand.value);
+    if (operand.length >= 0) {
+        code.push_back(static_cast<uint64_t>(static_cast<uint32_t>(operand.length)));
     }
 }
 
@@ -1049,6 +1073,16 @@ private:
         return predicate(true);
     }
 
+    bool patternBounded(const Symbol &pattern, std::size_t position)
+    {
+        if (pattern.kind == DDS_TK_STRING && pattern.text.size() > DDS_SQLFILTER_PATTERN_LENGTH_MAX) {
+            c_.fail(-14, position, "pattern of %zu characters: longer than the %d a LIKE or MATCH pattern may have",
+                    pattern.text.size(), DDS_SQLFILTER_PATTERN_LENGTH_MAX);
+            return false;
+        }
+        return true;
+    }
+
     static int relationOf(Token t)
     {
         switch (t) {
@@ -1213,6 +1247,7 @@ private:
                         return -1;
                     }
                     Symbol pattern = c_.stringSymbol(start, la_.position);
+                    if (!patternBounded(pattern, start)) return -1;
                     advance();
                     Symbol f;
                     if (!c_.resolveField(fs, fe, false, f)) return -1;
@@ -1222,8 +1257,10 @@ private:
                     }
                     return c_.compare(f, pattern, 6, true, fs);
                 }
+                const std::size_t at = la_.position;
                 Symbol p;
                 if (!parameter(p)) return -1;
+                if (!patternBounded(p, at)) return -1;
                 Symbol f;
                 if (!c_.resolveField(fs, fe, false, f)) return -1;
                 return c_.compare(f, p, 6, true, fs);

@@ -3,8 +3,10 @@
 #ifndef redevadi_sqlfilter_compiler_h
 #define redevadi_sqlfilter_compiler_h
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlfilter/sqlfilter_impl.h"
@@ -27,14 +29,23 @@ struct Symbol {
     std::string text;                /* a string literal's text (enumerator lookup) */
 };
 
+/* The code slots of one operand of a comparison: its value, and the octet count after it for
+ * an octet array read from a constant or a member (-1: no such slot). */
+struct Operand {
+    uint64_t value = 0;
+    int32_t length = -1;
+};
+
+/* A node of the parse tree: kept small (40 bytes), as an expression has one per comparison and
+ * one per AND or OR. */
 struct Node {
-    int kind = 4095;                 /* 0 AND, 1 OR, 2 comparison */
-    int relation = 0;
+    Operand left;
+    Operand right;
     uint32_t instruction = 0;
-    Symbol left;
-    Symbol right;
-    int left_child = -1;
-    int right_child = -1;
+    int32_t left_child = -1;
+    int32_t right_child = -1;
+    uint8_t kind = 0;                /* 0 AND, 1 OR, 2 comparison */
+    uint8_t relation = 0;
 };
 
 struct Layout {
@@ -91,9 +102,11 @@ private:
     Layout primitiveLayout(uint32_t kind) const;
     bool typeHasKey(const DDS_TypeCode *tc) const;
     bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
+    bool resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
     bool parseParameters(const struct DDS_StringSeq *parameters);
     uint32_t addConstant(const void *bytes, std::size_t length, bool terminate);
-    void emitOperand(const Symbol &s);
+    static Operand operandOf(const Symbol &s);
+    void emitOperand(const Operand &operand);
     bool generate();
 
     DDS_SqlFilterGeneratorQos qos_;
@@ -103,7 +116,8 @@ private:
     std::unique_ptr<DDS_SqlFilterProgram> program_;
     std::vector<Symbol> parameters_;
     int highestParameter_ = -1;
-    std::vector<Node> nodes_;
+    std::deque<Node> nodes_;         /* no copies as it grows */
+    std::unordered_map<std::string, Symbol> resolved_[2];  /* fields by name; [1]: compared to NULL */
     int root_ = -1;
     int error_ = 0;
     int32_t errorPosition_ = -1;

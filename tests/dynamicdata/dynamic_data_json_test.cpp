@@ -115,11 +115,25 @@ TEST_F(DynamicJson, DocumentsThatDoNotFitAreRefusedAndChangeNothing)
             "{\"pair\": [{}, {}, {}]}",                // past the array's length
             "{\"u\": {\"$discriminator\": \"x\"}}",    // not a discriminator value
             "[1]",                                     // not an object
+            "{\"id\": null}",                          // null for a member that is not optional
+            "{\"inner\": {\"a\": null}}",              // ... nor is a nested one
+            "{\"numbers\": [1, null]}",                // ... nor an element
+            "null",                                    // ... nor the sample
+            "{\"u\": {\"l\": 1, \"str\": \"x\"}}",       // two branches of a union
+            "{\"u\": {\"$discriminator\": 2, \"l\": 1}}", // a discriminator that selects another branch
+            "{\"u\": {\"l\": 1, \"$discriminator\": 3}}", // ... given after the branch
+            "{\"name\": \"\xC3\"}",                     // not UTF-8
+            "{\"name\": \"\xED\xA0\x80\"}",             // an encoded surrogate
     };
     for (const char *text : bad) {
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(d, text)) << text;
         EXPECT_EQ(before, json(d)) << text;
     }
+    // A discriminator that selects the branch given is taken, before or after it.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(d, "{\"u\": {\"str\": \"s\", \"$discriminator\": 4}}"));
+    EXPECT_NE(std::string::npos, json(d).find("\"$discriminator\":4")) << json(d);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(d, "{\"u\": {\"$discriminator\": 3, \"in\": {\"a\": 12}}}"));
+    before = json(d);
     // A partial document changes the members it names only; null unsets an optional member.
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(d, "{\"opt\": null, \"color\": \"BLUE\"}"));
     DDS_Long l = 0;
@@ -229,6 +243,46 @@ TEST_F(DynamicJson, OtherKindsReadBack)
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"c\": \"too long\"}"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"ws\": \"123456789\"}"));
     EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+}
+
+// A type of more members than the printer keeps on its stack (300, with the base's) prints in
+// every format, and its JSON reads back, in each extensibility.
+TEST_F(DynamicJson, TypesOfManyMembersPrintAndReadBack)
+{
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_ExceptionCode_t ex = 0;
+        DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Wide", ext, nullptr, &ex);
+        ASSERT_NE(nullptr, tc);
+        types_.push_back(tc);
+        const int members = 300;
+        for (int i = 0; i < members; ++i) {
+            std::string name = "m" + std::to_string(i);
+            ASSERT_GE(DDS_TypeCode_add_member(tc, name.c_str(), DDS_TYPECODE_MEMBER_ID_AUTO, longTc,
+                                              DDS_TYPECODE_MEMBER_REQUIRED, &ex), 0);
+        }
+        DDS_DynamicData *d = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_NE(nullptr, d);
+        for (int i = 0; i < members; ++i) {
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(d, ("m" + std::to_string(i)).c_str(), 0, 1000 + i));
+        }
+        for (DDS_PrintFormatKind kind : {DDS_PRINT_FORMAT_KIND_DEFAULT, DDS_PRINT_FORMAT_KIND_XML, DDS_PRINT_FORMAT_KIND_JSON}) {
+            DDS_PrintFormatProperty property = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
+            property.kind = kind;
+            DDS_UnsignedLong size = 0;
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_string(d, nullptr, &size, &property)) << kind;
+            std::string text(size, '\0');
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_string(d, text.data(), &size, &property)) << kind;
+            EXPECT_NE(std::string::npos, text.find("1299")) << kind;
+            if (kind == DDS_PRINT_FORMAT_KIND_JSON) {
+                DDS_DynamicData *back = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+                ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_string(back, text.c_str(), DDS_PRINT_FORMAT_KIND_JSON));
+                EXPECT_TRUE(DDS_DynamicData_equal(d, back));
+                DDS_DynamicData_delete(back);
+            }
+        }
+        DDS_DynamicData_delete(d);
+    }
 }
 
 }  // namespace

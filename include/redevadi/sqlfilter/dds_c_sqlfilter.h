@@ -44,6 +44,12 @@ typedef struct DDS_SqlFilterGeneratorQos DDS_SqlFilterGeneratorQos;
 extern DDSCDllVariable const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_DEFAULT;
 extern DDSCDllVariable const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_MIN;
 
+/* Bounds of what a compilation takes: the expression's length in bytes, and the length of the
+ * pattern of a LIKE or MATCH (a literal or a parameter). Matching a sample's string against a
+ * pattern costs at most the string's length times the pattern's / 64. */
+#define DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (1024 * 1024)
+#define DDS_SQLFILTER_PATTERN_LENGTH_MAX 1024
+
 /* A compiled filter (the compile data). */
 struct DDS_SqlFilterProgram;
 
@@ -58,7 +64,7 @@ struct DDS_SqlFilterCompileError {
 
 /* Compiles `expression` over `type_code` (a struct, value or union type) with `parameters` (may
  * be NULL). OK with *compile_data set; BAD_PARAMETER for a NULL type code or output; ERROR for a
- * malformed expression; OUT_OF_RESOURCES. The settings record may be NULL (the defaults). */
+ * malformed expression or one past the bounds above; OUT_OF_RESOURCES. The settings record may be NULL (the defaults). */
 DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compile(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,

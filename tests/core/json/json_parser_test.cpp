@@ -77,4 +77,60 @@ TEST(JsonParser, RefusesWhatIsNotAWellFormedBoundedDocument)
     EXPECT_EQ(nullptr, VOXJSONParser_parse_ex(nullptr, 0));
 }
 
+// Strings are UTF-8: a byte sequence that is not (a stray continuation byte, a truncated or
+// overlong sequence, an encoded surrogate, a code point past U+10FFFF) is refused like an escaped
+// lone surrogate, so that what is accepted reads back as it was written.
+TEST(JsonParser, StringsAreWellFormedUtf8)
+{
+    const char *good[] = {"\"\xC2\xA0\"", "\"\xE0\xA0\x80\"", "\"\xED\x9F\xBF\"", "\"\xEE\x80\x80\"",
+                          "\"\xF0\x90\x80\x80\"", "\"\xF4\x8F\xBF\xBF\"", "{\"\xC3\xA9\":1}"};
+    for (const char *text : good) {
+        Doc d(text);
+        ASSERT_NE(nullptr, d.root) << text;
+        if (VOXJSONObject_getKind(d.root) == VOX_JSON_OBJECT_KIND_STRING) {
+            EXPECT_EQ(std::string(text + 1, std::strlen(text) - 2), VOXJSONObject_getStringValueEx(d.root));
+        }
+    }
+    const char *bad[] = {"\"\x80\"", "\"\xBF\"", "\"\xC0\xAF\"", "\"\xC1\xBF\"", "\"\xC3\"", "\"\xC3x\"",
+                         "\"\xE0\x80\xAF\"", "\"\xE2\x82\"", "\"\xED\xA0\x80\"", "\"\xED\xBF\xBF\"",
+                         "\"\xF0\x80\x80\xAF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"",
+                         "{\"\xFE\":1}", "[\"a\", \"b\xC3\"]"};
+    for (const char *text : bad) {
+        EXPECT_EQ(nullptr, Doc(text).root) << text;
+    }
+}
+
+// Large documents cost time and memory linear in their size: 10^5 distinct member names (1 MB),
+// the same with one name repeated at the end, and an array of 10^7 elements (20 MB).
+TEST(JsonParser, LargeDocumentsAreLinear)
+{
+    std::string object = "{";
+    const int members = 100000;
+    for (int i = 0; i < members; ++i) {
+        object += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    }
+    {
+        Doc d(object + "}");
+        ASSERT_NE(nullptr, d.root);
+        ASSERT_EQ(static_cast<uint32_t>(members), VOXJSONObject_getChildCount(d.root));
+        EXPECT_STREQ("k99999", VOXJSONObject_getChildName(d.root, members - 1));
+        EXPECT_NE(nullptr, VOXJSONObject_getChildByName(d.root, "k500"));
+    }
+    EXPECT_EQ(nullptr, Doc(object + ",\"k4711\":2}").root);
+
+    const uint32_t elements = 10000000;
+    std::string array(2 * elements + 1, ',');
+    array.front() = '[';
+    array.back() = ']';
+    for (uint32_t i = 0; i < elements; ++i) {
+        array[1 + 2 * i] = '7';
+    }
+    Doc d(array);
+    ASSERT_NE(nullptr, d.root);
+    ASSERT_EQ(elements, VOXJSONObject_getChildCount(d.root));
+    int64_t v = 0;
+    EXPECT_TRUE(VOXJSONObject_getIntValue(VOXJSONObject_getChildAt(d.root, elements - 1), &v));
+    EXPECT_EQ(7, v);
+}
+
 }  // namespace
