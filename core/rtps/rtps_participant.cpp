@@ -142,7 +142,12 @@ uint64_t &threadReceiveCount()
 
 class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
 public:
-    Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
+    Impl(const ParticipantConfig &config, ParticipantListener *listener)
+        : config_(config), listener_(listener),
+          reassemblyBudget_(std::make_shared<ReassemblyBudget>(config.maxReassemblyBytesPerParticipant,
+                                                               config.maxBuiltinReassemblyBytesPerParticipant))
+    {
+    }
 
     ~Impl() override
     {
@@ -448,6 +453,8 @@ public:
         }
         return !intra.empty() ? intra : !shared.empty() ? shared : others;
     }
+    std::shared_ptr<ReassemblyBudget> reassemblyBudget() override { return reassemblyBudget_; }
+    std::size_t reassemblyBytes() const { return reassemblyBudget_->held(); }
     std::size_t messageSizeMax() const override
     {
         std::size_t size = 65507;
@@ -685,6 +692,8 @@ public:
 
     ParticipantConfig config_;
     ParticipantListener *listener_;
+    /* Octets in reassembly per remote participant, shared by this participant's readers. */
+    std::shared_ptr<ReassemblyBudget> reassemblyBudget_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
     std::vector<std::unique_ptr<netio::Transport>> transports_;
@@ -1319,6 +1328,7 @@ private:
         rc.maxPendingSamples = 64;
         rc.maxReassemblies = 4;
         rc.maxSampleSize = 64 * 1024;
+        rc.maxReassemblyBytes = 256 * 1024;
         messageReader_ = std::static_pointer_cast<ReaderEndpoint>(createEndpointReader(rc, &messageListener_));
         return messageWriter_ != nullptr && messageReader_ != nullptr;
     }
@@ -1548,6 +1558,7 @@ bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateL
 std::vector<disc::ParticipantData> Participant::remoteParticipants() const { return impl_->remoteParticipants(); }
 std::vector<disc::EndpointData> Participant::remoteEndpoints() const { return impl_->remoteEndpoints(); }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
+std::size_t Participant::reassemblyBytes() const { return impl_->reassemblyBytes(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 {
     return impl_->corruptionStatistics(clear);
