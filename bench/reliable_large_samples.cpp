@@ -2,7 +2,8 @@
 // participants of one process, UDPv4 only, 128 KiB socket buffers) through the public API, the
 // writer writing as fast as its history lets it for the given time. Every second it prints what
 // arrived; at the end the rate, the longest time nothing arrived, and whether every sample came
-// in order. Exits 1 on a stall (nothing for 5 s), a lost or reordered sample.
+// in order. Exits 1 on a stall (nothing for 10 s: more than three of the writer's default 3 s
+// heartbeat periods), a lost or reordered sample.
 //
 //   reliable_large_samples [seconds=60] [size=65536] [domain=77]
 #include <atomic>
@@ -19,6 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+/* Nothing arriving for this long is a stall: a reader that lost a whole round of repairs asks
+ * again at the writer's next heartbeat, 3 s apart by default. */
+constexpr auto kStall = 10s;
+constexpr double kStallSeconds = 10.0;
 
 struct Side {
     DDS_DomainParticipant *participant = nullptr;
@@ -172,7 +178,7 @@ int main(int argc, char **argv)
         }
         /* The rest, while it keeps coming. */
         const auto drainDeadline = Clock::now() + 30s;
-        while (received.load() < written && Clock::now() < drainDeadline && Clock::now() - lastProgress < 5s) {
+        while (received.load() < written && Clock::now() < drainDeadline && Clock::now() - lastProgress < kStall) {
             std::this_thread::sleep_for(1ms);
             if (received.load() != lastReceived) {
                 lastReceived = received.load();
@@ -187,8 +193,8 @@ int main(int argc, char **argv)
         std::printf("size %zu: written %u, received %u in %.1f s (%.0f samples/s), longest time without a "
                     "sample %.2f s, out of order %u\n",
                     size, written, received.load(), elapsed, received.load() / elapsed, stall, disorder.load());
-        if (received.load() != written || disorder.load() != 0 || stall >= 5.0) {
-            std::printf("FAILED: %s\n", stall >= 5.0 ? "stalled" : "lost or reordered samples");
+        if (received.load() != written || disorder.load() != 0 || stall >= kStallSeconds) {
+            std::printf("FAILED: %s\n", stall >= kStallSeconds ? "stalled" : "lost or reordered samples");
             result = 1;
         }
     }
