@@ -1009,26 +1009,46 @@ private:
     }
 
     /* Under the lock: a partial sample for the first fragment of change sn, or end() when there
-     * is no room. The table and the octets held are bounded; the newest partial samples make
-     * room for an older one, so the oldest missing change can always be reassembled (partial
-     * later changes must never keep it from starting). */
+     * is no room. The table and the octets held are bounded; from a reliable writer the newest
+     * partial samples make room for an older one, so the oldest missing change can always be
+     * reassembled (partial later changes must never keep it from starting); from a best-effort
+     * writer, whose lost fragments never come, the oldest make room for a newer one. */
     std::map<SequenceNumber, Reassembly>::iterator startReassembly(const Guid &writer, WriterProxy &proxy,
                                                                    const DataFragSubmessage &m)
     {
         const SequenceNumber sn = m.writerSn;
+        if (!proxy.reliable) {
+            /* Partial samples that a delivered newer one overtook are never completed. */
+            while (!proxy.reassemblies.empty() && proxy.reassemblies.begin()->first <= proxy.lastDelivered) {
+                discardReassembly(proxy, proxy.reassemblies.begin());
+            }
+        }
         while (proxy.reassemblies.size() >= config_.maxReassemblies) {
-            if (proxy.reassemblies.empty() || proxy.reassemblies.rbegin()->first < sn) {
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
                 return proxy.reassemblies.end();
             }
-            discardReassembly(proxy, std::prev(proxy.reassemblies.end()));
+            discardReassembly(proxy, victim);
         }
         /* What this submessage will hold at least. */
         const std::size_t first = kReassemblyOverhead + FragmentBuffer::kRunOverhead + m.payloadSize;
-        if (!makeRoom(writer, proxy, sn, first)) {
-            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
-                                   VOX_LOG_IGNORE_TEMPLATE, "fragments of change %lld: reassembly bound reached\n",
-                                   static_cast<long long>(sn));
-            return proxy.reassemblies.end();
+        auto fits = [&] {
+            return proxy.reassemblyBytes <= config_.maxReassemblyBytes &&
+                   first <= config_.maxReassemblyBytes - proxy.reassemblyBytes &&
+                   (budget_ == nullptr || budget_->fits(writer.prefix, builtin_, first));
+        };
+        while (!fits()) {
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
+                if (proxy.reassemblies.empty()) {
+                    break;  // the writer's only partial sample goes on, bounded by its own size
+                }
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
+                                       VOX_LOG_IGNORE_TEMPLATE, "fragments of change %lld: reassembly bound reached\n",
+                                       static_cast<long long>(sn));
+                return proxy.reassemblies.end();
+            }
+            discardReassembly(proxy, victim);
         }
         try {
             auto r = proxy.reassemblies.emplace(std::piecewise_construct, std::forward_as_tuple(sn),
@@ -1042,66 +1062,59 @@ private:
         }
     }
 
-    /* Under the lock: whether a partial sample of change sn (the oldest partial one or not) may
-     * hold `extra` octets more. Newer partial samples of the writer are dropped to make room;
-     * the oldest one is bounded by maxSampleSize alone (its own size), so that it completes
-     * whatever else the writer's participant holds. */
-    bool makeRoom(const Guid &writer, WriterProxy &proxy, SequenceNumber sn, std::size_t extra)
+    /* Under the lock: the partial sample that gives way to change sn (end(): none does). From a
+     * reliable writer the newest one when it is newer than sn, from a best-effort writer the
+     * oldest one when it is older. */
+    std::map<SequenceNumber, Reassembly>::iterator yielding(WriterProxy &proxy, SequenceNumber sn)
     {
-        auto fits = [&] {
-            return proxy.reassemblyBytes <= config_.maxReassemblyBytes &&
-                   extra <= config_.maxReassemblyBytes - proxy.reassemblyBytes &&
-                   (budget_ == nullptr || budget_->fits(writer.prefix, builtin_, extra));
-        };
-        while (!fits()) {
-            if (proxy.reassemblies.empty() || proxy.reassemblies.rbegin()->first <= sn) {
-                /* Nothing newer left: the oldest partial sample goes on. */
-                return proxy.reassemblies.empty() || proxy.reassemblies.begin()->first >= sn;
-            }
-            discardReassembly(proxy, std::prev(proxy.reassemblies.end()));
+        auto &table = proxy.reassemblies;
+        if (table.empty()) {
+            return table.end();
         }
-        return true;
+        if (proxy.reliable) {
+            auto newest = std::prev(table.end());
+            return newest->first > sn ? newest : table.end();
+        }
+        return table.begin()->first < sn ? table.begin() : table.end();
     }
 
-    /* Under the lock: charges what the partial sample r holds now; false (and it is dropped)
-     * when that is beyond the bounds and no newer partial sample could make room. */
+    /* Under the lock: charges what the partial sample r holds now. Beyond the bounds, partial
+     * samples that give way to it are dropped; false (and it is dropped itself) when that is not
+     * enough, unless it is the one the others give way to (the oldest one of a reliable writer,
+     * the newest of a best-effort one), which may hold up to twice its size whatever else the
+     * writer's participant holds, so that it completes. */
     bool charge(const Guid &writer, WriterProxy &proxy, std::map<SequenceNumber, Reassembly>::iterator r)
     {
         Reassembly &ra = r->second;
         const std::size_t now = kReassemblyOverhead + ra.fragments.footprint() + ra.meta.cookie.capacity();
-        if (now > ra.charged) {
-            const SequenceNumber sn = r->first;
-            /* Charge first, then look for room: the growth is already allocated. */
-            adjustCharge(proxy, ra, now);
-            if (!makeRoomAfter(writer, proxy, sn)) {
-                auto again = proxy.reassemblies.find(sn);
-                if (again != proxy.reassemblies.end()) {
-                    discardReassembly(proxy, again);
-                }
-                return false;
-            }
-        } else {
-            adjustCharge(proxy, ra, now);
+        const bool grew = now > ra.charged;
+        adjustCharge(proxy, ra, now);
+        if (!grew) {
+            return true;
         }
-        return true;
-    }
-
-    /* Under the lock: after change sn grew, drops newer partial samples while the bounds are
-     * exceeded; false when sn itself is beyond them and not the writer's oldest partial sample. */
-    bool makeRoomAfter(const Guid &writer, WriterProxy &proxy, SequenceNumber sn)
-    {
+        const SequenceNumber sn = r->first;
         auto within = [&] {
             return proxy.reassemblyBytes <= config_.maxReassemblyBytes &&
                    (budget_ == nullptr || budget_->fits(writer.prefix, builtin_, 0));
         };
         while (!within()) {
-            if (proxy.reassemblies.rbegin()->first <= sn) {
-                const Reassembly &ra = proxy.reassemblies.begin()->second;
-                return proxy.reassemblies.begin()->first >= sn && ra.charged <= ra.ownCeiling();
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
+                break;
             }
-            discardReassembly(proxy, std::prev(proxy.reassemblies.end()));
+            discardReassembly(proxy, victim);
         }
-        return true;
+        if (within()) {
+            return true;
+        }
+        /* Still beyond: only the partial sample the others give way to goes on. */
+        auto self = proxy.reassemblies.find(sn);
+        const bool preferred = proxy.reassemblies.size() == 1;
+        if (preferred && self->second.charged <= self->second.ownCeiling()) {
+            return true;
+        }
+        discardReassembly(proxy, self);
+        return false;
     }
 
     void adjustCharge(WriterProxy &proxy, Reassembly &ra, std::size_t now)

@@ -389,3 +389,34 @@ TEST(ReassemblyBounds, TheOldestMissingChangeAlwaysFindsRoom)
     }
     EXPECT_LE(reader->statistics().reassemblyBytes, 2 * rc.maxReassemblyBytes);
 }
+
+/* From a best-effort writer lost fragments never come: its partial samples that stay behind give
+ * way to newer ones (before, a full table of them dropped every later fragmented sample). */
+TEST(ReassemblyBounds, ABestEffortWritersStalePartialSamplesGiveWay)
+{
+    auto p = Participant::create(isolated());
+    ASSERT_NE(nullptr, p);
+    testsupport::SampleCollector collector;
+    ReaderConfig rc;
+    rc.entityId = kUserReader;
+    rc.qos.reliability = disc::ReliabilityKind::BestEffort;
+    rc.maxReassemblies = 2;
+    auto reader = p->createReader(rc, &collector);
+    reader->matchWriter(Guid{kForgedPrefix, kForgedWriter}, {netio::makeUdpv4Locator(0x7F000001u, 9)}, false);
+    auto inject = [&](const std::vector<uint8_t> &bytes) { p->injectDatagram(bytes.data(), bytes.size()); };
+    for (SequenceNumber sn = 1; sn <= 2; ++sn) {
+        inject(forgedFragments(kForgedPrefix, kUserReader, kForgedWriter, sn, 4096, 1024, 1, 2));
+    }
+    const auto payload = sequence(4096);
+    for (SequenceNumber sn = 3; sn <= 4; ++sn) {
+        MessageBuilder b(kForgedPrefix);
+        b.dataFrag(kUserReader, kForgedWriter, sn, 1, 4, 1024, 4096, nullptr, 0, payload.data(), payload.size(),
+                   false);
+        inject(b.bytes());
+    }
+    ASSERT_TRUE(collector.waitFor(2, 5s));
+    EXPECT_EQ(3, collector.samples()[0].sn);
+    EXPECT_EQ(4, collector.samples()[1].sn);
+    EXPECT_EQ(payload, collector.samples()[1].payload);
+    EXPECT_EQ(0u, reader->statistics().reassemblyBytes);
+}
