@@ -455,7 +455,7 @@ struct PluginAdapter {
                                        &keyHash,
                                        plugin.serialize != nullptr ? &serialize : nullptr,
                                        plugin.deserializeOverwrites,
-                                       0};
+                                       DAVETypePlugin_boundedSampleMaxSize(&plugin, endpointData)};
     }
 };
 
@@ -2514,6 +2514,10 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         config.type = dave::localTypeOf(plugin != nullptr ? plugin->typeCode : nullptr);
     }
     config.matchListener = reader;
+    if (reader->qos.typeSupport.maxSerializedSize != 0) {
+        /* A bounded type: no fragments of a sample larger than the type can be. */
+        config.maxSampleSize = std::min<std::size_t>(config.maxSampleSize, reader->qos.typeSupport.maxSerializedSize);
+    }
     if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
         config.userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);
     }

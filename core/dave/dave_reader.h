@@ -77,7 +77,10 @@ struct DAVEPsReaderTypeSupport {
     /* Non-zero: deserialize fully overwrites any sample of the type, so the reader keeps the
      * samples of entries that left the history and decodes the next samples into them. */
     int32_t deserializeOverwrites;
-    int32_t reserved; /* zero (no padding: the reader compares type supports octet by octet) */
+    /* The largest serialized sample of the type when the type bounds it (see
+     * DAVETypePlugin_boundedSampleMaxSize): fragments of larger samples are refused. 0: no bound.
+     * (No padding: the reader compares type supports octet by octet.) */
+    uint32_t maxSerializedSize;
 };
 
 /* A test on a sample: the content filter of a content-filtered topic, or a query condition's

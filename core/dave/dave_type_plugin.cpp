@@ -1,8 +1,10 @@
 #include "dave/dave_type_plugin.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "cdr/cdr_stream.h"
+#include "cdr/cdr_typecode.h"
 
 static_assert(sizeof(DAVETypePlugin) == 368 && offsetof(DAVETypePlugin, typeCode) == 232, "plug-in table layout");
 static_assert(offsetof(DAVETypePlugin, serialize) == 80 && offsetof(DAVETypePlugin, getKeyKind) == 152 &&
@@ -230,6 +232,28 @@ uint32_t DAVETypePlugin_interpretedGetSerializedSampleMinSize(DAVETypePluginDefa
     }
     uint64_t total = static_cast<uint64_t>(size) + (includeEncapsulation ? VOX_CDR_ENCAPSULATION_HEADER_SIZE : 0);
     return total > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(total);
+}
+
+uint32_t DAVETypePlugin_boundedSampleMaxSize(const DAVETypePlugin *plugin, void *endpointData)
+{
+    if (plugin == nullptr || plugin->getSerializedSampleMaxSize == nullptr || plugin->typeCode == nullptr) {
+        return 0;
+    }
+    int32_t extensibility = -1;
+    if (!VOXCdrTypeCode_get_extensibility_kind(plugin->typeCode, &extensibility) || extensibility != 0) {
+        return 0;
+    }
+    /* Plug-ins say "unbounded" with sizes near 2^31; anything that large bounds nothing. */
+    constexpr uint32_t kNoBound = 1u << 30;
+    uint32_t largest = 0;
+    for (const uint16_t id : {uint16_t{VOX_CDR_ENCAPSULATION_ID_CDR_LE}, uint16_t{VOX_CDR_ENCAPSULATION_ID_CDR2_LE}}) {
+        const uint32_t size = plugin->getSerializedSampleMaxSize(endpointData, VOX_TRUE, id, 0);
+        if (size == 0 || size >= kNoBound) {
+            return 0;
+        }
+        largest = std::max(largest, size);
+    }
+    return (largest + 3u) & ~3u;
 }
 
 }  // extern "C"

@@ -203,6 +203,12 @@ VOXDllExport uint32_t DAVETypePlugin_interpretedGetSerializedKeyMaxSizeForKeyhas
         struct DAVETypePluginDefaultEndpointData *endpointData, VOXBoolean *overflow, uint16_t encapsulationId,
         uint32_t currentAlignment);
 
+/* The largest serialized sample of the plug-in's type (XCDR or XCDR2, its encapsulation header
+ * included, rounded up to 4) when the type bounds it and is final at the top: a writer's type
+ * that extends an appendable or mutable one may send more, and still be assignable. 0 when
+ * unbounded, not final or not known. A reader refuses fragments of larger samples. */
+VOXDllExport uint32_t DAVETypePlugin_boundedSampleMaxSize(const struct DAVETypePlugin *plugin, void *endpointData);
+
 VOX_EXTERN_C_END
 
 #endif

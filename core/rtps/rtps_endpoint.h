@@ -20,6 +20,7 @@
 #include "osapi/osapi_retcode.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_message.h"
+#include "rtps/rtps_reassembly.h"
 
 namespace vox::event {
 class EventThread;
@@ -44,6 +45,9 @@ public:
                              std::size_t size) = 0;
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
+    /* The octets in reassembly per remote participant that the host's readers share (none: each
+     * reader bounds only its own, per writer). */
+    virtual std::shared_ptr<ReassemblyBudget> reassemblyBudget() { return nullptr; }
 };
 
 /* Matching events of a local writer or reader, called on the engine's threads without engine
@@ -260,11 +264,18 @@ struct ReaderConfig {
      * matched. */
     disc::EndpointQos qos = reliableEndpointQos();
     /* Samples buffered out of order per writer, and samples under reassembly; beyond these,
-     * arrivals are dropped (a reliable writer repairs them later). */
+     * arrivals are dropped (a reliable writer repairs them later). A fragment of an older
+     * change than the newest one under reassembly takes that one's place when the table is
+     * full, so the oldest missing change can always be reassembled. */
     std::size_t maxPendingSamples = 4096;
     std::size_t maxReassemblies = 64;
-    /* Largest sample accepted in fragments. */
+    /* Largest sample accepted in fragments (the presentation layer lowers it to its type's
+     * largest serialized sample when the type is bounded). */
     std::size_t maxSampleSize = 64u << 20;
+    /* Octets held in partial samples per writer (received fragments and their bookkeeping;
+     * nothing is held for what has not arrived). Beyond it the newest partial samples are
+     * dropped; the oldest one of a writer always has room up to maxSampleSize. */
+    std::size_t maxReassemblyBytes = 16u << 20;
     std::string topicName;
     std::string typeName;
     /* As for WriterConfig. */
@@ -337,6 +348,8 @@ struct ReaderStatistics {
     /* Fragments dropped: no room for another reassembly, or inconsistent with its sample. */
     uint64_t fragmentsDropped = 0;
     uint64_t samplesReassembled = 0;
+    /* Octets held now in partial samples (received fragments and their bookkeeping). */
+    uint64_t reassemblyBytes = 0;
     uint64_t nackFragsSent = 0;
     uint64_t nackFragBytesSent = 0;
     /* One writer only: the oldest and newest changes it announced (0: not heard yet), the last

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_gate.h"
@@ -41,14 +43,25 @@ private:
     const ReaderListener *listener_;
 };
 
+/* A sample under reassembly: its fragments so far, and the octets charged for it to the writer's
+ * and the participant's bounds. */
 struct Reassembly {
-    uint32_t sampleSize = 0;
-    uint16_t fragmentSize = 0;
-    uint32_t missing = 0;
-    std::vector<uint8_t> data;
-    std::vector<bool> received;
+    Reassembly(const GuidPrefix &remote, uint32_t sampleSize, uint16_t fragmentSize)
+        : remote(remote), fragments(sampleSize, fragmentSize)
+    {
+    }
+    /* The writer's participant, whose share of the participant's bound it is charged to. */
+    GuidPrefix remote;
+    FragmentBuffer fragments;
+    std::size_t charged = 0;
     Sample meta;
+    /* The most the oldest partial sample of a writer may hold beyond the bounds: its octets
+     * (runs may have grown to twice what they hold) and some bookkeeping. */
+    std::size_t ownCeiling() const { return 2 * std::size_t{fragments.sampleSize()} + (64u << 10); }
 };
+
+/* Bookkeeping charged per partial sample besides its fragments. */
+constexpr std::size_t kReassemblyOverhead = sizeof(Reassembly) + 64;
 
 struct Pending {
     bool irrelevant = false;
@@ -66,6 +79,8 @@ struct WriterProxy {
     bool synced = false;
     std::map<SequenceNumber, Pending> pending;
     std::map<SequenceNumber, Reassembly> reassemblies;
+    /* Octets charged for the partial samples of this writer. */
+    std::size_t reassemblyBytes = 0;
     bool heartbeatSeen = false;
     uint32_t lastHeartbeatCount = 0;
     /* The newest change the writer announced or sent. */
@@ -131,8 +146,17 @@ ChangeKind kindOf(const InlineQos &qos)
 class ReaderImpl final : public ReaderEndpoint {
 public:
     ReaderImpl(EndpointHost &host, const ReaderConfig &config, ReaderListener *listener)
-        : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId}
+        : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId},
+          budget_(host.reassemblyBudget()), builtin_((config.entityId.value & 0xc0u) == 0xc0u)
     {
+    }
+
+    ~ReaderImpl() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto &[writer, proxy] : proxies_) {
+            releaseReassemblies(writer, proxy);
+        }
     }
 
     Guid guid() const override { return guid_; }
@@ -192,7 +216,11 @@ public:
     {
         DeliveryLock delivery(*this);
         std::lock_guard<std::mutex> lock(mutex_);
-        proxies_.erase(writer);
+        auto it = proxies_.find(writer);
+        if (it != proxies_.end()) {
+            releaseReassemblies(writer, it->second);
+            proxies_.erase(it);
+        }
         progress_.notify_all();
     }
 
@@ -217,6 +245,7 @@ public:
         }
         const WriterProxy &proxy = it->second;
         ReaderStatistics stats = proxy.counters;
+        stats.reassemblyBytes = proxy.reassemblyBytes;
         stats.firstAvailable = proxy.firstAnnounced;
         stats.lastAvailable = proxy.highest;
         if (proxy.reliable) {
@@ -378,6 +407,9 @@ public:
     {
         const Guid writer{ctx.sourcePrefix, m.writerId};
         if (m.sampleSize > config_.maxSampleSize) {
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER, VOX_LOG_IGNORE_TEMPLATE,
+                                   "fragments of a sample of %u octets (at most %zu taken)\n", m.sampleSize,
+                                   config_.maxSampleSize);
             return;
         }
         DeliveryLock delivery(*this);
@@ -400,23 +432,14 @@ public:
             }
             auto r = proxy.reassemblies.find(m.writerSn);
             if (r == proxy.reassemblies.end()) {
-                if (proxy.reassemblies.size() >= config_.maxReassemblies) {
+                r = startReassembly(writer, proxy, m);
+                if (r == proxy.reassemblies.end()) {
                     countFragments(proxy, m.fragmentsInSubmessage, true);
                     return;
                 }
-                Reassembly fresh;
-                fresh.sampleSize = m.sampleSize;
-                fresh.fragmentSize = m.fragmentSize;
-                const uint32_t total = (m.sampleSize + m.fragmentSize - 1) / m.fragmentSize;
-                fresh.missing = total;
-                fresh.data.resize(m.sampleSize);
-                fresh.received.assign(total, false);
-                fresh.meta.writer = writer;
-                fresh.meta.sn = m.writerSn;
-                r = proxy.reassemblies.emplace(m.writerSn, std::move(fresh)).first;
             }
             Reassembly &ra = r->second;
-            if (ra.sampleSize != m.sampleSize || ra.fragmentSize != m.fragmentSize) {
+            if (ra.fragments.sampleSize() != m.sampleSize || ra.fragments.fragmentSize() != m.fragmentSize) {
                 countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
             }
@@ -430,28 +453,24 @@ public:
                 ra.meta.haveTimestamp = true;
                 ra.meta.sourceTimestamp = fromWireTime(ctx.timestamp);
             }
-            const uint32_t total = static_cast<uint32_t>(ra.received.size());
-            for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
-                const uint32_t n = m.fragmentStartingNum + i;  // 1-based
-                if (n > total) {
-                    break;
-                }
-                const std::size_t offset = std::size_t{n - 1} * ra.fragmentSize;
-                const std::size_t length = std::min<std::size_t>(ra.fragmentSize, ra.sampleSize - offset);
-                const std::size_t inSubmessage = std::size_t{i} * ra.fragmentSize;
-                if (inSubmessage + length > m.payloadSize) {
-                    break;
-                }
-                if (!ra.received[n - 1]) {
-                    std::memcpy(ra.data.data() + offset, m.payload + inSubmessage, length);
-                    ra.received[n - 1] = true;
-                    ra.missing -= 1;
-                }
+            try {
+                ra.fragments.add(m.fragmentStartingNum, m.fragmentsInSubmessage, m.payload, m.payloadSize);
+            } catch (const std::bad_alloc &) {
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
+                                       VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "partial sample %lld dropped\n",
+                                       static_cast<long long>(m.writerSn));
+                countFragments(proxy, m.fragmentsInSubmessage, true);
+                discardReassembly(proxy, r);
+                return;
             }
-            if (ra.missing == 0) {
+            if (!ra.fragments.complete()) {
+                if (!charge(writer, proxy, r)) {
+                    countFragments(proxy, m.fragmentsInSubmessage, true);
+                }
+            } else {
                 Sample sample = std::move(ra.meta);
-                sample.payload = std::move(ra.data);
-                proxy.reassemblies.erase(r);
+                sample.payload = ra.fragments.take();
+                discardReassembly(proxy, r);
                 for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
                     counters->samplesReassembled += 1;
                 }
@@ -976,13 +995,150 @@ private:
         Pending &p = proxy.pending[sn];
         p.irrelevant = true;
         p.sample = Sample{};
-        proxy.reassemblies.erase(sn);
+        auto r = proxy.reassemblies.find(sn);
+        if (r != proxy.reassemblies.end()) {
+            discardReassembly(proxy, r);
+        }
     }
 
     void dropReassembliesBefore(WriterProxy &proxy)
     {
         while (!proxy.reassemblies.empty() && proxy.reassemblies.begin()->first < proxy.next) {
-            proxy.reassemblies.erase(proxy.reassemblies.begin());
+            discardReassembly(proxy, proxy.reassemblies.begin());
+        }
+    }
+
+    /* Under the lock: a partial sample for the first fragment of change sn, or end() when there
+     * is no room. The table and the octets held are bounded; from a reliable writer the newest
+     * partial samples make room for an older one, so the oldest missing change can always be
+     * reassembled (partial later changes must never keep it from starting); from a best-effort
+     * writer, whose lost fragments never come, the oldest make room for a newer one. */
+    std::map<SequenceNumber, Reassembly>::iterator startReassembly(const Guid &writer, WriterProxy &proxy,
+                                                                   const DataFragSubmessage &m)
+    {
+        const SequenceNumber sn = m.writerSn;
+        if (!proxy.reliable) {
+            /* Partial samples that a delivered newer one overtook are never completed. */
+            while (!proxy.reassemblies.empty() && proxy.reassemblies.begin()->first <= proxy.lastDelivered) {
+                discardReassembly(proxy, proxy.reassemblies.begin());
+            }
+        }
+        while (proxy.reassemblies.size() >= config_.maxReassemblies) {
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
+                return proxy.reassemblies.end();
+            }
+            discardReassembly(proxy, victim);
+        }
+        /* What this submessage will hold at least. */
+        const std::size_t first = kReassemblyOverhead + FragmentBuffer::kRunOverhead + m.payloadSize;
+        auto fits = [&] {
+            return proxy.reassemblyBytes <= config_.maxReassemblyBytes &&
+                   first <= config_.maxReassemblyBytes - proxy.reassemblyBytes &&
+                   (budget_ == nullptr || budget_->fits(writer.prefix, builtin_, first));
+        };
+        while (!fits()) {
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
+                if (proxy.reassemblies.empty()) {
+                    break;  // the writer's only partial sample goes on, bounded by its own size
+                }
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
+                                       VOX_LOG_IGNORE_TEMPLATE, "fragments of change %lld: reassembly bound reached\n",
+                                       static_cast<long long>(sn));
+                return proxy.reassemblies.end();
+            }
+            discardReassembly(proxy, victim);
+        }
+        try {
+            auto r = proxy.reassemblies.emplace(std::piecewise_construct, std::forward_as_tuple(sn),
+                                                std::forward_as_tuple(writer.prefix, m.sampleSize, m.fragmentSize))
+                             .first;
+            r->second.meta.writer = writer;
+            r->second.meta.sn = sn;
+            return r;
+        } catch (const std::bad_alloc &) {
+            return proxy.reassemblies.end();
+        }
+    }
+
+    /* Under the lock: the partial sample that gives way to change sn (end(): none does). From a
+     * reliable writer the newest one when it is newer than sn, from a best-effort writer the
+     * oldest one when it is older. */
+    std::map<SequenceNumber, Reassembly>::iterator yielding(WriterProxy &proxy, SequenceNumber sn)
+    {
+        auto &table = proxy.reassemblies;
+        if (table.empty()) {
+            return table.end();
+        }
+        if (proxy.reliable) {
+            auto newest = std::prev(table.end());
+            return newest->first > sn ? newest : table.end();
+        }
+        return table.begin()->first < sn ? table.begin() : table.end();
+    }
+
+    /* Under the lock: charges what the partial sample r holds now. Beyond the bounds, partial
+     * samples that give way to it are dropped; false (and it is dropped itself) when that is not
+     * enough, unless it is the one the others give way to (the oldest one of a reliable writer,
+     * the newest of a best-effort one), which may hold up to twice its size whatever else the
+     * writer's participant holds, so that it completes. */
+    bool charge(const Guid &writer, WriterProxy &proxy, std::map<SequenceNumber, Reassembly>::iterator r)
+    {
+        Reassembly &ra = r->second;
+        const std::size_t now = kReassemblyOverhead + ra.fragments.footprint() + ra.meta.cookie.capacity();
+        const bool grew = now > ra.charged;
+        adjustCharge(proxy, ra, now);
+        if (!grew) {
+            return true;
+        }
+        const SequenceNumber sn = r->first;
+        auto within = [&] {
+            return proxy.reassemblyBytes <= config_.maxReassemblyBytes &&
+                   (budget_ == nullptr || budget_->fits(writer.prefix, builtin_, 0));
+        };
+        while (!within()) {
+            auto victim = yielding(proxy, sn);
+            if (victim == proxy.reassemblies.end()) {
+                break;
+            }
+            discardReassembly(proxy, victim);
+        }
+        if (within()) {
+            return true;
+        }
+        /* Still beyond: only the partial sample the others give way to goes on. */
+        auto self = proxy.reassemblies.find(sn);
+        const bool preferred = proxy.reassemblies.size() == 1;
+        if (preferred && self->second.charged <= self->second.ownCeiling()) {
+            return true;
+        }
+        discardReassembly(proxy, self);
+        return false;
+    }
+
+    void adjustCharge(WriterProxy &proxy, Reassembly &ra, std::size_t now)
+    {
+        const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(now) - static_cast<std::ptrdiff_t>(ra.charged);
+        ra.charged = now;
+        proxy.reassemblyBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(proxy.reassemblyBytes) + delta);
+        totals_.reassemblyBytes = static_cast<uint64_t>(static_cast<int64_t>(totals_.reassemblyBytes) + delta);
+        if (budget_ != nullptr) {
+            budget_->adjust(ra.remote, builtin_, delta);
+        }
+    }
+
+    /* Under the lock: drops a partial sample and gives back what it was charged. */
+    void discardReassembly(WriterProxy &proxy, std::map<SequenceNumber, Reassembly>::iterator r)
+    {
+        adjustCharge(proxy, r->second, 0);
+        proxy.reassemblies.erase(r);
+    }
+
+    void releaseReassemblies(const Guid &, WriterProxy &proxy)
+    {
+        while (!proxy.reassemblies.empty()) {
+            discardReassembly(proxy, proxy.reassemblies.begin());
         }
     }
 
@@ -1093,8 +1249,7 @@ private:
             }
             auto r = proxy.reassemblies.find(sn);
             if (r != proxy.reassemblies.end()) {
-                const uint32_t total = static_cast<uint32_t>(r->second.received.size());
-                fragmentsAsked |= addNackFrag(b, writer, proxy, r->second, sn, total);
+                fragmentsAsked |= addNackFrag(b, writer, proxy, r->second, sn, r->second.fragments.fragmentCount());
                 continue;
             }
             missing.add(sn);
@@ -1112,21 +1267,15 @@ private:
                      SequenceNumber sn, uint32_t lastFragment)
     {
         FragmentNumberSet set;
-        uint32_t firstMissing = 0;
-        for (uint32_t n = 1; n <= ra.received.size() && n <= lastFragment; ++n) {
-            if (!ra.received[n - 1]) {
-                firstMissing = n;
-                break;
-            }
-        }
-        if (firstMissing == 0) {
+        const FragmentBuffer &fragments = ra.fragments;
+        const uint32_t last = std::min(lastFragment, fragments.fragmentCount());
+        uint32_t n = fragments.nextMissing(1);
+        if (n == 0 || n > last) {
             return false;
         }
-        set.base = firstMissing;
-        for (uint32_t n = firstMissing; n <= ra.received.size() && n <= lastFragment; ++n) {
-            if (!ra.received[n - 1] && !set.add(n)) {
-                break;
-            }
+        set.base = n;
+        while (n != 0 && n <= last && set.add(n)) {
+            n = n < last ? fragments.nextMissing(n + 1) : 0;
         }
         b.nackFrag(guid_.entityId, writer.entityId, sn, set, ++proxy.nackFragCount);
         for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
@@ -1186,6 +1335,10 @@ private:
     ReaderConfig config_;
     ReaderListener *listener_;
     Guid guid_;
+    /* The participant's bound of octets in reassembly per remote participant (may be null), and
+     * which of its shares this reader draws on (builtin readers have the smaller one). */
+    std::shared_ptr<ReassemblyBudget> budget_;
+    bool builtin_;
     /* Held while a received submessage is processed and its samples delivered, so that the
      * listener sees each writer's samples in order even with several receive threads. */
     std::mutex deliveryMutex_;

@@ -161,7 +161,12 @@ uint64_t &threadReceiveCount()
 
 class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
 public:
-    Impl(const ParticipantConfig &config, ParticipantListener *listener) : config_(config), listener_(listener) {}
+    Impl(const ParticipantConfig &config, ParticipantListener *listener)
+        : config_(config), listener_(listener),
+          reassemblyBudget_(std::make_shared<ReassemblyBudget>(config.maxReassemblyBytesPerParticipant,
+                                                               config.maxBuiltinReassemblyBytesPerParticipant))
+    {
+    }
 
     ~Impl() override
     {
@@ -483,6 +488,8 @@ public:
         }
         return !intra.empty() ? intra : !shared.empty() ? shared : others;
     }
+    std::shared_ptr<ReassemblyBudget> reassemblyBudget() override { return reassemblyBudget_; }
+    std::size_t reassemblyBytes() const { return reassemblyBudget_->held(); }
     std::size_t messageSizeMax() const override
     {
         std::size_t size = 65507;
@@ -728,6 +735,8 @@ public:
 
     ParticipantConfig config_;
     ParticipantListener *listener_;
+    /* Octets in reassembly per remote participant, shared by this participant's readers. */
+    std::shared_ptr<ReassemblyBudget> reassemblyBudget_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
     std::vector<std::unique_ptr<netio::Transport>> transports_;
@@ -1563,6 +1572,7 @@ private:
         rc.maxPendingSamples = 64;
         rc.maxReassemblies = 4;
         rc.maxSampleSize = 64 * 1024;
+        rc.maxReassemblyBytes = 256 * 1024;
         messageReader_ = std::static_pointer_cast<ReaderEndpoint>(createEndpointReader(rc, &messageListener_));
         return messageWriter_ != nullptr && messageReader_ != nullptr;
     }
@@ -1809,6 +1819,7 @@ bool Participant::endpointData(const Guid &guid, disc::EndpointData *out) const
     return impl_->endpointData(guid, out);
 }
 ParseStatistics Participant::receiveStatistics() const { return impl_->statistics(); }
+std::size_t Participant::reassemblyBytes() const { return impl_->reassemblyBytes(); }
 Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 {
     return impl_->corruptionStatistics(clear);

@@ -84,6 +84,13 @@ struct ParticipantConfig {
     /* Watch the host's interfaces and report address changes to the listener
      * (ParticipantListener::onNetworkInterfaceChanged). */
     bool monitorInterfaces = false;
+    /* Octets that fragments of partial samples from one remote participant may hold, over all
+     * the user readers and over all the builtin (discovery) readers of this participant; a
+     * reader also bounds what each writer holds (ReaderConfig::maxReassemblyBytes). Beyond them
+     * the newest partial samples are dropped, but a writer's oldest partial sample may always
+     * complete. */
+    std::size_t maxReassemblyBytesPerParticipant = 64u << 20;
+    std::size_t maxBuiltinReassemblyBytesPerParticipant = 2u << 20;
     /* How the participant's threads are made: the receive threads of every transport (this
      * replaces the transport properties' receiveThread), and the event thread and the interface
      * monitor's thread. Each names a thread factory (NULL: the core's own threads), the
@@ -160,6 +167,8 @@ public:
      * with: a remote one, or one of this participant. False when it knows none of that GUID. */
     bool endpointData(const Guid &guid, disc::EndpointData *out) const;
     ParseStatistics receiveStatistics() const;
+    /* Octets held now by the partial samples of every reader of this participant. */
+    std::size_t reassemblyBytes() const;
     /* Received messages that were corrupted (a bad header or an invalid submessage): the total,
      * the change since the last read that cleared it, and the wall-clock time of the last one in
      * nanoseconds since the Unix epoch (0: none yet). `clear` restarts the change count. */

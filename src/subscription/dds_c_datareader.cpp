@@ -176,6 +176,7 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     support.keyHash = t->key_kind != 0 && plugin->instanceToKeyHash != nullptr ? &keyHash : nullptr;
     support.serialize = plugin->serialize != nullptr ? &serializeSample : nullptr;
     support.deserializeOverwrites = plugin->deserializeOverwrites;
+    support.maxSerializedSize = DAVETypePlugin_boundedSampleMaxSize(plugin, t->endpoint_data);
     return t;
 }
 

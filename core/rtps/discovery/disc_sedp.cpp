@@ -64,6 +64,11 @@ public:
         /* Wants every endpoint a remote participant has: tells a remote writer so as soon as
          * it is matched (see ReaderEndpoint::matchWriter). */
         rc.qos.durability = disc::DurabilityKind::TransientLocal;
+        /* Endpoint records are small: far lower bounds than a user reader's, so that fragments
+         * from a remote participant cannot make discovery hold much. */
+        rc.maxReassemblies = 16;
+        rc.maxSampleSize = 4u << 20;
+        rc.maxReassemblyBytes = 1u << 20;
         rc.entityId = rtps::kEntityIdSedpPublicationsReader;
         pubReader_ = host_.createBuiltinReader(rc, &publications_);
         rc.entityId = rtps::kEntityIdSedpSubscriptionsReader;

@@ -523,6 +523,7 @@ public:
         rc.maxPendingSamples = 256;
         rc.maxReassemblies = 16;
         rc.maxSampleSize = 4u << 20;
+        rc.maxReassemblyBytes = 1u << 20;
         rc.entityId = rtps::kEntityIdTypeLookupRequestReader;
         requestReader_ = host_.createBuiltinReader(rc, &requests_);
         rc.entityId = rtps::kEntityIdTypeLookupReplyReader;

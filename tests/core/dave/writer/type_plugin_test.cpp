@@ -115,3 +115,56 @@ TEST_F(TypePluginTest, RefusesTypesItCannotLayOut)
 }
 
 }  // namespace
+
+/* The bound a reader puts on fragmented samples: the largest serialized sample of a bounded
+ * type that is final at the top, none for an appendable one (a writer's extended type may send
+ * more) or for an unbounded one. */
+TEST_F(TypePluginTest, BoundedSampleMaxSizeOnlyForBoundedFinalTypes)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_TypeCode *bounded = DDS_TypeCodeFactory_create_string_tc(factory, 100, &ex);
+    DDS_TypeCode *unbounded = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG);
+    struct Case {
+        const char *name;
+        DDS_ExtensibilityKind extensibility;
+        DDS_TypeCode *text;
+        bool expectBound;
+    };
+    for (const Case &c : {Case{"FinalBounded", DDS_FINAL_EXTENSIBILITY, bounded, true},
+                          Case{"AppendableBounded", DDS_EXTENSIBLE_EXTENSIBILITY, bounded, false},
+                          Case{"FinalUnbounded", DDS_FINAL_EXTENSIBILITY, unbounded, false}}) {
+        SCOPED_TRACE(c.name);
+        DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, c.name, c.extensibility, &none, &ex);
+        DDS_TypeCode_add_member(tc, "id", 0, longTc, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        DDS_TypeCode_add_member(tc, "text", 1, c.text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        {
+            testsupport::TestType type(tc, c.name);
+            ASSERT_TRUE(type.valid());
+            const DAVETypePlugin *plugin = type.plugin();
+            void *pd = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+            DAVETypePluginEndpointInfo info {};
+            info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
+            info.typePlugin = const_cast<DAVETypePlugin *>(plugin);
+            void *ed = plugin->onEndpointAttached(pd, &info, VOX_TRUE, nullptr, nullptr);
+            ASSERT_NE(nullptr, ed);
+            const uint32_t bound = DAVETypePlugin_boundedSampleMaxSize(plugin, ed);
+            if (c.expectBound) {
+                /* Header, id, length, 100 characters and the terminator, at least. */
+                EXPECT_GE(bound, 4u + 4u + 4u + 101u);
+                EXPECT_LT(bound, 256u);
+                EXPECT_EQ(0u, bound % 4);
+            } else {
+                EXPECT_EQ(0u, bound);
+            }
+            plugin->onEndpointDetached(ed);
+            plugin->onParticipantDetached(pd);
+        }
+        DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+    }
+    EXPECT_EQ(0u, DAVETypePlugin_boundedSampleMaxSize(nullptr, nullptr));
+    DDS_TypeCodeFactory_delete_tc(factory, unbounded, nullptr);
+    DDS_TypeCodeFactory_delete_tc(factory, bounded, nullptr);
+}
