@@ -336,6 +336,20 @@ TEST(BuiltinPlugins, KeysAndSkip)
     VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
     ASSERT_TRUE(DDS_KeyedOctetsPlugin_serialize_key(o.ed, &keyed, &stream, 1, 1, 1, nullptr));
     EXPECT_EQ(key, (Bytes {0, 1, 0, 0, 2, 0, 0, 0, 'a', 0}));
+    // In XCDR2 too the key alone, after the delimited header, with no DHEADER; it reads back.
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
+    ASSERT_TRUE(DDS_KeyedOctetsPlugin_serialize_key(o.ed, &keyed, &stream, 1, 7, 1, nullptr));
+    EXPECT_EQ(key, (Bytes {0, 9, 0, 0, 2, 0, 0, 0, 'a', 0}));
+    {
+        DDS_KeyedOctets *read = DDS_KeyedOctets_new();
+        ASSERT_NE(read, nullptr);
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
+        EXPECT_TRUE(DDS_KeyedOctetsPlugin_deserialize_key(o.ed, &read, nullptr, &stream, 1, 1, nullptr));
+        EXPECT_STREQ(read->key, "a");
+        DDS_KeyedOctets_delete(read);
+    }
     EXPECT_EQ(DDS_KeyedOctetsPlugin_get_serialized_key_max_size(o.ed, 1, 1, 0), 0x7ffffbffu);
     keyed.key = nullptr;
     EXPECT_FALSE(DDS_KeyedOctetsPlugin_serialize_key(o.ed, &keyed, &stream, 1, 1, 1, nullptr));
