@@ -515,6 +515,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::atomic<int64_t> contentFiltered{0};
     std::atomic<int64_t> timeFiltered{0};
     std::atomic<int64_t> filteredBytes{0};
+    // The writers (and what of theirs: a sample, or a key) whose changes did not decode and were
+    // dropped, each reported once. A leaf lock, taken on a receive thread only for a change that
+    // did not decode.
+    std::mutex undecodedMutex;
+    std::vector<std::pair<rtps::Guid, bool>> undecodedReported;
+    void reportUndecoded(const rtps::Guid &writer, bool keyOnly);
 
     // Coherent sets (subscriber with coherent access of topic or group scope; set at enable):
     // the changes of a writer's open set wait here until the set is complete, then enter the
@@ -1764,6 +1770,38 @@ void DAVEPsReader::offerGroupPart(std::vector<rtps::Sample> &samples, bool compl
     }
 }
 
+/* A change that does not decode is dropped (counted as a lost sample): said once per writer and
+ * kind of change, as a warning, not once per change. */
+void DAVEPsReader::reportUndecoded(const rtps::Guid &writer, bool keyOnly)
+{
+    constexpr std::size_t kMostReported = 64;
+    {
+        std::lock_guard<std::mutex> lock(undecodedMutex);
+        const auto entry = std::make_pair(writer, keyOnly);
+        if (undecodedReported.size() >= kMostReported ||
+            std::find(undecodedReported.begin(), undecodedReported.end(), entry) != undecodedReported.end()) {
+            return;
+        }
+        try {
+            undecodedReported.push_back(entry);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+    }
+    const rtps::GuidOctets octets = rtps::toOctets(writer);
+    char text[160];
+    int at = std::snprintf(text, sizeof text, "reader of topic %s: dropping %s from writer ",
+                           DAVEPsEndpoint_getTopicName(endpoint), keyOnly ? "dispose/unregister changes whose key"
+                                                                          : "samples that");
+    for (std::size_t i = 0; i < octets.size() && at > 0 && static_cast<std::size_t>(at) + 3 < sizeof text; ++i) {
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), "%02x", octets[i]);
+    }
+    if (at > 0 && static_cast<std::size_t>(at) + 20 < sizeof text) {
+        std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), " (do not decode)");
+    }
+    VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ANY_s, text);
+}
+
 /* Puts a received sample into the history; false when the history refused it for its resource
  * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
  * from a repair). */
@@ -1823,15 +1861,24 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         }
     }
     Key key{};
+    bool undecoded = entry != nullptr && !decoded;
     if (decoded) {
         if (sample.hasKeyHash) {
             std::memcpy(key.data(), sample.keyHash.data(), key.size());
         } else if (ts.keyHash != nullptr) {
             const void *source = alive ? entry->sample : keySample;
-            if (source != nullptr) {
-                ts.keyHash(ts.data, source, key.data());
+            // A dispose or unregister without key hash names its instance of a keyed topic by its
+            // key payload alone: one that does not decode names none (no instance of a made-up
+            // key). Entity kind 0x7 in the low nibble: a reader of a keyed topic.
+            const bool keyedTopic = (entityId.value & 0x0Fu) == 0x07u;
+            if (source != nullptr ? !ts.keyHash(ts.data, source, key.data()) : keyedTopic) {
+                decoded = false;
+                undecoded = true;
             }
         }
+    }
+    if (undecoded) {
+        reportUndecoded(sample.writer, !alive);
     }
     /* A reply to one of this reader's own topic queries was selected by that query: the
      * reader's own filter does not apply to it. A continuous query's copy of a change the writer

@@ -134,6 +134,30 @@ VOXBoolean DAVETypePlugin_interpretedSerialize(DAVETypePluginDefaultEndpointData
     return VOXXCdrInterpreter_serialize(programs, sample, stream, &context);
 }
 
+VOXBoolean DAVETypePlugin_interpretedSerializeKey(DAVETypePluginDefaultEndpointData *endpointData, const void *sample,
+                                                  VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
+                                                  uint16_t encapsulationId, VOXBoolean serializeKey, void *)
+{
+    const VOXXCdrInterpreterPrograms *programs = programsOf(endpointData);
+    if (programs == nullptr || stream == nullptr || !isKnown(encapsulationId)) {
+        return VOX_FALSE;
+    }
+    uint16_t id = encapsulationFor(programs, encapsulationId);
+    if (serializeEncapsulation) {
+        if (!VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
+            return VOX_FALSE;
+        }
+    } else if (!VOXCdrStream_setEncapsulationKind(stream, id)) {
+        return VOX_FALSE;
+    }
+    if (!serializeKey) {
+        return VOX_TRUE;
+    }
+    VOXXCdrProgramContext context = contextOf(endpointData);
+    return programs->keyed ? VOXXCdrInterpreter_serializeKey(programs, sample, stream, &context)
+                           : VOXXCdrInterpreter_serialize(programs, sample, stream, &context);
+}
+
 VOXBoolean DAVETypePlugin_interpretedDeserialize(DAVETypePluginDefaultEndpointData *endpointData, void *sample,
                                                  VOXCdrStream *stream, VOXBoolean deserializeEncapsulation,
                                                  VOXBoolean deserializeSample, void *)

@@ -278,8 +278,10 @@ bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBo
     if (!serializeSample) {
         return true;
     }
+    // A key alone (the key-only payload of dispose and unregister) has no DHEADER, as other
+    // implementations send and read it.
     char *dheader = nullptr;
-    if (isXcdr2(id)) {
+    if (isXcdr2(id) && !keyOnly) {
         dheader = VOXXCdrStream_serializeDHeader(stream);
         if (dheader == nullptr) {
             return false;
@@ -323,6 +325,28 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
         return true;
     }
     bool delimited = isXcdr2(stream->_encapsulationKind);
+    Fields f = fieldsOf(keyed, sample);
+    if (delimited && keyOnly && keyed) {
+        // A whole sample has its DHEADER first; a key-only payload is the key alone.
+        char *start = stream->_currentPosition;
+        uint32_t framed = 0;
+        char *inside = nullptr;
+        VOXCdrStreamSavedBounds bounds {};
+        if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &framed, &inside, &bounds)) {
+            const bool read = VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE) != 0;
+            VOXXCdrStream_restoreBounds(stream, &bounds);
+            if (read) {
+                stream->_currentPosition = inside + framed;
+                return true;
+            }
+        }
+        stream->_currentPosition = start;
+        if (!VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE)) {
+            OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
+            return false;
+        }
+        return true;
+    }
     uint32_t bodyLength = 0;
     char *body = nullptr;
     VOXCdrStreamSavedBounds saved {};
@@ -330,7 +354,6 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
         OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "dheader");
         return false;
     }
-    Fields f = fieldsOf(keyed, sample);
     if (keyed && !VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE)) {
         OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
         return false;

@@ -539,20 +539,26 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
         return false;
     }
-    const bool delimited = isXcdr2(stream->_encapsulationKind);
-    uint32_t bodyLength = 0;
-    char *body = nullptr;
-    VOXCdrStreamSavedBounds saved {};
-    if (delimited && !VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
-        return false;
+    // In XCDR2 a whole sample has its DHEADER first; a serialized key (a key-only payload, as
+    // dispose and unregister carry it) is the key alone.
+    if (isXcdr2(stream->_encapsulationKind)) {
+        char *start = stream->_currentPosition;
+        uint32_t bodyLength = 0;
+        char *body = nullptr;
+        VOXCdrStreamSavedBounds saved {};
+        if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
+            const bool read = VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE) != 0;
+            VOXXCdrStream_restoreBounds(stream, &saved);
+            if (read) {
+                stream->_currentPosition = body + bodyLength;
+                return true;
+            }
+        }
+        stream->_currentPosition = start;
     }
     if (!VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE)) {
         BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
         return false;
-    }
-    if (delimited) {
-        VOXXCdrStream_restoreBounds(stream, &saved);
-        stream->_currentPosition = body + bodyLength;
     }
     return true;
 }

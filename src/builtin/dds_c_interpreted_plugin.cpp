@@ -213,18 +213,13 @@ VOXBoolean DDS_InterpretedPlugin_serialize_keyI(void *ed, const void *sample, VO
                                                 VOXBoolean encapsulate, uint16_t encapsulationId,
                                                 VOXBoolean serializeKeyMembers, void *)
 {
-    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
-    if (programs == nullptr || stream == nullptr) {
+    if (DDS_InterpretedPlugin_get_programsI(ed) == nullptr || stream == nullptr) {
         return VOX_FALSE;
     }
-    if (encapsulate && !VOXXCdrStream_serializeCdrEncapsulation(stream, encapsulationId, 0)) {
-        INTERPRETED_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
-        return VOX_FALSE;
-    }
-    if (!serializeKeyMembers) {
-        return VOX_TRUE;
-    }
-    return VOXXCdrInterpreter_serializeKey(programs, sample, stream, &endpointOf(ed)->programContext);
+    // The header of the type's encapsulation (delimited XCDR2 for an appendable type, a parameter
+    // list for a mutable one), then the key members in that encoding.
+    return DAVETypePlugin_interpretedSerializeKey(endpointOf(ed), sample, stream, encapsulate, encapsulationId,
+                                                  serializeKeyMembers, nullptr);
 }
 
 void DDS_InterpretedPlugin_fillI(DAVETypePlugin *plugin, VOXBoolean keyed)

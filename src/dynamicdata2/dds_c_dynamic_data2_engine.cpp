@@ -1370,7 +1370,8 @@ DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t
 // first, which replaces the old value only when they were all read: bytes that do not encode a
 // value leave it as it was. (Slots hold references into the manager, never addresses of
 // themselves, so a value moves by copying its bytes.)
-DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *buffer, uint32_t length)
+DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *buffer, uint32_t length,
+                                  bool keyOnly = false)
 {
     if (length < 4) {
         return DDS_RETCODE_BAD_PARAMETER;
@@ -1396,7 +1397,9 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
         VOXCdrStream_init(&stream);
         VOXCdrStream_set(&stream, const_cast<char *>(buffer) + 4, length - 4);
         VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
-        bool ok = VOXXCdrInterpreter_deserialize(use, scratch, &stream, e.context()) != 0;
+        // A key sets the key members; the others keep their initial values.
+        bool ok = (keyOnly ? VOXXCdrInterpreter_deserializeKey(use, scratch, &stream, e.context())
+                           : VOXXCdrInterpreter_deserialize(use, scratch, &stream, e.context())) != 0;
         e.finalizeValue(node, ok ? value : scratch);
         if (ok) {
             std::memcpy(value, scratch, size);
@@ -2681,4 +2684,88 @@ DDS_ReturnCode_t DDS_DynamicData2_from_key_streamI(DDS_DynamicData2 *, void *)
 DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *, char *, DDS_UnsignedLong)
 {
     return 0;
+}
+
+/* Key-only payloads (dispose, unregister): the key of the sample in an encapsulation. */
+
+DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
+                                                     DDS_UnsignedLong *length, DDS_UnsignedShort encapsulation)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!validEncapsulation(encapsulation)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_cdr != nullptr) {
+        return withNativeCopy(self, [&](DDS_DynamicData2 *native) {
+            return DDS_DynamicData2_to_key_cdr_bufferI(native, buffer, length, encapsulation);
+        });
+    }
+    Engine e(self);
+    const int version = isXcdr2(encapsulation) ? 2 : 1;
+    // The key is a part of the sample's members without their headers: the sample's size (and
+    // room for one alignment) bounds it.
+    const uint32_t size =
+            VOXXCdrInterpreter_getSerializedSampleSizeWithContext(&self->_programs, self->_value, version, 0, e.context());
+    const uint32_t bound = size + 8u;
+    if (size == 0 || size > 0x7FFFFFF0u) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize key");
+        return DDS_RETCODE_ERROR;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(bound) + 4u, 0);
+    bytes[0] = static_cast<char>(encapsulation >> 8);
+    bytes[1] = static_cast<char>(encapsulation & 0xFF);
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, bytes.data() + 4, bound);
+    VOXCdrStream_setEncapsulationKind(&stream, encapsulation);
+    if (!VOXXCdrInterpreter_serializeKey(&self->_programs, self->_value, &stream, e.context())) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize key");
+        return DDS_RETCODE_ERROR;
+    }
+    const auto needed = static_cast<DDS_UnsignedLong>(4u + VOXCdrStream_getCurrentPositionOffset(&stream));
+    if (buffer == nullptr) {
+        *length = needed;
+        return DDS_RETCODE_OK;
+    }
+    if (*length < needed) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize key into buffer (too small)");
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(buffer, bytes.data(), needed);
+    *length = needed;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                            DDS_UnsignedLong length)
+{
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    return deserializeValue(e, self->_type, self->_value, buffer, length);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                       DDS_UnsignedLong length)
+{
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    // A payload that holds no key of the type is the caller's to report (it comes from the
+    // network, once per sample).
+    return deserializeValue(e, self->_type, self->_value, buffer, length, true);
 }

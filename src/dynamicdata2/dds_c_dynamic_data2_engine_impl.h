@@ -29,6 +29,25 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(con
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation);
 
+/* The key of the sample after the 4-byte header of `encapsulation`, as a key-only payload
+ * (dispose, unregister) carries it: the key members in that encoding without DHEADER or member
+ * headers (VOXXCdrInterpreter_serializeKey); a type without key members has its whole sample as
+ * key. A NULL buffer gives the length needed. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
+                                                                   DDS_UnsignedLong *length,
+                                                                   DDS_UnsignedShort encapsulation);
+
+/* from_cdr_buffer for bytes received from the network: bytes that do not encode a sample of the
+ * type give BAD_PARAMETER without a log line (the reader that drops them says so, once). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                                          DDS_UnsignedLong length);
+
+/* Reads an encapsulated key as to_key_cdr_bufferI writes it: the key members take its values, the
+ * other members their initial values. BAD_PARAMETER (not logged) when the bytes hold no key of the
+ * type. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                                     DDS_UnsignedLong length);
+
 DDS_EXTERN_C_END
 
 #endif

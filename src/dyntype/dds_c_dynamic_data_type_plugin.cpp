@@ -113,25 +113,47 @@ uint16_t encapsulationFor(const DDS_TypeCode *type, uint16_t id)
             little);
 }
 
-// The sample's encoding with its 4-byte header, in the encapsulation the type asks for.
-bool encode(DDS_DynamicData2PluginSupport *support, const void *sample, uint16_t id, std::vector<char> *out)
+// The sample's encoding (or with keyOnly its key's, as dispose and unregister carry it) with its
+// 4-byte header, in the encapsulation the type asks for.
+bool encode(DDS_DynamicData2PluginSupport *support, const void *sample, uint16_t id, std::vector<char> *out,
+            bool keyOnly = false)
 {
     DDS_DynamicData2 *engine = engineOf(sample);
     if (support == nullptr || engine == nullptr) {
         return false;
     }
     const uint16_t encapsulation = encapsulationFor(support->type, id);
+    auto into = keyOnly ? &DDS_DynamicData2_to_key_cdr_bufferI : &DDS_DynamicData2_to_cdr_buffer_encapsulationI;
     DDS_UnsignedLong length = 0;
-    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(engine, nullptr, &length, encapsulation) != DDS_RETCODE_OK ||
-        length < 4) {
+    if (into(engine, nullptr, &length, encapsulation) != DDS_RETCODE_OK || length < 4) {
         return false;
     }
     out->assign(length, 0);
-    if (DDS_DynamicData2_to_cdr_buffer_encapsulationI(engine, out->data(), &length, encapsulation) != DDS_RETCODE_OK) {
+    if (into(engine, out->data(), &length, encapsulation) != DDS_RETCODE_OK) {
         return false;
     }
     out->resize(length);
     return true;
+}
+
+// Puts the encoding into the stream: its header when asked, its body when asked.
+VOXBoolean put(const std::vector<char> &bytes, VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
+               VOXBoolean serializeBody)
+{
+    const uint32_t from = serializeEncapsulation ? 0u : 4u;
+    const uint32_t to = serializeBody ? static_cast<uint32_t>(bytes.size()) : 4u;
+    if (to < from) {
+        return VOX_TRUE;
+    }
+    if (!VOXCdrStream_serializeOctets(stream, bytes.data() + from, to - from)) {
+        return VOX_FALSE;
+    }
+    if (serializeEncapsulation) {
+        stream->_encapsulationKind = static_cast<uint16_t>((static_cast<uint8_t>(bytes[0]) << 8) |
+                                                           static_cast<uint8_t>(bytes[1]));
+        stream->_xcdrVersion = isXcdr2(stream->_encapsulationKind) ? 2 : 1;
+    }
+    return VOX_TRUE;
 }
 
 // ---- Slots ------------------------------------------------------------------------------------
@@ -280,20 +302,7 @@ VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBool
     if (stream == nullptr || !encode(supportOf(ed), sample, encapsulationId, &bytes)) {
         return VOX_FALSE;
     }
-    const uint32_t from = serializeEncapsulation ? 0u : 4u;
-    const uint32_t to = serializeSample ? static_cast<uint32_t>(bytes.size()) : 4u;
-    if (to < from) {
-        return VOX_TRUE;
-    }
-    if (!VOXCdrStream_serializeOctets(stream, bytes.data() + from, to - from)) {
-        return VOX_FALSE;
-    }
-    if (serializeEncapsulation) {
-        stream->_encapsulationKind = static_cast<uint16_t>((static_cast<uint8_t>(bytes[0]) << 8) |
-                                                           static_cast<uint8_t>(bytes[1]));
-        stream->_xcdrVersion = isXcdr2(stream->_encapsulationKind) ? 2 : 1;
-    }
-    return VOX_TRUE;
+    return put(bytes, stream, serializeEncapsulation, serializeSample);
 }
 
 // Reads the rest of the stream as one sample. Without a header in the stream, the stream's
@@ -322,7 +331,7 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
                          support != nullptr && support->property.serialization.store_cdr_samples;
     auto fill = [&](const char *bytes, DDS_UnsignedLong length) {
         return keepCdr ? DDS_DynamicData_hold_cdr_bufferI(static_cast<DDS_DynamicData *>(*sample), bytes, length)
-                       : DDS_DynamicData2_from_cdr_buffer(engine, bytes, length);
+                       : DDS_DynamicData2_from_received_cdr_bufferI(engine, bytes, length);
     };
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
     if (engine != nullptr) {
@@ -409,25 +418,73 @@ VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
     return copySample(ed, sample, key);
 }
 
-// Keys travel as whole samples: the receiving side reads the key members from them.
+// Keys travel alone in the writer's encoding (what dispose and unregister carry): the key members
+// as other implementations read them, without DHEADER or member headers.
 VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                        VOXBoolean serializeKeyMembers, void *qos)
+                        VOXBoolean serializeKeyMembers, void *)
 {
-    return serialize(ed, sample, stream, encapsulate, id, serializeKeyMembers, qos);
+    std::vector<char> bytes;
+    if (stream == nullptr || !encode(supportOf(ed), sample, id, &bytes, true)) {
+        return VOX_FALSE;
+    }
+    return put(bytes, stream, encapsulate, serializeKeyMembers);
 }
 
-VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
-                                VOXBoolean deserializeKeyMembers, void *qos)
+// Reads the rest of the stream as a key into `sample`: its key members take the key's values, the
+// others their initial values. Without a header in the stream, the stream's
+// encapsulation in force is put in front of the body.
+VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                                VOXBoolean deserializeKeyMembers, void *)
 {
-    void *target = sample;
-    return sample != nullptr ? deserialize(ed, &target, nullptr, stream, deencapsulate, deserializeKeyMembers, qos)
-                             : VOX_FALSE;
+    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+        return VOX_FALSE;
+    }
+    if (!deserializeKeyMembers) {
+        return deencapsulate ? VOXCdrStream_skipOctets(stream, 4) : VOX_TRUE;
+    }
+    DDS_DynamicData2 *engine = engineOf(sample);
+    if (engine == nullptr) {
+        return VOX_FALSE;
+    }
+    const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+    if (deencapsulate) {
+        rc = DDS_DynamicData2_from_key_cdr_bufferI(engine, stream->_currentPosition, remainder);
+    } else {
+        std::vector<char> bytes(remainder + 4u, 0);
+        bytes[0] = static_cast<char>(stream->_encapsulationKind >> 8);
+        bytes[1] = static_cast<char>(stream->_encapsulationKind & 0xFF);
+        if (remainder != 0) {
+            std::memcpy(bytes.data() + 4, stream->_currentPosition, remainder);
+        }
+        rc = DDS_DynamicData2_from_key_cdr_bufferI(engine, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+    }
+    if (rc != DDS_RETCODE_OK) {
+        return VOX_FALSE;
+    }
+    stream->_currentPosition += remainder;
+    return VOX_TRUE;
 }
 
-VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *drop, VOXCdrStream *stream, VOXBoolean deencapsulate,
+VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
                           VOXBoolean deserializeKeyMembers, void *qos)
 {
-    return deserialize(ed, sample, drop, stream, deencapsulate, deserializeKeyMembers, qos);
+    if (sample == nullptr) {
+        return VOX_FALSE;
+    }
+    bool created = false;
+    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+        *sample = createSample(ed);
+        created = true;
+    }
+    if (deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)) {
+        return VOX_TRUE;
+    }
+    if (created) {
+        deleteSample(ed, *sample);
+        *sample = nullptr;
+    }
+    return VOX_FALSE;
 }
 
 }  // namespace

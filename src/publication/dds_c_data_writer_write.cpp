@@ -316,6 +316,11 @@ DDS_InstanceHandle_t instanceHandleCall(const char *fn, DDS_DataWriter *self, co
     DDS_InstanceHandle_tcopy_to_pres_instance_handle(&DDS_HANDLE_NIL, &core);
     if (coreCall(&core, withTimestamp ? &time : nullptr, worker)) {
         DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+        // Of the kind of the writer's encoding (DDS_DataWriter_is_instance_handle_compatibleI):
+        // what it hands out, its dispose and unregister take back.
+        if (handle.isValid != 0) {
+            handle.isValid = DAVEPsWriter_isXcdr2(self->presentation_writer) ? 3 : 1;
+        }
     }
     return handle;
 }

@@ -259,6 +259,86 @@ TEST_F(DynamicTypeSupportTest, EveryExtensibilityEncodesLikeTheInterpretedPlugin
     }
 }
 
+/* Dispose and unregister carry the key, not the sample: for every extensibility and both XCDR
+ * versions the plug-in's key payload is the interpreted plug-in's (the type's encapsulation
+ * header, then the key members alone, as other implementations send them), and reading such a
+ * payload (as a peer sends it, with no key hash) gives a sample with the key and the key hash of
+ * the original, logging nothing. */
+TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
+{
+    for (DDS_ExtensibilityKind kind : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind, &ex);
+        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        DDS_DynamicDataTypeSupport *support =
+                DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        ASSERT_NE(support, nullptr);
+        {
+            AttachedPlugin plugin(support);
+            ASSERT_NE(plugin.ed, nullptr);
+            testsupport::TestType reference(typeCode_, "Shape");
+            ASSERT_TRUE(reference.valid());
+            auto *native = static_cast<NativeShape *>(reference.createSample());
+            native->id = -9;
+            ASSERT_TRUE(reference.setString(native, "color", "CYAN"));
+            native->x = 1e10;
+            DDS_DynamicData *dynamic = DDS_DynamicDataTypeSupport_create_data(support);
+            ASSERT_NE(dynamic, nullptr);
+            EXPECT_EQ(DDS_DynamicData_set_long(dynamic, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, -9), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_string(dynamic, "color", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "CYAN"),
+                      DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_double(dynamic, "x", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 1e10),
+                      DDS_RETCODE_OK);
+            DAVEInstanceHandle hash {};
+            ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &hash, dynamic, 1));
+            for (uint16_t id : {uint16_t{1}, uint16_t{7}}) {
+                SCOPED_TRACE(id);
+                std::vector<char> expected;
+                ASSERT_TRUE(reference.serializeKey(native, &expected, id));
+                // The header of the type's encapsulation, then the id alone (4 octets).
+                EXPECT_EQ(expected.size(), 8u);
+                const uint16_t header = static_cast<uint16_t>((static_cast<uint8_t>(expected[0]) << 8) |
+                                                              static_cast<uint8_t>(expected[1]));
+                const uint16_t base = kind == DDS_FINAL_EXTENSIBILITY     ? (id == 7 ? 6 : 0)
+                                      : kind == DDS_MUTABLE_EXTENSIBILITY ? (id == 7 ? 10 : 2)
+                                                                          : (id == 7 ? 8 : 0);
+                EXPECT_EQ(header, base + 1);
+                std::vector<char> bytes(256, 0);
+                VOXCdrStream stream;
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                ASSERT_TRUE(plugin.table->serializeKey(plugin.ed, dynamic, &stream, VOX_TRUE, id, VOX_TRUE, nullptr));
+                bytes.resize(static_cast<std::size_t>(stream._currentPosition - stream._buffer));
+                EXPECT_EQ(bytes, expected);
+
+                testsupport::LogCapture log;
+                DDS_DynamicData *key = DDS_DynamicDataTypeSupport_create_data(support);
+                ASSERT_NE(key, nullptr);
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, expected.data(), static_cast<uint32_t>(expected.size()));
+                ASSERT_TRUE(plugin.table->deserializeKeySample(plugin.ed, key, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+                DDS_Long read = 0;
+                EXPECT_EQ(DDS_DynamicData_get_long(key, &read, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                          DDS_RETCODE_OK);
+                EXPECT_EQ(read, -9);
+                DAVEInstanceHandle keyHash {};
+                ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &keyHash, key, 1));
+                EXPECT_EQ(0, std::memcmp(keyHash.value, hash.value, 16));
+                // A payload cut short is refused, quietly: it comes from the network.
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, expected.data(), static_cast<uint32_t>(expected.size()) - 1);
+                EXPECT_FALSE(plugin.table->deserializeKeySample(plugin.ed, key, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+                EXPECT_EQ(log.count(), 0u) << log.joined();
+                DDS_DynamicDataTypeSupport_delete_data(support, key);
+            }
+            DDS_DynamicDataTypeSupport_delete_data(support, dynamic);
+            reference.deleteSample(native);
+        }
+        DDS_DynamicDataTypeSupport_delete(support);
+    }
+}
+
 TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
 {
     DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;

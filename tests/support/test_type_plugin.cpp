@@ -388,4 +388,24 @@ bool TestType::keyHash(const void *sample, uint8_t out[16], uint16_t encapsulati
     return valid_ && VOXXCdrInterpreter_computeKeyHash(&programs_, sample, encapsulationId, out) != 0;
 }
 
+bool TestType::serializeKey(const void *sample, std::vector<char> *out, uint16_t encapsulationId) const
+{
+    LocalEndpoint local(&programs_);
+    const uint32_t size = DAVETypePlugin_interpretedGetSerializedSampleSize(&local.ed, VOX_TRUE, encapsulationId, 0,
+                                                                            sample);
+    if (!valid_ || out == nullptr || size == 0) {
+        return false;
+    }
+    out->assign(size, 0);  // the whole sample's size bounds its key's
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, out->data(), size);
+    if (!DAVETypePlugin_interpretedSerializeKey(&local.ed, sample, &stream, VOX_TRUE, encapsulationId, VOX_TRUE,
+                                                nullptr)) {
+        return false;
+    }
+    out->resize(static_cast<size_t>(stream._currentPosition - stream._buffer));
+    return true;
+}
+
 }  // namespace testsupport

@@ -60,6 +60,9 @@ public:
     bool deserializeKey(const char *data, uint32_t length, void *sample) const;
     // Key hash of a sample (16 octets).
     bool keyHash(const void *sample, uint8_t out[16], uint16_t encapsulationId = 1) const;
+    // The key-only payload of `sample` (header first, the type's encapsulation of the family of
+    // `encapsulationId`), as dispose and unregister carry it.
+    bool serializeKey(const void *sample, std::vector<char> *out, uint16_t encapsulationId = 1) const;
 
 private:
     bool layOut(VOXCdrTypeCode *tc, int depth);

@@ -188,6 +188,76 @@ TEST_F(Interpreter, KeyHashPadsOrHashes)
     EXPECT_TRUE(overflow);
 }
 
+/* The key-only payload of dispose and unregister is what other implementations send and read: the
+ * key members alone in the payload's encoding, with no DHEADER for an appendable type and no
+ * member headers for a mutable one (whose keys go by member id), read back into the key members
+ * alone. The key hash is the same for all three extensibilities. */
+TEST_F(Interpreter, KeyPayloadIsTheKeyMembersAloneInEveryRepresentation)
+{
+    members[2]._memberFlags = VOX_CDR_MEMBER_FLAG_KEY;  // keys: id and name
+    const std::vector<unsigned char> flat = {4, 3, 2, 1, 3, 0, 0, 0, 'a', 'b', 0};
+    struct Case {
+        uint32_t flags;
+        uint16_t encapsulation;
+    } cases[] = {
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR_LE},
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR2_LE},
+        {0, VOX_CDR_ENCAPSULATION_ID_CDR_LE},
+        {0, VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE},
+    };
+    int32_t optValue = 9;
+    Sample in {0x01020304, &optValue, const_cast<char *>("ab")};
+    std::vector<uint8_t> firstHash;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " encapsulation " << c.encapsulation);
+        use(c.flags);
+        std::vector<char> bytes(64, 0);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        VOXCdrStream_setEncapsulationKind(&stream, c.encapsulation);
+        ASSERT_TRUE(VOXXCdrInterpreter_serializeKey(&programs, &in, &stream, nullptr));
+        bytes.resize(VOXCdrStream_getCurrentPositionOffset(&stream));
+        EXPECT_EQ(flat, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        VOXBoolean overflow = VOX_FALSE;
+        VOXXCdrInterpreter_getSerializedSampleMaxSize(&programs, &overflow, stream._xcdrVersion, 0, VOX_TRUE);
+        EXPECT_TRUE(overflow);  // an unbounded string key
+
+        // Read back: the key members only; the optional member keeps what it had.
+        int32_t kept = 5;
+        Sample out {0, &kept, nullptr};
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        VOXCdrStream_setEncapsulationKind(&stream, c.encapsulation);
+        ASSERT_TRUE(VOXXCdrInterpreter_deserializeKey(&programs, &out, &stream, nullptr));
+        EXPECT_EQ(0x01020304, out.id);
+        EXPECT_STREQ("ab", out.name);
+        EXPECT_EQ(&kept, out.opt);
+        VOXOsapiHeap_freeString(out.name);
+        // Truncated, it is refused.
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()) - 1);
+        VOXCdrStream_setEncapsulationKind(&stream, c.encapsulation);
+        Sample cut {0, nullptr, nullptr};
+        EXPECT_FALSE(VOXXCdrInterpreter_deserializeKey(&programs, &cut, &stream, nullptr));
+        release(cut);
+
+        uint8_t hash[16];
+        ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs, &in, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, hash));
+        if (firstHash.empty()) {
+            firstHash.assign(hash, hash + 16);
+            const unsigned char bigEndian[] = {1, 2, 3, 4, 0, 0, 0, 3, 'a', 'b', 0};
+            uint8_t md5[16];
+            ASSERT_TRUE(VOXOsapiHash_computeMd5(bigEndian, sizeof bigEndian, md5));
+            EXPECT_EQ(std::vector<uint8_t>(md5, md5 + 16), firstHash);
+        }
+        EXPECT_EQ(firstHash, std::vector<uint8_t>(hash, hash + 16));
+        VOXXCdrInterpreterPrograms_finalize(&programs);
+    }
+}
+
 TEST_F(Interpreter, RefusesWhatItCannotWalk)
 {
     type._sampleAccessInfo = nullptr;

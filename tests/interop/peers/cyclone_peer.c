@@ -723,8 +723,178 @@ static int filtered(int domain, int count, int timeout)
     return last ? 0 : 8;
 }
 
+/* "keyed": a reliable keep-all writer that disposes instance 1 and unregisters instance 2 (without
+ * disposing it), or a reader that reports samples and instance changes (peer_common.h). */
+enum keyed_kind { KEYED_MESSAGE, KEYED_PALETTE, KEYED_STRING };
+
+/* The number of an instance from a sample or an invalid sample's key (-1 for a key of none). */
+static int keyed_number(enum keyed_kind kind, const void *sample)
+{
+    switch (kind) {
+    case KEYED_MESSAGE:
+        return (int) ((const interop_Message *) sample)->id;
+    case KEYED_PALETTE:
+        return (int) ((const interop_Palette *) sample)->id;
+    default: {
+        const char *key = ((const DDS_KeyedString *) sample)->key;
+        char *end = NULL;
+        const long n = key != NULL ? strtol(key, &end, 10) : -1;
+        return key != NULL && end != key && *end == '\0' ? (int) n : -1;
+    }
+    }
+}
+
+static int keyed_write(dds_entity_t wr, enum keyed_kind kind, int i, int op)
+{
+    char text[16];
+    char key[16];
+    char value[64];
+    interop_Message m;
+    interop_Palette p;
+    DDS_KeyedString ks;
+    const void *sample = NULL;
+    switch (kind) {
+    case KEYED_MESSAGE:
+        peer_fill(text, i, 8);
+        m.id = i;
+        m.msg = text;
+        sample = &m;
+        break;
+    case KEYED_PALETTE:
+        palette_fill(&p, i);
+        sample = &p;
+        break;
+    default:
+        peer_keyed_key(key, i);
+        peer_string_value(value, i);
+        ks.key = key;
+        ks.value = value;
+        sample = &ks;
+        break;
+    }
+    const dds_return_t rc = op == 0 ? dds_write(wr, sample) : op == 1 ? dds_dispose(wr, sample)
+                                                                       : dds_unregister_instance(wr, sample);
+    return rc < 0 ? 4 : 0;
+}
+
+static int keyed(const char *role, const char *type, int count, int domain, int timeout)
+{
+    enum keyed_kind kind;
+    const dds_topic_descriptor_t *desc;
+    const char *topic_name;
+    if (strcmp(type, "message") == 0) {
+        kind = KEYED_MESSAGE;
+        desc = &interop_Message_desc;
+        topic_name = "keyed_message";
+    } else if (strcmp(type, "palette") == 0) {
+        kind = KEYED_PALETTE;
+        desc = &interop_Palette_desc;
+        topic_name = "keyed_palette";
+    } else if (strcmp(type, "keyedstring") == 0) {
+        kind = KEYED_STRING;
+        desc = &DDS_KeyedString_desc;
+        topic_name = "keyed_strings";
+    } else {
+        return 1;
+    }
+    const int publishing = strcmp(role, "pub") == 0;
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, desc, topic_name, NULL, NULL);
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_ALL, 0);
+    dds_qset_writer_data_lifecycle(qos, false);
+    dds_entity_t ep = topic < 0 ? topic
+                                : (publishing ? dds_create_writer(pp, topic, qos, NULL)
+                                              : dds_create_reader(pp, topic, qos, NULL));
+    dds_delete_qos(qos);
+    if (ep < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    int rc = 1;
+    if (publishing) {
+        while (current_matches(ep, 1) <= 0 && dds_time() < deadline) {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+        rc = current_matches(ep, 1) > 0 ? 0 : 3;
+        if (rc == 0) {
+            dds_sleepfor(DDS_MSECS(200)); /* let the reader's side see the match too */
+        }
+        for (int i = 1; rc == 0 && i <= count; ++i) {
+            rc = keyed_write(ep, kind, i, 0);
+        }
+        if (rc == 0 && dds_wait_for_acks(ep, DDS_SECS(timeout)) < 0) {
+            rc = 5;
+        }
+        if (rc == 0 && count >= 2) {
+            rc = keyed_write(ep, kind, 1, 1);
+            rc = rc == 0 ? keyed_write(ep, kind, 2, 2) : rc;
+        }
+        if (rc == 0 && dds_wait_for_acks(ep, DDS_SECS(timeout)) < 0) {
+            rc = 5;
+        }
+        if (rc == 0) {
+            printf("changed\n");
+            fflush(stdout);
+            while (dds_time() < deadline) {
+                dds_sleepfor(DDS_MSECS(50));
+            }
+        }
+    } else {
+        printf("ready\n");
+        fflush(stdout);
+        report_match(ep, deadline);
+        int received = 0;
+        int changes = 0;
+        int grace = 0;
+        while (dds_time() < deadline) {
+            if (!grace && received >= count && changes >= 2) {
+                grace = 1;
+                deadline = dds_time() + DDS_SECS(1);
+            }
+            void *samples[16] = {NULL};
+            dds_sample_info_t infos[16];
+            const dds_return_t n = dds_take(ep, samples, infos, 16, 16);
+            for (dds_return_t i = 0; i < n; ++i) {
+                const int number = keyed_number(kind, samples[i]);
+                if (infos[i].valid_data) {
+                    printf("sample %d\n", number);
+                    received++;
+                } else if (infos[i].instance_state == DDS_IST_NOT_ALIVE_DISPOSED) {
+                    printf("disposed %d\n", number);
+                    changes++;
+                } else if (infos[i].instance_state == DDS_IST_NOT_ALIVE_NO_WRITERS) {
+                    printf("unregistered %d\n", number);
+                    changes++;
+                }
+                fflush(stdout);
+            }
+            if (n > 0) {
+                dds_return_loan(ep, samples, n);
+            } else {
+                dds_sleepfor(DDS_MSECS(10));
+            }
+        }
+        rc = grace ? 0 : 1;
+        if (rc != 0) {
+            printf("timeout\n");
+            fflush(stdout);
+        }
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 7 && strcmp(argv[1], "keyed") == 0) {
+        return keyed(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+    }
     if (argc == 5 && strcmp(argv[1], "reporttype") == 0) {
         return report_type(atoi(argv[2]), argv[3], atoi(argv[4]));
     }

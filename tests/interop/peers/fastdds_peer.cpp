@@ -737,10 +737,168 @@ int filtered(int domain, int count, int timeout)
     return last ? 0 : 8;
 }
 
+/* "keyed": a reliable keep-all writer that disposes instance 1 and unregisters instance 2 (without
+ * disposing it), or a reader that reports samples and instance changes (peer_common.h). The
+ * instance of a change is the one of the sample taken before with the same instance handle. */
+int keyed(const char *role, const char *type, int count, int domain, int timeout)
+{
+    const bool strings = std::strcmp(type, "keyedstring") == 0;
+    if (!strings && std::strcmp(type, "message") != 0) {
+        return 1;
+    }
+    const bool publishing = std::strcmp(role, "pub") == 0;
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport support(strings ? static_cast<TopicDataType *>(new BuiltinStringType(true))
+                                : static_cast<TopicDataType *>(new MsgType(256)));
+    support.register_type(pp);
+    Topic *topic = pp->create_topic(strings ? "keyed_strings" : "keyed_message", support.get_type_name(),
+                                    TOPIC_QOS_DEFAULT);
+    DataWriter *wr = nullptr;
+    DataReader *rd = nullptr;
+    if (topic != nullptr && publishing) {
+        DataWriterQos qos = DATAWRITER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        qos.writer_data_lifecycle().autodispose_unregistered_instances = false;
+        Publisher *pub = pp->create_publisher(PUBLISHER_QOS_DEFAULT);
+        wr = pub != nullptr ? pub->create_datawriter(topic, qos) : nullptr;
+    } else if (topic != nullptr) {
+        DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        Subscriber *sub = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+        rd = sub != nullptr ? sub->create_datareader(topic, qos) : nullptr;
+    }
+    if (wr == nullptr && rd == nullptr) {
+        pp->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(pp);
+        return 2;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    int rc = 1;
+    if (wr != nullptr) {
+        // Instance i as a sample of the type.
+        auto act = [&](int i, int op) {
+            Msg m;
+            StringPair pair;
+            char key[16];
+            char value[64];
+            void *sample = &m;
+            if (strings) {
+                peer_keyed_key(key, i);
+                peer_string_value(value, i);
+                pair.key = key;
+                pair.value = value;
+                sample = &pair;
+            } else {
+                char text[16];
+                peer_fill(text, i, 8);
+                m.id = i;
+                m.msg = text;
+            }
+            if (op == 0) {
+                return wr->write(sample);
+            }
+            return (op == 1 ? wr->dispose(sample, HANDLE_NIL) : wr->unregister_instance(sample, HANDLE_NIL)) ==
+                   ReturnCode_t::RETCODE_OK;
+        };
+        PublicationMatchedStatus st;
+        while (std::chrono::steady_clock::now() < deadline) {
+            wr->get_publication_matched_status(st);
+            if (st.current_count > 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        rc = st.current_count > 0 ? 0 : 3;
+        if (rc == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (int i = 1; rc == 0 && i <= count; ++i) {
+            rc = act(i, 0) ? 0 : 4;
+        }
+        const eprosima::fastrtps::Duration_t wait(timeout, 0);
+        if (rc == 0 && wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+            rc = 5;
+        }
+        if (rc == 0 && count >= 2) {
+            rc = act(1, 1) && act(2, 2) ? 0 : 6;
+        }
+        if (rc == 0 && wr->wait_for_acknowledgments(wait) != ReturnCode_t::RETCODE_OK) {
+            rc = 5;
+        }
+        if (rc == 0) {
+            std::printf("changed\n");
+            std::fflush(stdout);
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    } else {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        reportMatch(rd, deadline);
+        std::vector<std::pair<InstanceHandle_t, int>> numbers;
+        int received = 0;
+        int changes = 0;
+        bool grace = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!grace && received >= count && changes >= 2) {
+                grace = true;
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            }
+            Msg m;
+            StringPair pair;
+            SampleInfo info;
+            if (rd->take_next_sample(strings ? static_cast<void *>(&pair) : static_cast<void *>(&m), &info) !=
+                ReturnCode_t::RETCODE_OK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (info.valid_data) {
+                const int number = strings ? std::atoi(pair.key.c_str()) : static_cast<int>(m.id);
+                numbers.emplace_back(info.instance_handle, number);
+                std::printf("sample %d\n", number);
+                received++;
+            } else {
+                int number = -1;
+                for (const auto &known : numbers) {
+                    if (known.first == info.instance_handle) {
+                        number = known.second;
+                    }
+                }
+                if (info.instance_state == NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+                    std::printf("disposed %d\n", number);
+                    changes++;
+                } else if (info.instance_state == NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) {
+                    std::printf("unregistered %d\n", number);
+                    changes++;
+                }
+            }
+            std::fflush(stdout);
+        }
+        rc = grace ? 0 : 1;
+        if (rc != 0) {
+            std::printf("timeout\n");
+            std::fflush(stdout);
+        }
+    }
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 7 && std::strcmp(argv[1], "keyed") == 0) {
+        return keyed(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
     if (argc == 7 && std::strcmp(argv[1], "strings") == 0) {
         return strings(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     }

@@ -75,6 +75,21 @@
  * reliably once it has a match, waits for acknowledgments and exits 0; the subscriber takes until
  * it has every one of them, checking each value against its key, prints "received <n>" and exits 0
  * (non-zero for a wrong sample or when the time runs out). */
+
+/*   <peer> keyed pub|sub message|palette|keyedstring <count> <domain> <timeout seconds>
+ *
+ * Dispose and unregister of a keyed type: interop::Message on topic "keyed_message",
+ * interop::Palette on "keyed_palette" (Cyclone DDS peer only) or DDS::KeyedString on
+ * "keyed_strings". Instance i (1..count) has id i (Message: text peer_fill(i, 8); Palette: as in
+ * "palette"), or key "<i>" with value peer_string_value(i). The publisher (reliable, keep all,
+ * unregistering without disposing) waits for a match, writes them, waits for acknowledgments,
+ * disposes instance 1 and unregisters instance 2, waits for acknowledgments again, reports
+ * "changed" and keeps its writer until the time runs out (then exits 0). The subscriber (reliable,
+ * keep all) reports "ready", "matched", then "sample <i>" for each sample it takes, and "disposed <i>"
+ * / "unregistered <i>" for each change of an instance to not alive disposed / no writers (the key
+ * of the change as the reader reads it); once it has taken <count> samples and seen two changes it
+ * reports what else comes within a second and exits 0; "timeout" and a non-zero exit when the time
+ * runs out first. */
 #ifndef interop_peer_common_h
 #define interop_peer_common_h
 
@@ -171,6 +186,12 @@ static int peer_string_number(const char *key, const char *value, int count)
         }
     }
     return 0;
+}
+
+/* "keyed" mode: the key text of instance i of DDS::KeyedString. */
+static void peer_keyed_key(char text[16], int i)
+{
+    snprintf(text, 16, "%d", i);
 }
 
 #endif

@@ -19,6 +19,7 @@
 #include "dave/dave_content_filter.h"
 #include "osapi/osapi_clock.h"
 #include "dave/dave_group.h"
+#include "dave/dave_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader.h"
@@ -493,6 +494,62 @@ TEST_F(DaveReaderTest, InstanceStatesFollowDisposeUnregisterAndRebirth)
     DAVEReaderCacheStatus cache{};
     DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
     EXPECT_EQ(0, cache.instanceCount);
+}
+
+/* A dispose without key hash names its instance by its key payload alone: one whose key does not
+ * decode names none and is dropped (counted lost), instead of changing an instance of a made-up
+ * key; one that decodes changes its instance. Changes that do not decode are said once per writer
+ * and kind, as a warning, however many come. */
+TEST_F(DaveReaderTest, ChangesThatDoNotDecodeAreDroppedAndSaidOnce)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    auto writer = newWriter({});
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(matched(reader, 1));
+    write(*writer, 1, 10);
+    write(*writer, 2, 20);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
+    EXPECT_EQ(2u, lend(reader, true).size());
+
+    const uint32_t savedMask = DAVELog_g_instrumentationMask;
+    DAVELog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    testsupport::LogCapture log;
+    auto send = [&](const std::vector<uint8_t> &payload, ChangeKind kind) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, kind, VOXNtpTime{100, 0}, 5s));
+    };
+    const std::vector<uint8_t> headerOnly{0x00, 0x01, 0x00, 0x00};
+    const std::vector<uint8_t> shortSample{0x00, 0x01, 0x00, 0x00, 1, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        send(headerOnly, ChangeKind::Disposed);  // no key in it
+        send(shortSample, ChangeKind::Alive);    // no value in it
+    }
+    send(encode(1, 0, true), ChangeKind::Disposed);  // the key of instance 1, no key hash
+    ASSERT_TRUE(waitUntil([&] {
+        DAVESampleLostStatus lost{};
+        DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+        return lost.totalCount >= 6 && cachedSamples(reader, worker_) == 1;
+    }));
+    DAVELog_g_instrumentationMask = savedMask;
+    DAVESampleLostStatus lost{};
+    DAVEPsReader_getSampleLostStatus(reader, &lost, VOX_FALSE, worker_);
+    EXPECT_EQ(6, lost.totalCount);
+    EXPECT_EQ(DAVE_SAMPLE_LOST_BY_DECODE_FAILURE, lost.lastReason);
+    // Only instance 1 changed; no instance of another key appeared.
+    std::vector<Got> got = lend(reader, true);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(1, got[0].key);
+    EXPECT_EQ(DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE, got[0].info.instanceState);
+    DAVEReaderCacheStatus cache{};
+    DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+    EXPECT_EQ(2, cache.instanceCount);
+    // One warning for the samples, one for the keys; nothing at error level.
+    std::size_t warnings = 0;
+    for (const testsupport::LogLine &line : log.lines()) {
+        EXPECT_NE(VOX_LOG_BIT_EXCEPTION, line.level) << line.text;
+        warnings += line.level == VOX_LOG_BIT_WARN ? 1 : 0;
+    }
+    EXPECT_EQ(2u, warnings) << log.joined();
 }
 
 TEST_F(DaveReaderTest, KeepLastKeepsDepthPerInstance)
