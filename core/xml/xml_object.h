@@ -92,6 +92,9 @@ struct VOXXMLObject {
     void *openParse;
     int32_t openDepth;
     int32_t openFlags;
+    /* Engine-owned index of the names lookUpChild sees from this element (NULL until a lookup
+     * needs it; dropped when a child is taken out). */
+    void *nameIndex;
 };
 
 VOX_EXTERN_C_BEGIN

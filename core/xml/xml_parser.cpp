@@ -525,7 +525,18 @@ void Session::startElement(const char *tag, const char **attr)
     }
     if (cls->reopenable && innermost != nullptr) {
         const char *name = VOXXMLHelper_getAttribute(list.data(), "name");
-        for (VOXXMLObject *child = innermost->firstChild; name != nullptr && child != nullptr;
+        // The name index answers most start tags: no element of that name, or the first one being
+        // a child with this tag. Only a name shared with another element needs the scan.
+        VOXXMLObject *start = innermost->firstChild;
+        if (name != nullptr && name[0] != '\0') {
+            VOXXMLObject *first = VOXXMLObject_lookUpChild(innermost, name);
+            if (first == nullptr) {
+                start = nullptr;
+            } else if (first->parent == innermost && std::strcmp(first->tagName, tag) == 0) {
+                start = first;
+            }
+        }
+        for (VOXXMLObject *child = start; name != nullptr && child != nullptr;
              child = child->nextSibling) {
             if (child->name != nullptr && std::strcmp(child->name, name) == 0 &&
                 std::strcmp(child->tagName, tag) == 0) {
