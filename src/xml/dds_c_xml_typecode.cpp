@@ -1085,25 +1085,43 @@ Outcome resolveExpression(DDS_XMLSymbol *symbol, bool finalPass, DDS_XMLContext 
     return Outcome::Resolved;
 }
 
-// A typedef whose aliased types, followed through typedefs, lead back to itself.
-bool inTypedefCycle(DDS_XMLObject *start)
+// The typedefs that lie on a cycle of typedefs (each aliasing the next by name), among those the
+// symbols left start from. Each typedef has one aliased name, so one walk per start, stopping at
+// anything already walked, visits every typedef once.
+std::unordered_set<const DDS_XMLObject *> typedefsOnCycles(DDS_XMLSymbolList *list)
 {
-    std::vector<DDS_XMLObject *> seen;
-    DDS_XMLObject *current = start;
-    while (current != nullptr && ddsxml::tagIs(current, "typedef")) {
-        for (DDS_XMLObject *visited : seen) {
-            if (visited == current) {
-                return current == start;
+    enum class Mark { OnPath, Done };
+    std::unordered_map<const DDS_XMLObject *, Mark> marks;
+    std::unordered_set<const DDS_XMLObject *> onCycle;
+    std::vector<const DDS_XMLObject *> path;
+    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
+        if (symbol->kind != DDS_XML_SYMBOL_MEMBER_TYPE) {
+            continue;
+        }
+        path.clear();
+        DDS_XMLObject *current = symbol->owner;
+        while (current != nullptr && ddsxml::tagIs(current, "typedef") && marks.count(current) == 0) {
+            marks[current] = Mark::OnPath;
+            path.push_back(current);
+            const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
+            current = next != nullptr ? VOXXMLObject_lookUp(current, next) : nullptr;
+        }
+        const auto reached = current != nullptr ? marks.find(current) : marks.end();
+        if (reached != marks.end() && reached->second == Mark::OnPath) {
+            // The walk came back onto itself: from there on, the path is a cycle.
+            bool inCycle = false;
+            for (const DDS_XMLObject *walked : path) {
+                inCycle = inCycle || walked == current;
+                if (inCycle) {
+                    onCycle.insert(walked);
+                }
             }
         }
-        seen.push_back(current);
-        const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
-        if (next == nullptr) {
-            return false;
+        for (const DDS_XMLObject *walked : path) {
+            marks[walked] = Mark::Done;
         }
-        current = VOXXMLObject_lookUp(current, next);
     }
-    return false;
+    return onCycle;
 }
 
 // The symbol's owner holds the named type by value: as its base, as its aliased type or in a
@@ -1226,8 +1244,9 @@ void resolveSymbols(DDS_XMLTypes *self, DDS_XMLContext *context)
         finalPass = !progress;
     }
     // A typedef that only leads back to itself can never be given a type.
-    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
-        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && inTypedefCycle(symbol->owner)) {
+    const std::unordered_set<const DDS_XMLObject *> cycles = typedefsOnCycles(list);
+    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr && !cycles.empty(); symbol = symbol->next) {
+        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && cycles.count(symbol->owner) != 0) {
             failedToParse(RESOLVE, "Parse error at line %d: typedef '%s' is part of a cycle of typedefs\n%s",
                           symbol->line, symbol->owner->name != nullptr ? symbol->owner->name : "", "");
             context->error = 1;

@@ -43,6 +43,20 @@ TEST_F(XmlScaleTest, ChainsOfTypesPastTheNestingBoundAreRefusedEarly)
         EXPECT_EQ(parseTypes(xmlscale::chainDocument(kind, 4000)), nullptr) << static_cast<int>(kind);
         EXPECT_TRUE(log.contains("nests named types more than 64 levels deep")) << static_cast<int>(kind);
     }
+    // A long chain of typedefs ending in a cycle of two: refused for the cycle, each typedef walked
+    // once (not the whole chain again from each of its links).
+    std::string cycle = "<types><typedef name=\"C0\" type=\"nonBasic\" nonBasicTypeName=\"C1\"/>"
+                        "<typedef name=\"C1\" type=\"nonBasic\" nonBasicTypeName=\"C0\"/>"
+                        "<typedef name=\"T0\" type=\"nonBasic\" nonBasicTypeName=\"C0\"/>\n";
+    for (int i = 1; i < 4000; ++i) {
+        cycle += "<typedef name=\"T" + std::to_string(i) + "\" type=\"nonBasic\" nonBasicTypeName=\"T" +
+                 std::to_string(i - 1) + "\"/>\n";
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(parseTypes(cycle + "</types>"), nullptr);
+        EXPECT_TRUE(log.contains("is part of a cycle of typedefs")) << log.joined();
+    }
     // At the bound, each kind of chain still gives its type.
     for (const Chain kind : kinds) {
         DDS_XMLObject *root = parseTypes(xmlscale::chainDocument(kind, 64));
