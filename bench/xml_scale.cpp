@@ -1,7 +1,7 @@
 // Loads one of the scale documents of tests/xml/xml_scale_documents.h and prints how long it took;
 // run under /usr/bin/time -v for the peak memory (figures in bench/README.md):
 //   xml_scale <member-forward|member-backward|base-forward|base-backward|typedef-forward|
-//              typedef-backward|struct|enum|profiles|profile-chain> <size>
+//              typedef-backward|struct|enum|union|profiles|profile-chain> <size>
 // Type documents go through DDS_TypeCodeFactory_create_tc_from_xml_file; profile documents are
 // loaded and reloaded by a QoS provider.
 #include <unistd.h>
@@ -98,9 +98,11 @@ int main(int argc, char **argv)
             rc = loadTypes(text, "Top");
         }
     }
-    if (kind == "struct" || kind == "enum") {
+    if (kind == "struct" || kind == "enum" || kind == "union") {
         known = true;
-        text = kind == "struct" ? xmlscale::wideStructDocument(size) : xmlscale::wideEnumDocument(size);
+        text = kind == "struct" ? xmlscale::wideStructDocument(size)
+               : kind == "enum" ? xmlscale::wideEnumDocument(size)
+                                : xmlscale::wideUnionDocument(size);
         rc = loadTypes(text, "Wide");
     } else if (kind == "profiles") {
         known = true;

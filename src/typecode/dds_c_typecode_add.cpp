@@ -339,7 +339,18 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
                                               const struct DDS_LongSeq *labels, const DDS_TypeCode *type,
                                               DDS_Boolean isPointer, DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    const char *const function = __func__;
+    return redevadi::typecode::addUnionMember(self, name, id, labels, type, isPointer, copy, true, ex);
+}
+
+}  // extern "C"
+
+namespace redevadi::typecode {
+
+DDS_Long addUnionMember(DDS_TypeCode *self, const char *name, DDS_Long id, const struct DDS_LongSeq *labels,
+                        const DDS_TypeCode *type, DDS_Boolean isPointer, DDS_Boolean copy, bool checkUnique,
+                        DDS_ExceptionCode_t *ex)
+{
+    const char *const function = "DDS_TypeCode_add_member_to_union_exI";
     if (name == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
@@ -361,7 +372,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     if (labelCount > 0 && labelValues == nullptr) {
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
-    for (DDS_UnsignedLong i = 0; i < self->_memberCount; ++i) {
+    for (DDS_UnsignedLong i = 0; checkUnique && i < self->_memberCount; ++i) {
         const DDS_TypeCodeMember &m = self->_members[i];
         if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
@@ -385,7 +396,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
         DDS_ExceptionCode_t existEx = DDS_EXCEPTION_NONE;
-        DDS_Boolean exists = DDS_TypeCode_exist_member_id(self, memberId, &existEx);
+        DDS_Boolean exists = checkUnique ? DDS_TypeCode_exist_member_id(self, memberId, &existEx) : DDS_BOOLEAN_FALSE;
         if (existEx != DDS_EXCEPTION_NONE) {
             return failWith(ex, existEx);
         }
@@ -425,6 +436,10 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     }
     return finishAddition(self, function);
 }
+
+}  // namespace redevadi::typecode
+
+extern "C" {
 
 DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, DDS_Long ordinal,
                                          DDS_ExceptionCode_t *ex)

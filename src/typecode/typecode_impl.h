@@ -175,6 +175,11 @@ DDS_Long addMember(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_
                    DDS_ExceptionCode_t *ex);
 DDS_Long addEnumerator(DDS_TypeCode *self, const char *name, DDS_Long ordinal, bool checkUnique,
                        DDS_ExceptionCode_t *ex);
+/* DDS_TypeCode_add_member_to_union_exI, where checkUnique false leaves the search for the name,
+ * the id and the labels among the members to the caller. */
+DDS_Long addUnionMember(DDS_TypeCode *self, const char *name, DDS_Long id, const struct DDS_LongSeq *labels,
+                        const DDS_TypeCode *type, DDS_Boolean isPointer, DDS_Boolean copy, bool checkUnique,
+                        DDS_ExceptionCode_t *ex);
 
 // A copy that fails part-way may already refer back to the copies under construction further up
 // its walk (a recursive type). Releasing it must not follow those references: this builds, on the

@@ -450,6 +450,16 @@ struct MemberIndex {
     DDS_UnsignedLong count = 0;
     std::unordered_set<std::string_view> names;
     std::unordered_set<DDS_Long> ids;
+    std::unordered_set<DDS_Long> labels;  // of a union's members
+
+    void addLabels(const DDS_TypeCodeMember &member)
+    {
+        if (member._labels != nullptr) {
+            labels.insert(member._labels, member._labels + member._labelCount);
+        } else if (member._labelCount == 1) {
+            labels.insert(member._label);
+        }
+    }
 };
 
 MemberIndex *memberIndexOf(DDS_XMLTypeCode *self)
@@ -466,6 +476,7 @@ MemberIndex *memberIndexOf(DDS_XMLTypeCode *self)
         }
         index->names.clear();
         index->ids.clear();
+        index->labels.clear();
         index->tc = tc;
         index->count = tc->_memberCount;
         for (DDS_UnsignedLong i = 0; i < tc->_memberCount; ++i) {
@@ -473,6 +484,7 @@ MemberIndex *memberIndexOf(DDS_XMLTypeCode *self)
                 index->names.insert(tc->_members[i]._name);
             }
             index->ids.insert(tc->_members[i]._id);
+            index->addLabels(tc->_members[i]);
         }
     } catch (...) {
         if (index != nullptr) {
@@ -515,6 +527,47 @@ DDS_Long addIndexedMember(DDS_XMLTypeCode *self, const char *name, DDS_Long id, 
     try {
         index->names.insert(tc->_members[position]._name);
         index->ids.insert(tc->_members[position]._id);
+        index->count = tc->_memberCount;
+    } catch (...) {
+        index->tc = nullptr;
+    }
+    return position;
+}
+
+// Adds a member to the union of self, its name, id and labels checked against the element's
+// member index (the TypeCode's own search when the index cannot be kept).
+DDS_Long addIndexedUnionMember(DDS_XMLTypeCode *self, const char *name, DDS_Long id, const DDS_LongSeq *labels,
+                               const DDS_TypeCode *type, bool pointer, DDS_ExceptionCode_t *ex)
+{
+    DDS_TypeCode *tc = self->type_code;
+    MemberIndex *index = DDS_TypeCode_kind(tc, nullptr) == DDS_TK_UNION ? memberIndexOf(self) : nullptr;
+    if (index == nullptr) {
+        return DDS_TypeCode_add_member_to_union(tc, name, id, labels, type, pointer, ex);
+    }
+    if (index->names.count(name) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_NAME;
+        return -1;
+    }
+    const DDS_Long labelCount = DDS_LongSeq_get_length(const_cast<DDS_LongSeq *>(labels));
+    for (DDS_Long l = 0; l < labelCount; ++l) {
+        if (index->labels.count(DDS_LongSeq_get(const_cast<DDS_LongSeq *>(labels), l)) != 0) {
+            *ex = DDS_EXCEPTION_BAD_MEMBER_ID;
+            return -1;
+        }
+    }
+    if (index->ids.count(id) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_ID;
+        return -1;
+    }
+    const DDS_Long position = redevadi::typecode::addUnionMember(tc, name, id, labels, type, pointer,
+                                                                 DDS_BOOLEAN_TRUE, false, ex);
+    if (position < 0) {
+        return position;
+    }
+    try {
+        index->names.insert(tc->_members[position]._name);
+        index->ids.insert(tc->_members[position]._id);
+        index->addLabels(tc->_members[position]);
         index->count = tc->_memberCount;
     } catch (...) {
         index->tc = nullptr;
@@ -763,8 +816,7 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         DDS_Long position = -1;
         if (isUnion) {
             auto *unionElement = reinterpret_cast<DDS_XMLUnion *>(self);
-            position = DDS_TypeCode_add_member_to_union(self->type_code, name, id, &unionElement->case_labels,
-                                                        memberType, pointer, &ex);
+            position = addIndexedUnionMember(self, name, id, &unionElement->case_labels, memberType, pointer, &ex);
         } else {
             position = addIndexedMember(self, name, id, memberType, flags, visibility, pointer, &ex);
         }

@@ -86,6 +86,18 @@ inline std::string wideEnumDocument(int count)
     return body + "</enum></types>\n";
 }
 
+// One union with `count` cases, one label each.
+inline std::string wideUnionDocument(int count)
+{
+    std::string body = "<types><union name=\"Wide\"><discriminator type=\"long\"/>\n";
+    body.reserve(static_cast<std::size_t>(count) * 96 + 96);
+    for (int i = 0; i < count; ++i) {
+        body += "<case><caseDiscriminator value=\"" + std::to_string(i) + "\"/><member name=\"m" + std::to_string(i) +
+                "\" type=\"long\"/></case>\n";
+    }
+    return body + "</union></types>\n";
+}
+
 // One QoS library with `count` sibling profiles.
 inline std::string siblingProfilesDocument(int count)
 {

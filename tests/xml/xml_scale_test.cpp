@@ -70,7 +70,7 @@ TEST_F(XmlScaleTest, ChainsOfTypesPastTheNestingBoundAreRefusedEarly)
     }
 }
 
-TEST_F(XmlScaleTest, WideStructsAndEnumsAreReadInLinearTime)
+TEST_F(XmlScaleTest, WideStructsEnumsAndUnionsAreReadInLinearTime)
 {
     for (const int count : {10000, 100000}) {
         root_ = parseTypes(xmlscale::wideStructDocument(count));
@@ -93,6 +93,14 @@ TEST_F(XmlScaleTest, WideStructsAndEnumsAreReadInLinearTime)
     EXPECT_EQ(DDS_TypeCode_member_count(tc, nullptr), 10000u);
     EXPECT_EQ(DDS_TypeCode_member_ordinal(tc, 9999, nullptr), 9999);
 
+    DDS_XMLParser_free_dom(parser_, root_);
+    root_ = parseTypes(xmlscale::wideUnionDocument(10000));
+    ASSERT_NE(root_, nullptr);
+    tc = DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(DDS_XMLObject_lookup(root_, "Wide")));
+    ASSERT_NE(tc, nullptr);
+    EXPECT_EQ(DDS_TypeCode_member_count(tc, nullptr), 10000u);
+    EXPECT_EQ(DDS_TypeCode_member_label(tc, 9999, 0, nullptr), 9999);
+
     // The indexes still see a repeated name or id, at either end of a wide type.
     const struct {
         const char *what;
@@ -107,6 +115,17 @@ TEST_F(XmlScaleTest, WideStructsAndEnumsAreReadInLinearTime)
              "<struct name=\"S\"><member name=\"a\" type=\"long\" id=\"9\"/><member name=\"b\" type=\"long\"/>"
              "<member name=\"c\" type=\"long\" id=\"10\"/></struct>",
              "the id or label is already used"},
+            {"repeated union label",
+             "<union name=\"U\"><discriminator type=\"long\"/>"
+             "<case><caseDiscriminator value=\"1\"/><caseDiscriminator value=\"7\"/><member name=\"a\" type=\"long\"/></case>"
+             "<case><caseDiscriminator value=\"2\"/><member name=\"b\" type=\"long\"/></case>"
+             "<case><caseDiscriminator value=\"7\"/><member name=\"c\" type=\"long\"/></case></union>",
+             "the id or label is already used"},
+            {"repeated union member name",
+             "<union name=\"U\"><discriminator type=\"long\"/>"
+             "<case><caseDiscriminator value=\"1\"/><member name=\"a\" type=\"long\"/></case>"
+             "<case><caseDiscriminator value=\"2\"/><member name=\"a\" type=\"long\"/></case></union>",
+             "the name is already used"},
             {"repeated enumerator", "<enum name=\"E\"><enumerator name=\"A\"/><enumerator name=\"B\"/><enumerator name=\"A\"/></enum>",
              "name or value already used"},
             {"enumerator after the largest value",
