@@ -102,10 +102,11 @@ NameIndex *buildIndex(VOXXMLObject *self)
     return index;
 }
 
-// Records a child just appended to self in the indexes that exist: self's, and those of the
-// enclosing elements that see through self. The child comes last in each of them as long as each
-// unnamed element on the way is the last child of its parent; otherwise that parent's index is
-// dropped and built again when needed.
+// Records a child just appended to self in the indexes of self and of the enclosing elements
+// that see through self, making those that are missing: once a document is read, lookups only
+// read the indexes (readers of a finished tree do not write to it). The child comes last in each
+// index as long as each unnamed element on the way is the last child of its parent; otherwise
+// that parent's index is dropped and built again when needed.
 void noteAppended(VOXXMLObject *self, VOXXMLObject *child)
 {
     for (VOXXMLObject *target = self; target != nullptr; target = target->parent) {
@@ -120,6 +121,8 @@ void noteAppended(VOXXMLObject *self, VOXXMLObject *child)
                 dropIndexes(target);
                 return;
             }
+        } else {
+            buildIndex(target);  // the child is linked already: the new index has it
         }
         if (target->name != nullptr || target->parent == nullptr) {
             return;

@@ -92,8 +92,9 @@ struct VOXXMLObject {
     void *openParse;
     int32_t openDepth;
     int32_t openFlags;
-    /* Engine-owned index of the names lookUpChild sees from this element (NULL until a lookup
-     * needs it; dropped when a child is taken out). */
+    /* Engine-owned index of the names lookUpChild sees from this element: made with its first
+     * child, kept as children are added, dropped when one is taken out (and made again by the
+     * next lookup). */
     void *nameIndex;
 };
 
