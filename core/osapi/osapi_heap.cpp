@@ -425,6 +425,16 @@ VOXDllExport int VOXOsapiHeap_reallocateMemoryInternal(
     return 1;
 }
 
+VOXDllExport size_t VOXOsapiHeap_getBlockSize(const void *block, uint32_t tag)
+{
+    if (block == nullptr) {
+        return 0;
+    }
+    BlockHeader header{};
+    Refusal why;
+    return takeBlock(const_cast<void *>(block), tag, &header, false, &why) ? header.size : 0;
+}
+
 VOXDllExport void VOXOsapiHeap_freeMemoryInternal(
         void *block, int, const char *, uint32_t tag, int)
 {

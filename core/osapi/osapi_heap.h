@@ -44,6 +44,9 @@ VOXDllExport void *VOXOsapiHeap_malloc(size_t size);
 VOXDllExport void *VOXOsapiHeap_calloc(size_t count, size_t size);
 VOXDllExport void VOXOsapiHeap_free(void *block);
 
+/* Size in bytes of a live block carrying `tag` (what it was allocated or last resized to); 0 for
+ * NULL, a block that is not live or one with another tag. */
+VOXDllExport size_t VOXOsapiHeap_getBlockSize(const void *block, uint32_t tag);
 /* Live blocks with the given tag (0: all tags). */
 VOXDllExport size_t VOXOsapiHeap_getLiveBlockCount(uint32_t tag);
 /* Number of refused frees (wrong tag, unknown block, double free) since start. */

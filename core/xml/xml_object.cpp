@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "osapi/osapi_heap.h"
 #include "xml/xml_log.hpp"
@@ -28,20 +30,138 @@ char *duplicateString(const char *text)
 
 namespace {
 
+// Names seen from an element: each named child, and the names seen from each unnamed child, the
+// first in document order winning. Keys point at the names of the elements themselves.
+using NameIndex = std::unordered_map<std::string_view, VOXXMLObject *>;
+
+NameIndex *indexOf(const VOXXMLObject *self)
+{
+    return static_cast<NameIndex *>(self->nameIndex);
+}
+
+void dropIndex(VOXXMLObject *self)
+{
+    delete indexOf(self);
+    self->nameIndex = nullptr;
+}
+
+// Drops the index of self and of the enclosing elements that see through it.
+void dropIndexes(VOXXMLObject *self)
+{
+    for (VOXXMLObject *current = self; current != nullptr; current = current->parent) {
+        dropIndex(current);
+        if (current->name != nullptr) {
+            break;
+        }
+    }
+}
+
+NameIndex *buildIndex(VOXXMLObject *self);
+
+// Adds what `child` shows to an index, keeping entries already there.
+bool addNamesOf(NameIndex &index, VOXXMLObject *child)
+{
+    if (child->name != nullptr) {
+        index.emplace(std::string_view(child->name), child);
+        return true;
+    }
+    if (child->firstChild == nullptr) {
+        return true;
+    }
+    const NameIndex *inner = buildIndex(child);
+    if (inner == nullptr) {
+        return false;
+    }
+    for (const auto &entry : *inner) {
+        index.emplace(entry.first, entry.second);
+    }
+    return true;
+}
+
+// The index of self, built when missing; NULL when memory runs out (callers then scan).
+NameIndex *buildIndex(VOXXMLObject *self)
+{
+    if (NameIndex *existing = indexOf(self)) {
+        return existing;
+    }
+    NameIndex *index = nullptr;
+    try {
+        index = new NameIndex();
+        index->reserve(static_cast<std::size_t>(self->childCount > 0 ? self->childCount : 0));
+        for (VOXXMLObject *child = self->firstChild; child != nullptr; child = child->nextSibling) {
+            if (!addNamesOf(*index, child)) {
+                delete index;
+                return nullptr;
+            }
+        }
+    } catch (...) {
+        delete index;
+        return nullptr;
+    }
+    self->nameIndex = index;
+    return index;
+}
+
+// Records a child just appended to self in the indexes of self and of the enclosing elements
+// that see through self, making those that are missing: once a document is read, lookups only
+// read the indexes (readers of a finished tree do not write to it). The child comes last in each
+// index as long as each unnamed element on the way is the last child of its parent; otherwise
+// that parent's index is dropped and built again when needed.
+void noteAppended(VOXXMLObject *self, VOXXMLObject *child)
+{
+    for (VOXXMLObject *target = self; target != nullptr; target = target->parent) {
+        if (NameIndex *index = indexOf(target)) {
+            bool added = false;
+            try {
+                added = addNamesOf(*index, child);
+            } catch (...) {
+                added = false;
+            }
+            if (!added) {
+                dropIndexes(target);
+                return;
+            }
+        } else {
+            buildIndex(target);  // the child is linked already: the new index has it
+        }
+        if (target->name != nullptr || target->parent == nullptr) {
+            return;
+        }
+        if (target->parent->lastChild != target) {
+            dropIndexes(target->parent);
+            return;
+        }
+    }
+}
+
 // The child of scope called `name`, seeing through unnamed children (document order, depth
 // first). Bounded by the depth of the tree.
-VOXXMLObject *findChild(const VOXXMLObject *scope, const char *name, std::size_t length)
+VOXXMLObject *scanChild(const VOXXMLObject *scope, const char *name, std::size_t length)
 {
     for (VOXXMLObject *child = scope->firstChild; child != nullptr; child = child->nextSibling) {
         if (child->name != nullptr) {
             if (std::strlen(child->name) == length && std::strncmp(child->name, name, length) == 0) {
                 return child;
             }
-        } else if (VOXXMLObject *found = findChild(child, name, length)) {
+        } else if (VOXXMLObject *found = scanChild(child, name, length)) {
             return found;
         }
     }
     return nullptr;
+}
+
+// Same answer as scanChild, from the index.
+VOXXMLObject *findChild(const VOXXMLObject *scope, const char *name, std::size_t length)
+{
+    if (scope->firstChild == nullptr) {
+        return nullptr;
+    }
+    const NameIndex *index = buildIndex(const_cast<VOXXMLObject *>(scope));
+    if (index == nullptr) {
+        return scanChild(scope, name, length);
+    }
+    const auto found = index->find(std::string_view(name, length));
+    return found != index->end() ? found->second : nullptr;
 }
 
 // Follows the "::"-separated path from scope; NULL when a step is missing.
@@ -222,6 +342,7 @@ void VOXXMLObject_finalize(VOXXMLObject *self)
         child->prevSibling = nullptr;
         child = next;
     }
+    voxxml::dropIndex(self);
     VOXOsapiHeap_freeString(self->tagName);
     VOXOsapiHeap_freeString(self->name);
     VOXOsapiHeap_freeString(self->fullyQualifiedName);
@@ -246,6 +367,7 @@ VOXBoolean VOXXMLObject_addChild(VOXXMLObject *self, VOXXMLObject *child)
     }
     self->lastChild = child;
     ++self->childCount;
+    voxxml::noteAppended(self, child);
     return VOX_TRUE;
 }
 
@@ -271,6 +393,7 @@ VOXBoolean VOXXMLObject_removeChild(VOXXMLObject *self, VOXXMLObject *child)
     child->nextSibling = nullptr;
     child->prevSibling = nullptr;
     --self->childCount;
+    voxxml::dropIndexes(self);
     return VOX_TRUE;
 }
 

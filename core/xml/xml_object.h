@@ -92,6 +92,10 @@ struct VOXXMLObject {
     void *openParse;
     int32_t openDepth;
     int32_t openFlags;
+    /* Engine-owned index of the names lookUpChild sees from this element: made with its first
+     * child, kept as children are added, dropped when one is taken out (and made again by the
+     * next lookup). */
+    void *nameIndex;
 };
 
 VOX_EXTERN_C_BEGIN

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <algorithm>
 #include <string>
@@ -25,9 +28,8 @@ struct VOXXMLParserState {
     std::map<std::string, VOXXMLExtensionClass *> classes;
     std::map<std::string, std::string> variables;
     std::string lastVersion;
-    std::string grammarText;
-    voxxml::Grammar grammar;
-    bool grammarValid = false;
+    std::shared_ptr<const std::string> grammarText;
+    std::shared_ptr<const voxxml::Grammar> grammar;
     bool parsing = false;
 };
 
@@ -525,7 +527,18 @@ void Session::startElement(const char *tag, const char **attr)
     }
     if (cls->reopenable && innermost != nullptr) {
         const char *name = VOXXMLHelper_getAttribute(list.data(), "name");
-        for (VOXXMLObject *child = innermost->firstChild; name != nullptr && child != nullptr;
+        // The name index answers most start tags: no element of that name, or the first one being
+        // a child with this tag. Only a name shared with another element needs the scan.
+        VOXXMLObject *start = innermost->firstChild;
+        if (name != nullptr && name[0] != '\0') {
+            VOXXMLObject *first = VOXXMLObject_lookUpChild(innermost, name);
+            if (first == nullptr) {
+                start = nullptr;
+            } else if (first->parent == innermost && std::strcmp(first->tagName, tag) == 0) {
+                start = first;
+            }
+        }
+        for (VOXXMLObject *child = start; name != nullptr && child != nullptr;
              child = child->nextSibling) {
             if (child->name != nullptr && std::strcmp(child->name, name) == 0 &&
                 std::strcmp(child->tagName, tag) == 0) {
@@ -663,6 +676,76 @@ void XMLCALL Session::onSkippedEntity(void *data, const XML_Char *name, int)
                                                                     std::string(name) + "'");
 }
 
+// The text of a document type definition given in pieces, compared without joining the pieces
+// (a parse only joins them to compile a definition it has not seen).
+struct DtdPieces {
+    const char **pieces;
+    int count;
+    std::size_t length;
+
+    bool sameText(const std::string &text) const
+    {
+        if (text.size() != length) {
+            return false;
+        }
+        std::size_t offset = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t size = std::strlen(pieces[i]);
+            if (std::memcmp(text.data() + offset, pieces[i], size) != 0) {
+                return false;
+            }
+            offset += size;
+        }
+        return true;
+    }
+    std::string joined() const
+    {
+        std::string text;
+        text.reserve(length);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[i];
+        }
+        return text;
+    }
+};
+
+// The compiled grammar of a document type definition. Every parser of the process reads the same
+// few definitions (QoS profiles, types), so the last ones compiled are kept and shared: making a
+// parser and reading a small document does not compile the definition again. Grammars are never
+// changed once compiled.
+struct CompiledDtd {
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const Grammar> grammar;
+};
+
+CompiledDtd sharedGrammar(const DtdPieces &dtd, std::string &error)
+{
+    using Kept = CompiledDtd;
+    constexpr std::size_t KEPT = 8;
+    static std::mutex mutex;
+    static std::list<Kept> kept;  // most recent first
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (dtd.sameText(*it->text)) {
+                kept.splice(kept.begin(), kept, it);
+                return kept.front();
+            }
+        }
+    }
+    auto text = std::make_shared<const std::string>(dtd.joined());
+    auto grammar = std::make_shared<Grammar>();
+    if (!grammar->parse(*text, error)) {
+        return Kept{};
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_front(Kept{text, grammar});
+    if (kept.size() > KEPT) {
+        kept.pop_back();
+    }
+    return kept.front();
+}
+
 // Compiles the grammar of the pieces, reusing the last one when the text is the same.
 const Grammar *prepareGrammar(VOXXMLParser *self, const char **dtd, int dtdCount, int &errorKind)
 {
@@ -670,7 +753,7 @@ const Grammar *prepareGrammar(VOXXMLParser *self, const char **dtd, int dtdCount
     if (dtd == nullptr || dtdCount <= 0) {
         return nullptr;
     }
-    std::string text;
+    DtdPieces pieces{dtd, dtdCount, 0};
     for (int i = 0; i < dtdCount; ++i) {
         if (dtd[i] == nullptr) {
             errorKind = VOX_XML_PARSER_ERROR_INPUT;
@@ -678,23 +761,23 @@ const Grammar *prepareGrammar(VOXXMLParser *self, const char **dtd, int dtdCount
                                      "piece %d of the document type definition is NULL\n", i);
             return nullptr;
         }
-        text += dtd[i];
+        pieces.length += std::strlen(dtd[i]);
     }
     VOXXMLParserState *state = self->state;
-    if (state->grammarValid && state->grammarText == text) {
-        return &state->grammar;
+    if (state->grammar != nullptr && pieces.sameText(*state->grammarText)) {
+        return state->grammar.get();
     }
     std::string error;
-    state->grammarValid = false;
-    if (!state->grammar.parse(text, error)) {
+    CompiledDtd compiled = sharedGrammar(pieces, error);
+    state->grammar = compiled.grammar;
+    state->grammarText = compiled.text;
+    if (state->grammar == nullptr) {
         errorKind = VOX_XML_PARSER_ERROR_DTD;
         VOXLog_exceptionTemplate(VOXXMLLog, VOX_XML_SUBMODULE_MASK_PARSER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "document type definition: %s\n", error.c_str());
         return nullptr;
     }
-    state->grammarText = std::move(text);
-    state->grammarValid = true;
-    return &state->grammar;
+    return state->grammar.get();
 }
 
 bool isInitialized(const VOXXMLParser *self)

@@ -2,14 +2,17 @@
 // the grammar but may resolve badly (bases that name nothing, themselves, their profile or an
 // element of another kind, long chains, listed bases, topic filters with wildcards, values of the
 // wrong type); the document is loaded through a QoS provider, and every profile is then asked
-// for the QoS of every kind and a few topic names (as the resolved element and as the entity
-// records), and the provider reloaded.
+// for the QoS of every kind (as the resolved element, for a topic name the remaining bytes pick,
+// and as the entity records), as are a name that is not a profile and one that does not exist;
+// then the provider is reloaded.
 //
 //   fuzz_qos_profiles -max_len=4096 fuzz/qos_profiles/corpus
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "domain/dds_c_qos_provider_impl.h"
 #include "fuzz_quiet.h"
@@ -177,7 +180,8 @@ std::string attributes(Bytes &bytes, const char *name)
     return out;
 }
 
-std::string document(Bytes &bytes)
+// The document, and the library and profile names it defines (the profiles the queries ask for).
+std::string document(Bytes &bytes, std::vector<std::pair<std::string, std::string>> &defined)
 {
     std::string out = "<dds>";
     const unsigned libraries = 1 + bytes.next(2);
@@ -186,6 +190,7 @@ std::string document(Bytes &bytes)
         const unsigned profiles = bytes.next(4);
         for (unsigned p = 0; p < profiles; ++p) {
             const std::string name = "P" + std::to_string(p);
+            defined.emplace_back("L" + std::to_string(l), name);
             out += "<qos_profile" + attributes(bytes, name.c_str());
             if (bytes.next(4) == 0) {
                 out += " is_default_qos=\"true\"";
@@ -266,29 +271,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
     policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
     policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
-    const std::string text = document(bytes);
+    std::vector<std::pair<std::string, std::string>> defined;
+    const std::string text = document(bytes, defined);
+    // Names the document does not define (an element's name, an unknown profile) are asked too.
+    defined.emplace_back("L0", "e0");
+    defined.emplace_back("L1", "Nope");
     if (DDS_StringSeq_ensure_length(&policy.string_profile, 1, 1)) {
         *DDS_StringSeq_get_reference(&policy.string_profile, 0) = DDS_String_dup(text.c_str());
     }
     DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
     if (provider != nullptr) {
         if (DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK) {
-            static const char *const PROFILES[] = {"P0", "P1", "P2", "P3", "e0"};
             static const char *const TOPICS[] = {nullptr, "Abc", "x", "*"};
-            for (const char *library : {"L0", "L1"}) {
-                for (const char *profile : PROFILES) {
-                    for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
-                        for (const char *topic : TOPICS) {
-                            DDS_XMLQosPayload qos;
-                            DDS_XMLQosPayload_initialize(&qos);
-                            DDS_QosProvider_get_qos_from_profileI(provider, static_cast<DDS_XMLQosKind>(kind), &qos,
-                                                                  library, profile, topic);
-                            DDS_XMLQosPayload_finalize(&qos);
-                        }
-                    }
-                    entityRecords(provider, library, profile);
+            // One record receives every answer in turn (each copy replaces what the last left).
+            DDS_XMLQosPayload qos;
+            DDS_XMLQosPayload_initialize(&qos);
+            for (const auto &[library, profile] : defined) {
+                for (int kind = 0; kind < DDS_XML_QOS_KIND_COUNT; ++kind) {
+                    // Every kind, for a topic name the bytes left pick (no name once they run out).
+                    DDS_QosProvider_get_qos_from_profileI(provider, static_cast<DDS_XMLQosKind>(kind), &qos,
+                                                          library.c_str(), profile.c_str(), pick(bytes, TOPICS));
                 }
+                entityRecords(provider, library.c_str(), profile.c_str());
             }
+            DDS_XMLQosPayload_finalize(&qos);
             DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_TRUE);
         }
         DDS_QosProvider_delete(provider);

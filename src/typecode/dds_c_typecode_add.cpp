@@ -22,9 +22,22 @@ DDS_Long failWith(DDS_ExceptionCode_t *ex, DDS_ExceptionCode_t code)
     return -1;
 }
 
-// Grows the member array by one record. The new record is not yet initialized.
+// Makes room for one more record in the member array. The array grows geometrically, so that
+// adding n members one by one copies O(n) records, not O(n^2); the room already there (the
+// block's size) is used first. The new record is not yet initialized.
 bool growMembers(DDS_TypeCode *tc, const char *function)
 {
+    if (tc->_memberCount != 0 && tc->_members != nullptr) {
+        const std::size_t room = VOXOsapiHeap_getBlockSize(tc->_members, VOX_OSAPI_HEAP_TAG_ARRAY) /
+                                 sizeof(DDS_TypeCodeMember);
+        if (room > tc->_memberCount) {
+            return true;
+        }
+        const std::size_t wanted = static_cast<std::size_t>(tc->_memberCount) * 2;
+        if (VOXOsapiHeap_reallocateArray(&tc->_members, wanted, DDS_TypeCodeMember)) {
+            return true;
+        }
+    }
     if (tc->_memberCount == 0 || tc->_members == nullptr) {
         DDS_TypeCodeMember *members = nullptr;
         if (!VOXOsapiHeap_allocateArray(&members, 1, DDS_TypeCodeMember)) {
@@ -183,7 +196,19 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
                                      DDS_Octet memberFlags, DDS_Short visibility, DDS_Boolean isPointer,
                                      DDS_Short bits, DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    const char *const function = __func__;
+    return redevadi::typecode::addMember(self, name, id, type, memberFlags, visibility, isPointer, bits, copy, true,
+                                         ex);
+}
+
+}  // extern "C"
+
+namespace redevadi::typecode {
+
+DDS_Long addMember(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_TypeCode *type, DDS_Octet memberFlags,
+                   DDS_Short visibility, DDS_Boolean isPointer, DDS_Short bits, DDS_Boolean copy, bool checkUnique,
+                   DDS_ExceptionCode_t *ex)
+{
+    const char *const function = "DDS_TypeCode_add_member_exI";
     if (name == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
@@ -232,7 +257,9 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
     if (!mutableAs(self, kind, ex)) {
         return -1;
     }
-    for (DDS_UnsignedLong i = 0; i < self->_memberCount; ++i) {
+    // Only plain aggregates may leave the search to the caller.
+    checkUnique = checkUnique || (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE);
+    for (DDS_UnsignedLong i = 0; checkUnique && i < self->_memberCount; ++i) {
         const DDS_TypeCodeMember &m = self->_members[i];
         if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
@@ -256,7 +283,7 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
         DDS_ExceptionCode_t existEx = DDS_EXCEPTION_NONE;
-        if (DDS_TypeCode_exist_member_id(self, memberId, &existEx)) {
+        if (checkUnique && DDS_TypeCode_exist_member_id(self, memberId, &existEx)) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
     }
@@ -297,6 +324,10 @@ DDS_Long DDS_TypeCode_add_member_exI(DDS_TypeCode *self, const char *name, DDS_L
     return finishAddition(self, function);
 }
 
+}  // namespace redevadi::typecode
+
+extern "C" {
+
 DDS_Long DDS_TypeCode_add_member_to_union(DDS_TypeCode *self, const char *name, DDS_Long id,
                                           const struct DDS_LongSeq *labels, const DDS_TypeCode *type,
                                           DDS_Boolean isPointer, DDS_ExceptionCode_t *ex)
@@ -308,7 +339,18 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
                                               const struct DDS_LongSeq *labels, const DDS_TypeCode *type,
                                               DDS_Boolean isPointer, DDS_Boolean copy, DDS_ExceptionCode_t *ex)
 {
-    const char *const function = __func__;
+    return redevadi::typecode::addUnionMember(self, name, id, labels, type, isPointer, copy, true, ex);
+}
+
+}  // extern "C"
+
+namespace redevadi::typecode {
+
+DDS_Long addUnionMember(DDS_TypeCode *self, const char *name, DDS_Long id, const struct DDS_LongSeq *labels,
+                        const DDS_TypeCode *type, DDS_Boolean isPointer, DDS_Boolean copy, bool checkUnique,
+                        DDS_ExceptionCode_t *ex)
+{
+    const char *const function = "DDS_TypeCode_add_member_to_union_exI";
     if (name == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
@@ -330,7 +372,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     if (labelCount > 0 && labelValues == nullptr) {
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
     }
-    for (DDS_UnsignedLong i = 0; i < self->_memberCount; ++i) {
+    for (DDS_UnsignedLong i = 0; checkUnique && i < self->_memberCount; ++i) {
         const DDS_TypeCodeMember &m = self->_members[i];
         if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
@@ -354,7 +396,7 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_ID);
         }
         DDS_ExceptionCode_t existEx = DDS_EXCEPTION_NONE;
-        DDS_Boolean exists = DDS_TypeCode_exist_member_id(self, memberId, &existEx);
+        DDS_Boolean exists = checkUnique ? DDS_TypeCode_exist_member_id(self, memberId, &existEx) : DDS_BOOLEAN_FALSE;
         if (existEx != DDS_EXCEPTION_NONE) {
             return failWith(ex, existEx);
         }
@@ -395,10 +437,24 @@ DDS_Long DDS_TypeCode_add_member_to_union_exI(DDS_TypeCode *self, const char *na
     return finishAddition(self, function);
 }
 
+}  // namespace redevadi::typecode
+
+extern "C" {
+
 DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, DDS_Long ordinal,
                                          DDS_ExceptionCode_t *ex)
 {
-    const char *const function = __func__;
+    return redevadi::typecode::addEnumerator(self, name, ordinal, true, ex);
+}
+
+}  // extern "C"
+
+namespace redevadi::typecode {
+
+DDS_Long addEnumerator(DDS_TypeCode *self, const char *name, DDS_Long ordinal, bool checkUnique,
+                       DDS_ExceptionCode_t *ex)
+{
+    const char *const function = "DDS_TypeCode_add_member_to_enum";
     if (name == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s, "name");
         return failWith(ex, DDS_EXCEPTION_BAD_PARAMETER);
@@ -414,7 +470,7 @@ DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, D
     if (!mutableAs(self, DDS_TK_ENUM, ex)) {
         return -1;
     }
-    for (DDS_UnsignedLong i = 0; i < self->_memberCount; ++i) {
+    for (DDS_UnsignedLong i = 0; checkUnique && i < self->_memberCount; ++i) {
         if (self->_members[i]._name != nullptr && std::strcmp(self->_members[i]._name, name) == 0) {
             return failWith(ex, DDS_EXCEPTION_BAD_MEMBER_NAME);
         }
@@ -441,6 +497,10 @@ DDS_Long DDS_TypeCode_add_member_to_enum(DDS_TypeCode *self, const char *name, D
     }
     return finishAddition(self, function);
 }
+
+}  // namespace redevadi::typecode
+
+extern "C" {
 
 DDS_Long DDS_TypeCode_add_representation(DDS_TypeCode *self, const char *memberName, DDS_Long id,
                                          const DDS_TypeCode *type, DDS_ExceptionCode_t *ex)

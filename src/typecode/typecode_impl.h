@@ -166,6 +166,21 @@ struct Query {
 // Deletes and rebuilds the member index of an indexed TypeCode after a change of its members.
 void refreshIndex(DDS_TypeCode *tc, const char *function);
 
+/* DDS_TypeCode_add_member_exI and DDS_TypeCode_add_member_to_enum, where a caller that keeps its
+ * own index of the names and ids in use may pass checkUnique false: the new member's name (and, for
+ * a struct or valuetype, its id) are then not searched for among the members and the base's,
+ * which makes adding n members O(n) instead of O(n^2). Other kinds always search. */
+DDS_Long addMember(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_TypeCode *type, DDS_Octet memberFlags,
+                   DDS_Short visibility, DDS_Boolean isPointer, DDS_Short bits, DDS_Boolean copy, bool checkUnique,
+                   DDS_ExceptionCode_t *ex);
+DDS_Long addEnumerator(DDS_TypeCode *self, const char *name, DDS_Long ordinal, bool checkUnique,
+                       DDS_ExceptionCode_t *ex);
+/* DDS_TypeCode_add_member_to_union_exI, where checkUnique false leaves the search for the name,
+ * the id and the labels among the members to the caller. */
+DDS_Long addUnionMember(DDS_TypeCode *self, const char *name, DDS_Long id, const struct DDS_LongSeq *labels,
+                        const DDS_TypeCode *type, DDS_Boolean isPointer, DDS_Boolean copy, bool checkUnique,
+                        DDS_ExceptionCode_t *ex);
+
 // A copy that fails part-way may already refer back to the copies under construction further up
 // its walk (a recursive type). Releasing it must not follow those references: this builds, on the
 // stack, a chain whose nodes hold those copies as their source TypeCodes and hands it to release,

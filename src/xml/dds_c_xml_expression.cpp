@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,7 +337,27 @@ int bitOnDouble(const Evaluator *self, const char *what, const char *message)
     return parseError(self, message);
 }
 
-// Applies a binary operator to left and right (both of left's kind).
+int overflowError(const Evaluator *self, const char *what)
+{
+    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
+                             "Expression parse error at column %ld: %s overflows the 64-bit range.\n", column(self),
+                             what);
+    return ERR;
+}
+
+// A shift count must lie in 0..63: a larger or negative one would lose the whole value.
+bool badShiftCount(const Evaluator *self, DDS_TCKind kind, const DDS_ExpressionValue &right)
+{
+    const bool bad = kind == DDS_TK_LONGLONG ? (right.value.ll < 0 || right.value.ll > 63) : right.value.ull > 63;
+    if (bad) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
+                                 "Expression parse error at column %ld: shift count outside 0..63.\n", column(self));
+    }
+    return bad;
+}
+
+// Applies a binary operator to left and right (both of left's kind). Integer results that do not
+// fit the 64-bit kind are refused rather than wrapped.
 int apply(const Evaluator *self, char op, Value *left, const Value *right)
 {
     if (badKind(left)) {
@@ -349,22 +370,25 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
     case '*':
         if (kind == DDS_TK_DOUBLE) {
             l.d *= r.d;
-        } else {
-            l.ull *= r.ull;  // two's complement: the same bits for both integer kinds
+        } else if (kind == DDS_TK_LONGLONG ? __builtin_mul_overflow(l.ll, r.ll, &l.ll)
+                                           : __builtin_mul_overflow(l.ull, r.ull, &l.ull)) {
+            return overflowError(self, "product");
         }
         return OK;
     case '+':
         if (kind == DDS_TK_DOUBLE) {
             l.d += r.d;
-        } else {
-            l.ull += r.ull;
+        } else if (kind == DDS_TK_LONGLONG ? __builtin_add_overflow(l.ll, r.ll, &l.ll)
+                                           : __builtin_add_overflow(l.ull, r.ull, &l.ull)) {
+            return overflowError(self, "sum");
         }
         return OK;
     case '-':
         if (kind == DDS_TK_DOUBLE) {
             l.d -= r.d;
-        } else {
-            l.ull -= r.ull;
+        } else if (kind == DDS_TK_LONGLONG ? __builtin_sub_overflow(l.ll, r.ll, &l.ll)
+                                           : __builtin_sub_overflow(l.ull, r.ull, &l.ull)) {
+            return overflowError(self, "difference");
         }
         return OK;
     case '/':
@@ -381,8 +405,10 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
                                          "%lldLL division by zero.\n", static_cast<long long>(l.ll));
                 return divisionError(self);
             }
-            // The smallest value divided by -1 wraps to itself instead of trapping.
-            l.ll = r.ll == -1 ? static_cast<DDS_LongLong>(0 - l.ull) : l.ll / r.ll;
+            if (r.ll == -1 && l.ll == INT64_MIN) {
+                return overflowError(self, "quotient");
+            }
+            l.ll = l.ll / r.ll;
         } else {
             if (r.ull == 0) {
                 DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
@@ -418,16 +444,34 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
         if (kind == DDS_TK_DOUBLE) {
             return bitOnDouble(self, "left-shift operator on a float or double", "invalid left-shift operator");
         }
-        l.ull <<= (r.ull & 63u);
+        if (badShiftCount(self, kind, *right)) {
+            return ERR;
+        }
+        if (kind == DDS_TK_LONGLONG) {
+            // Shifting must keep the value: no set bit (or sign bit) pushed out.
+            const DDS_LongLong shifted = static_cast<DDS_LongLong>(l.ull << r.ull);
+            if ((shifted >> r.ull) != l.ll) {
+                return overflowError(self, "left shift");
+            }
+            l.ll = shifted;
+        } else {
+            if (r.ull > 0 && (l.ull >> (64u - r.ull)) != 0) {
+                return overflowError(self, "left shift");
+            }
+            l.ull <<= r.ull;
+        }
         return OK;
     case '>':
         if (kind == DDS_TK_DOUBLE) {
             return bitOnDouble(self, "right-shift operator on a float or double", "invalid right-shift operator");
         }
+        if (badShiftCount(self, kind, *right)) {
+            return ERR;
+        }
         if (kind == DDS_TK_LONGLONG) {
-            l.ll >>= (r.ull & 63u);
+            l.ll >>= r.ull;
         } else {
-            l.ull >>= (r.ull & 63u);
+            l.ull >>= r.ull;
         }
         return OK;
     case '&':
@@ -470,9 +514,9 @@ int convertOperand(Evaluator *self, Value *value)
         ok = end != text && *end == '\0' && errno != ERANGE;
         break;
     case DDS_TK_ULONGLONG:
-        // A negative text ("-1" reached through a name) wraps, as the unsigned conversion does.
+        // A negative value (reached through a name) has no unsigned value.
         value->value.ull = std::strtoull(text, &end, 10);
-        ok = end != text && *end == '\0' && errno != ERANGE;
+        ok = end != text && *end == '\0' && errno != ERANGE && (text[0] != '-' || value->value.ull == 0);
         break;
     default:
         value->value.d = std::strtod(text, &end);
@@ -535,8 +579,13 @@ int evaluateUnary(Evaluator *self, Value *value)
     if (op == '-') {
         if (value->kind == DDS_TK_DOUBLE) {
             value->value.d = -value->value.d;
-        } else {
-            value->value.ull = 0 - value->value.ull;
+        } else if (value->kind == DDS_TK_LONGLONG) {
+            if (value->value.ll == INT64_MIN) {
+                return overflowError(self, "negation");
+            }
+            value->value.ll = -value->value.ll;
+        } else if (value->value.ull != 0) {
+            return overflowError(self, "negative unsigned value");
         }
     } else if (op == '~') {
         if (value->kind == DDS_TK_DOUBLE) {

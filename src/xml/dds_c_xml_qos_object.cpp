@@ -315,6 +315,24 @@ bool populateAncestorsAt(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list, c
     return true;
 }
 
+DDS_Long inheritanceDepthOf(DDS_XMLObject *object)
+{
+    if (isProfile(object)) {
+        return reinterpret_cast<DDS_XMLQosProfile *>(object)->inheritance_depth;
+    }
+    return isQosElement(object) ? asQos(object)->inheritance_depth : 0;
+}
+
+void raiseInheritanceDepth(DDS_XMLObject *object, DDS_Long depth)
+{
+    DDS_Long *slot = isProfile(object)      ? &reinterpret_cast<DDS_XMLQosProfile *>(object)->inheritance_depth
+                     : isQosElement(object) ? &asQos(object)->inheritance_depth
+                                            : nullptr;
+    if (slot != nullptr && *slot < depth) {
+        *slot = depth;
+    }
+}
+
 // Checks a base named for self (element or profile) and reports with the document's line.
 bool acceptBase(DDS_XMLObject *self, DDS_XMLObject *base, const char *name, DDS_XMLContext *context)
 {
@@ -333,6 +351,22 @@ bool acceptBase(DDS_XMLObject *self, DDS_XMLObject *base, const char *name, DDS_
                          self->name != nullptr ? self->name : self->tagName, name);
         context->error = 1;
         return false;
+    }
+    // Walks through bases stop at MAX_WALK_DEPTH: a longer chain would make every QoS taken from
+    // it fail, so it is refused where it is written.
+    const DDS_Long depth = inheritanceDepthOf(base) + 1;
+    if (depth > MAX_WALK_DEPTH) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "Inheritance chain too deep at line %d: '%s' inherits through more than %d levels "
+                                 "via the base object '%s'\n",
+                                 lineOf(context), self->name != nullptr ? self->name : self->tagName, MAX_WALK_DEPTH,
+                                 name);
+        context->error = 1;
+        return false;
+    }
+    raiseInheritanceDepth(self, depth);
+    if (!profile && isProfile(self->parent)) {
+        raiseInheritanceDepth(self->parent, depth);
     }
     return true;
 }

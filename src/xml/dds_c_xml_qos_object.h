@@ -218,6 +218,8 @@ struct DDS_XMLQos {
     DDS_Boolean entity_factory_set;
     DDS_Boolean initial_peers_set;
     DDS_Boolean multicast_receive_addresses_set;
+    /* Longest chain of bases below the element (0 without bases). */
+    DDS_Long inheritance_depth;
 };
 
 /* qos_profile: its bases (attribute base first, then the base_name list) and the QoS elements. */
@@ -226,6 +228,8 @@ struct DDS_XMLQosProfile {
     DDS_Boolean is_default_qos;
     DDS_UnsignedLong in_base_name;
     struct DDS_XMLObjectNodeList bases;
+    /* Longest chain of bases below the profile or below one of its QoS elements (0 without). */
+    DDS_Long inheritance_depth;
 };
 
 DDS_EXTERN_C_BEGIN

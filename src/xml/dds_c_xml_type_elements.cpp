@@ -219,7 +219,7 @@ DDS_XMLObject *valueNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const
             probe.text = const_cast<char *>(baseName);
             probe.line = ddsxml::lineOf(context);
             probe.resolved = found;
-            if (!DDS_XMLTypeCode_validateBaseTypeSymbol(&probe)) {
+            if (!DDS_XMLTypeCode_validateBaseTypeSymbol(&probe) || !ddsxml::nestType(self, found, probe.line)) {
                 return fail();
             }
             auto *baseElement = reinterpret_cast<DDS_XMLTypeCode *>(found);
@@ -620,6 +620,13 @@ void enumOnStart(DDS_XMLObject *object, const char *tag, const char **attr, DDS_
     }
     DDS_Long value = self->next_value;
     const char *valueText = VOXXMLHelper_getAttribute(attr, "value");
+    if (valueText == nullptr && self->next_value_exhausted) {
+        DDSLog_exceptionTemplateFor(METHOD, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "At Line: %d. Enumerator '%s' follows the largest value and has none.\n", line,
+                                    name);
+        context->error = 1;
+        return;
+    }
     if (valueText != nullptr) {
         DDS_ExpressionValue evaluated;
         std::memset(&evaluated, 0, sizeof(evaluated));
@@ -644,7 +651,7 @@ void enumOnStart(DDS_XMLObject *object, const char *tag, const char **attr, DDS_
         return;
     }
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    if (DDS_TypeCode_add_member_to_enum(self->base.type_code, name, value, &ex) < 0) {
+    if (ddsxml::addIndexedEnumerator(&self->base, name, value, &ex) < 0) {
         DDSLog_exceptionFor(METHOD, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, line,
                             "error processing enumerator: name or value already used");
         context->error = 1;
@@ -654,7 +661,9 @@ void enumOnStart(DDS_XMLObject *object, const char *tag, const char **attr, DDS_
         self->base.type_code->_annotations.defaultValue.kind = DDS_TK_ENUM;
         self->base.type_code->_annotations.defaultValue.value.enumValue = value;
     }
-    self->next_value = value + 1;
+    // The enumerator after the largest value has none: it is refused when it comes.
+    self->next_value_exhausted = value == 2147483647 ? 1 : 0;
+    self->next_value = value == 2147483647 ? value : value + 1;
 }
 
 // ---- bitset ------------------------------------------------------------------------------------

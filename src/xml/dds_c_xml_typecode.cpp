@@ -2,11 +2,17 @@
 // symbols and the types container with its resolution of forward references.
 #include "xml/dds_c_xml_typecode.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cdr/cdr_md5.h"
@@ -14,6 +20,7 @@
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_typecode_impl.hpp"
+#include "typecode/typecode_impl.h"
 
 namespace {
 
@@ -417,6 +424,157 @@ struct Scratch {
     }
 };
 
+// The member is external (or a pointer): it refers to its value instead of holding it. A bad
+// word is reported where the attribute is read.
+bool memberIsExternal(const char **attr)
+{
+    const char *text = VOXXMLHelper_getAttribute(attr, "external");
+    if (text == nullptr) {
+        text = VOXXMLHelper_getAttribute(attr, "pointer");
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    for (const char *word : {"true", "yes", "1", "DDS_BOOLEAN_TRUE", "BOOLEAN_TRUE"}) {
+        if (strcasecmp(word, text) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The names and ids of the members of an element's TypeCode, in step with it: made again
+// whenever its member count or TypeCode is not the one it was made for.
+struct MemberIndex {
+    const DDS_TypeCode *tc = nullptr;
+    DDS_UnsignedLong count = 0;
+    std::unordered_set<std::string_view> names;
+    std::unordered_set<DDS_Long> ids;
+    std::unordered_set<DDS_Long> labels;  // of a union's members
+
+    void addLabels(const DDS_TypeCodeMember &member)
+    {
+        if (member._labels != nullptr) {
+            labels.insert(member._labels, member._labels + member._labelCount);
+        } else if (member._labelCount == 1) {
+            labels.insert(member._label);
+        }
+    }
+};
+
+MemberIndex *memberIndexOf(DDS_XMLTypeCode *self)
+{
+    auto *index = static_cast<MemberIndex *>(self->member_index);
+    const DDS_TypeCode *tc = self->type_code;
+    if (index != nullptr && index->tc == tc && index->count == tc->_memberCount) {
+        return index;
+    }
+    try {
+        if (index == nullptr) {
+            index = new MemberIndex();
+            self->member_index = index;
+        }
+        index->names.clear();
+        index->ids.clear();
+        index->labels.clear();
+        index->tc = tc;
+        index->count = tc->_memberCount;
+        for (DDS_UnsignedLong i = 0; i < tc->_memberCount; ++i) {
+            if (tc->_members[i]._name != nullptr) {
+                index->names.insert(tc->_members[i]._name);
+            }
+            index->ids.insert(tc->_members[i]._id);
+            index->addLabels(tc->_members[i]);
+        }
+    } catch (...) {
+        if (index != nullptr) {
+            index->tc = nullptr;
+        }
+        return nullptr;
+    }
+    return index;
+}
+
+// Adds a member to the struct or valuetype of self. A type without a base checks the name and id
+// against the element's member index; a derived type (whose ids are also the base's) and any
+// failure to keep the index take the TypeCode's own search.
+DDS_Long addIndexedMember(DDS_XMLTypeCode *self, const char *name, DDS_Long id, const DDS_TypeCode *type,
+                          DDS_Octet flags, DDS_Short visibility, bool pointer, DDS_ExceptionCode_t *ex)
+{
+    DDS_TypeCode *tc = self->type_code;
+    const DDS_TCKind kind = DDS_TypeCode_kind(tc, nullptr);
+    MemberIndex *index = nullptr;
+    if ((kind == DDS_TK_STRUCT || kind == DDS_TK_VALUE) && DDS_TypeCode_concrete_base_type(tc, nullptr) == nullptr) {
+        index = memberIndexOf(self);
+    }
+    if (index == nullptr) {
+        return DDS_TypeCode_add_member_ex(tc, name, id, type, flags, visibility, pointer, DDS_TYPECODE_NOT_BITFIELD,
+                                          ex);
+    }
+    if (index->names.count(name) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_NAME;
+        return -1;
+    }
+    if (index->ids.count(id) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_ID;
+        return -1;
+    }
+    const DDS_Long position = redevadi::typecode::addMember(tc, name, id, type, flags, visibility, pointer,
+                                                            DDS_TYPECODE_NOT_BITFIELD, DDS_BOOLEAN_TRUE, false, ex);
+    if (position < 0) {
+        return position;
+    }
+    try {
+        index->names.insert(tc->_members[position]._name);
+        index->ids.insert(tc->_members[position]._id);
+        index->count = tc->_memberCount;
+    } catch (...) {
+        index->tc = nullptr;
+    }
+    return position;
+}
+
+// Adds a member to the union of self, its name, id and labels checked against the element's
+// member index (the TypeCode's own search when the index cannot be kept).
+DDS_Long addIndexedUnionMember(DDS_XMLTypeCode *self, const char *name, DDS_Long id, const DDS_LongSeq *labels,
+                               const DDS_TypeCode *type, bool pointer, DDS_ExceptionCode_t *ex)
+{
+    DDS_TypeCode *tc = self->type_code;
+    MemberIndex *index = DDS_TypeCode_kind(tc, nullptr) == DDS_TK_UNION ? memberIndexOf(self) : nullptr;
+    if (index == nullptr) {
+        return DDS_TypeCode_add_member_to_union(tc, name, id, labels, type, pointer, ex);
+    }
+    if (index->names.count(name) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_NAME;
+        return -1;
+    }
+    const DDS_Long labelCount = DDS_LongSeq_get_length(const_cast<DDS_LongSeq *>(labels));
+    for (DDS_Long l = 0; l < labelCount; ++l) {
+        if (index->labels.count(DDS_LongSeq_get(const_cast<DDS_LongSeq *>(labels), l)) != 0) {
+            *ex = DDS_EXCEPTION_BAD_MEMBER_ID;
+            return -1;
+        }
+    }
+    if (index->ids.count(id) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_ID;
+        return -1;
+    }
+    const DDS_Long position = redevadi::typecode::addUnionMember(tc, name, id, labels, type, pointer,
+                                                                 DDS_BOOLEAN_TRUE, false, ex);
+    if (position < 0) {
+        return position;
+    }
+    try {
+        index->names.insert(tc->_members[position]._name);
+        index->ids.insert(tc->_members[position]._id);
+        index->addLabels(tc->_members[position]);
+        index->count = tc->_memberCount;
+    } catch (...) {
+        index->tc = nullptr;
+    }
+    return position;
+}
+
 bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLTypeCode_process_member";
@@ -581,6 +739,16 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
                               line, typeName, "");
                 return false;
             }
+            if (found == owner && sequenceText == nullptr && !memberIsExternal(attr)) {
+                // Only a sequence or an external member can refer back to the type being defined:
+                // holding itself by value (directly or in an array) gives a type of no finite size.
+                failedToParse(METHOD, "Parse error at line %d: type '%s' holds itself by value\n%s", line, typeName,
+                              "");
+                return false;
+            }
+            if (!ddsxml::nestType(self, found, line)) {
+                return false;
+            }
             elementType = reinterpret_cast<DDS_XMLTypeCode *>(found)->type_code;
         }
     } else {
@@ -648,11 +816,9 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         DDS_Long position = -1;
         if (isUnion) {
             auto *unionElement = reinterpret_cast<DDS_XMLUnion *>(self);
-            position = DDS_TypeCode_add_member_to_union(self->type_code, name, id, &unionElement->case_labels,
-                                                        memberType, pointer, &ex);
+            position = addIndexedUnionMember(self, name, id, &unionElement->case_labels, memberType, pointer, &ex);
         } else {
-            position = DDS_TypeCode_add_member_ex(self->type_code, name, id, memberType, flags, visibility, pointer,
-                                                  DDS_TYPECODE_NOT_BITFIELD, &ex);
+            position = addIndexedMember(self, name, id, memberType, flags, visibility, pointer, &ex);
         }
         if (position < 0) {
             memberFailure(context, ex == DDS_EXCEPTION_BAD_MEMBER_NAME ? "error adding member to type: the name is "
@@ -827,6 +993,9 @@ Outcome resolveTypeSymbol(DDS_XMLSymbol *symbol, DDS_XMLContext *context)
     }
     auto *owner = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner);
     auto *resolved = reinterpret_cast<DDS_XMLTypeCode *>(found);
+    if (!ddsxml::nestType(owner, found, symbol->line)) {
+        return Outcome::Error;
+    }
     DDS_TypeCode *tc = owner->type_code;
     DDS_TypeCode **slot = nullptr;
     if (symbol->kind == DDS_XML_SYMBOL_DISCRIMINATOR_TYPE) {
@@ -968,25 +1137,134 @@ Outcome resolveExpression(DDS_XMLSymbol *symbol, bool finalPass, DDS_XMLContext 
     return Outcome::Resolved;
 }
 
-// A typedef whose aliased types, followed through typedefs, lead back to itself.
-bool inTypedefCycle(DDS_XMLObject *start)
+// The typedefs that lie on a cycle of typedefs (each aliasing the next by name), among those the
+// symbols left start from. Each typedef has one aliased name, so one walk per start, stopping at
+// anything already walked, visits every typedef once.
+std::unordered_set<const DDS_XMLObject *> typedefsOnCycles(DDS_XMLSymbolList *list)
 {
-    std::vector<DDS_XMLObject *> seen;
-    DDS_XMLObject *current = start;
-    while (current != nullptr && ddsxml::tagIs(current, "typedef")) {
-        for (DDS_XMLObject *visited : seen) {
-            if (visited == current) {
-                return current == start;
+    enum class Mark { OnPath, Done };
+    std::unordered_map<const DDS_XMLObject *, Mark> marks;
+    std::unordered_set<const DDS_XMLObject *> onCycle;
+    std::vector<const DDS_XMLObject *> path;
+    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
+        if (symbol->kind != DDS_XML_SYMBOL_MEMBER_TYPE) {
+            continue;
+        }
+        path.clear();
+        DDS_XMLObject *current = symbol->owner;
+        while (current != nullptr && ddsxml::tagIs(current, "typedef") && marks.count(current) == 0) {
+            marks[current] = Mark::OnPath;
+            path.push_back(current);
+            const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
+            current = next != nullptr ? VOXXMLObject_lookUp(current, next) : nullptr;
+        }
+        const auto reached = current != nullptr ? marks.find(current) : marks.end();
+        if (reached != marks.end() && reached->second == Mark::OnPath) {
+            // The walk came back onto itself: from there on, the path is a cycle.
+            bool inCycle = false;
+            for (const DDS_XMLObject *walked : path) {
+                inCycle = inCycle || walked == current;
+                if (inCycle) {
+                    onCycle.insert(walked);
+                }
             }
         }
-        seen.push_back(current);
-        const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
-        if (next == nullptr) {
+        for (const DDS_XMLObject *walked : path) {
+            marks[walked] = Mark::Done;
+        }
+    }
+    return onCycle;
+}
+
+// The symbol's owner holds the named type by value: as its base, as its aliased type or in a
+// member that is neither external nor a sequence (arrays hold their elements by value).
+bool holdsByValue(const DDS_XMLSymbol *symbol)
+{
+    if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
+        return true;
+    }
+    if (symbol->kind != DDS_XML_SYMBOL_MEMBER_TYPE || !DDS_XMLTypeCode_is_type_tag(symbol->owner->tagName)) {
+        return false;
+    }
+    DDS_TypeCode *tc = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner)->type_code;
+    if (tc == nullptr) {
+        return false;
+    }
+    const DDS_TypeCode *type = nullptr;
+    if (DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ALIAS) {
+        if (tc->_isPointer) {
             return false;
         }
-        current = VOXXMLObject_lookUp(current, next);
+        type = DDS_TypeCode_content_type(tc, nullptr);
+    } else {
+        if (symbol->member_index < 0 || static_cast<DDS_UnsignedLong>(symbol->member_index) >= tc->_memberCount) {
+            return false;
+        }
+        const DDS_TypeCodeMember &member = tc->_members[symbol->member_index];
+        if (member._isPointer) {
+            return false;
+        }
+        type = member._typeCode;
     }
-    return false;
+    for (int i = 0; i < 2 && type != nullptr; ++i) {
+        const DDS_TCKind kind = DDS_TypeCode_kind(type, nullptr);
+        if (kind == DDS_TK_SEQUENCE) {
+            return false;
+        }
+        if (kind != DDS_TK_ARRAY) {
+            break;
+        }
+        type = DDS_TypeCode_content_type(type, nullptr);
+    }
+    return true;
+}
+
+// A symbol on a cycle of by-value holdings among the symbols left, or NULL. Each owner's by-value
+// symbols are the edges; an iterative depth-first walk visits each edge once.
+const DDS_XMLSymbol *heldByValueCycle(DDS_XMLSymbolList *list)
+{
+    std::unordered_map<const DDS_XMLObject *, std::vector<const DDS_XMLSymbol *>> edges;
+    for (const DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
+        if (holdsByValue(symbol)) {
+            edges[symbol->owner].push_back(symbol);
+        }
+    }
+    enum class Mark { Open, Done };
+    std::unordered_map<const DDS_XMLObject *, Mark> marks;
+    struct Frame {
+        const DDS_XMLObject *node;
+        std::size_t next;
+    };
+    for (const auto &start : edges) {
+        if (marks.count(start.first) != 0) {
+            continue;
+        }
+        std::vector<Frame> stack{{start.first, 0}};
+        marks[start.first] = Mark::Open;
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            const auto found = edges.find(frame.node);
+            if (found == edges.end() || frame.next >= found->second.size()) {
+                marks[frame.node] = Mark::Done;
+                stack.pop_back();
+                continue;
+            }
+            const DDS_XMLSymbol *symbol = found->second[frame.next++];
+            const DDS_XMLObject *target = symbol->resolved != nullptr ? symbol->resolved
+                                                                      : VOXXMLObject_lookUp(symbol->owner, symbol->text);
+            if (target == nullptr) {
+                continue;
+            }
+            const auto mark = marks.find(target);
+            if (mark == marks.end()) {
+                marks[target] = Mark::Open;
+                stack.push_back({target, 0});
+            } else if (mark->second == Mark::Open) {
+                return symbol;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void resolveSymbols(DDS_XMLTypes *self, DDS_XMLContext *context)
@@ -1017,16 +1295,26 @@ void resolveSymbols(DDS_XMLTypes *self, DDS_XMLContext *context)
         }
         finalPass = !progress;
     }
-    // What is left refers to types that keep placeholders (mutually recursive types); a typedef
-    // that only leads back to itself can never be given a type.
-    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
-        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && inTypedefCycle(symbol->owner)) {
+    // A typedef that only leads back to itself can never be given a type.
+    const std::unordered_set<const DDS_XMLObject *> cycles = typedefsOnCycles(list);
+    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr && !cycles.empty(); symbol = symbol->next) {
+        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && cycles.count(symbol->owner) != 0) {
             failedToParse(RESOLVE, "Parse error at line %d: typedef '%s' is part of a cycle of typedefs\n%s",
                           symbol->line, symbol->owner->name != nullptr ? symbol->owner->name : "", "");
             context->error = 1;
             DDS_XMLTypes_deleteUnresolvedSymbols(list);
             return;
         }
+    }
+    // What is left refers to types that keep placeholders: mutually recursive types, legal as long
+    // as the recursion goes through a sequence or an external member somewhere. A type that holds
+    // itself by value, through any number of others, has no finite size.
+    if (const DDS_XMLSymbol *culprit = heldByValueCycle(list)) {
+        failedToParse(RESOLVE, "Parse error at line %d: type '%s' holds itself by value (through its members or bases)\n%s",
+                      culprit->line, culprit->owner->name != nullptr ? culprit->owner->name : "", "");
+        context->error = 1;
+        DDS_XMLTypes_deleteUnresolvedSymbols(list);
+        return;
     }
 }
 
@@ -1043,6 +1331,11 @@ DDS_XMLObject *containerOf(DDS_XMLObject *element)
     }
     return nullptr;
 }
+
+int evaluateExpression(DDS_XMLObject *element, DDS_ExpressionValue *value, const char *text, int report,
+                       DDS_Long line, DDS_XMLContext *context);
+int evaluateConst(DDS_XMLConst *self, DDS_ExpressionValue *value, const char *text, int report, DDS_Long line,
+                  DDS_XMLContext *context);
 
 }  // namespace
 
@@ -1177,6 +1470,49 @@ bool readAutoid(const char *method, const char **attr, DDS_XMLObject *parent, DD
     return false;
 }
 
+DDS_Long addIndexedEnumerator(DDS_XMLTypeCode *self, const char *name, DDS_Long ordinal, DDS_ExceptionCode_t *ex)
+{
+    DDS_TypeCode *tc = self->type_code;
+    MemberIndex *index = tc != nullptr && DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ENUM ? memberIndexOf(self) : nullptr;
+    if (index == nullptr) {
+        return DDS_TypeCode_add_member_to_enum(tc, name, ordinal, ex);
+    }
+    if (index->names.count(name) != 0) {
+        *ex = DDS_EXCEPTION_BAD_MEMBER_NAME;
+        return -1;
+    }
+    const DDS_Long position = redevadi::typecode::addEnumerator(tc, name, ordinal, false, ex);
+    if (position < 0) {
+        return position;
+    }
+    try {
+        index->names.insert(tc->_members[position]._name);
+        index->ids.insert(tc->_members[position]._id);
+        index->count = tc->_memberCount;
+    } catch (...) {
+        index->tc = nullptr;
+    }
+    return position;
+}
+
+bool nestType(DDS_XMLTypeCode *owner, const DDS_XMLObject *used, int line)
+{
+    if (owner == nullptr || used == nullptr || !DDS_XMLTypeCode_is_type_tag(used->tagName)) {
+        return true;
+    }
+    const DDS_Long depth = reinterpret_cast<const DDS_XMLTypeCode *>(used)->nesting_depth + 1;
+    if (depth > DDS_XML_TYPE_NESTING_MAX) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                 "Parse error at line %d: type '%s' nests named types more than %d levels deep\n",
+                                 line, owner->base.name != nullptr ? owner->base.name : "", DDS_XML_TYPE_NESTING_MAX);
+        return false;
+    }
+    if (depth > owner->nesting_depth) {
+        owner->nesting_depth = depth;
+    }
+    return true;
+}
+
 DDS_ExtensibilityKind extensibilityOf(DDS_UnsignedLong flags)
 {
     return (flags & DDS_TYPECODE_FINAL_FLAG) != 0     ? DDS_FINAL_EXTENSIBILITY
@@ -1268,6 +1604,8 @@ void DDS_XMLTypeCode_finalize(DDS_XMLTypeCode *self)
         VOXOsapiHeap_freeArray(self->explicit_ids);
         self->explicit_ids = nullptr;
     }
+    delete static_cast<MemberIndex *>(self->member_index);
+    self->member_index = nullptr;
     VOXXMLObject_finalize(&self->base);
 }
 
@@ -1330,6 +1668,23 @@ DDS_Boolean DDS_XMLTypeCode_has_unresolved_symbols(DDS_XMLTypeCode *self)
 int DDS_XMLObject_evaluate_expression(DDS_XMLObject *element, DDS_ExpressionValue *value, const char *text,
                                       int report, DDS_Long line, DDS_XMLContext *context)
 {
+    if (ddsxml::tagIs(element, "const")) {
+        const int rc = evaluateConst(reinterpret_cast<DDS_XMLConst *>(element), value, text, report, line, context);
+        if (rc == DDS_EXPRESSION_RESULT_OK) {
+            reinterpret_cast<DDS_XMLConst *>(element)->resolved = 1;
+        }
+        return rc;
+    }
+    return evaluateExpression(element, value, text, report, line, context);
+}
+
+}  // extern "C"
+
+namespace {
+
+int evaluateExpression(DDS_XMLObject *element, DDS_ExpressionValue *value, const char *text, int report,
+                       DDS_Long line, DDS_XMLContext *context)
+{
     DDS_ExpressionEvaluator *evaluator = DDS_ExpressionEvaluator_new(DDS_XMLTypeCode_get_const_value, element, report);
     if (evaluator == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "const expression evaluator");
@@ -1338,9 +1693,6 @@ int DDS_XMLObject_evaluate_expression(DDS_XMLObject *element, DDS_ExpressionValu
     const int rc = DDS_ExpressionEvaluator_evaluate(evaluator, value, text);
     DDS_ExpressionEvaluator_delete(evaluator);
     if (rc == DDS_EXPRESSION_RESULT_OK) {
-        if (ddsxml::tagIs(element, "const")) {
-            reinterpret_cast<DDS_XMLConst *>(element)->resolved = 1;
-        }
         return rc;
     }
     if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED && !report) {
@@ -1355,6 +1707,95 @@ int DDS_XMLObject_evaluate_expression(DDS_XMLObject *element, DDS_ExpressionValu
     }
     return rc;
 }
+
+// The integer values a const of the given type may hold; FALSE for a type without such a range
+// (floating point, strings, unknown names).
+bool integerRange(DDS_TCKind kind, DDS_LongLong *min, DDS_UnsignedLongLong *max)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: *min = 0; *max = 1; return true;
+    case DDS_TK_OCTET: *min = 0; *max = 255; return true;
+    case DDS_TK_CHAR: *min = -128; *max = 255; return true;
+    case DDS_TK_SHORT: *min = -32768; *max = 32767; return true;
+    case DDS_TK_USHORT: *min = 0; *max = 65535; return true;
+    case DDS_TK_WCHAR: *min = 0; *max = 65535; return true;
+    case DDS_TK_LONG:
+    case DDS_TK_ENUM: *min = -2147483647LL - 1; *max = 2147483647; return true;
+    case DDS_TK_ULONG: *min = 0; *max = 4294967295ULL; return true;
+    case DDS_TK_LONGLONG: *min = INT64_MIN; *max = INT64_MAX; return true;
+    case DDS_TK_ULONGLONG: *min = 0; *max = UINT64_MAX; return true;
+    default: return false;
+    }
+}
+
+bool constRange(DDS_XMLConst *self, DDS_LongLong *min, DDS_UnsignedLongLong *max)
+{
+    if (self->type == nullptr) {
+        return false;
+    }
+    if (std::strcmp(self->type, "nonBasic") == 0) {
+        DDS_XMLObject *found = self->non_basic_type_name != nullptr
+                                       ? VOXXMLObject_lookUp(&self->base, self->non_basic_type_name)
+                                       : nullptr;
+        if (found == nullptr || !DDS_XMLTypeCode_is_type_tag(found->tagName)) {
+            return false;
+        }
+        const DDS_TypeCode *tc = reinterpret_cast<DDS_XMLTypeCode *>(found)->type_code;
+        if (tc != nullptr && DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ALIAS) {
+            tc = DDS_TypeCode_get_content_no_alias(tc);
+        }
+        return tc != nullptr && integerRange(DDS_TypeCode_kind(tc, nullptr), min, max);
+    }
+    // int8 shares the octet TypeCode but holds signed values.
+    if (std::strcmp(self->type, "int8") == 0) {
+        *min = -128;
+        *max = 127;
+        return true;
+    }
+    const DDS_TypeCode *tc = primitiveOf(self->type);
+    return tc != nullptr && integerRange(DDS_TypeCode_kind(tc, nullptr), min, max);
+}
+
+// A const's value: evaluated, then checked against the range of the const's type.
+int evaluateConst(DDS_XMLConst *self, DDS_ExpressionValue *value, const char *text, int report, DDS_Long line,
+                  DDS_XMLContext *context)
+{
+    const int rc = evaluateExpression(&self->base, value, text, report, line, context);
+    if (rc != DDS_EXPRESSION_RESULT_OK) {
+        return rc;
+    }
+    DDS_LongLong min = 0;
+    DDS_UnsignedLongLong max = 0;
+    if (!constRange(self, &min, &max)) {
+        return rc;
+    }
+    bool inRange = true;
+    if (value->kind == DDS_TK_LONGLONG) {
+        inRange = value->value.ll >= min &&
+                  (value->value.ll < 0 || static_cast<DDS_UnsignedLongLong>(value->value.ll) <= max);
+    } else if (value->kind == DDS_TK_ULONGLONG) {
+        inRange = value->value.ull <= max;
+    }
+    if (!inRange) {
+        if (value->kind == DDS_TK_LONGLONG) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                     "At Line: %d. Value %lld of const '%s' is outside the range of its type '%s'.\n",
+                                     static_cast<int>(line), static_cast<long long>(value->value.ll),
+                                     self->base.name != nullptr ? self->base.name : "", self->type);
+        } else {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                     "At Line: %d. Value %llu of const '%s' is outside the range of its type '%s'.\n",
+                                     static_cast<int>(line), static_cast<unsigned long long>(value->value.ull),
+                                     self->base.name != nullptr ? self->base.name : "", self->type);
+        }
+        return DDS_EXPRESSION_RESULT_ERROR;
+    }
+    return rc;
+}
+
+}  // namespace
+
+extern "C" {
 
 int DDS_XMLTypeCode_get_const_value(DDS_ExpressionEvaluator *evaluator, DDS_ExpressionValue *value, const char *name,
                                     void *param)

@@ -32,7 +32,16 @@ struct DDS_XMLTypeCode {
     DDS_Boolean *explicit_ids;
     DDS_Long explicit_id_capacity;
     DDS_Long last_member_id;
+    /* Levels of named types below this one (members, base, aliased type): 0 for a type made of
+     * basic types only. Kept at most DDS_XML_TYPE_NESTING_MAX while the document is read. */
+    DDS_Long nesting_depth;
+    /* Names and ids of the type's members while the document is read (made on first use), so that
+     * each new member is checked against them in constant time. */
+    void *member_index;
 };
+
+/* Deepest nesting of named types a document may define. */
+#define DDS_XML_TYPE_NESTING_MAX 64
 
 struct DDS_XMLModule {
     DDS_XMLObject base;
@@ -58,6 +67,8 @@ struct DDS_XMLEnum {
     struct DDS_XMLEnum *next;
     struct DDS_XMLEnum *prev;
     DDS_Long next_value;
+    /* The last enumerator took the largest value: the next one needs a value of its own. */
+    DDS_Boolean next_value_exhausted;
 };
 
 /* The enums declared in a types container, in declaration order. */

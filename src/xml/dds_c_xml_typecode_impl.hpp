@@ -47,6 +47,13 @@ struct DDS_XMLModule *parentModule(DDS_XMLObject *parent);
 bool readAutoid(const char *method, const char **attr, DDS_XMLObject *parent, DDS_Long *out, DDS_XMLContext *context);
 // Extensibility kind the factory takes for a set of annotation flags.
 DDS_ExtensibilityKind extensibilityOf(DDS_UnsignedLong flags);
+// Adds an enumerator to the enum of self, its name checked against the element's member index.
+DDS_Long addIndexedEnumerator(DDS_XMLTypeCode *self, const char *name, DDS_Long ordinal, DDS_ExceptionCode_t *ex);
+// Records that owner uses the type element `used` (a member's type, the base, the aliased type):
+// owner's nesting depth becomes at least one more than used's. A depth past
+// DDS_XML_TYPE_NESTING_MAX is refused (logged with the line); elements that are not types are
+// ignored.
+bool nestType(DDS_XMLTypeCode *owner, const DDS_XMLObject *used, int line);
 // Duplicates text on the tracked heap (NULL stays NULL); FALSE when the copy fails.
 bool copyText(char **out, const char *text);
 

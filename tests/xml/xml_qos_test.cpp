@@ -268,6 +268,64 @@ TEST_F(XmlQosTest, BadDocumentsAreRefusedWithTheirMessageAndLine)
     }
 }
 
+// Walks through bases stop at 64 levels: a longer chain, by attribute or listed, of profiles or
+// of elements, fails the document where it is written instead of leaving every QoS taken from it
+// to fall back to the defaults.
+TEST_F(XmlQosTest, InheritanceChainsDeeperThanTheWalkAreRefused)
+{
+    struct Chain {
+        const char *name;
+        std::string (*link)(int i);  // element i, based on element i - 1
+    };
+    const Chain chains[] = {
+            {"profiles by attribute",
+             [](int i) {
+                 return "<qos_profile name=\"P" + std::to_string(i) + "\" base_name=\"P" + std::to_string(i - 1) + "\"/>\n";
+             }},
+            {"profiles by list",
+             [](int i) {
+                 return "<qos_profile name=\"P" + std::to_string(i) + "\"><base_name><element>P" + std::to_string(i - 1) +
+                        "</element></base_name></qos_profile>\n";
+             }},
+            {"writer elements",
+             [](int i) {
+                 return "<qos_profile name=\"P" + std::to_string(i) + "\"><datawriter_qos base_name=\"P" +
+                        std::to_string(i - 1) + "\"/></qos_profile>\n";
+             }},
+    };
+    for (const Chain &chain : chains) {
+        for (const int links : {64, 65}) {
+            std::string text = "<dds><qos_library name=\"L\"><qos_profile name=\"P0\"><datawriter_qos><history>"
+                               "<kind>KEEP_LAST_HISTORY_QOS</kind><depth>7</depth></history></datawriter_qos>"
+                               "</qos_profile>\n";
+            for (int i = 1; i <= links; ++i) {
+                text += chain.link(i);
+            }
+            text += "</qos_library></dds>";
+            testsupport::LogCapture log;
+            DDS_XMLObject *root = parse(text.c_str());
+            if (links <= 64) {
+                ASSERT_NE(root, nullptr) << chain.name << " " << links << ": " << log.joined();
+                DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+                const std::string last = "L::P" + std::to_string(links);
+                DDS_XMLQos *writer = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                        DDS_XMLObject_lookup(root, last.c_str()), DDS_XML_DATAWRITER_QOS, nullptr, &failed);
+                ASSERT_NE(writer, nullptr) << chain.name;
+                EXPECT_EQ(writer->qos.history.depth, 7) << chain.name;
+                DDS_XMLParser_free_dom(parser_, root);
+            } else {
+                EXPECT_EQ(root, nullptr) << chain.name;
+                if (root != nullptr) {
+                    DDS_XMLParser_free_dom(parser_, root);
+                }
+                EXPECT_TRUE(log.contains("Inheritance chain too deep at line 66: '") &&
+                            log.contains("inherits through more than 64 levels via the base object"))
+                        << chain.name << ": " << log.joined();
+            }
+        }
+    }
+}
+
 TEST_F(XmlQosTest, BasesListedTwiceAtEveryLevelAreRefusedInsteadOfWalkedForEver)
 {
     // Each profile lists the previous one twice: the walk doubles at every level.

@@ -350,6 +350,60 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"bit bound zero", "<bitset name=\"B\" bitBound=\"0\"/>", "invalid bitBound"},
             {"self-referencing constant", "<const name=\"C\" type=\"long\" value=\"C + 1\"/>",
              "error evaluating const expression"},
+            // Types of no finite size: holding themselves by value, directly or through others.
+            {"struct holding itself", "<struct name=\"S\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"S\"/></struct>",
+             "type 'S' holds itself by value"},
+            {"struct holding an array of itself",
+             "<struct name=\"S\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"S\" arrayDimensions=\"2\"/></struct>",
+             "type 'S' holds itself by value"},
+            {"struct its own base", "<struct name=\"S\" baseType=\"S\"><member name=\"a\" type=\"long\"/></struct>",
+             "type 'S' holds itself by value (through its members or bases)"},
+            {"mutual bases", "<struct name=\"A\" baseType=\"B\"><member name=\"a\" type=\"long\"/></struct>\n"
+                             "<struct name=\"B\" baseType=\"A\"><member name=\"b\" type=\"long\"/></struct>",
+             "holds itself by value (through its members or bases)"},
+            {"mutual members", "<struct name=\"A\"><member name=\"b\" type=\"nonBasic\" nonBasicTypeName=\"B\"/></struct>\n"
+                               "<struct name=\"B\"><member name=\"a\" type=\"nonBasic\" nonBasicTypeName=\"A\"/></struct>",
+             "holds itself by value (through its members or bases)"},
+            {"mutual members through an array and a union",
+             "<struct name=\"A\"><member name=\"u\" type=\"nonBasic\" nonBasicTypeName=\"U\" arrayDimensions=\"3\"/></struct>\n"
+             "<union name=\"U\"><discriminator type=\"long\"/><case><caseDiscriminator value=\"1\"/>"
+             "<member name=\"a\" type=\"nonBasic\" nonBasicTypeName=\"A\"/></case></union>",
+             "holds itself by value (through its members or bases)"},
+            {"struct holding itself through a typedef",
+             "<typedef name=\"T\" type=\"nonBasic\" nonBasicTypeName=\"S\"/>\n"
+             "<struct name=\"S\"><member name=\"t\" type=\"nonBasic\" nonBasicTypeName=\"T\"/></struct>",
+             "holds itself by value (through its members or bases)"},
+            {"valuetype deriving from a struct holding it",
+             "<valuetype name=\"V\" baseClass=\"W\"><member name=\"a\" type=\"long\"/></valuetype>\n"
+             "<valuetype name=\"W\"><member name=\"v\" type=\"nonBasic\" nonBasicTypeName=\"V\"/></valuetype>",
+             "holds itself by value (through its members or bases)"},
+            // A const's value must fit its type, however it is reached.
+            {"long const past its range", "<const name=\"C\" type=\"long\" value=\"2147483647 + 1\"/>",
+             "Value 2147483648 of const 'C' is outside the range of its type 'long'"},
+            {"long const below its range", "<const name=\"C\" type=\"long\" value=\"-2147483647 - 2\"/>",
+             "Value -2147483649 of const 'C' is outside the range of its type 'long'"},
+            {"short const", "<const name=\"C\" type=\"short\" value=\"32768\"/>", "outside the range"},
+            {"unsigned short const", "<const name=\"C\" type=\"unsignedShort\" value=\"65536\"/>",
+             "outside the range"},
+            {"unsigned long const", "<const name=\"C\" type=\"unsignedLong\" value=\"4294967296\"/>",
+             "outside the range"},
+            {"octet const", "<const name=\"C\" type=\"octet\" value=\"256\"/>", "outside the range"},
+            {"boolean const", "<const name=\"C\" type=\"boolean\" value=\"2\"/>", "outside the range"},
+            {"char const", "<const name=\"C\" type=\"char\" value=\"256\"/>", "outside the range"},
+            {"wchar const", "<const name=\"C\" type=\"wchar\" value=\"65536\"/>", "outside the range"},
+            {"long long const", "<const name=\"C\" type=\"longLong\" value=\"9223372036854775807 + 1\"/>",
+             "sum overflows"},
+            {"unsigned long long const", "<const name=\"C\" type=\"unsignedLongLong\" value=\"-1\"/>",
+             "negative unsigned value"},
+            {"const through a typedef", "<typedef name=\"T\" type=\"short\"/>"
+                                        "<const name=\"C\" type=\"nonBasic\" nonBasicTypeName=\"T\" value=\"40000\"/>",
+             "outside the range of its type 'nonBasic'"},
+            {"const through a later typedef", "<const name=\"C\" type=\"nonBasic\" nonBasicTypeName=\"T\" value=\"256\"/>"
+                                              "<typedef name=\"T\" type=\"octet\"/>",
+             "outside the range of its type 'nonBasic'"},
+            {"const from a later const", "<const name=\"C\" type=\"short\" value=\"D * 2\"/>"
+                                         "<const name=\"D\" type=\"long\" value=\"20000\"/>",
+             "Value 40000 of const 'C' is outside the range"},
             {"deep nesting", "<const name=\"C\" type=\"long\" value=\"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))\"/>",
              "expression nested too deeply"},
     };
@@ -407,6 +461,29 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(v));
     // Mutually recursive structs keep their placeholders without failing the document.
     EXPECT_TRUE(DDS_TypeCode_has_unresolved_symbols(typeOf(root_, "R1")));
+}
+
+// Recursion through a sequence or an external member refers to the type instead of holding it:
+// such documents are still read, however the recursion is spelled.
+TEST_F(XmlTypesTest, RecursionThroughSequencesOrExternalMembersIsKept)
+{
+    const char *const DOCUMENTS[] = {
+            "<struct name=\"S\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"S\" sequenceMaxLength=\"4\"/></struct>",
+            "<struct name=\"S\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"S\" external=\"true\"/></struct>",
+            "<struct name=\"S\"><member name=\"s\" type=\"nonBasic\" nonBasicTypeName=\"S\" sequenceMaxLength=\"4\" "
+            "arrayDimensions=\"2\"/></struct>",
+            "<struct name=\"A\"><member name=\"b\" type=\"nonBasic\" nonBasicTypeName=\"B\" external=\"true\"/></struct>"
+            "<struct name=\"B\"><member name=\"a\" type=\"nonBasic\" nonBasicTypeName=\"A\"/></struct>",
+            "<typedef name=\"L\" type=\"nonBasic\" nonBasicTypeName=\"S\" sequenceMaxLength=\"-1\"/>"
+            "<struct name=\"S\"><member name=\"l\" type=\"nonBasic\" nonBasicTypeName=\"L\"/></struct>",
+    };
+    for (const char *body : DOCUMENTS) {
+        DDS_XMLObject *root = parse(std::string("<dds><types>") + body + "</types></dds>");
+        EXPECT_NE(root, nullptr) << body;
+        if (root != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root);
+        }
+    }
 }
 
 TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
@@ -493,15 +570,13 @@ TEST(XmlExpressionTest, EvaluatesTheGrammarAndRefusesBadText)
     DDS_ExpressionEvaluator *e = DDS_ExpressionEvaluator_new(nullptr, nullptr, 1);
     DDS_ExpressionValue v{};
     v.kind = DDS_TK_ULONGLONG;
-    EXPECT_EQ(DDS_ExpressionEvaluator_evaluate(e, &v, "-1"), DDS_EXPRESSION_RESULT_OK);
+    EXPECT_EQ(DDS_ExpressionEvaluator_evaluate(e, &v, "18446744073709551614 + 1"), DDS_EXPRESSION_RESULT_OK);
     EXPECT_EQ(v.value.ull, ~0ULL);
+    EXPECT_EQ(DDS_ExpressionEvaluator_evaluate(e, &v, "1 << 63"), DDS_EXPRESSION_RESULT_OK);
+    EXPECT_EQ(v.value.ull, 1ULL << 63);
     v.kind = DDS_TK_DOUBLE;
     EXPECT_EQ(DDS_ExpressionEvaluator_evaluate(e, &v, "1e3"), DDS_EXPRESSION_RESULT_OK);
     EXPECT_DOUBLE_EQ(v.value.d, 1000.0);
-    v.kind = DDS_TK_LONGLONG;
-    const char *const SMALLEST = "(-9223372036854775807 - 1) / -1";
-    EXPECT_EQ(DDS_ExpressionEvaluator_evaluate(e, &v, SMALLEST), DDS_EXPRESSION_RESULT_OK);
-    EXPECT_EQ(v.value.ll, -9223372036854775807LL - 1);
 
     struct Bad {
         const char *text;
@@ -514,7 +589,21 @@ TEST(XmlExpressionTest, EvaluatesTheGrammarAndRefusesBadText)
                        {"1.0/1e-20", DDS_TK_DOUBLE, "Division error"},      {"5.0%2.0", DDS_TK_DOUBLE, "Modulo error"},
                        {"", DDS_TK_LONGLONG, "empty expression"},           {"()", DDS_TK_LONGLONG, "empty parenthesis"},
                        {"(1", DDS_TK_LONGLONG, "expected ')'"},             {"1 < 2", DDS_TK_LONGLONG, "expected '<'"},
-                       {"~1.0", DDS_TK_DOUBLE, "invalid bitflip operator"}};
+                       {"~1.0", DDS_TK_DOUBLE, "invalid bitflip operator"},
+                       // Integer results that do not fit the 64-bit kind, even in between, are
+                       // refused instead of wrapping.
+                       {"9223372036854775807 + 1 - 1", DDS_TK_LONGLONG, "sum overflows"},
+                       {"-9223372036854775807 - 2 + 1", DDS_TK_LONGLONG, "difference overflows"},
+                       {"4294967296 * 4294967296 / 4294967296", DDS_TK_LONGLONG, "product overflows"},
+                       {"(-9223372036854775807 - 1) / -1", DDS_TK_LONGLONG, "quotient overflows"},
+                       {"-(-9223372036854775807 - 1)", DDS_TK_LONGLONG, "negation overflows"},
+                       {"1 << 63", DDS_TK_LONGLONG, "left shift overflows"},
+                       {"3 << 63", DDS_TK_ULONGLONG, "left shift overflows"},
+                       {"1 << 64", DDS_TK_ULONGLONG, "shift count outside 0..63"},
+                       {"8 >> -1", DDS_TK_LONGLONG, "shift count outside 0..63"},
+                       {"-1", DDS_TK_ULONGLONG, "negative unsigned value"},
+                       {"0 - 1", DDS_TK_ULONGLONG, "difference overflows"},
+                       {"18446744073709551615 + 1", DDS_TK_ULONGLONG, "sum overflows"}};
     for (const Bad &b : BAD) {
         testsupport::LogCapture capture;
         v.kind = b.kind;
