@@ -1066,6 +1066,7 @@ struct Deserializer {
     bool readDHeader(const char **end);
     enum class Body { Malformed, Passed, Open };
     Body openBody(Extensibility ext, bool skip, const char **end);
+    bool dataEnded() const;
     void *optionalStorage(const MemberRef &ref, void *owner);
     void releaseOptional(const MemberRef &ref, void *owner);
 };
@@ -1093,6 +1094,26 @@ Deserializer::Body Deserializer::openBody(Extensibility ext, bool skip, const ch
                                                                                                        : Body::Malformed;
     }
     return Body::Open;
+}
+
+// Whether an undelimited sample has ended: nothing is left, or only fewer than four zero octets
+// that bring the stream to a multiple of four (the padding a writer adds at the end of its data).
+// A trailing member that was really written there would be zero-valued and read as such anyway.
+bool Deserializer::dataEnded() const
+{
+    const uint32_t remainder = VOXCdrStream_getRemainder(s);
+    if (remainder == 0) {
+        return true;
+    }
+    if (remainder >= 4 || (s->_currentPosition - s->_relativeBuffer + remainder) % 4 != 0) {
+        return false;
+    }
+    for (uint32_t i = 0; i < remainder; ++i) {
+        if (s->_currentPosition[i] != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A string or wide string into a slot reached through callbacks: the same checks as the stream's
@@ -1810,7 +1831,17 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
         });
     }
     if (end == nullptr) {
+        // Appendable in XCDR1 has no delimiter: a sample of an older version of the type (fewer
+        // trailing members) ends with the data; the members it lacks keep their initial value.
+        // Only the sample's own type can end so (a nested one is followed by other data), and
+        // never before its first member nor before a key (every version has the keys).
+        const bool mayEnd = ext == Extensibility::Appendable && depth == 0;
+        bool first = true;
         for (const MemberRef &ref : members) {
+            if (mayEnd && !first && ref.member->_memberFlags != VOX_CDR_MEMBER_FLAG_KEY && dataEnded()) {
+                break;
+            }
+            first = false;
             if (!member(ref, v, skip, depth + 1)) {
                 return false;
             }

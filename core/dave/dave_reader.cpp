@@ -198,6 +198,7 @@ int32_t policyIdOf(uint32_t incompatibleBit)
     case disc::kIncompatibleLatencyBudget: return DAVE_QOS_POLICY_ID_LATENCYBUDGET;
     case disc::kIncompatibleDestinationOrder: return DAVE_QOS_POLICY_ID_DESTINATIONORDER;
     case disc::kIncompatibleDataRepresentation: return DAVE_QOS_POLICY_ID_DATA_REPRESENTATION;
+    case disc::kIncompatibleTypeConsistency: return DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY;
     default: return 0;
     }
 }
@@ -2829,7 +2830,7 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     for (int32_t id : {DAVE_QOS_POLICY_ID_RELIABILITY, DAVE_QOS_POLICY_ID_OWNERSHIP, DAVE_QOS_POLICY_ID_PRESENTATION,
                        DAVE_QOS_POLICY_ID_LIVELINESS, DAVE_QOS_POLICY_ID_DURABILITY, DAVE_QOS_POLICY_ID_DEADLINE,
                        DAVE_QOS_POLICY_ID_LATENCYBUDGET, DAVE_QOS_POLICY_ID_DESTINATIONORDER,
-                       DAVE_QOS_POLICY_ID_DATA_REPRESENTATION}) {
+                       DAVE_QOS_POLICY_ID_DATA_REPRESENTATION, DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY}) {
         reader->incompatibleStatus.policies[slot++].policyId = id;
     }
     DAVEPsEndpointProperty property{topicName, typeName, reader->entityName.c_str()};

@@ -196,10 +196,12 @@ struct DAVEReaderLivelinessChangedStatus {
     struct DAVEInstanceHandle lastPublicationHandle;
 };
 
-/* Nine {core policy id, count} slots: reliability, ownership, presentation, liveliness,
- * durability, deadline, latency budget, destination order, and a ninth (data representation). */
-#define DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT 9
+/* Ten {core policy id, count} slots: reliability, ownership, presentation, liveliness,
+ * durability, deadline, latency budget, destination order, data representation and type
+ * consistency (a type the reader cannot take under its type-consistency policy). */
+#define DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT 10
 #define DAVE_QOS_POLICY_ID_DATA_REPRESENTATION 32
+#define DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY 30
 
 struct DAVERequestedIncompatibleQosStatus {
     int32_t totalCount;

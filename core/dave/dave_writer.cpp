@@ -192,6 +192,7 @@ uint32_t incompatibleSlot(uint32_t bit, int32_t *policyId)
             {disc::kIncompatibleDestinationOrder, DAVE_QOS_POLICY_ID_DESTINATIONORDER},
             {disc::kIncompatiblePresentation, DAVE_QOS_POLICY_ID_PRESENTATION},
             {disc::kIncompatibleDataRepresentation, DAVE_QOS_POLICY_ID_DATA_REPRESENTATION},
+            {disc::kIncompatibleTypeConsistency, DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY},
     };
     for (uint32_t i = 0; i < DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT; ++i) {
         if (table[i].bit == bit) {

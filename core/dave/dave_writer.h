@@ -173,12 +173,16 @@ struct DAVEOfferedDeadlineMissedStatus {
     struct DAVEInstanceHandle lastInstanceHandle;
 };
 
-/* Nine {core policy id, count} slots, one per policy that can be incompatible, in this order:
+/* Ten {core policy id, count} slots, one per policy that can be incompatible, in this order:
  * reliability, durability, deadline, latency budget, liveliness, ownership, destination order,
- * presentation, data representation. */
-#define DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT 9
+ * presentation, data representation, type consistency (a type the reader cannot take under its
+ * type-consistency policy). */
+#define DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT 10
 #ifndef DAVE_QOS_POLICY_ID_DATA_REPRESENTATION
 #define DAVE_QOS_POLICY_ID_DATA_REPRESENTATION 32
+#endif
+#ifndef DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY
+#define DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY 30
 #endif
 
 struct DAVEOfferedIncompatibleQosStatus {

@@ -6,6 +6,7 @@
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
+#include "redevadi/qos/dds_c_qos_representation.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "subscription/dds_c_subscription_local.hpp"
 
@@ -60,6 +61,12 @@ DDS_ReturnCode_t DDS_DataReaderQos_from_presentation_qos(DDS_DataReaderQos *self
     }
     DDS_DataReaderResourceLimitsQosPolicy_from_presentation_qos_policy(&self->reader_resource_limits,
                                                                        &core->readerResourceLimits);
+    result = DDS_TypeConsistencyEnforcementQosPolicy_from_presentation_qos_policy(&self->type_consistency,
+                                                                                  &core->typeConsistency);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "type_consistency");
+        return result;
+    }
     return DDS_RETCODE_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
+#include "redevadi/qos/dds_c_qos_representation.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 
@@ -41,6 +42,10 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
             {"user_data", DDS_UserDataQosPolicy_to_presentation_qos_policy(&mutableSelf.user_data, &core->userData) == 0
                                   ? DDS_RETCODE_OK
                                   : DDS_RETCODE_ERROR},
+            /* AUTO allows coercion: a reader takes the samples of any writer whose type is
+             * assignable to its own. */
+            {"type_consistency", DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(
+                                         &self->type_consistency, &core->typeConsistency, 0)},
     };
     for (const Step &step : steps) {
         if (step.result != DDS_RETCODE_OK) {

@@ -60,11 +60,13 @@ void fromCore(DDS_SubscriptionMatchedStatus &out, const DAVESubscriptionMatchedS
 }
 
 /* The policies the core found incompatible, by the application's policy ids (the core numbers
- * them alike but for data representation). False when the list cannot be sized. */
+ * them alike but for data representation and type consistency). False when the list cannot be
+ * sized. */
 bool fromCore(DDS_RequestedIncompatibleQosStatus &out, const DAVERequestedIncompatibleQosStatus &in)
 {
     const auto toDds = [](int32_t id) {
         return id == DAVE_QOS_POLICY_ID_DATA_REPRESENTATION ? DDS_DATA_REPRESENTATION_QOS_POLICY_ID
+               : id == DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY  ? DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID
                                                             : static_cast<DDS_QosPolicyId_t>(id);
     };
     out.total_count = in.totalCount;

@@ -73,18 +73,20 @@ DDS_ReturnCode_t toCore(const DDS_SubscriptionMatchedStatus &in, DAVESubscriptio
 }
 
 /* The core keeps one slot per policy it checks, in a fixed order; each policy of the list goes to
- * its slot (the core numbers them alike but for data representation). A policy without a slot is
- * left out, with a message. */
+ * its slot (the core numbers them alike but for data representation and type consistency). A
+ * policy without a slot is left out, with a message. */
 DDS_ReturnCode_t toCore(const DDS_RequestedIncompatibleQosStatus &in, DAVERequestedIncompatibleQosStatus *out)
 {
     static constexpr int32_t kSlots[DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT] = {
             DAVE_QOS_POLICY_ID_RELIABILITY,   DAVE_QOS_POLICY_ID_OWNERSHIP,        DAVE_QOS_POLICY_ID_PRESENTATION,
             DAVE_QOS_POLICY_ID_LIVELINESS,    DAVE_QOS_POLICY_ID_DURABILITY,       DAVE_QOS_POLICY_ID_DEADLINE,
             DAVE_QOS_POLICY_ID_LATENCYBUDGET, DAVE_QOS_POLICY_ID_DESTINATIONORDER, DAVE_QOS_POLICY_ID_DATA_REPRESENTATION,
+            DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY,
     };
     const auto toCoreId = [](DDS_QosPolicyId_t id) {
-        return id == DDS_DATA_REPRESENTATION_QOS_POLICY_ID ? DAVE_QOS_POLICY_ID_DATA_REPRESENTATION
-                                                           : static_cast<int32_t>(id);
+        return id == DDS_DATA_REPRESENTATION_QOS_POLICY_ID           ? DAVE_QOS_POLICY_ID_DATA_REPRESENTATION
+               : id == DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID ? DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY
+                                                                      : static_cast<int32_t>(id);
     };
     out->totalCount = in.total_count;
     out->totalCountChange = in.total_count_change;

@@ -53,4 +53,56 @@ TEST(DataReaderQosPresentation, PoliciesComeBackAsTheyWent)
     DDS_DataReaderQos_finalize(&qos);
 }
 
+/* The type-consistency policy reaches the core reader as the application set it (AUTO as allow
+ * coercion), flags included, and comes back from it. */
+TEST(DataReaderQosPresentation, TypeConsistencyReachesTheCore)
+{
+    struct Case {
+        DDS_TypeConsistencyKind kind;
+        int32_t coreKind;
+        DDS_TypeConsistencyKind back;
+        bool flags;
+    };
+    const Case cases[] = {
+        {DDS_AUTO_TYPE_COERCION, 1, DDS_ALLOW_TYPE_COERCION, false},
+        {DDS_ALLOW_TYPE_COERCION, 1, DDS_ALLOW_TYPE_COERCION, true},
+        {DDS_DISALLOW_TYPE_COERCION, 0, DDS_DISALLOW_TYPE_COERCION, true},
+    };
+    for (const Case &c : cases) {
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        qos.type_consistency.kind = c.kind;
+        if (c.flags) {
+            qos.type_consistency.ignore_sequence_bounds = DDS_BOOLEAN_FALSE;
+            qos.type_consistency.ignore_string_bounds = DDS_BOOLEAN_FALSE;
+            qos.type_consistency.ignore_member_names = DDS_BOOLEAN_TRUE;
+            qos.type_consistency.prevent_type_widening = DDS_BOOLEAN_TRUE;
+            qos.type_consistency.force_type_validation = DDS_BOOLEAN_TRUE;
+        }
+        DAVEPsReaderQos core;
+        ASSERT_EQ(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK) << c.kind;
+        EXPECT_EQ(core.typeConsistency.kind, c.coreKind) << c.kind;
+        EXPECT_EQ(core.typeConsistency.ignoreSequenceBounds, c.flags ? 0 : 1) << c.kind;
+        EXPECT_EQ(core.typeConsistency.ignoreStringBounds, c.flags ? 0 : 1) << c.kind;
+        EXPECT_EQ(core.typeConsistency.ignoreMemberNames, c.flags ? 1 : 0) << c.kind;
+        EXPECT_EQ(core.typeConsistency.preventTypeWidening, c.flags ? 1 : 0) << c.kind;
+        EXPECT_EQ(core.typeConsistency.forceTypeValidation, c.flags ? 1 : 0) << c.kind;
+
+        DDS_DataReaderQos back;
+        DDS_DataReaderQos_initialize(&back);
+        ASSERT_EQ(DDS_DataReaderQos_from_presentation_qos(&back, &core), DDS_RETCODE_OK);
+        EXPECT_EQ(back.type_consistency.kind, c.back);
+        EXPECT_EQ(back.type_consistency.prevent_type_widening, c.flags ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+        DDS_DataReaderQos_finalize(&back);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+    /* A kind out of range is refused. */
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    qos.type_consistency.kind = static_cast<DDS_TypeConsistencyKind>(7);
+    DAVEPsReaderQos core;
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
 }  // namespace

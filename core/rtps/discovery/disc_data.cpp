@@ -496,7 +496,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         addSequence(list, little, rtps::kPidDataRepresentation, q.dataRepresentations,
                     [](ValueWriter &v, int16_t id) { v.w().u16(static_cast<uint16_t>(id)); });
     }
-    if (!data.isWriter() && !(q.typeConsistency == TypeConsistency{})) {
+    /* Always announced for a reader, defaults included: a peer whose own default differs
+     * judges the match by what this reader enforces, not by its guess of it. */
+    if (!data.isWriter()) {
         addTypeConsistency(list, little, q.typeConsistency);
     }
     if (!data.isWriter() && q.acknowledgment != AcknowledgmentKind::Protocol) {

@@ -117,10 +117,19 @@ TEST_F(Interpreter, RoundTripsEveryExtensibilityInBothVersions)
             } else {
                 EXPECT_EQ(nullptr, out.opt);
             }
-            // Every truncation fails cleanly.
+            // Every truncation fails cleanly, but that of an appendable type in XCDR1 where a
+            // member after the key starts: undelimited, it is a sample of an older version of
+            // the type, without the members from there on (OlderAppendableXcdr1SamplesEndEarly).
+            const bool undelimitedAppendable = c.flags == 0 && c.encapsulation == VOX_CDR_ENCAPSULATION_ID_CDR_BE;
             for (uint32_t cut = 0; cut < bytes.size(); ++cut) {
                 Sample partial {};
-                EXPECT_FALSE(deserialize(bytes, c.encapsulation, &partial, cut)) << cut;
+                const bool read = deserialize(bytes, c.encapsulation, &partial, cut);
+                if (undelimitedAppendable && read) {
+                    EXPECT_EQ(42, partial.id) << cut;
+                    EXPECT_TRUE(cut == 4 || (present && cut == 12) || (!present && cut == 8)) << cut;
+                } else {
+                    EXPECT_FALSE(read) << cut;
+                }
                 release(partial);
             }
             VOXCdrStream skip;
@@ -133,6 +142,60 @@ TEST_F(Interpreter, RoundTripsEveryExtensibilityInBothVersions)
         }
         VOXXCdrInterpreterPrograms_finalize(&programs);
     }
+}
+
+/* An appendable sample in XCDR1 carries no delimiter: one of an older version of the type, without
+ * trailing members, ends with the data, padding to four octets included, and the members it lacks
+ * keep their initial value; one of a newer version has its extra trailing members ignored. Data
+ * that is neither (a cut inside a member, octets left that are not padding, no key) is refused. */
+TEST_F(Interpreter, OlderAppendableXcdr1SamplesEndEarly)
+{
+    use(0);
+    // id 42, optional member absent (parameter header of length 0), name "hi".
+    const std::vector<unsigned char> full = {0, 0, 0, 42, 0, 2, 0, 0, 0, 0, 0, 3, 'h', 'i', 0};
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        bool accepted;
+        const char *name;  // expected name, nullptr when it keeps its initial value
+    };
+    const Case cases[] = {
+        {"whole", full, true, "hi"},
+        {"whole, padded to four", {0, 0, 0, 42, 0, 2, 0, 0, 0, 0, 0, 3, 'h', 'i', 0, 0}, true, "hi"},
+        {"a newer version's trailing member", {0, 0, 0, 42, 0, 2, 0, 0, 0, 0, 0, 3, 'h', 'i', 0, 0, 0, 0, 0, 9}, true,
+         "hi"},
+        {"key only", {0, 0, 0, 42}, true, nullptr},
+        {"key and optional member", {0, 0, 0, 42, 0, 2, 0, 0}, true, nullptr},
+        {"key, optional member and padding", {0, 0, 0, 42, 0, 2, 0, 0, 0, 0}, false, nullptr},
+        {"cut inside the name", {0, 0, 0, 42, 0, 2, 0, 0, 0, 0, 0, 3, 'h'}, false, nullptr},
+        {"octets that are not padding", {0, 0, 0, 42, 0, 2, 0, 0, 7}, false, nullptr},
+        {"nothing, not even the key", {}, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> bytes(c.bytes.begin(), c.bytes.end());
+        bytes.reserve(1);
+        Sample out {};
+        const bool read = deserialize(bytes, VOX_CDR_ENCAPSULATION_ID_CDR_BE, &out, static_cast<uint32_t>(bytes.size()));
+        EXPECT_EQ(c.accepted, read);
+        if (read) {
+            EXPECT_EQ(42, out.id);
+            EXPECT_EQ(nullptr, out.opt);
+            if (c.name != nullptr) {
+                EXPECT_STREQ(c.name, out.name);
+            } else {
+                EXPECT_EQ(nullptr, out.name);
+            }
+        }
+        release(out);
+    }
+    // A final type has every member in every sample.
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+    use(VOX_CDR_TYPECODE_FLAG_FINAL);
+    std::vector<char> keyOnly = {0, 0, 0, 42};
+    Sample out {};
+    EXPECT_FALSE(deserialize(keyOnly, VOX_CDR_ENCAPSULATION_ID_CDR_BE, &out, 4));
+    release(out);
 }
 
 TEST_F(Interpreter, Xcdr2MutableLayout)

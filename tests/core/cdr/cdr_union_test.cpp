@@ -601,9 +601,18 @@ TEST_F(Unions, NestedInStructsArraysSequencesAndUnions)
             EXPECT_STREQ("inner", out.n.u.s);
             EXPECT_EQ(bytes, serialize(&out, wire));
             EXPECT_TRUE(skips(bytes, wire));
+            // A cut fails, but one of an appendable sample in XCDR1 where a member after the key
+            // starts: that reads as a sample of an older version of the type, the key as written.
+            const bool undelimitedAppendable = extensibility == 0u && encapsulation == XCDR1_LE;
             for (size_t cut = 0; cut < bytes.size(); cut += 3) {
                 H partial {};
-                EXPECT_FALSE(deserialize(bytes, wire, &partial, cut)) << cut;
+                const bool read = deserialize(bytes, wire, &partial, cut);
+                if (undelimitedAppendable && read) {
+                    EXPECT_EQ(2, partial.k.d) << cut;
+                    EXPECT_EQ(9, partial.k.o) << cut;
+                } else {
+                    EXPECT_FALSE(read) << cut;
+                }
                 // A partly read sample can be read again and released.
                 ASSERT_TRUE(deserialize(bytes, wire, &partial));
                 release(partial);

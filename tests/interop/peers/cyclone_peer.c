@@ -890,6 +890,94 @@ static int keyed(const char *role, const char *type, int count, int domain, int 
     return rc;
 }
 
+/* "tagged": a reliable keep-all writer or reader of interop::Tagged (narrow) or
+ * interop::TaggedWide (wide) on "tagged_topic" (peer_common.h). The reader allows type coercion
+ * and ignores bounds, so that it matches writers of the other, assignable form, and member names
+ * too (not a default: a remote side can tell that it read what the reader announced). */
+static int tagged(const char *role, const char *form, int count, int domain, int timeout)
+{
+    struct peer_args a = {0, 0, 1, count, 0, domain, timeout};
+    const int wide = strcmp(form, "wide") == 0;
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, wide ? &interop_TaggedWide_desc : &interop_Tagged_desc, "tagged_topic",
+                                          NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    const int publishing = strcmp(role, "pub") == 0;
+    if (!publishing) {
+        dds_qset_type_consistency(qos, DDS_TYPE_CONSISTENCY_ALLOW_TYPE_COERCION, true, true, true, false, false);
+    }
+    dds_entity_t ep = topic < 0 ? topic
+                                : (publishing ? dds_create_writer(pp, topic, qos, NULL)
+                                              : dds_create_reader(pp, topic, qos, NULL));
+    dds_delete_qos(qos);
+    int rc = ep < 0 ? 2 : 0;
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    if (rc == 0 && publishing) {
+        while (current_matches(ep, 1) <= 0 && dds_time() < deadline) {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+        rc = current_matches(ep, 1) > 0 ? 0 : 3;
+        if (rc == 0) {
+            dds_sleepfor(DDS_MSECS(200)); /* let the reader's side see the match too */
+        }
+        for (int id = 1; rc == 0 && id <= count; ++id) {
+            char tag[32];
+            peer_tag(tag, id);
+            if (wide) {
+                interop_TaggedWide t = {id, tag, peer_weight(id)};
+                rc = dds_write(ep, &t) < 0 ? 4 : 0;
+            } else {
+                interop_Tagged t = {id, tag};
+                rc = dds_write(ep, &t) < 0 ? 4 : 0;
+            }
+        }
+        if (rc == 0 && dds_wait_for_acks(ep, DDS_SECS(timeout)) < 0) {
+            rc = 5;
+        }
+        dds_sleepfor(DDS_MSECS(500));
+    } else if (rc == 0) {
+        report_match(ep, deadline);
+        int received = 0;
+        int bad = 0;
+        int weights = 0;
+        while (received < count && dds_time() < deadline) {
+            void *samples[16] = {NULL};
+            dds_sample_info_t infos[16];
+            const int n = dds_take(ep, samples, infos, 16, 16);
+            if (n <= 0) {
+                dds_sleepfor(DDS_MSECS(5));
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!infos[i].valid_data) {
+                    continue;
+                }
+                /* Both forms begin alike. */
+                const interop_Tagged *got = samples[i];
+                char tag[32];
+                peer_tag(tag, got->id);
+                int ok = got->id == received + 1 && got->tag != NULL && strcmp(got->tag, tag) == 0;
+                if (wide) {
+                    const int32_t weight = ((const interop_TaggedWide *) samples[i])->weight;
+                    weights += weight == peer_weight(got->id) ? 1 : 0;
+                    ok = ok && (weight == 0 || weight == peer_weight(got->id));
+                }
+                bad += ok ? 0 : 1;
+                received++;
+            }
+            dds_return_loan(ep, samples, n);
+        }
+        printf("tagged received %d invalid %d weights %d\n", received, bad, weights);
+        fflush(stdout);
+        rc = bad != 0 ? 6 : received == count ? 0 : 7;
+    }
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 7 && strcmp(argv[1], "keyed") == 0) {
@@ -903,6 +991,9 @@ int main(int argc, char **argv)
     }
     if (argc == 5 && strcmp(argv[1], "announce") == 0) {
         return announce(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    }
+    if (argc == 7 && strcmp(argv[1], "tagged") == 0) {
+        return tagged(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
     }
     if (argc == 6 && strcmp(argv[1], "palette") == 0) {
         return palette(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));

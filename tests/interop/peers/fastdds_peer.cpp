@@ -892,6 +892,204 @@ int keyed(const char *role, const char *type, int count, int domain, int timeout
     return rc;
 }
 
+/* "tagged": interop::Tagged { @key long id; string tag; } or, wide, interop::TaggedWide with a
+ * trailing long weight, both appendable. Written in XCDR1 (where appendable structures are
+ * written as final ones); read from XCDR1 or XCDR2, where the delimiter bounds what is read: a
+ * trailing member the data does not hold reads as 0, one the type lacks is skipped. */
+struct Tagged {
+    int32_t id = 0;
+    std::string tag;
+    int32_t weight = 0;
+};
+
+class TaggedType : public TopicDataType {
+public:
+    explicit TaggedType(bool wide) : wide_(wide)
+    {
+        setName(wide ? "interop::TaggedWide" : "interop::Tagged");
+        m_typeSize = 4096;
+        m_isGetKeyDefined = true;
+    }
+    bool serialize(void *data, SerializedPayload_t *payload) override
+    {
+        auto *t = static_cast<Tagged *>(data);
+        std::vector<uint8_t> out = {0x00, 0x01, 0x00, 0x00};  // CDR, little endian
+        put(out, static_cast<uint32_t>(t->id));
+        put(out, static_cast<uint32_t>(t->tag.size() + 1));
+        out.insert(out.end(), t->tag.begin(), t->tag.end());
+        out.push_back(0);
+        if (wide_) {
+            while ((out.size() - 4) % 4 != 0) {
+                out.push_back(0);
+            }
+            put(out, static_cast<uint32_t>(t->weight));
+        }
+        if (out.size() > payload->max_size) {
+            return false;
+        }
+        std::memcpy(payload->data, out.data(), out.size());
+        payload->length = static_cast<uint32_t>(out.size());
+        payload->encapsulation = CDR_LE;
+        return true;
+    }
+    bool deserialize(SerializedPayload_t *payload, void *data) override
+    {
+        auto *t = static_cast<Tagged *>(data);
+        const uint8_t *b = payload->data;
+        std::size_t end = payload->length;
+        if (end < 4 || b[0] != 0) {
+            return false;
+        }
+        const uint8_t kind = b[1];
+        const bool little = (kind & 1) != 0;
+        std::size_t pos = 4;
+        uint32_t value = 0;
+        auto get = [&](uint32_t *v) {
+            pos = 4 + ((pos - 4 + 3) & ~static_cast<std::size_t>(3));
+            if (pos + 4 > end) {
+                return false;
+            }
+            *v = little ? (b[pos] | b[pos + 1] << 8 | b[pos + 2] << 16 | static_cast<uint32_t>(b[pos + 3]) << 24)
+                        : (static_cast<uint32_t>(b[pos]) << 24 | b[pos + 1] << 16 | b[pos + 2] << 8 | b[pos + 3]);
+            pos += 4;
+            return true;
+        };
+        if (kind == 0x08 || kind == 0x09) {  // delimited XCDR2
+            if (!get(&value) || value > end - pos) {
+                return false;
+            }
+            end = pos + value;
+        } else if (kind > 0x01 && kind != 0x06 && kind != 0x07) {
+            return false;
+        }
+        if (!get(&value)) {
+            return false;
+        }
+        t->id = static_cast<int32_t>(value);
+        if (!get(&value) || value == 0 || value > end - pos || b[pos + value - 1] != 0) {
+            return false;
+        }
+        t->tag.assign(reinterpret_cast<const char *>(b + pos), value - 1);
+        pos += value;
+        t->weight = 0;
+        if (wide_ && get(&value)) {
+            t->weight = static_cast<int32_t>(value);
+        }
+        return true;
+    }
+    std::function<uint32_t()> getSerializedSizeProvider(void *data) override
+    {
+        return [data]() -> uint32_t {
+            return static_cast<uint32_t>(4 + 4 + 4 + static_cast<Tagged *>(data)->tag.size() + 1 + 3 + 4);
+        };
+    }
+    void *createData() override { return new Tagged(); }
+    void deleteData(void *data) override { delete static_cast<Tagged *>(data); }
+    bool getKey(void *data, InstanceHandle_t *handle, bool) override
+    {
+        const uint32_t id = static_cast<uint32_t>(static_cast<Tagged *>(data)->id);
+        std::memset(handle->value, 0, 16);
+        handle->value[0] = static_cast<uint8_t>(id >> 24);
+        handle->value[1] = static_cast<uint8_t>(id >> 16);
+        handle->value[2] = static_cast<uint8_t>(id >> 8);
+        handle->value[3] = static_cast<uint8_t>(id);
+        return true;
+    }
+
+private:
+    static void put(std::vector<uint8_t> &out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    }
+    bool wide_;
+};
+
+int tagged(const char *role, const char *form, int count, int domain, int timeout)
+{
+    const bool wide = std::strcmp(form, "wide") == 0;
+    const bool publisher = std::strcmp(role, "pub") == 0;
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new TaggedType(wide));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("tagged_topic", type.get_type_name(), TOPIC_QOS_DEFAULT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    int rc = 2;
+    if (topic != nullptr && publisher) {
+        DataWriterQos qos = DATAWRITER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        DataWriter *wr = pp->create_publisher(PUBLISHER_QOS_DEFAULT)->create_datawriter(topic, qos);
+        PublicationMatchedStatus st;
+        while (wr != nullptr && std::chrono::steady_clock::now() < deadline) {
+            wr->get_publication_matched_status(st);
+            if (st.current_count > 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        rc = wr == nullptr ? 2 : st.current_count == 0 ? 3 : 0;
+        if (rc == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (int id = 1; id <= count && rc == 0; ++id) {
+            char tag[32];
+            peer_tag(tag, id);
+            Tagged sample{id, tag, peer_weight(id)};
+            if (!wr->write(&sample)) {
+                rc = 4;
+            }
+        }
+        if (rc == 0 && wr->wait_for_acknowledgments(eprosima::fastrtps::Duration_t(timeout, 0)) !=
+                               ReturnCode_t::RETCODE_OK) {
+            rc = 5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    } else if (topic != nullptr) {
+        DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+        qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+        qos.history().kind = KEEP_ALL_HISTORY_QOS;
+        DataReader *rd = pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT)->create_datareader(topic, qos);
+        if (rd != nullptr) {
+            reportMatch(rd, deadline);
+        }
+        int received = 0;
+        int bad = 0;
+        int weights = 0;
+        while (rd != nullptr && received < count && std::chrono::steady_clock::now() < deadline) {
+            Tagged sample;
+            SampleInfo info;
+            if (rd->take_next_sample(&sample, &info) != ReturnCode_t::RETCODE_OK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (!info.valid_data) {
+                continue;
+            }
+            char tag[32];
+            peer_tag(tag, sample.id);
+            bool ok = sample.id == received + 1 && sample.tag == tag;
+            if (wide) {
+                weights += sample.weight == peer_weight(sample.id) ? 1 : 0;
+                ok = ok && (sample.weight == 0 || sample.weight == peer_weight(sample.id));
+            }
+            bad += ok ? 0 : 1;
+            received++;
+        }
+        std::printf("tagged received %d invalid %d weights %d\n", received, bad, weights);
+        std::fflush(stdout);
+        rc = rd == nullptr ? 2 : bad != 0 ? 6 : received == count ? 0 : 7;
+    }
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -901,6 +1099,9 @@ int main(int argc, char **argv)
     }
     if (argc == 7 && std::strcmp(argv[1], "strings") == 0) {
         return strings(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
+    if (argc == 7 && std::strcmp(argv[1], "tagged") == 0) {
+        return tagged(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     }
     if (argc == 5 && std::strcmp(argv[1], "announce") == 0) {
         return announce(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

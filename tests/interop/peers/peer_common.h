@@ -74,7 +74,20 @@
  * has the value peer_string_value(i) and the key peer_string_key(i). The publisher writes them
  * reliably once it has a match, waits for acknowledgments and exits 0; the subscriber takes until
  * it has every one of them, checking each value against its key, prints "received <n>" and exits 0
- * (non-zero for a wrong sample or when the time runs out). */
+ * (non-zero for a wrong sample or when the time runs out).
+ *
+ *   <peer> tagged pub|sub narrow|wide <count> <domain> <timeout seconds>
+ *
+ * A reliable keep-all writer or reader on topic "tagged_topic" of an appendable structure in one
+ * of two forms: narrow, "interop::Tagged" { @key long id; string tag; }, or wide,
+ * "interop::TaggedWide", the same with a trailing "long weight". Sample id (1..count) has tag
+ * peer_tag(id) and weight peer_weight(id). The writer waits for a match, writes them in order,
+ * waits for acknowledgments and exits 0. The reader reports "matched" once it has matched a
+ * writer, takes until it has count samples, each checked against its id (a wide reader expects
+ * either the writer's weight or 0, the default of a member the writer's type lacks), prints
+ * "tagged received <n> invalid <m> weights <w>" (w: how many carried peer_weight(id)) and exits
+ * 0 when all came valid, non-zero otherwise. The Cyclone DDS reader announces a type-consistency
+ * policy that allows coercion and ignores bounds and member names. */
 
 /*   <peer> keyed pub|sub message|palette|keyedstring <count> <domain> <timeout seconds>
  *
@@ -192,6 +205,17 @@ static int peer_string_number(const char *key, const char *value, int count)
 static void peer_keyed_key(char text[16], int i)
 {
     snprintf(text, 16, "%d", i);
+}
+
+/* "tagged" mode: the tag and weight of sample id. */
+static void peer_tag(char text[32], int id)
+{
+    snprintf(text, 32, "tag-%d", id);
+}
+
+static int peer_weight(int id)
+{
+    return 1000 + 7 * id;
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,7 +278,7 @@ TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
     EXPECT_EQ(hex("f1 22 9c 19 5e 51 20 ca fc 64 d7 08 86 bb c3"), d.typeInformation.minimal.typeIdWithSize.typeId);
     EXPECT_EQ(56u, d.typeInformation.minimal.typeIdWithSize.typeObjectSerializedSize);
     EXPECT_EQ(94u, d.typeInformation.complete.typeIdWithSize.typeObjectSerializedSize);
-    /* Encoding it again gives the same parameters (the policy defaults are not announced). */
+    /* Encoding it again gives the same parameters. */
     d.qos.typeConsistency.preventTypeWidening = true;
     const auto again = encodeEndpointData(d);
     const auto expectInformation = hex(information);
@@ -339,6 +340,58 @@ TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
         ASSERT_TRUE(decodeEndpointData(record.data(), record.size(), &e)) << length;
         EXPECT_FALSE(e.hasTypeInformation) << length;
     }
+}
+
+/* A reader announces its type-consistency policy as it holds it, defaults included, in the
+ * record of the policy (kind in two octets, then the five flags, then padding); a writer never
+ * announces one. A remote reader's announcement is read back as sent. */
+TEST(DiscoveryData, ReaderAnnouncesItsTypeConsistency)
+{
+    EndpointData reader = richWriter();
+    reader.guid.entityId = rtps::EntityId{0x00000207};
+    reader.qos.ownershipStrength = 0;
+    reader.qos.lifespan = osapi::kNtpTimeInfinite;
+    using Tweak = std::function<void(TypeConsistency &)>;
+    struct Case {
+        const char *name;
+        Tweak tweak;
+        std::string little;
+        std::string big;
+    };
+    const Case cases[] = {
+        {"defaults", [](TypeConsistency &) {}, "74 00 08 00 01 00 01 01 00 00 00 00",
+         "00 74 00 08 00 01 01 01 00 00 00 00"},
+        {"coercion disallowed",
+         [](TypeConsistency &c) { c.kind = TypeConsistencyKind::DisallowTypeCoercion; },
+         "74 00 08 00 00 00 01 01 00 00 00 00", "00 74 00 08 00 00 01 01 00 00 00 00"},
+        {"every flag turned",
+         [](TypeConsistency &c) {
+             c.ignoreSequenceBounds = false;
+             c.ignoreStringBounds = false;
+             c.ignoreMemberNames = true;
+             c.preventTypeWidening = true;
+             c.forceTypeValidation = true;
+         },
+         "74 00 08 00 01 00 00 00 01 01 01 00", "00 74 00 08 00 01 00 00 01 01 01 00"},
+        {"bounds only", [](TypeConsistency &c) { c.ignoreStringBounds = false; },
+         "74 00 08 00 01 00 01 00 00 00 00 00", "00 74 00 08 00 01 01 00 00 00 00 00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointData r = reader;
+        c.tweak(r.qos.typeConsistency);
+        for (bool little : {true, false}) {
+            const auto bytes = encodeEndpointData(r, little);
+            const auto expected = hex(little ? c.little : c.big);
+            EXPECT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), expected.begin(), expected.end())) << little;
+            EndpointData back;
+            ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+            EXPECT_EQ(r.qos.typeConsistency, back.qos.typeConsistency) << little;
+        }
+    }
+    const auto writerBytes = encodeEndpointData(richWriter());
+    const auto pid = hex("74 00 08 00");
+    EXPECT_EQ(writerBytes.end(), std::search(writerBytes.begin(), writerBytes.end(), pid.begin(), pid.end()));
 }
 
 TEST(DiscoveryData, LocatorListsAreBounded)

@@ -1,0 +1,333 @@
+// Type consistency between two participants of this library: a reader's type-consistency policy
+// decides whether a writer of another, assignable type matches it, samples then arrive with the
+// reader's type (a member the writer lacks takes its default, a member the reader lacks is
+// skipped), and a type the reader cannot take is reported as an incompatible type-consistency
+// policy on both sides. The types are given as TypeCodes through dynamic-data type supports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "redevadi.h"
+#include "subscription_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+constexpr DDS_DynamicDataMemberId kNoId = DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED;
+
+/* The forms of struct "Shape" the tests give each side. */
+enum class Form {
+    Short,          // appendable { @key long id; string<32> label; }
+    Long,           // appendable { @key long id; string<32> label; long size; }
+    LabelIsLong,    // appendable { @key long id; long label; }
+    FinalShort,     // final { @key long id; string<32> label; }
+    FinalLong,      // final { @key long id; string<32> label; long size; }
+};
+
+class TypeConsistencyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos_), DDS_RETCODE_OK);
+        qosInitialized_ = true;
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos_), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_set_length(&qos_.discovery.multicast_receive_addresses, 0));
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos_.discovery.initial_peers, 1, 1));
+        DDS_String_replace(DDS_StringSeq_get_reference(&qos_.discovery.initial_peers, 0), "9@127.0.0.1");
+        qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        for (DDS_DomainParticipant *&p : participants_) {
+            p = DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_, nullptr, 0);
+            ASSERT_NE(p, nullptr);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (DDS_DomainParticipant *p : participants_) {
+            if (p != nullptr) {
+                EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+                EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+            }
+        }
+        for (DDS_DynamicDataTypeSupport *s : supports_) {
+            DDS_DynamicDataTypeSupport_delete(s);
+        }
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        for (auto it = types_.rbegin(); it != types_.rend(); ++it) {
+            DDS_TypeCodeFactory_delete_tc(tcf, *it, nullptr);
+        }
+        if (qosInitialized_) {
+            DDS_DomainParticipantQos_finalize(&qos_);
+        }
+    }
+
+    DDS_TypeCode *typeOf(Form form, const std::string &name)
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        const bool final = form == Form::FinalShort || form == Form::FinalLong;
+        DDS_TypeCode *label = DDS_TypeCodeFactory_create_string_tc(tcf, 32, &ex);
+        types_.push_back(label);
+        DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(
+                tcf, name.c_str(), final ? DDS_FINAL_EXTENSIBILITY : DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex);
+        types_.push_back(tc);
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
+        DDS_TypeCode_add_member(tc, "label", DDS_TYPECODE_MEMBER_ID_AUTO,
+                                form == Form::LabelIsLong ? &DDS_g_tc_long : label, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        if (form == Form::Long || form == Form::FinalLong) {
+            DDS_TypeCode_add_member(tc, "size", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long,
+                                    DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        }
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+        return tc;
+    }
+
+    /* Registers the form under the type name of the current round with participant `side` (0
+     * reads, 1 writes) and makes the topic of that round there. */
+    DDS_Topic *topicOf(int side, Form form)
+    {
+        const std::string name = "Shape" + std::to_string(round_);
+        DDS_DynamicDataTypeSupport *support =
+                DDS_DynamicDataTypeSupport_new(typeOf(form, name), &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        EXPECT_NE(support, nullptr);
+        if (support == nullptr) {
+            return nullptr;
+        }
+        supports_.push_back(support);
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_register_type(support, participants_[side], name.c_str()),
+                  DDS_RETCODE_OK);
+        const std::string topic = "Assignable" + std::to_string(round_);
+        return DDS_DomainParticipant_create_topic(participants_[side], topic.c_str(), name.c_str(),
+                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    }
+
+    DDS_DynamicDataReader *createReader(Form form, DDS_TypeConsistencyKind kind)
+    {
+        DDS_Topic *topic = topicOf(0, form);
+        if (topic == nullptr) {
+            return nullptr;
+        }
+        DDS_DataReaderQos qos;
+        std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+        DDS_DataReaderQos_initialize(&qos);
+        DDS_DomainParticipant_get_default_datareader_qos(participants_[0], &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.type_consistency.kind = kind;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participants_[0], DDS_Topic_as_topicdescription(topic), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return DDS_DynamicDataReader_narrow(reader);
+    }
+
+    DDS_DynamicDataWriter *createWriter(Form form, DDS_DataRepresentationId_t representation)
+    {
+        DDS_Topic *topic = topicOf(1, form);
+        if (topic == nullptr) {
+            return nullptr;
+        }
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        DDS_DomainParticipant_get_default_datawriter_qos(participants_[1], &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+        *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        DDS_DataWriter *writer =
+                DDS_DomainParticipant_create_datawriter(participants_[1], topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriterQos_finalize(&qos);
+        return DDS_DynamicDataWriter_narrow(writer);
+    }
+
+    static bool matched(DDS_DynamicDataWriter *writer)
+    {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+               status.current_count >= 1;
+    }
+
+    /* Writes samples 1..count: label "s<id>", and size 100 * id when the writer's type has it. */
+    static void writeSamples(DDS_DynamicDataWriter *writer, int count, bool withSize)
+    {
+        for (int id = 1; id <= count; ++id) {
+            DDS_DynamicData *sample = DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+            ASSERT_NE(sample, nullptr);
+            const std::string label = "s" + std::to_string(id);
+            EXPECT_EQ(DDS_DynamicData_set_long(sample, "id", kNoId, id), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DynamicData_set_string(sample, "label", kNoId, label.c_str()), DDS_RETCODE_OK);
+            if (withSize) {
+                EXPECT_EQ(DDS_DynamicData_set_long(sample, "size", kNoId, 100 * id), DDS_RETCODE_OK);
+            }
+            EXPECT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+            EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
+        }
+    }
+
+    /* Takes until `count` valid samples came or the time is up; each must be sample id as
+     * writeSamples made it, seen through the reader's type (size 0 when the writer had none). */
+    static int takeSamples(DDS_DynamicDataReader *reader, int count, bool readerHasSize, bool writerHasSize)
+    {
+        int received = 0;
+        waitUntil(
+                [&] {
+                    DDS_DynamicDataSeq samples = DDS_SEQUENCE_INITIALIZER;
+                    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                    if (DDS_DynamicDataReader_take(reader, &samples, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                   DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < DDS_DynamicDataSeq_get_length(&samples); ++i) {
+                            if (!DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                                continue;
+                            }
+                            DDS_DynamicData *sample = DDS_DynamicDataSeq_get_reference(&samples, i);
+                            ++received;
+                            DDS_Long id = 0;
+                            EXPECT_EQ(DDS_DynamicData_get_long(sample, &id, "id", kNoId), DDS_RETCODE_OK);
+                            EXPECT_EQ(id, received);
+                            char *label = nullptr;
+                            DDS_UnsignedLong size = 0;
+                            EXPECT_EQ(DDS_DynamicData_get_string(sample, &label, &size, "label", kNoId), DDS_RETCODE_OK);
+                            EXPECT_EQ(std::string(label != nullptr ? label : ""), "s" + std::to_string(id));
+                            DDS_String_free(label);
+                            if (readerHasSize) {
+                                DDS_Long value = -1;
+                                EXPECT_EQ(DDS_DynamicData_get_long(sample, &value, "size", kNoId), DDS_RETCODE_OK);
+                                EXPECT_EQ(value, writerHasSize ? 100 * id : 0) << id;
+                            }
+                        }
+                        EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader, &samples, &infos), DDS_RETCODE_OK);
+                    }
+                    DDS_DynamicDataSeq_finalize(&samples);
+                    DDS_SampleInfoSeq_finalize(&infos);
+                    return received >= count;
+                },
+                30s, 5ms);
+        return received;
+    }
+
+    int round_ = 0;  // names the type and topic: each round of a test has its own
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipantQos qos_ {};
+    bool qosInitialized_ = false;
+    DDS_DomainParticipant *participants_[2] = {};
+    std::vector<DDS_DynamicDataTypeSupport *> supports_;
+    std::vector<DDS_TypeCode *> types_;
+};
+
+/* The policies of a status's list that were counted, with their counts. */
+using Counts = std::vector<std::pair<DDS_QosPolicyId_t, DDS_Long>>;
+Counts countOf(DDS_QosPolicyCountSeq &policies)
+{
+    Counts counted;
+    for (DDS_Long i = 0; i < DDS_QosPolicyCountSeq_get_length(&policies); ++i) {
+        const DDS_QosPolicyCount *p = DDS_QosPolicyCountSeq_get_reference(&policies, i);
+        if (p->count > 0) {
+            counted.emplace_back(p->policy_id, p->count);
+        }
+    }
+    return counted;
+}
+
+struct Assignable {
+    const char *what;
+    Form reader;
+    Form writer;
+    DDS_DataRepresentationId_t representation;
+};
+
+void PrintTo(const Assignable &a, std::ostream *os)
+{
+    *os << a.what;
+}
+
+class AssignableTypes : public TypeConsistencyTest, public ::testing::WithParamInterface<Assignable> {};
+
+/* Under the default policy (AUTO: coercion allowed) a writer whose appendable type lacks the
+ * reader's trailing member, or has one more, matches; the samples arrive in either encoding. */
+TEST_P(AssignableTypes, MatchAndDeliverUnderTheDefaultPolicy)
+{
+    const Assignable &c = GetParam();
+    constexpr int kCount = 3;
+    DDS_DynamicDataReader *reader = createReader(c.reader, DDS_AUTO_TYPE_COERCION);
+    ASSERT_NE(reader, nullptr);
+    DDS_DynamicDataWriter *writer = createWriter(c.writer, c.representation);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return matched(writer); }, 30s));
+    writeSamples(writer, kCount, c.writer == Form::Long);
+    EXPECT_EQ(takeSamples(reader, kCount, c.reader == Form::Long, c.writer == Form::Long), kCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        TypeConsistency, AssignableTypes,
+        ::testing::Values(Assignable{"ReaderHasATrailingMemberXcdr", Form::Long, Form::Short, DDS_XCDR_DATA_REPRESENTATION},
+                          Assignable{"ReaderHasATrailingMemberXcdr2", Form::Long, Form::Short, DDS_XCDR2_DATA_REPRESENTATION},
+                          Assignable{"WriterHasATrailingMemberXcdr", Form::Short, Form::Long, DDS_XCDR_DATA_REPRESENTATION},
+                          Assignable{"WriterHasATrailingMemberXcdr2", Form::Short, Form::Long,
+                                     DDS_XCDR2_DATA_REPRESENTATION}),
+        [](const ::testing::TestParamInfo<Assignable> &info) { return std::string(info.param.what); });
+
+/* Types the reader must not take: with coercion disallowed, any other type; otherwise a member
+ * whose type changed or a final type with another member count. Neither side matches, and both
+ * report the type-consistency policy as the incompatible one. */
+TEST_F(TypeConsistencyTest, TypesTheReaderCannotTakeAreReportedAsTypeConsistency)
+{
+    struct Case {
+        const char *what;
+        Form reader;
+        Form writer;
+        DDS_TypeConsistencyKind kind;
+    };
+    const Case cases[] = {
+        {"coercion disallowed, reader has a trailing member", Form::Long, Form::Short, DDS_DISALLOW_TYPE_COERCION},
+        {"coercion disallowed, writer has a trailing member", Form::Short, Form::Long, DDS_DISALLOW_TYPE_COERCION},
+        {"a member's type changed", Form::Short, Form::LabelIsLong, DDS_ALLOW_TYPE_COERCION},
+        {"final types of other member counts", Form::FinalLong, Form::FinalShort, DDS_AUTO_TYPE_COERCION},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DDS_DynamicDataReader *reader = createReader(c.reader, c.kind);
+        ASSERT_NE(reader, nullptr);
+        DDS_DynamicDataWriter *writer = createWriter(c.writer, DDS_XCDR2_DATA_REPRESENTATION);
+        ASSERT_NE(writer, nullptr);
+        DDS_RequestedIncompatibleQosStatus requested;
+        DDS_RequestedIncompatibleQosStatus_initialize(&requested);
+        EXPECT_TRUE(waitUntil(
+                [&] {
+                    return DDS_DataReader_get_requested_incompatible_qos_status(reader,
+                                                                               &requested) == DDS_RETCODE_OK &&
+                           requested.total_count >= 1;
+                },
+                30s));
+        EXPECT_EQ(requested.last_policy_id, DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID);
+        EXPECT_EQ(countOf(requested.policies), (Counts{{DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID, 1}}));
+        DDS_RequestedIncompatibleQosStatus_finalize(&requested);
+        DDS_OfferedIncompatibleQosStatus offered;
+        DDS_OfferedIncompatibleQosStatus_initialize(&offered);
+        EXPECT_TRUE(waitUntil(
+                [&] {
+                    return DDS_DataWriter_get_offered_incompatible_qos_status(writer,
+                                                                             &offered) == DDS_RETCODE_OK &&
+                           offered.total_count >= 1;
+                },
+                30s));
+        EXPECT_EQ(offered.last_policy_id, DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID);
+        EXPECT_EQ(countOf(offered.policies), (Counts{{DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID, 1}}));
+        DDS_OfferedIncompatibleQosStatus_finalize(&offered);
+        EXPECT_FALSE(matched(writer));
+        /* The next case has endpoints of its own, on a topic and type names of its own. */
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
+        ++round_;
+    }
+}
+
+}  // namespace
