@@ -108,7 +108,14 @@ constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
  * A repair goes out while the credit is positive, so a change larger than what is left still
  * goes (the credit then falls below zero). A reader that asks and never acknowledges thus gets
  * its window once, and then at most a few times the octets it sends: nobody can make a writer
- * send far more than it is sent by naming changes that it never takes. */
+ * send far more than it is sent by naming changes that it never takes.
+ *
+ * A reader that has acknowledged changes since it matched takes what it is sent: each of its
+ * requests has the window again (at most a window of repairs per request). Without that, a reader
+ * far behind whose repairs were lost (a burst of large samples overflowing its socket buffer)
+ * asks for the fragments of the oldest change it misses with requests of a few dozen octets each;
+ * their credit alone would never complete that change, so the reader would never acknowledge
+ * again, and the stream would stop for good. */
 constexpr int64_t kRepairWindow = 256 * 1024;
 constexpr int64_t kRepairRefund = 2;
 constexpr int64_t kRepairPerRequest = 2;
@@ -137,6 +144,8 @@ struct ReaderProxy {
     /* Repair credit in octets (see kRepairWindow), and the acknowledged change and the time of
      * the last repairs, to tell a reader that does not get them at the locator chosen. */
     int64_t repairCredit = kRepairWindow;
+    /* The reader acknowledged changes since it matched. */
+    bool acknowledgedChanges = false;
     SequenceNumber ackedAtRepair = 0;
     Clock::time_point repairedAt = event::kNever;
     bool reliable = false;
@@ -289,11 +298,12 @@ void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Chang
     proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + kRepairRefund * octets);
 }
 
-/* Credit for one request of `octets` (its submessage). */
+/* Credit for one request of `octets` (its submessage): the whole window for a reader that
+ * acknowledges changes. */
 void creditRequest(ReaderProxy &proxy, std::size_t octets)
 {
     const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
-    proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + earned);
+    proxy.repairCredit = proxy.acknowledgedChanges ? kRepairWindow : std::min(kRepairWindow, proxy.repairCredit + earned);
 }
 
 class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
@@ -1130,6 +1140,7 @@ public:
             proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
             if (proxy.acked > ackedBefore) {
                 refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
+                proxy.acknowledgedChanges = true;
             }
             creditRequest(proxy, octets);
             const auto now = Clock::now();
