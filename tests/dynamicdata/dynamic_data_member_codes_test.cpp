@@ -14,6 +14,9 @@ class DynamicDataMemberCodes : public testsupport::HeapCheckedTest {
 protected:
     void SetUp() override
     {
+        // The TypeCode factory is made on first use and lives as long as the process: made before
+        // the heap is counted.
+        ASSERT_NE(nullptr, DDS_TypeCodeFactory_get_instance());
         HeapCheckedTest::SetUp();
         type_ = dyntest::buildOuterType(DDS_FINAL_EXTENSIBILITY);
         ASSERT_NE(nullptr, type_);
@@ -41,6 +44,7 @@ protected:
 TEST_F(DynamicDataMemberCodes, MembersTheTypeLacksAreBadParameters)
 {
     constexpr DDS_DynamicDataMemberId kNone = DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED;
+    testsupport::LogCapture log;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 5));
     const std::vector<char> before = bytes();
     DDS_Long l = 0;
