@@ -107,6 +107,19 @@ uint32_t maxSize(DAVETypePluginDefaultEndpointData *endpointData, VOXBoolean *ov
     return withHeader(size, overflowed != 0, includeEncapsulation, overflow);
 }
 
+/* The encapsulation a sample or key is written in (the type's own for the requested
+ * representation): its header written, or only set on the stream. */
+bool beginEncapsulation(const VOXXCdrInterpreterPrograms *programs, VOXCdrStream *stream,
+                        VOXBoolean serializeEncapsulation, uint16_t encapsulationId)
+{
+    if (programs == nullptr || stream == nullptr || !isKnown(encapsulationId)) {
+        return false;
+    }
+    const uint16_t id = encapsulationFor(programs, encapsulationId);
+    return serializeEncapsulation ? VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0) != 0
+                                  : VOXCdrStream_setEncapsulationKind(stream, id) != 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -116,15 +129,7 @@ VOXBoolean DAVETypePlugin_interpretedSerialize(DAVETypePluginDefaultEndpointData
                                                uint16_t encapsulationId, VOXBoolean serializeSample, void *)
 {
     const VOXXCdrInterpreterPrograms *programs = programsOf(endpointData);
-    if (programs == nullptr || stream == nullptr || !isKnown(encapsulationId)) {
-        return VOX_FALSE;
-    }
-    uint16_t id = encapsulationFor(programs, encapsulationId);
-    if (serializeEncapsulation) {
-        if (!VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
-            return VOX_FALSE;
-        }
-    } else if (!VOXCdrStream_setEncapsulationKind(stream, id)) {
+    if (!beginEncapsulation(programs, stream, serializeEncapsulation, encapsulationId)) {
         return VOX_FALSE;
     }
     if (!serializeSample) {
@@ -139,15 +144,7 @@ VOXBoolean DAVETypePlugin_interpretedSerializeKey(DAVETypePluginDefaultEndpointD
                                                   uint16_t encapsulationId, VOXBoolean serializeKey, void *)
 {
     const VOXXCdrInterpreterPrograms *programs = programsOf(endpointData);
-    if (programs == nullptr || stream == nullptr || !isKnown(encapsulationId)) {
-        return VOX_FALSE;
-    }
-    uint16_t id = encapsulationFor(programs, encapsulationId);
-    if (serializeEncapsulation) {
-        if (!VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
-            return VOX_FALSE;
-        }
-    } else if (!VOXCdrStream_setEncapsulationKind(stream, id)) {
+    if (!beginEncapsulation(programs, stream, serializeEncapsulation, encapsulationId)) {
         return VOX_FALSE;
     }
     if (!serializeKey) {

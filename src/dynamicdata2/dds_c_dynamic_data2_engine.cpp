@@ -2128,6 +2128,24 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
     return DDS_DynamicData2_to_cdr_buffer_encapsulationI(self, buffer, length, encapsulationFor(self->_type, native));
 }
 
+/* The first `needed` octets of bytes into the caller's buffer of *length octets; with no buffer
+ * only the size. A buffer too small is an error (logged with `what`). */
+static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong needed, char *buffer,
+                                DDS_UnsignedLong *length, const char *what)
+{
+    if (buffer == nullptr) {
+        *length = needed;
+        return DDS_RETCODE_OK;
+    }
+    if (*length < needed) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, what);
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(buffer, bytes.data(), needed);
+    *length = needed;
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation)
@@ -2157,18 +2175,8 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
             return DDS_RETCODE_ERROR;
         }
     }
-    DDS_UnsignedLong needed = static_cast<DDS_UnsignedLong>(bytes.size());
-    if (buffer == nullptr) {
-        *length = needed;
-        return DDS_RETCODE_OK;
-    }
-    if (*length < needed) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize into buffer (too small)");
-        return DDS_RETCODE_ERROR;
-    }
-    std::memcpy(buffer, bytes.data(), needed);
-    *length = needed;
-    return DDS_RETCODE_OK;
+    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
+                   "serialize into buffer (too small)");
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
@@ -2726,18 +2734,8 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize key");
         return DDS_RETCODE_ERROR;
     }
-    const auto needed = static_cast<DDS_UnsignedLong>(4u + VOXCdrStream_getCurrentPositionOffset(&stream));
-    if (buffer == nullptr) {
-        *length = needed;
-        return DDS_RETCODE_OK;
-    }
-    if (*length < needed) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize key into buffer (too small)");
-        return DDS_RETCODE_ERROR;
-    }
-    std::memcpy(buffer, bytes.data(), needed);
-    *length = needed;
-    return DDS_RETCODE_OK;
+    return copyOut(bytes, static_cast<DDS_UnsignedLong>(4u + VOXCdrStream_getCurrentPositionOffset(&stream)), buffer,
+                   length, "serialize key into buffer (too small)");
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
