@@ -337,6 +337,11 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
     return VOX_TRUE;
 }
 
+VOXDllExport VOXBoolean VOXLog_AllocateWindowsConsole(void)
+{
+    return VOX_TRUE;
+}
+
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method)
 {
     g_onMessage.store(method, std::memory_order_release);

@@ -96,6 +96,10 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
         int unused, int level, int moduleId, const char *file, int line, const char *function,
         const char *text, size_t length);
 
+/* Gives the process a console for its log lines where it may have none; here every process
+ * writes to its standard output, so there is nothing to allocate: TRUE. */
+VOXDllExport VOXBoolean VOXLog_AllocateWindowsConsole(void);
+
 /* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);
 /* Installs method only while `expected` is the registered one; TRUE when it did. */
