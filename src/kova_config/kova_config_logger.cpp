@@ -68,6 +68,9 @@ thread_local bool t_insideLogger = false;
 
 constexpr uint32_t kFlagInstalled = 0x1;
 constexpr uint32_t kFlagFormatChosen = 0x2;
+/* The formats in force were chosen by installation, not by the application: finalization returns
+ * the core's masks to their initial state, so the next installation chooses the same. */
+constexpr uint32_t kFlagFormatByInstall = 0x8;
 constexpr uint32_t kFlagHookRegistered = 0x4;
 
 /* The report of a failing output, written straight to standard output: the log itself would come
@@ -448,7 +451,9 @@ void KOVA_Config_Logger_finalize(struct ZIZOWorker *worker)
         WriteLock lock(*logger);
         updateHook(*logger);
     }
-    logger->flags.fetch_and(~kFlagFormatChosen);
+    if ((logger->flags.fetch_and(~(kFlagFormatChosen | kFlagFormatByInstall)) & kFlagFormatByInstall) != 0) {
+        VOXLog_resetPrintMasks();
+    }
     std::lock_guard<std::mutex> lock(KOVA_Config_LoggerImpl_g_globalLock);
     if (KOVA_Config_LoggerImpl_g_isAdvInitialized) {
         ADVLOGLogger_finalize_preinit();
@@ -514,6 +519,7 @@ DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self, KOVA_C
     ADVLOGLogger_setPrintMask(static_cast<uint32_t>(format));
     VOXLog_setPrintMask(static_cast<uint32_t>(format));
     self->flags.fetch_or(kFlagFormatChosen);
+    self->flags.fetch_and(~kFlagFormatByInstall);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -531,6 +537,7 @@ DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger 
     ADVLOGLogger_setPrintMaskByLogLevel(static_cast<uint32_t>(format), level);
     VOXLog_setPrintMaskByLogLevel(static_cast<uint32_t>(format), level);
     self->flags.fetch_or(kFlagFormatChosen);
+    self->flags.fetch_and(~kFlagFormatByInstall);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -601,6 +608,7 @@ DDS_Boolean KOVA_Config_Logger_installI(KOVA_Config_Logger *logger)
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "print format by log level");
             return DDS_BOOLEAN_FALSE;
         }
+        logger->flags.fetch_or(kFlagFormatByInstall);
     }
     /* The output and the installed state change together: a line goes either through the hook to
      * the old output or through the back end to the same output, never to both or neither. */
