@@ -31,6 +31,7 @@ struct Backend {
     ZIZOWorkerFactory *workerFactory = nullptr;
     const void *workerCallbacks = nullptr;
     VOXOsapiTssFactory *tssFactory = nullptr;
+    VOXClock *clock = nullptr;
 };
 
 Backend g_backend;
@@ -211,9 +212,7 @@ VOXBoolean ADVLOGLogger_init(struct ZIZOWorkerFactory *workerFactory, const void
     g_backend.workerFactory = workerFactory;
     g_backend.workerCallbacks = workerCallbacks;
     g_backend.tssFactory = tssFactory;
-    if (clock != nullptr) {
-        VOXLog_setClock(clock);
-    }
+    g_backend.clock = clock;
     g_backend.initialized.store(true);
     return VOX_TRUE;
 }
@@ -254,6 +253,7 @@ VOXBoolean ADVLOGLogger_finalize(struct ZIZOWorker *worker)
     g_backend.workerFactory = nullptr;
     g_backend.workerCallbacks = nullptr;
     g_backend.tssFactory = nullptr;
+    g_backend.clock = nullptr;
     g_backend.initialized.store(false);
     return VOX_TRUE;
 }

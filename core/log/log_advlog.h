@@ -62,8 +62,9 @@ VOX_EXTERN_C_BEGIN
 /* Pre-initialization nests with finalize_preinit; TRUE. */
 VOXDllExport VOXBoolean ADVLOGLogger_preinit(void);
 VOXDllExport void ADVLOGLogger_finalize_preinit(void);
-/* The back end ready to be installed; the worker factory, its callbacks and the TSS factory are
- * kept for the caller's reference, the clock (when not NULL) stamps lines. FALSE before preinit. */
+/* The back end ready to be installed; the worker factory, its callbacks, the caller's clock and the
+ * TSS factory are kept until finalize (lines are stamped by the clock ADVLOGLogger_setClock chose:
+ * the caller's clock may go before the back end). FALSE before preinit. */
 VOXDllExport VOXBoolean ADVLOGLogger_init(struct ZIZOWorkerFactory *workerFactory, const void *workerCallbacks,
                                           struct VOXClock *clock, struct VOXOsapiTssFactory *tssFactory);
 /* FALSE when not initialized. */

@@ -419,13 +419,14 @@ void KOVA_Config_Logger_init(struct ZIZOWorkerFactory *worker_factory, const voi
         return;
     }
     if (!ADVLOGLogger_init(worker_factory, worker_callbacks, clock, tss_factory)) {
+        /* Lines keep going through the hook of the pre-initialized logger. */
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_INIT_FAILURE_s, "ADVLOGLogger");
-    } else if (KOVA_Config_Logger_installI(logger)) {
-        if (KOVA_Config_Logger_g_allowEnableFunctionHistory != 0 && ADVLOGLogger_enableFunctionHistory() != 0) {
-            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_ANY_FAILURE_s,
-                           "enable function history support");
-        }
         return;
+    }
+    if (KOVA_Config_Logger_installI(logger) && KOVA_Config_Logger_g_allowEnableFunctionHistory != 0 &&
+        ADVLOGLogger_enableFunctionHistory() != 0) {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_ANY_FAILURE_s,
+                       "enable function history support");
     }
 }
 
