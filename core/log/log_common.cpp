@@ -13,6 +13,8 @@
  * Nothing here allocates from the heap, so the heap itself may log. */
 #include "log/log_common.h"
 
+#include "log/log_advlog.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -122,7 +124,7 @@ void deliver(int level, int moduleId, int messageId, const char *text, size_t le
     VOXLogOnMessageMethod method = g_onMessage.load(std::memory_order_acquire);
     if (method != nullptr) {
         method(nullptr, level, moduleId, messageId, facility, text);
-    } else {
+    } else if (!ADVLOGLogger_deliverI(level, moduleId, messageId, facility, text, length)) {
         VOXLog_writeStdout(text, length);
     }
 }
@@ -315,7 +317,7 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
     // (it takes NUL-terminated text), in one write otherwise.
     size_t n = strnlen(text, length);
     VOXLogOnMessageMethod method = g_onMessage.load(std::memory_order_acquire);
-    if (method == nullptr) {
+    if (method == nullptr && !ADVLOGLogger_isInstalled()) {
         VOXLog_writeStdout(text, n);
         return VOX_TRUE;
     }
@@ -324,16 +326,30 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
         const size_t take = n < sizeof(piece) - 1 ? n : sizeof(piece) - 1;
         std::memcpy(piece, text, take);
         piece[take] = '\0';
-        method(nullptr, level, moduleId, 0, 0, piece);
+        if (method != nullptr) {
+            method(nullptr, level, moduleId, 0, 0, piece);
+        } else if (!ADVLOGLogger_deliverI(level, moduleId, 0, 0, piece, take)) {
+            VOXLog_writeStdout(piece, take);
+        }
         text += take;
         n -= take;
     }
     return VOX_TRUE;
 }
 
+VOXDllExport VOXBoolean VOXLog_AllocateWindowsConsole(void)
+{
+    return VOX_TRUE;
+}
+
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method)
 {
     g_onMessage.store(method, std::memory_order_release);
+}
+
+VOXDllExport VOXBoolean VOXLog_replaceOnMessageMethod(VOXLogOnMessageMethod expected, VOXLogOnMessageMethod method)
+{
+    return g_onMessage.compare_exchange_strong(expected, method, std::memory_order_acq_rel) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXDllExport void VOXLog_registerContextMethod(VOXLogContextMethod method)

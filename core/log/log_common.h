@@ -2,7 +2,8 @@
  *
  * A template is {32-bit id, format}. Callers test the level bit against an instrumentation mask and
  * their module bit against a submodule mask before printing; the printers themselves always print.
- * Lines go to stdout unless an on-message method is registered, which then receives every line. */
+ * Lines go to an on-message method while one is registered, else through the logging back end once
+ * it is installed (log_advlog.h), else to stdout. */
 #ifndef daduvoriraz_log_common_h
 #define daduvoriraz_log_common_h
 
@@ -95,8 +96,14 @@ VOXDllExport VOXBoolean VOXLogString_printWithParams(
         int unused, int level, int moduleId, const char *file, int line, const char *function,
         const char *text, size_t length);
 
+/* Gives the process a console for its log lines where it may have none; here every process
+ * writes to its standard output, so there is nothing to allocate: TRUE. */
+VOXDllExport VOXBoolean VOXLog_AllocateWindowsConsole(void);
+
 /* Installs (or, with NULL, removes) the method that receives every line instead of stdout. */
 VOXDllExport void VOXLog_registerOnMessageMethod(VOXLogOnMessageMethod method);
+/* Installs method only while `expected` is the registered one; TRUE when it did. */
+VOXDllExport VOXBoolean VOXLog_replaceOnMessageMethod(VOXLogOnMessageMethod expected, VOXLogOnMessageMethod method);
 
 /* Writes `length` bytes of text to standard output, whole lines not interleaved with other lines
  * written through here; retries interrupted and partial writes a bounded number of times, and

@@ -381,3 +381,23 @@ int currentContextText(char *buffer, size_t size)
 [[maybe_unused]] const bool g_contextMethodRegistered = (VOXLog_registerContextMethod(currentContextText), true);
 
 }  // namespace
+
+namespace {
+
+std::atomic<uint32_t> g_attributeMask {VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_ALL};
+
+}  // namespace
+
+VOXDllExport VOXBoolean VOXOsapiActivityContext_setAttributeMask(uint32_t mask)
+{
+    if ((mask & ~static_cast<uint32_t>(VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_ALL)) != 0) {
+        return VOX_FALSE;
+    }
+    g_attributeMask.store(mask, std::memory_order_relaxed);
+    return VOX_TRUE;
+}
+
+VOXDllExport uint32_t VOXOsapiActivityContext_getAttributeMask(void)
+{
+    return g_attributeMask.load(std::memory_order_relaxed);
+}

@@ -57,6 +57,18 @@ VOXDllExport int VOXOsapiActivityContext_toString(const struct VOXOsapiActivityC
 VOXDllExport VOXBoolean VOXOsapiActivityContext_getParamList(void **params, int *paramCount,
                                                              const struct VOXLogMessageTemplate *contextTemplate,
                                                              ...);
+/* Attributes of the resources an activity entry names that log lines show (a process-wide mask of
+ * the VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_* bits; all of them by default). FALSE (nothing changed)
+ * for a mask with other bits. */
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_KIND   0x1
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_NAME   0x2
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_TOPIC  0x4
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_GUID   0x8
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_DOMAIN 0x10
+#define VOX_OSAPI_ACTIVITY_CONTEXT_ATTRIBUTE_ALL    0x1F
+VOXDllExport VOXBoolean VOXOsapiActivityContext_setAttributeMask(uint32_t mask);
+VOXDllExport uint32_t VOXOsapiActivityContext_getAttributeMask(void);
+
 /* The calling thread's context, created on first use; NULL while context support is disabled. */
 VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void);
 

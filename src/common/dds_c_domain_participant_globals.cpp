@@ -18,6 +18,7 @@
 namespace {
 
 std::atomic<const DDS_DomainParticipantGlobalsHolder *> g_holder{nullptr};
+std::atomic<DDS_DomainParticipantGlobals_TeardownHook> g_teardownHook{nullptr};
 
 int holderLock()
 {
@@ -82,6 +83,10 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
         holder->finalize();
     }
     ZIZOWorkerFactory *workerFactory = loadShared(self->workerFactory);
+    const DDS_DomainParticipantGlobals_TeardownHook hook = g_teardownHook.load(std::memory_order_acquire);
+    if (hook != nullptr && workerFactory != nullptr) {
+        hook(ZIZOWorkerFactory_getWorkerPerThread(workerFactory));
+    }
     if (self->monotonicClock != nullptr) {
         VOXClock *clock = self->monotonicClock;
         self->monotonicClock = nullptr;
@@ -213,6 +218,11 @@ DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParti
         return DDS_RETCODE_ERROR;
     }
     return result;
+}
+
+void DDS_DomainParticipantGlobals_set_teardown_hookI(DDS_DomainParticipantGlobals_TeardownHook hook)
+{
+    g_teardownHook.store(hook, std::memory_order_release);
 }
 
 int DDS_DomainParticipantGlobals_finalizeI(struct DDS_DomainParticipantGlobals *self, DDS_Boolean fromTypeCodeFactory,

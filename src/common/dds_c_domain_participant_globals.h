@@ -94,6 +94,11 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(
 DDSCDllExport struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
         struct DDS_DomainParticipantGlobals *self);
 DDSCDllExport struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void);
+/* Called by the teardown of the globals while their worker factory still exists, with the calling
+ * thread's worker (the participant factory finalizes the logger it installed through it). NULL
+ * removes the hook. */
+typedef void (*DDS_DomainParticipantGlobals_TeardownHook)(struct ZIZOWorker *worker);
+DDSCDllExport void DDS_DomainParticipantGlobals_set_teardown_hookI(DDS_DomainParticipantGlobals_TeardownHook hook);
 /* The process's GUID-prefix generator (NULL while the globals are not built). */
 DDSCDllExport struct DDS_RtpsAppIdGenerator *DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
         struct DDS_DomainParticipantGlobals *self);

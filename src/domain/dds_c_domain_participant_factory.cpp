@@ -18,6 +18,7 @@
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
+#include "kova_config/kova_config_logger_impl.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -88,6 +89,12 @@ void finalizeFactory(DDS_DomainParticipantFactory *self)
     }
 }
 
+/* The logger installed when the worker factory was created is finalized with the globals. */
+void finalizeLogger(struct ZIZOWorker *worker)
+{
+    KOVA_Config_Logger_finalize(worker);
+}
+
 DDS_DomainParticipantFactory *newFactory()
 {
     DDS_DomainParticipantFactory *factory = nullptr;
@@ -100,6 +107,7 @@ DDS_DomainParticipantFactory *newFactory()
     if (KOVA_g_internalDefaults.clock != nullptr) {
         KOVA_Config_Logger_set_clock(KOVA_g_internalDefaults.clock);
     }
+    DDS_DomainParticipantGlobals_set_teardown_hookI(finalizeLogger);
     if (!KOVA_Config_load_compliance_masks(nullptr)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                  "invalid value for property '%s'.\n", "KOVA_XTYPES_COMPLIANCE_MASK");
@@ -391,6 +399,11 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantFactory_get_worker_factoryI(DDS_D
             DDS_DomainParticipantGlobals_get_instanceI(), nullptr, nullptr);
     if (workerFactory != nullptr) {
         std::atomic_ref<DDS_Boolean>(self->workerFactoryUsed).store(DDS_BOOLEAN_TRUE, std::memory_order_relaxed);
+        /* The worker factory's creation installs the logger's back end with the output chosen so far
+         * (again after the globals' teardown finalized it). */
+        if (!KOVA_Config_Logger_is_initialized()) {
+            KOVA_Config_Logger_init(workerFactory, nullptr, DDS_DomainParticipantGlobals_get_system_clock(), nullptr);
+        }
     }
     return workerFactory;
 }

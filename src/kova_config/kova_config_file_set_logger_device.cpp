@@ -1,5 +1,7 @@
 /* The rotating file set: lines go to prefix<n>suffix, the next file opened (truncated) when a line
- * would pass the byte limit, and after max_files files the first name is used again. */
+ * would pass the byte limit, and after max_files files the first name is used again. A write and a
+ * rotation are one step under the device's mutex, so lines written from several threads are never
+ * split, lost or written to a closed file. */
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,58 +12,86 @@
 #include "osapi/osapi_semaphore.h"
 #include "redevadi/common/dds_c_string.h"
 
-struct KOVA_Config_FileSetLoggerDevice {
-    KOVA_Config_LoggerDevice device;    /* first: the logger sees the record as a device */
-    char *filePrefix;
-    char *fileSuffix;
-    DDS_Long maxBytesPerFile;           /* 0 or less: no limit */
-    DDS_Long maxFiles;
-    DDS_Long currentSize;
-    DDS_Long fileIndex;
-    FILE *file;
-    bool freeOnClose;
-    bool writeFailed;                   /* a failed write was reported; reset by the next file */
-    struct VOXOsapiSemaphore *mutex;    /* a write and a rotation are one step */
-};
-
 namespace {
 
-bool openNextFile(KOVA_Config_FileSetLoggerDevice *self)
+void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *message)
+{
+    KOVA_Config_FileSetLoggerDevice_write(reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device), message);
+}
+
+void closeDevice(KOVA_Config_LoggerDevice *device)
+{
+    KOVA_Config_FileSetLoggerDevice_close(reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device));
+}
+
+/* Releases what the record holds (not the record). */
+void releaseContents(KOVA_Config_FileSetLoggerDevice *self)
 {
     if (self->file != nullptr) {
         std::fclose(self->file);
         self->file = nullptr;
     }
-    self->fileIndex = self->fileIndex >= self->maxFiles && self->maxFiles > 0 ? 1 : self->fileIndex + 1;
+    if (self->mutex != nullptr) {
+        VOXOsapiSemaphore_delete(self->mutex);
+        self->mutex = nullptr;
+    }
+    if (self->file_prefix != nullptr) {
+        DDS_String_free(self->file_prefix);
+        self->file_prefix = nullptr;
+    }
+    if (self->file_suffix != nullptr) {
+        DDS_String_free(self->file_suffix);
+        self->file_suffix = nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean KOVA_Config_FileSetLoggerDevice_openNextFile(struct KOVA_Config_FileSetLoggerDevice *self)
+{
+    if (self == nullptr || self->file_prefix == nullptr || self->file_suffix == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->file != nullptr) {
+        std::fclose(self->file);
+        self->file = nullptr;
+    }
+    self->file_index = self->file_index >= self->max_files && self->max_files > 0 ? 1 : self->file_index + 1;
     char name[1024];
-    std::snprintf(name, sizeof(name), "%s%d%s", self->filePrefix, static_cast<int>(self->fileIndex),
-                  self->fileSuffix);
+    std::snprintf(name, sizeof(name), "%s%d%s", self->file_prefix, static_cast<int>(self->file_index),
+                  self->file_suffix);
     self->file = std::fopen(name, "w");
     if (self->file == nullptr) {
         const int error = errno;
         std::printf("KOVA_Config_FileSetLoggerDevice_openNextFile: failed to open '%s' with error code %d (%s)\n",
                     name, error, std::strerror(error));
         std::fflush(stdout);
-        return false;
+        return DDS_BOOLEAN_FALSE;
     }
-    self->currentSize = 0;
-    self->writeFailed = false;
-    return true;
+    self->current_size = 0;
+    self->write_failed = DDS_BOOLEAN_FALSE;
+    return DDS_BOOLEAN_TRUE;
 }
 
-void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *message)
+void KOVA_Config_FileSetLoggerDevice_write(struct KOVA_Config_FileSetLoggerDevice *self,
+                                           const struct KOVA_Config_LogMessage *message)
 {
-    auto *self = reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device);
     /* A line waiting longer than this for the file is dropped. */
     const VOXNtpTime timeout {10, 0};
-    if (message == nullptr || message->text == nullptr ||
+    if (self == nullptr || self->mutex == nullptr || message == nullptr || message->text == nullptr ||
         VOXOsapiSemaphore_take(self->mutex, &timeout) != VOX_OSAPI_SEMAPHORE_STATUS_OK) {
         return;
     }
     const size_t n = std::strlen(message->text);
+    /* Without an open file (its opening failed) the next one is tried: no line goes to a closed
+     * file. */
     if (self->file == nullptr ||
-        (self->maxBytesPerFile > 0 && static_cast<size_t>(self->currentSize) + n > static_cast<size_t>(self->maxBytesPerFile))) {
-        if (!openNextFile(self)) {
+        (self->max_bytes_per_file > 0 &&
+         static_cast<size_t>(self->current_size) + n > static_cast<size_t>(self->max_bytes_per_file))) {
+        if (!KOVA_Config_FileSetLoggerDevice_openNextFile(self)) {
             std::printf("KOVA_Config_FileSetLoggerDevice_write: failed to create log file\n");
             std::fflush(stdout);
             VOXOsapiSemaphore_give(self->mutex);
@@ -71,41 +101,53 @@ void writeLine(KOVA_Config_LoggerDevice *device, const KOVA_Config_LogMessage *m
     if (std::fwrite(message->text, 1, n, self->file) != n || std::fflush(self->file) != 0) {
         const int error = errno;
         std::clearerr(self->file);
-        if (!self->writeFailed) {
-            self->writeFailed = true;
+        if (!self->write_failed) {
+            self->write_failed = DDS_BOOLEAN_TRUE;
             std::printf(DDS_LOG_LOGGER_DEVICE_FAILURE_s.format, std::strerror(error));
         }
         std::fputs(message->text, stdout);
         std::fflush(stdout);
     } else {
-        self->currentSize += static_cast<DDS_Long>(n);
+        self->current_size += static_cast<DDS_Long>(n);
     }
     VOXOsapiSemaphore_give(self->mutex);
 }
 
-void closeDevice(KOVA_Config_LoggerDevice *device)
+void KOVA_Config_FileSetLoggerDevice_close(struct KOVA_Config_FileSetLoggerDevice *self)
 {
-    auto *self = reinterpret_cast<KOVA_Config_FileSetLoggerDevice *>(device);
-    if (self->file != nullptr) {
-        std::fclose(self->file);
-        self->file = nullptr;
+    if (self == nullptr) {
+        return;
     }
-    DDS_String_free(self->filePrefix);
-    self->filePrefix = nullptr;
-    DDS_String_free(self->fileSuffix);
-    self->fileSuffix = nullptr;
-    if (self->mutex != nullptr) {
-        VOXOsapiSemaphore_delete(self->mutex);
-        self->mutex = nullptr;
-    }
-    if (self->freeOnClose) {
+    releaseContents(self);
+    if (self->free_on_close) {
         VOXOsapiHeap_freeStructure(self);
     }
 }
 
-}  // namespace
-
-extern "C" {
+DDS_Boolean KOVA_Config_FileSetLoggerDevice_init(struct KOVA_Config_FileSetLoggerDevice *self, const char *file_prefix,
+                                                 const char *file_suffix, DDS_Long max_bytes_per_file,
+                                                 DDS_Long max_files)
+{
+    if (self == nullptr || file_prefix == nullptr || file_suffix == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : file_prefix == nullptr ? "file_prefix" : "file_suffix");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(static_cast<void *>(self), 0, sizeof(*self));
+    self->parent.write = writeLine;
+    self->parent.close = closeDevice;
+    self->max_bytes_per_file = max_bytes_per_file;
+    self->max_files = max_files;
+    self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    self->file_prefix = DDS_String_dup(file_prefix);
+    self->file_suffix = DDS_String_dup(file_suffix);
+    if (self->mutex == nullptr || self->file_prefix == nullptr || self->file_suffix == nullptr ||
+        !KOVA_Config_FileSetLoggerDevice_openNextFile(self)) {
+        releaseContents(self);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
 
 struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(const char *file_prefix,
                                                                            const char *file_suffix,
@@ -120,35 +162,26 @@ struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(cons
     }
     KOVA_Config_FileSetLoggerDevice *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, struct KOVA_Config_FileSetLoggerDevice)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_OUT_OF_RESOURCES_s, "file set device");
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_OUT_OF_RESOURCES_s,
+                         "struct KOVA_Config_FileSetLoggerDevice");
         return nullptr;
     }
-    std::memset(static_cast<void *>(self), 0, sizeof(*self));
-    self->device.device_data = nullptr;
-    self->device.write = writeLine;
-    self->device.close = closeDevice;
-    self->maxBytesPerFile = max_bytes_per_file;
-    self->maxFiles = max_files;
-    self->filePrefix = DDS_String_dup(file_prefix);
-    self->fileSuffix = DDS_String_dup(file_suffix);
-    self->freeOnClose = true;
-    self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
-    if (self->mutex == nullptr || self->filePrefix == nullptr || self->fileSuffix == nullptr || !openNextFile(self)) {
-        closeDevice(&self->device);
+    if (!KOVA_Config_FileSetLoggerDevice_init(self, file_prefix, file_suffix, max_bytes_per_file, max_files)) {
+        VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
-    self->freeOnClose = free_on_close != 0;
+    self->free_on_close = free_on_close != 0 ? 1 : 0;
     return self;
 }
 
 struct KOVA_Config_LoggerDevice *KOVA_Config_FileSetLoggerDevice_as_device(struct KOVA_Config_FileSetLoggerDevice *self)
 {
-    return self != nullptr ? &self->device : nullptr;
+    return self != nullptr ? &self->parent : nullptr;
 }
 
 DDS_Long KOVA_Config_FileSetLoggerDevice_get_file_index(struct KOVA_Config_FileSetLoggerDevice *self)
 {
-    return self != nullptr ? self->fileIndex : 0;
+    return self != nullptr ? self->file_index : 0;
 }
 
 }  // extern "C"

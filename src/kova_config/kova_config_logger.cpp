@@ -1,9 +1,14 @@
-/* The logger configuration: verbosity per category, print formats, and the choice of output that
- * the core's log hands every line to (KOVA_Config_Logger_print).
+/* The logger configuration: verbosity per category, print formats, and the choice of output.
  *
- * One reader-writer lock orders lines against output changes: a line holds it shared while it is
- * written, a change of file or device holds it exclusively, so a line goes to exactly one output
- * and never to one that is being closed. */
+ * Life cycle: get_instance pre-initializes the core's logging back end; until the participant
+ * factory installs it (KOVA_Config_Logger_init) the chosen file or the demultiplexing device (user
+ * device, file set) receives the lines through the core's on-message hook KOVA_Config_Logger_print;
+ * once installed the choice is the back end's devices (built-in file or standard output, and the
+ * devices of this library wrapped in adapters).
+ *
+ * The back end's reader-writer lock orders lines against output changes: a line holds it shared
+ * while it is written, a change of file or device holds it exclusively, so a line goes to exactly
+ * one output and never to one that is being closed. */
 #include "redevadi/kova_config/kova_config_logger.h"
 
 #include <strings.h>
@@ -21,10 +26,12 @@
 #include "common/dds_log.h"
 #include "dave/dave_log.h"
 #include "kova_config/kova_config_logger_impl.h"
+#include "log/log_advlog.h"
 #include "log/log_common.h"
 #include "log/log_rtps.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_context.h"
+#include "osapi/osapi_heap.h"
 #include "osapi/osapi_log.h"
 #include "zizo/zizo_log.h"
 
@@ -32,8 +39,8 @@ struct KOVA_Config_Logger {
     std::atomic<uint32_t> flags {0};
     FILE *outputFile = nullptr;         /* the application's; never closed here */
     FILE *outputFileByName = nullptr;   /* opened and closed here */
-    KOVA_Config_LoggerDevice *slots[2] = {nullptr, nullptr};   /* user device, file set */
-    DDS_Long slotKinds[2] = {0, 0};
+    /* The devices chosen before installation (user device, file set); NULL when none. */
+    KOVA_Config_DemuxLoggerDevice *device = nullptr;
     /* Lines of the current file or device failed to be written: they go to standard output until
      * the output changes, and the failure was reported once. */
     std::atomic<bool> outputFailed {false};
@@ -41,9 +48,16 @@ struct KOVA_Config_Logger {
      * services share, and each service's own module (index: the service number). */
     std::atomic<uint32_t> sharedServiceMask {KOVA_CONFIG_LOG_VERBOSITY_ERROR};
     std::atomic<uint32_t> ownServiceMask[10] = {};
-    std::shared_mutex outputLock;
-    std::mutex clockMutex;   /* serializes changes of the clock that stamps lines */
+    std::mutex clockMutex;   /* the logger mutex: serializes changes of the clock that stamps lines */
 };
+
+/* Pre-initialization of the back end happens once, under this lock. */
+std::mutex KOVA_Config_LoggerImpl_g_globalLock;
+bool KOVA_Config_LoggerImpl_g_isAdvInitialized = false;
+
+extern "C" {
+DDSCDllVariable int KOVA_Config_Logger_g_allowEnableFunctionHistory = 0;
+}
 
 namespace {
 
@@ -52,7 +66,11 @@ KOVA_Config_Logger g_logger;
  * device's own code) goes straight to standard output instead of waiting on the lock it holds. */
 thread_local bool t_insideLogger = false;
 
+constexpr uint32_t kFlagInstalled = 0x1;
 constexpr uint32_t kFlagFormatChosen = 0x2;
+/* The formats in force were chosen by installation, not by the application: finalization returns
+ * the core's masks to their initial state, so the next installation chooses the same. */
+constexpr uint32_t kFlagFormatByInstall = 0x8;
 constexpr uint32_t kFlagHookRegistered = 0x4;
 
 /* The report of a failing output, written straight to standard output: the log itself would come
@@ -68,36 +86,71 @@ void reportOutputFailure(const char *what)
 
 bool hasDevice(const KOVA_Config_Logger &logger)
 {
-    return logger.slots[0] != nullptr || logger.slots[1] != nullptr;
+    return logger.device != nullptr;
 }
 
-/* Lines reach the logger through the core's hook only while a file or device is chosen; with
- * neither the core writes them to standard output itself. Called with the write lock held. */
+bool isInstalled(const KOVA_Config_Logger &logger)
+{
+    return (logger.flags.load() & kFlagInstalled) != 0;
+}
+
+/* Before installation lines reach the logger through the core's hook only while a file or device
+ * is chosen; with neither the core writes them to standard output itself. Once installed the back
+ * end writes them and the hook is not used. Called with the write lock held. */
 void updateHook(KOVA_Config_Logger &logger)
 {
-    const bool wanted = hasDevice(logger) || logger.outputFile != nullptr || logger.outputFileByName != nullptr;
-    VOXLog_registerOnMessageMethod(wanted ? KOVA_Config_Logger_print : nullptr);
+    const bool wanted = !isInstalled(logger) && (hasDevice(logger) || logger.outputFile != nullptr ||
+                                                 logger.outputFileByName != nullptr);
     if (wanted) {
+        VOXLog_registerOnMessageMethod(KOVA_Config_Logger_print);
         logger.flags.fetch_or(kFlagHookRegistered);
     } else {
+        /* Only the logger's own hook: a method registered by someone else stays. */
+        VOXLog_replaceOnMessageMethod(KOVA_Config_Logger_print, nullptr);
         logger.flags.fetch_and(~kFlagHookRegistered);
     }
     logger.outputFailed.store(false);
 }
 
+/* The back end's write lock (it nests on the thread that holds it). */
 class WriteLock {
 public:
-    explicit WriteLock(KOVA_Config_Logger &logger) : lock_(logger.outputLock), saved_(t_insideLogger)
+    explicit WriteLock(KOVA_Config_Logger &) : taken_(ADVLOGLogger_takeLockForWriting() != VOX_FALSE),
+                                               saved_(t_insideLogger)
     {
         t_insideLogger = true;
     }
-    ~WriteLock() { t_insideLogger = saved_; }
+    ~WriteLock()
+    {
+        t_insideLogger = saved_;
+        if (taken_) {
+            ADVLOGLogger_giveLockForWriting();
+        }
+    }
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
+    bool taken() const { return taken_; }
 
 private:
-    std::unique_lock<std::shared_mutex> lock_;
+    bool taken_;
     bool saved_;
+};
+
+class ReadLock {
+public:
+    ReadLock() : taken_(ADVLOGLogger_takeLockForReading() != VOX_FALSE) {}
+    ~ReadLock()
+    {
+        if (taken_) {
+            ADVLOGLogger_giveLockForReading();
+        }
+    }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
 };
 
 uint32_t quantize(uint32_t mask)
@@ -191,24 +244,73 @@ bool checkSelf(const KOVA_Config_Logger *self, const char *function)
     return true;
 }
 
-/* Empties a slot, closing its device when asked. Called with the write lock held. */
-void unsetSlot(KOVA_Config_Logger &logger, int slot, bool close)
+/* Releases the demultiplexing device, closing the devices it holds. */
+bool releaseDemux(KOVA_Config_Logger &logger)
 {
-    KOVA_Config_LoggerDevice *device = logger.slots[slot];
-    logger.slots[slot] = nullptr;
-    logger.slotKinds[slot] = 0;
-    if (close && device != nullptr && device->close != nullptr) {
-        device->close(device);
-    }
+    return KOVA_Config_Logger_unsetDevice(reinterpret_cast<KOVA_Config_LoggerDevice **>(&logger.device),
+                                          DDS_BOOLEAN_TRUE) != 0;
 }
 
-/* Closes the file opened by name, if any. Called with the write lock held. */
-void closeFileByName(KOVA_Config_Logger &logger)
+/* Closes the file of a field while no line is being written to it; true also for an empty field. */
+bool unsetFile(FILE **field)
 {
-    if (logger.outputFileByName != nullptr) {
-        std::fclose(logger.outputFileByName);
-        logger.outputFileByName = nullptr;
+    if (*field == nullptr) {
+        return true;
     }
+    if (!ADVLOGLogger_takeLockForWriting()) {
+        return false;
+    }
+    std::fclose(*field);
+    *field = nullptr;
+    return ADVLOGLogger_giveLockForWriting() != VOX_FALSE;
+}
+
+bool closeFileByName(KOVA_Config_Logger &logger)
+{
+    return unsetFile(&logger.outputFileByName);
+}
+
+/* The built-in device for the chosen file, or standard output without one (installed only). */
+bool restoreBuiltinDevice(KOVA_Config_Logger &logger)
+{
+    FILE *file = logger.outputFile != nullptr ? logger.outputFile : logger.outputFileByName;
+    if (file != nullptr) {
+        if (!ADVLOGLogger_setDeviceBuiltinFile(file, 0x7FFFFFFF, nullptr, 0)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in file logger device");
+            return false;
+        }
+        return true;
+    }
+    if (!ADVLOGLogger_setDeviceBuiltinStdio(nullptr, 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in STDIO logger device");
+        return false;
+    }
+    return true;
+}
+
+/* Installed: lines go to the file (NULL: standard output) through the back end's built-in devices. */
+bool selectBuiltinFile(FILE *file)
+{
+    if (file != nullptr) {
+        if (!ADVLOGLogger_setDeviceBuiltinFile(file, 0x7FFFFFFF, nullptr, 0)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in file logger device");
+            return false;
+        }
+        if (!ADVLOGLogger_setDevice(ADVLOG_DEVICE_KIND_BUILTIN_STDIO, nullptr, nullptr, 0)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                     "Stdio device to NULL\n");
+        }
+        return true;
+    }
+    if (!ADVLOGLogger_setDeviceBuiltinStdio(nullptr, 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in STDIO logger device");
+        return false;
+    }
+    if (!ADVLOGLogger_setDevice(ADVLOG_DEVICE_KIND_BUILTIN_FILE, nullptr, nullptr, 0)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                 "File device to NULL\n");
+    }
+    return true;
 }
 
 /* The time of the clock that stamps lines. */
@@ -259,9 +361,105 @@ uint32_t securityCategoryMask()
 
 extern "C" {
 
-KOVA_Config_Logger *KOVA_Config_Logger_get_instance(void)
+KOVA_Config_Logger *KOVA_Config_Logger_get_instanceI(void)
 {
     return &g_logger;
+}
+
+DDS_Boolean KOVA_Config_Logger_preinit(void)
+{
+    if (!ADVLOGLogger_preinit()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_INIT_FAILURE_s, "ADVLOGLogger pre");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+KOVA_Config_Logger *KOVA_Config_Logger_get_instance(void)
+{
+    if (isInstalled(g_logger)) {
+        return &g_logger;
+    }
+    std::lock_guard<std::mutex> lock(KOVA_Config_LoggerImpl_g_globalLock);
+    if (KOVA_Config_LoggerImpl_g_isAdvInitialized) {
+        return &g_logger;
+    }
+    if (!KOVA_Config_Logger_preinit()) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n",
+                                 "logger");
+        return nullptr;
+    }
+    KOVA_Config_LoggerImpl_g_isAdvInitialized = true;
+    return &g_logger;
+}
+
+DDS_Boolean KOVA_Config_Logger_is_initialized(void)
+{
+    return isInstalled(g_logger) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean KOVA_Config_Logger_is_adv_initialized(void)
+{
+    std::lock_guard<std::mutex> lock(KOVA_Config_LoggerImpl_g_globalLock);
+    return KOVA_Config_LoggerImpl_g_isAdvInitialized ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean KOVA_Config_Logger_enableFunctionHistory(void)
+{
+    DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_NOT_SUPPORTED_CONTACT_SUPPORT_s,
+                     "Function History feature");
+    return DDS_BOOLEAN_FALSE;
+}
+
+void KOVA_Config_Logger_init(struct ZIZOWorkerFactory *worker_factory, const void *worker_callbacks,
+                             struct VOXClock *clock, struct VOXOsapiTssFactory *tss_factory)
+{
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    if (logger == nullptr || isInstalled(*logger)) {
+        return;
+    }
+    if (!ADVLOGLogger_init(worker_factory, worker_callbacks, clock, tss_factory)) {
+        /* Lines keep going through the hook of the pre-initialized logger. */
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_INIT_FAILURE_s, "ADVLOGLogger");
+        return;
+    }
+    if (KOVA_Config_Logger_installI(logger) && KOVA_Config_Logger_g_allowEnableFunctionHistory != 0 &&
+        ADVLOGLogger_enableFunctionHistory() != 0) {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_ANY_FAILURE_s,
+                       "enable function history support");
+    }
+}
+
+void KOVA_Config_Logger_finalize(struct ZIZOWorker *worker)
+{
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instanceI();
+    ADVLOGLogger_disableFunctionHistorySupport();
+    if (isInstalled(*logger)) {
+        if (worker == nullptr) {
+            return;
+        }
+        /* Lines go back to the hook while the devices close: the output chosen by file stays. */
+        {
+            WriteLock lock(*logger);
+            logger->flags.fetch_and(~kFlagInstalled);
+            ADVLOGLogger_uninstall();
+            updateHook(*logger);
+        }
+        ADVLOGLogger_finalize(worker);
+    } else if (!releaseDemux(*logger)) {
+        return;
+    } else {
+        WriteLock lock(*logger);
+        updateHook(*logger);
+    }
+    if ((logger->flags.fetch_and(~(kFlagFormatChosen | kFlagFormatByInstall)) & kFlagFormatByInstall) != 0) {
+        VOXLog_resetPrintMasks();
+    }
+    std::lock_guard<std::mutex> lock(KOVA_Config_LoggerImpl_g_globalLock);
+    if (KOVA_Config_LoggerImpl_g_isAdvInitialized) {
+        ADVLOGLogger_finalize_preinit();
+        KOVA_Config_LoggerImpl_g_isAdvInitialized = false;
+    }
 }
 
 void KOVA_Config_Logger_set_verbosity(KOVA_Config_Logger *self, KOVA_Config_LogVerbosity verbosity)
@@ -319,8 +517,10 @@ DDS_Boolean KOVA_Config_Logger_set_print_format(KOVA_Config_Logger *self, KOVA_C
     if (!checkSelf(self, __func__)) {
         return DDS_BOOLEAN_FALSE;
     }
+    ADVLOGLogger_setPrintMask(static_cast<uint32_t>(format));
     VOXLog_setPrintMask(static_cast<uint32_t>(format));
     self->flags.fetch_or(kFlagFormatChosen);
+    self->flags.fetch_and(~kFlagFormatByInstall);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -335,8 +535,10 @@ DDS_Boolean KOVA_Config_Logger_set_print_format_by_log_level(KOVA_Config_Logger 
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
         return DDS_BOOLEAN_FALSE;
     }
+    ADVLOGLogger_setPrintMaskByLogLevel(static_cast<uint32_t>(format), level);
     VOXLog_setPrintMaskByLogLevel(static_cast<uint32_t>(format), level);
     self->flags.fetch_or(kFlagFormatChosen);
+    self->flags.fetch_and(~kFlagFormatByInstall);
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -346,9 +548,16 @@ KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format(KOVA_Config_Logge
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "self");
         return KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT;
     }
-    /* The core's formatter holds the format; its explicit-setting mark is not part of one. */
-    return static_cast<KOVA_Config_LogPrintFormat>(VOXLog_getPrintMask() &
-                                                   ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT));
+    /* The explicit-setting mark of the core's mask is not part of a format. */
+    const uint32_t legacy = VOXLog_getPrintMask();
+    if ((self->flags.load() & kFlagFormatChosen) != 0) {
+        return static_cast<KOVA_Config_LogPrintFormat>(
+                ((ADVLOGLogger_getPrintMask() & 0xF000FF00u) | (legacy & 0xF00000FFu)) &
+                ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT));
+    }
+    return (legacy & VOX_LOG_PRINT_MASK_EXPLICIT) != 0
+                   ? static_cast<KOVA_Config_LogPrintFormat>(legacy & ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT))
+                   : KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT;
 }
 
 KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(KOVA_Config_Logger *self,
@@ -365,7 +574,72 @@ KOVA_Config_LogPrintFormat KOVA_Config_Logger_get_print_format_by_log_level(KOVA
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "level");
         return fallback;
     }
-    return static_cast<KOVA_Config_LogPrintFormat>(VOXLog_getPrintMaskByLogLevel(level));
+    if ((self->flags.load() & kFlagFormatChosen) != 0) {
+        return static_cast<KOVA_Config_LogPrintFormat>(
+                ((ADVLOGLogger_getPrintMaskByLogLevel(level) & 0xF000FF00u) |
+                 (VOXLog_getPrintMaskByLogLevel(level) & 0xF00000FFu)) &
+                ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT));
+    }
+    /* Nothing chosen through the logger: the core's masks, explicit or the defaults. */
+    const uint32_t legacy = VOXLog_getPrintMask();
+    if ((legacy & VOX_LOG_PRINT_MASK_EXPLICIT) == 0) {
+        return fallback;
+    }
+    return static_cast<KOVA_Config_LogPrintFormat>(VOXLog_getPrintMaskByLogLevel(level) &
+                                                   ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT));
+}
+
+/* Hands the chosen output to the back end and installs it (the steps of init after the back end's
+ * own initialization). */
+DDS_Boolean KOVA_Config_Logger_installI(KOVA_Config_Logger *logger)
+{
+    if ((logger->flags.load() & kFlagFormatChosen) == 0) {
+        const uint32_t legacy = VOXLog_getPrintMask();
+        const bool explicitMask = (legacy & VOX_LOG_PRINT_MASK_EXPLICIT) != 0;
+        const uint32_t format = explicitMask ? (legacy & ~static_cast<uint32_t>(VOX_LOG_PRINT_MASK_EXPLICIT))
+                                             : static_cast<uint32_t>(KOVA_CONFIG_LOG_PRINT_FORMAT_DEFAULT);
+        const uint32_t fatal = explicitMask ? (format | KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG)
+                                            : static_cast<uint32_t>(KOVA_CONFIG_LOG_PRINT_FORMAT_DEBUG);
+        if (!KOVA_Config_Logger_set_print_format(logger, static_cast<KOVA_Config_LogPrintFormat>(format))) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "print format");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (!KOVA_Config_Logger_set_print_format_by_log_level(logger, static_cast<KOVA_Config_LogPrintFormat>(fatal),
+                                                              KOVA_CONFIG_LOG_LEVEL_FATAL_ERROR)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "print format by log level");
+            return DDS_BOOLEAN_FALSE;
+        }
+        logger->flags.fetch_or(kFlagFormatByInstall);
+    }
+    /* The output and the installed state change together: a line goes either through the hook to
+     * the old output or through the back end to the same output, never to both or neither. */
+    WriteLock lock(*logger);
+    if (!lock.taken()) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (logger->device != nullptr) {
+        if (!KOVA_Config_DemuxLoggerDevice_createAdvLogDevices(logger->device)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                     "ADVLogger external devices\n");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (!releaseDemux(*logger)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        /* A file chosen beside the devices is the output once they are removed. */
+        FILE *file = logger->outputFile != nullptr ? logger->outputFile : logger->outputFileByName;
+        if (file != nullptr) {
+            ADVLOGLogger_setDeviceBuiltinFile(file, 0x7FFFFFFF, nullptr, 0);
+        }
+    } else if (!restoreBuiltinDevice(*logger)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!ADVLOGLogger_install()) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    logger->flags.fetch_or(kFlagInstalled);
+    updateHook(*logger);
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *file)
@@ -374,7 +648,15 @@ DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *f
         return DDS_BOOLEAN_FALSE;
     }
     WriteLock lock(*self);
-    closeFileByName(*self);
+    if (!lock.taken()) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (isInstalled(*self) && !selectBuiltinFile(file)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!closeFileByName(*self)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     self->outputFile = file;
     updateHook(*self);
     return DDS_BOOLEAN_TRUE;
@@ -385,7 +667,7 @@ FILE *KOVA_Config_Logger_get_output_file(KOVA_Config_Logger *self)
     if (!checkSelf(self, __func__)) {
         return nullptr;
     }
-    std::shared_lock<std::shared_mutex> lock(self->outputLock);
+    ReadLock lock;
     return self->outputFile;
 }
 
@@ -405,9 +687,23 @@ DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, co
         }
     }
     WriteLock lock(*self);
-    closeFileByName(*self);
+    if (!lock.taken() || (isInstalled(*self) && !selectBuiltinFile(file != nullptr ? file : self->outputFile))) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    /* The back end writes to the new file now; the old one closes while no line is written. */
+    if (!closeFileByName(*self)) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
     self->outputFileByName = file;
-    self->outputFile = nullptr;
+    if (file != nullptr) {
+        self->outputFile = nullptr;
+    }
     updateHook(*self);
     return DDS_BOOLEAN_TRUE;
 }
@@ -427,26 +723,51 @@ DDS_Boolean KOVA_Config_Logger_set_output_deviceI(KOVA_Config_Logger *self, DDS_
         return DDS_BOOLEAN_FALSE;
     }
     WriteLock lock(*self);
-    int slot = self->slotKinds[0] == kind ? 0 : self->slotKinds[1] == kind ? 1 : -1;
-    if (device == nullptr) {
-        if (slot >= 0) {
-            unsetSlot(*self, slot, true);
-        }
-        updateHook(*self);
-        return DDS_BOOLEAN_TRUE;
+    if (!lock.taken()) {
+        return DDS_BOOLEAN_FALSE;
     }
-    if (slot >= 0) {
-        if (self->slots[slot] == device) {
+    if (isInstalled(*self)) {
+        if (device != nullptr) {
+            ADVLOGLoggerDevice *current = ADVLOGLogger_getDevice(kind);
+            if (current != nullptr && KOVA_Config_Logger_ADVLOGLoggerDevice_get_device(current) == device) {
+                return DDS_BOOLEAN_TRUE;
+            }
+            KOVA_Config_Logger_ADVLOGLoggerDevice_impl *adapter = KOVA_Config_Logger_createADVLOGLoggerDevice(device);
+            if (adapter == nullptr || !ADVLOGLogger_setDevice(kind, &adapter->parent, nullptr, 0)) {
+                if (adapter != nullptr) {
+                    KOVA_Config_Logger_ADVLOGLoggerDevice_delete(&adapter->parent);
+                }
+                return DDS_BOOLEAN_FALSE;
+            }
+            ADVLOGLogger_resetStdioAndFileDevice();
             return DDS_BOOLEAN_TRUE;
         }
-        unsetSlot(*self, slot, true);
-    } else {
-        slot = self->slots[0] == nullptr ? 0 : 1;
+        if (!restoreBuiltinDevice(*self)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        return ADVLOGLogger_setDevice(kind, nullptr, nullptr, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
-    self->slots[slot] = device;
-    self->slotKinds[slot] = kind;
+    if (device == nullptr) {
+        bool result = true;
+        if (self->device != nullptr) {
+            KOVA_Config_DemuxLoggerDevice_unsetDevice(self->device, kind);
+            if (KOVA_Config_DemuxLoggerDevice_getDeviceCount(self->device) == 0) {
+                result = releaseDemux(*self);
+            }
+        }
+        updateHook(*self);
+        return result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    if (self->device == nullptr) {
+        self->device = KOVA_Config_DemuxLoggerDevice_new();
+        if (self->device == nullptr) {
+            updateHook(*self);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    const bool added = KOVA_Config_DemuxLoggerDevice_addDevice(self->device, device, kind) != 0;
     updateHook(*self);
-    return DDS_BOOLEAN_TRUE;
+    return added ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean KOVA_Config_Logger_set_output_device(KOVA_Config_Logger *self, struct KOVA_Config_LoggerDevice *device)
@@ -459,13 +780,13 @@ struct KOVA_Config_LoggerDevice *KOVA_Config_Logger_get_output_device(KOVA_Confi
     if (!checkSelf(self, __func__)) {
         return nullptr;
     }
-    std::shared_lock<std::shared_mutex> lock(self->outputLock);
-    for (int slot = 0; slot < 2; ++slot) {
-        if (self->slotKinds[slot] == KOVA_CONFIG_LOGGER_DEVICE_KIND_USER) {
-            return self->slots[slot];
-        }
+    ReadLock lock;
+    if (isInstalled(*self)) {
+        return KOVA_Config_Logger_ADVLOGLoggerDevice_get_device(ADVLOGLogger_getDevice(KOVA_CONFIG_LOGGER_DEVICE_KIND_USER));
     }
-    return nullptr;
+    return self->device != nullptr
+                   ? KOVA_Config_DemuxLoggerDevice_getDevice(self->device, KOVA_CONFIG_LOGGER_DEVICE_KIND_USER)
+                   : nullptr;
 }
 
 DDS_Boolean KOVA_Config_Logger_set_output_file_set(KOVA_Config_Logger *self, const char *file_prefix,
@@ -494,7 +815,7 @@ DDS_Boolean KOVA_Config_Logger_set_output_file_set(KOVA_Config_Logger *self, con
     }
     KOVA_Config_LoggerDevice *device = KOVA_Config_FileSetLoggerDevice_as_device(fileSet);
     if (!KOVA_Config_Logger_set_output_deviceI(self, KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET, device)) {
-        device->close(device);
+        KOVA_Config_Logger_unsetDevice(&device, DDS_BOOLEAN_TRUE);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -528,7 +849,9 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
         return 0;
     }
     const size_t length = std::strlen(text);
-    if (t_insideLogger) {
+    /* A line of the logger's own work (a device that logs, or a change of output that reports):
+     * straight to standard output instead of back into the device or the lock. */
+    if (t_insideLogger || ADVLOGLogger_holdsLockI()) {
         VOXLog_writeStdout(text, length);
         return static_cast<int>(length);
     }
@@ -536,8 +859,10 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
     t_insideLogger = true;
     int written = static_cast<int>(length);
     {
-        std::shared_lock<std::shared_mutex> lock(logger.outputLock);
-        if (logger.outputFailed.load(std::memory_order_relaxed)) {
+        ReadLock lock;
+        if (!lock.taken()) {
+            written = 0;
+        } else if (logger.outputFailed.load(std::memory_order_relaxed)) {
             VOXLog_writeStdout(text, length);
         } else if (hasDevice(logger)) {
             KOVA_Config_LogMessage message {};
@@ -547,12 +872,7 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
             message.message_id = message_id;
             message.timestamp = now();
             message.facility = facility;
-            for (int slot = 0; slot < 2; ++slot) {
-                KOVA_Config_LoggerDevice *device = logger.slots[slot];
-                if (device != nullptr && device->write != nullptr) {
-                    device->write(device, &message);
-                }
-            }
+            KOVA_Config_DemuxLoggerDevice_write(logger.device, &message);
         } else {
             FILE *file = logger.outputFile != nullptr ? logger.outputFile : logger.outputFileByName;
             if (file == nullptr) {
@@ -576,12 +896,114 @@ int KOVA_Config_Logger_print(void *, int level, int module_id, int message_id, i
 void KOVA_Config_Logger_finalize_preinit(void)
 {
     KOVA_Config_Logger &logger = g_logger;
-    WriteLock lock(logger);
-    unsetSlot(logger, 0, true);
-    unsetSlot(logger, 1, true);
-    closeFileByName(logger);
-    logger.outputFile = nullptr;
-    updateHook(logger);
+    {
+        WriteLock lock(logger);
+        releaseDemux(logger);
+        if (isInstalled(logger)) {
+            /* Back to standard output, every device of the back end closed. */
+            ADVLOGLogger_setDeviceBuiltinStdio(nullptr, 0);
+            ADVLOGLogger_setDevice(ADVLOG_DEVICE_KIND_BUILTIN_FILE, nullptr, nullptr, 0);
+            ADVLOGLogger_setDevice(KOVA_CONFIG_LOGGER_DEVICE_KIND_FILE_SET, nullptr, nullptr, 0);
+            ADVLOGLogger_setDevice(KOVA_CONFIG_LOGGER_DEVICE_KIND_USER, nullptr, nullptr, 0);
+        }
+        closeFileByName(logger);
+        logger.outputFile = nullptr;
+        updateHook(logger);
+    }
+    if (!isInstalled(logger)) {
+        std::lock_guard<std::mutex> lock(KOVA_Config_LoggerImpl_g_globalLock);
+        if (KOVA_Config_LoggerImpl_g_isAdvInitialized) {
+            ADVLOGLogger_finalize_preinit();
+            KOVA_Config_LoggerImpl_g_isAdvInitialized = false;
+        }
+    }
+}
+
+DDS_Boolean KOVA_Config_Logger_unsetDevice(struct KOVA_Config_LoggerDevice **field, DDS_Boolean close_device)
+{
+    if (field == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "field");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (*field == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (!ADVLOGLogger_takeLockForWriting()) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    /* Emptied first: a line the device's close logs cannot reach the device any more. */
+    KOVA_Config_LoggerDevice *device = *field;
+    *field = nullptr;
+    if (close_device && device->close != nullptr) {
+        const bool saved = t_insideLogger;
+        t_insideLogger = true;
+        device->close(device);
+        t_insideLogger = saved;
+    }
+    return ADVLOGLogger_giveLockForWriting() ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+struct KOVA_Config_Logger_ADVLOGLoggerDevice_impl *KOVA_Config_Logger_createADVLOGLoggerDevice(
+        struct KOVA_Config_LoggerDevice *device)
+{
+    KOVA_Config_Logger_ADVLOGLoggerDevice_impl *adapter = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&adapter, struct KOVA_Config_Logger_ADVLOGLoggerDevice_impl)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_OUT_OF_RESOURCES_s,
+                         "struct KOVA_Config_Logger_ADVLOGLoggerDevice_impl");
+        return nullptr;
+    }
+    adapter->parent.magic = ADVLOG_LOGGER_DEVICE_MAGIC;
+    adapter->parent.write = KOVA_Config_Logger_ADVLOGLoggerDevice_write;
+    adapter->parent.close = KOVA_Config_Logger_ADVLOGLoggerDevice_close;
+    adapter->device = device;
+    return adapter;
+}
+
+void KOVA_Config_Logger_ADVLOGLoggerDevice_write(struct ADVLOGLoggerDevice *adapter, const void *,
+                                                 const struct ADVLOGLoggerMessage *message)
+{
+    auto *self = reinterpret_cast<KOVA_Config_Logger_ADVLOGLoggerDevice_impl *>(adapter);
+    if (self == nullptr || message == nullptr || self->device == nullptr || self->device->write == nullptr) {
+        return;
+    }
+    KOVA_Config_LogMessage line {};
+    line.text = message->text;
+    line.level = message->logLevel;
+    line.is_security_message = KOVA_Config_Logger_is_security_message(message->text, message->moduleId,
+                                                                      message->facility);
+    line.message_id = message->messageId;
+    line.timestamp = DDS_Time_t {static_cast<DDS_Long>(message->timestamp.sec),
+                                 VOXNtpTime_nanosecFromFraction(message->timestamp.frac)};
+    line.facility = message->facility;
+    self->device->write(self->device, &line);
+}
+
+void KOVA_Config_Logger_ADVLOGLoggerDevice_close(struct ADVLOGLoggerDevice *adapter)
+{
+    auto *self = reinterpret_cast<KOVA_Config_Logger_ADVLOGLoggerDevice_impl *>(adapter);
+    if (self == nullptr) {
+        return;
+    }
+    if (self->device != nullptr && self->device->close != nullptr) {
+        self->device->close(self->device);
+    }
+    VOXOsapiHeap_freeStructure(self);
+}
+
+void KOVA_Config_Logger_ADVLOGLoggerDevice_delete(struct ADVLOGLoggerDevice *adapter)
+{
+    if (adapter != nullptr) {
+        VOXOsapiHeap_freeStructure(reinterpret_cast<KOVA_Config_Logger_ADVLOGLoggerDevice_impl *>(adapter));
+    }
+}
+
+struct KOVA_Config_LoggerDevice *KOVA_Config_Logger_ADVLOGLoggerDevice_get_device(struct ADVLOGLoggerDevice *adapter)
+{
+    if (adapter == nullptr || adapter->magic != ADVLOG_LOGGER_DEVICE_MAGIC ||
+        adapter->write != KOVA_Config_Logger_ADVLOGLoggerDevice_write) {
+        return nullptr;
+    }
+    return reinterpret_cast<KOVA_Config_Logger_ADVLOGLoggerDevice_impl *>(adapter)->device;
 }
 
 DDS_Boolean KOVA_Config_Logger_is_security_message(const char *text, DDS_Long module_id, DDS_Long facility)
@@ -735,6 +1157,9 @@ KOVA_Config_LogVerbosity KOVA_Config_Logger_get_security_instrumentation_mask(vo
 DDS_Boolean KOVA_Config_Logger_set_clock(struct VOXClock *clock)
 {
     KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    if (logger == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
     /* Waits at most 2 seconds for a concurrent change (polled: a timed wait on a mutex is not
      * visible to the thread checkers). */
     std::unique_lock<std::mutex> lock(logger->clockMutex, std::try_to_lock);
@@ -748,7 +1173,7 @@ DDS_Boolean KOVA_Config_Logger_set_clock(struct VOXClock *clock)
                                  "logger mutex");
         return DDS_BOOLEAN_FALSE;
     }
-    VOXLog_setClock(clock);
+    ADVLOGLogger_setClock(clock);
     return DDS_BOOLEAN_TRUE;
 }
 

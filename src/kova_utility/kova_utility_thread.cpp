@@ -26,6 +26,7 @@ struct KOVA_StackManagedThread {
     DDS_Long stackSize;
     DDS_ThreadFactory_OnSpawnedMethod routine;
     void *param;
+    void *userObject;                   /* the application's */
 };
 
 struct KOVA_StackManagedThreadFactory {
@@ -66,8 +67,13 @@ void releaseThread(KOVA_StackManagedThread *thread)
     VOXOsapiHeap_freeStructure(thread);
 }
 
-void *createThread(void *factoryData, const char *name, const DDS_ThreadSettings_t *settings,
-                   DDS_ThreadFactory_OnSpawnedMethod routine, void *param)
+}  // namespace
+
+extern "C" {
+
+void *KOVA_StackManagedThreadFactory_createThread(void *factoryData, const char *name,
+                                                  const DDS_ThreadSettings_t *settings,
+                                                  DDS_ThreadFactory_OnSpawnedMethod routine, void *param)
 {
     auto *self = static_cast<KOVA_StackManagedThreadFactory *>(factoryData);
     if (self == nullptr || settings == nullptr || routine == nullptr) {
@@ -148,7 +154,7 @@ void *createThread(void *factoryData, const char *name, const DDS_ThreadSettings
     return thread;
 }
 
-void deleteThread(void *factoryData, void *handle)
+void KOVA_StackManagedThreadFactory_deleteThread(void *factoryData, void *handle)
 {
     auto *self = static_cast<KOVA_StackManagedThreadFactory *>(factoryData);
     auto *thread = static_cast<KOVA_StackManagedThread *>(handle);
@@ -172,10 +178,6 @@ void deleteThread(void *factoryData, void *handle)
     releaseThread(thread);
 }
 
-}  // namespace
-
-extern "C" {
-
 struct KOVA_StackManagedThreadFactory *KOVA_StackManagedThreadFactory_new(const struct KOVA_ThreadStackAllocator *allocator)
 {
     if (allocator != nullptr && allocator->create_stack == nullptr) {
@@ -191,7 +193,8 @@ struct KOVA_StackManagedThreadFactory *KOVA_StackManagedThreadFactory_new(const 
     }
     std::memset(static_cast<void *>(self), 0, sizeof(*self));
     self->allocator = allocator != nullptr ? *allocator : KOVA_ThreadStackAllocator {nullptr, heapStack};
-    self->threadFactory = DDS_ThreadFactory {self, createThread, deleteThread};
+    self->threadFactory = DDS_ThreadFactory {self, KOVA_StackManagedThreadFactory_createThread,
+                                             KOVA_StackManagedThreadFactory_deleteThread};
     return self;
 }
 
@@ -279,6 +282,24 @@ DDS_UnsignedLong KOVA_StackManagedThread_get_stack_usage_max(struct KOVA_StackMa
         }
     }
     return 0;
+}
+
+void KOVA_StackManagedThread_setUserObjectI(struct KOVA_StackManagedThread *self, void *object)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
+        return;
+    }
+    self->userObject = object;
+}
+
+void *KOVA_StackManagedThread_getUserObjectI(struct KOVA_StackManagedThread *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->userObject;
 }
 
 void KOVA_Utility_sleep(const struct DDS_Duration_t *duration)

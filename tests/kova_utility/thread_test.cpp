@@ -112,6 +112,50 @@ TEST(StackManagedThreadFactory, ThreadsRunOnManagedStacksAndReportTheirUse)
     EXPECT_EQ(0xFFFFFFFFu, KOVA_StackManagedThread_get_stack_size(nullptr));
 }
 
+// The exported create and delete operations keep the creation order when the last thread goes and
+// a new one comes; each thread keeps the application's object.
+TEST(StackManagedThreadFactory, NamedOperationsKeepTheListAndTheUserObject)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot run threads on stacks the program provides";
+#endif
+    KOVA_StackManagedThreadFactory *factory = KOVA_StackManagedThreadFactory_new(nullptr);
+    ASSERT_NE(nullptr, factory);
+    DDS_ThreadSettings_t settings;
+    DDS_ThreadSettings_t_initialize(&settings);
+    Work a, b, c;
+    void *first = KOVA_StackManagedThreadFactory_createThread(factory, "kvA", &settings, useStack, &a);
+    void *second = KOVA_StackManagedThreadFactory_createThread(factory, "kvB", &settings, useStack, &b);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    auto *thread = static_cast<KOVA_StackManagedThread *>(second);
+    EXPECT_EQ(static_cast<DDS_UnsignedLong>(KOVA_STACK_MANAGED_THREAD_DEFAULT_STACK_SIZE),
+              KOVA_StackManagedThread_get_stack_size(thread));
+    EXPECT_EQ(nullptr, KOVA_StackManagedThread_getUserObjectI(thread));
+    KOVA_StackManagedThread_setUserObjectI(thread, &b);
+    EXPECT_EQ(&b, KOVA_StackManagedThread_getUserObjectI(thread));
+    KOVA_StackManagedThread_setUserObjectI(nullptr, &b);  // logged, nothing stored
+    EXPECT_EQ(nullptr, KOVA_StackManagedThread_getUserObjectI(nullptr));
+
+    KOVA_StackManagedThreadFactory_deleteThread(factory, second);
+    EXPECT_EQ(1, KOVA_StackManagedThreadFactory_get_thread_count(factory));
+    void *third = KOVA_StackManagedThreadFactory_createThread(factory, "kvC", &settings, useStack, &c);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(2, KOVA_StackManagedThreadFactory_get_thread_count(factory));
+    EXPECT_EQ(first, KOVA_StackManagedThreadFactory_get_thread_at(factory, 0));
+    EXPECT_EQ(third, KOVA_StackManagedThreadFactory_get_thread_at(factory, 1));
+    EXPECT_EQ(nullptr, KOVA_StackManagedThreadFactory_createThread(factory, "kvD", &settings, nullptr, nullptr));
+    KOVA_StackManagedThreadFactory_deleteThread(factory, first);
+    KOVA_StackManagedThreadFactory_deleteThread(factory, third);
+    EXPECT_EQ(1, a.runs.load());
+    EXPECT_EQ(1, b.runs.load());
+    EXPECT_EQ(1, c.runs.load());
+    EXPECT_STREQ("kvC", c.name);
+    EXPECT_EQ(0, KOVA_StackManagedThreadFactory_get_thread_count(factory));
+    DDS_ThreadSettings_t_finalize(&settings);
+    KOVA_StackManagedThreadFactory_delete(factory);
+}
+
 TEST(TimingUtilities, SpinCalibrationIsStable)
 {
     const DDS_UnsignedLongLong rate = KOVA_Utility_get_spin_per_microsecond();

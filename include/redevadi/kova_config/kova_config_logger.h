@@ -126,8 +126,35 @@ struct KOVA_Config_Logger;
 typedef struct KOVA_Config_Logger KOVA_Config_Logger;
 
 /* A rotating file set: files prefix1suffix, prefix2suffix, ... up to max_files, each holding at
- * most max_bytes_per_file bytes (0 or less: no limit), reused in turn. */
-struct KOVA_Config_FileSetLoggerDevice;
+ * most max_bytes_per_file bytes (0 or less: no limit), reused in turn (an existing file is
+ * truncated when its turn comes). A line longer than the limit gets a file of its own, whole. */
+struct VOXOsapiSemaphore;
+struct KOVA_Config_FileSetLoggerDevice {
+    struct KOVA_Config_LoggerDevice parent;   /* first: the record is a device */
+    char *file_prefix;
+    char *file_suffix;
+    DDS_Long max_bytes_per_file;
+    DDS_Long max_files;
+    DDS_Long current_size;                    /* bytes written to the current file */
+    DDS_Long file_index;                      /* number in the current file's name; 0 before the first */
+    FILE *file;                               /* NULL while none is open */
+    DDS_Long free_on_close;                   /* close also frees the record */
+    struct VOXOsapiSemaphore *mutex;          /* a write and a rotation are one step */
+    DDS_Boolean write_failed;                 /* a failed write was reported; reset by the next file */
+};
+typedef struct KOVA_Config_FileSetLoggerDevice KOVA_Config_FileSetLoggerDevice;
+
+/* Feeds up to two devices of different kinds (a user device and a file set) while the logger's
+ * back end is not installed. It closes the devices it releases; it does not free them. */
+struct KOVA_Config_DemuxLoggerDeviceSlot {
+    struct KOVA_Config_LoggerDevice *device;
+    DDS_Long kind;                            /* 0 when empty */
+};
+struct KOVA_Config_DemuxLoggerDevice {
+    struct KOVA_Config_LoggerDevice parent;   /* first: the record is a device */
+    struct KOVA_Config_DemuxLoggerDeviceSlot slots[2];
+};
+typedef struct KOVA_Config_DemuxLoggerDevice KOVA_Config_DemuxLoggerDevice;
 
 DDS_EXTERN_C_BEGIN
 
@@ -260,6 +287,51 @@ DDSCDllExport DDS_Boolean KOVA_Config_Logger_is_security_message(const char *tex
 DDSCDllExport struct KOVA_Config_FileSetLoggerDevice *KOVA_Config_FileSetLoggerDevice_new(
         const char *file_prefix, const char *file_suffix, DDS_Long max_bytes_per_file, DDS_Long max_files,
         DDS_Boolean free_on_close);
+/* Fills a record the caller provides (which close does not free) and opens its first file;
+ * FALSE (nothing kept) on failure. */
+DDSCDllExport DDS_Boolean KOVA_Config_FileSetLoggerDevice_init(struct KOVA_Config_FileSetLoggerDevice *self,
+                                                               const char *file_prefix, const char *file_suffix,
+                                                               DDS_Long max_bytes_per_file, DDS_Long max_files);
+/* Closes the current file and opens (truncating) the next one of the set. */
+DDSCDllExport DDS_Boolean KOVA_Config_FileSetLoggerDevice_openNextFile(struct KOVA_Config_FileSetLoggerDevice *self);
+DDSCDllExport void KOVA_Config_FileSetLoggerDevice_write(struct KOVA_Config_FileSetLoggerDevice *self,
+                                                         const struct KOVA_Config_LogMessage *message);
+DDSCDllExport void KOVA_Config_FileSetLoggerDevice_close(struct KOVA_Config_FileSetLoggerDevice *self);
+
+/* NULL when memory is exhausted. */
+DDSCDllExport struct KOVA_Config_DemuxLoggerDevice *KOVA_Config_DemuxLoggerDevice_new(void);
+/* Puts the device in the slot of its kind (closing the device it replaces), or in a free slot;
+ * FALSE when both slots hold other kinds. */
+DDSCDllExport DDS_Boolean KOVA_Config_DemuxLoggerDevice_addDevice(struct KOVA_Config_DemuxLoggerDevice *self,
+                                                                  struct KOVA_Config_LoggerDevice *device,
+                                                                  DDS_Long kind);
+/* Removes and closes the device of a kind; FALSE when there is none. */
+DDSCDllExport DDS_Boolean KOVA_Config_DemuxLoggerDevice_unsetDevice(struct KOVA_Config_DemuxLoggerDevice *self,
+                                                                    DDS_Long kind);
+DDSCDllExport DDS_Long KOVA_Config_DemuxLoggerDevice_getDeviceCount(struct KOVA_Config_DemuxLoggerDevice *self);
+DDSCDllExport struct KOVA_Config_LoggerDevice *KOVA_Config_DemuxLoggerDevice_getDevice(
+        struct KOVA_Config_DemuxLoggerDevice *self, DDS_Long kind);
+/* Hands every device to the logger's back end (under its kind) and empties the slots without
+ * closing the devices; FALSE when one could not be handed over (it stays in its slot). */
+DDSCDllExport DDS_Boolean KOVA_Config_DemuxLoggerDevice_createAdvLogDevices(struct KOVA_Config_DemuxLoggerDevice *self);
+DDSCDllExport void KOVA_Config_DemuxLoggerDevice_write(struct KOVA_Config_DemuxLoggerDevice *self,
+                                                       const struct KOVA_Config_LogMessage *message);
+DDSCDllExport void KOVA_Config_DemuxLoggerDevice_close(struct KOVA_Config_DemuxLoggerDevice *self);
+
+/* Empties a device field, first closing the device when close_device is set, while no line is
+ * being written; TRUE also for an empty field. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_unsetDevice(struct KOVA_Config_LoggerDevice **field,
+                                                         DDS_Boolean close_device);
+
+/* The logger's life cycle: pre-initialized by get_instance, installed by the participant factory
+ * when it creates its worker factory, finalized with the process globals. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_preinit(void);
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_is_initialized(void);
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_is_adv_initialized(void);
+/* Function history is not available in this build: logged, FALSE. */
+DDSCDllExport DDS_Boolean KOVA_Config_Logger_enableFunctionHistory(void);
+/* Non-zero: installation also turns the function history on. */
+extern DDSCDllVariable int KOVA_Config_Logger_g_allowEnableFunctionHistory;
 
 DDS_EXTERN_C_END
 

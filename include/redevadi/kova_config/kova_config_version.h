@@ -33,6 +33,14 @@ DDSCDllExport DDS_Boolean KOVA_Config_set_xtypes_compliance_mask(DDS_UnsignedLon
 /* Loads the mask from the environment (KOVA_XTYPES_COMPLIANCE_MASK); FALSE for an invalid value. */
 DDSCDllExport DDS_Boolean KOVA_Config_load_compliance_masks(void *internal_defaults);
 
+/* Which attributes of the resources an activity names the log lines show: a mask of 0x1 kind,
+ * 0x2 name, 0x4 topic, 0x8 GUID, 0x10 domain (all by default). FALSE (nothing changed) for a mask
+ * with other bits. */
+DDSCDllExport DDS_Boolean KOVA_Config_ActivityContext_set_attribute_mask(DDS_UnsignedLong mask);
+/* Gives the process a console for its log lines where it has none (TRUE: here the lines go to
+ * standard output already). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipantUtility_setup_consoleI(void);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -39,6 +39,17 @@ DDSCDllExport struct KOVA_StackManagedThread *KOVA_StackManagedThreadFactory_get
 DDSCDllExport void KOVA_StackManagedThreadFactory_print_threads_stack_summary(
         struct KOVA_StackManagedThreadFactory *self);
 
+/* The factory's create-thread and delete-thread operations (factory_data: the factory): a new
+ * thread on a stack from the allocator, filled with a marker byte first, or NULL; deleting joins
+ * the thread and frees its record (the stack is kept). */
+DDSCDllExport void *KOVA_StackManagedThreadFactory_createThread(void *factory_data, const char *name,
+                                                                const DDS_ThreadSettings_t *settings,
+                                                                DDS_ThreadFactory_OnSpawnedMethod routine,
+                                                                void *param);
+DDSCDllExport void KOVA_StackManagedThreadFactory_deleteThread(void *factory_data, void *thread);
+/* An object of the application's kept with the thread (NULL self: logged, nothing stored). */
+DDSCDllExport void KOVA_StackManagedThread_setUserObjectI(struct KOVA_StackManagedThread *self, void *object);
+DDSCDllExport void *KOVA_StackManagedThread_getUserObjectI(struct KOVA_StackManagedThread *self);
 DDSCDllExport const char *KOVA_StackManagedThread_get_name(struct KOVA_StackManagedThread *self);
 DDSCDllExport DDS_UnsignedLong KOVA_StackManagedThread_get_stack_size(struct KOVA_StackManagedThread *self);
 /* The deepest the thread's stack has been used, in bytes. */
