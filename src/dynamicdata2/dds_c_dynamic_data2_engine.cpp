@@ -2738,10 +2738,12 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
                    length, "serialize key into buffer (too small)");
 }
 
-DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
-                                                            DDS_UnsignedLong length)
+/* A received sample, or (keyOnly) a received key-only payload, into the sample's values. A payload
+ * that does not decode is the caller's to report (it comes from the network, once per sample). */
+static DDS_ReturnCode_t fromReceived(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length,
+                                     bool keyOnly, const char *function)
 {
-    if (inCdrForm(self, __func__)) {
+    if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (self == nullptr || buffer == nullptr) {
@@ -2749,21 +2751,17 @@ DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *se
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
-    return deserializeValue(e, self->_type, self->_value, buffer, length);
+    return deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                            DDS_UnsignedLong length)
+{
+    return fromReceived(self, buffer, length, false, __func__);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
                                                        DDS_UnsignedLong length)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (self == nullptr || buffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    Engine e(self);
-    // A payload that holds no key of the type is the caller's to report (it comes from the
-    // network, once per sample).
-    return deserializeValue(e, self->_type, self->_value, buffer, length, true);
+    return fromReceived(self, buffer, length, true, __func__);
 }

@@ -462,6 +462,7 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         config.domainId = 0;
         config.udpv4Property.interfaceAllowList = {"lo"};
         config.announcementPeriod = 3600000ms;  // announcements only when the test asks
+        config.newParticipantAnnouncements = 1;  // no repeated answer during the counting below
         config.endpointDiscovery = false;
         Discovered discovered;
         auto p = Participant::create(config, &discovered);
