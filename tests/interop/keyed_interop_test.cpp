@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interop_peer_process.h"
+#include "interop_types.h"
 #include "log/log_common.h"
 #include "private_network.h"
 #include "redevadi.h"
@@ -113,74 +114,14 @@ protected:
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
         }
         DDS_DynamicDataTypeSupport_delete(support_);
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        for (auto it = types_.rbegin(); it != types_.rend(); ++it) {
-            DDS_TypeCodeFactory_delete_tc(tcf, *it, nullptr);
-        }
-    }
-
-    DDS_TypeCode *keep(DDS_TypeCode *tc)
-    {
-        types_.push_back(tc);
-        return tc;
+        types_.release();
     }
 
     /* interop::Message { @key long id; string msg; }, final as the peers' IDL declares it. */
-    DDS_TypeCode *messageType()
-    {
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex));
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Message",
-                                                                         DDS_FINAL_EXTENSIBILITY, &none, &ex));
-        DDS_TypeCode_add_member(tc, "id", 0, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(tc, "msg", 1, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        return ex == DDS_EXCEPTION_NONE ? tc : nullptr;
-    }
+    DDS_TypeCode *messageType() { return types_.message(); }
 
     /* interop::Palette of interop_msg.idl: appendable, keyed by its id. */
-    DDS_TypeCode *paletteType()
-    {
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        auto unionOf = [&](const char *name, const DDS_TypeCode *discriminator, DDS_Long defaultIndex,
-                           std::vector<std::tuple<const char *, std::vector<DDS_Long>, const DDS_TypeCode *>> members) {
-            DDS_UnionMemberSeq seq = DDS_SEQUENCE_INITIALIZER;
-            const auto n = static_cast<DDS_Long>(members.size());
-            DDS_UnionMemberSeq_ensure_length(&seq, n, n);
-            for (DDS_Long i = 0; i < n; ++i) {
-                DDS_UnionMember *m = DDS_UnionMemberSeq_get_reference(&seq, i);
-                auto &[memberName, labels, type] = members[static_cast<std::size_t>(i)];
-                m->name = const_cast<char *>(memberName);
-                m->type = type;
-                DDS_LongSeq_from_array(&m->labels, labels.data(), static_cast<DDS_Long>(labels.size()));
-            }
-            DDS_TypeCode *tc = DDS_TypeCodeFactory_create_union_tc_ex(tcf, name, DDS_FINAL_EXTENSIBILITY,
-                                                                      discriminator, defaultIndex, &seq, &ex);
-            for (DDS_Long i = 0; i < n; ++i) {
-                DDS_UnionMemberSeq_get_reference(&seq, i)->name = nullptr;  // not the sequence's to free
-            }
-            DDS_UnionMemberSeq_finalize(&seq);
-            return keep(tc);
-        };
-        DDS_TypeCode *color = keep(
-                DDS_TypeCodeFactory_create_enum_tc_ex(tcf, "interop::Color", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
-        DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
-        DDS_TypeCode_add_member_to_enum(color, "GREEN", 1, &ex);
-        DDS_TypeCode_add_member_to_enum(color, "BLUE", 2, &ex);
-        DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(tcf, 16, &ex));
-        DDS_TypeCode *choice = unionOf("interop::Choice", color, -1, {{"a", {0}, &DDS_g_tc_long}, {"s", {1, 2}, text}});
-        DDS_TypeCode *pick = unionOf("interop::Pick", &DDS_g_tc_long, 2,
-                                     {{"a", {1}, &DDS_g_tc_short}, {"x", {2}, &DDS_g_tc_double}, {"o", {3}, &DDS_g_tc_octet}});
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(tcf, "interop::Palette",
-                                                                         DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
-        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
-        DDS_TypeCode_add_member(tc, "color", DDS_TYPECODE_MEMBER_ID_AUTO, color, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        DDS_TypeCode_add_member(tc, "choice", DDS_TYPECODE_MEMBER_ID_AUTO, choice, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        DDS_TypeCode_add_member(tc, "pick", DDS_TYPECODE_MEMBER_ID_AUTO, pick, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        return ex == DDS_EXCEPTION_NONE ? tc : nullptr;
-    }
+    DDS_TypeCode *paletteType() { return types_.palette(); }
 
     /* Instance i as the peers write it (peer_common.h, "keyed"). */
     static bool fillDynamic(DDS_DynamicData *d, Kind kind, int i)
@@ -371,7 +312,7 @@ protected:
     Case case_;
     DDS_DomainParticipantFactory *factory_ = nullptr;
     DDS_DomainParticipant *participant_ = nullptr;
-    std::vector<DDS_TypeCode *> types_;
+    interoptest::InteropTypes types_;
     DDS_DynamicDataTypeSupport *support_ = nullptr;
     DDS_Topic *topic_ = nullptr;
 };
