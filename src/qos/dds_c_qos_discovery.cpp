@@ -34,8 +34,8 @@ constexpr DDS_Long kMulticastAddressesMax = 4;
 std::atomic<DDS_Long> g_fileExistsFlag {0};
 
 // Digit and white-space classes of the POSIX locale, whatever the process's locale.
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return DDS_DiscoveryQosPolicy_isdigit(c) != 0; }
+bool isSpace(char c) { return DDS_DiscoveryQosPolicy_isspace(c) != 0; }
 
 const char *skipSpace(const char *p)
 {
@@ -535,6 +535,17 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_from_enabled_transport_plugin_aliases(st
                                                                             const char *alias_list)
 {
     return DDS_TransportSelectionQosPolicy_StringSeq_from_AliasList(&self->enabled_transports, alias_list);
+}
+
+DDS_Boolean DDS_DiscoveryQosPolicy_isdigit(char c)
+{
+    return c >= '0' && c <= '9' ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_DiscoveryQosPolicy_isspace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' ? DDS_BOOLEAN_TRUE
+                                                                                     : DDS_BOOLEAN_FALSE;
 }
 
 }  // extern "C"

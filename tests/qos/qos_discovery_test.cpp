@@ -114,6 +114,17 @@ TEST_F(QosDiscovery, PeerDescriptorGrammarTable)
                              "limiting to legal range [0,10]"));
 }
 
+// The parser's character classes are the POSIX ones whatever the locale.
+TEST_F(QosDiscovery, CharacterClassesOfThePeerParser)
+{
+    for (int c = -128; c < 128; ++c) {
+        const char ch = static_cast<char>(c);
+        EXPECT_EQ(c >= '0' && c <= '9', DDS_DiscoveryQosPolicy_isdigit(ch) != 0) << c;
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        EXPECT_EQ(space, DDS_DiscoveryQosPolicy_isspace(ch) != 0) << c;
+    }
+}
+
 TEST_F(QosDiscovery, AppendPortAndRtpsPeerSearch)
 {
     DDS_DiscoveryPeerDescriptor descriptor;

@@ -72,6 +72,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(
 /* Appends ':' and the port to the locator text; FALSE when it does not fit. */
 DDSCDllExport DDS_Boolean DDS_DiscoveryQosPolicy_appendLocatorPortString(
         struct DDS_DiscoveryPeerDescriptor *descriptor);
+/* The peer-descriptor parser's classes of characters (the POSIX locale's digits and white space,
+ * whatever locale the process runs in). */
+DDSCDllExport DDS_Boolean DDS_DiscoveryQosPolicy_isdigit(char c);
+DDSCDllExport DDS_Boolean DDS_DiscoveryQosPolicy_isspace(char c);
 DDSCDllExport DDS_Boolean DDS_DiscoveryQosPolicy_initialPeersContainsRtpsPeer(
         const struct DDS_DiscoveryQosPolicy *self, DDS_Long index_limit);
 
