@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "large_samples_side.h"
 #include "redevadi.h"
 #include "rtps_loopback_config.h"
 #include "test_support.h"
@@ -17,47 +18,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Side {
-    DDS_DomainParticipant *participant = nullptr;
-    DDS_Topic *topic = nullptr;
-
-    explicit Side(int domain)
-    {
-        DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
-        qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-        DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.transport.UDPv4.builtin.recv_socket_buffer_size",
-                                                 "131072", DDS_BOOLEAN_FALSE);
-        DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.transport.UDPv4.builtin.send_socket_buffer_size",
-                                                 "131072", DDS_BOOLEAN_FALSE);
-        participant = DDS_DomainParticipantFactory_create_participant(factory, domain, &qos, nullptr,
-                                                                      DDS_STATUS_MASK_NONE);
-        DDS_DomainParticipantQos_finalize(&qos);
-        if (participant != nullptr) {
-            topic = DDS_DomainParticipant_create_topic(participant, "LargeSamples", DDS_OctetsTYPENAME,
-                                                       &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-        }
-    }
-    ~Side()
-    {
-        if (participant != nullptr) {
-            DDS_DomainParticipant_delete_contained_entities(participant);
-            DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), participant);
-        }
-    }
-    Side(const Side &) = delete;
-    Side &operator=(const Side &) = delete;
-};
+using largesamples::Side;
 
 }  // namespace
 
 TEST(LargeSamplesOverUdp, ReliableKeepAllWithDefaultQosNeverStalls)
 {
     const int domain = testsupport::processDomain();
-    Side pub(domain);
-    Side sub(domain);
+    Side pub(domain, "LargeSamples");
+    Side sub(domain, "LargeSamples");
     ASSERT_NE(nullptr, pub.topic);
     ASSERT_NE(nullptr, sub.topic);
 
