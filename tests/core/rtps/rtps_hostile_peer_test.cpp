@@ -87,6 +87,30 @@ private:
 
 const Guid kFakeReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
 
+/* Sends 4000 requests of requestOctets each (request(i) sends the i-th; past the time within which
+ * a repair is not sent again between them) and checks what came back: at most four times the
+ * requests in all, three times in the second half (once the first window is used), still
+ * something, and all of it to one locator. */
+template <typename Request>
+void expectAnswersBoundedByRequests(CountingHost &host, uint64_t requestOctets, Request request)
+{
+    constexpr uint32_t kRequests = 4000;
+    uint64_t firstHalf = 0;
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        request(i);
+        event::Clock::advance(6ms);
+        if (i == kRequests / 2) {
+            firstHalf = host.total();
+        }
+    }
+    const uint64_t out = host.total();
+    const uint64_t in = kRequests * requestOctets;
+    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
+    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    EXPECT_GT(out, 0u);
+    EXPECT_EQ(1u, host.perDestination().size());
+}
+
 }  // namespace
 
 /* A reader that announced sixteen locators and asks again and again for every change it knows
@@ -125,23 +149,10 @@ TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsReq
     }
     /* The octets of one request on the wire: the message header and the submessage. */
     const uint64_t requestOctets = 20 + ackNackSubmessageSize(m.readerSnState);
-    constexpr uint32_t kRequests = 4000;
-    uint64_t firstHalf = 0;
-    for (uint32_t i = 1; i <= kRequests; ++i) {
+    expectAnswersBoundedByRequests(host, requestOctets, [&](uint32_t i) {
         m.count = i;
         writer->onAckNack(kFakeReader, m, loopback(40000));
-        /* Past the time within which a repair is not sent again. */
-        event::Clock::advance(6ms);
-        if (i == kRequests / 2) {
-            firstHalf = host.total();
-        }
-    }
-    const uint64_t out = host.total();
-    const uint64_t in = kRequests * requestOctets;
-    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
-    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
-    EXPECT_GT(out, 0u);  // it is still answered
-    EXPECT_EQ(1u, host.perDestination().size());
+    });
     writer->close();
 }
 
@@ -173,22 +184,10 @@ TEST(HostilePeer, FragmentsForAReaderThatNeverAcknowledgesStayWithinAFewTimesIts
         m.fragmentNumberState.add(n);
     }
     const uint64_t requestOctets = 20 + nackFragSubmessageSize(m.fragmentNumberState);
-    constexpr uint32_t kRequests = 4000;
-    uint64_t firstHalf = 0;
-    for (uint32_t i = 1; i <= kRequests; ++i) {
+    expectAnswersBoundedByRequests(host, requestOctets, [&](uint32_t i) {
         m.count = i;
         writer->onNackFrag(kFakeReader, m, loopback(40000));
-        event::Clock::advance(6ms);
-        if (i == kRequests / 2) {
-            firstHalf = host.total();
-        }
-    }
-    const uint64_t out = host.total();
-    const uint64_t in = kRequests * requestOctets;
-    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
-    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
-    EXPECT_GT(out, 0u);
-    EXPECT_EQ(1u, host.perDestination().size());
+    });
     writer->close();
 }
 
