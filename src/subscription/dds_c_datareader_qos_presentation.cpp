@@ -59,6 +59,22 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy(&self->reader_resource_limits,
                                                                      &core->readerResourceLimits);
     core->entityName = self->subscription_name.name;
+    /* The representations the reader accepts. AUTO (the default) or an empty list accepts what
+     * the type allows, XCDR and XCDR2 (the core's empty list); otherwise only the ids listed. */
+    core->dataRepresentation.length = 0;
+    core->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&mutableSelf.representation.value);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const DDS_DataRepresentationId_t id =
+                *DDS_DataRepresentationIdSeq_get_reference(&mutableSelf.representation.value, i);
+        if (id == DDS_AUTO_DATA_REPRESENTATION) {
+            core->dataRepresentation.length = 0;
+            break;
+        }
+        if (core->dataRepresentation.length < DAVE_DATA_REPRESENTATION_MAX) {
+            core->dataRepresentation.value[core->dataRepresentation.length++] = id;
+        }
+    }
     return DDS_RETCODE_OK;
 }
 

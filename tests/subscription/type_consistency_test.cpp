@@ -110,7 +110,9 @@ protected:
                                                   &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
     }
 
-    DDS_DynamicDataReader *createReader(Form form, DDS_TypeConsistencyKind kind)
+    /* `representation` AUTO leaves the reader's default list; anything else is its only entry. */
+    DDS_DynamicDataReader *createReader(Form form, DDS_TypeConsistencyKind kind,
+                                        DDS_DataRepresentationId_t representation = DDS_AUTO_DATA_REPRESENTATION)
     {
         DDS_Topic *topic = topicOf(0, form);
         if (topic == nullptr) {
@@ -123,6 +125,10 @@ protected:
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         qos.type_consistency.kind = kind;
+        if (representation != DDS_AUTO_DATA_REPRESENTATION) {
+            EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+            *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        }
         DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
                 participants_[0], DDS_Topic_as_topicdescription(topic), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
@@ -331,3 +337,52 @@ TEST_F(TypeConsistencyTest, TypesTheReaderCannotTakeAreReportedAsTypeConsistency
 }
 
 }  // namespace
+
+/* A reader that lists one representation matches only writers that write it; the other writer
+ * is reported as incompatible on the data-representation policy. A reader with the default
+ * (AUTO) takes both. */
+TEST_F(TypeConsistencyTest, AReaderTakesOnlyTheRepresentationsItLists)
+{
+    constexpr int kCount = 3;
+    struct Case {
+        const char *what;
+        DDS_DataRepresentationId_t reader;
+        DDS_DataRepresentationId_t writer;
+        bool match;
+    };
+    const Case cases[] = {
+        {"XCDR2 reader, XCDR writer", DDS_XCDR2_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION, false},
+        {"XCDR reader, XCDR2 writer", DDS_XCDR_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION, false},
+        {"XCDR2 reader, XCDR2 writer", DDS_XCDR2_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION, true},
+        {"AUTO reader, XCDR writer", DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION, true},
+        {"AUTO reader, XCDR2 writer", DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DDS_DynamicDataReader *reader = createReader(Form::Short, DDS_AUTO_TYPE_COERCION, c.reader);
+        ASSERT_NE(reader, nullptr);
+        DDS_DynamicDataWriter *writer = createWriter(Form::Short, c.writer);
+        ASSERT_NE(writer, nullptr);
+        if (c.match) {
+            EXPECT_TRUE(waitUntil([&] { return matched(writer); }, 30s));
+            writeSamples(writer, kCount, false);
+            EXPECT_EQ(takeSamples(reader, kCount, false, false), kCount);
+        } else {
+            DDS_RequestedIncompatibleQosStatus requested;
+            DDS_RequestedIncompatibleQosStatus_initialize(&requested);
+            EXPECT_TRUE(waitUntil(
+                    [&] {
+                        return DDS_DataReader_get_requested_incompatible_qos_status(reader, &requested) ==
+                                       DDS_RETCODE_OK &&
+                               requested.total_count >= 1;
+                    },
+                    30s));
+            EXPECT_EQ(requested.last_policy_id, DDS_DATA_REPRESENTATION_QOS_POLICY_ID);
+            DDS_RequestedIncompatibleQosStatus_finalize(&requested);
+            EXPECT_FALSE(matched(writer));
+        }
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
+        ++round_;
+    }
+}
