@@ -418,8 +418,10 @@ void addParticipantOrigin(DAVEParticipant *participant, const rtps::GuidPrefix &
     });
 }
 
+/* With a local endpoint asking (a matched-endpoint query), endpoints of this participant are
+ * found as well: a local endpoint may be matched with one of its own participant. */
 VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
-                                  const DAVEGuid *guid, bool writers)
+                                  const DAVEGuid *guid, bool writers, bool includeLocal)
 {
     auto setReason = [reason](DAVEReturnCode_t code) {
         if (reason != nullptr) {
@@ -439,7 +441,10 @@ VOXBoolean remoteEndpointProperty(DAVEPsService *service, DAVEReturnCode_t *reas
     if (participant != nullptr) {
         try {
             dave::withEngine(participant,
-                             [&](rtps::Participant &engine) { found = engine.remoteEndpoint(wanted, &data); });
+                             [&](rtps::Participant &engine) {
+                                 found = includeLocal ? engine.endpointData(wanted, &data)
+                                                      : engine.remoteEndpoint(wanted, &data);
+                             });
         } catch (const std::bad_alloc &) {
             found = false;
         }
@@ -660,17 +665,17 @@ VOXBoolean DAVEParticipant_getRemoteParticipantProperty(DAVEParticipant *self, D
 }
 
 VOXBoolean DAVEPsService_getRemoteWriterProperty(DAVEPsService *self, DAVEReturnCode_t *reason,
-                                                 DAVEEndpointParameter *record, DAVEPsEndpoint * /*local*/,
+                                                 DAVEEndpointParameter *record, DAVEPsEndpoint *local,
                                                  const DAVEGuid *guid, ZIZOWorker * /*worker*/)
 {
-    return remoteEndpointProperty(self, reason, record, guid, true);
+    return remoteEndpointProperty(self, reason, record, guid, true, local != nullptr);
 }
 
 VOXBoolean DAVEPsService_getRemoteReaderProperty(DAVEPsService *self, DAVEReturnCode_t *reason,
-                                                 DAVEEndpointParameter *record, DAVEPsEndpoint * /*local*/,
+                                                 DAVEEndpointParameter *record, DAVEPsEndpoint *local,
                                                  const DAVEGuid *guid, ZIZOWorker * /*worker*/)
 {
-    return remoteEndpointProperty(self, reason, record, guid, false);
+    return remoteEndpointProperty(self, reason, record, guid, false, local != nullptr);
 }
 
 void DAVEPsService_returnRemoteWriterProperty(DAVEPsService * /*self*/, DAVEEndpointParameter *record,

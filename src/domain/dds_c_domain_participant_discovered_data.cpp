@@ -40,8 +40,8 @@ void setReason(DAVEReturnCode_t *slot, DAVEReturnCode_t value)
 /* The shared shape of the publication and subscription data queries. */
 template <typename Sample, typename Get, typename Copy, typename Return>
 DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVEReturnCode_t *failReason,
-                              const DDS_InstanceHandle_t *handle, const char *dataName, const char *handleName,
-                              Get get, Copy copy, Return giveBack)
+                              const DDS_InstanceHandle_t *handle, DAVEPsEndpoint *local, const char *dataName,
+                              const char *handleName, Get get, Copy copy, Return giveBack)
 {
     setReason(failReason, DAVE_RETCODE_OK);
     if (self == nullptr || data == nullptr || handle == nullptr || handle->isValid == 0) {
@@ -62,7 +62,7 @@ DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVERet
     DAVEEndpointParameter record;
     DAVEEndpointParameter_initialize(&record);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!get(self->service.service, &reason, &record, &guid, worker)) {
+    if (!get(self->service.service, &reason, &record, local, &guid, worker)) {
         setReason(failReason, reason);
         DAVEEndpointParameter_finalize(&record);
         if (reason == DAVE_RETCODE_NOT_FOUND) {
@@ -134,13 +134,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_data(
 DDS_ReturnCode_t DDS_DomainParticipant_get_publication_dataI(DDS_DomainParticipant *self,
                                                              struct DDS_PublicationBuiltinTopicData *publication_data,
                                                              DAVEReturnCode_t *fail_reason,
-                                                             const DDS_InstanceHandle_t *publication_handle)
+                                                             const DDS_InstanceHandle_t *publication_handle,
+                                                             DAVEPsEndpoint *local)
 {
-    return endpointData(self, publication_data, fail_reason, publication_handle, "publication_data",
+    return endpointData(self, publication_data, fail_reason, publication_handle, local, "publication_data",
                         "publication_handle",
                         [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
-                           const DAVEGuid *guid, ZIZOWorker *worker) {
-                            return DAVEPsService_getRemoteWriterProperty(service, reason, record, nullptr, guid,
+                           DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
+                            return DAVEPsService_getRemoteWriterProperty(service, reason, record, asking, guid,
                                                                          worker) != VOX_FALSE;
                         },
                         DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI,
@@ -149,13 +150,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_dataI(DDS_DomainParticipa
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_dataI(
         DDS_DomainParticipant *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
-        DAVEReturnCode_t *fail_reason, const DDS_InstanceHandle_t *subscription_handle)
+        DAVEReturnCode_t *fail_reason, const DDS_InstanceHandle_t *subscription_handle, DAVEPsEndpoint *local)
 {
-    return endpointData(self, subscription_data, fail_reason, subscription_handle, "subscription_data",
+    return endpointData(self, subscription_data, fail_reason, subscription_handle, local, "subscription_data",
                         "subscription_handle",
                         [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
-                           const DAVEGuid *guid, ZIZOWorker *worker) {
-                            return DAVEPsService_getRemoteReaderProperty(service, reason, record, nullptr, guid,
+                           DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
+                            return DAVEPsService_getRemoteReaderProperty(service, reason, record, asking, guid,
                                                                          worker) != VOX_FALSE;
                         },
                         DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI,
@@ -166,14 +167,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipan
                                                             struct DDS_PublicationBuiltinTopicData *publication_data,
                                                             const DDS_InstanceHandle_t *publication_handle)
 {
-    return DDS_DomainParticipant_get_publication_dataI(self, publication_data, nullptr, publication_handle);
+    return DDS_DomainParticipant_get_publication_dataI(self, publication_data, nullptr, publication_handle, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_data(
         DDS_DomainParticipant *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
         const DDS_InstanceHandle_t *subscription_handle)
 {
-    return DDS_DomainParticipant_get_subscription_dataI(self, subscription_data, nullptr, subscription_handle);
+    return DDS_DomainParticipant_get_subscription_dataI(self, subscription_data, nullptr, subscription_handle,
+                                                        nullptr);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParticipant *self,

@@ -106,7 +106,8 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     const DDS_ReturnCode_t result = DDS_DomainParticipant_get_subscription_dataI(
-            self->entity._participant, subscription_data, &reason, subscription_handle);
+            self->entity._participant, subscription_data, &reason, subscription_handle,
+            DAVEPsWriter_getEndpoint(self->presentation_writer));
     if (result != DDS_RETCODE_OK) {
         if (reason == DAVE_RETCODE_NOT_FOUND) {
             DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_data");

@@ -185,7 +185,8 @@ DDS_ReturnCode_t DDS_DataReader_get_matched_publication_data(DDS_DataReader *sel
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     const DDS_ReturnCode_t result = DDS_DomainParticipant_get_publication_dataI(
-            self->entity._participant, publication_data, &reason, publication_handle);
+            self->entity._participant, publication_data, &reason, publication_handle,
+            DAVEPsReader_getEndpoint(self->pres_reader));
     if (result != DDS_RETCODE_OK) {
         if (reason == DAVE_RETCODE_NOT_FOUND) {
             DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_data");

@@ -133,11 +133,33 @@ TEST_F(SameParticipantTest, WriterAndReaderMatchExchangeSamplesAndUnmatchOnDelet
     const DDS_Duration_t wait = {30, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
 
-    // The writer lists the reader among its matched subscriptions.
+    // The writer lists the reader among its matched subscriptions, and each side reads what the
+    // other announced through its matched-endpoint data.
     DDS_InstanceHandleSeq readers = DDS_SEQUENCE_INITIALIZER;
     ASSERT_EQ(DDS_DataWriter_get_matched_subscriptions(writer, &readers), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_InstanceHandleSeq_get_length(&readers), 1);
+    ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&readers), 1);
+    DDS_SubscriptionBuiltinTopicData subscription;
+    DDS_SubscriptionBuiltinTopicData_initialize(&subscription);
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &subscription,
+                                                           DDS_InstanceHandleSeq_get_reference(&readers, 0)),
+              DDS_RETCODE_OK);
+    EXPECT_STREQ(subscription.topic_name, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(shapeTopic_)));
+    EXPECT_EQ(subscription.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(subscription.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
     DDS_InstanceHandleSeq_finalize(&readers);
+    DDS_InstanceHandleSeq writers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataReader_get_matched_publications(reader, &writers), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&writers), 1);
+    DDS_PublicationBuiltinTopicData publication;
+    DDS_PublicationBuiltinTopicData_initialize(&publication);
+    EXPECT_EQ(DDS_DataReader_get_matched_publication_data(reader, &publication,
+                                                          DDS_InstanceHandleSeq_get_reference(&writers, 0)),
+              DDS_RETCODE_OK);
+    EXPECT_STREQ(publication.topic_name, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(shapeTopic_)));
+    EXPECT_EQ(publication.durability.kind, DDS_TRANSIENT_LOCAL_DURABILITY_QOS);
+    DDS_PublicationBuiltinTopicData_finalize(&publication);
+    DDS_InstanceHandleSeq_finalize(&writers);
 
     // Deleting the reader ends the match at the writer.
     ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
