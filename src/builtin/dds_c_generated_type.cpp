@@ -434,8 +434,9 @@ VOXBoolean serializedSampleToKeyhash(void *ed, VOXCdrStream *stream, void *keyHa
     if (scratch == nullptr) {
         return VOX_FALSE;
     }
-    VOXBoolean ok = DAVETypePlugin_interpretedDeserializeKey(endpoint, scratch, stream, deserializeEncapsulation,
-                                                             VOX_TRUE, qos);
+    // The stream holds a whole sample: it is read whole, and its key members hashed.
+    VOXBoolean ok = DAVETypePlugin_interpretedDeserialize(endpoint, scratch, stream, deserializeEncapsulation, VOX_TRUE,
+                                                          qos);
     if (ok) {
         // The key hash follows the encoding the serialized sample was read in.
         ok = DDS_InterpretedPlugin_instance_to_keyhashI(ed, keyHash, scratch, stream->_encapsulationKind);

@@ -155,7 +155,7 @@ using BufferSerializer = DDS_Boolean (*)(char *, DDS_UnsignedLong *, const void 
 DDS_ReturnCode_t dataToString(DDS_TypeCode *type, const void *sample, BufferSerializer serialize, char *text,
                               DDS_UnsignedLong *textSize, const DDS_PrintFormatProperty *property);
 
-/* The key hash of a serialized sample: its key members read into a scratch sample of the plug-in. */
+/* The key hash of a serialized sample, read whole into a scratch sample of the plug-in. */
 VOXBoolean serializedSampleToKeyhash(void *ed, VOXCdrStream *stream, void *keyHash, VOXBoolean deserializeEncapsulation,
                                      void *qos);
 
