@@ -23,6 +23,7 @@
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/domain/dds_c_builtin.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
@@ -36,8 +37,9 @@
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
-/* Entity kind octet of the builtin topics. */
-constexpr DDS_Long kBuiltinTopicKind = 0x3F;
+/* Entity kind octet of the builtin topics, and the kind of the builtin subscriber. */
+constexpr DDS_Long kBuiltinTopicKind = DDS_BUILTIN_TOPIC_SUFFIX;
+constexpr DDS_Long kBuiltinSubscriberKind = 62;
 
 struct Kind {
     const char *topic;
@@ -57,13 +59,24 @@ const Kind kKinds[4] = {
          &DDS_TopicBuiltinTopicDataTransform},
 };
 
-/* What the participant's `builtin` slot holds. */
+/* What the participant's `builtin` slot holds: the builtin record and which of the discovery
+ * types this participant registered. */
 struct BuiltinEntities {
-    DDS_Publisher *publisher = nullptr;
-    DDS_Subscriber *subscriber = nullptr;
-    DDS_Topic *topics[4] = {};
-    DDS_DataReader *readers[4] = {};
+    BuiltinEntities() { DDS_Builtin_initializeI(&record); }
+    DDS_Builtin record;
     bool typesRegistered[4] = {};
+
+    DDS_Topic *&topic(int kind) { return *topicSlot(kind); }
+    DDS_DataReader *reader(int kind) { return DDS_Builtin_lookup_datareaderI(&record, kKinds[kind].topic); }
+    void setReader(int kind, DDS_DataReader *r) { DDS_Builtin_set_datareaderI(&record, kKinds[kind].topic, r); }
+
+private:
+    DDS_Topic **topicSlot(int kind)
+    {
+        DDS_Topic **slots[4] = {&record.participant_topic, &record.publication_topic, &record.subscription_topic,
+                                &record.topic_topic};
+        return slots[kind];
+    }
 };
 
 /* Creation and deletion of the builtin entities of any participant, one at a time. */
@@ -157,49 +170,16 @@ DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntities *entities)
 {
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DDS_Builtin &record = entities->record;
+    // A reader the application deleted itself is gone already.
     for (int i = 0; i < 4; ++i) {
-        DDS_DataReader *&reader = entities->readers[i];
-        // A reader the application deleted itself is gone already.
-        if (reader != nullptr && DDS_Subscriber_lookup_datareader(entities->subscriber, kKinds[i].topic) != reader) {
-            reader = nullptr;
-        }
-        if (reader != nullptr) {
-            const DDS_ReturnCode_t rc = DDS_Subscriber_delete_datareader(entities->subscriber, reader);
-            if (rc == DDS_RETCODE_OK) {
-                reader = nullptr;
-            } else {
-                result = rc;
-            }
+        DDS_DataReader *reader = entities->reader(i);
+        if (reader != nullptr && DDS_Subscriber_lookup_datareader(record.builtin_subscriber, kKinds[i].topic) != reader) {
+            entities->setReader(i, nullptr);
         }
     }
-    if (result == DDS_RETCODE_OK && entities->subscriber != nullptr) {
-        result = DDS_DomainParticipant_delete_subscriber(participant, entities->subscriber);
-        if (result == DDS_RETCODE_OK) {
-            entities->subscriber = nullptr;
-        }
-    }
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin subscriber");
-        return result;
-    }
-    if (entities->publisher != nullptr) {
-        result = DDS_DomainParticipant_delete_publisher(participant, entities->publisher);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin publisher");
-            return result;
-        }
-        entities->publisher = nullptr;
-    }
-    for (DDS_Topic *&topic : entities->topics) {
-        if (topic != nullptr) {
-            const DDS_ReturnCode_t rc = DDS_Topic_destroyI(topic);
-            if (rc == DDS_RETCODE_OK) {
-                topic = nullptr;
-            } else {
-                DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin topic");
-                result = rc;
-            }
-        }
+    if (DDS_Builtin_shutdownI(&record, participant) != DDS_RETCODE_OK) {
+        result = DDS_RETCODE_ERROR;
     }
     return result;
 }
@@ -217,8 +197,8 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_BUILTIN_SUBSCRIBER);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
-    if (entities != nullptr && entities->subscriber != nullptr) {
-        return entities->subscriber;
+    if (entities != nullptr && entities->record.builtin_subscriber != nullptr) {
+        return entities->record.builtin_subscriber;
     }
     if (entities == nullptr) {
         entities = new (std::nothrow) BuiltinEntities;
@@ -237,27 +217,28 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
             DDS_BuiltinTopicDataPlugin_delete(plugin);
             entities->typesRegistered[i] = made;
         }
-        if (made && entities->topics[i] == nullptr) {
-            made = (entities->topics[i] = createTopic(self, kKinds[i])) != nullptr;
+        if (made && entities->topic(i) == nullptr) {
+            made = (entities->topic(i) = createTopic(self, kKinds[i])) != nullptr;
         }
     }
     if (made) {
-        made = (entities->subscriber = createSubscriber(self)) != nullptr;
+        DDS_Builtin_set_subscriberI(&entities->record, kBuiltinSubscriberKind, createSubscriber(self));
+        made = entities->record.builtin_subscriber != nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     for (int i = 0; i < 4 && made; ++i) {
-        entities->readers[i] = createReader(entities->subscriber, entities->topics[i]);
-        made = entities->readers[i] != nullptr &&
-               DAVEParticipant_registerBuiltinTopic(core, entities->readers[i]->pres_reader, i, kKinds[i].transform,
-                                                    nullptr, worker) != VOX_FALSE;
+        entities->setReader(i, createReader(entities->record.builtin_subscriber, entities->topic(i)));
+        DDS_DataReader *reader = entities->reader(i);
+        made = reader != nullptr && DAVEParticipant_registerBuiltinTopic(core, reader->pres_reader, i, kKinds[i].transform,
+                                                                         nullptr, worker) != VOX_FALSE;
     }
     if (!made) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin subscriber");
         (void) deleteEntities(self, entities);
         return nullptr;
     }
-    return entities->subscriber;
+    return entities->record.builtin_subscriber;
 }
 
 DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant *self)
@@ -277,10 +258,11 @@ DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant
         }
         self->builtin = entities;
     }
-    if (entities->publisher == nullptr && (entities->publisher = createPublisher(self)) == nullptr) {
+    if (entities->record.builtin_publisher == nullptr &&
+        (entities->record.builtin_publisher = createPublisher(self)) == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin publisher");
     }
-    return entities->publisher;
+    return entities->record.builtin_publisher;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainParticipant *self)
@@ -298,11 +280,27 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     const DDS_ReturnCode_t result = deleteEntities(self, entities);
     if (result == DDS_RETCODE_OK) {
         // The types stay registered: a later builtin subscriber finds them.
-        BuiltinEntities fresh;
-        std::memcpy(fresh.typesRegistered, entities->typesRegistered, sizeof(fresh.typesRegistered));
-        *entities = fresh;
+        DDS_Builtin_initializeI(&entities->record);
     }
     return result;
+}
+
+DDS_Builtin *DDS_DomainParticipant_get_builtinI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if (entities == nullptr) {
+        entities = new (std::nothrow) BuiltinEntities;
+        if (entities == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "builtin entities");
+            return nullptr;
+        }
+        self->builtin = entities;
+    }
+    return &entities->record;
 }
 
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)
