@@ -188,6 +188,55 @@ TEST_F(BuiltinOfParticipant, TheRecordHoldsTheBuiltinEntitiesAndShutdownDeletesT
     EXPECT_NE(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
 }
 
+/* The internal getters create only when asked; the meta subscriber is not the builtin one. */
+TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
+{
+    DDS_Boolean created = DDS_BOOLEAN_TRUE;
+    DDS_Boolean needEnable = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, &needEnable, DDS_BOOLEAN_FALSE, 62),
+              nullptr);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(needEnable);
+    DDS_Subscriber *meta =
+            DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, &needEnable, DDS_BOOLEAN_TRUE, 137);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, nullptr, DDS_BOOLEAN_TRUE, 137),
+              meta);
+    EXPECT_FALSE(created);
+    DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriber(participant_);
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_NE(builtin, meta);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriber(participant_), builtin);
+    EXPECT_TRUE(DDS_DomainParticipant_is_builtin_subscriberI(participant_, builtin));
+    EXPECT_FALSE(DDS_DomainParticipant_is_builtin_subscriberI(participant_, meta));
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(builtin)));
+
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_TRUE);
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
+
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    EXPECT_EQ(DDS_DomainParticipant_get_default_builtin_datareader_qosI(participant_, &qos, "DCPSTopic"),
+              DDS_RETCODE_OK);
+    EXPECT_NE(property(qos.property, "DiscBuiltinTopicDataMaxLength"), "<none>");
+    DDS_DataReaderQos_finalize(&qos);
+    DDS_DataWriterQos writer;
+    DDS_DataWriterQos_initialize(&writer);
+    EXPECT_TRUE(DDS_DomainParticipant_get_default_builtin_datawriter_qosI(participant_, &writer, "DDSServiceRequest"));
+    EXPECT_EQ(writer.protocol.rtps_object_id, 0x200u);
+    DDS_DataWriterQos_finalize(&writer);
+    EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE), nullptr);
+
+    // The shutdown deletes the meta subscriber with the rest.
+    DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(participant_);
+    ASSERT_EQ(DDS_Builtin_shutdownI(record, participant_), DDS_RETCODE_OK);
+    EXPECT_EQ(record->meta_subscriber, nullptr);
+}
+
 TEST_F(BuiltinOfParticipant, DiscoveryReadersCarryTheSizeLimitProperties)
 {
     DDS_DomainParticipantQos participantQos;

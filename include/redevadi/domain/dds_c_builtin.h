@@ -13,6 +13,14 @@
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/topic/dds_c_topic.h"
 
+struct DDS_TopicQos;
+struct DDS_SubscriberQos;
+struct DDS_PublisherQos;
+struct DDS_DataReaderQos;
+struct DDS_DataWriterQos;
+struct DDS_PropertyQosPolicy;
+struct ZIZOWorker;
+
 DDS_EXTERN_C_BEGIN
 
 /* Topic and type names of the builtin topics. */
@@ -77,6 +85,34 @@ struct DDS_Builtin {
 /* The participant's record (made on first need); NULL for a NULL participant or no memory. */
 DDSCDllExport struct DDS_Builtin *DDS_DomainParticipant_get_builtinI(DDS_DomainParticipant *self);
 
+/* The builtin groups of a participant. The internal getters look the group up and, with `create`,
+ * make it disabled when missing (*created and *need_enable, both may be NULL, say what happened);
+ * kind 137 is the meta subscriber, any other the builtin subscriber. */
+DDSCDllExport DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticipant *self,
+                                                                           DDS_Boolean *created,
+                                                                           DDS_Boolean *need_enable,
+                                                                           DDS_Boolean create, DDS_Long kind);
+DDSCDllExport DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self,
+                                                                         DDS_Boolean *created,
+                                                                         DDS_Boolean *need_enable,
+                                                                         DDS_Boolean create);
+DDSCDllExport DDS_Publisher *DDS_DomainParticipant_create_builtin_publisher_disabledI(DDS_DomainParticipant *self,
+                                                                                     DDS_Boolean *need_enable);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_default_builtin_datareader_qosI(
+        DDS_DomainParticipant *self, struct DDS_DataReaderQos *qos, const char *topic_name);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_get_default_builtin_datawriter_qosI(DDS_DomainParticipant *self,
+                                                                                   struct DDS_DataWriterQos *qos,
+                                                                                   const char *topic_name);
+/* TRUE for the builtin subscriber only (not the meta subscriber). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self,
+                                                                      DDS_Subscriber *subscriber);
+/* Sets the service-id filter of the user service-request reader and returns that reader of the
+ * builtin subscriber (made and enabled when missing); NULL when there is none. */
+DDSCDllExport DDS_DataReader *DDS_DomainParticipant_lookup_builtin_service_request_readerI(
+        DDS_DomainParticipant *self, DDS_Long service_id);
+DDSCDllExport DDS_DataReader *DDS_DomainParticipant_get_core_service_request_reader(DDS_DomainParticipant *self,
+                                                                                  DDS_Boolean secure);
+
 /* ---- Record access -------------------------------------------------------------------------------- */
 
 DDSCDllExport void DDS_Builtin_initializeI(struct DDS_Builtin *self);
@@ -136,14 +172,6 @@ DDSCDllExport DDS_Boolean DDS_Builtin_copy_to_string_seq_from_pointersI(struct D
                                                                         DDS_Long count);
 
 /* ---- QoS of the builtin entities ------------------------------------------------------------------ */
-
-struct DDS_TopicQos;
-struct DDS_SubscriberQos;
-struct DDS_PublisherQos;
-struct DDS_DataReaderQos;
-struct DDS_DataWriterQos;
-struct DDS_PropertyQosPolicy;
-struct ZIZOWorker;
 
 /* Each builder fills an initialized record and returns TRUE when it built it; `record` is not read
  * and may be NULL. Reader QoS by topic name: the discovery readers (with the discovery size-limit
