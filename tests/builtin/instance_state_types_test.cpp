@@ -9,6 +9,7 @@
 
 #include "dave/dave_instance_state.h"
 #include "redevadi.h"
+#include "redevadi/subscription/dds_c_instance_state_listener.h"
 #include "test_support.h"
 
 namespace {
@@ -322,4 +323,23 @@ TEST(InstanceStateDataResponse, TheCoresEncodingAndThePluginsAgree)
     const std::vector<char> ours = encode(decoded);
     EXPECT_EQ(std::vector<char>(core.begin(), core.end()), ours);
     DDS_InstanceStateDataResponse_finalize(&decoded);
+}
+
+/* The listener's batch steps refuse a malformed batch and pass over samples without data. */
+TEST(InstanceStateListener, BatchStepsCheckTheirBatch)
+{
+    DDS_InstanceStateDataResponseSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_InstanceStateDataResponseSeq_ensure_length(&samples, 2, 2));
+    ASSERT_TRUE(DDS_SampleInfoSeq_ensure_length(&infos, 1, 1));
+    auto *participant = reinterpret_cast<DDS_DomainParticipant *>(&samples);  // never reached: nothing to hand over
+    EXPECT_FALSE(DDS_InstanceStateListener_dispatchInstanceStateResponses(participant, &samples, &infos));
+    EXPECT_FALSE(DDS_InstanceStateListener_addSamplesToUserReader(nullptr, &samples, &infos));
+    ASSERT_TRUE(DDS_SampleInfoSeq_ensure_length(&infos, 2, 2));
+    DDS_SampleInfoSeq_get_reference(&infos, 0)->valid_data = DDS_BOOLEAN_FALSE;
+    DDS_SampleInfoSeq_get_reference(&infos, 1)->valid_data = DDS_BOOLEAN_FALSE;
+    EXPECT_TRUE(DDS_InstanceStateListener_dispatchInstanceStateResponses(participant, &samples, &infos));
+    EXPECT_EQ(DDS_INSTANCE_STATE_READER_LISTENER_GLOBAL.on_data_available, &DDS_InstanceStateListener_onDataAvailable);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_InstanceStateDataResponseSeq_finalize(&samples);
 }
