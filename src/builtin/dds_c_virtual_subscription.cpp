@@ -22,8 +22,8 @@ using namespace redevadi::builtin::generated;
 
 namespace {
 
-/* The bound of the two string members. */
-constexpr DDS_UnsignedLong kNameBound = 256;
+/* The two string members are unbounded: a durable subscription's name may be as long as the
+ * participant accepts (512 characters), and a bound below that would refuse to announce it. */
 
 TypeRecords<4> g_records;
 DDS_TypeCode g_topicNameString;
@@ -127,9 +127,7 @@ DDS_TypeCode *DDS_VirtualSubscriptionBuiltinTopicData_get_typecode(void)
     return completeStructTypeCode(g_records, DDS_VirtualSubscriptionBuiltinTopicData_get_sample_access_info,
                                   DDS_VirtualSubscriptionBuiltinTopicData_get_type_plugin_info, [] {
         stringTypeCode(g_topicNameString);
-        g_topicNameString._length = kNameBound;
         stringTypeCode(g_nameString);
-        g_nameString._length = kNameBound;
         initTypeCode(g_records.tc, DDS_TK_STRUCT | kExtensible, "DDS::VirtualSubscriptionBuiltinTopicData");
         initMember(g_records.members[0], "key", 0, DDS_BuiltinTopicKey_t_get_typecode());
         keyMember(g_records.members[0]);

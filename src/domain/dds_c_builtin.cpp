@@ -15,6 +15,9 @@
 #include "redevadi/publication/dds_c_data_writer.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/subscription/dds_c_datareader_queue.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/topic/dds_c_topic_qos.h"
+#include "subscription/dds_c_subscription_impl.h"
 #include "topic/dds_c_topic_impl.h"
 
 namespace {
@@ -236,6 +239,55 @@ void DDS_Builtin_set_subscriberI(DDS_Builtin *self, DDS_Long kind, DDS_Subscribe
 DDS_DataReader *DDS_Builtin_get_core_service_request_reader(DDS_Builtin *self, DDS_Boolean secure)
 {
     return secure ? self->core_secure_service_request_reader : self->core_service_request_reader;
+}
+
+const struct DAVEBuiltinChannelForwarder *DDS_Builtin_get_forwarderI(DDS_Builtin *)
+{
+    return &DDS_BUILTIN_CHANNEL_FORWARDER;
+}
+
+DDS_Boolean DDS_Builtin_assert_service_request_internal_topics(DDS_Builtin *self, DDS_DomainParticipant *participant)
+{
+    if (self == nullptr || participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "participant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    struct Internal {
+        DDS_Topic **member;
+        const char *name;
+        bool wanted;
+        const char *what;
+    };
+    // The secure twin exists only on a participant that runs the security plug-ins.
+    const Internal topics[] = {
+            {&self->core_service_request_topic, kCoreServiceRequest, true, "internal service request topic"},
+            {&self->core_secure_service_request_topic, kCoreSecureServiceRequest, participant->trust_plugins != nullptr,
+             "internal secure service request topic"}};
+    for (const Internal &t : topics) {
+        if (*t.member != nullptr || !t.wanted) {
+            continue;
+        }
+        if (!DDS_DomainParticipant_is_type_registered(participant, DDS_SERVICE_REQUEST_TYPE_NAME) &&
+            DDS_Builtin_register_typesI(participant, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, t.what);
+            return DDS_BOOLEAN_FALSE;
+        }
+        DDS_TopicQos qos = DDS_TOPIC_QOS_DEFAULT;
+        DDS_TopicQos_initialize(&qos);
+        DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+        // Created disabled: the builtin record's enabling enables them.
+        *t.member = DDS_Builtin_get_default_topic_qosI(&qos)
+                            ? DDS_Topic_createI(&needEnable, participant, t.name, DDS_SERVICE_REQUEST_TYPE_NAME, &qos,
+                                                DDS_BOOLEAN_TRUE, nullptr, DDS_STATUS_MASK_NONE,
+                                                DDS_Builtin_get_topic_suffixI(t.name), nullptr)
+                            : nullptr;
+        DDS_TopicQos_finalize(&qos);
+        if (*t.member == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, t.what);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_Builtin_is_builtin_topicI(const char *topic_name)

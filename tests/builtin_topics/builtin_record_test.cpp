@@ -231,6 +231,18 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
     DDS_DataWriterQos_finalize(&writer);
     EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE), nullptr);
 
+    // The internal service-request topic is made once, disabled; without security no secure twin.
+    ASSERT_TRUE(DDS_Builtin_assert_service_request_internal_topics(DDS_DomainParticipant_get_builtinI(participant_),
+                                                                   participant_));
+    DDS_Topic *internal = DDS_DomainParticipant_get_builtinI(participant_)->core_service_request_topic;
+    ASSERT_NE(internal, nullptr);
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(internal)));
+    EXPECT_EQ(DDS_DomainParticipant_get_builtinI(participant_)->core_secure_service_request_topic, nullptr);
+    ASSERT_TRUE(DDS_Builtin_assert_service_request_internal_topics(DDS_DomainParticipant_get_builtinI(participant_),
+                                                                   participant_));
+    EXPECT_EQ(DDS_DomainParticipant_get_builtinI(participant_)->core_service_request_topic, internal);
+    EXPECT_NE(DDS_Builtin_get_forwarderI(nullptr), nullptr);
+
     // The shutdown deletes the meta subscriber with the rest.
     DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(participant_);
     ASSERT_EQ(DDS_Builtin_shutdownI(record, participant_), DDS_RETCODE_OK);

@@ -136,6 +136,14 @@ DDSCDllExport void DDS_Builtin_set_subscriberI(struct DDS_Builtin *self, DDS_Lon
 DDSCDllExport DDS_DataReader *DDS_Builtin_get_core_service_request_reader(struct DDS_Builtin *self,
                                                                                       DDS_Boolean secure);
 
+/* The forwarder table of the builtin channels that the participant hands to the core. */
+struct DAVEBuiltinChannelForwarder;
+DDSCDllExport const struct DAVEBuiltinChannelForwarder *DDS_Builtin_get_forwarderI(struct DDS_Builtin *self);
+/* Makes (disabled) the core service-request topics the record lacks: "DAVEServiceRequest", and
+ * "DAVEServiceRequestSecure" on a participant with security; FALSE (logged) when one cannot be made. */
+DDSCDllExport DDS_Boolean DDS_Builtin_assert_service_request_internal_topics(struct DDS_Builtin *self,
+                                                                             DDS_DomainParticipant *participant);
+
 /* ---- Names, kinds and types ----------------------------------------------------------------------- */
 
 DDSCDllExport DDS_Boolean DDS_Builtin_is_builtin_topicI(const char *topic_name);
