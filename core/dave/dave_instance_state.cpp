@@ -189,6 +189,47 @@ private:
     bool little_;
 };
 
+/* The appendable members GUID {octet value[16]} and sequence number {long high; unsigned long low}:
+ * each behind its length word, as XCDR2 delimits an appendable structure. */
+void writeGuid(Out &out, const uint8_t *guid)
+{
+    const uint32_t at = out.reserve();
+    out.octets(guid, 16);
+    out.patch(at);
+}
+
+void writeSequenceNumber(Out &out, int32_t high, uint32_t low)
+{
+    const uint32_t at = out.reserve();
+    out.u32(static_cast<uint32_t>(high));
+    out.u32(low);
+    out.patch(at);
+}
+
+bool readGuid(In &in, uint8_t *guid)
+{
+    uint32_t length = 0;
+    uint32_t saved = 0;
+    if (!in.u32(&length) || !in.narrow(length, &saved) || !in.octets(guid, 16)) {
+        return false;
+    }
+    in.restore(saved);
+    return true;
+}
+
+bool readSequenceNumber(In &in, int32_t *high, uint32_t *low)
+{
+    uint32_t length = 0;
+    uint32_t saved = 0;
+    uint32_t h = 0;
+    if (!in.u32(&length) || !in.narrow(length, &saved) || !in.u32(&h) || !in.u32(low)) {
+        return false;
+    }
+    *high = static_cast<int32_t>(h);
+    in.restore(saved);
+    return true;
+}
+
 bool decodeUpdate(In &in, DAVEInstanceUpdate *u)
 {
     uint32_t length = 0;
@@ -203,9 +244,7 @@ bool decodeUpdate(In &in, DAVEInstanceUpdate *u)
         value.hasKeyHash = VOX_TRUE;
         ok = in.octets(value.keyHash, 16);
     }
-    uint32_t high = 0;
-    ok = ok && in.u32(&value.sec) && in.u32(&value.frac) && in.u32(&high) && in.u32(&value.snLow);
-    value.snHigh = static_cast<int32_t>(high);
+    ok = ok && in.u32(&value.sec) && in.u32(&value.frac) && readSequenceNumber(in, &value.snHigh, &value.snLow);
     in.restore(saved);  // what an appended later version adds is skipped
     if (ok && u != nullptr) {
         *u = value;
@@ -622,7 +661,7 @@ VOXBoolean DAVEInstanceUpdate_encode(const DAVEInstanceUpdate *update, uint8_t *
         return VOX_FALSE;
     }
     const uint32_t size = 4 + 4 + 1 + (update->hasKeyHash ? 16u : 0u);
-    const uint32_t total = ((size + 3u) & ~3u) + 16u;
+    const uint32_t total = ((size + 3u) & ~3u) + 8u + 12u;
     if (buffer == nullptr) {
         *length = total;
         return VOX_TRUE;
@@ -642,8 +681,7 @@ VOXBoolean DAVEInstanceUpdate_encode(const DAVEInstanceUpdate *update, uint8_t *
     }
     out.u32(update->sec);
     out.u32(update->frac);
-    out.u32(static_cast<uint32_t>(update->snHigh));
-    out.u32(update->snLow);
+    writeSequenceNumber(out, update->snHigh, update->snLow);
     out.patch(element);
     *length = out.size();
     return VOX_TRUE;
@@ -704,14 +742,13 @@ VOXBoolean DAVEInstanceStateResponse_encode(const DAVEInstanceStateResponseView 
                 }
                 out.u32(u.sec);
                 out.u32(u.frac);
-                out.u32(static_cast<uint32_t>(u.snHigh));
-                out.u32(u.snLow);
+                writeSequenceNumber(out, u.snHigh, u.snLow);
                 out.patch(element);
             }
             out.patch(list);
         }
-        out.octets(response->writerGuid, 16);
-        out.octets(response->readerGuid, 16);
+        writeGuid(out, response->writerGuid);
+        writeGuid(out, response->readerGuid);
         out.u32(response->readerGroupOid);
         out.octet(response->completeSnapshot ? 1 : 0);
         out.patch(whole);
@@ -775,7 +812,7 @@ VOXBoolean DAVEInstanceStateResponse_decode(const uint8_t *buffer, uint32_t leng
         total += n;
     }
     uint8_t snapshot = 0;
-    if (!in.octets(out.writerGuid, 16) || !in.octets(out.readerGuid, 16) || !in.u32(&out.readerGroupOid) ||
+    if (!readGuid(in, out.writerGuid) || !readGuid(in, out.readerGuid) || !in.u32(&out.readerGroupOid) ||
         !in.octet(&snapshot) || snapshot > 1) {
         return VOX_FALSE;
     }

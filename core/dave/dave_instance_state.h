@@ -19,11 +19,13 @@
  *   number); octet writer_guid[16]; unsigned long writer_group_oid, reader_group_oid,
  *   writer_session_id}: 40 octets; a big-endian body (CDR_BE) is read as well;
  * - response: encapsulation D_CDR2_LE of the appendable structure {optional
- *   sequence<InstanceUpdate> alive, disposed, unregistered; octet writer_guid[16], reader_guid[16];
+ *   sequence<InstanceUpdate> alive, disposed, unregistered; GUID writer_guid, reader_guid;
  *   unsigned long reader_group_oid; boolean complete_snapshot}, where InstanceUpdate is the
- *   appendable {optional octet key_hash[16]; unsigned long sec, frac; long high; unsigned long
- *   low}: optional members behind a presence octet, structures and sequences of structures
- *   behind their length word. */
+ *   appendable {optional octet key_hash[16]; final {unsigned long sec, frac} timestamp;
+ *   SequenceNumber sn}, GUID the appendable {octet value[16]} and SequenceNumber the appendable
+ *   {long high; unsigned long low}: optional members behind a presence octet, appendable
+ *   structures and sequences of structures behind their length word (the XCDR2 form of the
+ *   library's instance-state types). */
 #ifndef daduvoriraz_dave_instance_state_h
 #define daduvoriraz_dave_instance_state_h
 

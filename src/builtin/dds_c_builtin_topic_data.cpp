@@ -1105,6 +1105,17 @@ DDS_UnsignedLong DDS_BuiltinTopicKey_get_mig_rtps_object_keyI(const DDS_BuiltinT
     return self->value[3] >> 8;
 }
 
+void DDS_BuiltinTopicKey_from_mig_rtps_keyHashI(DDS_BuiltinTopicKey_t *self, const DAVEInstanceHandle *key_hash)
+{
+    keyFromOctets(self, key_hash->value);
+}
+
+void DDS_BuiltinTopicKey_to_mig_rtps_keyHashI(const DDS_BuiltinTopicKey_t *self, DAVEInstanceHandle *key_hash)
+{
+    key_hash->length = 16;
+    keyToOctets(self, key_hash->value);
+}
+
 DDS_VendorId_t *DDS_VendorId_tPlugin_copy_from_presentation_qos_policy(DDS_VendorId_t *dst, DDS_UnsignedShort src)
 {
     dst->vendorId[0] = static_cast<DDS_Octet>(src >> 8);
@@ -1381,6 +1392,21 @@ void DDS_SubscriptionBuiltinTopicDataPluginSupport_print_data(const DDS_Subscrip
             VOXOsapiHeap_free(sample);                                                                       \
         }                                                                                                    \
     }                                                                                                        \
+    T *T##PluginSupport_create_data_ex(DDS_Boolean) { return T##PluginSupport_create_data(); }              \
+    T *T##PluginSupport_create_data_w_params(const DDS_TypeAllocationParams_t *)                             \
+    {                                                                                                        \
+        return T##PluginSupport_create_data();                                                               \
+    }                                                                                                        \
+    void T##PluginSupport_destroy_data_ex(T *sample, DDS_Boolean) { T##PluginSupport_destroy_data(sample); } \
+    void T##PluginSupport_destroy_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *)             \
+    {                                                                                                        \
+        T##PluginSupport_destroy_data(sample);                                                               \
+    }                                                                                                        \
+    DDS_BuiltinTopicKey_t *T##PluginSupport_create_key(void)                                                 \
+    {                                                                                                        \
+        return static_cast<DDS_BuiltinTopicKey_t *>(VOXOsapiHeap_malloc(sizeof(DDS_BuiltinTopicKey_t)));    \
+    }                                                                                                        \
+    void T##PluginSupport_destroy_key(DDS_BuiltinTopicKey_t *key) { VOXOsapiHeap_free(key); }               \
     }                                                                                                        \
     DDS_SEQUENCE_DEFINE_RECORD(T##Seq, T, T##_initialize, T##_copy, T##_finalize)
 

@@ -7,6 +7,8 @@
  * thread that gets the record sees it complete and no two threads ever write it at the same time. */
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 
+#include "builtin/dds_c_generated_type.hpp"
+
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -31,175 +33,9 @@ const DDS_DataRepresentationId_t DDS_XCDR2_DATA_REPRESENTATION = 2;
 
 }  // extern "C"
 
+using namespace redevadi::builtin::generated;
+
 namespace {
-
-constexpr DDS_UnsignedLong kUnbounded = 0x7FFFFFFFu;
-constexpr uint32_t kExtensible = 0;
-constexpr uint32_t kFinal = VOX_CDR_TYPECODE_FLAG_FINAL;
-char kEmptyText[] = "";
-
-template <std::size_t N>
-struct TypeRecords {
-    DDS_TypeCode tc;
-    DDS_TypeCodeMember members[N];
-    VOXXCdrSampleAccessInfo sai;
-    VOXXCdrMemberAccessInfo memberAccessInfos[N];
-    std::once_flag tcOnce;
-    std::once_flag saiOnce;
-};
-
-void initTypeCode(DDS_TypeCode &tc, uint32_t kindWord, const char *name)
-{
-    std::memset(static_cast<void *>(&tc), 0, sizeof tc);
-    tc._kind = kindWord;
-    tc._defaultIndex = -1;
-    tc._name = const_cast<char *>(name);
-    tc._typeCode = nullptr;
-    VOXXCdrTypeCodeAnnotations_initialize(&tc._annotations, kindWord);
-    tc._annotations.allowedDataRepresentationMask = VOX_CDR_DATA_REPRESENTATION_MASK_XCDR |
-                                                    VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2;
-}
-
-void initMember(DDS_TypeCodeMember &m, const char *name, int32_t id, DDS_TypeCode *type, bool pointer = false)
-{
-    std::memset(static_cast<void *>(&m), 0, sizeof m);
-    m._name = const_cast<char *>(name);
-    m._id = id;
-    m._isPointer = pointer ? 1 : 0;
-    m._bits = VOX_CDR_TYPECODE_NOT_BITFIELD;
-    m._typeCode = type;
-    m._memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
-    m._visibility = 1;
-    m._representationCount = 1;
-    VOXXCdrTypeCodeAnnotations_initialize(&m._annotations, type != nullptr ? type->_kind : 0);
-}
-
-void stringTypeCode(DDS_TypeCode &tc)
-{
-    initTypeCode(tc, DDS_TK_STRING, nullptr);
-    tc._length = kUnbounded;
-}
-
-void sequenceTypeCode(DDS_TypeCode &tc, DDS_TypeCode *content)
-{
-    initTypeCode(tc, DDS_TK_SEQUENCE, nullptr);
-    tc._length = kUnbounded;
-    tc._typeCode = content;
-    tc._sampleAccessInfo = &DDS_g_sai_seq;
-}
-
-void arrayTypeCode(DDS_TypeCode &tc, DDS_TypeCode *content, uint32_t dimension)
-{
-    initTypeCode(tc, DDS_TK_ARRAY, nullptr);
-    tc._length = dimension;
-    tc._dimensionCount = 1;
-    tc._typeCode = content;
-}
-
-void setLong(VOXXCdrAnnotationValue &v, int32_t value)
-{
-    v.kind = DDS_TK_LONG;
-    v.value.longValue = value;
-}
-void setULong(VOXXCdrAnnotationValue &v, uint32_t value)
-{
-    v.kind = DDS_TK_ULONG;
-    v.value.ulongValue = value;
-}
-void setLongLong(VOXXCdrAnnotationValue &v, int64_t value)
-{
-    v.kind = DDS_TK_LONGLONG;
-    v.value.longlongValue = value;
-}
-
-void longRange(DDS_TypeCodeMember &m)
-{
-    setLong(m._annotations.defaultValue, 0);
-    setLong(m._annotations.minValue, INT32_MIN);
-    setLong(m._annotations.maxValue, INT32_MAX);
-}
-void ulongRange(DDS_TypeCodeMember &m)
-{
-    setULong(m._annotations.defaultValue, 0);
-    setULong(m._annotations.minValue, 0);
-    setULong(m._annotations.maxValue, UINT32_MAX);
-}
-void emptyStringDefault(DDS_TypeCodeMember &m)
-{
-    m._annotations.defaultValue.kind = DDS_TK_STRING;
-    m._annotations.defaultValue.value.stringValue = kEmptyText;
-}
-
-template <std::size_t N>
-void completeSai(TypeRecords<N> &r, const std::size_t (&offsets)[N], uint32_t typeSize)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        std::memset(&r.memberAccessInfos[i], 0, sizeof r.memberAccessInfos[i]);
-        r.memberAccessInfos[i].offset = static_cast<uint32_t>(offsets[i]);
-    }
-    std::memset(&r.sai, 0, sizeof r.sai);
-    r.sai.memberAccessInfos = r.memberAccessInfos;
-    r.sai.typeSize = typeSize;
-    r.sai.language = VOX_XCDR_SAMPLE_ACCESS_INFO_GENERATED;
-}
-
-// A struct type's TypeCode, completed once: build sets up the anonymous TypeCodes, the TypeCode
-// and its members, then all members, the sample access information and the type plugin are linked.
-template <std::size_t N, typename Build>
-DDS_TypeCode *completeStructTypeCode(TypeRecords<N> &r, VOXXCdrSampleAccessInfo *(*sai)(void),
-                                     VOXXCdrTypePlugin *(*plugin)(void), Build build)
-{
-    std::call_once(r.tcOnce, [&] {
-        build();
-        r.tc._memberCount = static_cast<uint32_t>(N);
-        r.tc._members = r.members;
-        r.tc._sampleAccessInfo = sai();
-        r.tc._typePlugin = plugin();
-    });
-    return &r.tc;
-}
-
-// Type-plugin slots over the typed operations.
-template <typename R, DDS_Boolean (*F)(R *, DDS_Boolean, DDS_Boolean)>
-VOXBoolean initializeSlot(void *sample, VOXBoolean allocatePointers, VOXBoolean allocateMemory)
-{
-    return F(static_cast<R *>(sample), allocatePointers ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE,
-             allocateMemory ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
-}
-template <typename R, DDS_Boolean (*F)(R *)>
-VOXBoolean finalizeSlot(void *sample)
-{
-    return F(static_cast<R *>(sample));
-}
-
-bool initString(char **slot, const DDS_TypeAllocationParams_t *params)
-{
-    if (params->allocate_memory) {
-        *slot = DDS_String_alloc(0);
-        if (*slot == nullptr) {
-            return false;
-        }
-        (void) VOXXCdrType_copyStringEx(slot, "", 0, VOX_FALSE);
-        return *slot != nullptr;
-    }
-    if (*slot != nullptr) {
-        return DDS_String_replace(slot, "") != nullptr;
-    }
-    return true;
-}
-
-void finalizeString(char **slot)
-{
-    if (*slot != nullptr) {
-        DDS_String_free(*slot);
-        *slot = nullptr;
-    }
-}
-
-bool copyString(char **destination, const char *source)
-{
-    return VOXXCdrType_copyStringEx(destination, source, kUnbounded, VOX_TRUE) != 0;
-}
 
 // A sequence of generated elements: owned, element parameters as given, empty.
 template <typename Seq, DDS_Boolean (*Initialize)(Seq *), DDS_Boolean (*SetParams)(Seq *, const DDS_TypeAllocationParams_t *),
@@ -250,67 +86,6 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_BinaryPropertySeq, DDS_BinaryProperty_t)
 DDS_SEQUENCE_DEFINE_GENERATED(DDS_LocatorReachabilityLocator_tSeq, DDS_LocatorReachabilityLocator_t)
 DDS_SEQUENCE_DEFINE_GENERATED(DDS_DataHolderSeq, DDS_DataHolder)
 
-/* The operations every type derives from its _initialize_w_params and _finalize_w_params. */
-#define DDS_INFRASTRUCTURE_TYPE_COMMON(T, R) \
-    DDS_Boolean T##_initialize(R *self) { return T##_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE); } \
-    DDS_Boolean T##_initialize_ex(R *self, DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory) \
-    { \
-        struct DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT; \
-        params.allocate_pointers = allocate_pointers; \
-        params.allocate_memory = allocate_memory; \
-        return T##_initialize_w_params(self, &params); \
-    } \
-    void T##_finalize(R *self) { T##_finalize_ex(self, DDS_BOOLEAN_TRUE); } \
-    void T##_finalize_ex(R *self, DDS_Boolean delete_pointers) \
-    { \
-        if (self == nullptr) { \
-            return; \
-        } \
-        struct DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT; \
-        params.delete_pointers = delete_pointers; \
-        T##_finalize_w_params(self, &params); \
-    } \
-    DDS_Boolean T##_finalize_w_return(R *self) \
-    { \
-        T##_finalize_ex(self, DDS_BOOLEAN_TRUE); \
-        return DDS_BOOLEAN_TRUE; \
-    } \
-    void T##_finalize_optional_members(R *, DDS_Boolean) {} \
-    static VOXXCdrTypePlugin T##_g_typePlugin = { \
-        initializeSlot<R, T##_initialize_ex>, nullptr, finalizeSlot<R, T##_finalize_w_return>, nullptr, nullptr}; \
-    struct VOXXCdrTypePlugin *T##_get_type_plugin_info(void) { return &T##_g_typePlugin; }
-
-/* A type whose members are all primitives or arrays of primitives: initialize clears, copy is a
- * plain copy, finalize has nothing to release. */
-#define DDS_INFRASTRUCTURE_PLAIN_TYPE(T, R) \
-    DDS_Boolean T##_initialize_w_params(R *self, const struct DDS_TypeAllocationParams_t *params) \
-    { \
-        if (self == nullptr || params == nullptr) { \
-            return DDS_BOOLEAN_FALSE; \
-        } \
-        std::memset(self, 0, sizeof(R)); \
-        return DDS_BOOLEAN_TRUE; \
-    } \
-    void T##_finalize_w_params(R *, const struct DDS_TypeDeallocationParams_t *) {} \
-    DDS_Boolean T##_copy(R *dst, const R *src) \
-    { \
-        if (dst == nullptr || src == nullptr) { \
-            return DDS_BOOLEAN_FALSE; \
-        } \
-        std::memcpy(dst, src, sizeof(R)); \
-        return DDS_BOOLEAN_TRUE; \
-    }
-
-#define DDS_INFRASTRUCTURE_SAI(T, RECORDS, SIZE, ...) \
-    struct VOXXCdrSampleAccessInfo *T##_get_sample_access_info(void) \
-    { \
-        std::call_once(RECORDS.saiOnce, [] { \
-            static const std::size_t offsets[] = {__VA_ARGS__}; \
-            completeSai(RECORDS, offsets, static_cast<uint32_t>(SIZE)); \
-        }); \
-        return &RECORDS.sai; \
-    }
-
 extern "C" {
 
 const char *DDS_GUID_tTYPENAME = "DDS::GUID_t";
@@ -334,9 +109,10 @@ DDS_TypeCode *DDS_GUID_t_get_typecode(void)
         initMember(g_guid.members[0], "value", 0, &DDS_GUID_t_g_tc_value_array);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_GUID_t, g_guid, sizeof(DDS_GUID_t), offsetof(DDS_GUID_t, value))
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_GUID_t, struct DDS_GUID_t)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_GUID_t, struct DDS_GUID_t)
+DDS_GENERATED_TYPE_SAI(DDS_GUID_t, g_guid, sizeof(DDS_GUID_t), offsetof(DDS_GUID_t, value))
+DDS_GENERATED_TYPE_PLAIN(DDS_GUID_t, struct DDS_GUID_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_GUID_t, struct DDS_GUID_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_GUID_t, struct DDS_GUID_t)
 
 /* DDS_SequenceNumber_t */
 
@@ -351,10 +127,11 @@ DDS_TypeCode *DDS_SequenceNumber_t_get_typecode(void)
         ulongRange(g_sequenceNumber.members[1]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_SequenceNumber_t, g_sequenceNumber, sizeof(DDS_SequenceNumber_t),
+DDS_GENERATED_TYPE_SAI(DDS_SequenceNumber_t, g_sequenceNumber, sizeof(DDS_SequenceNumber_t),
                        offsetof(DDS_SequenceNumber_t, high), offsetof(DDS_SequenceNumber_t, low))
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t)
+DDS_GENERATED_TYPE_PLAIN(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_SequenceNumber_t, struct DDS_SequenceNumber_t)
 
 /* DDS_LocatorReachabilityLocator_t */
 
@@ -371,11 +148,12 @@ DDS_TypeCode *DDS_LocatorReachabilityLocator_t_get_typecode(void)
         ulongRange(g_locator.members[1]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_LocatorReachabilityLocator_t, g_locator, sizeof(DDS_LocatorReachabilityLocator_t),
+DDS_GENERATED_TYPE_SAI(DDS_LocatorReachabilityLocator_t, g_locator, sizeof(DDS_LocatorReachabilityLocator_t),
                        offsetof(DDS_LocatorReachabilityLocator_t, kind), offsetof(DDS_LocatorReachabilityLocator_t, port),
                        offsetof(DDS_LocatorReachabilityLocator_t, address))
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_LocatorReachabilityLocator_t, struct DDS_LocatorReachabilityLocator_t)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_LocatorReachabilityLocator_t, struct DDS_LocatorReachabilityLocator_t)
+DDS_GENERATED_TYPE_PLAIN(DDS_LocatorReachabilityLocator_t, struct DDS_LocatorReachabilityLocator_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_LocatorReachabilityLocator_t, struct DDS_LocatorReachabilityLocator_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_LocatorReachabilityLocator_t, struct DDS_LocatorReachabilityLocator_t)
 
 /* DDS_Property_t */
 
@@ -392,7 +170,7 @@ DDS_TypeCode *DDS_Property_t_get_typecode(void)
         emptyStringDefault(g_property.members[1]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_Property_t, g_property, sizeof(DDS_Property_t), offsetof(DDS_Property_t, name),
+DDS_GENERATED_TYPE_SAI(DDS_Property_t, g_property, sizeof(DDS_Property_t), offsetof(DDS_Property_t, name),
                        offsetof(DDS_Property_t, value))
 
 DDS_Boolean DDS_Property_t_initialize_w_params(struct DDS_Property_t *self, const struct DDS_TypeAllocationParams_t *params)
@@ -420,7 +198,8 @@ DDS_Boolean DDS_Property_t_copy(struct DDS_Property_t *dst, const struct DDS_Pro
     return copyString(&dst->name, src->name) && copyString(&dst->value, src->value) ? DDS_BOOLEAN_TRUE
                                                                                    : DDS_BOOLEAN_FALSE;
 }
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_Property_t, struct DDS_Property_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_Property_t, struct DDS_Property_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_Property_t, struct DDS_Property_t)
 
 /* DDS_BinaryProperty_t */
 
@@ -436,7 +215,7 @@ DDS_TypeCode *DDS_BinaryProperty_t_get_typecode(void)
         emptyStringDefault(g_binaryProperty.members[0]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_BinaryProperty_t, g_binaryProperty, sizeof(DDS_BinaryProperty_t),
+DDS_GENERATED_TYPE_SAI(DDS_BinaryProperty_t, g_binaryProperty, sizeof(DDS_BinaryProperty_t),
                        offsetof(DDS_BinaryProperty_t, name), offsetof(DDS_BinaryProperty_t, value))
 
 DDS_Boolean DDS_BinaryProperty_t_initialize_w_params(struct DDS_BinaryProperty_t *self,
@@ -465,7 +244,8 @@ DDS_Boolean DDS_BinaryProperty_t_copy(struct DDS_BinaryProperty_t *dst, const st
     }
     return DDS_OctetSeq_copy(&dst->value, &src->value) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_BinaryProperty_t, struct DDS_BinaryProperty_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_BinaryProperty_t, struct DDS_BinaryProperty_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_BinaryProperty_t, struct DDS_BinaryProperty_t)
 
 /* DDS_DataHolder */
 
@@ -483,7 +263,7 @@ DDS_TypeCode *DDS_DataHolder_get_typecode(void)
         emptyStringDefault(g_dataHolder.members[0]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_DataHolder, g_dataHolder, sizeof(DDS_DataHolder), offsetof(DDS_DataHolder, class_id),
+DDS_GENERATED_TYPE_SAI(DDS_DataHolder, g_dataHolder, sizeof(DDS_DataHolder), offsetof(DDS_DataHolder, class_id),
                        offsetof(DDS_DataHolder, properties), offsetof(DDS_DataHolder, binary_properties))
 
 DDS_Boolean DDS_DataHolder_initialize_w_params(struct DDS_DataHolder *self, const struct DDS_TypeAllocationParams_t *params)
@@ -519,7 +299,8 @@ DDS_Boolean DDS_DataHolder_copy(struct DDS_DataHolder *dst, const struct DDS_Dat
     return DDS_BinaryPropertySeq_copy(&dst->binary_properties, &src->binary_properties) != nullptr ? DDS_BOOLEAN_TRUE
                                                                                                   : DDS_BOOLEAN_FALSE;
 }
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_DataHolder, struct DDS_DataHolder)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_DataHolder, struct DDS_DataHolder)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_DataHolder, struct DDS_DataHolder)
 
 /* DDS_DataHolderSeqHelper */
 
@@ -533,7 +314,7 @@ DDS_TypeCode *DDS_DataHolderSeqHelper_get_typecode(void)
                    &DDS_DataHolderSeqHelper_g_tc_DataHolderSequence_sequence, true);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_DataHolderSeqHelper, g_dataHolderSeqHelper, sizeof(DDS_DataHolderSeqHelper),
+DDS_GENERATED_TYPE_SAI(DDS_DataHolderSeqHelper, g_dataHolderSeqHelper, sizeof(DDS_DataHolderSeqHelper),
                        offsetof(DDS_DataHolderSeqHelper, DataHolderSequence))
 
 DDS_Boolean DDS_DataHolderSeqHelper_initialize_w_params(struct DDS_DataHolderSeqHelper *self,
@@ -581,7 +362,8 @@ DDS_Boolean DDS_DataHolderSeqHelper_copy(struct DDS_DataHolderSeqHelper *dst, co
     return DDS_DataHolderSeq_copy(dst->DataHolderSequence, src->DataHolderSequence) != nullptr ? DDS_BOOLEAN_TRUE
                                                                                               : DDS_BOOLEAN_FALSE;
 }
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_DataHolderSeqHelper, struct DDS_DataHolderSeqHelper)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_DataHolderSeqHelper, struct DDS_DataHolderSeqHelper)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_DataHolderSeqHelper, struct DDS_DataHolderSeqHelper)
 
 /* DDS_BuiltinTopicKey_t */
 
@@ -594,10 +376,11 @@ DDS_TypeCode *DDS_BuiltinTopicKey_t_get_typecode(void)
         initMember(g_builtinTopicKey.members[0], "value", 0, &DDS_BuiltinTopicKey_t_g_tc_value_array);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_BuiltinTopicKey_t, g_builtinTopicKey, sizeof(DDS_BuiltinTopicKey_t),
+DDS_GENERATED_TYPE_SAI(DDS_BuiltinTopicKey_t, g_builtinTopicKey, sizeof(DDS_BuiltinTopicKey_t),
                        offsetof(DDS_BuiltinTopicKey_t, value))
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey_t)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey_t)
+DDS_GENERATED_TYPE_PLAIN(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_BuiltinTopicKey_t, struct DDS_BuiltinTopicKey_t)
 
 /* DDS_MessageIdentity */
 
@@ -608,12 +391,10 @@ DDS_TypeCode *DDS_MessageIdentity_get_typecode(void)
         initTypeCode(g_messageIdentity.tc, DDS_TK_STRUCT | kExtensible, "DDS::MessageIdentity");
         initMember(g_messageIdentity.members[0], "source_guid", 0, DDS_GUID_t_get_typecode());
         initMember(g_messageIdentity.members[1], "sequence_number", 1, &DDS_g_tc_longlong);
-        setLongLong(g_messageIdentity.members[1]._annotations.defaultValue, 0);
-        setLongLong(g_messageIdentity.members[1]._annotations.minValue, INT64_MIN);
-        setLongLong(g_messageIdentity.members[1]._annotations.maxValue, INT64_MAX);
+        longLongRange(g_messageIdentity.members[1]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_MessageIdentity, g_messageIdentity, sizeof(DDS_MessageIdentity),
+DDS_GENERATED_TYPE_SAI(DDS_MessageIdentity, g_messageIdentity, sizeof(DDS_MessageIdentity),
                        offsetof(DDS_MessageIdentity, source_guid), offsetof(DDS_MessageIdentity, sequence_number))
 
 DDS_Boolean DDS_MessageIdentity_initialize_w_params(struct DDS_MessageIdentity *self,
@@ -643,7 +424,8 @@ DDS_Boolean DDS_MessageIdentity_copy(struct DDS_MessageIdentity *dst, const stru
     dst->sequence_number = src->sequence_number;
     return DDS_BOOLEAN_TRUE;
 }
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_MessageIdentity, struct DDS_MessageIdentity)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_MessageIdentity, struct DDS_MessageIdentity)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_MessageIdentity, struct DDS_MessageIdentity)
 
 /* DDS_KeyHashValue: an alias of an array of 16 octets. */
 
@@ -658,9 +440,10 @@ DDS_TypeCode *DDS_KeyHashValue_get_typecode(void)
     });
     return &g_keyHashValue.tc;
 }
-DDS_INFRASTRUCTURE_SAI(DDS_KeyHashValue, g_keyHashValue, sizeof(DDS_KeyHashValue), 0)
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_KeyHashValue, DDS_KeyHashValue)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_KeyHashValue, DDS_KeyHashValue)
+DDS_GENERATED_TYPE_SAI(DDS_KeyHashValue, g_keyHashValue, sizeof(DDS_KeyHashValue), 0)
+DDS_GENERATED_TYPE_PLAIN(DDS_KeyHashValue, DDS_KeyHashValue)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_KeyHashValue, DDS_KeyHashValue)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_KeyHashValue, DDS_KeyHashValue)
 
 /* DDS_RTPSTime_t */
 
@@ -675,9 +458,10 @@ DDS_TypeCode *DDS_RTPSTime_t_get_typecode(void)
         ulongRange(g_rtpsTime.members[1]);
     });
 }
-DDS_INFRASTRUCTURE_SAI(DDS_RTPSTime_t, g_rtpsTime, sizeof(DDS_RTPSTime_t), offsetof(DDS_RTPSTime_t, sec),
+DDS_GENERATED_TYPE_SAI(DDS_RTPSTime_t, g_rtpsTime, sizeof(DDS_RTPSTime_t), offsetof(DDS_RTPSTime_t, sec),
                        offsetof(DDS_RTPSTime_t, frac))
-DDS_INFRASTRUCTURE_PLAIN_TYPE(DDS_RTPSTime_t, struct DDS_RTPSTime_t)
-DDS_INFRASTRUCTURE_TYPE_COMMON(DDS_RTPSTime_t, struct DDS_RTPSTime_t)
+DDS_GENERATED_TYPE_PLAIN(DDS_RTPSTime_t, struct DDS_RTPSTime_t)
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_RTPSTime_t, struct DDS_RTPSTime_t)
+DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_RTPSTime_t, struct DDS_RTPSTime_t)
 
 }  // extern "C"

@@ -172,6 +172,29 @@ VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *s
 
 extern "C" {
 
+void *DDS_InterpretedPlugin_on_participant_attachedI(void *registrationData, const void *participantInfo,
+                                                     VOXBoolean topLevel, void *containerContext,
+                                                     VOXCdrTypeCode *typeCode)
+{
+    return onParticipantAttached(registrationData, participantInfo, topLevel, containerContext, typeCode);
+}
+
+void DDS_InterpretedPlugin_on_participant_detachedI(void *participantData)
+{
+    onParticipantDetached(participantData);
+}
+
+void *DDS_InterpretedPlugin_on_endpoint_attachedI(void *participantData, const DAVETypePluginEndpointInfo *info,
+                                                  VOXBoolean topLevel, void *containerContext, void *listener)
+{
+    return onEndpointAttached(participantData, info, topLevel, containerContext, listener);
+}
+
+void DDS_InterpretedPlugin_on_endpoint_detachedI(void *endpointData)
+{
+    onEndpointDetached(endpointData);
+}
+
 const VOXXCdrInterpreterPrograms *DDS_InterpretedPlugin_get_programsI(void *ed)
 {
     DAVETypePluginDefaultEndpointData *data = endpointOf(ed);

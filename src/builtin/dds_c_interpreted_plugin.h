@@ -20,6 +20,17 @@ DDS_EXTERN_C_BEGIN
  * (getKeyKind says which). */
 DDSCDllExport void DDS_InterpretedPlugin_fillI(DAVETypePlugin *plugin, VOXBoolean keyed);
 
+/* The attach and detach slots that DDS_InterpretedPlugin_fillI installs. */
+DDSCDllExport void *DDS_InterpretedPlugin_on_participant_attachedI(void *registrationData, const void *participantInfo,
+                                                                   VOXBoolean topLevel, void *containerContext,
+                                                                   struct VOXCdrTypeCode *typeCode);
+DDSCDllExport void DDS_InterpretedPlugin_on_participant_detachedI(void *participantData);
+DDSCDllExport void *DDS_InterpretedPlugin_on_endpoint_attachedI(void *participantData,
+                                                                const DAVETypePluginEndpointInfo *info,
+                                                                VOXBoolean topLevel, void *containerContext,
+                                                                void *listener);
+DDSCDllExport void DDS_InterpretedPlugin_on_endpoint_detachedI(void *endpointData);
+
 /* The programs of the endpoint data `ed`, or NULL. */
 DDSCDllExport const VOXXCdrInterpreterPrograms *DDS_InterpretedPlugin_get_programsI(void *ed);
 

@@ -23,6 +23,7 @@
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/domain/dds_c_builtin.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
@@ -36,8 +37,9 @@
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
-/* Entity kind octet of the builtin topics. */
-constexpr DDS_Long kBuiltinTopicKind = 0x3F;
+/* Entity kind octet of the builtin topics, and the kind of the builtin subscriber. */
+constexpr DDS_Long kBuiltinTopicKind = DDS_BUILTIN_TOPIC_SUFFIX;
+constexpr DDS_Long kBuiltinSubscriberKind = 62;
 
 struct Kind {
     const char *topic;
@@ -57,13 +59,24 @@ const Kind kKinds[4] = {
          &DDS_TopicBuiltinTopicDataTransform},
 };
 
-/* What the participant's `builtin` slot holds. */
+/* What the participant's `builtin` slot holds: the builtin record and which of the discovery
+ * types this participant registered. */
 struct BuiltinEntities {
-    DDS_Publisher *publisher = nullptr;
-    DDS_Subscriber *subscriber = nullptr;
-    DDS_Topic *topics[4] = {};
-    DDS_DataReader *readers[4] = {};
+    BuiltinEntities() { DDS_Builtin_initializeI(&record); }
+    DDS_Builtin record;
     bool typesRegistered[4] = {};
+
+    DDS_Topic *&topic(int kind) { return *topicSlot(kind); }
+    DDS_DataReader *reader(int kind) { return DDS_Builtin_lookup_datareaderI(&record, kKinds[kind].topic); }
+    void setReader(int kind, DDS_DataReader *r) { DDS_Builtin_set_datareaderI(&record, kKinds[kind].topic, r); }
+
+private:
+    DDS_Topic **topicSlot(int kind)
+    {
+        DDS_Topic **slots[4] = {&record.participant_topic, &record.publication_topic, &record.subscription_topic,
+                                &record.topic_topic};
+        return slots[kind];
+    }
 };
 
 /* Creation and deletion of the builtin entities of any participant, one at a time. */
@@ -97,18 +110,24 @@ DDS_Topic *createTopic(DDS_DomainParticipant *participant, const Kind &kind)
     return topic;
 }
 
-DDS_Subscriber *createSubscriber(DDS_DomainParticipant *participant)
+/* A builtin subscriber with the builtin QoS; the meta subscriber (kind 137) gets the listener
+ * that hands data-on-readers to each reader. */
+DDS_Subscriber *createSubscriber(DDS_DomainParticipant *participant, DDS_Boolean *needEnable, DDS_Long kind)
 {
     DDS_SubscriberQos qos = DDS_SUBSCRIBER_QOS_DEFAULT;
     DDS_SubscriberQos_initialize(&qos);
-    qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
-    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
-    DDS_Subscriber *subscriber = DDS_Subscriber_createI(&needEnable, participant, &qos, DDS_BOOLEAN_TRUE, nullptr,
-                                                        DDS_STATUS_MASK_NONE,
-                                                        DDS_DomainParticipant_get_workerI(participant));
+    DDS_Subscriber *subscriber = nullptr;
+    if (DDS_Builtin_get_default_subscriber_qosI(&qos)) {
+        qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+        const bool meta = kind == DDS_BUILTIN_META_SUBSCRIBER_KIND;
+        subscriber = DDS_Subscriber_createI(needEnable, participant, &qos, DDS_BOOLEAN_TRUE,
+                                            meta ? &DDS_BUILTIN_SUBSCRIBER_LISTENER_GLOBAL : nullptr,
+                                            meta ? DDS_DATA_ON_READERS_STATUS : DDS_STATUS_MASK_NONE,
+                                            DDS_DomainParticipant_get_workerI(participant));
+    }
     DDS_SubscriberQos_finalize(&qos);
-    if (subscriber != nullptr && needEnable && DDS_Entity_enable(&subscriber->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ENABLE_FAILURE_s, "builtin subscriber");
+    if (subscriber == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "subscriber");
     }
     return subscriber;
 }
@@ -116,22 +135,55 @@ DDS_Subscriber *createSubscriber(DDS_DomainParticipant *participant)
 /* The group kind of the builtin publisher. */
 constexpr DDS_Long kBuiltinPublisherKind = 136;
 
-DDS_Publisher *createPublisher(DDS_DomainParticipant *participant)
+DDS_Publisher *createPublisher(DDS_DomainParticipant *participant, DDS_Boolean *needEnable)
 {
     DDS_PublisherQos qos = DDS_PUBLISHER_QOS_DEFAULT;
     DDS_PublisherQos_initialize(&qos);
-    qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
-    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
-    DDS_Publisher *publisher = DDS_Publisher_createI(&needEnable, participant, &qos, DDS_BOOLEAN_TRUE, nullptr,
-                                                     DDS_STATUS_MASK_NONE, kBuiltinPublisherKind, nullptr,
-                                                     DDS_DomainParticipant_get_workerI(participant));
+    DDS_Publisher *publisher = nullptr;
+    if (DDS_Builtin_get_default_publisher_qosI(&qos)) {
+        qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+        publisher = DDS_Publisher_createI(needEnable, participant, &qos, DDS_BOOLEAN_TRUE, nullptr,
+                                          DDS_STATUS_MASK_NONE, kBuiltinPublisherKind, nullptr,
+                                          DDS_DomainParticipant_get_workerI(participant));
+    }
     DDS_PublisherQos_finalize(&qos);
-    if (publisher != nullptr && needEnable && DDS_Entity_enable(DDS_Publisher_as_entity(publisher)) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ENABLE_FAILURE_s, "builtin publisher");
-        DDS_DomainParticipant_delete_publisher(participant, publisher);
-        return nullptr;
+    if (publisher == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "publisher");
     }
     return publisher;
+}
+
+/* The record of the participant, made on first need (under builtinMutex). */
+BuiltinEntities *assertEntities(DDS_DomainParticipant *participant)
+{
+    BuiltinEntities *entities = entitiesOf(participant);
+    if (entities == nullptr) {
+        entities = new (std::nothrow) BuiltinEntities;
+        if (entities == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "builtin entities");
+            return nullptr;
+        }
+        participant->builtin = entities;
+    }
+    return entities;
+}
+
+/* Enables what a getter made; a group that cannot be enabled is deleted and forgotten. */
+template <typename T, typename Enable, typename Remove>
+T *enableMade(T *entity, DDS_Boolean needEnable, T *&slot, Enable enable, Remove remove, const char *what)
+{
+    if (entity == nullptr || !needEnable) {
+        return entity;
+    }
+    const DDS_ReturnCode_t rc = enable(entity);
+    if (rc == DDS_RETCODE_OK) {
+        return entity;
+    }
+    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "%s with error code %d", what,
+                             static_cast<int>(rc));
+    slot = nullptr;
+    (void) remove(entity);
+    return nullptr;
 }
 
 /* Reliable, transient local, the last sample of each discovered entity. */
@@ -157,49 +209,16 @@ DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntities *entities)
 {
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    DDS_Builtin &record = entities->record;
+    // A reader the application deleted itself is gone already.
     for (int i = 0; i < 4; ++i) {
-        DDS_DataReader *&reader = entities->readers[i];
-        // A reader the application deleted itself is gone already.
-        if (reader != nullptr && DDS_Subscriber_lookup_datareader(entities->subscriber, kKinds[i].topic) != reader) {
-            reader = nullptr;
-        }
-        if (reader != nullptr) {
-            const DDS_ReturnCode_t rc = DDS_Subscriber_delete_datareader(entities->subscriber, reader);
-            if (rc == DDS_RETCODE_OK) {
-                reader = nullptr;
-            } else {
-                result = rc;
-            }
+        DDS_DataReader *reader = entities->reader(i);
+        if (reader != nullptr && DDS_Subscriber_lookup_datareader(record.builtin_subscriber, kKinds[i].topic) != reader) {
+            entities->setReader(i, nullptr);
         }
     }
-    if (result == DDS_RETCODE_OK && entities->subscriber != nullptr) {
-        result = DDS_DomainParticipant_delete_subscriber(participant, entities->subscriber);
-        if (result == DDS_RETCODE_OK) {
-            entities->subscriber = nullptr;
-        }
-    }
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin subscriber");
-        return result;
-    }
-    if (entities->publisher != nullptr) {
-        result = DDS_DomainParticipant_delete_publisher(participant, entities->publisher);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin publisher");
-            return result;
-        }
-        entities->publisher = nullptr;
-    }
-    for (DDS_Topic *&topic : entities->topics) {
-        if (topic != nullptr) {
-            const DDS_ReturnCode_t rc = DDS_Topic_destroyI(topic);
-            if (rc == DDS_RETCODE_OK) {
-                topic = nullptr;
-            } else {
-                DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin topic");
-                result = rc;
-            }
-        }
+    if (DDS_Builtin_shutdownI(&record, participant) != DDS_RETCODE_OK) {
+        result = DDS_RETCODE_ERROR;
     }
     return result;
 }
@@ -217,8 +236,8 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_BUILTIN_SUBSCRIBER);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     BuiltinEntities *entities = entitiesOf(self);
-    if (entities != nullptr && entities->subscriber != nullptr) {
-        return entities->subscriber;
+    if (entities != nullptr && entities->record.builtin_subscriber != nullptr) {
+        return entities->record.builtin_subscriber;
     }
     if (entities == nullptr) {
         entities = new (std::nothrow) BuiltinEntities;
@@ -237,27 +256,34 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
             DDS_BuiltinTopicDataPlugin_delete(plugin);
             entities->typesRegistered[i] = made;
         }
-        if (made && entities->topics[i] == nullptr) {
-            made = (entities->topics[i] = createTopic(self, kKinds[i])) != nullptr;
+        if (made && entities->topic(i) == nullptr) {
+            made = (entities->topic(i) = createTopic(self, kKinds[i])) != nullptr;
         }
     }
     if (made) {
-        made = (entities->subscriber = createSubscriber(self)) != nullptr;
+        DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+        DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriberI(self, nullptr, &needEnable,
+                                                                                   DDS_BOOLEAN_TRUE,
+                                                                                   kBuiltinSubscriberKind);
+        made = enableMade(subscriber, needEnable, entities->record.builtin_subscriber,
+                          [](DDS_Subscriber *s) { return DDS_Entity_enable(&s->entity); },
+                          [self](DDS_Subscriber *s) { return DDS_DomainParticipant_delete_subscriber(self, s); },
+                          "Builtin subscriber") != nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     for (int i = 0; i < 4 && made; ++i) {
-        entities->readers[i] = createReader(entities->subscriber, entities->topics[i]);
-        made = entities->readers[i] != nullptr &&
-               DAVEParticipant_registerBuiltinTopic(core, entities->readers[i]->pres_reader, i, kKinds[i].transform,
-                                                    nullptr, worker) != VOX_FALSE;
+        entities->setReader(i, createReader(entities->record.builtin_subscriber, entities->topic(i)));
+        DDS_DataReader *reader = entities->reader(i);
+        made = reader != nullptr && DAVEParticipant_registerBuiltinTopic(core, reader->pres_reader, i, kKinds[i].transform,
+                                                                         nullptr, worker) != VOX_FALSE;
     }
     if (!made) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin subscriber");
         (void) deleteEntities(self, entities);
         return nullptr;
     }
-    return entities->subscriber;
+    return entities->record.builtin_subscriber;
 }
 
 DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant *self)
@@ -268,19 +294,152 @@ DDS_Publisher *DDS_DomainParticipant_get_builtin_publisher(DDS_DomainParticipant
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_BUILTIN_PUBLISHER);
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = DDS_DomainParticipant_get_builtin_publisherI(self, nullptr, &needEnable, DDS_BOOLEAN_TRUE);
     BuiltinEntities *entities = entitiesOf(self);
+    if (publisher == nullptr || entities == nullptr) {
+        return nullptr;
+    }
+    return enableMade(publisher, needEnable, entities->record.builtin_publisher,
+                      [](DDS_Publisher *p) { return DDS_Entity_enable(DDS_Publisher_as_entity(p)); },
+                      [self](DDS_Publisher *p) { return DDS_DomainParticipant_delete_publisher(self, p); },
+                      "Builtin publisher");
+}
+
+DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                              DDS_Boolean *need_enable, DDS_Boolean create,
+                                                              DDS_Long kind)
+{
+    if (created != nullptr) {
+        *created = DDS_BOOLEAN_FALSE;
+    }
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = create ? assertEntities(self) : entitiesOf(self);
     if (entities == nullptr) {
-        entities = new (std::nothrow) BuiltinEntities;
-        if (entities == nullptr) {
-            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "builtin entities");
-            return nullptr;
+        return nullptr;
+    }
+    DDS_Subscriber *subscriber = DDS_Builtin_lookup_subscriberI(&entities->record, kind);
+    if (subscriber != nullptr || !create) {
+        return subscriber;
+    }
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    subscriber = createSubscriber(self, &needEnable, kind);
+    if (subscriber != nullptr) {
+        DDS_Builtin_set_subscriberI(&entities->record, kind, subscriber);
+        DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_CREATE_TEMPLATE, "%s", "Built-in subscriber.\n");
+        if (created != nullptr) {
+            *created = DDS_BOOLEAN_TRUE;
         }
-        self->builtin = entities;
+        if (need_enable != nullptr) {
+            *need_enable = needEnable;
+        }
     }
-    if (entities->publisher == nullptr && (entities->publisher = createPublisher(self)) == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin publisher");
+    return subscriber;
+}
+
+DDS_Publisher *DDS_DomainParticipant_create_builtin_publisher_disabledI(DDS_DomainParticipant *self,
+                                                                        DDS_Boolean *need_enable)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
     }
-    return entities->publisher;
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = assertEntities(self);
+    if (entities == nullptr) {
+        return nullptr;
+    }
+    DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = createPublisher(self, &needEnable);
+    if (publisher != nullptr) {
+        entities->record.builtin_publisher = publisher;
+        DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_CREATE_TEMPLATE, "%s", "Built-in publisher.\n");
+    }
+    if (need_enable != nullptr) {
+        *need_enable = needEnable;
+    }
+    return publisher;
+}
+
+DDS_Publisher *DDS_DomainParticipant_get_builtin_publisherI(DDS_DomainParticipant *self, DDS_Boolean *created,
+                                                            DDS_Boolean *need_enable, DDS_Boolean create)
+{
+    if (created != nullptr) {
+        *created = DDS_BOOLEAN_FALSE;
+    }
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if ((entities != nullptr && entities->record.builtin_publisher != nullptr) || !create) {
+        return entities != nullptr ? entities->record.builtin_publisher : nullptr;
+    }
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_builtin_publisher_disabledI(self, need_enable);
+    if (publisher != nullptr && created != nullptr) {
+        *created = DDS_BOOLEAN_TRUE;
+    }
+    return publisher;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_get_default_builtin_datareader_qosI(DDS_DomainParticipant *self,
+                                                                          DDS_DataReaderQos *qos,
+                                                                          const char *topic_name)
+{
+    return DDS_Builtin_get_default_datareader_qosI(DDS_DomainParticipant_get_builtinI(self), qos, self, topic_name)
+                   ? DDS_RETCODE_OK
+                   : DDS_RETCODE_ERROR;
+}
+
+DDS_Boolean DDS_DomainParticipant_get_default_builtin_datawriter_qosI(DDS_DomainParticipant *self,
+                                                                     DDS_DataWriterQos *qos, const char *topic_name)
+{
+    return DDS_Builtin_get_default_datawriter_qosI(DDS_DomainParticipant_get_builtinI(self), qos, topic_name,
+                                                   DDS_BOOLEAN_FALSE);
+}
+
+DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self, DDS_Subscriber *subscriber)
+{
+    if (self == nullptr || subscriber == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    return entities != nullptr && entities->record.builtin_subscriber == subscriber ? DDS_BOOLEAN_TRUE
+                                                                                    : DDS_BOOLEAN_FALSE;
+}
+
+DDS_DataReader *DDS_DomainParticipant_lookup_builtin_service_request_readerI(DDS_DomainParticipant *self,
+                                                                            DDS_Long service_id)
+{
+    DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(self);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    record->user_service_request_service_id = service_id;
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriber(self);
+    if (subscriber == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "builtin subscriber");
+        return nullptr;
+    }
+    return DDS_Subscriber_lookup_datareader(subscriber, DDS_SERVICE_REQUEST_TOPIC_NAME);
+}
+
+DDS_DataReader *DDS_DomainParticipant_get_core_service_request_reader(DDS_DomainParticipant *self, DDS_Boolean secure)
+{
+    DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(self);
+    return record != nullptr ? DDS_Builtin_get_core_service_request_reader(record, secure) : nullptr;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainParticipant *self)
@@ -298,11 +457,27 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     const DDS_ReturnCode_t result = deleteEntities(self, entities);
     if (result == DDS_RETCODE_OK) {
         // The types stay registered: a later builtin subscriber finds them.
-        BuiltinEntities fresh;
-        std::memcpy(fresh.typesRegistered, entities->typesRegistered, sizeof(fresh.typesRegistered));
-        *entities = fresh;
+        DDS_Builtin_initializeI(&entities->record);
     }
     return result;
+}
+
+DDS_Builtin *DDS_DomainParticipant_get_builtinI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if (entities == nullptr) {
+        entities = new (std::nothrow) BuiltinEntities;
+        if (entities == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "builtin entities");
+            return nullptr;
+        }
+        self->builtin = entities;
+    }
+    return &entities->record;
 }
 
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)

@@ -4,8 +4,10 @@
  * which applies it to the reader it names. Runs on the core thread that delivers the internal
  * reader's events; nothing here locks. */
 #include "redevadi/subscription/dds_c_subscriber_instance_state.h"
+#include "redevadi/subscription/dds_c_instance_state_listener.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/dds_log.h"
@@ -230,9 +232,92 @@ void onSubscriptionMatched(void *, DDS_DataReader *reader, const DDS_Subscriptio
 
 }  // namespace
 
+namespace {
+
+/* The elements of a response sequence as the pointer array the batch operations walk. */
+bool pointersOf(DDS_InstanceStateDataResponseSeq *samples, DDS_SampleInfoSeq *infos, std::vector<void *> *out)
+{
+    if (samples == nullptr || infos == nullptr) {
+        return false;
+    }
+    const DDS_Long n = DDS_InstanceStateDataResponseSeq_get_length(samples);
+    if (DDS_SampleInfoSeq_get_length(infos) != n) {
+        return false;
+    }
+    try {
+        out->resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (DDS_Long i = 0; i < n; ++i) {
+        (*out)[static_cast<std::size_t>(i)] = DDS_InstanceStateDataResponseSeq_get_reference(samples, i);
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" {
 
+DDS_Boolean DDS_InstanceStateListener_addSamplesToUserReader(DDS_DataReader *reader,
+                                                             DDS_InstanceStateDataResponseSeq *samples,
+                                                             DDS_SampleInfoSeq *infos)
+{
+    std::vector<void *> pointers;
+    if (reader == nullptr || !pointersOf(samples, infos, &pointers)) {
+        LISTENER_LOG(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return addSamplesToUserReader(reader, pointers.data(), infos, static_cast<DDS_Long>(pointers.size()))
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_InstanceStateListener_dispatchInstanceStateResponses(DDS_DomainParticipant *participant,
+                                                                     DDS_InstanceStateDataResponseSeq *samples,
+                                                                     DDS_SampleInfoSeq *infos)
+{
+    std::vector<void *> pointers;
+    if (participant == nullptr || !pointersOf(samples, infos, &pointers)) {
+        LISTENER_LOG(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return dispatchInstanceStateResponses(participant, pointers.data(), infos, static_cast<DDS_Long>(pointers.size()))
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+void DDS_InstanceStateListener_onDataAvailable(void *listener_data, DDS_DataReader *reader)
+{
+    onDataAvailable(listener_data, reader);
+}
+
+void DDS_InstanceStateListener_onSubscriptionMatched(void *listener_data, DDS_DataReader *reader,
+                                                     const DDS_SubscriptionMatchedStatus *status)
+{
+    onSubscriptionMatched(listener_data, reader, status);
+}
+
+void DDS_InstanceStateListener_onRequestedDeadlineMissed(void *, DDS_DataReader *,
+                                                         const DDS_RequestedDeadlineMissedStatus *)
+{
+}
+void DDS_InstanceStateListener_onRequestedIncompatibleQos(void *, DDS_DataReader *,
+                                                          const DDS_RequestedIncompatibleQosStatus *)
+{
+}
+void DDS_InstanceStateListener_onSampleRejected(void *, DDS_DataReader *, const DDS_SampleRejectedStatus *) {}
+void DDS_InstanceStateListener_onLivelinessChanged(void *, DDS_DataReader *, const DDS_LivelinessChangedStatus *) {}
+void DDS_InstanceStateListener_onSampleLost(void *, DDS_DataReader *, const DDS_SampleLostStatus *) {}
+
 const struct DDS_DataReaderListener DDS_INSTANCE_STATE_READER_LISTENER_GLOBAL = {
-        nullptr, nullptr, nullptr, nullptr, nullptr, &onDataAvailable, &onSubscriptionMatched, nullptr};
+        nullptr,
+        DDS_InstanceStateListener_onRequestedDeadlineMissed,
+        DDS_InstanceStateListener_onRequestedIncompatibleQos,
+        DDS_InstanceStateListener_onSampleRejected,
+        DDS_InstanceStateListener_onLivelinessChanged,
+        DDS_InstanceStateListener_onDataAvailable,
+        DDS_InstanceStateListener_onSubscriptionMatched,
+        DDS_InstanceStateListener_onSampleLost};
 
 }  // extern "C"

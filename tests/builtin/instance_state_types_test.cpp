@@ -9,6 +9,7 @@
 
 #include "dave/dave_instance_state.h"
 #include "redevadi.h"
+#include "redevadi/subscription/dds_c_instance_state_listener.h"
 #include "test_support.h"
 
 namespace {
@@ -53,9 +54,11 @@ DDS_InstanceStateDataResponse makeResponse(int alive, int disposed, int unregist
 std::vector<char> encode(const DDS_InstanceStateDataResponse &r)
 {
     DDS_UnsignedLong length = 0;
-    EXPECT_TRUE(DDS_InstanceStateDataResponsePlugin_serialize_to_cdr_buffer(nullptr, &length, &r));
+    EXPECT_TRUE(DDS_InstanceStateDataResponsePlugin_serialize_to_cdr_buffer_ex(nullptr, &length, &r,
+                                                                              DDS_XCDR2_DATA_REPRESENTATION));
     std::vector<char> buffer(length);
-    EXPECT_TRUE(DDS_InstanceStateDataResponsePlugin_serialize_to_cdr_buffer(buffer.data(), &length, &r));
+    EXPECT_TRUE(DDS_InstanceStateDataResponsePlugin_serialize_to_cdr_buffer_ex(buffer.data(), &length, &r,
+                                                                              DDS_XCDR2_DATA_REPRESENTATION));
     EXPECT_EQ(length, buffer.size());
     return buffer;
 }
@@ -277,4 +280,66 @@ TEST(InstanceUpdateData, EncodesWithAndWithoutItsKeyHash)
         DDS_InstanceUpdateData_finalize(&back);
         DDS_InstanceUpdateData_finalize(&update);
     }
+}
+
+/* A response the core encoded (as the writer's participant sends it) decodes through the type's
+ * plug-in, and the plug-in's XCDR2 form is what the core decodes. */
+TEST(InstanceStateDataResponse, TheCoresEncodingAndThePluginsAgree)
+{
+    DAVEInstanceUpdate entries[2]{};
+    entries[0].hasKeyHash = VOX_TRUE;
+    std::memset(entries[0].keyHash, 0x11, 16);
+    entries[0].sec = 5;
+    entries[0].snLow = 9;
+    entries[1].sec = 6;
+    DAVEInstanceStateResponseView view{};
+    view.present[0] = VOX_TRUE;
+    view.count[0] = 2;
+    view.entries[0] = entries;
+    view.present[2] = VOX_TRUE;
+    std::memset(view.writerGuid, 0xab, 16);
+    view.readerGroupOid = 77;
+    view.completeSnapshot = VOX_TRUE;
+    uint32_t length = 0;
+    ASSERT_TRUE(DAVEInstanceStateResponse_encode(&view, nullptr, &length));
+    std::vector<uint8_t> core(length);
+    ASSERT_TRUE(DAVEInstanceStateResponse_encode(&view, core.data(), &length));
+
+    DDS_InstanceStateDataResponse decoded;
+    DDS_InstanceStateDataResponse_initialize(&decoded);
+    ASSERT_TRUE(DDS_InstanceStateDataResponsePlugin_deserialize_from_cdr_buffer(
+            &decoded, reinterpret_cast<const char *>(core.data()), length));
+    ASSERT_NE(decoded.alive_instances, nullptr);
+    ASSERT_EQ(DDS_InstanceUpdateDataSeq_get_length(decoded.alive_instances), 2);
+    EXPECT_EQ(decoded.disposed_instances, nullptr);
+    ASSERT_NE(decoded.unregistered_instances, nullptr);
+    EXPECT_EQ(decoded.reader_group_oid, 77u);
+    EXPECT_TRUE(decoded.complete_snapshot);
+    const DDS_InstanceUpdateData *first = DDS_InstanceUpdateDataSeq_get_reference(decoded.alive_instances, 0);
+    ASSERT_NE(first->key_hash, nullptr);
+    EXPECT_EQ((*first->key_hash)[0], 0x11);
+    EXPECT_EQ(first->update_sequence_number.low, 9u);
+
+    const std::vector<char> ours = encode(decoded);
+    EXPECT_EQ(std::vector<char>(core.begin(), core.end()), ours);
+    DDS_InstanceStateDataResponse_finalize(&decoded);
+}
+
+/* The listener's batch steps refuse a malformed batch and pass over samples without data. */
+TEST(InstanceStateListener, BatchStepsCheckTheirBatch)
+{
+    DDS_InstanceStateDataResponseSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_InstanceStateDataResponseSeq_ensure_length(&samples, 2, 2));
+    ASSERT_TRUE(DDS_SampleInfoSeq_ensure_length(&infos, 1, 1));
+    auto *participant = reinterpret_cast<DDS_DomainParticipant *>(&samples);  // never reached: nothing to hand over
+    EXPECT_FALSE(DDS_InstanceStateListener_dispatchInstanceStateResponses(participant, &samples, &infos));
+    EXPECT_FALSE(DDS_InstanceStateListener_addSamplesToUserReader(nullptr, &samples, &infos));
+    ASSERT_TRUE(DDS_SampleInfoSeq_ensure_length(&infos, 2, 2));
+    DDS_SampleInfoSeq_get_reference(&infos, 0)->valid_data = DDS_BOOLEAN_FALSE;
+    DDS_SampleInfoSeq_get_reference(&infos, 1)->valid_data = DDS_BOOLEAN_FALSE;
+    EXPECT_TRUE(DDS_InstanceStateListener_dispatchInstanceStateResponses(participant, &samples, &infos));
+    EXPECT_EQ(DDS_INSTANCE_STATE_READER_LISTENER_GLOBAL.on_data_available, &DDS_InstanceStateListener_onDataAvailable);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_InstanceStateDataResponseSeq_finalize(&samples);
 }

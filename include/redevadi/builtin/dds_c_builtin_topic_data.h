@@ -261,6 +261,13 @@ DDSCDllExport DDS_UnsignedLong DDS_BuiltinTopicKey_get_object_idI(const struct D
 DDSCDllExport void DDS_BuiltinTopicKey_copy_prefixI(struct DDS_BuiltinTopicKey_t *dst,
                                                     const struct DDS_BuiltinTopicKey_t *src);
 DDSCDllExport DDS_UnsignedLong DDS_BuiltinTopicKey_get_mig_rtps_object_keyI(const struct DDS_BuiltinTopicKey_t *self);
+/* The core's key hash record: the 16 octets (each word most significant first) and length 16;
+ * reading it ignores the length. */
+struct DAVEInstanceHandle;
+DDSCDllExport void DDS_BuiltinTopicKey_from_mig_rtps_keyHashI(struct DDS_BuiltinTopicKey_t *self,
+                                                              const struct DAVEInstanceHandle *key_hash);
+DDSCDllExport void DDS_BuiltinTopicKey_to_mig_rtps_keyHashI(const struct DDS_BuiltinTopicKey_t *self,
+                                                            struct DAVEInstanceHandle *key_hash);
 
 /* Converts the core's 16-bit vendor id (first octet in the high byte). */
 DDSCDllExport struct DDS_VendorId_t *DDS_VendorId_tPlugin_copy_from_presentation_qos_policy(struct DDS_VendorId_t *dst,
@@ -288,6 +295,14 @@ DDSCDllExport struct DDS_VendorId_t *DDS_VendorId_tPlugin_copy_from_presentation
     DDSCDllExport DDS_Boolean T##_equals(const struct T *left, const struct T *right);                       \
     DDSCDllExport struct T *T##PluginSupport_create_data(void);                                              \
     DDSCDllExport void T##PluginSupport_destroy_data(struct T *sample);                                      \
+    /* The flags and parameters of these forms are ignored; a key holder is the record's key alone. */       \
+    DDSCDllExport struct T *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers);                  \
+    DDSCDllExport struct T *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params); \
+    DDSCDllExport void T##PluginSupport_destroy_data_ex(struct T *sample, DDS_Boolean delete_pointers);      \
+    DDSCDllExport void T##PluginSupport_destroy_data_w_params(struct T *sample,                              \
+                                                              const struct DDS_TypeDeallocationParams_t *params); \
+    DDSCDllExport struct DDS_BuiltinTopicKey_t *T##PluginSupport_create_key(void);                          \
+    DDSCDllExport void T##PluginSupport_destroy_key(struct DDS_BuiltinTopicKey_t *key);                     \
     DDSCDllExport void T##PluginSupport_print_data(const struct T *sample, const char *desc,                 \
                                                    DDS_UnsignedLong indent);
 

@@ -23,6 +23,14 @@
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 struct DAVETypePlugin;
+struct DAVETypePluginDefaultEndpointData;
+struct DAVETypePluginEndpointInfo;
+struct VOXCdrStream;
+struct VOXCdrTypeCode;
+struct VOXXCdrInterpreterPrograms;
+struct VOXXCdrSampleAccessInfo;
+struct VOXXCdrTypePlugin;
+struct DDS_PrintFormatProperty;
 
 /* The topic on which an application reads instance-state responses. */
 #define DDS_INSTANCE_STATE_TOPIC_NAME "DDSInstanceStateDataResponse"
@@ -109,7 +117,30 @@ DDS_SEQUENCE(DDS_InstanceStateDataResponseSeq, DDS_InstanceStateDataResponse)
     /* Decodes an encoded sample (header included) into an initialized sample; FALSE for a buffer that     \
      * does not hold one. */                                                                                  \
     DDSCDllExport DDS_Boolean T##Plugin_deserialize_from_cdr_buffer(T *sample, const char *buffer,            \
-                                                                    DDS_UnsignedLong length);
+                                                                    DDS_UnsignedLong length);                  \
+    /* The static TypeCode and the interpreter's records of the type. */                                      \
+    DDSCDllExport DDS_TypeCode *T##_get_typecode(void);                                                        \
+    DDSCDllExport struct VOXXCdrSampleAccessInfo *T##_get_sample_access_info(void);                           \
+    DDSCDllExport struct VOXXCdrTypePlugin *T##_get_type_plugin_info(void);                                    \
+    DDSCDllExport DDS_Boolean T##Plugin_copy_sample(struct DAVETypePluginDefaultEndpointData *endpoint_data,  \
+                                                    T *dst, const T *src);                                     \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_sample_max_size(                                   \
+            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,         \
+            DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);                           \
+    DDSCDllExport DDS_Long T##Plugin_get_key_kind(void);                                                       \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size(                                      \
+            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,         \
+            DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);                           \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size_for_keyhash(                          \
+            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_UnsignedShort encapsulation_id,        \
+            DDS_UnsignedLong current_alignment);                                                               \
+    DDSCDllExport DDS_Boolean T##Plugin_deserialize_key(struct DAVETypePluginDefaultEndpointData *endpoint_data, \
+            T **sample, DDS_Boolean *drop_sample, struct VOXCdrStream *stream,                                 \
+            DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_key, void *endpoint_plugin_qos);     \
+    DDSCDllExport struct VOXXCdrInterpreterPrograms *T##Plugin_get_programs(void);                             \
+    /* The sample as text in the print format of the property. */                                            \
+    DDSCDllExport DDS_ReturnCode_t T##Plugin_data_to_string(const T *sample, char *str,                      \
+            DDS_UnsignedLong *str_size, const struct DDS_PrintFormatProperty *property);
 
 DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceStateRequestData)
 DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceUpdateData)
@@ -121,6 +152,15 @@ DDS_INSTANCE_STATE_TYPE_OPERATIONS(DDS_InstanceStateDataResponse)
  * DDS_InstanceStateDataResponsePlugin_delete. */
 DDSCDllExport struct DAVETypePlugin *DDS_InstanceStateDataResponsePlugin_new(void);
 DDSCDllExport void DDS_InstanceStateDataResponsePlugin_delete(struct DAVETypePlugin *self);
+/* The attach operations of the table (interpreter programs per participant, endpoint data). */
+DDSCDllExport void *DDS_InstanceStateDataResponsePlugin_on_participant_attached(
+        void *registration_data, const void *participant_info, DDS_Boolean top_level, void *container_context,
+        struct VOXCdrTypeCode *type_code);
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_on_participant_detached(void *participant_data);
+DDSCDllExport void *DDS_InstanceStateDataResponsePlugin_on_endpoint_attached(
+        void *participant_data, const struct DAVETypePluginEndpointInfo *info, DDS_Boolean top_level,
+        void *container_context, void *listener);
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_on_endpoint_detached(void *endpoint_data);
 
 DDS_EXTERN_C_END
 

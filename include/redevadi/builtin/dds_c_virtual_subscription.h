@@ -13,6 +13,14 @@
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 struct DAVETypePlugin;
+struct DAVETypePluginDefaultEndpointData;
+struct DAVETypePluginEndpointInfo;
+struct VOXCdrStream;
+struct VOXCdrTypeCode;
+struct VOXXCdrInterpreterPrograms;
+struct VOXXCdrSampleAccessInfo;
+struct VOXXCdrTypePlugin;
+struct DDS_PrintFormatProperty;
 
 #define DDS_VIRTUAL_SUBSCRIPTION_TOPIC_NAME "DDSVirtualSubscription"
 #define DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME "DDS_VirtualSubscriptionBuiltinTopicData"
@@ -101,6 +109,49 @@ DDSCDllExport DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_deserial
  * DDS_VirtualSubscriptionBuiltinTopicDataPlugin_delete. */
 DDSCDllExport struct DAVETypePlugin *DDS_VirtualSubscriptionBuiltinTopicDataPlugin_new(void);
 DDSCDllExport void DDS_VirtualSubscriptionBuiltinTopicDataPlugin_delete(struct DAVETypePlugin *self);
+
+/* The static TypeCode and the interpreter's records of the type. */
+DDSCDllExport DDS_TypeCode *DDS_VirtualSubscriptionBuiltinTopicData_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_VirtualSubscriptionBuiltinTopicData_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_VirtualSubscriptionBuiltinTopicData_get_type_plugin_info(void);
+
+/* Key holders with the allocation flag; the rest of the keyed plug-in family. */
+DDSCDllExport DDS_VirtualSubscriptionBuiltinTopicData *
+DDS_VirtualSubscriptionBuiltinTopicDataPluginSupport_create_key_ex(DDS_Boolean allocate_pointers);
+DDSCDllExport void DDS_VirtualSubscriptionBuiltinTopicDataPluginSupport_destroy_key_ex(
+        DDS_VirtualSubscriptionBuiltinTopicData *key, DDS_Boolean deallocate_pointers);
+DDSCDllExport void *DDS_VirtualSubscriptionBuiltinTopicDataPlugin_on_participant_attached(
+        void *registration_data, const void *participant_info, DDS_Boolean top_level, void *container_context,
+        struct VOXCdrTypeCode *type_code);
+DDSCDllExport void DDS_VirtualSubscriptionBuiltinTopicDataPlugin_on_participant_detached(void *participant_data);
+DDSCDllExport void *DDS_VirtualSubscriptionBuiltinTopicDataPlugin_on_endpoint_attached(
+        void *participant_data, const struct DAVETypePluginEndpointInfo *info, DDS_Boolean top_level,
+        void *container_context, void *listener);
+DDSCDllExport void DDS_VirtualSubscriptionBuiltinTopicDataPlugin_on_endpoint_detached(void *endpoint_data);
+DDSCDllExport DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_copy_sample(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_VirtualSubscriptionBuiltinTopicData *dst,
+        const DDS_VirtualSubscriptionBuiltinTopicData *src);
+DDSCDllExport DDS_Long DDS_VirtualSubscriptionBuiltinTopicDataPlugin_get_key_kind(void);
+DDSCDllExport DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_serialized_sample_to_keyhash(
+        void *endpoint_data, struct VOXCdrStream *stream, void *key_hash, DDS_Boolean deserialize_encapsulation,
+        void *endpoint_plugin_qos);
+DDSCDllExport DDS_UnsignedLong DDS_VirtualSubscriptionBuiltinTopicDataPlugin_get_serialized_sample_max_size(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,
+        DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
+DDSCDllExport DDS_UnsignedLong DDS_VirtualSubscriptionBuiltinTopicDataPlugin_get_serialized_key_max_size(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,
+        DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
+DDSCDllExport DDS_UnsignedLong DDS_VirtualSubscriptionBuiltinTopicDataPlugin_get_serialized_key_max_size_for_keyhash(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_UnsignedShort encapsulation_id,
+        DDS_UnsignedLong current_alignment);
+DDSCDllExport DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicDataPlugin_deserialize_key(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_VirtualSubscriptionBuiltinTopicData **sample,
+        DDS_Boolean *drop_sample, struct VOXCdrStream *stream, DDS_Boolean deserialize_encapsulation,
+        DDS_Boolean deserialize_key, void *endpoint_plugin_qos);
+DDSCDllExport struct VOXXCdrInterpreterPrograms *DDS_VirtualSubscriptionBuiltinTopicDataPlugin_get_programs(void);
+DDSCDllExport DDS_ReturnCode_t DDS_VirtualSubscriptionBuiltinTopicDataPlugin_data_to_string(
+        const DDS_VirtualSubscriptionBuiltinTopicData *sample, char *str, DDS_UnsignedLong *str_size,
+        const struct DDS_PrintFormatProperty *property);
 
 DDS_EXTERN_C_END
 
