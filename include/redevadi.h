@@ -148,4 +148,5 @@
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 
+#include "redevadi/domain/dds_c_factory_xml.h"
 #endif

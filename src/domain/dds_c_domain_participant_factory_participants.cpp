@@ -5,6 +5,7 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_factory_lock.hpp"
 #include "domain/dds_c_qos_provider_impl.h"
 
 #include <strings.h>
@@ -44,31 +45,6 @@ F hook(DDS_DomainParticipantFactory *factory, ParticipantHookSlot slot)
 {
     return reinterpret_cast<F>(factory->entityListener.contained_hooks[slot]);
 }
-
-class FactoryLock {
-public:
-    explicit FactoryLock(DDS_DomainParticipantFactory *factory)
-        : factory_(factory), locked_(DDS_DomainParticipantFactory_lockI(factory) == 0)
-    {
-    }
-    ~FactoryLock() { unlock(); }
-    FactoryLock(const FactoryLock &) = delete;
-    FactoryLock &operator=(const FactoryLock &) = delete;
-    bool locked() const { return locked_; }
-    /* false when the give failed (logged by the factory). */
-    bool unlock()
-    {
-        if (!locked_) {
-            return true;
-        }
-        locked_ = false;
-        return DDS_DomainParticipantFactory_unlockI(factory_) == 0;
-    }
-
-private:
-    DDS_DomainParticipantFactory *factory_;
-    bool locked_;
-};
 
 /* A participant QoS record that is initialized when made and finalized when it goes. */
 struct ScopedQos {
@@ -133,27 +109,6 @@ void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNo
     }
     list.head = node;
     ++list.count;
-}
-
-/* Runs `operation` under the factory mutex once the QoS profiles are loaded (they are loaded on
- * first need); ERROR (logged) when loading or locking fails. */
-template <typename Operation>
-DDS_ReturnCode_t withLoadedProfiles(DDS_DomainParticipantFactory *self, Operation &&operation)
-{
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = operation();
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
 }
 
 /* The newest participant of the factory's list for which `matches` holds, looked for under the
@@ -242,9 +197,19 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
     }
     /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity
      * factory, logging and monitoring policies follow the default profiles. */
-    DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
-    (void) reset_qos;
-    return DDS_RETCODE_OK;
+    DDS_ReturnCode_t reset = DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
+    if (reset != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default DomainParticipant Qos");
+        return reset;
+    }
+    if (reset_qos) {
+        reset = DDS_DomainParticipantFactory_reset_default_qosI(self);
+        if (reset != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                             "set default DomainParticipantFactory Qos");
+        }
+    }
+    return reset;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory *self)
