@@ -6,6 +6,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
+#include "redevadi/domain/dds_c_factory_plugin.h"
 #include "domain/dds_c_qos_provider_impl.h"
 
 #include <strings.h>
@@ -144,6 +145,7 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
     std::memset(&self->participantList, 0, sizeof(self->participantList));
     self->qosProvider = nullptr;
     self->threadListener = nullptr;
+    self->xmlPlugin = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self->defaultParticipantQos, struct DDS_DomainParticipantQos)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default participant QoS");
         return 1;
@@ -156,11 +158,19 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
         self->defaultParticipantQos = nullptr;
         return 1;
     }
+    self->xmlPlugin = DDS_FactoryXmlPlugin_new(self);
+    if (self->xmlPlugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "XML plug-in");
+        DDS_DomainParticipantFactory_finalize_participantsI(self);
+        return 1;
+    }
     return 0;
 }
 
 void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFactory *self)
 {
+    DDS_FactoryXmlPlugin_delete(self->xmlPlugin);
+    self->xmlPlugin = nullptr;
     if (self->qosProvider != nullptr) {
         DDS_QosProvider_delete(self->qosProvider);
         self->qosProvider = nullptr;

@@ -334,6 +334,11 @@ DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self)
     return self != nullptr && self->root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag)
+{
+    return isTypeTag(tag) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self)
 {
     return self != nullptr ? self->root : nullptr;

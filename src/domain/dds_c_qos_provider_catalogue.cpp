@@ -12,6 +12,7 @@
 #include "redevadi/domain/dds_c_factory_xml.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_typecode.h"
 
 namespace {
 
@@ -113,6 +114,26 @@ DDS_ReturnCode_t factoryListing(DDS_DomainParticipantFactory *self, DDS_StringSe
         return prepared == DDS_RETCODE_NO_DATA ? DDS_RETCODE_OK : prepared;
     }
     return underFactoryLock(self, [&] { return listing(self->qosProvider); });
+}
+
+/* The TypeCode of a type of the first unnamed types element of the tree, or NULL (logged). */
+DDS_TypeCode *typeCodeInUnnamedTypes(DDS_QosProvider *self, const char *typeName)
+{
+    DDS_XMLObject *root = DDS_QosProvider_get_xml_root(self);
+    for (DDS_XMLObject *child = root != nullptr ? root->firstChild : nullptr; child != nullptr;
+         child = child->nextSibling) {
+        if ((std::strcmp(child->tagName, "types") != 0 && std::strcmp(child->tagName, "type_library") != 0) ||
+            (child->name != nullptr && child->name[0] != '\0')) {
+            continue;
+        }
+        DDS_XMLObject *type = DDS_XMLObject_lookup(child, typeName);
+        if (type != nullptr && DDS_QosProvider_is_type_tagI(type->tagName)) {
+            return DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(type));
+        }
+        break;
+    }
+    DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_TYPE_NOT_FOUND_ss, "types", typeName);
+    return nullptr;
 }
 
 }  // namespace
@@ -271,8 +292,13 @@ struct VOXCdrTypeCode *DDS_DomainParticipantFactory_get_typecode_from_config(DDS
         if (DDS_QosProvider_get_type_libraries(self->qosProvider, &libraries) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "get type libraries");
         } else if (DDS_StringSeq_get_length(&libraries) > 0) {
-            result = DDS_QosProvider_get_typecode_from_type_library(self->qosProvider, DDS_StringSeq_get(&libraries, 0),
-                                                                    type_name);
+            const char *first = DDS_StringSeq_get(&libraries, 0);
+            if (first != nullptr && first[0] != '\0') {
+                result = DDS_QosProvider_get_typecode_from_type_library(self->qosProvider, first, type_name);
+            } else {
+                // An unnamed types element is found by its tag, its types by their names in it.
+                result = typeCodeInUnnamedTypes(self->qosProvider, type_name);
+            }
         }
         if (!DDS_StringSeq_finalize(&libraries)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FINALIZE_s, "libraries");

@@ -76,6 +76,8 @@ struct DDS_XMLQosSetFlags {
 typedef struct DDS_XMLQosSetFlags DDS_XMLQosSetFlags;
 
 DDSCDllExport struct DDS_XMLParser *DDS_QosProvider_get_xml_parser(DDS_QosProvider *self);
+/* Whether a tag is one of the type definitions a type library holds. */
+DDSCDllExport DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag);
 /* The resolved participant-factory QoS element of the default participant-factory profile (else
  * of the default QoS element), or NULL; it belongs to the tree. set_flags may be NULL. */
 DDSCDllExport struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
