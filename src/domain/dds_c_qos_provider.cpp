@@ -797,7 +797,9 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, 
     const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(self->parser, &grown, &opened, dtd.pieces,
                                                                    dtd.count, url != nullptr ? url : "", self->root,
                                                                    DDS_BOOLEAN_FALSE);
-    if (opened && found != nullptr) {
+    // XML text given in place counts as found, as an existing file does.
+    const bool inPlace = url != nullptr && std::strstr(url, "str://\"") != nullptr;
+    if ((opened || (inPlace && rc == DDS_RETCODE_OK)) && found != nullptr) {
         *found = 1;
     }
     if (rc == DDS_RETCODE_OK) {

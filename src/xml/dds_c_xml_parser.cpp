@@ -861,8 +861,6 @@ DDS_ReturnCode_t parseUrlGroup(DDS_XMLParser *self, DDS_XMLObject **root_out, DD
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "out of resources: xmlString");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
-        // XML text given in place is an alternative that exists.
-        *foundFlag = DDS_BOOLEAN_TRUE;
         const char *pieces[] = {xml.c_str()};
         current = DDS_XMLParser_parse_from_string(self, dtd_str, dtd_count, pieces, 1, current);
         setOut(current);
