@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_qos_provider_impl.h"
@@ -282,6 +284,76 @@ TEST_F(XmlApplicationCreationTest, BadInputGivesNoParticipantAndLeavesNothingBeh
               nullptr);
     // The failed configuration left no participant of its name.
     EXPECT_EQ(DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, "Broken"), nullptr);
+}
+
+// The writing side of the two-process test: a participant of the base configuration writes three
+// keyed samples and stays until they are acknowledged. 0 on success.
+int writeFromBaseConfiguration(DDS_DomainParticipantFactory *factory)
+{
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_from_config(factory, "Apps::Base");
+    if (participant == nullptr) {
+        return 1;
+    }
+    int result = 1;
+    DDS_DataWriter *writer = DDS_DomainParticipant_lookup_datawriter_by_name(participant, "PubA::W");
+    DDS_TypeCode *type = DDS_DomainParticipantFactory_get_typecode_from_config(factory, "Reading");
+    DDS_DynamicData *sample = type != nullptr ? DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT) : nullptr;
+    if (writer != nullptr && sample != nullptr &&
+        testsupport::waitUntil(
+                [&] {
+                    DDS_PublicationMatchedStatus status {};
+                    return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                           status.current_count >= 2;
+                },
+                30s, 5ms)) {
+        result = 0;
+        for (DDS_Long id = 7; id <= 9; ++id) {
+            DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, id);
+            DDS_DynamicData_set_long(sample, "value", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 100 + id);
+            if (DDS_DynamicDataWriter_write(DDS_DynamicDataWriter_narrow(writer), sample, &DDS_HANDLE_NIL) !=
+                DDS_RETCODE_OK) {
+                result = 1;
+            }
+        }
+        const DDS_Duration_t wait = {20, 0};
+        if (DDS_DataWriter_wait_for_acknowledgments(writer, &wait) != DDS_RETCODE_OK) {
+            result = 1;
+        }
+    }
+    if (sample != nullptr) {
+        DDS_DynamicData_delete(sample);
+    }
+    DDS_DomainParticipant_delete_contained_entities(participant);
+    DDS_DomainParticipantFactory_delete_participant(factory, participant);
+    return result;
+}
+
+TEST_F(XmlApplicationCreationTest, TwoProcessesFromOneDocumentExchangeKeyedSamples)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(writeFromBaseConfiguration(factory_));
+    }
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "Apps::P");
+    ASSERT_NE(participant, nullptr);
+    DDS_DataReader *all = DDS_DomainParticipant_lookup_datareader_by_name(participant, "Sub::All");
+    ASSERT_NE(all, nullptr);
+    std::vector<DDS_Long> ids;
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (DDS_Long id : takeIds(all)) {
+                    ids.push_back(id);
+                }
+                return ids.size() >= 3;
+            },
+            30s, 5ms));
+    EXPECT_EQ(ids, (std::vector<DDS_Long>{7, 8, 9}));
+    bool timedOut = false;
+    const int status = testsupport::reapChild(child, std::chrono::seconds(40), &timedOut);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writing process failed";
+    deleteParticipant(participant);
 }
 
 }  // namespace
