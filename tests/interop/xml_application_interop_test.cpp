@@ -141,7 +141,7 @@ TEST_F(XmlApplicationInterop, TheConfiguredWriterReachesThePeer)
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(DDS_DynamicDataWriter_as_datawriter(writer), &wait),
               DDS_RETCODE_OK);
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 TEST_F(XmlApplicationInterop, ThePeerReachesTheConfiguredReader)
@@ -186,7 +186,7 @@ TEST_F(XmlApplicationInterop, ThePeerReachesTheConfiguredReader)
             },
             std::chrono::seconds(kTimeoutSeconds), 5ms);
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 }  // namespace
