@@ -149,4 +149,7 @@
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/builtin/dds_c_service_request.h"
 
+#include "redevadi/domain/dds_c_factory_xml.h"
+#include "redevadi/domain/dds_c_factory_plugin.h"
+#include "redevadi/dyntype/dds_c_dynamic_data_proxy_type_support.h"
 #endif

@@ -6,7 +6,8 @@
 # Installs what the build needs with apt-get first when it is missing (a C++20 compiler, CMake,
 # Ninja, Expat). The two programs find each other through the participants' default discovery
 # (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 (root only) they run in a network
-# namespace of their own, where nothing else can join their domain.
+# namespace of their own, where nothing else can join their domain. Then it runs xml_application,
+# whose participant, type, topic, writer and reader all come from examples/xml_application.xml.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 samples=${1:-10}
@@ -27,7 +28,7 @@ fi
 
 scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DREDEVADI_TESTS=OFF -DREDEVADI_BENCH=OFF -DREDEVADI_EXAMPLES=ON -DREDEVADI_FUZZ=OFF \
-    --target string_publisher string_subscriber
+    --target string_publisher string_subscriber xml_application
 
 run() {
   local bin=$1 samples=$2 domain=$3
@@ -37,6 +38,7 @@ run() {
   local status=0
   "$bin/string_publisher" "$samples" "$domain" || status=$?
   wait "$subscriber" || status=$?
+  "$bin/xml_application" examples/xml_application.xml "$samples" || status=$?
   return "$status"
 }
 

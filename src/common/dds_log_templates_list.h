@@ -148,4 +148,6 @@
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \
     X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n") \
     X(DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, 0x020F1CF4, "Failed to take %s discovery snapshot. Please try to take the snapshot later when the discovery process is more advanced.\n") \
-    X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n")
+    X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n") \
+    X(DDS_LOG_MALFORMED_URL_s, 0x020F0C25, "ERROR: malformed URL '%s'\n") \
+    X(DDS_LOG_OPEN_GROUP_PROFILE_FILES_FAILURE_s, 0x020F0C26, "ERROR: opening profiles group files '%s'\n")

@@ -13,7 +13,6 @@ struct ZIZOWorkerFactory;
 struct ZIZOExclusiveArea;
 struct VOXOsapiSemaphore;
 struct DDS_Registry;
-struct DDS_FactoryTypeSupportEntry;
 struct DDS_QosProvider;
 struct DDS_DomainParticipantQos;
 struct DDS_DomainParticipantFactoryNode;
@@ -41,13 +40,13 @@ struct DDS_DomainParticipantFactoryImpl {
     struct DDS_EntityListener entityListener;
     DDS_Boolean workerFactoryUsed;      /* the worker factory was asked for through this factory */
     struct DDS_Registry *registry;      /* named records shared inside the process */
-    struct DDS_FactoryTypeSupportEntry *typeSupports;   /* registered type supports, newest first */
     struct DDS_ThreadFactory threadFactory;             /* what new participants start threads with */
     struct DDS_ThreadFactory *defaultThreadFactory;     /* the core's own threads */
     struct DDS_DomainParticipantFactoryParticipants participantList;
     struct DDS_DomainParticipantQos *defaultParticipantQos;   /* what DDS_PARTICIPANT_QOS_DEFAULT means */
     struct DDS_QosProvider *qosProvider;                /* created on the first profile load */
     struct DDS_DomainParticipantFactoryThreadListener *threadListener;   /* NULL: none */
+    struct DDS_FactoryXmlPlugin *xmlPlugin;             /* creates participants from XML configurations */
 };
 
 DDS_EXTERN_C_BEGIN
@@ -81,6 +80,12 @@ DDSCDllExport void DDS_DomainParticipantFactory_finalize_participantsI(DDS_Domai
 /* The registration function stored for a type name, or NULL. Takes the factory mutex. */
 DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_find_type_supportI(
         DDS_DomainParticipantFactory *self, const char *type_name);
+/* The XML plug-in's user type supports (registered for every participant): the register function
+ * of a type name, or NULL; removing them all. Called with the factory mutex held. */
+struct DDS_FactoryXmlPlugin;
+DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_FactoryXmlPlugin_findUserRegisterFunctionI(
+        struct DDS_FactoryXmlPlugin *plugin, const char *type_name);
+DDSCDllExport void DDS_FactoryXmlPlugin_removeUserTypeInfosI(struct DDS_FactoryXmlPlugin *plugin);
 /* Releases every registration (factory teardown). */
 DDSCDllExport void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self);
 

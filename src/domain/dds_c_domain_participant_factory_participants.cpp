@@ -5,6 +5,8 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_factory_lock.hpp"
+#include "redevadi/domain/dds_c_factory_plugin.h"
 #include "domain/dds_c_qos_provider_impl.h"
 
 #include <strings.h>
@@ -44,31 +46,6 @@ F hook(DDS_DomainParticipantFactory *factory, ParticipantHookSlot slot)
 {
     return reinterpret_cast<F>(factory->entityListener.contained_hooks[slot]);
 }
-
-class FactoryLock {
-public:
-    explicit FactoryLock(DDS_DomainParticipantFactory *factory)
-        : factory_(factory), locked_(DDS_DomainParticipantFactory_lockI(factory) == 0)
-    {
-    }
-    ~FactoryLock() { unlock(); }
-    FactoryLock(const FactoryLock &) = delete;
-    FactoryLock &operator=(const FactoryLock &) = delete;
-    bool locked() const { return locked_; }
-    /* false when the give failed (logged by the factory). */
-    bool unlock()
-    {
-        if (!locked_) {
-            return true;
-        }
-        locked_ = false;
-        return DDS_DomainParticipantFactory_unlockI(factory_) == 0;
-    }
-
-private:
-    DDS_DomainParticipantFactory *factory_;
-    bool locked_;
-};
 
 /* A participant QoS record that is initialized when made and finalized when it goes. */
 struct ScopedQos {
@@ -135,27 +112,6 @@ void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNo
     ++list.count;
 }
 
-/* Runs `operation` under the factory mutex once the QoS profiles are loaded (they are loaded on
- * first need); ERROR (logged) when loading or locking fails. */
-template <typename Operation>
-DDS_ReturnCode_t withLoadedProfiles(DDS_DomainParticipantFactory *self, Operation &&operation)
-{
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    FactoryLock lock(self);
-    if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result = operation();
-    if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
-}
-
 /* The newest participant of the factory's list for which `matches` holds, looked for under the
  * factory mutex; NULL when none does or the mutex fails (logged). */
 template <typename Matches>
@@ -189,6 +145,7 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
     std::memset(&self->participantList, 0, sizeof(self->participantList));
     self->qosProvider = nullptr;
     self->threadListener = nullptr;
+    self->xmlPlugin = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self->defaultParticipantQos, struct DDS_DomainParticipantQos)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default participant QoS");
         return 1;
@@ -201,11 +158,19 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
         self->defaultParticipantQos = nullptr;
         return 1;
     }
+    self->xmlPlugin = DDS_FactoryXmlPlugin_new(self);
+    if (self->xmlPlugin == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "XML plug-in");
+        DDS_DomainParticipantFactory_finalize_participantsI(self);
+        return 1;
+    }
     return 0;
 }
 
 void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFactory *self)
 {
+    DDS_FactoryXmlPlugin_delete(self->xmlPlugin);
+    self->xmlPlugin = nullptr;
     if (self->qosProvider != nullptr) {
         DDS_QosProvider_delete(self->qosProvider);
         self->qosProvider = nullptr;
@@ -242,9 +207,19 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
     }
     /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity
      * factory, logging and monitoring policies follow the default profiles. */
-    DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
-    (void) reset_qos;
-    return DDS_RETCODE_OK;
+    DDS_ReturnCode_t reset = DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
+    if (reset != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default DomainParticipant Qos");
+        return reset;
+    }
+    if (reset_qos) {
+        reset = DDS_DomainParticipantFactory_reset_default_qosI(self);
+        if (reset != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                             "set default DomainParticipantFactory Qos");
+        }
+    }
+    return reset;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory *self)

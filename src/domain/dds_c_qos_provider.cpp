@@ -128,12 +128,20 @@ DDS_ReturnCode_t loadFromResourceDir(DDS_QosProvider *self, DDS_XMLObject **root
     return DDS_RETCODE_OK;
 }
 
+DDS_ReturnCode_t loadUrlList(DDS_QosProvider *self, DDS_XMLObject **root, const char *value);
+
 DDS_ReturnCode_t loadFromEnvironment(DDS_QosProvider *self, DDS_XMLObject **root)
 {
     char value[ENV_BUFFER_SIZE];
     if (VOXOsapi_envVarOrFileGet(value, sizeof(value), "KOVA_QOS_PROFILES", nullptr, 0, 0) == nullptr) {
         return DDS_RETCODE_OK;
     }
+    return loadUrlList(self, root, value);
+}
+
+// A ';'-separated list of groups, each loaded in turn.
+DDS_ReturnCode_t loadUrlList(DDS_QosProvider *self, DDS_XMLObject **root, const char *value)
+{
     DDS_StringSeq groups = DDS_SEQUENCE_INITIALIZER;
     DDS_ReturnCode_t rc = DDS_StringSeq_from_delimited_string(&groups, value, ';');
     if (rc != DDS_RETCODE_OK) {
@@ -162,6 +170,24 @@ DDS_ReturnCode_t loadFromCurrentDir(DDS_QosProvider *self, DDS_XMLObject **root)
     return DDS_RETCODE_OK;
 }
 
+// The strings of a sequence, parsed as one document.
+DDS_ReturnCode_t loadStrings(DDS_QosProvider *self, DDS_XMLObject **root, DDS_StringSeq *strings)
+{
+    const DDS_Long count = DDS_StringSeq_get_length(strings);
+    if (count <= 0) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_XMLObject *grown = DDS_XMLParser_parseFromStringProfileDtdAndString(
+            self->parser, &self->profile_policy.string_profile_dtd,
+            const_cast<const char **>(DDS_StringSeq_get_contiguous_buffer(strings)), count, *root);
+    if (grown == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    *root = grown;
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, DDS_XMLObject **root)
 {
     DDS_StringSeq *urls = &self->profile_policy.url_profile;
@@ -173,19 +199,7 @@ DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, DDS_XMLObject **root)
             return rc;
         }
     }
-    DDS_StringSeq *strings = &self->profile_policy.string_profile;
-    const DDS_Long count = DDS_StringSeq_get_length(strings);
-    if (count > 0) {
-        DDS_XMLObject *grown = DDS_XMLParser_parseFromStringProfileDtdAndString(
-                self->parser, &self->profile_policy.string_profile_dtd,
-                const_cast<const char **>(DDS_StringSeq_get_contiguous_buffer(strings)), count, *root);
-        if (grown == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-            return DDS_RETCODE_ERROR;
-        }
-        *root = grown;
-    }
-    return DDS_RETCODE_OK;
+    return loadStrings(self, root, &self->profile_policy.string_profile);
 }
 
 // The profiles loaded for a call on `self`: OK, or the return code, logged.
@@ -320,9 +334,19 @@ DDS_Boolean DDS_QosProvider_are_profiles_loaded(DDS_QosProvider *self)
     return self != nullptr && self->root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag)
+{
+    return isTypeTag(tag) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self)
 {
     return self != nullptr ? self->root : nullptr;
+}
+
+struct DDS_XMLParser *DDS_QosProvider_get_xml_parser(DDS_QosProvider *self)
+{
+    return self != nullptr ? self->parser : nullptr;
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boolean reload)
@@ -706,6 +730,88 @@ struct VOXCdrTypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosPro
         return nullptr;
     }
     return DDS_XMLTypeCode_get_dds_typecode(reinterpret_cast<DDS_XMLTypeCode *>(object));
+}
+
+}  // extern "C"
+
+// ---- The profile sources one by one, into the provider's tree -----------------------------------
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_QosProvider *self, DDS_XMLObject **root)
+{
+    *root = nullptr;
+    return loadBuiltin(self, root);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_resource_dirI(DDS_QosProvider *self)
+{
+    return loadFromResourceDir(self, &self->root);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_env_varI(DDS_QosProvider *self)
+{
+    return loadFromEnvironment(self, &self->root);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_current_dirI(DDS_QosProvider *self)
+{
+    return loadFromCurrentDir(self, &self->root);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_policyI(DDS_QosProvider *self)
+{
+    return loadFromPolicy(self, &self->root);
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_listI(DDS_QosProvider *self, const char *url_list)
+{
+    return loadUrlList(self, &self->root, url_list != nullptr ? url_list : "");
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_sequenceI(DDS_QosProvider *self,
+                                                                  struct DDS_StringSeq *urls)
+{
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(urls); ++i) {
+        const char *group = DDS_StringSeq_get(urls, i);
+        const DDS_ReturnCode_t rc = loadGroup(self, &self->root, group != nullptr ? group : "");
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            return rc;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *self, const char *group)
+{
+    return loadGroup(self, &self->root, group != nullptr ? group : "");
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, DDS_Long *found, const char *url)
+{
+    // One URL is a group of one alternative that need not exist.
+    const DtdPieces dtd = dtdOf(self);
+    DDS_XMLObject *grown = self->root;
+    DDS_Boolean opened = DDS_BOOLEAN_FALSE;
+    const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(self->parser, &grown, &opened, dtd.pieces,
+                                                                   dtd.count, url != nullptr ? url : "", self->root,
+                                                                   DDS_BOOLEAN_FALSE);
+    // XML text given in place counts as found, as an existing file does.
+    const bool inPlace = url != nullptr && std::strstr(url, "str://\"") != nullptr;
+    if ((opened || (inPlace && rc == DDS_RETCODE_OK)) && found != nullptr) {
+        *found = 1;
+    }
+    if (rc == DDS_RETCODE_OK) {
+        self->root = grown;
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_string_sequenceI(DDS_QosProvider *self,
+                                                                     struct DDS_StringSeq *strings)
+{
+    return loadStrings(self, &self->root, strings);
 }
 
 }  // extern "C"

@@ -67,6 +67,46 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_xml_payloadI(struct DDS_Da
 DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_from_xml_payloadI(struct DDS_DataReaderQos *qos,
                                                                   const struct DDS_XMLQosPayload *payload);
 
+/* Which policies the default participant-factory profile sets. */
+struct DDS_XMLQosSetFlags {
+    DDS_Boolean entity_factory;
+    DDS_Boolean logging;
+    DDS_Boolean monitoring;
+};
+typedef struct DDS_XMLQosSetFlags DDS_XMLQosSetFlags;
+
+DDSCDllExport struct DDS_XMLParser *DDS_QosProvider_get_xml_parser(DDS_QosProvider *self);
+/* Whether a tag is one of the type definitions a type library holds. */
+DDSCDllExport DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag);
+/* The resolved participant-factory QoS element of the default participant-factory profile (else
+ * of the default QoS element), or NULL; it belongs to the tree. set_flags may be NULL. */
+DDSCDllExport struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
+                                                                                    struct DDS_XMLQosSetFlags *set_flags);
+/* Takes an element with its subtree out of the tree (the root is refused). */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_unload_xml_elementI(DDS_QosProvider *self, DDS_XMLObject *element);
+
+/* The profile sources one at a time, into the provider's tree. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_builtin_profilesI(DDS_QosProvider *self, DDS_XMLObject **root);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_resource_dirI(DDS_QosProvider *self);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_env_varI(DDS_QosProvider *self);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_current_dirI(DDS_QosProvider *self);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_policyI(DDS_QosProvider *self);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_listI(DDS_QosProvider *self, const char *url_list);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_sequenceI(DDS_QosProvider *self,
+                                                                                struct DDS_StringSeq *urls);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *self, const char *group);
+/* found becomes 1 once the URL names something that exists. */
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, DDS_Long *found,
+                                                                       const char *url);
+DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_string_sequenceI(DDS_QosProvider *self,
+                                                                                   struct DDS_StringSeq *strings);
+
+/* Applies the default participant-factory profile's entity factory, logging and monitoring
+ * policies to the factory QoS; the factory mutex is held. */
+struct DDS_DomainParticipantFactoryImpl;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_qosI(
+        struct DDS_DomainParticipantFactoryImpl *self);
+
 DDS_EXTERN_C_END
 
 #endif

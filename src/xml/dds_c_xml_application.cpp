@@ -1386,3 +1386,106 @@ const char *DDS_XMLObject_get_qos_base_name(DDS_XMLObject *qos_element)
 }
 
 }  // extern "C"
+
+// ---- Kind tests, narrowing and parents of the endpoint groups and endpoints -----------------------
+
+extern "C" {
+
+DDS_Boolean DDS_XMLPublisher_isXmlPublisherObject(DDS_XMLObject *object)
+{
+    return !badParameter(__func__, object, "object") && tagIs(object, "publisher") ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLSubscriber_isXmlSubscriberObject(DDS_XMLObject *object)
+{
+    return !badParameter(__func__, object, "object") && tagIs(object, "subscriber") ? DDS_BOOLEAN_TRUE
+                                                                                    : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLDataWriter_isXmlDataWriterObject(DDS_XMLObject *object)
+{
+    return !badParameter(__func__, object, "object") && tagIs(object, "data_writer") ? DDS_BOOLEAN_TRUE
+                                                                                     : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLDataReader_isXmlDataReaderObject(DDS_XMLObject *object)
+{
+    return !badParameter(__func__, object, "object") && tagIs(object, "data_reader") ? DDS_BOOLEAN_TRUE
+                                                                                     : DDS_BOOLEAN_FALSE;
+}
+
+DDS_XMLPublisher *DDS_XMLPublisher_narrow(DDS_XMLObject *object)
+{
+    return badParameter(__func__, object, "object") ? nullptr
+                                                    : narrowTo<DDS_XMLPublisher>(__func__, object, "publisher", "Publisher");
+}
+
+DDS_XMLSubscriber *DDS_XMLSubscriber_narrow(DDS_XMLObject *object)
+{
+    return badParameter(__func__, object, "object")
+                   ? nullptr
+                   : narrowTo<DDS_XMLSubscriber>(__func__, object, "subscriber", "Subscriber");
+}
+
+DDS_XMLDataWriter *DDS_XMLDataWriter_narrow(DDS_XMLObject *object)
+{
+    return badParameter(__func__, object, "object")
+                   ? nullptr
+                   : narrowTo<DDS_XMLDataWriter>(__func__, object, "data_writer", "DataWriter");
+}
+
+DDS_XMLDataReader *DDS_XMLDataReader_narrow(DDS_XMLObject *object)
+{
+    return badParameter(__func__, object, "object")
+                   ? nullptr
+                   : narrowTo<DDS_XMLDataReader>(__func__, object, "data_reader", "DataReader");
+}
+
+DDS_Boolean DDS_XMLPublisher_isQosPresent(DDS_XMLPublisher *self)
+{
+    return DDS_XMLPublisher_getXmlPublisherQos(self) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLSubscriber_isQosPresent(DDS_XMLSubscriber *self)
+{
+    return DDS_XMLSubscriber_getXmlSubscriberQos(self) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLDataWriter_isQosPresent(DDS_XMLDataWriter *self)
+{
+    return DDS_XMLDataWriter_getXmlDataWriterQos(self) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean DDS_XMLDataReader_isQosPresent(DDS_XMLDataReader *self)
+{
+    return DDS_XMLDataReader_getXmlDataReaderQos(self) != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_XMLParticipant *DDS_XMLPublisher_getParentXmlParticipant(DDS_XMLPublisher *self)
+{
+    if (badParameter(__func__, self, "self")) {
+        return nullptr;
+    }
+    if (self->base.parent == nullptr) {
+        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE, "%s:Bad \"%s\" XMLPublisher's parent\n",
+                            __func__, nameOf(&self->base));
+        return nullptr;
+    }
+    return DDS_XMLParticipant_narrow(self->base.parent);
+}
+
+DDS_XMLParticipant *DDS_XMLSubscriber_getParentXmlParticipant(DDS_XMLSubscriber *self)
+{
+    if (badParameter(__func__, self, "self")) {
+        return nullptr;
+    }
+    if (self->base.parent == nullptr) {
+        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
+                            "%s:Bad \"%s\" XMLSubscriber's parent is NULL\n", __func__, nameOf(&self->base));
+        return nullptr;
+    }
+    return DDS_XMLParticipant_narrow(self->base.parent);
+}
+
+}  // extern "C"

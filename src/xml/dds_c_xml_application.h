@@ -217,6 +217,22 @@ DDSCDllExport DDS_Boolean DDS_XMLDataReader_get_datareader_qos(struct DDS_XMLDat
  * written), or NULL. */
 DDSCDllExport const char *DDS_XMLObject_get_qos_base_name(DDS_XMLObject *qos_element);
 
+/* Kind tests, narrowing (NULL with a notice for another kind), QoS child presence and parents. */
+DDSCDllExport DDS_Boolean DDS_XMLPublisher_isXmlPublisherObject(DDS_XMLObject *object);
+DDSCDllExport DDS_Boolean DDS_XMLSubscriber_isXmlSubscriberObject(DDS_XMLObject *object);
+DDSCDllExport DDS_Boolean DDS_XMLDataWriter_isXmlDataWriterObject(DDS_XMLObject *object);
+DDSCDllExport DDS_Boolean DDS_XMLDataReader_isXmlDataReaderObject(DDS_XMLObject *object);
+DDSCDllExport struct DDS_XMLPublisher *DDS_XMLPublisher_narrow(DDS_XMLObject *object);
+DDSCDllExport struct DDS_XMLSubscriber *DDS_XMLSubscriber_narrow(DDS_XMLObject *object);
+DDSCDllExport struct DDS_XMLDataWriter *DDS_XMLDataWriter_narrow(DDS_XMLObject *object);
+DDSCDllExport struct DDS_XMLDataReader *DDS_XMLDataReader_narrow(DDS_XMLObject *object);
+DDSCDllExport DDS_Boolean DDS_XMLPublisher_isQosPresent(struct DDS_XMLPublisher *self);
+DDSCDllExport DDS_Boolean DDS_XMLSubscriber_isQosPresent(struct DDS_XMLSubscriber *self);
+DDSCDllExport DDS_Boolean DDS_XMLDataWriter_isQosPresent(struct DDS_XMLDataWriter *self);
+DDSCDllExport DDS_Boolean DDS_XMLDataReader_isQosPresent(struct DDS_XMLDataReader *self);
+DDSCDllExport struct DDS_XMLParticipant *DDS_XMLPublisher_getParentXmlParticipant(struct DDS_XMLPublisher *self);
+DDSCDllExport struct DDS_XMLParticipant *DDS_XMLSubscriber_getParentXmlParticipant(struct DDS_XMLSubscriber *self);
+
 DDS_EXTERN_C_END
 
 #endif

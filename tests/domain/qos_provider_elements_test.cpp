@@ -1,0 +1,152 @@
+// The QoS provider's run-time XML elements (added under a parent, removed, saved), its profile
+// sources one by one, and the participant-factory QoS of a profile.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "domain/dds_c_qos_provider_impl.h"
+#include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_factory_xml.h"
+#include "test_support.h"
+#include "xml/xml_save_context.h"
+
+namespace {
+
+class QosProviderElementsTest : public testsupport::HeapCheckedTest {
+protected:
+    void SetUp() override
+    {
+        HeapCheckedTest::SetUp();
+        DDS_ProfileQosPolicy_initialize(&policy_);
+        policy_.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+        policy_.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+        policy_.ignore_user_profile = DDS_BOOLEAN_TRUE;
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&policy_.string_profile, 1, 1));
+        *DDS_StringSeq_get_reference(&policy_.string_profile, 0) = DDS_String_dup(R"(<dds>
+<qos_library name="L">
+  <qos_profile name="A"/>
+  <qos_profile name="Factory">
+    <participant_factory_qos><entity_factory><autoenable_created_entities>false</autoenable_created_entities></entity_factory></participant_factory_qos>
+  </qos_profile>
+</qos_library>
+</dds>)");
+        provider_ = DDS_QosProvider_new(&policy_);
+        ASSERT_NE(provider_, nullptr);
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    }
+    void TearDown() override
+    {
+        DDS_QosProvider_delete(provider_);
+        DDS_ProfileQosPolicy_finalize(&policy_);
+        HeapCheckedTest::TearDown();
+    }
+
+    std::vector<std::string> profiles(const char *library)
+    {
+        DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
+        std::vector<std::string> result;
+        if (DDS_QosProvider_get_qos_profiles(provider_, &names, library) == DDS_RETCODE_OK) {
+            for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&names); ++i) {
+                result.emplace_back(DDS_StringSeq_get(&names, i));
+            }
+        }
+        DDS_StringSeq_finalize(&names);
+        return result;
+    }
+
+    DDS_ProfileQosPolicy policy_;
+    DDS_QosProvider *provider_ = nullptr;
+};
+
+TEST_F(QosProviderElementsTest, ElementsAreAddedRemovedAndABrokenTextChangesNothing)
+{
+    const char *name = nullptr;
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "L", "<qos_profile name=\"P\"/>"), DDS_RETCODE_OK);
+    EXPECT_STREQ(name, "L::P");
+    EXPECT_EQ(profiles("L"), (std::vector<std::string>{"A", "Factory", "P"}));
+
+    EXPECT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "L", "<qos_profile name=\"Q\">"),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(profiles("L"), (std::vector<std::string>{"A", "Factory", "P"}));
+    EXPECT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "Nowhere", "<qos_profile name=\"Q\"/>"),
+              DDS_RETCODE_BAD_PARAMETER);
+
+    // A new library under the root.
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "", "<qos_library name=\"M\"><qos_profile name=\"X\"/></qos_library>"),
+              DDS_RETCODE_OK);
+    EXPECT_STREQ(name, "M");
+    EXPECT_EQ(profiles("M"), (std::vector<std::string>{"X"}));
+
+    EXPECT_EQ(DDS_QosProvider_unload_xml_element(provider_, "L::P"), DDS_RETCODE_OK);
+    EXPECT_EQ(profiles("L"), (std::vector<std::string>{"A", "Factory"}));
+    EXPECT_EQ(DDS_QosProvider_unload_xml_element(provider_, "L::P"), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_QosProvider_unload_xml_element(provider_, "M"), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_QosProvider_unload_xml_elementI(provider_, DDS_QosProvider_get_xml_root(provider_)),
+              DDS_RETCODE_BAD_PARAMETER);
+}
+
+// What a save of `name` (or of its children) writes, or "<not found>".
+std::string saved(DDS_QosProvider *provider, const char *name, bool children)
+{
+    static char buffer[16384];
+    buffer[0] = '\0';
+    VOXXMLSaveContext context = VOX_XML_SAVE_CONTEXT_INITIALIZER;
+    context.sout = buffer;
+    context.ssize = sizeof(buffer);
+    const DDS_ReturnCode_t rc = children ? DDS_QosProvider_save_xml_element_children(provider, &context, name)
+                                         : DDS_QosProvider_save_xml_element(provider, &context, name);
+    VOXXMLSaveContext_finalize(&context);
+    return rc == DDS_RETCODE_OK ? std::string(buffer) : std::string("<not found>");
+}
+
+TEST_F(QosProviderElementsTest, ElementsAndTheirChildrenAreSaved)
+{
+    EXPECT_NE(saved(provider_, "L::A", false).find("qos_profile name=\"A\""), std::string::npos);
+    const std::string children = saved(provider_, "L", true);
+    EXPECT_NE(children.find("\"A\""), std::string::npos);
+    EXPECT_NE(children.find("\"Factory\""), std::string::npos);
+    EXPECT_EQ(children.find("qos_library"), std::string::npos);
+    EXPECT_NE(saved(provider_, "", false).find("qos_library"), std::string::npos);
+    EXPECT_EQ(saved(provider_, "types", false), "<not found>");
+}
+
+TEST_F(QosProviderElementsTest, ParticipantFactoryQosComesFromAProfile)
+{
+    DDS_DomainParticipantFactoryQos qos;
+    DDS_DomainParticipantFactoryQos_initialize(&qos);
+    ASSERT_EQ(DDS_QosProvider_get_participant_factory_qos_from_profile(provider_, &qos, "L", "Factory"),
+              DDS_RETCODE_OK);
+    EXPECT_FALSE(qos.entity_factory.autoenable_created_entities);
+    // A profile without factory QoS gives the defaults.
+    ASSERT_EQ(DDS_QosProvider_get_participant_factory_qos_from_profile(provider_, &qos, "L", "A"), DDS_RETCODE_OK);
+    EXPECT_TRUE(qos.entity_factory.autoenable_created_entities);
+    EXPECT_EQ(DDS_QosProvider_get_participant_factory_qos_from_profile(provider_, &qos, "L", "Missing"),
+              DDS_RETCODE_ERROR);
+    DDS_DomainParticipantFactoryQos_finalize(&qos);
+}
+
+TEST_F(QosProviderElementsTest, SourcesLoadOneByOne)
+{
+    DDS_Long found = 0;
+    EXPECT_EQ(DDS_QosProvider_load_profiles_from_urlI(provider_, &found, "file:///nonexistent/qos.xml"),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(DDS_QosProvider_load_profiles_from_urlI(
+                      provider_, &found, "str://\"<dds><qos_library name=\"S\"><qos_profile name=\"Y\"/></qos_library></dds>\""),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(profiles("S"), (std::vector<std::string>{"Y"}));
+    EXPECT_NE(DDS_QosProvider_load_profiles_from_url_groupI(provider_, "[file:///nonexistent/a.xml|file:///nonexistent/b.xml]"),
+              DDS_RETCODE_OK);
+    EXPECT_NE(DDS_QosProvider_load_profiles_from_url_listI(provider_, "file:///nonexistent/a.xml"), DDS_RETCODE_OK);
+
+    DDS_StringSeq strings = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&strings, 2, 2));
+    *DDS_StringSeq_get_reference(&strings, 0) = DDS_String_dup("<dds><qos_library name=\"T\">");
+    *DDS_StringSeq_get_reference(&strings, 1) = DDS_String_dup("<qos_profile name=\"Z\"/></qos_library></dds>");
+    EXPECT_EQ(DDS_QosProvider_load_profiles_from_string_sequenceI(provider_, &strings), DDS_RETCODE_OK);
+    EXPECT_EQ(profiles("T"), (std::vector<std::string>{"Z"}));
+    DDS_StringSeq_finalize(&strings);
+}
+
+}  // namespace
