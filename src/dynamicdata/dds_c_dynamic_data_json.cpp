@@ -14,6 +14,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "json/json_parser.h"
 
@@ -458,13 +459,19 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sam
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "json");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    VOXJSONObject *root = VOXJSONParser_parse_ex(json, std::strlen(json));
+    return DDS_DynamicData_fill_from_jsonI(sample, json, std::strlen(json), nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
+                                                 const struct DDS_DynamicDataProperty_t *property)
+{
+    VOXJSONObject *root = VOXJSONParser_parse_ex(json, length);
     if (root == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "json (not a JSON document)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_TypeCode *type = DDS_DynamicData2_get_type(sample);
-    DDS_DynamicData2 *work = DDS_DynamicData2_new(type, nullptr);
+    DDS_DynamicData2 *work = DDS_DynamicData2_new(type, property);
     // The walk reads the engine's in-memory copy of the type (the caller's may be serialized).
     const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(sample);
     DDS_ReturnCode_t rc = work != nullptr ? DDS_DynamicData2_copy(work, sample) : DDS_RETCODE_OUT_OF_RESOURCES;
