@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <strings.h>
 #include <vector>
 
@@ -34,29 +36,6 @@ const DDS_TypeCode *resolve(const DDS_TypeCode *tc)
             return tc;
         }
         tc = tc->_typeCode;
-    }
-    return nullptr;
-}
-
-// The member of a structure (its bases first) or union with that name; its type resolved.
-const DDS_TypeCode *memberType(const DDS_TypeCode *tc, const char *name, bool *optional, int depth = 0)
-{
-    if (tc == nullptr || depth > kMaxDepth) {
-        return nullptr;
-    }
-    if (kindOf(tc) == DDS_TK_VALUE) {
-        const DDS_TypeCode *base = resolve(tc->_typeCode);
-        if (base != nullptr && kindOf(base) != DDS_TK_NULL) {
-            if (const DDS_TypeCode *found = memberType(base, name, optional, depth + 1)) {
-                return found;
-            }
-        }
-    }
-    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
-        if (tc->_members[i]._name != nullptr && std::strcmp(tc->_members[i]._name, name) == 0) {
-            *optional = tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
-            return resolve(tc->_members[i]._typeCode);
-        }
     }
     return nullptr;
 }
@@ -165,7 +144,7 @@ public:
                     continue;
                 }
                 bool childOptional = false;
-                const DDS_TypeCode *type = memberType(tc, name, &childOptional);
+                const DDS_TypeCode *type = indexedMemberType(tc, name, &childOptional);
                 if (type == nullptr) {
                     DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_ss, "get member info ", name);
                     return DDS_RETCODE_BAD_PARAMETER;
@@ -206,6 +185,54 @@ public:
     }
 
 private:
+    struct NamedMember {
+        const DDS_TypeCode *type;
+        bool optional;
+    };
+    using MemberNames = std::unordered_map<std::string_view, NamedMember>;
+
+    // memberType through an index of the type's member names built on first use, so that an
+    // object of n members is read in time linear in n.
+    const DDS_TypeCode *indexedMemberType(const DDS_TypeCode *tc, const char *name, bool *optional)
+    {
+        auto found = names_.find(tc);
+        if (found == names_.end()) {
+            MemberNames names;
+            addMembers(tc, names, 0);
+            found = names_.emplace(tc, std::move(names)).first;
+        }
+        auto member = found->second.find(std::string_view(name));
+        if (member == found->second.end()) {
+            return nullptr;
+        }
+        *optional = member->second.optional;
+        return member->second.type;
+    }
+
+    // The members a name resolves to as memberType resolves it: a base's members first, the first
+    // of equal names kept.
+    static void addMembers(const DDS_TypeCode *tc, MemberNames &names, int depth)
+    {
+        if (tc == nullptr || depth > kMaxDepth) {
+            return;
+        }
+        if (kindOf(tc) == DDS_TK_VALUE) {
+            const DDS_TypeCode *base = resolve(tc->_typeCode);
+            if (base != nullptr && kindOf(base) != DDS_TK_NULL) {
+                addMembers(base, names, depth + 1);
+            }
+        }
+        for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+            const DDS_TypeCodeMember &m = tc->_members[i];
+            const DDS_TypeCode *type = resolve(m._typeCode);
+            if (m._name != nullptr && type != nullptr) {
+                names.emplace(m._name, NamedMember {type, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL});
+            }
+        }
+    }
+
+    std::unordered_map<const DDS_TypeCode *, MemberNames> names_;
+
     // A union takes one member at most, and a discriminator given with it must select it.
     DDS_ReturnCode_t checkUnion(const DDS_TypeCode *u, const std::string &path, const VOXJSONObject *v)
     {

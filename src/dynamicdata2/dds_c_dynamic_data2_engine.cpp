@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cdr/cdr_interpreter.h"
@@ -35,6 +38,7 @@ struct DDS_DynamicData2 {
     DDS_DynamicData2MemoryContext _memoryContext;
     const char *_cdr;                 // CDR form: the caller's encapsulated sample (not owned)
     DDS_UnsignedLong _cdrSize;
+    void *_memberIndex;               // structure members by name, per type node (made on first use)
 };
 
 namespace {
@@ -273,6 +277,45 @@ void initializeValue(TC *tc, char *value, int depth)
     }
 }
 
+/* The members of each structure node of the engine's type in id order with a look-up by name,
+ * built the first time a member of that node is named: naming a member costs a hash look-up, not
+ * a walk of the member list (filling a type of many members from JSON stays linear). The nodes
+ * belong to the engine's own copy of the type, which lives as long as the cache. */
+struct MemberIndex {
+    std::vector<MemberRef> members;
+    std::unordered_map<std::string_view, size_t> byName;
+};
+using MemberIndexCache = std::unordered_map<const TC *, MemberIndex>;
+
+const MemberIndex *memberIndexOf(DDS_DynamicData2 *self, TC *tc)
+{
+    try {
+        auto *cache = static_cast<MemberIndexCache *>(self->_memberIndex);
+        if (cache == nullptr) {
+            cache = new MemberIndexCache();
+            self->_memberIndex = cache;
+        }
+        auto found = cache->find(tc);
+        if (found != cache->end()) {
+            return &found->second;
+        }
+        MemberIndex index;
+        if (!flatten(tc, index.members)) {
+            return nullptr;
+        }
+        for (size_t i = 0; i < index.members.size(); ++i) {
+            const char *name = index.members[i].declaring->_members[index.members[i].index]._name;
+            if (name != nullptr) {
+                index.byName.emplace(name, i);  // the first of equal names (a base's) wins
+            }
+        }
+        return &cache->emplace(tc, std::move(index)).first->second;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "member index");
+        return nullptr;
+    }
+}
+
 /* The place of a member: everything needed to read, create or write its value. */
 struct Place {
     TC *owner = nullptr;                      // the container type
@@ -429,18 +472,16 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        std::vector<MemberRef> members;
-        if (!flatten(ownerType, members)) {
+        const MemberIndex *index = memberIndexOf(self_, ownerType);
+        if (index == nullptr) {
             return DDS_RETCODE_ERROR;
         }
+        const std::vector<MemberRef> &members = index->members;
         int64_t found = -1;
         if (name != nullptr) {
-            for (size_t i = 0; i < members.size(); ++i) {
-                const char *n = members[i].declaring->_members[members[i].index]._name;
-                if (n != nullptr && std::strcmp(n, name) == 0) {
-                    found = static_cast<int64_t>(i);
-                    break;
-                }
+            auto named = index->byName.find(std::string_view(name));
+            if (named != index->byName.end()) {
+                found = static_cast<int64_t>(named->second);
             }
             if (found < 0 || (id != 0 && found != id - 1)) {
                 return kNoSuchMember;
@@ -1663,6 +1704,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         ZIZOInlineMemory_delete(self->_memoryManager);
     }
     destroyCopy(self);
+    delete static_cast<MemberIndexCache *>(self->_memberIndex);
     VOXOsapiHeap_freeStructure(self);
 }
 
