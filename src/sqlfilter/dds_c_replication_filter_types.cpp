@@ -5,7 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "cdr/cdr_type.h"
 #include "common/dds_log.h"
+#include "log/log_common.h"
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 #include "redevadi/dynamicdata/dds_c_dynamic_data_typecode.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
@@ -149,4 +151,89 @@ extern "C" DDS_ReturnCode_t DDS_Filter_ReplicationFilterPlugin_data_to_string(
     }
     DDS_DynamicData_delete(data);
     return rc;
+}
+
+/* Text printing of the four types: a heading line (the description and a colon, or nothing), then
+ * each member one level deeper through the core's CDR printers. */
+namespace {
+
+// Plain text through the log's printer, as the core's CDR printers write theirs.
+#define printPlain(FORMAT, ...) \
+    VOXLogParamString_printWithParams(-1, 0, 0, __FILE__, __LINE__, __func__, (FORMAT), ##__VA_ARGS__)
+
+bool printHeading(const void *sample, const char *description, DDS_UnsignedLong indent)
+{
+    VOXCdrType_printIndent(indent);
+    if (description != nullptr) {
+        printPlain("%s:\n", description);
+    } else {
+        printPlain("\n");
+    }
+    if (sample == nullptr) {
+        printPlain("NULL\n");
+        return false;
+    }
+    return true;
+}
+
+void printGuidMember(const void *value, const char *name, uint32_t level)
+{
+    DDS_Filter_GuidPluginSupport_print_data(static_cast<const DDS_Filter_Guid *>(value), name, level);
+}
+
+void printComponentMember(const void *value, const char *name, uint32_t level)
+{
+    DDS_Filter_SourceComponentPluginSupport_print_data(static_cast<const DDS_Filter_SourceComponent *>(value), name,
+                                                       level);
+}
+
+}  // namespace
+
+extern "C" void DDS_Filter_GuidPluginSupport_print_data(const struct DDS_Filter_Guid *sample, const char *description,
+                                                        DDS_UnsignedLong indent)
+{
+    if (printHeading(sample, description, indent)) {
+        VOXCdrType_printArray(sample->value, 16, 1, &VOXCdrType_printOctet, "value", indent + 1);
+    }
+}
+
+extern "C" void DDS_Filter_SeqNumberPluginSupport_print_data(const struct DDS_Filter_SeqNumber *sample,
+                                                             const char *description, DDS_UnsignedLong indent)
+{
+    if (printHeading(sample, description, indent)) {
+        VOXCdrType_printLong(&sample->high, "high", indent + 1);
+        VOXCdrType_printUnsignedLong(&sample->low, "low", indent + 1);
+    }
+}
+
+extern "C" void DDS_Filter_SourceComponentPluginSupport_print_data(const struct DDS_Filter_SourceComponent *sample,
+                                                                   const char *description, DDS_UnsignedLong indent)
+{
+    if (printHeading(sample, description, indent)) {
+        printGuidMember(&sample->source_virtual_guid, "source_virtual_guid", indent + 1);
+        printGuidMember(&sample->selected_remote_provider, "selected_remote_provider", indent + 1);
+        DDS_Filter_SeqNumberPluginSupport_print_data(&sample->last_published_virtual_sn, "last_published_virtual_sn",
+                                                     indent + 1);
+    }
+}
+
+extern "C" void DDS_Filter_ReplicationFilterPluginSupport_print_data(const struct DDS_Filter_ReplicationFilter *sample,
+                                                                     const char *description, DDS_UnsignedLong indent)
+{
+    if (!printHeading(sample, description, indent)) {
+        return;
+    }
+    VOXCdrType_printString(sample->user_filter, "user_filter", indent + 1);
+    printGuidMember(&sample->self_guid, "self_guid", indent + 1);
+    auto *components = const_cast<DDS_Filter_SourceComponentSeq *>(&sample->source_components);
+    const auto count = static_cast<uint32_t>(DDS_Filter_SourceComponentSeq_get_length(components));
+    DDS_Filter_SourceComponent *contiguous = DDS_Filter_SourceComponentSeq_get_contiguous_bufferI(components);
+    if (contiguous != nullptr || count == 0) {
+        VOXCdrType_printArray(contiguous, count, sizeof(DDS_Filter_SourceComponent), &printComponentMember,
+                              "source_components", indent + 1);
+    } else {
+        VOXCdrType_printPointerArray(
+                reinterpret_cast<const void *const *>(DDS_Filter_SourceComponentSeq_get_discontiguous_bufferI(components)),
+                count, &printComponentMember, "source_components", indent + 1);
+    }
 }

@@ -61,6 +61,15 @@ TEST(ReplicationFilterTypes, SamplePrintsThroughDynamicData)
     EXPECT_NE(std::string::npos, text.find("\"low\":99")) << text;
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Filter_ReplicationFilterPlugin_data_to_string(nullptr, nullptr, &size,
                                                                                            &property));
+    {
+        testsupport::LogCapture capture;
+        DDS_Filter_ReplicationFilterPluginSupport_print_data(filter, "filter", 0);
+        DDS_Filter_ReplicationFilterPluginSupport_print_data(nullptr, nullptr, 1);
+        EXPECT_TRUE(capture.contains("filter:")) << capture.joined();
+        EXPECT_TRUE(capture.contains("x > 1")) << capture.joined();
+        EXPECT_TRUE(capture.contains("last_published_virtual_sn")) << capture.joined();
+        EXPECT_TRUE(capture.contains("NULL")) << capture.joined();
+    }
     DDS_Filter_ReplicationFilterPluginSupport_destroy_data(filter);
 }
 

@@ -124,6 +124,16 @@ DDS_FILTER_TYPE_CODE(DDS_Filter_SeqNumber)
 DDS_FILTER_TYPE_CODE(DDS_Filter_SourceComponent)
 DDS_FILTER_TYPE_CODE(DDS_Filter_ReplicationFilter)
 #undef DDS_FILTER_TYPE_CODE
+/* Prints a sample as text: the description and a colon (or an empty line), then each member one
+ * level deeper; a NULL sample prints "NULL". */
+DDSCDllExport void DDS_Filter_GuidPluginSupport_print_data(const struct DDS_Filter_Guid *sample,
+                                                           const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_SeqNumberPluginSupport_print_data(const struct DDS_Filter_SeqNumber *sample,
+                                                                const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_SourceComponentPluginSupport_print_data(
+        const struct DDS_Filter_SourceComponent *sample, const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_ReplicationFilterPluginSupport_print_data(
+        const struct DDS_Filter_ReplicationFilter *sample, const char *description, DDS_UnsignedLong indent);
 DDSCDllExport DDS_ReturnCode_t DDS_Filter_ReplicationFilterPlugin_data_to_string(
         const struct DDS_Filter_ReplicationFilter *sample, char *str, DDS_UnsignedLong *str_size,
         const struct DDS_PrintFormatProperty *property);
