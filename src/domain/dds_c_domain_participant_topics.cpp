@@ -130,16 +130,20 @@ DDS_Topic *enableCreated(DDS_DomainParticipant *self, DDS_Topic *topic, DDS_Bool
     return topic;
 }
 
-/* Settings of the SQL filter classes from the participant's properties. */
-bool initializeSqlGeneratorQos(DDS_SqlFilterGeneratorQos *qos, DDS_DomainParticipant *self)
+/* Settings of the SQL filter classes from the participant's properties (those of `qos` when given,
+ * else the participant's accepted ones). */
+bool initializeSqlGeneratorQos(DDS_SqlFilterGeneratorQos *qos, DDS_DomainParticipant *self,
+                               const DDS_DomainParticipantQos *participantQos = nullptr)
 {
     *qos = DDS_SQLFILTER_QOS_DEFAULT;
     qos->min_buffer_size = 0x8000;
     qos->trim_to_size = DDS_BOOLEAN_FALSE;
     qos->compliance_setting = 1;
     qos->unknown_union_discriminator_mode = 1;
+    // The property look-up takes a mutable policy; nothing is changed through it.
     DDS_PropertyQosPolicy *properties =
-            self->presentation.accepted != nullptr ? &self->presentation.accepted->property : nullptr;
+            participantQos != nullptr ? const_cast<DDS_PropertyQosPolicy *>(&participantQos->property)
+            : self->presentation.accepted != nullptr ? &self->presentation.accepted->property : nullptr;
     if (properties == nullptr) {
         return true;
     }
@@ -172,13 +176,14 @@ bool initializeSqlGeneratorQos(DDS_SqlFilterGeneratorQos *qos, DDS_DomainPartici
     return true;
 }
 
-DDS_ReturnCode_t registerSqlClass(DDS_DomainParticipant *self, const char *name, DDS_Long *flag)
+DDS_ReturnCode_t registerSqlClass(DDS_DomainParticipant *self, const char *name, DDS_Long *flag,
+                                  const DDS_DomainParticipantQos *participantQos)
 {
     DDS_SqlFilterGeneratorQos *qos = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&qos, struct DDS_SqlFilterGeneratorQos)) {
         return DDS_RETCODE_ERROR;
     }
-    if (!initializeSqlGeneratorQos(qos, self)) {
+    if (!initializeSqlGeneratorQos(qos, self, participantQos)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", "SQL filter generator QoS\n");
         VOXOsapiHeap_freeStructure(qos);
         return DDS_RETCODE_ERROR;
@@ -975,20 +980,45 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_all_content_filtersI(DDS_Domai
     return result;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParticipant *self, ZIZOWorker *)
+DDS_Boolean DDS_DomainParticipant_initializeSqlGeneratorQos(DDS_SqlFilterGeneratorQos *qos, DDS_DomainParticipant *self,
+                                                         const DDS_DomainParticipantQos *participant_qos, ZIZOWorker *)
 {
-    if (registerSqlClass(self, DDS_SQLFILTER_NAME, &self->sql_filter_registered) != DDS_RETCODE_OK ||
-        registerSqlClass(self, DDS_STRINGMATCHFILTER_NAME, &self->stringmatch_filter_registered) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
+    if (qos == nullptr || self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, qos == nullptr ? "qos" : "self");
+        return DDS_BOOLEAN_FALSE;
     }
+    return initializeSqlGeneratorQos(qos, self, participant_qos) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_register_sql_filterI(DDS_DomainParticipant *self,
+                                                           const DDS_DomainParticipantQos *participant_qos, ZIZOWorker *)
+{
+    return registerSqlClass(self, DDS_SQLFILTER_NAME, &self->sql_filter_registered, participant_qos);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_register_stringmatch_filterI(DDS_DomainParticipant *self,
+                                                                   const DDS_DomainParticipantQos *participant_qos,
+                                                                   ZIZOWorker *)
+{
+    return registerSqlClass(self, DDS_STRINGMATCHFILTER_NAME, &self->stringmatch_filter_registered, participant_qos);
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_register_priority_filterI(DDS_DomainParticipant *self)
+{
     if (DDS_ContentFilter_register_filter(self, DDS_PRIFILTER_NAME, &DDS_PRI_FILTER, &DDS_PriFilter_evaluate, nullptr,
                                           &DDS_PriFilter_query, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "priority filter");
         return DDS_RETCODE_ERROR;
     }
     self->priority_filter_registered = 1;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_register_sync_filterI(DDS_DomainParticipant *self,
+                                                            const DDS_DomainParticipantQos *participant_qos, ZIZOWorker *)
+{
     DDS_SqlFilterGeneratorQos sqlQos;
-    if (!initializeSqlGeneratorQos(&sqlQos, self)) {
+    if (!initializeSqlGeneratorQos(&sqlQos, self, participant_qos)) {
         return DDS_RETCODE_ERROR;
     }
     DDS_SyncFilter *sync = DDS_SyncFilter_new(&sqlQos);
@@ -1006,6 +1036,17 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParti
     }
     self->sync_filter_registered = 1;
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    // In this order: SQL, string match, priority, replication.
+    if (DDS_DomainParticipant_register_sql_filterI(self, nullptr, worker) != DDS_RETCODE_OK ||
+        DDS_DomainParticipant_register_stringmatch_filterI(self, nullptr, worker) != DDS_RETCODE_OK ||
+        DDS_DomainParticipant_register_priority_filterI(self) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_DomainParticipant_register_sync_filterI(self, nullptr, worker);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_unregister_builtin_filtersI(DDS_DomainParticipant *self, ZIZOWorker *)

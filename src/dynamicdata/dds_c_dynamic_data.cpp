@@ -6,6 +6,7 @@
  * print in the order they were sent. A union prints its discriminator when the format's
  * discriminator mode asks for it, then the member the discriminator selects. */
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -877,55 +878,52 @@ DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const c
     return DDS_DynamicData2_set_cdr_buffer(engine, self->buffer, self->length);
 }
 
-DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(const DDS_DynamicData *self, char *text,
-                                                             DDS_UnsignedLong *text_size, struct DDS_PrintFormat format)
+DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXXMLSaveContext *dst,
+                                        const struct DDS_PrintFormat *format)
 {
-    if (self != nullptr && self->impl != nullptr) {
-        return DDS_DynamicDataFormatter_to_string_w_format_engine(self->impl, text, text_size, format);
-    }
-    if (self == nullptr || text_size == nullptr || self->buffer == nullptr) {
+    if (self == nullptr || dst == nullptr || format == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "text_size");
+                         self == nullptr ? "self" : (dst == nullptr ? "dst" : "print_format"));
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!DDS_PrintFormat_is_valid(&format)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "format");
-        return DDS_RETCODE_BAD_PARAMETER;
+    auto *handle = const_cast<DDS_DynamicData *>(self);
+    if (handle->impl == nullptr && handle->buffer == nullptr) {
+        // Never set nor read: a fresh engine of the type holds its initial values.
+        if (handle->type == nullptr || DDS_DynamicData_get_engine(handle) == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+            return DDS_RETCODE_PRECONDITION_NOT_MET;
+        }
     }
-    VOXXMLSaveContext counter = VOX_XML_SAVE_CONTEXT_INITIALIZER;
-    if (!render(self, format, &counter)) {
-        const char *name = self->type != nullptr ? DDS_TypeCode_name(self->type, nullptr) : nullptr;
+    std::vector<char> bytes;
+    DDS_DynamicData view = *handle;
+    if (handle->impl != nullptr) {
+        // The engine's values count: they are serialized and walked like a sample read from CDR.
+        DDS_UnsignedLong length = 0;
+        DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer_ex(handle->impl, nullptr, &length,
+                                                                DDS_AUTO_DATA_REPRESENTATION);
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        bytes.resize(length);
+        rc = DDS_DynamicData2_to_cdr_buffer_ex(handle->impl, bytes.data(), &length, DDS_AUTO_DATA_REPRESENTATION);
+        if (rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        view.type = handle->type != nullptr ? handle->type : DDS_DynamicData2_get_type(handle->impl);
+        view.buffer = bytes.data();
+        view.length = length;
+    }
+    if (!render(&view, *format, dst)) {
+        if (dst->error != 0) {
+            return DDS_RETCODE_ERROR;
+        }
+        const char *name = view.type != nullptr ? DDS_TypeCode_name(view.type, nullptr) : nullptr;
         char what[160];
         std::snprintf(what, sizeof what, "sample of type %s (its %lu bytes do not encode one)",
-                      name != nullptr ? name : "(unnamed)", static_cast<unsigned long>(self->length));
+                      name != nullptr ? name : "(unnamed)", static_cast<unsigned long>(view.length));
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
         return DDS_RETCODE_ERROR;
     }
-    if (counter.error != 0 || counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {
-        if (counter.outputStringLength == VOX_XML_SAVE_CONTEXT_LENGTH_OVERFLOW) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                             "The output string length is greater than UINT_MAX");
-            *text_size = 0xFFFFFFFFu;
-            return DDS_RETCODE_OUT_OF_RESOURCES;
-        }
-        return DDS_RETCODE_ERROR;
-    }
-    uint32_t needed = counter.outputStringLength + 1u;
-    if (text == nullptr) {
-        *text_size = needed;
-        return DDS_RETCODE_OK;
-    }
-    if (*text_size < needed) {
-        *text_size = needed;
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    VOXXMLSaveContext writer = VOX_XML_SAVE_CONTEXT_INITIALIZER;
-    if (!VOXXMLSaveContext_initialize(&writer, text, *text_size) || !render(self, format, &writer) ||
-        writer.error != 0) {
-        VOXXMLSaveContext_finalize(&writer);
-        return DDS_RETCODE_ERROR;
-    }
-    VOXXMLSaveContext_finalize(&writer);
     return DDS_RETCODE_OK;
 }
 
@@ -943,31 +941,6 @@ DDS_DynamicData2 *DDS_DynamicData_get_engine(DDS_DynamicData *self)
         }
     }
     return self->impl;
-}
-
-// Prints the engine's sample: serialized, then walked like a sample read from CDR.
-DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engine(const DDS_DynamicData2 *sample, char *text,
-                                                                    DDS_UnsignedLong *text_size,
-                                                                    struct DDS_PrintFormat format)
-{
-    if (sample == nullptr || text_size == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                         sample == nullptr ? "sample" : "text_size");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_UnsignedLong length = 0;
-    DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer_ex(sample, nullptr, &length, DDS_AUTO_DATA_REPRESENTATION);
-    if (rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    std::vector<char> bytes(length);
-    rc = DDS_DynamicData2_to_cdr_buffer_ex(sample, bytes.data(), &length, DDS_AUTO_DATA_REPRESENTATION);
-    if (rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    // A handle over the bytes alone: the printer walks them.
-    DDS_DynamicData view {DDS_DynamicData2_get_type(sample), bytes.data(), length, nullptr, DDS_DYNAMIC_DATA_PROPERTY_DEFAULT};
-    return DDS_DynamicDataFormatter_to_string_w_format(&view, text, text_size, format);
 }
 
 }  // extern "C"

@@ -73,6 +73,8 @@ DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(octet, DDS_Octet)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(longlong, DDS_LongLong)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(ulonglong, DDS_UnsignedLongLong)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(wchar, DDS_Wchar)
+DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(int8, DDS_Int8)
+DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE(uint8, DDS_UInt8)
 #undef DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE_DEFINE
 
 DDS_ReturnCode_t DDS_DynamicData_set_string(DDS_DynamicData *self, const char *member_name,
@@ -165,8 +167,7 @@ DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other)
 
 DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json(DDS_DynamicData *self, const char *json)
 {
-    DDS_DynamicData2 *impl = engineOf(self, __func__);
-    return impl != nullptr ? DDS_DynamicDataFormatter_from_json_engine(impl, json) : noEngine(self);
+    return DDS_DynamicDataFormatter_from_json_w_params(self, json, json != nullptr ? std::strlen(json) : 0, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_set_wstring(DDS_DynamicData *self, const char *member_name,
@@ -265,6 +266,301 @@ DDS_Boolean DDS_DynamicData_is_cdr(DDS_DynamicData *self)
     }
     // A handle without engine has none of its own to be in CDR form.
     return self->impl != nullptr ? DDS_DynamicData2_is_cdr(self->impl) : DDS_BOOLEAN_FALSE;
+}
+
+}  // extern "C"
+
+/* Further operations of the handle that forward to the engine, and the few with logic of their
+ * own (serialized size, zero copy, making the values permanent, the hash code). */
+
+extern "C" {
+
+#define DDS_DYNAMIC_DATA_FORWARD_SEQ(NAME, SEQ, SUFFIX) \
+    DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_seq##SUFFIX(DDS_DynamicData *self, struct SEQ *seq, \
+                                                              const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr ? DDS_DynamicData2_get_##NAME##_seq##SUFFIX(impl, seq, member_name, member_id) \
+                               : noEngine(self); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData_set_##NAME##_seq##SUFFIX(DDS_DynamicData *self, const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id, \
+                                                              const struct SEQ *value) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr ? DDS_DynamicData2_set_##NAME##_seq##SUFFIX(impl, member_name, member_id, value) \
+                               : noEngine(self); \
+    }
+DDS_DYNAMIC_DATA_FORWARD_SEQ(long, DDS_LongSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(short, DDS_ShortSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(ulong, DDS_UnsignedLongSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(ushort, DDS_UnsignedShortSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(float, DDS_FloatSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(double, DDS_DoubleSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(boolean, DDS_BooleanSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(char, DDS_CharSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(octet, DDS_OctetSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(longlong, DDS_LongLongSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(ulonglong, DDS_UnsignedLongLongSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(longdouble, DDS_LongDoubleSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(wchar, DDS_WcharSeq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(int8, DDS_Int8Seq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(uint8, DDS_UInt8Seq, )
+DDS_DYNAMIC_DATA_FORWARD_SEQ(long, DDS_LongSeq, _java)
+DDS_DYNAMIC_DATA_FORWARD_SEQ(short, DDS_ShortSeq, _java)
+DDS_DYNAMIC_DATA_FORWARD_SEQ(longlong, DDS_LongLongSeq, _java)
+#undef DDS_DYNAMIC_DATA_FORWARD_SEQ
+
+#define DDS_DYNAMIC_DATA_FORWARD_JAVA(NAME, TYPE) \
+    DDS_ReturnCode_t DDS_DynamicData_set_##NAME##_java(DDS_DynamicData *self, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id, TYPE value) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr ? DDS_DynamicData2_set_##NAME##_java(impl, member_name, member_id, value) \
+                               : noEngine(self); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_java(DDS_DynamicData *self, TYPE *value, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr ? DDS_DynamicData2_get_##NAME##_java(impl, value, member_name, member_id) \
+                               : noEngine(self); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData_set_##NAME##_array_java(DDS_DynamicData *self, const char *member_name, \
+                                                             DDS_DynamicDataMemberId member_id, \
+                                                             DDS_UnsignedLong length, const TYPE *array) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr \
+                       ? DDS_DynamicData2_set_##NAME##_array_java(impl, member_name, member_id, length, array) \
+                       : noEngine(self); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_array_java(DDS_DynamicData *self, TYPE *array, \
+                                                             DDS_UnsignedLong *length, const char *member_name, \
+                                                             DDS_DynamicDataMemberId member_id) \
+    { \
+        DDS_DynamicData2 *impl = engineOf(self, __func__); \
+        return impl != nullptr \
+                       ? DDS_DynamicData2_get_##NAME##_array_java(impl, array, length, member_name, member_id) \
+                       : noEngine(self); \
+    }
+DDS_DYNAMIC_DATA_FORWARD_JAVA(long, DDS_Long)
+DDS_DYNAMIC_DATA_FORWARD_JAVA(short, DDS_Short)
+DDS_DYNAMIC_DATA_FORWARD_JAVA(longlong, DDS_LongLong)
+#undef DDS_DYNAMIC_DATA_FORWARD_JAVA
+
+DDS_ReturnCode_t DDS_DynamicData_get_wchar_array_java(DDS_DynamicData *self, DDS_Wchar *array, DDS_UnsignedLong *length,
+                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_wchar_array_java(impl, array, length, member_name, member_id)
+                           : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_longdouble(DDS_DynamicData *self, DDS_LongDouble *value, const char *member_name,
+                                                DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_longdouble(impl, value, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_longdouble(DDS_DynamicData *self, const char *member_name,
+                                                DDS_DynamicDataMemberId member_id, DDS_LongDouble value)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_set_longdouble(impl, member_name, member_id, value) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_loan_stringI(DDS_DynamicData *self, const char **value, DDS_UnsignedLong *size,
+                                              const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_loan_stringI(impl, value, size, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_loan_wstringI(DDS_DynamicData *self, const DDS_Wchar **value, DDS_UnsignedLong *size,
+                                               const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_loan_wstringI(impl, value, size, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_collection_size(DDS_DynamicData *self, DDS_UnsignedLong *size,
+                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_collection_size(impl, size, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_discriminator_info(DDS_DynamicData *self, struct DDS_DynamicDataMemberInfo *info)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_discriminator_info(impl, info) : noEngine(self);
+}
+
+void DDS_DynamicData_get_info(DDS_DynamicData *self, struct DDS_DynamicDataInfo *info_out)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl != nullptr) {
+        DDS_DynamicData2_get_info(impl, info_out);
+    }
+}
+
+DDS_Boolean DDS_DynamicData_member_exists_in_type(DDS_DynamicData *self, const char *member_name,
+                                                  DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_member_exists_in_type(impl, member_name, member_id) : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_member_info_by_index(DDS_DynamicData *self, struct DDS_DynamicDataMemberInfo *info,
+                                                          DDS_UnsignedLong index)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_member_info_by_index(impl, info, index) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_member_type(DDS_DynamicData *self, const DDS_TypeCode **type_out,
+                                                 const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_member_type(impl, type_out, member_name, member_id) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_is_member_key(DDS_DynamicData *self, DDS_Boolean *is_key_out, const char *member_name,
+                                               DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_is_member_key(impl, is_key_out, member_name, member_id) : noEngine(self);
+}
+
+DDS_UnsignedLong DDS_DynamicData_get_member_representation_count(DDS_DynamicData *self, const char *member_name,
+                                                                 DDS_DynamicDataMemberId member_id)
+{
+    return DDS_DynamicData2_get_member_representation_count(self != nullptr ? self->impl : nullptr, member_name,
+                                                            member_id);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_member_representation_info(DDS_DynamicData *self,
+                                                                struct DDS_DynamicDataMemberInfo *info,
+                                                                DDS_UnsignedLong representation_index,
+                                                                const char *member_name,
+                                                                DDS_DynamicDataMemberId member_id)
+{
+    return DDS_DynamicData2_get_member_representation_info(self != nullptr ? self->impl : nullptr, info,
+                                                           representation_index, member_name, member_id);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_clear_nonkey_members(DDS_DynamicData *self)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_clear_nonkey_members(impl) : noEngine(self);
+}
+
+const DDS_TypeCode *DDS_DynamicData_get_type(const DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->type;
+}
+
+DDS_TCKind DDS_DynamicData_get_type_kind(const DDS_DynamicData *self)
+{
+    const DDS_TypeCode *type = DDS_DynamicData_get_type(self);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    return type != nullptr ? DDS_TypeCode_kind(type, &ex) : DDS_TK_NULL;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_one_based_indexing(DDS_DynamicData *self, DDS_Boolean one_based)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The handle's property carries it to an engine made later.
+    self->property.one_based_indexing = one_based ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return self->impl != nullptr ? DDS_DynamicData2_one_based_indexing(self->impl, one_based) : DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_string_encoding_kind(DDS_DynamicData *self, DDS_Long *kind_out)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_string_encoding_kind(impl, kind_out) : noEngine(self);
+}
+
+const DDS_TypeCode *DDS_DynamicData_get_typecode_for_test(DDS_DynamicData *self, DDS_Boolean user_type)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_typecode_for_test(impl, user_type) : nullptr;
+}
+
+const struct VOXXCdrInterpreterPrograms *DDS_DynamicData_get_programs_for_test(DDS_DynamicData *self)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_programs_for_test(impl) : nullptr;
+}
+
+char *DDS_DynamicData_loan_serialized_bufferI(DDS_DynamicData *self)
+{
+    return DDS_DynamicData2_loan_serialized_bufferI(self != nullptr ? self->impl : nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_serialized_member(DDS_DynamicData *self)
+{
+    return DDS_DynamicData2_get_serialized_member(self != nullptr ? self->impl : nullptr);
+}
+
+DDS_Boolean DDS_DynamicData_is_native_format(DDS_DynamicData *self)
+{
+    return DDS_DynamicData2_is_native_format(self != nullptr ? self->impl : nullptr);
+}
+
+DDS_UnsignedLong DDS_DynamicData_get_serialized_size(DDS_DynamicData *self, DDS_UnsignedShort encapsulation_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_serialized_size(impl, DDS_BOOLEAN_FALSE, encapsulation_id) : 0u;
+}
+
+DDS_Boolean DDS_DynamicData_is_zero_copy_supported(const DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+    }
+    // Samples live in the handle's own memory: none is transferred by reference.
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_make_permanent(DDS_DynamicData *self)
+{
+    // The values become the handle's own: a CDR form read earlier is loaded into the engine, which
+    // holds them from then on.
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    self->buffer = nullptr;
+    self->length = 0;
+    return DDS_RETCODE_OK;
+}
+
+DDS_UnsignedLong DDS_DynamicData_get_hashcodeI(const DDS_DynamicData *)
+{
+    return 0;
+}
+
+DDS_Boolean DDS_DynamicData_is_bound(const DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // Members are reached by copy (get_complex_member) or by path here; a handle is never a view
+    // bound to another sample's member, nor has one bound to it.
+    return DDS_BOOLEAN_FALSE;
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 #ifndef dynamicdata_dds_c_dynamic_data_impl_h
 #define dynamicdata_dds_c_dynamic_data_impl_h
 
+#include <stddef.h>
+
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
 
 /* Type codes whose samples are DDS_DynamicData handles. A dynamic type support marks the type code
@@ -13,5 +15,23 @@
 DDS_Boolean DDS_DynamicData_mark_handle_typeI(const DDS_TypeCode *type);
 void DDS_DynamicData_unmark_handle_typeI(const DDS_TypeCode *type);
 DDS_Boolean DDS_DynamicData_is_handle_typeI(const DDS_TypeCode *type);
+
+DDS_EXTERN_C_BEGIN
+
+struct VOXXMLSaveContext;
+struct DDS_PrintFormat;
+/* Renders the handle's sample (its engine's values when it has one, else the CDR form it read,
+ * else the type's initial values) into the save context in the format. BAD_PARAMETER (logged) for
+ * NULL arguments, PRECONDITION_NOT_MET for a handle without type, ERROR when the context fails or
+ * the CDR form does not encode a sample of the type. */
+DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXXMLSaveContext *dst,
+                                        const struct DDS_PrintFormat *format);
+
+/* Fills the engine's sample from `length` bytes of JSON (the rules of
+ * DDS_DynamicDataFormatter_from_json_engine); the work copy takes `property` (NULL: the default). */
+DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
+                                                 const struct DDS_DynamicDataProperty_t *property);
+
+DDS_EXTERN_C_END
 
 #endif

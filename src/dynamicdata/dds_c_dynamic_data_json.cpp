@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <strings.h>
 #include <vector>
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "json/json_parser.h"
 
@@ -33,29 +36,6 @@ const DDS_TypeCode *resolve(const DDS_TypeCode *tc)
             return tc;
         }
         tc = tc->_typeCode;
-    }
-    return nullptr;
-}
-
-// The member of a structure (its bases first) or union with that name; its type resolved.
-const DDS_TypeCode *memberType(const DDS_TypeCode *tc, const char *name, bool *optional, int depth = 0)
-{
-    if (tc == nullptr || depth > kMaxDepth) {
-        return nullptr;
-    }
-    if (kindOf(tc) == DDS_TK_VALUE) {
-        const DDS_TypeCode *base = resolve(tc->_typeCode);
-        if (base != nullptr && kindOf(base) != DDS_TK_NULL) {
-            if (const DDS_TypeCode *found = memberType(base, name, optional, depth + 1)) {
-                return found;
-            }
-        }
-    }
-    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
-        if (tc->_members[i]._name != nullptr && std::strcmp(tc->_members[i]._name, name) == 0) {
-            *optional = tc->_members[i]._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
-            return resolve(tc->_members[i]._typeCode);
-        }
     }
     return nullptr;
 }
@@ -164,7 +144,7 @@ public:
                     continue;
                 }
                 bool childOptional = false;
-                const DDS_TypeCode *type = memberType(tc, name, &childOptional);
+                const DDS_TypeCode *type = indexedMemberType(tc, name, &childOptional);
                 if (type == nullptr) {
                     DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_ss, "get member info ", name);
                     return DDS_RETCODE_BAD_PARAMETER;
@@ -205,6 +185,54 @@ public:
     }
 
 private:
+    struct NamedMember {
+        const DDS_TypeCode *type;
+        bool optional;
+    };
+    using MemberNames = std::unordered_map<std::string_view, NamedMember>;
+
+    // memberType through an index of the type's member names built on first use, so that an
+    // object of n members is read in time linear in n.
+    const DDS_TypeCode *indexedMemberType(const DDS_TypeCode *tc, const char *name, bool *optional)
+    {
+        auto found = names_.find(tc);
+        if (found == names_.end()) {
+            MemberNames names;
+            addMembers(tc, names, 0);
+            found = names_.emplace(tc, std::move(names)).first;
+        }
+        auto member = found->second.find(std::string_view(name));
+        if (member == found->second.end()) {
+            return nullptr;
+        }
+        *optional = member->second.optional;
+        return member->second.type;
+    }
+
+    // The members a name resolves to as memberType resolves it: a base's members first, the first
+    // of equal names kept.
+    static void addMembers(const DDS_TypeCode *tc, MemberNames &names, int depth)
+    {
+        if (tc == nullptr || depth > kMaxDepth) {
+            return;
+        }
+        if (kindOf(tc) == DDS_TK_VALUE) {
+            const DDS_TypeCode *base = resolve(tc->_typeCode);
+            if (base != nullptr && kindOf(base) != DDS_TK_NULL) {
+                addMembers(base, names, depth + 1);
+            }
+        }
+        for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+            const DDS_TypeCodeMember &m = tc->_members[i];
+            const DDS_TypeCode *type = resolve(m._typeCode);
+            if (m._name != nullptr && type != nullptr) {
+                names.emplace(m._name, NamedMember {type, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL});
+            }
+        }
+    }
+
+    std::unordered_map<const DDS_TypeCode *, MemberNames> names_;
+
     // A union takes one member at most, and a discriminator given with it must select it.
     DDS_ReturnCode_t checkUnion(const DDS_TypeCode *u, const std::string &path, const VOXJSONObject *v)
     {
@@ -458,13 +486,19 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sam
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "json");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    VOXJSONObject *root = VOXJSONParser_parse_ex(json, std::strlen(json));
+    return DDS_DynamicData_fill_from_jsonI(sample, json, std::strlen(json), nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
+                                                 const struct DDS_DynamicDataProperty_t *property)
+{
+    VOXJSONObject *root = VOXJSONParser_parse_ex(json, length);
     if (root == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "json (not a JSON document)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_TypeCode *type = DDS_DynamicData2_get_type(sample);
-    DDS_DynamicData2 *work = DDS_DynamicData2_new(type, nullptr);
+    DDS_DynamicData2 *work = DDS_DynamicData2_new(type, property);
     // The walk reads the engine's in-memory copy of the type (the caller's may be serialized).
     const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(sample);
     DDS_ReturnCode_t rc = work != nullptr ? DDS_DynamicData2_copy(work, sample) : DDS_RETCODE_OUT_OF_RESOURCES;

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cdr/cdr_interpreter.h"
@@ -35,6 +38,7 @@ struct DDS_DynamicData2 {
     DDS_DynamicData2MemoryContext _memoryContext;
     const char *_cdr;                 // CDR form: the caller's encapsulated sample (not owned)
     DDS_UnsignedLong _cdrSize;
+    void *_memberIndex;               // structure members by name, per type node (made on first use)
 };
 
 namespace {
@@ -273,6 +277,45 @@ void initializeValue(TC *tc, char *value, int depth)
     }
 }
 
+/* The members of each structure node of the engine's type in id order with a look-up by name,
+ * built the first time a member of that node is named: naming a member costs a hash look-up, not
+ * a walk of the member list (filling a type of many members from JSON stays linear). The nodes
+ * belong to the engine's own copy of the type, which lives as long as the cache. */
+struct MemberIndex {
+    std::vector<MemberRef> members;
+    std::unordered_map<std::string_view, size_t> byName;
+};
+using MemberIndexCache = std::unordered_map<const TC *, MemberIndex>;
+
+const MemberIndex *memberIndexOf(DDS_DynamicData2 *self, TC *tc)
+{
+    try {
+        auto *cache = static_cast<MemberIndexCache *>(self->_memberIndex);
+        if (cache == nullptr) {
+            cache = new MemberIndexCache();
+            self->_memberIndex = cache;
+        }
+        auto found = cache->find(tc);
+        if (found != cache->end()) {
+            return &found->second;
+        }
+        MemberIndex index;
+        if (!flatten(tc, index.members)) {
+            return nullptr;
+        }
+        for (size_t i = 0; i < index.members.size(); ++i) {
+            const char *name = index.members[i].declaring->_members[index.members[i].index]._name;
+            if (name != nullptr) {
+                index.byName.emplace(name, i);  // the first of equal names (a base's) wins
+            }
+        }
+        return &cache->emplace(tc, std::move(index)).first->second;
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "member index");
+        return nullptr;
+    }
+}
+
 /* The place of a member: everything needed to read, create or write its value. */
 struct Place {
     TC *owner = nullptr;                      // the container type
@@ -429,18 +472,16 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        std::vector<MemberRef> members;
-        if (!flatten(ownerType, members)) {
+        const MemberIndex *index = memberIndexOf(self_, ownerType);
+        if (index == nullptr) {
             return DDS_RETCODE_ERROR;
         }
+        const std::vector<MemberRef> &members = index->members;
         int64_t found = -1;
         if (name != nullptr) {
-            for (size_t i = 0; i < members.size(); ++i) {
-                const char *n = members[i].declaring->_members[members[i].index]._name;
-                if (n != nullptr && std::strcmp(n, name) == 0) {
-                    found = static_cast<int64_t>(i);
-                    break;
-                }
+            auto named = index->byName.find(std::string_view(name));
+            if (named != index->byName.end()) {
+                found = static_cast<int64_t>(named->second);
             }
             if (found < 0 || (id != 0 && found != id - 1)) {
                 return kNoSuchMember;
@@ -723,6 +764,14 @@ bool readable(DDS_TCKind stored, DDS_TCKind requested)
     }
 }
 
+// The signed request that, with the signed-binding flag, stands for an unsigned kind of its width.
+bool signedPartner(DDS_TCKind stored, DDS_TCKind requested)
+{
+    return (stored == DDS_TK_USHORT && requested == DDS_TK_SHORT) ||
+           (stored == DDS_TK_ULONG && requested == DDS_TK_LONG) ||
+           (stored == DDS_TK_ULONGLONG && requested == DDS_TK_LONGLONG);
+}
+
 bool isEnumerator(const TC *enumType, DDS_Long value)
 {
     for (uint32_t i = 0; i < enumType->_memberCount; ++i) {
@@ -752,7 +801,8 @@ DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *functio
 }
 
 DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
-                              DDS_TCKind requested, const void *value, const char *function)
+                              DDS_TCKind requested, const void *value, const char *function,
+                              bool signedBinding = false)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -778,7 +828,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
                                 static_cast<int>(v));
             return DDS_RETCODE_BAD_PARAMETER;
         }
-    } else if (stored != requested) {
+    } else if (stored != requested && !(signedBinding && signedPartner(stored, requested))) {
         return refuseKind(stored, requested, function);
     }
     if (e.select(place) != DDS_RETCODE_OK) {
@@ -794,7 +844,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 }
 
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
-                              DDS_TCKind requested, const char *function)
+                              DDS_TCKind requested, const char *function, bool signedBinding = false)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -813,7 +863,8 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
         return locateFailed(rc, false, function);
     }
     DDS_TCKind stored = kindOf(place.type);
-    if (!readable(stored, requested)) {
+    const bool sameBits = signedBinding && signedPartner(stored, requested);
+    if (!sameBits && !readable(stored, requested)) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
                             DDS_TypeCodeSupport2_stringifyTypeKind(stored));
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -825,7 +876,7 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
-    if (stored == requested) {
+    if (stored == requested || sameBits) {
         std::memcpy(out, source, primitiveWidth(stored));
         return DDS_RETCODE_OK;
     }
@@ -855,18 +906,20 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
 }
 
 // A collection member of that element kind (an enumeration takes long and unsigned long).
-bool collectionOf(const TC *type, DDS_TCKind requested)
+bool collectionOf(const TC *type, DDS_TCKind requested, bool signedBinding = false)
 {
     DDS_TCKind kind = kindOf(type);
     if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
         return false;
     }
     DDS_TCKind element = kindOf(resolve(type->_typeCode));
-    return element == requested || (element == DDS_TK_ENUM && (requested == DDS_TK_LONG || requested == DDS_TK_ULONG));
+    return element == requested || (element == DDS_TK_ENUM && (requested == DDS_TK_LONG || requested == DDS_TK_ULONG)) ||
+           (signedBinding && signedPartner(element, requested));
 }
 
 DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
-                               DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function)
+                               DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function,
+                               bool signedBinding = false)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -884,7 +937,7 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
     if (rc != DDS_RETCODE_OK) {
         return locateFailed(rc, true, function);
     }
-    if (!collectionOf(place.type, requested)) {
+    if (!collectionOf(place.type, requested, signedBinding)) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
                             DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -927,7 +980,7 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
 
 DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_UnsignedLong *length,
                                const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
-                               const char *function)
+                               const char *function, bool signedBinding = false, bool quietWhenShort = false)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -946,7 +999,7 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
     if (rc != DDS_RETCODE_OK) {
         return locateFailed(rc, false, function);
     }
-    if (!collectionOf(place.type, requested)) {
+    if (!collectionOf(place.type, requested, signedBinding)) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
                             DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -968,9 +1021,11 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
         count = DDS_TypeCode_element_count(place.type, nullptr);
     }
     if (*length < count) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
-                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
-                            static_cast<int>(*length), static_cast<int>(count));
+        if (!quietWhenShort) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                                place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                                static_cast<int>(*length), static_cast<int>(count));
+        }
         *length = count;
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
@@ -1044,7 +1099,7 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
 }
 
 DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
-                         DDS_DynamicDataMemberId id, bool wide, const char *function)
+                         DDS_DynamicDataMemberId id, bool wide, const char *function, bool loan = false)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -1056,7 +1111,7 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (*value != nullptr && size == nullptr) {
+    if (!loan && *value != nullptr && size == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
@@ -1088,6 +1143,14 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     static const DDS_Wchar emptyWide = 0;
     const void *text = !mv.nil ? mv.value : wide ? static_cast<const void *>(&emptyWide) : "";
     size_t needed = textUnits(text, wide) + 1;
+    if (loan) {
+        // The stored text itself, valid until the member changes.
+        *value = const_cast<void *>(text);
+        if (size != nullptr) {
+            *size = static_cast<DDS_UnsignedLong>(needed);
+        }
+        return DDS_RETCODE_OK;
+    }
     if (*value == nullptr) {
         *value = wide ? static_cast<void *>(DDS_Wstring_alloc(static_cast<DDS_UnsignedLong>(needed - 1)))
                       : static_cast<void *>(DDS_String_alloc(needed - 1));
@@ -1641,6 +1704,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         ZIZOInlineMemory_delete(self->_memoryManager);
     }
     destroyCopy(self);
+    delete static_cast<MemberIndexCache *>(self->_memberIndex);
     VOXOsapiHeap_freeStructure(self);
 }
 
@@ -2765,3 +2829,340 @@ DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, c
 {
     return fromReceived(self, buffer, length, true, __func__);
 }
+
+/* Value access beyond the native kinds: 8-bit integers (stored as octets), the signed-binding
+ * forms, sequences of primitives, the collection size, the discriminator's member, the sample
+ * summary and the engine's settings. */
+
+namespace {
+
+template <typename Seq, typename T>
+DDS_ReturnCode_t getIntoSeq(const DDS_DynamicData2 *self, Seq *seq, const char *name, DDS_DynamicDataMemberId id,
+                            DDS_TCKind kind, bool signedBinding, const char *function,
+                            T *(*buffer)(Seq *), DDS_Long (*length)(Seq *),
+                            DDS_Boolean (*ensure)(Seq *, DDS_Long, DDS_Long), DDS_Boolean (*setLength)(Seq *, DDS_Long))
+{
+    if (seq == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "seq");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_UnsignedLong count = static_cast<DDS_UnsignedLong>(length(seq));
+    DDS_ReturnCode_t rc = getCollection(self, buffer(seq), &count, name, id, kind, function, signedBinding, true);
+    if (rc == DDS_RETCODE_PRECONDITION_NOT_MET && count > static_cast<DDS_UnsignedLong>(length(seq))) {
+        // Too short: grow the sequence to the member's element count and read again.
+        if (count > 0x7FFFFFFFu || !ensure(seq, static_cast<DDS_Long>(count), static_cast<DDS_Long>(count))) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "sequence");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        rc = getCollection(self, buffer(seq), &count, name, id, kind, function, signedBinding, true);
+    }
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (!setLength(seq, static_cast<DDS_Long>(count))) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_SET_FAILURE_s, "sequence length");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+template <typename Seq, typename T>
+DDS_ReturnCode_t setFromSeq(DDS_DynamicData2 *self, const Seq *seq, const char *name, DDS_DynamicDataMemberId id,
+                            DDS_TCKind kind, bool signedBinding, const char *function, T *(*buffer)(Seq *),
+                            DDS_Long (*length)(Seq *))
+{
+    if (seq == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Seq *values = const_cast<Seq *>(seq);
+    return setCollection(self, name, id, kind, static_cast<DDS_UnsignedLong>(length(values)), buffer(values), function,
+                         signedBinding);
+}
+
+}  // namespace
+
+extern "C" {
+
+#define DDS_DYNAMIC_DATA2_SEQ_DEFINE(NAME, SEQ, KIND, SIGNED, SUFFIX) \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq##SUFFIX(const DDS_DynamicData2 *self, struct SEQ *seq, \
+                                                               const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id) \
+    { \
+        return getIntoSeq(self, seq, member_name, member_id, KIND, SIGNED, __func__, &SEQ##_get_contiguous_buffer, \
+                          &SEQ##_get_length, &SEQ##_ensure_length, &SEQ##_set_length); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq##SUFFIX(DDS_DynamicData2 *self, const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id, \
+                                                               const struct SEQ *value) \
+    { \
+        return setFromSeq(self, value, member_name, member_id, KIND, SIGNED, __func__, &SEQ##_get_contiguous_buffer, \
+                          &SEQ##_get_length); \
+    }
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(long, DDS_LongSeq, DDS_TK_LONG, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(short, DDS_ShortSeq, DDS_TK_SHORT, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(ulong, DDS_UnsignedLongSeq, DDS_TK_ULONG, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(ushort, DDS_UnsignedShortSeq, DDS_TK_USHORT, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(float, DDS_FloatSeq, DDS_TK_FLOAT, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(double, DDS_DoubleSeq, DDS_TK_DOUBLE, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(boolean, DDS_BooleanSeq, DDS_TK_BOOLEAN, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(char, DDS_CharSeq, DDS_TK_CHAR, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(octet, DDS_OctetSeq, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(longlong, DDS_LongLongSeq, DDS_TK_LONGLONG, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(ulonglong, DDS_UnsignedLongLongSeq, DDS_TK_ULONGLONG, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(longdouble, DDS_LongDoubleSeq, DDS_TK_LONGDOUBLE, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(wchar, DDS_WcharSeq, DDS_TK_WCHAR, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(int8, DDS_Int8Seq, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(uint8, DDS_UInt8Seq, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(long, DDS_LongSeq, DDS_TK_LONG, true, _java)
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(short, DDS_ShortSeq, DDS_TK_SHORT, true, _java)
+DDS_DYNAMIC_DATA2_SEQ_DEFINE(longlong, DDS_LongLongSeq, DDS_TK_LONGLONG, true, _java)
+#undef DDS_DYNAMIC_DATA2_SEQ_DEFINE
+
+// 8-bit integers are stored as octets: their bytes pass unchanged.
+#define DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(NAME, TYPE) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
+                                                 DDS_DynamicDataMemberId member_id, TYPE value) \
+    { \
+        return setPrimitive(self, member_name, member_id, DDS_TK_OCTET, &value, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, const char *member_name, \
+                                                 DDS_DynamicDataMemberId member_id) \
+    { \
+        return getPrimitive(self, value, member_name, member_id, DDS_TK_OCTET, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
+                                                       const TYPE *values) \
+    { \
+        return setCollection(self, member_name, member_id, DDS_TK_OCTET, length, values, __func__); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
+                                                       DDS_UnsignedLong *length, const char *member_name, \
+                                                       DDS_DynamicDataMemberId member_id) \
+    { \
+        return getCollection(self, values, length, member_name, member_id, DDS_TK_OCTET, __func__); \
+    }
+DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(int8, DDS_Int8)
+DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(uint8, DDS_UInt8)
+#undef DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE
+
+// The signed-binding forms: a signed value stands for the unsigned kind of its width, bit for bit.
+#define DDS_DYNAMIC_DATA2_JAVA_DEFINE(NAME, TYPE, KIND) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_java(DDS_DynamicData2 *self, const char *member_name, \
+                                                        DDS_DynamicDataMemberId member_id, TYPE value) \
+    { \
+        return setPrimitive(self, member_name, member_id, KIND, &value, __func__, true); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_java(const DDS_DynamicData2 *self, TYPE *value, \
+                                                        const char *member_name, DDS_DynamicDataMemberId member_id) \
+    { \
+        return getPrimitive(self, value, member_name, member_id, KIND, __func__, true); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array_java(DDS_DynamicData2 *self, const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id, \
+                                                              DDS_UnsignedLong length, const TYPE *values) \
+    { \
+        return setCollection(self, member_name, member_id, KIND, length, values, __func__, true); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array_java(const DDS_DynamicData2 *self, TYPE *values, \
+                                                              DDS_UnsignedLong *length, const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id) \
+    { \
+        return getCollection(self, values, length, member_name, member_id, KIND, __func__, true); \
+    }
+DDS_DYNAMIC_DATA2_JAVA_DEFINE(long, DDS_Long, DDS_TK_LONG)
+DDS_DYNAMIC_DATA2_JAVA_DEFINE(short, DDS_Short, DDS_TK_SHORT)
+DDS_DYNAMIC_DATA2_JAVA_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG)
+#undef DDS_DYNAMIC_DATA2_JAVA_DEFINE
+
+DDS_ReturnCode_t DDS_DynamicData2_get_wchar_array_java(const DDS_DynamicData2 *self, DDS_Wchar *values,
+                                                       DDS_UnsignedLong *length, const char *member_name,
+                                                       DDS_DynamicDataMemberId member_id)
+{
+    return getCollection(self, values, length, member_name, member_id, DDS_TK_WCHAR, __func__, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_loan_stringI(const DDS_DynamicData2 *self, const char **value,
+                                               DDS_UnsignedLong *size, const char *member_name,
+                                               DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(const_cast<char **>(value)), size, member_name, member_id, false,
+                   __func__, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_loan_wstringI(const DDS_DynamicData2 *self, const DDS_Wchar **value,
+                                                DDS_UnsignedLong *size, const char *member_name,
+                                                DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(const_cast<DDS_Wchar **>(value)), size, member_name, member_id,
+                   true, __func__, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_collection_size(const DDS_DynamicData2 *self, DDS_UnsignedLong *size,
+                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || size == nullptr || member_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (size == nullptr ? "length" : "member_name"));
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicDataMemberInfo info;
+    DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, &info, member_name, member_id);
+    if (rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (info.member_kind != DDS_TK_ARRAY && info.member_kind != DDS_TK_SEQUENCE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(info.member_kind), "DDS_TK_ARRAY or DDS_TK_SEQUENCE");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    *size = info.element_count;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_discriminator_info(const DDS_DynamicData2 *self,
+                                                         struct DDS_DynamicDataMemberInfo *info)
+{
+    if (self == nullptr || info == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "info");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_DynamicData2_get_type_kind(self) != DDS_TK_UNION) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(DDS_DynamicData2_get_type_kind(self)), "DDS_TK_UNION");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_DynamicData2_get_member_info_by_index(self, info, 0);
+}
+
+void DDS_DynamicData2_get_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataInfo *info_out)
+{
+    if (self == nullptr || info_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "info_out");
+        return;
+    }
+    if (self->_cdr == nullptr) {
+        info_out->member_count = static_cast<DDS_Long>(DDS_DynamicData2_get_member_count(self));
+    } else {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_GET_FAILURE_s, "member count");
+    }
+    info_out->stored_size = static_cast<DDS_Long>(DDS_DynamicData2_get_buffer_size(self));
+    info_out->info_kind = 1;
+    info_out->info_flag = DDS_BOOLEAN_TRUE;
+}
+
+DDS_UnsignedLong DDS_DynamicData2_get_member_representation_count(const DDS_DynamicData2 *, const char *,
+                                                                  DDS_DynamicDataMemberId)
+{
+    return 0;  // no member has more than its one representation
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_member_representation_info(const DDS_DynamicData2 *,
+                                                                 struct DDS_DynamicDataMemberInfo *, DDS_UnsignedLong,
+                                                                 const char *, DDS_DynamicDataMemberId)
+{
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_one_based_indexing(DDS_DynamicData2 *self, DDS_Boolean one_based)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    self->_property.one_based_indexing = one_based ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_string_encoding_kind(const DDS_DynamicData2 *self, DDS_Long *kind_out)
+{
+    if (kind_out == nullptr || self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         kind_out == nullptr ? "kind_out" : "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *kind_out = self->_property.string_encoding_kind;
+    return DDS_RETCODE_OK;
+}
+
+const DDS_TypeCode *DDS_DynamicData2_get_typecode_for_test(const DDS_DynamicData2 *self, DDS_Boolean user_type)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return user_type ? self->_userType : self->_type;
+}
+
+const struct VOXXCdrInterpreterPrograms *DDS_DynamicData2_get_programs_for_test(const DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return &self->_programs;
+}
+
+// Members are never held serialized inside a native sample: nothing to loan or hand out.
+char *DDS_DynamicData2_loan_serialized_bufferI(DDS_DynamicData2 *)
+{
+    return nullptr;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_serialized_member(DDS_DynamicData2 *)
+{
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_DynamicData2_is_native_format(const DDS_DynamicData2 *)
+{
+    return DDS_BOOLEAN_TRUE;
+}
+
+/* Interpreter plug-in callbacks: a nested value (structure, value type, array, union) gets its
+ * initial state; a union moved from one discriminator to another releases the old member first. */
+VOXBoolean DDS_DynamicData2Interpreter_initializeMember(void *value, struct VOXCdrTypeCode *type, void *,
+                                                        void *, void *)
+{
+    if (value == nullptr || type == nullptr) {
+        return VOX_FALSE;
+    }
+    initializeValue(type, static_cast<char *>(value), 0);
+    return VOX_TRUE;
+}
+
+VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCdrTypeCode *type,
+                                                       const DDS_Long *discriminators, void *context, void *)
+{
+    TC *u = resolve(type);
+    if (value == nullptr || u == nullptr || kindOf(u) != DDS_TK_UNION) {
+        return VOX_FALSE;
+    }
+    if (discriminators == nullptr) {
+        initializeValue(u, static_cast<char *>(value), 0);
+        return VOX_TRUE;
+    }
+    if (discriminators[0] == discriminators[1]) {
+        return VOX_TRUE;
+    }
+    VOXXCdrInterpreterPrograms programs;
+    std::memset(&programs, 0, sizeof programs);
+    if (!VOXXCdrInterpreterPrograms_initialize(&programs, u, nullptr, VOX_XCDR_PROGRAM_ALL)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_FINALIZE_FAILURE_s, "union member");
+        return VOX_FALSE;
+    }
+    VOXXCdrInterpreter_finalizeSample(&programs, value, static_cast<VOXXCdrProgramContext *>(context));
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+    char *v = static_cast<char *>(value);
+    std::memset(v, 0, u->_sampleAccessInfo->typeSize);
+    writeDiscriminator(u, v + u->_sampleAccessInfo->memberAccessInfos[0].offset, discriminators[1]);
+    const int32_t selected = selectedBy(u, discriminators[1]);
+    if (selected >= 0) {
+        initializeValue(u->_members[selected]._typeCode, v + branchOffset(u), 0);
+    }
+    return VOX_TRUE;
+}
+
+}  // extern "C"

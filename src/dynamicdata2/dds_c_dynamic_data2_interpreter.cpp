@@ -320,3 +320,46 @@ void DDS_DynamicData2Interpreter_finalizeSequence(void *container, uint32_t offs
 }
 
 }  // extern "C"
+
+extern "C" {
+
+#define DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(SUFFIX, SIZE) \
+    struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceMemberElementCount##SUFFIX( \
+            uint8_t *failed, void *container, uint32_t count, uint32_t offset, DDS_TypeCode *type, \
+            const DDS_TypeCodeMember *member, void *context) \
+    { \
+        return DDS_DynamicData2Interpreter_setSequenceMemberElementCount(failed, container, count, offset, type, \
+                                                                         member, context, SIZE); \
+    }
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(1Byte, 1)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(2Bytes, 2)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(4Bytes, 4)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(8Bytes, 8)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(16Bytes, 16)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(Pointers, 4)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE(Sequences, 16)
+#undef DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT_DEFINE
+
+struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceMemberElementCountNBytes(
+        uint8_t *failed, void *container, uint32_t count, uint32_t offset, DDS_TypeCode *type,
+        const DDS_TypeCodeMember *member, void *context)
+{
+    // The element stride is the sample size of the sequence's element type (aliases followed).
+    const DDS_TypeCode *element = type != nullptr ? type->_typeCode : nullptr;
+    for (int i = 0; element != nullptr && i < 100 &&
+                    (element->_kind & VOX_CDR_TYPECODE_KIND_MASK) == static_cast<uint32_t>(DDS_TK_ALIAS);
+         ++i) {
+        element = element->_typeCode;
+    }
+    if (element == nullptr || element->_sampleAccessInfo == nullptr || element->_sampleAccessInfo->typeSize == 0) {
+        if (failed != nullptr) {
+            *failed = 1;
+        }
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "sequence element size");
+        return VOX_XCDR_MEMBER_VALUE_NIL;
+    }
+    return DDS_DynamicData2Interpreter_setSequenceMemberElementCount(failed, container, count, offset, type, member,
+                                                                     context, element->_sampleAccessInfo->typeSize);
+}
+
+}  // extern "C"

@@ -137,3 +137,40 @@ void *DDS_DynamicData2SequenceMember_getReference(const struct DDS_DynamicData2S
 }
 
 }  // extern "C"
+
+extern "C" {
+
+DDS_Boolean DDS_DynamicData2SequenceMember_set(struct DDS_DynamicData2SequenceMember *self,
+                                               const struct ZIZOInlineMemory *manager, const void *values,
+                                               DDS_UnsignedLong count)
+{
+    if (count == 0) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    void *buffer = DDS_DynamicData2SequenceMember_getBuffer(self, manager);
+    // The element buffer must already hold the elements: nothing is written past its maximum.
+    if (buffer == nullptr || values == nullptr || count > self->maximum) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_SET_FAILURE_s, "sequence in Dynamic Data buffer");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memcpy(buffer, values, uint64_t {count} * self->member_size);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicData2SequenceMember_get(const struct DDS_DynamicData2SequenceMember *self,
+                                               const struct ZIZOInlineMemory *manager, void *values,
+                                               DDS_UnsignedLong count)
+{
+    if (count == 0) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    const void *buffer = DDS_DynamicData2SequenceMember_getBuffer(self, manager);
+    if (buffer == nullptr || values == nullptr || count > self->maximum) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "sequence in Dynamic Data buffer");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memcpy(values, buffer, uint64_t {count} * self->member_size);
+    return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"

@@ -70,7 +70,14 @@ DDS_FilterSampleInfo publicInfo(const DAVEFilterSampleInfo *core)
     return info;
 }
 
-void *compileWrapper(void *, void *data, const char *expression, const char *const *parameters, int32_t count,
+}  // namespace
+
+extern "C" {
+
+/* The functions of the core content-filter type: each calls the slot of the class's table that
+ * its name says, with the class's filter data first. */
+
+void *DDS_ContentFilter_compile_wrapperI(void *, void *data, const char *expression, const char *const *parameters, int32_t count,
                      const void *typeCode, const char *typeClassName, void *previous, int32_t *failure)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
@@ -97,7 +104,7 @@ void *compileWrapper(void *, void *data, const char *expression, const char *con
     return compiled;
 }
 
-void writerCompileWrapper(void *data, void *writerData, int32_t flags[2], const char *expression,
+void DDS_ContentFilter_writer_compile_wrapperI(void *data, void *writerData, int32_t flags[2], const char *expression,
                           const char *parameters, int32_t count, const void *typeCode, const char *typeClassName,
                           const uint8_t cookie[16], int32_t *failure)
 {
@@ -144,14 +151,14 @@ void writerCompileWrapper(void *data, void *writerData, int32_t flags[2], const 
     DDS_OctetSeq_finalize(&lent.value);
 }
 
-VOXBoolean evaluateWrapper(void *, void *data, void *compileData, const void *sample, const DAVEFilterSampleInfo *core)
+VOXBoolean DDS_ContentFilter_evaluate_wrapperI(void *, void *data, void *compileData, const void *sample, const DAVEFilterSampleInfo *core)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     const DDS_FilterSampleInfo info = publicInfo(core);
     return filter->filter.evaluate(filter->filter.filter_data, compileData, sample, &info) ? VOX_TRUE : VOX_FALSE;
 }
 
-VOXBoolean evaluateOnSerializedWrapper(void *, void *data, void *compileData, const void *sample,
+VOXBoolean DDS_ContentFilter_evaluate_on_serialize_wrapperI(void *, void *data, void *compileData, const void *sample,
                                        const DAVEFilterSampleInfo *core)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
@@ -163,7 +170,7 @@ VOXBoolean evaluateOnSerializedWrapper(void *, void *data, void *compileData, co
                                                                                                   : VOX_FALSE;
 }
 
-void *writerEvaluateWrapper(void *data, void *writerData, const void *sample, const DAVEFilterSampleInfo *core,
+void *DDS_ContentFilter_writer_evaluate_wrapperI(void *data, void *writerData, const void *sample, const DAVEFilterSampleInfo *core,
                             VOXBoolean serialized)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
@@ -178,13 +185,13 @@ void *writerEvaluateWrapper(void *data, void *writerData, const void *sample, co
                    : nullptr;
 }
 
-int32_t queryWrapper(void *, void *data, void *compileData)
+int32_t DDS_ContentFilter_query_wrapperI(void *, void *data, void *compileData)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     return filter->query != nullptr && filter->query(filter->filter.filter_data, compileData) ? 1 : 0;
 }
 
-void finalizeWrapper(void *, void *data, void *compileData)
+void DDS_ContentFilter_finalize_wrapperI(void *, void *data, void *compileData)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     if (filter->filter.finalize != nullptr) {
@@ -192,7 +199,7 @@ void finalizeWrapper(void *, void *data, void *compileData)
     }
 }
 
-void writerFinalizeWrapper(void *data, void *writerData, const uint8_t cookie[16])
+void DDS_ContentFilter_writer_finalize_wrapperI(void *data, void *writerData, const uint8_t cookie[16])
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     if (filter->filter.writer_finalize == nullptr) {
@@ -206,7 +213,7 @@ void writerFinalizeWrapper(void *data, void *writerData, const uint8_t cookie[16
     DDS_OctetSeq_finalize(&lent.value);
 }
 
-void *writerAttachWrapper(void *data, void *argument, int32_t *failure)
+void *DDS_ContentFilter_writer_attach_wrapperI(void *data, void *argument, int32_t *failure)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     void *writerData = nullptr;
@@ -215,13 +222,13 @@ void *writerAttachWrapper(void *data, void *argument, int32_t *failure)
     return writerData;
 }
 
-void writerDetachWrapper(void *data, void *writerData)
+void DDS_ContentFilter_writer_detach_wrapperI(void *data, void *writerData)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     filter->filter.writer_detach(filter->filter.filter_data, writerData);
 }
 
-void writerReturnLoanWrapper(void *data, void *writerData, void *cookies)
+void DDS_ContentFilter_writer_return_loan_wrapperI(void *data, void *writerData, void *cookies)
 {
     DDS_ContentFilterInternal *filter = internalOf(data);
     if (filter->filter.writer_return_loan != nullptr) {
@@ -230,9 +237,6 @@ void writerReturnLoanWrapper(void *data, void *writerData, void *cookies)
     }
 }
 
-}  // namespace
-
-extern "C" {
 
 void DDS_FilterSampleInfo_from_pres_filter_sample_info(DDS_FilterSampleInfo *self, const DAVEFilterSampleInfo *other)
 {
@@ -331,17 +335,17 @@ DDS_ReturnCode_t DDS_ContentFilter_register_filter(DDS_DomainParticipant *partic
     internal->query = query;
     const bool writer = filter->writer_attach != nullptr;
     const DAVEContentFilterType type = {
-            &compileWrapper,
-            &writerCompileWrapper,
-            &evaluateWrapper,
-            &writerEvaluateWrapper,
-            evaluate_on_serialized != nullptr ? &evaluateOnSerializedWrapper : nullptr,
-            &queryWrapper,
-            &finalizeWrapper,
-            &writerFinalizeWrapper,
-            writer ? &writerAttachWrapper : nullptr,
-            writer ? &writerDetachWrapper : nullptr,
-            &writerReturnLoanWrapper,
+            &DDS_ContentFilter_compile_wrapperI,
+            &DDS_ContentFilter_writer_compile_wrapperI,
+            &DDS_ContentFilter_evaluate_wrapperI,
+            &DDS_ContentFilter_writer_evaluate_wrapperI,
+            evaluate_on_serialized != nullptr ? &DDS_ContentFilter_evaluate_on_serialize_wrapperI : nullptr,
+            &DDS_ContentFilter_query_wrapperI,
+            &DDS_ContentFilter_finalize_wrapperI,
+            &DDS_ContentFilter_writer_finalize_wrapperI,
+            writer ? &DDS_ContentFilter_writer_attach_wrapperI : nullptr,
+            writer ? &DDS_ContentFilter_writer_detach_wrapperI : nullptr,
+            &DDS_ContentFilter_writer_return_loan_wrapperI,
             builtin ? 1 : 0,
             internal,
     };

@@ -13,6 +13,9 @@
 #include "dave/dave_topic.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "subscription/dds_c_subscription_impl.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
 
@@ -629,6 +632,33 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_disassociate_readerI(DDS_DomainPartici
                                                        presentation_reader, nullptr, worker)
                    ? DDS_RETCODE_OK
                    : DDS_RETCODE_ERROR;
+}
+
+void *DDS_ContentFilteredTopic_get_user_dataI(DDS_ContentFilteredTopic *self)
+{
+    return self != nullptr ? DDS_TopicDescription_get_user_objectI(&self->_description) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_reader(DDS_Subscriber *subscriber, DDS_TopicDescription *description,
+                                                           DDS_DataReader *reader)
+{
+    DDS_ContentFilteredTopic *filtered = description != nullptr ? DDS_ContentFilteredTopic_narrow(description) : nullptr;
+    DDS_DomainParticipant *participant = subscriber != nullptr ? DDS_Subscriber_get_participant(subscriber) : nullptr;
+    if (filtered == nullptr || participant == nullptr || reader == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_ContentFilteredTopic_associate_readerI(filtered, DDS_DataReader_get_presentation_readerI(reader),
+                                                      DDS_DomainParticipant_get_workerI(participant));
+}
+
+DDS_ReturnCode_t DDS_ContentFilteredTopic_disassociate_reader(DDS_Subscriber *subscriber, DDS_DataReader *reader)
+{
+    DDS_DomainParticipant *participant = subscriber != nullptr ? DDS_Subscriber_get_participant(subscriber) : nullptr;
+    if (participant == nullptr || reader == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_ContentFilteredTopic_disassociate_readerI(participant, DDS_DataReader_get_presentation_readerI(reader),
+                                                         DDS_DomainParticipant_get_workerI(participant));
 }
 
 }  // extern "C"

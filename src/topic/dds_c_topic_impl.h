@@ -178,6 +178,15 @@ DDSCDllExport DDS_Boolean DDS_ContentFilteredTopic_get_filter_typeI(DDS_ContentF
                                                                    struct DAVEContentFilterType *type);
 /* Readers of the topic (the subscriber calls these around a reader's life). reader: the core
  * reader. */
+/* The user-object area of a content-filtered topic's record. */
+DDSCDllExport void *DDS_ContentFilteredTopic_get_user_dataI(DDS_ContentFilteredTopic *self);
+/* A reader of the subscriber made for a content-filtered topic becomes one the topic filters for
+ * (the subscriber deletes it when that fails), and stops being one; OK or ERROR. */
+DDSCDllExport DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_reader(DDS_Subscriber *subscriber,
+                                                                        DDS_TopicDescription *description,
+                                                                        DDS_DataReader *reader);
+DDSCDllExport DDS_ReturnCode_t DDS_ContentFilteredTopic_disassociate_reader(DDS_Subscriber *subscriber,
+                                                                           DDS_DataReader *reader);
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilteredTopic_associate_readerI(DDS_ContentFilteredTopic *self,
                                                                          void *presentation_reader,
                                                                          struct ZIZOWorker *worker);
@@ -197,6 +206,36 @@ DDSCDllExport DDS_MultiTopic *DDS_MultiTopic_createI(DDS_DomainParticipant *part
 DDSCDllExport void DDS_MultiTopicImpl_deleteI(DDS_MultiTopic *self);
 
 /* ---- Filter registry ------------------------------------------------------------------------------ */
+
+/* The core content-filter type's functions over a registered class (filter-type data: its
+ * DDS_ContentFilterInternal): compile reports failure 0 (OK), 2 (BAD_PARAMETER from the class), 1
+ * (other) or -1 (no room for the parameters); the evaluate wrappers pass the sample information as
+ * a DDS_FilterSampleInfo; a wrapper whose slot is absent does nothing. */
+struct DAVEFilterSampleInfo;
+DDSCDllExport void *DDS_ContentFilter_compile_wrapperI(void *unused, void *data, const char *expression,
+                                                       const char *const *parameters, int32_t count,
+                                                       const void *typeCode, const char *typeClassName,
+                                                       void *previous, int32_t *failure);
+DDSCDllExport void DDS_ContentFilter_writer_compile_wrapperI(void *data, void *writerData, int32_t flags[2],
+                                                             const char *expression, const char *parameters,
+                                                             int32_t count, const void *typeCode,
+                                                             const char *typeClassName, const uint8_t cookie[16],
+                                                             int32_t *failure);
+DDSCDllExport VOXBoolean DDS_ContentFilter_evaluate_wrapperI(void *unused, void *data, void *compileData,
+                                                             const void *sample,
+                                                             const struct DAVEFilterSampleInfo *core);
+DDSCDllExport VOXBoolean DDS_ContentFilter_evaluate_on_serialize_wrapperI(void *unused, void *data,
+                                                                          void *compileData, const void *sample,
+                                                                          const struct DAVEFilterSampleInfo *core);
+DDSCDllExport void *DDS_ContentFilter_writer_evaluate_wrapperI(void *data, void *writerData, const void *sample,
+                                                               const struct DAVEFilterSampleInfo *core,
+                                                               VOXBoolean serialized);
+DDSCDllExport int32_t DDS_ContentFilter_query_wrapperI(void *unused, void *data, void *compileData);
+DDSCDllExport void DDS_ContentFilter_finalize_wrapperI(void *unused, void *data, void *compileData);
+DDSCDllExport void DDS_ContentFilter_writer_finalize_wrapperI(void *data, void *writerData, const uint8_t cookie[16]);
+DDSCDllExport void *DDS_ContentFilter_writer_attach_wrapperI(void *data, void *argument, int32_t *failure);
+DDSCDllExport void DDS_ContentFilter_writer_detach_wrapperI(void *data, void *writerData);
+DDSCDllExport void DDS_ContentFilter_writer_return_loan_wrapperI(void *data, void *writerData, void *cookies);
 
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilter_register_filter(
         DDS_DomainParticipant *participant, const char *name, const struct DDS_ContentFilter *filter,
@@ -247,6 +286,22 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_contentfilterI(
         DDS_ContentFilterQueryFunction query, DDS_Boolean builtin);
 /* Participant creation registers the builtin classes; destruction unregisters the application's
  * classes, then the builtin ones (releasing their filter data). */
+/* The builtin filter classes one by one (what register_builtin_filtersI runs in order): the SQL and
+ * string-match classes with generator settings from the participant QoS's properties (NULL: the
+ * participant's), the priority class, the replication class. Each sets the participant's flag of
+ * its class on success. */
+struct DDS_SqlFilterGeneratorQos;
+struct DDS_DomainParticipantQos;
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_initializeSqlGeneratorQos(
+        struct DDS_SqlFilterGeneratorQos *qos, DDS_DomainParticipant *self,
+        const struct DDS_DomainParticipantQos *participant_qos, struct ZIZOWorker *worker);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_sql_filterI(
+        DDS_DomainParticipant *self, const struct DDS_DomainParticipantQos *participant_qos, struct ZIZOWorker *worker);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_stringmatch_filterI(
+        DDS_DomainParticipant *self, const struct DDS_DomainParticipantQos *participant_qos, struct ZIZOWorker *worker);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_priority_filterI(DDS_DomainParticipant *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_sync_filterI(
+        DDS_DomainParticipant *self, const struct DDS_DomainParticipantQos *participant_qos, struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_register_builtin_filtersI(DDS_DomainParticipant *self,
                                                                               struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_unregister_all_content_filtersI(DDS_DomainParticipant *self);

@@ -3,6 +3,8 @@
 #ifndef redevadi_dynamicdata_dds_c_dynamic_data_h
 #define redevadi_dynamicdata_dds_c_dynamic_data_h
 
+#include <stdio.h>
+
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/typecode/dds_c_print_format.h"
@@ -48,9 +50,10 @@ DDSCDllExport DDS_Boolean DDS_DynamicData_copyEx(DDS_DynamicData *self, const DD
  * against the type and copied. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_cdr_buffer(DDS_DynamicData *self, const char *buffer,
                                                                DDS_UnsignedLong length);
-/* Renders the sample: with a text of at least its length + 1 bytes, writes it and gives OK; with a
- * NULL text sets *text_size to the length + 1 and gives OK; with a smaller text sets *text_size and
- * gives OUT_OF_RESOURCES. */
+/* Renders the sample into a caller's string: a text of *text_size bytes that holds the whole text
+ * gets it and OK (*text_size unchanged); otherwise *text_size receives the size needed (the
+ * terminator included) and the result is OK for a NULL text (a size query), OUT_OF_RESOURCES for a
+ * text too short. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format(
         const DDS_DynamicData *self, char *text, DDS_UnsignedLong *text_size, struct DDS_PrintFormat format);
 
@@ -85,6 +88,8 @@ DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(octet, DDS_Octet)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(longlong, DDS_LongLong)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(ulonglong, DDS_UnsignedLongLong)
 DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(wchar, DDS_Wchar)
+DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(int8, DDS_Int8)
+DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE(uint8, DDS_UInt8)
 #undef DDS_DYNAMIC_DATA_PUBLIC_PRIMITIVE
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_string(DDS_DynamicData *self, const char *member_name,
                                                           DDS_DynamicDataMemberId member_id, const char *value);
@@ -150,6 +155,157 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_engin
  * document does not name keep their values. Malformed JSON, a member the type does not have, a value
  * of the wrong JSON kind or outside the member's range: BAD_PARAMETER, and the sample is unchanged. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sample, const char *json);
+
+/* The formatter: the sample rendered in a print-format kind (DDS_PRINT_FORMAT_KIND_DEFAULT text,
+ * _XML, _JSON) or a caller's format, into a save context, a file or a caller's string; and filled
+ * from JSON. indent is the format's initial indentation level. */
+struct VOXXMLSaveContext;
+
+/* Settings of the JSON reader: bounded_data_property is the property of the samples it works on;
+ * other_data_property is not read. */
+struct DDS_DynamicDataJsonParserProperties_t {
+    struct DDS_DynamicDataProperty_t bounded_data_property;
+    struct DDS_DynamicDataProperty_t other_data_property;
+};
+typedef struct DDS_DynamicDataJsonParserProperties_t DDS_DynamicDataJsonParserProperties_t;
+/* Both records {0, -1, 1024, 1, 1, FALSE}. */
+extern DDSCDllVariable const struct DDS_DynamicDataJsonParserProperties_t DDS_DYNAMIC_DATA_JSON_PARSER_PROPERTIES_DEFAULT;
+
+/* Renders into dst with the format (BAD_PARAMETER for a NULL self or dst, or a format that
+ * DDS_PrintFormat_is_valid refuses). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_print_w_params(const DDS_DynamicData *self,
+                                                                       struct VOXXMLSaveContext *dst,
+                                                                       const struct DDS_PrintFormat *print_format);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_print_w_format(const DDS_DynamicData *self, FILE *fp,
+                                                                       DDS_Long indent,
+                                                                       DDS_PrintFormatKind format_kind);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_print(const DDS_DynamicData *self, FILE *fp, DDS_Long indent);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_print_xml(const DDS_DynamicData *self, FILE *fp,
+                                                                  DDS_Long indent);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_print_json(const DDS_DynamicData *self, FILE *fp,
+                                                                   DDS_Long indent);
+/* The string forms, with the size rules of DDS_DynamicDataFormatter_to_string_w_format. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string_w_format_kind(const DDS_DynamicData *self,
+                                                                                char *str, DDS_UnsignedLong *size,
+                                                                                DDS_Long indent,
+                                                                                DDS_PrintFormatKind format_kind);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_string(const DDS_DynamicData *self, char *str,
+                                                                  DDS_UnsignedLong *size, DDS_Long indent);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_xml(const DDS_DynamicData *self, char *str,
+                                                               DDS_UnsignedLong *size, DDS_Long indent);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_to_json(const DDS_DynamicData *self, char *str,
+                                                                DDS_UnsignedLong *size, DDS_Long indent);
+/* Fills the sample from `length` bytes of JSON text (as DDS_DynamicDataFormatter_from_json_engine);
+ * properties NULL: the default. A length of 0 gives PRECONDITION_NOT_MET. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_w_params(
+        DDS_DynamicData *self, const char *str, DDS_UnsignedLong length,
+        const struct DDS_DynamicDataJsonParserProperties_t *properties);
+
+/* Further operations of the handle: each as the engine operation of the same name
+ * (dds_c_dynamic_data2_engine.h) on the handle's engine. */
+#define DDS_DYNAMIC_DATA_PUBLIC_SEQ(NAME, SEQ) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_##NAME(DDS_DynamicData *self, struct SEQ *seq, \
+                                                              const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_##NAME(DDS_DynamicData *self, const char *member_name, \
+                                                              DDS_DynamicDataMemberId member_id, \
+                                                              const struct SEQ *value);
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(long_seq, DDS_LongSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(short_seq, DDS_ShortSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(ulong_seq, DDS_UnsignedLongSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(ushort_seq, DDS_UnsignedShortSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(float_seq, DDS_FloatSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(double_seq, DDS_DoubleSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(boolean_seq, DDS_BooleanSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(char_seq, DDS_CharSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(octet_seq, DDS_OctetSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(longlong_seq, DDS_LongLongSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(ulonglong_seq, DDS_UnsignedLongLongSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(longdouble_seq, DDS_LongDoubleSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(wchar_seq, DDS_WcharSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(int8_seq, DDS_Int8Seq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(uint8_seq, DDS_UInt8Seq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(long_seq_java, DDS_LongSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(short_seq_java, DDS_ShortSeq)
+DDS_DYNAMIC_DATA_PUBLIC_SEQ(longlong_seq_java, DDS_LongLongSeq)
+#undef DDS_DYNAMIC_DATA_PUBLIC_SEQ
+#define DDS_DYNAMIC_DATA_PUBLIC_JAVA(NAME, TYPE) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_##NAME##_java(DDS_DynamicData *self, const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id, TYPE value); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_java(DDS_DynamicData *self, TYPE *value, \
+                                                                     const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_##NAME##_array_java( \
+            DDS_DynamicData *self, const char *member_name, DDS_DynamicDataMemberId member_id, \
+            DDS_UnsignedLong length, const TYPE *array); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_##NAME##_array_java( \
+            DDS_DynamicData *self, TYPE *array, DDS_UnsignedLong *length, const char *member_name, \
+            DDS_DynamicDataMemberId member_id);
+DDS_DYNAMIC_DATA_PUBLIC_JAVA(long, DDS_Long)
+DDS_DYNAMIC_DATA_PUBLIC_JAVA(short, DDS_Short)
+DDS_DYNAMIC_DATA_PUBLIC_JAVA(longlong, DDS_LongLong)
+#undef DDS_DYNAMIC_DATA_PUBLIC_JAVA
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_wchar_array_java(DDS_DynamicData *self, DDS_Wchar *array,
+                                                                    DDS_UnsignedLong *length, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_longdouble(DDS_DynamicData *self, DDS_LongDouble *value,
+                                                              const char *member_name,
+                                                              DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_longdouble(DDS_DynamicData *self, const char *member_name,
+                                                              DDS_DynamicDataMemberId member_id, DDS_LongDouble value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_loan_stringI(DDS_DynamicData *self, const char **value,
+                                                            DDS_UnsignedLong *size, const char *member_name,
+                                                            DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_loan_wstringI(DDS_DynamicData *self, const DDS_Wchar **value,
+                                                             DDS_UnsignedLong *size, const char *member_name,
+                                                             DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_collection_size(DDS_DynamicData *self, DDS_UnsignedLong *size,
+                                                                   const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_discriminator_info(DDS_DynamicData *self,
+                                                                      struct DDS_DynamicDataMemberInfo *info);
+DDSCDllExport void DDS_DynamicData_get_info(DDS_DynamicData *self, struct DDS_DynamicDataInfo *info_out);
+DDSCDllExport DDS_Boolean DDS_DynamicData_member_exists_in_type(DDS_DynamicData *self, const char *member_name,
+                                                                DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_member_info_by_index(DDS_DynamicData *self,
+                                                                        struct DDS_DynamicDataMemberInfo *info,
+                                                                        DDS_UnsignedLong index);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_member_type(DDS_DynamicData *self, const DDS_TypeCode **type_out,
+                                                               const char *member_name,
+                                                               DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_is_member_key(DDS_DynamicData *self, DDS_Boolean *is_key_out,
+                                                             const char *member_name,
+                                                             DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_member_representation_count(DDS_DynamicData *self,
+                                                                               const char *member_name,
+                                                                               DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_member_representation_info(
+        DDS_DynamicData *self, struct DDS_DynamicDataMemberInfo *info, DDS_UnsignedLong representation_index,
+        const char *member_name, DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_clear_nonkey_members(DDS_DynamicData *self);
+/* The handle's type code (NULL for a handle without type) and its kind. */
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData_get_type(const DDS_DynamicData *self);
+DDSCDllExport DDS_TCKind DDS_DynamicData_get_type_kind(const DDS_DynamicData *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_one_based_indexing(DDS_DynamicData *self, DDS_Boolean one_based);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_string_encoding_kind(DDS_DynamicData *self, DDS_Long *kind_out);
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData_get_typecode_for_test(DDS_DynamicData *self,
+                                                                        DDS_Boolean user_type);
+DDSCDllExport const struct VOXXCdrInterpreterPrograms *DDS_DynamicData_get_programs_for_test(DDS_DynamicData *self);
+DDSCDllExport char *DDS_DynamicData_loan_serialized_bufferI(DDS_DynamicData *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_serialized_member(DDS_DynamicData *self);
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_native_format(DDS_DynamicData *self);
+/* The size of the sample's encoding in that encapsulation, without the 4-byte header; 0 when it
+ * cannot be serialized. */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_serialized_size(DDS_DynamicData *self,
+                                                                   DDS_UnsignedShort encapsulation_id);
+/* FALSE: samples are never transferred by reference (a NULL self is also logged). */
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_zero_copy_supported(const DDS_DynamicData *self);
+/* The handle's values become its engine's own (a CDR form read earlier is loaded and dropped). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_make_permanent(DDS_DynamicData *self);
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_hashcodeI(const DDS_DynamicData *self);
+/* Whether the handle is a view bound to a member of another sample or has one bound to it: never
+ * here (members are copied or reached by path), FALSE; a NULL sample is logged. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_bound(const DDS_DynamicData *self);
 
 DDS_EXTERN_C_END
 

@@ -14,6 +14,7 @@
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/typecode/dds_c_typecode.h"
+#include "redevadi/common/dds_c_primitive_sequences.h"
 #include "redevadi/dynamicdata2/dds_c_dynamic_data2.h"
 
 typedef struct DDS_DynamicData2 DDS_DynamicData2;
@@ -30,6 +31,17 @@ struct DDS_DynamicDataMemberInfo {
     DDS_UnsignedLong element_count;
     DDS_TCKind element_kind;
 };
+
+/* Summary of a sample: its member count, the bytes of value memory in use, and two fields that are
+ * always 1 and TRUE. */
+struct DDS_DynamicDataInfo {
+    DDS_Long member_count;
+    DDS_Long stored_size;
+    DDS_Long info_kind;
+    DDS_Boolean info_flag;
+};
+
+struct VOXXCdrInterpreterPrograms;
 
 DDS_EXTERN_C_BEGIN
 
@@ -221,6 +233,132 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_key_stream(const DDS_DynamicD
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_key_streamI(DDS_DynamicData2 *self, void *stream);
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *self, char *text,
                                                           DDS_UnsignedLong size);
+
+/* 8-bit integers, stored as octets (members of kind DDS_TK_OCTET). */
+#define DDS_DYNAMIC_DATA2_OCTET_ALIAS_ACCESSORS(NAME, TYPE) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id, TYPE value); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, \
+                                                               const char *member_name, \
+                                                               DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id, \
+                                                                     DDS_UnsignedLong length, const TYPE *values); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
+                                                                     DDS_UnsignedLong *length, \
+                                                                     const char *member_name, \
+                                                                     DDS_DynamicDataMemberId member_id);
+DDS_DYNAMIC_DATA2_OCTET_ALIAS_ACCESSORS(int8, DDS_Int8)
+DDS_DYNAMIC_DATA2_OCTET_ALIAS_ACCESSORS(uint8, DDS_UInt8)
+#undef DDS_DYNAMIC_DATA2_OCTET_ALIAS_ACCESSORS
+
+/* Signed-binding forms: as the plain accessors, and a signed value also stands for the unsigned
+ * member kind of its width (short: unsigned short, long: unsigned long, long long: unsigned long
+ * long), its bits unchanged. get_wchar_array_java is get_wchar_array. */
+#define DDS_DYNAMIC_DATA2_JAVA_ACCESSORS(NAME, TYPE) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_java(DDS_DynamicData2 *self, const char *member_name, \
+                                                                      DDS_DynamicDataMemberId member_id, TYPE value); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_java(const DDS_DynamicData2 *self, TYPE *value, \
+                                                                      const char *member_name, \
+                                                                      DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array_java( \
+            DDS_DynamicData2 *self, const char *member_name, DDS_DynamicDataMemberId member_id, \
+            DDS_UnsignedLong length, const TYPE *values); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array_java( \
+            const DDS_DynamicData2 *self, TYPE *values, DDS_UnsignedLong *length, const char *member_name, \
+            DDS_DynamicDataMemberId member_id);
+DDS_DYNAMIC_DATA2_JAVA_ACCESSORS(long, DDS_Long)
+DDS_DYNAMIC_DATA2_JAVA_ACCESSORS(short, DDS_Short)
+DDS_DYNAMIC_DATA2_JAVA_ACCESSORS(longlong, DDS_LongLong)
+#undef DDS_DYNAMIC_DATA2_JAVA_ACCESSORS
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_wchar_array_java(const DDS_DynamicData2 *self, DDS_Wchar *values,
+                                                                     DDS_UnsignedLong *length, const char *member_name,
+                                                                     DDS_DynamicDataMemberId member_id);
+
+/* Sequences and arrays of primitives through the typed sequences: get_K_seq leaves the sequence
+ * holding exactly the member's elements (grown as needed; NULL seq: BAD_PARAMETER), set_K_seq
+ * writes its elements as set_K_array does. */
+#define DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(NAME, SEQ) \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_seq(const DDS_DynamicData2 *self, struct SEQ *seq, \
+                                                                   const char *member_name, \
+                                                                   DDS_DynamicDataMemberId member_id); \
+    DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_seq(DDS_DynamicData2 *self, const char *member_name, \
+                                                                   DDS_DynamicDataMemberId member_id, \
+                                                                   const struct SEQ *value);
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(long, DDS_LongSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(short, DDS_ShortSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(ulong, DDS_UnsignedLongSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(ushort, DDS_UnsignedShortSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(float, DDS_FloatSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(double, DDS_DoubleSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(boolean, DDS_BooleanSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(char, DDS_CharSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(octet, DDS_OctetSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(longlong, DDS_LongLongSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(ulonglong, DDS_UnsignedLongLongSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(longdouble, DDS_LongDoubleSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(wchar, DDS_WcharSeq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(int8, DDS_Int8Seq)
+DDS_DYNAMIC_DATA2_SEQ_ACCESSORS(uint8, DDS_UInt8Seq)
+#undef DDS_DYNAMIC_DATA2_SEQ_ACCESSORS
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_long_seq_java(const DDS_DynamicData2 *self, struct DDS_LongSeq *seq,
+                                                                  const char *member_name,
+                                                                  DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_long_seq_java(DDS_DynamicData2 *self, const char *member_name,
+                                                                  DDS_DynamicDataMemberId member_id,
+                                                                  const struct DDS_LongSeq *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_short_seq_java(const DDS_DynamicData2 *self,
+                                                                   struct DDS_ShortSeq *seq, const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_short_seq_java(DDS_DynamicData2 *self, const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id,
+                                                                   const struct DDS_ShortSeq *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_longlong_seq_java(const DDS_DynamicData2 *self,
+                                                                      struct DDS_LongLongSeq *seq,
+                                                                      const char *member_name,
+                                                                      DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_longlong_seq_java(DDS_DynamicData2 *self, const char *member_name,
+                                                                      DDS_DynamicDataMemberId member_id,
+                                                                      const struct DDS_LongLongSeq *value);
+
+/* The stored text itself (not copied), valid until the member changes; *size (when given) its
+ * length with the terminator. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_loan_stringI(const DDS_DynamicData2 *self, const char **value,
+                                                             DDS_UnsignedLong *size, const char *member_name,
+                                                             DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_loan_wstringI(const DDS_DynamicData2 *self, const DDS_Wchar **value,
+                                                              DDS_UnsignedLong *size, const char *member_name,
+                                                              DDS_DynamicDataMemberId member_id);
+/* The element count of an array member or the length of a sequence member (named: a NULL name is
+ * refused); other kinds: ILLEGAL_OPERATION. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_collection_size(const DDS_DynamicData2 *self,
+                                                                    DDS_UnsignedLong *size, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id);
+/* The member information of the member the union's discriminator selects (ILLEGAL_OPERATION for a
+ * sample that is not a union; ERROR when none is selected). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_discriminator_info(const DDS_DynamicData2 *self,
+                                                                       struct DDS_DynamicDataMemberInfo *info);
+DDSCDllExport void DDS_DynamicData2_get_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataInfo *info_out);
+/* Members have one representation here: count 0, and the information call does nothing (OK). */
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData2_get_member_representation_count(const DDS_DynamicData2 *self,
+                                                                                const char *member_name,
+                                                                                DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_member_representation_info(
+        const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info, DDS_UnsignedLong representation_index,
+        const char *member_name, DDS_DynamicDataMemberId member_id);
+/* Indexes written in member paths count from 1 (TRUE) or 0. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_one_based_indexing(DDS_DynamicData2 *self, DDS_Boolean one_based);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_string_encoding_kind(const DDS_DynamicData2 *self,
+                                                                         DDS_Long *kind_out);
+/* The caller's type code (TRUE) or the engine's laid-out copy (FALSE); the engine's programs. */
+DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_typecode_for_test(const DDS_DynamicData2 *self,
+                                                                         DDS_Boolean user_type);
+DDSCDllExport const struct VOXXCdrInterpreterPrograms *DDS_DynamicData2_get_programs_for_test(
+        const DDS_DynamicData2 *self);
+/* A native sample holds no member in serialized form: NULL, OK (nothing done) and TRUE. */
+DDSCDllExport char *DDS_DynamicData2_loan_serialized_bufferI(DDS_DynamicData2 *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_serialized_member(DDS_DynamicData2 *self);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_is_native_format(const DDS_DynamicData2 *self);
 
 DDS_EXTERN_C_END
 

@@ -50,6 +50,33 @@ DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceM
 DDSCDllExport void DDS_DynamicData2Interpreter_finalizeSequence(
         void *container, uint32_t offset, const DDS_TypeCodeMember *member, VOXBoolean release, void *context);
 
+/* Element-count callbacks of sequences whose element size is fixed by the variant (Pointers: one
+ * 4-byte reference per string element; Sequences: one 16-byte sequence record per element; NBytes:
+ * the element type's sample size). */
+#define DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(SUFFIX) \
+    DDSCDllExport struct VOXXCdrMemberValue DDS_DynamicData2Interpreter_setSequenceMemberElementCount##SUFFIX( \
+            uint8_t *failed, void *container, uint32_t count, uint32_t offset, DDS_TypeCode *type, \
+            const DDS_TypeCodeMember *member, void *context);
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(1Byte)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(2Bytes)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(4Bytes)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(8Bytes)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(16Bytes)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(Pointers)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(Sequences)
+DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT(NBytes)
+#undef DDS_DYNAMIC_DATA2_ELEMENT_COUNT_VARIANT
+/* Type-plug-in initialize callbacks (the shape of VOXXCdrTypePlugin's initializeSampleWithTypeCode):
+ * a nested value gets its initial state; a union given the pair {current, wanted} discriminator
+ * releases its current member and selects the wanted one (equal values: nothing to do), without a
+ * pair it selects its initial member. context is the interpreter's program context. */
+DDSCDllExport VOXBoolean DDS_DynamicData2Interpreter_initializeMember(void *value, struct VOXCdrTypeCode *type,
+                                                                     void *reserved, void *context,
+                                                                     void *plugin_data);
+DDSCDllExport VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCdrTypeCode *type,
+                                                                    const DDS_Long *discriminators, void *context,
+                                                                    void *plugin_data);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -43,6 +43,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2SequenceMember_ensureLength(
 DDSCDllExport void *DDS_DynamicData2SequenceMember_getReference(
         const struct DDS_DynamicData2SequenceMember *self, const struct ZIZOInlineMemory *manager, DDS_Long index);
 
+/* Copies count elements (count x member_size bytes) from values into the element buffer, or from
+ * it into values; FALSE (logged) when count passes the maximum or there is no buffer. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2SequenceMember_set(struct DDS_DynamicData2SequenceMember *self,
+                                                             const struct ZIZOInlineMemory *manager,
+                                                             const void *values, DDS_UnsignedLong count);
+DDSCDllExport DDS_Boolean DDS_DynamicData2SequenceMember_get(const struct DDS_DynamicData2SequenceMember *self,
+                                                             const struct ZIZOInlineMemory *manager, void *values,
+                                                             DDS_UnsignedLong count);
+
 DDS_EXTERN_C_END
 
 #endif

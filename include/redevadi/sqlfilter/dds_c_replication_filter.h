@@ -104,6 +104,40 @@ DDSCDllExport DDS_Boolean DDS_Filter_ReplicationFilterPlugin_deserialize_from_cd
         struct DDS_Filter_ReplicationFilter *sample, const char *buffer, DDS_UnsignedLong length);
 
 /* The replication filter class. */
+/* Type codes of the four types (appendable structures, made on first use, kept for the process),
+ * the largest serialized sizes of a sample (0x7ffffbff when unbounded) and of its key (the types
+ * have none), and the text form of a replication filter sample in a print format (the size rules
+ * of DDS_DynamicDataFormatter_to_string_w_format). */
+struct DDS_PrintFormatProperty;
+#define DDS_FILTER_TYPE_CODE(T) \
+    DDSCDllExport DDS_TypeCode *T##_get_typecode(void); \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_sample_max_size( \
+            void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id, \
+            DDS_UnsignedLong current_alignment); \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size( \
+            void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id, \
+            DDS_UnsignedLong current_alignment); \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size_for_keyhash( \
+            void *endpoint_data, DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
+DDS_FILTER_TYPE_CODE(DDS_Filter_Guid)
+DDS_FILTER_TYPE_CODE(DDS_Filter_SeqNumber)
+DDS_FILTER_TYPE_CODE(DDS_Filter_SourceComponent)
+DDS_FILTER_TYPE_CODE(DDS_Filter_ReplicationFilter)
+#undef DDS_FILTER_TYPE_CODE
+/* Prints a sample as text: the description and a colon (or an empty line), then each member one
+ * level deeper; a NULL sample prints "NULL". */
+DDSCDllExport void DDS_Filter_GuidPluginSupport_print_data(const struct DDS_Filter_Guid *sample,
+                                                           const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_SeqNumberPluginSupport_print_data(const struct DDS_Filter_SeqNumber *sample,
+                                                                const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_SourceComponentPluginSupport_print_data(
+        const struct DDS_Filter_SourceComponent *sample, const char *description, DDS_UnsignedLong indent);
+DDSCDllExport void DDS_Filter_ReplicationFilterPluginSupport_print_data(
+        const struct DDS_Filter_ReplicationFilter *sample, const char *description, DDS_UnsignedLong indent);
+DDSCDllExport DDS_ReturnCode_t DDS_Filter_ReplicationFilterPlugin_data_to_string(
+        const struct DDS_Filter_ReplicationFilter *sample, char *str, DDS_UnsignedLong *str_size,
+        const struct DDS_PrintFormatProperty *property);
+
 extern DDSCDllVariable const char *const DDS_SYNCFILTER_NAME; /* "VEZArirOduzoz" */
 extern DDSCDllVariable const struct DDS_ContentFilter SYNC_FILTER_DEFAULT;
 
