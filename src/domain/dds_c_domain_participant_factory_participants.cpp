@@ -523,6 +523,10 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
         return nullptr;
     }
     DDS_DomainParticipantFactory_add_participantI(self);
+    /* The remote-endpoint-configuration listener as the factory has it now. */
+    for (int i = 0; i < 3; ++i) {
+        participant->remote_endpoint_config_listener[i] = self->remoteEndpointConfigListener.words[i];
+    }
     if (autoenable != nullptr) {
         *autoenable = self->qos.entity_factory.autoenable_created_entities;
     }
