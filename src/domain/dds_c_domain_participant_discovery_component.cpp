@@ -97,21 +97,17 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_getDnsTrackerPeriod(struct DDS_D
 int DDS_DomainParticipantDiscovery_resume_endpoint_discovery(struct DDS_DomainParticipantDiscovery *self,
                                                              const struct DAVEGuid *remote, struct ZIZOWorker *worker)
 {
-    /* Endpoint discovery runs with every discovered participant from the start: resuming it
-     * succeeds for a participant discovery knows, and is refused for one it does not. */
+    /* Endpoint discovery runs with every participant from the start and is never held back: for
+     * one discovery knows it runs already, and one it learns later gets it when it is found. The
+     * core refuses only while it runs no discovery (not enabled, or shut down). */
     DAVERemoteParticipantIterator *iterator = nullptr;
     int32_t count = 0;
-    if (remote == nullptr ||
+    if (remote == nullptr || self->participant == nullptr ||
         !DAVEParticipant_beginGetRemoteParticipants(self->participant, &iterator, &count, worker)) {
         return 1;
     }
-    bool found = false;
-    DAVERemoteParticipantInfo info;
-    while (!found && DAVEParticipant_getNextRemoteParticipant(self->participant, nullptr, iterator, &info, worker)) {
-        found = std::memcmp(info.guid.value, remote->value, 3 * sizeof(remote->value[0])) == 0;
-    }
     DAVEParticipant_endGetRemoteParticipants(self->participant, iterator, worker);
-    return found ? 0 : 1;
+    return 0;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainParticipantDiscovery *self,

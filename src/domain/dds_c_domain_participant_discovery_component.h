@@ -6,6 +6,7 @@
 #define redevadi_domain_dds_c_domain_participant_discovery_component_h
 
 #include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 
 struct DAVEGuid;
@@ -52,6 +53,14 @@ DDSCDllExport const struct DDS_DiscoveryQosPolicy *DDS_DomainParticipant_get_dis
  * index; none for a host name. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(
         DDS_DomainParticipant *self, struct DDS_LocatorSeq *locators, const char *descriptor);
+
+/* The listing behind get_discovered_participants and its two kin. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_getDiscoveredParticipantsWithParams(
+        DDS_DomainParticipant *self, struct DDS_InstanceHandleSeq *seq, DDS_Boolean by_subject_name,
+        const char *subject_name, DDS_Boolean partial);
+/* The local topic, publisher, subscriber, writer or reader of the key (no argument checks). */
+DDSCDllExport DDS_Entity *DDS_DomainParticipant_lookup_entityI(DDS_DomainParticipant *self,
+                                                              const struct DDS_BuiltinTopicKey_t *key);
 
 DDS_EXTERN_C_END
 

@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_builtin_types.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_qos_provider_impl.h"
 
@@ -768,9 +769,7 @@ DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFact
     if (key->value[3] == 0x1C1u) {
         return DDS_DomainParticipant_as_entity(participant);
     }
-    /* The entities inside the participant (topics, publishers, subscribers, writers, readers) are
-     * looked up here by their key once the participant lists them. */
-    return nullptr;
+    return DDS_DomainParticipant_lookup_entityI(participant, key);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,

@@ -112,6 +112,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_dns_tracker_polling_per
         DDS_DomainParticipant *self, const struct DDS_Duration_t *polling_period);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_dns_tracker_polling_period(
         DDS_DomainParticipant *self, struct DDS_Duration_t *polling_period);
+/* The local entity (topic, publisher, subscriber, data writer or data reader) whose builtin-topic
+ * key this is; NULL for a participant key, an unknown kind or no such entity. */
+DDSCDllExport struct DDS_EntityImpl *DDS_DomainParticipant_lookup_entity(DDS_DomainParticipant *self,
+                                                             const struct DDS_BuiltinTopicKey_t *key);
 
 DDS_EXTERN_C_END
 
