@@ -17,6 +17,7 @@
 #include "dave/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_publisher_impl.h"
@@ -303,6 +304,36 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
         *entities = fresh;
     }
     return result;
+}
+
+void DDS_DomainParticipant_set_builtin_entities_nullI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if (entities != nullptr) {
+        // Forgotten, not deleted (their owner deletes them); the type registrations stay.
+        BuiltinEntities fresh;
+        std::memcpy(fresh.typesRegistered, entities->typesRegistered, sizeof(fresh.typesRegistered));
+        *entities = fresh;
+    }
+}
+
+DDS_DataReader *DDS_DomainParticipant_get_builtin_datareaderI(DDS_DomainParticipant *self, const char *topic_name)
+{
+    if (self == nullptr || topic_name == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    for (int i = 0; entities != nullptr && i < 4; ++i) {
+        if (entities->topics[i] != nullptr && std::strcmp(kKinds[i].topic, topic_name) == 0) {
+            return entities->readers[i];
+        }
+    }
+    return nullptr;
 }
 
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)
