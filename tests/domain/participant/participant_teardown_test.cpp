@@ -42,3 +42,44 @@ TEST(ParticipantTeardown, BuiltinEntitiesDisableAndAccessors)
 }
 
 }  // namespace
+
+#include "dave/dave_service.h"
+#include "domain/dds_c_domain_participant_service_qos.h"
+
+namespace {
+
+TEST(ParticipantServiceComponent, QosIsFixedAndTheStatusListenerIsInstalled)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    qos.resource_limits.local_writer_allocation.max_count = 77;
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory, 45, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(participant, nullptr);
+
+    DDS_DomainParticipantQos read;
+    DDS_DomainParticipantQos_initialize(&read);
+    DDS_DomainParticipantService_get_qos(&participant->service, &read);
+    EXPECT_EQ(77, read.resource_limits.local_writer_allocation.max_count);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantService_set_qos(&participant->service, &read));
+    read.resource_limits.local_writer_allocation.initial_count += 1;  // the service grows by it
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_DomainParticipantService_set_qos(&participant->service, &read));
+    DDS_DomainParticipantQos_finalize(&read);
+    DDS_DomainParticipantQos_finalize(&qos);
+
+    int data = 0;
+    DAVEPsServiceStatusListener listener{};
+    listener.listenerData = &data;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantService_set_status_listener(&participant->service, &listener,
+                                                                              nullptr));
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantService_set_status_listener(&participant->service, nullptr,
+                                                                                 nullptr));
+    DDS_DomainParticipantService_unset_status_listener(&participant->service, nullptr);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
+}
+
+}  // namespace
