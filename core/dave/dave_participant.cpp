@@ -13,6 +13,7 @@
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_peers.h"
+#include "rtps/rtps_dns_tracker.h"
 #include "dave/dave_topic_impl.h"
 #include "dave/dave_transport_engine.h"
 #include "dave/dave_transport_settings.h"
@@ -605,6 +606,8 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             toMilliseconds(self->settings.maxInitialAnnouncementPeriod, config.initialAnnouncementPeriodMax));
     config.endpointDiscovery = self->settings.endpointDiscovery != 0;
     config.monitorInterfaces = self->settings.monitorInterfaces != 0;
+    config.dnsTrackerPollingPeriod =
+            toMilliseconds(self->settings.dnsTrackerPollingPeriod, std::chrono::milliseconds(0));
     return config;
 }
 
@@ -1404,7 +1407,7 @@ DAVEReturnCode_t DAVEParticipant_addPeer(DAVEParticipant *self, const char *desc
         return dave::addPeer(*self->engine, descriptor, locatorCount);
     }
     rtps::PeerDescriptor parsed;
-    if (!rtps::parsePeerDescriptor(descriptor, &parsed)) {
+    if (!rtps::parseHostPeerDescriptor(descriptor, nullptr) && !rtps::parsePeerDescriptor(descriptor, &parsed)) {
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
@@ -1434,6 +1437,78 @@ DAVEReturnCode_t DAVEParticipant_removePeer(DAVEParticipant *self, const char *d
     }
     self->initialPeers.erase(found);
     return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEParticipant_setDnsTrackerPeriod(DAVEParticipant *self, const VOXNtpTime *period)
+{
+    if (self == nullptr || period == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : "period");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_lock<std::shared_mutex> engineLock(self->engineMutex);
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->settings.dnsTrackerPollingPeriod = *period;
+    }
+    if (self->engine != nullptr) {
+        self->engine->setDnsTrackerPeriod(toMilliseconds(*period, std::chrono::milliseconds(0)));
+    }
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEParticipant_getDnsTrackerPeriod(DAVEParticipant *self, VOXNtpTime *period)
+{
+    if (self == nullptr || period == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", self == nullptr ? "self" : "period");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_lock<std::shared_mutex> engineLock(self->engineMutex);
+    std::chrono::milliseconds ms{0};
+    if (self->engine != nullptr) {
+        ms = self->engine->dnsTrackerPeriod();
+    } else {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        ms = toMilliseconds(self->settings.dnsTrackerPollingPeriod, std::chrono::milliseconds(0));
+    }
+    if (ms.count() <= 0) {
+        *period = VOX_NTP_TIME_INFINITE;
+    } else {
+        period->sec = static_cast<int64_t>(ms.count() / 1000);
+        period->frac = static_cast<uint32_t>(((ms.count() % 1000) << 32) / 1000);
+        /* The fraction was rounded down: one more unit gives back the milliseconds set. */
+        if (ms.count() % 1000 != 0) {
+            period->frac += 1;
+        }
+    }
+    return DAVE_RETCODE_OK;
+}
+
+int32_t DAVEParticipant_getAnnouncementDestinations(DAVEParticipant *self, int32_t maximum, int32_t *kinds,
+                                                   uint32_t *ports, uint8_t (*addresses)[16])
+{
+    if (self == nullptr) {
+        return -1;
+    }
+    std::shared_lock<std::shared_mutex> engineLock(self->engineMutex);
+    if (self->engine == nullptr) {
+        return -1;
+    }
+    const std::vector<netio::Locator> destinations = self->engine->announcementDestinations();
+    const int32_t count = static_cast<int32_t>(std::min<std::size_t>(destinations.size(), INT32_MAX));
+    for (int32_t i = 0; i < count && i < maximum; ++i) {
+        if (kinds != nullptr) {
+            kinds[i] = destinations[static_cast<std::size_t>(i)].kind;
+        }
+        if (ports != nullptr) {
+            ports[i] = destinations[static_cast<std::size_t>(i)].port;
+        }
+        if (addresses != nullptr) {
+            std::memcpy(addresses[i], destinations[static_cast<std::size_t>(i)].address.data(), 16);
+        }
+    }
+    return count;
 }
 
 int32_t DAVEParticipant_getPeerCount(DAVEParticipant *self)

@@ -121,6 +121,9 @@ struct DAVEParticipantSettings {
      * once, the others each after a random pause between the initial bounds (0: the engine's
      * default, two; negative: none). */
     int32_t newRemoteParticipantAnnouncements;
+    /* How often peers given by host name are resolved again on the DNS tracker's thread (zero or
+     * infinite: each name once). */
+    struct VOXNtpTime dnsTrackerPollingPeriod;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
@@ -390,6 +393,20 @@ VOXDllExport DAVEReturnCode_t DAVEParticipant_addPeer(struct DAVEParticipant *se
  * initial peers); once enabled, remote participants reached only through it are forgotten. */
 VOXDllExport DAVEReturnCode_t DAVEParticipant_removePeer(struct DAVEParticipant *self, const char *descriptor,
                                                          struct ZIZOWorker *worker);
+/* The DNS tracker's polling period (see DAVEParticipantSettings): before enabling the setting the
+ * engine starts with, afterwards the running tracker's. Zero or infinite: no polling. The getter
+ * gives VOX_NTP_TIME_INFINITE for no polling. */
+VOXDllExport DAVEReturnCode_t DAVEParticipant_setDnsTrackerPeriod(struct DAVEParticipant *self,
+                                                                  const struct VOXNtpTime *period);
+VOXDllExport DAVEReturnCode_t DAVEParticipant_getDnsTrackerPeriod(struct DAVEParticipant *self,
+                                                                  struct VOXNtpTime *period);
+/* The announcement destinations of the enabled participant: their count, and up to `maximum` of
+ * them copied to `kinds`, `ports` and `addresses` (16 octets each; any may be NULL with maximum
+ * 0). -1 before enabling. */
+VOXDllExport int32_t DAVEParticipant_getAnnouncementDestinations(struct DAVEParticipant *self, int32_t maximum,
+                                                                 int32_t *kinds, uint32_t *ports,
+                                                                 uint8_t (*addresses)[16]);
+
 /* Number of initial peers (those given at creation and added before enabling). */
 VOXDllExport int32_t DAVEParticipant_getPeerCount(struct DAVEParticipant *self);
 

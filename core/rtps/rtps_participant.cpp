@@ -1,4 +1,5 @@
 #include "rtps/rtps_participant.h"
+#include "rtps/rtps_dns_tracker.h"
 
 #include <unistd.h>
 
@@ -183,6 +184,7 @@ public:
          * listener or the event thread when they are destroyed. An endpoint's last reference
          * may have been taken by a callback that was running (an event-thread heartbeat); once
          * closed, the endpoint can be destroyed wherever that reference goes. */
+        dnsTracker_.reset();        // no peer is added or removed by name from here on
         interfaceMonitor_.reset();  // no interface change is reported from here on
         receivers_.clear();  // stops the receive threads
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
@@ -245,12 +247,21 @@ public:
         }
         filterUserLocators(&userUnicast_);
         openMulticast();
+        std::vector<std::string> namedPeers;
         for (const auto &text : config_.initialPeers) {
+            if (parseHostPeerDescriptor(text, nullptr)) {
+                namedPeers.push_back(text);  // resolved on the DNS tracker's thread
+                continue;
+            }
             PeerDescriptor peer;
             if (parsePeerDescriptor(text, &peer)) {
                 addPeerLocators(peer);
             }
         }
+        dnsTracker_ = std::make_unique<DnsTracker>(
+                [this](const std::string &numeric) { (void) addNumericPeer(numeric); },
+                [this](const std::string &numeric) { (void) removeNumericPeer(numeric); },
+                config_.dnsTrackerPollingPeriod, config_.eventThread);
         if (config_.monitorInterfaces && listener_ != nullptr) {
             /* Without the monitor the participant still runs; changes just go unreported. */
             interfaceMonitor_ = netio::InterfaceMonitor::create(
@@ -291,6 +302,9 @@ public:
             return Clock::now() + config_.leaseCheckPeriod;
         });
         livelinessEvent_ = event_->schedule(Clock::now(), [this] { return assertAutomaticLiveliness(); });
+        for (const std::string &text : namedPeers) {
+            (void) dnsTracker_->add(text);
+        }
         return true;
     }
 
@@ -1146,7 +1160,53 @@ private:
     }
 
 public:
+    /* A descriptor naming its peer by host name goes to the DNS tracker, which adds the address it
+     * resolves to (0 locators now); its participant-index part is checked here. */
     int addPeer(const std::string &descriptor)
+    {
+        HostPeerDescriptor named;
+        if (parseHostPeerDescriptor(descriptor, &named)) {
+            PeerDescriptor check;
+            const std::string probe = (named.indexPart.empty() ? std::string() : named.indexPart + "@") +
+                                      named.scheme + (named.v6 ? "[::1]" : "127.0.0.1");
+            if (!parsePeerDescriptor(probe, &check) || dnsTracker_ == nullptr || !dnsTracker_->add(descriptor)) {
+                return -1;
+            }
+            return 0;
+        }
+        return addNumericPeer(descriptor);
+    }
+
+    int removePeer(const std::string &descriptor)
+    {
+        if (parseHostPeerDescriptor(descriptor, nullptr)) {
+            return dnsTracker_ != nullptr && dnsTracker_->remove(descriptor) ? 0 : -1;
+        }
+        return removeNumericPeer(descriptor);
+    }
+
+    void setDnsTrackerPeriod(std::chrono::milliseconds period)
+    {
+        config_.dnsTrackerPollingPeriod = period;
+        if (dnsTracker_ != nullptr) {
+            dnsTracker_->setPeriod(period);
+        }
+    }
+
+    std::chrono::milliseconds dnsTrackerPeriod() const
+    {
+        return dnsTracker_ != nullptr ? dnsTracker_->period() : config_.dnsTrackerPollingPeriod;
+    }
+
+    uint64_t dnsTrackerPolls() const { return dnsTracker_ != nullptr ? dnsTracker_->pollCount() : 0; }
+
+    std::vector<netio::Locator> announcementDestinations() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return announcementDestinations_;
+    }
+
+    int addNumericPeer(const std::string &descriptor)
     {
         PeerDescriptor peer;
         if (!parsePeerDescriptor(descriptor, &peer)) {
@@ -1169,7 +1229,7 @@ public:
         return static_cast<int>(added.size());
     }
 
-    int removePeer(const std::string &descriptor)
+    int removeNumericPeer(const std::string &descriptor)
     {
         PeerDescriptor peer;
         if (!parsePeerDescriptor(descriptor, &peer)) {
@@ -1733,6 +1793,7 @@ private:
     std::unique_ptr<disc::EndpointDiscovery> sedp_;
     std::atomic<bool> ready_{false};
     std::unique_ptr<netio::InterfaceMonitor> interfaceMonitor_;
+    std::unique_ptr<DnsTracker> dnsTracker_;
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
     int32_t initialAnnouncementsLeft_ = 0;  // event thread
@@ -1827,6 +1888,10 @@ Participant::CorruptionStatistics Participant::corruptionStatistics(bool clear)
 void Participant::announce() { impl_->announce(nullptr); }
 int Participant::addPeer(const std::string &descriptor) { return impl_->addPeer(descriptor); }
 int Participant::removePeer(const std::string &descriptor) { return impl_->removePeer(descriptor); }
+void Participant::setDnsTrackerPeriod(std::chrono::milliseconds period) { impl_->setDnsTrackerPeriod(period); }
+std::chrono::milliseconds Participant::dnsTrackerPeriod() const { return impl_->dnsTrackerPeriod(); }
+uint64_t Participant::dnsTrackerPolls() const { return impl_->dnsTrackerPolls(); }
+std::vector<netio::Locator> Participant::announcementDestinations() const { return impl_->announcementDestinations(); }
 bool Participant::ignoreParticipant(const GuidPrefix &prefix) { return impl_->ignoreParticipant(prefix); }
 bool Participant::isParticipantIgnored(const GuidPrefix &prefix) const { return impl_->ignoredSource(prefix); }
 bool Participant::ignoreEndpoint(const Guid &guid) { return impl_->ignoreEndpoint(guid); }

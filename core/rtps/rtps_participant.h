@@ -55,6 +55,9 @@ struct ParticipantConfig {
     std::string multicastAddressV6 = "ff02::1";
     /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
     std::vector<std::string> initialPeers;
+    /* How often peers given by host name are resolved again (rtps_dns_tracker.h); zero: each is
+     * resolved once, when it is added. */
+    std::chrono::milliseconds dnsTrackerPollingPeriod{0};
     VOXNtpTime leaseDuration{100, 0};
     std::chrono::milliseconds announcementPeriod{3000};
     /* Announcements a newly enabled participant sends before it falls back to announcementPeriod:
@@ -193,6 +196,15 @@ public:
      * each is reported lost, not expired. It comes back if it announces itself again. The number
      * of locators removed, or -1 for a malformed descriptor (logged). */
     int removePeer(const std::string &descriptor);
+    /* Peers given by host name ("peerhost", "1@udpv4://peerhost") are resolved on the DNS
+     * tracker's thread, never on the caller's, and again every polling period (zero: only once);
+     * addPeer then returns 0 and the resolved address is added when it is known. */
+    void setDnsTrackerPeriod(std::chrono::milliseconds period);
+    std::chrono::milliseconds dnsTrackerPeriod() const;
+    /* Polls of every name the tracker has made (tests). */
+    uint64_t dnsTrackerPolls() const;
+    /* The locators the participant announces itself to (peers and multicast). */
+    std::vector<netio::Locator> announcementDestinations() const;
     /* Ignores a remote participant from now on: everything it sends (announcements, discovery,
      * data, heartbeats, acknowledgments) is dropped on receipt, and it is forgotten as if it had
      * left (its endpoints unmatched, reported lost, not expired), so it is never discovered

@@ -122,6 +122,7 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
         self->tssFactory = nullptr;
         VOXOsapiThread_deleteTssFactory(factory);
     }
+    DDS_DomainParticipantGlobals_clearFactoryListI(self);
     if (self->appIdGenerator != nullptr) {
         DDS_RtpsAppIdGenerator *generator = self->appIdGenerator;
         self->appIdGenerator = nullptr;

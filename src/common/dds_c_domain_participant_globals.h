@@ -11,6 +11,7 @@
 
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_status.h"
+#include "zizo/zizo_inline_list.h"
 #include "zizo/zizo_worker.h"
 
 struct VOXOsapiSemaphore;
@@ -38,6 +39,9 @@ struct DDS_DomainParticipantGlobals {
     struct DDS_RtpsAppIdGenerator *appIdGenerator;         /* GUID prefixes of this process */
     struct VOXOsapiTssFactory *tssFactory;                 /* per-thread storage: activity contexts */
     DDS_Boolean contextSupportEnabled;                     /* activity contexts are kept per thread */
+    /* The participant factories holding the globals: nodes whose user data is the factory;
+     * guarded by the process global lock (factories are made and deleted under it). */
+    struct ZIZOInlineList factoryList;
 };
 
 /* The process-wide singleton that holds one reference on the globals and goes together with their
@@ -102,6 +106,20 @@ DDSCDllExport void DDS_DomainParticipantGlobals_set_teardown_hookI(DDS_DomainPar
 /* The process's GUID-prefix generator (NULL while the globals are not built). */
 DDSCDllExport struct DDS_RtpsAppIdGenerator *DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
         struct DDS_DomainParticipantGlobals *self);
+
+/* The factory list: adding a NULL factory does nothing and gives 0; 1 when no node could be
+ * had. Removing unlinks and frees the factory's node (a factory not in the list: nothing). */
+DDSCDllExport int DDS_DomainParticipantGlobals_addFactoryToList(struct DDS_DomainParticipantGlobals *self,
+                                                                void *factory);
+DDSCDllExport void DDS_DomainParticipantGlobals_deleteFactoryFromList(struct DDS_DomainParticipantGlobals *self,
+                                                                      void *factory);
+DDSCDllExport struct ZIZOInlineList *DDS_DomainParticipantGlobals_getParticipantFactoryList(void);
+/* Unlinks and frees every node (the globals' teardown). */
+DDSCDllExport void DDS_DomainParticipantGlobals_clearFactoryListI(struct DDS_DomainParticipantGlobals *self);
+
+/* Whether the destructors of thread-specific storage run when a thread ends (any non-zero value
+ * is TRUE): a thread's worker is then released when the thread ends. */
+DDSCDllExport void KOVA_Config_enable_automatic_tss_cleanup(DDS_Boolean enable);
 
 DDS_EXTERN_C_END
 

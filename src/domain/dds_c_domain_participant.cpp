@@ -11,6 +11,7 @@
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_qos_provider_impl.h"
@@ -981,7 +982,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                          "presentation participant (wakeup)");
     }
-    result = DDS_DomainParticipantService_prefinalize(&self->service, worker);
+    result = DDS_DomainParticipant_prefinalizeI(self, worker);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "DDS participant (prefinalize)");
         return result;
@@ -999,9 +1000,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
     }
-    DDS_DomainParticipantService_finalize(&self->service, worker);
+    (void) DDS_DomainParticipant_finalizeI(self, worker);
     DDS_DomainParticipant_free_builtin_entitiesI(self);
-    self->globals = nullptr;
     DDS_DomainParticipantFlowControllers_finalize(&self->flow_controllers);
     freeRecordStrings(self);
     /* The record ends here. */

@@ -17,6 +17,7 @@
 #include "dave/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_publisher_impl.h"
@@ -478,6 +479,38 @@ DDS_Builtin *DDS_DomainParticipant_get_builtinI(DDS_DomainParticipant *self)
         self->builtin = entities;
     }
     return &entities->record;
+}
+
+void DDS_DomainParticipant_set_builtin_entities_nullI(DDS_DomainParticipant *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    if (entities != nullptr) {
+        // Forgotten, not deleted (their owner deletes them); the type registrations stay.
+        for (int i = 0; i < 4; ++i) {
+            entities->topic(i) = nullptr;
+            entities->setReader(i, nullptr);
+        }
+        entities->record.builtin_subscriber = nullptr;
+    }
+}
+
+DDS_DataReader *DDS_DomainParticipant_get_builtin_datareaderI(DDS_DomainParticipant *self, const char *topic_name)
+{
+    if (self == nullptr || topic_name == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    for (int i = 0; entities != nullptr && i < 4; ++i) {
+        if (entities->topic(i) != nullptr && std::strcmp(kKinds[i].topic, topic_name) == 0) {
+            return entities->reader(i);
+        }
+    }
+    return nullptr;
 }
 
 void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)

@@ -3,6 +3,7 @@
  * participant's QoS operations report and guard. Liveliness and locator ping are the core's
  * channels of the same names, made, enabled, shut down and deleted here. */
 #include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 
 #include <cstring>
 
@@ -16,11 +17,15 @@ extern "C" {
 
 // ---- Discovery --------------------------------------------------------------------------------------
 
-DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(DDS_DomainParticipantDiscovery *self, DDS_Long,
-                                                          DDS_DomainParticipant *,
+DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(DDS_DomainParticipantDiscovery *self, DDS_Long domain_id,
+                                                          DDS_DomainParticipant *participant,
                                                           const DDS_DomainParticipantQos *qos, ZIZOWorker *)
 {
     std::memset(self, 0, sizeof(*self));
+    self->domain_id = domain_id;
+    self->participant = participant != nullptr ? participant->presentation.participant : nullptr;
+    self->dns_tracker_active = DDS_DomainParticipantDiscovery_is_finite_dns_periodI(
+            &qos->discovery_config.dns_tracker_polling_period);
     DDS_DiscoveryConfigQosPolicy_initialize(&self->discovery_config);
     self->initialized = DDS_BOOLEAN_TRUE;
     if (DDS_DiscoveryConfigQosPolicy_copy(&self->discovery_config, &qos->discovery_config) == nullptr) {

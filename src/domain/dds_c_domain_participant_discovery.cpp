@@ -16,6 +16,12 @@
 #include "domain/dds_c_handle_guid.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
+#include "redevadi/publication/dds_c_data_writer.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/subscription/dds_c_datareader.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
@@ -123,52 +129,6 @@ DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return readyToQuery(self, Legal::kAtTable, worker);
-}
-
-DDS_ReturnCode_t discoveredParticipants(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq,
-                                        bool bySubjectName, const char *subjectName, bool partial)
-{
-    ZIZOWorker *worker = nullptr;
-    DDS_ReturnCode_t result = listingPrologue(self, seq, "participant_handles", &worker);
-    if (result != DDS_RETCODE_OK) {
-        return result;
-    }
-    DAVEParticipant *core = self->presentation.participant;
-    DAVERemoteParticipantIterator *iterator = nullptr;
-    int32_t count = 0;
-    if (!DAVEParticipant_beginGetRemoteParticipants(core, &iterator, &count, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetRemoteParticipants");
-        return DDS_RETCODE_ERROR;
-    }
-    result = fillHandles(seq, count, "remoteParticipantCount", [&](DDS_InstanceHandle_t *handle) {
-        DAVERemoteParticipantInfo remote{};
-        for (;;) {
-            if (!DAVEParticipant_getNextRemoteParticipant(core, nullptr, iterator, &remote, worker)) {
-                return 0;
-            }
-            /* The engine keeps a remote participant only once its announcement is whole: every
-             * one it lists is complete, none partial. */
-            if (partial) {
-                continue;
-            }
-            /* Without authentication no participant has a subject name to compare. */
-            if (bySubjectName) {
-                continue;
-            }
-            *handle = handleOfGuid(remote.guid);
-            handle->value[12] = 0x00;
-            handle->value[13] = 0x00;
-            handle->value[14] = 0x01;
-            handle->value[15] = 0xC1;
-            return 1;
-        }
-    });
-    (void)subjectName;
-    if (!DAVEParticipant_endGetRemoteParticipants(core, iterator, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_endGetRemoteParticipants");
-        result = DDS_RETCODE_ERROR;
-    }
-    return result;
 }
 
 DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq, DDS_Boolean selector,
@@ -343,23 +303,164 @@ DDS_ReturnCode_t renderParticipant(void *context, char *buffer, uint64_t *length
 
 extern "C" {
 
+DDS_ReturnCode_t DDS_DomainParticipant_getDiscoveredParticipantsWithParams(DDS_DomainParticipant *self,
+                                                                        DDS_InstanceHandleSeq *seq,
+                                                                        DDS_Boolean bySubjectName,
+                                                                        const char *subjectName, DDS_Boolean partial)
+{
+    ZIZOWorker *worker = nullptr;
+    DDS_ReturnCode_t result = listingPrologue(self, seq, "participant_handles", &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVEParticipant *core = self->presentation.participant;
+    DAVERemoteParticipantIterator *iterator = nullptr;
+    int32_t count = 0;
+    if (!DAVEParticipant_beginGetRemoteParticipants(core, &iterator, &count, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetRemoteParticipants");
+        return DDS_RETCODE_ERROR;
+    }
+    result = fillHandles(seq, count, "remoteParticipantCount", [&](DDS_InstanceHandle_t *handle) {
+        DAVERemoteParticipantInfo remote{};
+        for (;;) {
+            if (!DAVEParticipant_getNextRemoteParticipant(core, nullptr, iterator, &remote, worker)) {
+                return 0;
+            }
+            /* The engine keeps a remote participant only once its announcement is whole: every
+             * one it lists is complete, none partial. */
+            if (partial) {
+                continue;
+            }
+            /* Without authentication no participant has a subject name to compare. */
+            if (bySubjectName) {
+                continue;
+            }
+            *handle = handleOfGuid(remote.guid);
+            handle->value[12] = 0x00;
+            handle->value[13] = 0x00;
+            handle->value[14] = 0x01;
+            handle->value[15] = 0xC1;
+            return 1;
+        }
+    });
+    (void)subjectName;
+    if (!DAVEParticipant_endGetRemoteParticipants(core, iterator, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_endGetRemoteParticipants");
+        result = DDS_RETCODE_ERROR;
+    }
+    return result;
+}
+
+
+DDS_Entity *DDS_DomainParticipant_lookup_entityI(DDS_DomainParticipant *self, const DDS_BuiltinTopicKey_t *key)
+{
+    /* The GUID's entity kind (low octet of its last word) says what to look among: participants
+     * and unknown kinds are not looked up. */
+    const DDS_UnsignedLong kind = key->value[3] & 0xFFu;
+    const bool topic = kind == 0x0Au;
+    const bool group = kind == 0x08u || kind == 0x09u || kind == 0xC8u || kind == 0xC9u;
+    const bool writer = kind == 0x02u || kind == 0x03u || kind == 0xC2u || kind == 0xC3u;
+    const bool reader = kind == 0x04u || kind == 0x07u || kind == 0xC4u || kind == 0xC7u;
+    if (key->value[3] == kParticipantEntityId || !(topic || group || writer || reader)) {
+        return nullptr;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (!legalAtEntity(self, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return nullptr;
+    }
+    DAVEGuid guid{};
+    std::memcpy(guid.value, key->value, sizeof(guid.value));
+    const DDS_InstanceHandle_t wanted = handleOfGuid(guid);
+    const auto matches = [&](DDS_Entity *entity) {
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(entity);
+        return DDS_InstanceHandle_equals(&handle, &wanted) != DDS_BOOLEAN_FALSE;
+    };
+    DDS_Entity *found = nullptr;
+    if (topic) {
+        DDS_TopicSeq topics = DDS_SEQUENCE_INITIALIZER;
+        if (DDS_DomainParticipant_get_topics(self, &topics) == DDS_RETCODE_OK) {
+            for (DDS_Long i = 0; found == nullptr && i < DDS_TopicSeq_get_length(&topics); ++i) {
+                DDS_Entity *entity = DDS_Topic_as_entity(DDS_TopicSeq_get(&topics, i));
+                found = matches(entity) ? entity : nullptr;
+            }
+        }
+        DDS_TopicSeq_finalize(&topics);
+        return found;
+    }
+    DDS_PublisherSeq publishers = DDS_SEQUENCE_INITIALIZER;
+    if ((group || writer) && DDS_DomainParticipant_get_publishers(self, &publishers) == DDS_RETCODE_OK) {
+        for (DDS_Long i = 0; found == nullptr && i < DDS_PublisherSeq_get_length(&publishers); ++i) {
+            DDS_Publisher *publisher = DDS_PublisherSeq_get(&publishers, i);
+            if (group) {
+                found = matches(DDS_Publisher_as_entity(publisher)) ? DDS_Publisher_as_entity(publisher) : nullptr;
+                continue;
+            }
+            DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
+            if (DDS_Publisher_get_all_datawriters(publisher, &writers) == DDS_RETCODE_OK) {
+                for (DDS_Long w = 0; found == nullptr && w < DDS_DataWriterSeq_get_length(&writers); ++w) {
+                    DDS_Entity *entity = DDS_DataWriter_as_entity(DDS_DataWriterSeq_get(&writers, w));
+                    found = matches(entity) ? entity : nullptr;
+                }
+            }
+            DDS_DataWriterSeq_finalize(&writers);
+        }
+    }
+    DDS_PublisherSeq_finalize(&publishers);
+    DDS_SubscriberSeq subscribers = DDS_SEQUENCE_INITIALIZER;
+    if (found == nullptr && (group || reader) &&
+        DDS_DomainParticipant_get_subscribers(self, &subscribers) == DDS_RETCODE_OK) {
+        for (DDS_Long i = 0; found == nullptr && i < DDS_SubscriberSeq_get_length(&subscribers); ++i) {
+            DDS_Subscriber *subscriber = DDS_SubscriberSeq_get(&subscribers, i);
+            if (group) {
+                found = matches(DDS_Subscriber_as_entity(subscriber)) ? DDS_Subscriber_as_entity(subscriber) : nullptr;
+                continue;
+            }
+            DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
+            if (DDS_Subscriber_get_all_datareaders(subscriber, &readers) == DDS_RETCODE_OK) {
+                for (DDS_Long r = 0; found == nullptr && r < DDS_DataReaderSeq_get_length(&readers); ++r) {
+                    DDS_Entity *entity = DDS_DataReader_as_entity(DDS_DataReaderSeq_get(&readers, r));
+                    found = matches(entity) ? entity : nullptr;
+                }
+            }
+            DDS_DataReaderSeq_finalize(&readers);
+        }
+    }
+    DDS_SubscriberSeq_finalize(&subscribers);
+    return found;
+}
+
+DDS_Entity *DDS_DomainParticipant_lookup_entity(DDS_DomainParticipant *self, const DDS_BuiltinTopicKey_t *key)
+{
+    if (self == nullptr || key == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+        return nullptr;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_ENTITY);
+    return DDS_DomainParticipant_lookup_entityI(self, key);
+}
+
+
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants(DDS_DomainParticipant *self,
                                                                    DDS_InstanceHandleSeq *participant_handles)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_e, "DP");
-    return discoveredParticipants(self, participant_handles, false, nullptr, false);
+    return DDS_DomainParticipant_getDiscoveredParticipantsWithParams(self, participant_handles, DDS_BOOLEAN_FALSE, nullptr,
+                                                                   DDS_BOOLEAN_FALSE);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_partially_discovered_participants(
         DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles)
 {
-    return discoveredParticipants(self, participant_handles, false, nullptr, true);
+    return DDS_DomainParticipant_getDiscoveredParticipantsWithParams(self, participant_handles, DDS_BOOLEAN_FALSE, nullptr,
+                                                                   DDS_BOOLEAN_TRUE);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants_from_subject_name(
         DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles, const char *subject_name)
 {
-    return discoveredParticipants(self, participant_handles, true, subject_name, false);
+    return DDS_DomainParticipant_getDiscoveredParticipantsWithParams(self, participant_handles, DDS_BOOLEAN_TRUE,
+                                                                   subject_name, DDS_BOOLEAN_FALSE);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topics(DDS_DomainParticipant *self,
@@ -515,8 +616,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_resume_endpoint_discovery(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    /* Endpoint discovery runs with every discovered participant from the start and is never held
-     * back, so there is nothing to resume. */
+    const DAVEGuid remote = guidOfHandle(*remote_participant_handle);
+    if (DDS_DomainParticipantDiscovery_resume_endpoint_discovery(&self->discovery, &remote, worker) != 0) {
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 

@@ -31,6 +31,7 @@ std::atomic<const DDS_DomainParticipantFactoryProcessHooks *> g_processHooks {nu
 int initializeFactory(DDS_DomainParticipantFactory *self)
 {
     std::memset(self, 0, sizeof(*self));
+    self->spinPerUsecPending = DDS_BOOLEAN_TRUE;
     DDS_DomainParticipantFactoryQos_initialize(&self->qos);
     DDS_DomainParticipantFactoryQos_get_defaultI(&self->qos);
     self->mutex = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
@@ -95,7 +96,7 @@ void finalizeLogger(struct ZIZOWorker *worker)
     KOVA_Config_Logger_finalize(worker);
 }
 
-DDS_DomainParticipantFactory *newFactory()
+DDS_DomainParticipantFactory *newFactory(const char *version)
 {
     DDS_DomainParticipantFactory *factory = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&factory, struct DDS_DomainParticipantFactoryImpl)) {
@@ -128,8 +129,18 @@ DDS_DomainParticipantFactory *newFactory()
         VOXOsapiHeap_freeStructure(factory);
         return nullptr;
     }
+    if (DDS_DomainParticipantGlobals_addFactoryToList(DDS_DomainParticipantGlobals_get_instanceI(), factory) != 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                 "factory to the list of factories");
+        finalizeFactory(factory);
+        VOXOsapiHeap_freeStructure(factory);
+        DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
+                                               DDS_BOOLEAN_FALSE);
+        return nullptr;
+    }
     const DDS_DomainParticipantFactoryProcessHooks *hooks = g_processHooks.load(std::memory_order_acquire);
     if (hooks != nullptr && hooks->on_factory_created != nullptr && !hooks->on_factory_created(factory)) {
+        DDS_DomainParticipantGlobals_deleteFactoryFromList(DDS_DomainParticipantGlobals_get_instanceI(), factory);
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "AsyncWaitSet globals");
         finalizeFactory(factory);
         VOXOsapiHeap_freeStructure(factory);
@@ -138,7 +149,7 @@ DDS_DomainParticipantFactory *newFactory()
         return nullptr;
     }
     DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_STARTED_KOVA_VERSION_s,
-                   KOVA_Config_Version_to_string());
+                   version != nullptr ? version : KOVA_Config_Version_to_string());
     return factory;
 }
 
@@ -167,6 +178,7 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         return DDS_RETCODE_ERROR;
     }
+    DDS_DomainParticipantGlobals_deleteFactoryFromList(DDS_DomainParticipantGlobals_get_instanceI(), self);
     finalizeFactory(self);
     VOXOsapiHeap_freeStructure(self);
     if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
@@ -194,7 +206,7 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
     }
     factory = g_instance.load(std::memory_order_relaxed);
     if (factory == nullptr) {
-        factory = newFactory();
+        factory = DDS_DomainParticipantFactory_newI(KOVA_Config_Version_to_string());
         if (factory == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         } else {
@@ -244,6 +256,11 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
         result = DDS_RETCODE_ERROR;
     }
     return result;
+}
+
+DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_newI(const char *version)
+{
+    return newFactory(version);
 }
 
 void DDS_DomainParticipantFactory_set_process_hooksI(const struct DDS_DomainParticipantFactoryProcessHooks *hooks)

@@ -33,6 +33,32 @@ struct DDS_DomainParticipantFactoryThreadListener {
     void *on_stopped_param;
 };
 
+/* Set by a layered library: called when the core finalizes an entity record of an application's
+ * entity, one {callback, data} pair per kind in this order: topic, content-filtered topic, flow
+ * controller, publisher, subscriber, data reader, data writer, read condition, topic query. */
+typedef void (*DDS_DomainParticipantFactoryFinalizeCallback)(void *data, void *entity, void *argument);
+struct DDS_DomainParticipantFactoryFinalizePair {
+    DDS_DomainParticipantFactoryFinalizeCallback callback;
+    void *data;
+};
+#define DDS_FACTORY_FINALIZE_TOPIC 0
+#define DDS_FACTORY_FINALIZE_CONTENT_FILTERED_TOPIC 1
+#define DDS_FACTORY_FINALIZE_FLOW_CONTROLLER 2
+#define DDS_FACTORY_FINALIZE_PUBLISHER 3
+#define DDS_FACTORY_FINALIZE_SUBSCRIBER 4
+#define DDS_FACTORY_FINALIZE_DATA_READER 5
+#define DDS_FACTORY_FINALIZE_DATA_WRITER 6
+#define DDS_FACTORY_FINALIZE_READ_CONDITION 7
+#define DDS_FACTORY_FINALIZE_TOPIC_QUERY 8
+struct DDS_DomainParticipantFactoryFinalizeListener {
+    struct DDS_DomainParticipantFactoryFinalizePair pairs[9];
+};
+
+/* Three words handed whole to each new participant (what remote endpoints are configured with). */
+struct DDS_DomainParticipantFactoryRemoteEndpointConfigListener {
+    void *words[3];
+};
+
 struct DDS_DomainParticipantFactoryImpl {
     DDS_Long participantCount;          /* live participants; atomic (release on change, acquire on read) */
     struct DDS_DomainParticipantFactoryQos qos;
@@ -47,6 +73,12 @@ struct DDS_DomainParticipantFactoryImpl {
     struct DDS_QosProvider *qosProvider;                /* created on the first profile load */
     struct DDS_DomainParticipantFactoryThreadListener *threadListener;   /* NULL: none */
     struct DDS_FactoryXmlPlugin *xmlPlugin;             /* creates participants from XML configurations */
+    /* NULL: none. Participants read it through the field's address, so a change reaches those
+     * made before it. */
+    struct DDS_DomainParticipantFactoryFinalizeListener *finalizeListener;
+    struct DDS_DomainParticipantFactoryRemoteEndpointConfigListener remoteEndpointConfigListener;
+    DDS_UnsignedLongLong spinPerUsec;   /* busy-wait spins per microsecond; 0 until measured */
+    DDS_Boolean spinPerUsecPending;     /* TRUE until the first measurement */
 };
 
 DDS_EXTERN_C_BEGIN
@@ -88,6 +120,36 @@ DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_FactoryXmlPl
 DDSCDllExport void DDS_FactoryXmlPlugin_removeUserTypeInfosI(struct DDS_FactoryXmlPlugin *plugin);
 /* Releases every registration (factory teardown). */
 DDSCDllExport void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self);
+
+/* Factory internals offered to layered libraries (nothing inside this library sets them). */
+struct VOXOsapiTssFactory;
+DDSCDllExport DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_newI(const char *version);
+DDSCDllExport struct ZIZOWorker *DDS_DomainParticipantFactory_create_worker_per_threadI(
+        DDS_DomainParticipantFactory *self, const char *name);
+DDSCDllExport struct VOXOsapiTssFactory *DDS_DomainParticipantFactory_get_tss_factoryI(
+        DDS_DomainParticipantFactory *self);
+DDSCDllExport DDS_UnsignedLongLong DDS_DomainParticipantFactory_get_spin_per_usec(DDS_DomainParticipantFactory *self);
+struct VOXXMLObject;
+/* The root of the QoS provider's loaded documents (the profiles are loaded first when needed). */
+DDSCDllExport struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainParticipantFactory *self);
+DDSCDllExport void DDS_DomainParticipantFactory_set_finalize_listenerI(
+        DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantFactoryFinalizeListener *listener);
+DDSCDllExport struct DDS_DomainParticipantFactoryFinalizeListener *DDS_DomainParticipantFactory_get_finalize_listenerI(
+        DDS_DomainParticipantFactory *self);
+DDSCDllExport void DDS_DomainParticipantFactory_set_thread_listenerI(
+        DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantFactoryThreadListener *listener);
+DDSCDllExport struct DDS_DomainParticipantFactoryThreadListener *DDS_DomainParticipantFactory_get_thread_listenerI(
+        DDS_DomainParticipantFactory *self);
+DDSCDllExport void DDS_DomainParticipantFactory_set_remote_endpoint_config_listenerI(
+        DDS_DomainParticipantFactory *self,
+        const struct DDS_DomainParticipantFactoryRemoteEndpointConfigListener *listener);
+DDSCDllExport struct DDS_DomainParticipantFactoryRemoteEndpointConfigListener *
+DDS_DomainParticipantFactory_get_remote_endpoint_config_listenerI(DDS_DomainParticipantFactory *self);
+/* Calls the finalize listener's callback of the kind (DDS_FACTORY_FINALIZE_*) when one is set;
+ * `listener_field` is the address of a factory's finalizeListener (may be NULL). */
+DDSCDllExport void DDS_DomainParticipantFactory_notify_finalizeI(
+        struct DDS_DomainParticipantFactoryFinalizeListener *const *listener_field, int kind, void *entity,
+        void *argument);
 
 /* Process services that a module above the factory provides, registered when the library loads:
  * called when the factory is made (FALSE fails its creation), when it is destroyed (under the

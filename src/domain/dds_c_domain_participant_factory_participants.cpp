@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_builtin_types.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
 #include "redevadi/domain/dds_c_factory_plugin.h"
@@ -498,6 +499,10 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
         return nullptr;
     }
     DDS_DomainParticipantFactory_add_participantI(self);
+    /* The remote-endpoint-configuration listener as the factory has it now. */
+    for (int i = 0; i < 3; ++i) {
+        participant->remote_endpoint_config_listener[i] = self->remoteEndpointConfigListener.words[i];
+    }
     if (autoenable != nullptr) {
         *autoenable = self->qos.entity_factory.autoenable_created_entities;
     }
@@ -739,9 +744,7 @@ DDS_Entity *DDS_DomainParticipantFactory_lookup_entity(DDS_DomainParticipantFact
     if (key->value[3] == 0x1C1u) {
         return DDS_DomainParticipant_as_entity(participant);
     }
-    /* The entities inside the participant (topics, publishers, subscribers, writers, readers) are
-     * looked up here by their key once the participant lists them. */
-    return nullptr;
+    return DDS_DomainParticipant_lookup_entityI(participant, key);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participants(DDS_DomainParticipantFactory *self,

@@ -9,6 +9,7 @@
 #include "dave/dave_peers.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 
 namespace {
 
@@ -32,34 +33,20 @@ DDS_ReturnCode_t changePeer(DDS_DomainParticipant *self, const char *text, PeerC
     }
     const DDS_DomainParticipantPresentation &presentation = self->presentation;
     DDS_DiscoveryPeerDescriptor parsed{};
-    const DDS_ReturnCode_t checked = DDS_DomainParticipantDiscovery_check_peer(
-            text, &presentation.rtps_well_known_ports, presentation.domain_id, &parsed);
-    if (checked != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantDiscovery_check_peer(text, &presentation.rtps_well_known_ports, presentation.domain_id,
+                                                  &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    /* The engine reaches peers at their participant indexes; an RTPS peer (fixed port) it cannot. */
-    if (parsed.kind != DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT) {
-        DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "peer descriptor");
-        return DDS_RETCODE_UNSUPPORTED;
-    }
-    const VOXReturnCode_t rc = change == PeerChange::kAdd
-                                       ? vox::dave::addPeer(presentation.participant, text, nullptr)
-                                       : vox::dave::removePeer(presentation.participant, text);
-    switch (rc) {
-    case VOX_RETCODE_OK:
-        return DDS_RETCODE_OK;
-    case VOX_RETCODE_NOT_ENABLED:
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    case VOX_RETCODE_BAD_PARAMETER:
-        DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "peer descriptor");
-        return DDS_RETCODE_BAD_PARAMETER;
-    default:
-        DDSLog_exception(kSubmodule, DDS_LOG_IGNORE_FAILURE_s, "participant");
-        return DDS_RETCODE_ERROR;
-    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    return change == PeerChange::kAdd
+                   ? DDS_DomainParticipantDiscovery_add_peer(&self->discovery, nullptr, text,
+                                                             &presentation.rtps_well_known_ports,
+                                                             presentation.participant, nullptr, DDS_BOOLEAN_FALSE,
+                                                             worker)
+                   : DDS_DomainParticipantDiscovery_remove_peer(&self->discovery, text,
+                                                                &presentation.rtps_well_known_ports,
+                                                                presentation.participant, nullptr, worker);
 }
-
 }  // namespace
 
 extern "C" {

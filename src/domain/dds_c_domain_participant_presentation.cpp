@@ -148,6 +148,7 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                              &settings.minInitialAnnouncementPeriod);
     DDS_Duration_to_ntp_time(&discovery.max_initial_participant_announcement_period,
                              &settings.maxInitialAnnouncementPeriod);
+    DDS_Duration_to_ntp_time(&discovery.dns_tracker_polling_period, &settings.dnsTrackerPollingPeriod);
     settings.endpointDiscovery =
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
     /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */

@@ -98,6 +98,11 @@ struct DDS_DomainParticipantDiscovery {
     DDS_Boolean sedp_enabled;                 /* endpoint discovery runs */
     struct DDS_DiscoveryConfigQosPolicy discovery_config;   /* as accepted last */
     DDS_Boolean initialized;
+    /* Peers given by host name are accepted: the DNS tracker polls (a finite period was set at
+     * creation or since); never cleared. */
+    DDS_Boolean dns_tracker_active;
+    struct DAVEParticipant *participant;      /* the core participant, which runs discovery */
+    DDS_Long domain_id;
 };
 
 struct DAVEInterParticipant;

@@ -5,6 +5,7 @@
 #include "domain/dds_c_domain_participant_components.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
@@ -14,6 +15,50 @@
 #include "publication/dds_c_data_writer_listener_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "subscription/dds_c_subscription_impl.h"
+
+namespace {
+
+/* The library's own finalizers of the six service kinds (the same for every participant), each
+ * run after the factory's finalize listener has seen the record. */
+enum Slot { kReader, kWriter, kReaderGroup, kWriterGroup, kReadCondition, kTopicQuery, kSlots };
+DAVEFinalizeHook g_originals[kSlots];
+std::once_flag g_originalsOnce;
+
+template <int S, int Kind>
+void finalizeTrampoline(void *data, void *record, void *argument)
+{
+    DDS_DomainParticipantFactory_notify_finalizeI(
+            static_cast<DDS_DomainParticipantFactoryFinalizeListener *const *>(data), Kind, record, argument);
+    if (g_originals[S].function != nullptr) {
+        g_originals[S].function(g_originals[S].data, record, argument);
+    }
+}
+
+void hookFinalizeListener(DAVEServiceEntityFinalizeHooks *hooks, DDS_DomainParticipant *)
+{
+    DAVEFinalizeHook *slots[kSlots] = {&hooks->reader,        &hooks->writer,        &hooks->readerGroup,
+                                       &hooks->writerGroup,   &hooks->readCondition, &hooks->topicQuery};
+    std::call_once(g_originalsOnce, [&] {
+        for (int i = 0; i < kSlots; ++i) {
+            g_originals[i] = *slots[i];
+        }
+    });
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    void *field = factory != nullptr ? static_cast<void *>(&factory->finalizeListener) : nullptr;
+    const DAVEFinalizeHookFunction trampolines[kSlots] = {
+            &finalizeTrampoline<kReader, DDS_FACTORY_FINALIZE_DATA_READER>,
+            &finalizeTrampoline<kWriter, DDS_FACTORY_FINALIZE_DATA_WRITER>,
+            &finalizeTrampoline<kReaderGroup, DDS_FACTORY_FINALIZE_SUBSCRIBER>,
+            &finalizeTrampoline<kWriterGroup, DDS_FACTORY_FINALIZE_PUBLISHER>,
+            &finalizeTrampoline<kReadCondition, DDS_FACTORY_FINALIZE_READ_CONDITION>,
+            &finalizeTrampoline<kTopicQuery, DDS_FACTORY_FINALIZE_TOPIC_QUERY>};
+    for (int i = 0; i < kSlots; ++i) {
+        slots[i]->function = trampolines[i];
+        slots[i]->data = field;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -46,6 +91,8 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
     if (!DDS_Subscription_setup_service_propertyI(&property, &qos->user_object)) {
         return DDS_RETCODE_ERROR;
     }
+    /* A layered library's finalize listener sees each record before it is finalized. */
+    hookFinalizeListener(&property.finalizeHooks, DDS_DomainParticipantPresentation_get_record(presentation));
     /* The service's listener table (the participant listener's writer and reader part) is
      * installed by DDS_DomainParticipantService_set_listener with the participant's mask. */
     self->service = DAVEPsService_new(&property, worker);

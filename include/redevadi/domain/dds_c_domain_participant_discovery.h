@@ -105,6 +105,18 @@ DDSCDllExport const char *DDS_DomainParticipant_get_thread_participant_id(DDS_Do
  * NULL participant or one that is not enabled. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_print_table(DDS_DomainParticipant *self, DDS_Long table);
 
+/* How often peers given by host name are resolved again: 1 second to one year, or
+ * DDS_DURATION_INFINITE (each name is resolved once). BAD_PARAMETER for another period. A finite
+ * period once set lets add_peer take names that do not resolve yet. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_dns_tracker_polling_period(
+        DDS_DomainParticipant *self, const struct DDS_Duration_t *polling_period);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_dns_tracker_polling_period(
+        DDS_DomainParticipant *self, struct DDS_Duration_t *polling_period);
+/* The local entity (topic, publisher, subscriber, data writer or data reader) whose builtin-topic
+ * key this is; NULL for a participant key, an unknown kind or no such entity. */
+DDSCDllExport struct DDS_EntityImpl *DDS_DomainParticipant_lookup_entity(DDS_DomainParticipant *self,
+                                                             const struct DDS_BuiltinTopicKey_t *key);
+
 DDS_EXTERN_C_END
 
 #endif
