@@ -55,13 +55,24 @@ DDS_ReturnCode_t toGroupProperty(const DDS_SubscriberQos &qos, DAVEPsGroupProper
     return DDS_RETCODE_OK;
 }
 
-DDS_Boolean isEnabled(DDS_Entity *entity)
+}  // namespace
+
+extern "C" {
+
+DDS_Long DDS_Subscriber_get_record_sizeI(void)
+{
+    return static_cast<DDS_Long>(sizeof(DDS_SubscriberImpl));
+}
+
+/* ---- Entity functions ---------------------------------------------------------------------- */
+
+DDS_Boolean DDS_Subscriber_is_enabledI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     return DAVEPsGroup_isEnabled(self->pres_subscriber) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-DDS_StatusMask getStatusChanges(DDS_Entity *entity)
+DDS_StatusMask DDS_Subscriber_get_status_changesI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
@@ -73,7 +84,7 @@ DDS_StatusMask getStatusChanges(DDS_Entity *entity)
     return DDS_StatusMask_get_dds_maskI(DAVEPsReaderGroup_getStatusChange(self->pres_subscriber, worker));
 }
 
-DDS_InstanceHandle_t getInstanceHandle(DDS_Entity *entity)
+DDS_InstanceHandle_t DDS_Subscriber_get_instance_handleI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
@@ -83,14 +94,43 @@ DDS_InstanceHandle_t getInstanceHandle(DDS_Entity *entity)
     return handle;
 }
 
-}  // namespace
-
-extern "C" {
-
-DDS_Long DDS_Subscriber_get_record_sizeI(void)
+DDS_Long DDS_Subscriber_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
 {
-    return static_cast<DDS_Long>(sizeof(DDS_SubscriberImpl));
+    return DDS_UserObjectSettings_calculate_total_sizeI(settings, DDS_Subscriber_get_record_sizeI());
 }
+
+DDS_Long DDS_Subscriber_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_alignmentI(settings);
+}
+
+void DDS_Subscriber_unset_monitoring_listenerI(DDS_Subscriber *self)
+{
+    if (self != nullptr) {
+        self->monitoring_listener = nullptr;
+    }
+}
+
+DDS_Boolean DDS_Subscriber_is_builtinI(DDS_Subscriber *self)
+{
+    DDS_DomainParticipant *participant = self != nullptr ? self->entity._participant : nullptr;
+    if (participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "domainParticipant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DomainParticipant_is_builtin_subscriberI(participant, self);
+}
+
+DDS_Boolean DDS_Subscriber_is_implicitI(DDS_Subscriber *self)
+{
+    DDS_DomainParticipant *participant = self != nullptr ? self->entity._participant : nullptr;
+    if (participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "domainParticipant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DomainParticipant_is_implicit_subscriberI(participant, self);
+}
+
 
 DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *participant,
                                        const DDS_SubscriberQos *qos, DDS_Boolean vendor_specific,
@@ -144,8 +184,8 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     void *userData = redevadi::subscription::userObjectAfter(self, sizeof(DDS_SubscriberImpl),
                                                              userObject.subscriber_user_object);
     self->status_entity = DAVEEntity_new(ea, worker);
-    DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_Subscriber_enableI, &getStatusChanges, &isEnabled,
-                                 &getInstanceHandle, self->status_entity, userData, ea);
+    DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_Subscriber_enableI, &DDS_Subscriber_get_status_changesI,
+                                 &DDS_Subscriber_is_enabledI, &DDS_Subscriber_get_instance_handleI, self->status_entity, userData, ea);
     /* The core records data on readers into this entity, so the status condition follows. */
     DAVEPsGroup_setStatusEntity(group, self->status_entity);
     self->pres_subscriber = group;
@@ -184,7 +224,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
 DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
-    if (isEnabled(entity)) {
+    if (DDS_Subscriber_is_enabledI(entity)) {
         return DDS_RETCODE_OK;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
