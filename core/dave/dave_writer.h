@@ -348,6 +348,9 @@ VOXDllExport const char *DAVEPsWriter_getTopicName(const struct DAVEPsWriter *se
 VOXDllExport const char *DAVEPsWriter_getTypeName(const struct DAVEPsWriter *self);
 /* TRUE when the writer's encoding is XCDR2. */
 VOXDllExport VOXBoolean DAVEPsWriter_isXcdr2(const struct DAVEPsWriter *self);
+/* The mask of the writer's DDS Security endpoint attributes (DAVE_ENDPOINT_SECURITY_*), fixed at
+ * creation; 0 for NULL. */
+VOXDllExport uint32_t DAVEPsWriter_getSecurityAttributesMask(const struct DAVEPsWriter *self);
 /* 2 for a keyed type, 0 otherwise (the plug-in's key kind). */
 VOXDllExport int32_t DAVEPsWriter_getKeyKind(const struct DAVEPsWriter *self);
 /* Status changes raised and not read (DAVE_STATUS_*). */
