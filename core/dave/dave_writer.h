@@ -162,6 +162,22 @@ struct DAVEAcknowledgmentInfo {
     struct DAVEOctetSequence responseData;
 };
 
+/* The event data of the writer events that carry more than one value: a data request (the
+ * listener's answer goes into `result`, NULL without one), a data return and a destination that
+ * cannot be reached. The pointer values are the writer's own and reach the listener unchanged. */
+struct DAVEWriterDataRequestEvent {
+    const struct DAVEOctetSequence *cookie;
+    void *result;
+};
+struct DAVEWriterDataReturnEvent {
+    void *instanceData;
+    const struct DAVEOctetSequence *cookie;
+};
+struct DAVEWriterDestinationUnreachableEvent {
+    void *instanceData;
+    const struct DAVELocator *locator;
+};
+
 struct DAVELivelinessLostStatus {
     int32_t totalCount;
     int32_t totalCountChange;
