@@ -157,7 +157,8 @@ DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntit
     for (int i = 0; i < 4; ++i) {
         DDS_DataReader *&reader = entities->readers[i];
         // A reader the application deleted itself is gone already.
-        if (reader != nullptr && DDS_Subscriber_lookup_datareader(entities->subscriber, kKinds[i].topic) != reader) {
+        if (reader != nullptr && DDS_Subscriber_lookup_datareaderI(entities->subscriber, nullptr, nullptr, nullptr,
+                                                                   kKinds[i].topic) != reader) {
             reader = nullptr;
         }
         if (reader != nullptr) {
