@@ -55,6 +55,29 @@ DDS_ReturnCode_t toGroupProperty(const DDS_SubscriberQos &qos, DAVEPsGroupProper
     return DDS_RETCODE_OK;
 }
 
+/* What the core reported of a group's settings, into the QoS (the group data is already in the
+ * QoS's own buffer when the core was lent it). */
+DDS_ReturnCode_t fromProperty(DDS_SubscriberQos *qos, const DAVEPsGroupProperty &property)
+{
+    const auto copyText = [](char **target, const char *source) {
+        return DDS_String_replace(target, source) != nullptr || source == nullptr;
+    };
+    if (DDS_PresentationQosPolicy_from_presentation_qos_policy(&qos->presentation, &property.presentation) !=
+                DDS_RETCODE_OK ||
+        DDS_PartitionQosPolicy_from_presentation_policy(&qos->partition,
+                                                        const_cast<DAVEPartitionQosPolicy *>(&property.partition)) !=
+                DDS_RETCODE_OK ||
+        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property.groupData) != 0 ||
+        !copyText(&qos->subscriber_name.name, property.entityName) ||
+        !copyText(&qos->subscriber_name.role_name, property.roleName)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    qos->entity_factory.autoenable_created_entities =
+            property.autoenableCreatedEntities != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -324,26 +347,28 @@ DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, DDS_SubscriberQos 
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    // The core copies its settings into buffers of the QoS and of this call under its lock.
     DAVEPsGroupProperty property;
-    DAVEPsGroupProperty_initialize(&property);
-    if (!DAVEPsGroup_getProperty(self->pres_subscriber, &property, worker)) {
+    const DDS_ReturnCode_t prepared = DDS_SubscriberQos_setup_presentation_qosI(
+            qos, &property, DDS_DomainParticipant_get_subscriber_group_data_max_lengthI(participant));
+    if (prepared != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "prepare QoS");
+        return prepared;
+    }
+    char partition[kPartitionBufferSize];
+    partition[0] = '\0';
+    property.partition.buffer = partition;
+    property.partition.maximum = kPartitionBufferSize;
+    const bool got = DAVEPsGroup_getProperty(self->pres_subscriber, &property, worker) != VOX_FALSE;
+    const DDS_ReturnCode_t result = got ? fromProperty(qos, property) : DDS_RETCODE_ERROR;
+    DDS_SubscriberQos_finalize_presentation_qosI(&property);
+    if (!got) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
-    const auto copyText = [](char **target, const char *source) {
-        return DDS_String_replace(target, source) != nullptr || source == nullptr;
-    };
-    if (DDS_PresentationQosPolicy_from_presentation_qos_policy(&qos->presentation, &property.presentation) !=
-                DDS_RETCODE_OK ||
-        DDS_PartitionQosPolicy_from_presentation_policy(&qos->partition, &property.partition) != DDS_RETCODE_OK ||
-        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property.groupData) != 0 ||
-        !copyText(&qos->subscriber_name.name, property.entityName) ||
-        !copyText(&qos->subscriber_name.role_name, property.roleName)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "QoS");
-        return DDS_RETCODE_ERROR;
+    if (result != DDS_RETCODE_OK) {
+        return result;
     }
-    qos->entity_factory.autoenable_created_entities =
-            property.autoenableCreatedEntities != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     qos->exclusive_area = self->exclusive_area_qos;
     qos->protocol.vendor_specific_entity = self->vendor_specific_entity;
     return DDS_RETCODE_OK;

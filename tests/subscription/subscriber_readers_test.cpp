@@ -5,6 +5,7 @@
 #include "subscription_fixture.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
+#include "dave/dave_group.h"
 
 namespace {
 
@@ -157,6 +158,50 @@ TEST_F(SubscriptionTest, ReaderWithItsTopicMadeAndDeletedTogether)
     EXPECT_TRUE(needEnable);
     EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(disabled)));
     EXPECT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(disabled)), DDS_RETCODE_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// The group's settings are copied into the QoS's own buffers: group data, names and partition
+// come back as set, and the buffers lent for the call are released.
+TEST_F(SubscriptionTest, QosReadThroughLentBuffers)
+{
+    DDS_SubscriberQos qos;
+    std::memcpy(&qos, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(qos));
+    DDS_SubscriberQos_initialize(&qos);
+    ASSERT_EQ(DDS_Subscriber_get_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    const DDS_Octet data[3] = {1, 2, 3};
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&qos.group_data.value, data, 3));
+    DDS_String_replace(&qos.subscriber_name.name, "readers");
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.partition.name, 1, 1));
+    DDS_String_replace(DDS_StringSeq_get_reference(&qos.partition.name, 0), "north");
+    ASSERT_EQ(DDS_Subscriber_set_qos(subscriber_, &qos), DDS_RETCODE_OK);
+
+    DDS_SubscriberQos read;
+    std::memcpy(&read, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(read));
+    DDS_SubscriberQos_initialize(&read);
+    ASSERT_EQ(DDS_Subscriber_get_qos(subscriber_, &read), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_OctetSeq_get_length(&read.group_data.value), 3);
+    EXPECT_EQ(*DDS_OctetSeq_get_reference(&read.group_data.value, 2), 3);
+    EXPECT_STREQ(read.subscriber_name.name, "readers");
+    ASSERT_EQ(DDS_StringSeq_get_length(&read.partition.name), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&read.partition.name, 0), "north");
+
+    DAVEPsGroupProperty property;
+    ASSERT_EQ(DDS_SubscriberQos_setup_presentation_qosI(&read, &property, 8), DDS_RETCODE_OK);
+    EXPECT_GE(property.groupData.maximum, 8u);  // at least what was asked
+    EXPECT_EQ(static_cast<const void *>(property.groupData.buffer),
+              static_cast<const void *>(DDS_OctetSeq_get_contiguous_bufferI(&read.group_data.value)));
+    EXPECT_NE(property.entityNameBuffer, nullptr);
+    EXPECT_EQ(property.nameBufferMaximum, 256);
+    DDS_SubscriberQos_finalize_presentation_qosI(&property);
+    EXPECT_EQ(property.entityNameBuffer, nullptr);
+    DDS_SubscriberQos_finalize_presentation_qosI(nullptr);
+    EXPECT_EQ(DDS_SubscriberQos_setup_presentation_qosI(nullptr, &property, 8), DDS_RETCODE_BAD_PARAMETER);
+    DDS_SubscriberQos_finalize(&read);
+    DDS_SubscriberQos_finalize(&qos);
 }
 
 }  // namespace
