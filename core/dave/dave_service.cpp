@@ -810,37 +810,42 @@ VOXBoolean DAVEPsGroup_getProperty(const DAVEPsGroup *self, DAVEPsGroupProperty 
     }
     std::lock_guard<std::mutex> lock(self->service->table);
     property->presentation = self->presentation;
-    if (property->partition.buffer != nullptr && property->partition.maximum > 0) {
-        if (static_cast<std::size_t>(property->partition.maximum) < self->partition.size() + 1) {
-            return VOX_FALSE;
-        }
-        std::memcpy(property->partition.buffer, self->partition.c_str(), self->partition.size() + 1);
-        property->partition.length = self->hasPartition ? static_cast<int32_t>(self->partition.size()) : -1;
-    } else {
-        property->partition.maximum = static_cast<int32_t>(self->partition.size() + 1);
-        property->partition.length = self->hasPartition ? static_cast<int32_t>(self->partition.size()) : -1;
-        property->partition.buffer = self->hasPartition ? const_cast<char *>(self->partition.c_str()) : nullptr;
+    property->partition.maximum = static_cast<int32_t>(self->partition.size() + 1);
+    property->partition.length = self->hasPartition ? static_cast<int32_t>(self->partition.size()) : -1;
+    property->partition.buffer = self->hasPartition ? const_cast<char *>(self->partition.c_str()) : nullptr;
+    property->groupData.maximum = static_cast<uint32_t>(self->groupData.size());
+    property->groupData.length = static_cast<uint32_t>(self->groupData.size());
+    property->groupData.buffer = self->groupData.empty() ? nullptr : const_cast<uint8_t *>(self->groupData.data());
+    property->autoenableCreatedEntities = self->autoenable;
+    property->vendorSpecific = self->vendorSpecific;
+    property->entityName = self->entityName.c_str();
+    property->roleName = self->roleName.c_str();
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsGroup_copyProperty(const DAVEPsGroup *self, DAVEPsGroupProperty *property, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || property == nullptr || property->partition.buffer == nullptr ||
+        property->partition.maximum <= 0 || property->entityNameBuffer == nullptr ||
+        property->roleNameBuffer == nullptr || property->nameBufferMaximum <= 0) {
+        return VOX_FALSE;
     }
-    if (property->groupData.buffer != nullptr && property->groupData.maximum > 0) {
-        if (property->groupData.maximum < self->groupData.size()) {
-            return VOX_FALSE;
-        }
-        if (!self->groupData.empty()) {
-            std::memcpy(property->groupData.buffer, self->groupData.data(), self->groupData.size());
-        }
-        property->groupData.length = static_cast<uint32_t>(self->groupData.size());
-    } else {
-        property->groupData.maximum = static_cast<uint32_t>(self->groupData.size());
-        property->groupData.length = static_cast<uint32_t>(self->groupData.size());
-        property->groupData.buffer =
-                self->groupData.empty() ? nullptr : const_cast<uint8_t *>(self->groupData.data());
+    std::lock_guard<std::mutex> lock(self->service->table);
+    if (static_cast<std::size_t>(property->partition.maximum) < self->partition.size() + 1 ||
+        (!self->groupData.empty() &&
+         (property->groupData.buffer == nullptr || property->groupData.maximum < self->groupData.size()))) {
+        return VOX_FALSE;
     }
+    property->presentation = self->presentation;
+    std::memcpy(property->partition.buffer, self->partition.c_str(), self->partition.size() + 1);
+    property->partition.length = self->hasPartition ? static_cast<int32_t>(self->partition.size()) : -1;
+    if (!self->groupData.empty()) {
+        std::memcpy(property->groupData.buffer, self->groupData.data(), self->groupData.size());
+    }
+    property->groupData.length = static_cast<uint32_t>(self->groupData.size());
     property->autoenableCreatedEntities = self->autoenable;
     property->vendorSpecific = self->vendorSpecific;
     const auto name = [property](char *buffer, const std::string &text) -> const char * {
-        if (buffer == nullptr || property->nameBufferMaximum <= 0) {
-            return text.c_str();
-        }
         const std::size_t n = std::min(text.size(), static_cast<std::size_t>(property->nameBufferMaximum - 1));
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';

@@ -359,7 +359,7 @@ DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, DDS_SubscriberQos 
     partition[0] = '\0';
     property.partition.buffer = partition;
     property.partition.maximum = kPartitionBufferSize;
-    const bool got = DAVEPsGroup_getProperty(self->pres_subscriber, &property, worker) != VOX_FALSE;
+    const bool got = DAVEPsGroup_copyProperty(self->pres_subscriber, &property, worker) != VOX_FALSE;
     const DDS_ReturnCode_t result = got ? fromProperty(qos, property) : DDS_RETCODE_ERROR;
     DDS_SubscriberQos_finalize_presentation_qosI(&property);
     if (!got) {
