@@ -50,6 +50,11 @@ struct DAVEPsGroupProperty {
     int32_t vendorSpecific;
     const char *entityName;
     const char *roleName;
+    /* Caller's buffers for DAVEPsGroup_copyProperty: the names are copied into them (cut to
+     * nameBufferMaximum - 1 characters) and entityName and roleName point to them. */
+    char *entityNameBuffer;
+    char *roleNameBuffer;
+    int32_t nameBufferMaximum;
 };
 
 /* A local endpoint's settings. */
@@ -107,6 +112,11 @@ VOXDllExport VOXBoolean DAVEPsGroup_enable(struct DAVEPsGroup *self, DAVEReturnC
 /* Current settings: texts and buffers point into the group (valid while it lives). */
 VOXDllExport VOXBoolean DAVEPsGroup_getProperty(const struct DAVEPsGroup *self, struct DAVEPsGroupProperty *property,
                                                 struct ZIZOWorker *worker);
+/* Current settings copied, under the group's lock, into buffers the caller lends: the partition's
+ * buffer, the group data's buffer (needed when the group has group data) and the name buffers.
+ * FALSE when one is missing or too small. */
+VOXDllExport VOXBoolean DAVEPsGroup_copyProperty(const struct DAVEPsGroup *self, struct DAVEPsGroupProperty *property,
+                                                 struct ZIZOWorker *worker);
 /* Takes partition, group data, autoenable and names; a presentation change once enabled is
  * refused with DAVE_RETCODE_IMMUTABLE_POLICY. */
 VOXDllExport VOXBoolean DAVEPsGroup_setProperty(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,

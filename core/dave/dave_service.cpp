@@ -823,6 +823,39 @@ VOXBoolean DAVEPsGroup_getProperty(const DAVEPsGroup *self, DAVEPsGroupProperty 
     return VOX_TRUE;
 }
 
+VOXBoolean DAVEPsGroup_copyProperty(const DAVEPsGroup *self, DAVEPsGroupProperty *property, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || property == nullptr || property->partition.buffer == nullptr ||
+        property->partition.maximum <= 0 || property->entityNameBuffer == nullptr ||
+        property->roleNameBuffer == nullptr || property->nameBufferMaximum <= 0) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->service->table);
+    if (static_cast<std::size_t>(property->partition.maximum) < self->partition.size() + 1 ||
+        (!self->groupData.empty() &&
+         (property->groupData.buffer == nullptr || property->groupData.maximum < self->groupData.size()))) {
+        return VOX_FALSE;
+    }
+    property->presentation = self->presentation;
+    std::memcpy(property->partition.buffer, self->partition.c_str(), self->partition.size() + 1);
+    property->partition.length = self->hasPartition ? static_cast<int32_t>(self->partition.size()) : -1;
+    if (!self->groupData.empty()) {
+        std::memcpy(property->groupData.buffer, self->groupData.data(), self->groupData.size());
+    }
+    property->groupData.length = static_cast<uint32_t>(self->groupData.size());
+    property->autoenableCreatedEntities = self->autoenable;
+    property->vendorSpecific = self->vendorSpecific;
+    const auto name = [property](char *buffer, const std::string &text) -> const char * {
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(property->nameBufferMaximum - 1));
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+        return buffer;
+    };
+    property->entityName = name(property->entityNameBuffer, self->entityName);
+    property->roleName = name(property->roleNameBuffer, self->roleName);
+    return VOX_TRUE;
+}
+
 VOXBoolean DAVEPsGroup_setProperty(DAVEPsGroup *self, DAVEReturnCode_t *reason, const DAVEPsGroupProperty *property,
                                    ZIZOWorker * /*worker*/)
 {

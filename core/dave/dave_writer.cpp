@@ -1964,6 +1964,15 @@ VOXBoolean DAVEPsWriter_isXcdr2(const DAVEPsWriter *self)
     return self != nullptr && self->xcdr2 ? VOX_TRUE : VOX_FALSE;
 }
 
+uint32_t DAVEPsWriter_getSecurityAttributesMask(const DAVEPsWriter *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(const_cast<DAVEPsWriter *>(self)->mutex);
+    return self->qos.security.mask;
+}
+
 int32_t DAVEPsWriter_getKeyKind(const DAVEPsWriter *self)
 {
     return self != nullptr && self->keyed ? DAVE_TYPE_PLUGIN_USER_KEY : DAVE_TYPE_PLUGIN_NO_KEY;
@@ -2383,7 +2392,34 @@ DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(DAVEPsWriter *self, co
         WRITER_LOG_BAD_PARAMETER("identity");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    return DAVEPsWriter_waitForAcknowledgments(self, timeout, worker);
+    if (self == nullptr || timeout == nullptr) {
+        return DAVEPsWriter_waitForAcknowledgments(self, timeout, worker);
+    }
+    DAVEGuid own;
+    DAVEPsWriter_getGuid(self, &own);
+    if (std::memcmp(own.value, identity->writerGuid.value, sizeof(own.value)) != 0) {
+        // A sample of another writer (a virtual writer's): everything written so far.
+        return DAVEPsWriter_waitForAcknowledgments(self, timeout, worker);
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine == nullptr) {
+        return DAVE_RETCODE_NOT_ENABLED;
+    }
+    const auto start = SteadyClock::now();
+    const auto limit = toMilliseconds(*timeout, std::chrono::hours(24 * 365));
+    if (!waitAsync(self, limit)) {
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    engine->flushBatch();  // what waits in the batch cannot be acknowledged
+    const auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+    return engine->waitForAcknowledgmentsUpTo(dave::toEngine(identity->sequenceNumber),
+                                              std::max(left, std::chrono::milliseconds(0)))
+                   ? DAVE_RETCODE_OK
+                   : DAVE_RETCODE_TIMEOUT;
 }
 
 DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpTime *timeout, ZIZOWorker * /*worker*/)
@@ -2408,10 +2444,24 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
 }
 
 DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *self,
-                                                                  const DAVESampleIdentity * /*identity*/,
+                                                                  const DAVESampleIdentity *identity,
                                                                   ZIZOWorker * /*worker*/)
 {
-    return self != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_BAD_PARAMETER;
+    if (self == nullptr) {
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    if (engine != nullptr) {
+        engine->unblockAcknowledgmentWaits(identity != nullptr
+                                                   ? std::optional<rtps::SequenceNumber>(
+                                                             dave::toEngine(identity->sequenceNumber))
+                                                   : std::nullopt);
+    }
+    return DAVE_RETCODE_OK;
 }
 
 DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *acknowledged,

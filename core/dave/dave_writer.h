@@ -162,6 +162,22 @@ struct DAVEAcknowledgmentInfo {
     struct DAVEOctetSequence responseData;
 };
 
+/* The event data of the writer events that carry more than one value: a data request (the
+ * listener's answer goes into `result`, NULL without one), a data return and a destination that
+ * cannot be reached. The pointer values are the writer's own and reach the listener unchanged. */
+struct DAVEWriterDataRequestEvent {
+    const struct DAVEOctetSequence *cookie;
+    void *result;
+};
+struct DAVEWriterDataReturnEvent {
+    void *instanceData;
+    const struct DAVEOctetSequence *cookie;
+};
+struct DAVEWriterDestinationUnreachableEvent {
+    void *instanceData;
+    const struct DAVELocator *locator;
+};
+
 struct DAVELivelinessLostStatus {
     int32_t totalCount;
     int32_t totalCountChange;
@@ -348,6 +364,9 @@ VOXDllExport const char *DAVEPsWriter_getTopicName(const struct DAVEPsWriter *se
 VOXDllExport const char *DAVEPsWriter_getTypeName(const struct DAVEPsWriter *self);
 /* TRUE when the writer's encoding is XCDR2. */
 VOXDllExport VOXBoolean DAVEPsWriter_isXcdr2(const struct DAVEPsWriter *self);
+/* The mask of the writer's DDS Security endpoint attributes (DAVE_ENDPOINT_SECURITY_*), fixed at
+ * creation; 0 for NULL. */
+VOXDllExport uint32_t DAVEPsWriter_getSecurityAttributesMask(const struct DAVEPsWriter *self);
 /* 2 for a keyed type, 0 otherwise (the plug-in's key kind). */
 VOXDllExport int32_t DAVEPsWriter_getKeyKind(const struct DAVEPsWriter *self);
 /* Status changes raised and not read (DAVE_STATUS_*). */

@@ -10,6 +10,7 @@
 #define daduvoriraz_rtps_endpoint_h
 
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -402,6 +403,10 @@ public:
     /* The same for the changes up to `sn` alone (numbers of changes this writer wrote): true once
      * every reliable matched reader acknowledged them, bounded by timeout. */
     virtual bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) = 0;
+    /* Ends the acknowledgment waits of other threads now (each returns whether what it waits for
+     * is acknowledged by then): all of them when `sn` is empty, else those waiting for the changes
+     * up to `sn`. */
+    virtual void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) = 0;
     /* With application acknowledgment: whether every reader that acknowledges by application
      * acknowledged change `sn` (true without such readers, or without application
      * acknowledgment). */

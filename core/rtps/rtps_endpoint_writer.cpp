@@ -882,7 +882,24 @@ public:
             }
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, done);
+        AcknowledgmentWaiter waiter{sn, false};
+        ackWaiters_.push_back(&waiter);
+        const bool acknowledged = cv_.wait_for(lock, timeout, [&] { return done() || waiter.unblocked; });
+        ackWaiters_.erase(std::find(ackWaiters_.begin(), ackWaiters_.end(), &waiter));
+        return acknowledged && done();
+    }
+
+    void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (AcknowledgmentWaiter *waiter : ackWaiters_) {
+                if (!sn.has_value() || waiter->upTo == sn) {
+                    waiter->unblocked = true;
+                }
+            }
+        }
+        cv_.notify_all();
     }
 
     bool isApplicationAcknowledged(SequenceNumber sn) const override
@@ -2131,6 +2148,13 @@ private:
     std::mutex sendMutex_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
+    /* A thread in waitUntilAcknowledged: what it waits for (empty: every change) and whether
+     * unblockAcknowledgmentWaits ended its wait. */
+    struct AcknowledgmentWaiter {
+        std::optional<SequenceNumber> upTo;
+        bool unblocked;
+    };
+    std::vector<AcknowledgmentWaiter *> ackWaiters_;
     std::map<SequenceNumber, Change> history_;
     /* Removed history records and payload buffers kept for reuse (see retire). */
     std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;

@@ -187,21 +187,18 @@ T *enableMade(T *entity, DDS_Boolean needEnable, T *&slot, Enable enable, Remove
     return nullptr;
 }
 
-/* Reliable, transient local, the last sample of each discovered entity. */
 DDS_DataReader *createReader(DDS_Subscriber *subscriber, DDS_Topic *topic)
 {
-    DDS_DataReaderQos qos = DDS_DATAREADER_QOS_DEFAULT;
-    DDS_DataReaderQos_initialize(&qos);
-    DDS_DataReader *reader = nullptr;
-    if (DDS_Subscriber_get_default_datareader_qos(subscriber, &qos) == DDS_RETCODE_OK) {
-        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-        qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
-        qos.history.depth = 1;
-        reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic), &qos, nullptr,
-                                                  DDS_STATUS_MASK_NONE);
+    DDS_Boolean autoenable = DDS_BOOLEAN_FALSE;
+    DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
+    DDS_DataReader *reader = DDS_Subscriber_create_builtin_datareader_disabledI(
+            subscriber, &autoenable, description, DDS_Subscriber_get_participant(subscriber),
+            DDS_TopicDescription_get_name(description));
+    if (reader != nullptr && autoenable && DDS_Entity_enable(&reader->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_AUTO_ENABLE_FAILURE);
+        DDS_Subscriber_delete_datareader(subscriber, reader);
+        return nullptr;
     }
-    DDS_DataReaderQos_finalize(&qos);
     return reader;
 }
 
@@ -214,7 +211,8 @@ DDS_ReturnCode_t deleteEntities(DDS_DomainParticipant *participant, BuiltinEntit
     // A reader the application deleted itself is gone already.
     for (int i = 0; i < 4; ++i) {
         DDS_DataReader *reader = entities->reader(i);
-        if (reader != nullptr && DDS_Subscriber_lookup_datareader(record.builtin_subscriber, kKinds[i].topic) != reader) {
+        if (reader != nullptr && DDS_Subscriber_lookup_datareaderI(record.builtin_subscriber, nullptr, nullptr, nullptr,
+                                                                   kKinds[i].topic) != reader) {
             entities->setReader(i, nullptr);
         }
     }
@@ -271,13 +269,9 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
                           [self](DDS_Subscriber *s) { return DDS_DomainParticipant_delete_subscriber(self, s); },
                           "Builtin subscriber") != nullptr;
     }
-    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     for (int i = 0; i < 4 && made; ++i) {
-        entities->setReader(i, createReader(entities->record.builtin_subscriber, entities->topic(i)));
-        DDS_DataReader *reader = entities->reader(i);
-        made = reader != nullptr && DAVEParticipant_registerBuiltinTopic(core, reader->pres_reader, i, kKinds[i].transform,
-                                                                         nullptr, worker) != VOX_FALSE;
+        DDS_DataReader *reader = createReader(entities->record.builtin_subscriber, entities->topic(i));
+        made = reader != nullptr && DDS_DomainParticipant_register_builtin_readerI(self, reader);
     }
     if (!made) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "builtin subscriber");
@@ -521,6 +515,34 @@ void DDS_DomainParticipant_free_builtin_entitiesI(DDS_DomainParticipant *self)
     std::lock_guard<std::recursive_mutex> lock(builtinMutex());
     delete entitiesOf(self);
     self->builtin = nullptr;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+DDS_Boolean DDS_DomainParticipant_register_builtin_readerI(DDS_DomainParticipant *self, DDS_DataReader *reader)
+{
+    if (self == nullptr || reader == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    const char *topic = DDS_TopicDescription_get_name(reader->topic_description);
+    std::lock_guard<std::recursive_mutex> lock(builtinMutex());
+    BuiltinEntities *entities = entitiesOf(self);
+    for (int i = 0; i < 4 && entities != nullptr && topic != nullptr; ++i) {
+        if (std::strcmp(topic, kKinds[i].topic) != 0) {
+            continue;
+        }
+        // The core hands this reader the discovery events of its topic.
+        if (!DAVEParticipant_registerBuiltinTopic(DDS_DomainParticipant_get_presentation_participantI(self),
+                                                  reader->pres_reader, i, kKinds[i].transform, nullptr,
+                                                  DDS_DomainParticipant_get_workerI(self))) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        entities->setReader(i, reader);
+        return DDS_BOOLEAN_TRUE;
+    }
+    return DDS_BOOLEAN_FALSE;
 }
 
 }  // extern "C"

@@ -88,6 +88,38 @@ DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(DDS_DataWriter *s
             DAVEPsWriter_waitForSampleAcknowledgment(self->presentation_writer, &core, &timeout, worker));
 }
 
+DDS_ReturnCode_t DDS_DataWriter_unblock_wait_for_acknowledgmentsI(DDS_DataWriter *self)
+{
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    return DDS_ReturnCode_from_presentation_return_codeI(
+            DAVEPsWriter_forceWaitForAcknowledgementsTrigger(self->presentation_writer, nullptr, worker));
+}
+
+DDS_ReturnCode_t DDS_DataWriter_unblock_wait_for_sample_acknowledgmentI(DDS_DataWriter *self,
+                                                                        const struct DDS_SampleIdentity_t *identity)
+{
+    if (self != nullptr && (identity == nullptr || DDS_SampleIdentity_equals(identity, &DDS_AUTO_SAMPLE_IDENTITY) ||
+                            DDS_SampleIdentity_equals(identity, &DDS_UNKNOWN_SAMPLE_IDENTITY))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "identity");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DAVESampleIdentity core;
+    DDS_GUID_copy_to_pres_guid(&identity->writer_guid, &core.writerGuid);
+    core.sequenceNumber.high = identity->sequence_number.high;
+    core.sequenceNumber.low = identity->sequence_number.low;
+    return DDS_ReturnCode_from_presentation_return_codeI(
+            DAVEPsWriter_forceWaitForAcknowledgementsTrigger(self->presentation_writer, &core, worker));
+}
+
 DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter *self,
                                                                  const struct DDS_Duration_t *max_wait)
 {

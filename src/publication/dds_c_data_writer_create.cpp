@@ -49,15 +49,21 @@ DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
     return (protocol->rtps_object_id << 8) | kind;
 }
 
-DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *publisher, DDS_Topic *topic,
-                                       const struct DDS_DataWriterQos *qos,
-                                       const struct DDS_DataWriterListener *listener, DDS_StatusMask mask,
-                                       struct ZIZOWorker *worker)
+DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enable, DDS_Publisher *publisher,
+                                                        DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
+                                                        const struct DDS_DataWriterListener *listener,
+                                                        DDS_StatusMask mask)
 {
     if (need_enable != nullptr) {
         *need_enable = DDS_BOOLEAN_FALSE;
     }
+    if (publisher == nullptr || topic == nullptr || qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         publisher == nullptr ? "publisher" : topic == nullptr ? "topic" : "qos");
+        return nullptr;
+    }
     DDS_DomainParticipant *participant = DDS_Publisher_get_participant(publisher);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
     DDS_Long keyKind = 0;
     if (DDS_TopicDescription_get_key_kind(description, &keyKind) != DDS_RETCODE_OK) {
@@ -70,6 +76,39 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         return nullptr;
     }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    int32_t coreNeedEnable = 0;
+    DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
+            DDS_DomainParticipant_get_presentation_participantI(participant), &reason, &coreNeedEnable,
+            publisher->presentation_group, DDS_TopicDescription_get_name(description),
+            DDS_TopicDescription_get_endpoint_type_name(description),
+            DDS_DataWriter_generateObjectId(keyKind, &qos->protocol), &coreQos,
+            listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
+            DDS_StatusMask_get_presentation_maskI(mask), worker);
+    if (core == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "LocalEndpoint");
+        return nullptr;
+    }
+    if (need_enable != nullptr) {
+        *need_enable = coreNeedEnable != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    return core;
+}
+
+DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *publisher, DDS_Topic *topic,
+                                       const struct DDS_DataWriterQos *qos,
+                                       const struct DDS_DataWriterListener *listener, DDS_StatusMask mask,
+                                       struct ZIZOWorker *worker)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipant *participant = DDS_Publisher_get_participant(publisher);
+    DDS_Long keyKind = 0;
+    if (DDS_TopicDescription_get_key_kind(DDS_Topic_as_topicdescription(topic), &keyKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
+        return nullptr;
+    }
     DAVEEntity *statusEntity = DAVEEntity_new(publisher->entity._ea, worker);
     if (statusEntity == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "status condition");
@@ -77,19 +116,16 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     }
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    int32_t coreNeedEnable = 0;
-    DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
-            coreParticipant, &reason, &coreNeedEnable, publisher->presentation_group,
-            DDS_TopicDescription_get_name(description), DDS_TopicDescription_get_endpoint_type_name(description),
-            DDS_DataWriter_generateObjectId(keyKind, &qos->protocol), &coreQos,
-            listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
-            DDS_StatusMask_get_presentation_maskI(mask), worker);
+    DDS_Boolean coreNeedEnable = DDS_BOOLEAN_FALSE;
+    DAVEPsWriter *core =
+            DDS_DataWriter_create_presentation_writerI(&coreNeedEnable, publisher, topic, qos, listener, mask);
     if (core == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "LocalEndpoint");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DAVEPsWriter");
         DAVEEntity_delete(statusEntity, worker);
         return nullptr;
     }
     DDS_DataWriter *self = static_cast<DDS_DataWriter *>(DAVEPsWriter_getUserObject(core));
+    DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
     if (self == nullptr || DDS_TopicDescription_take_user_referenceI(description) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
                          self == nullptr ? "userdata" : "topic reference");
@@ -144,14 +180,13 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     self->vendor_specific_entity = qos->protocol.vendor_specific_entity;
     self->meta_entity = qos->protocol.meta_entity;
     if (need_enable != nullptr) {
-        *need_enable = coreNeedEnable != 0 && DDS_Entity_is_enabled(&publisher->entity) ? DDS_BOOLEAN_TRUE
+        *need_enable = coreNeedEnable && DDS_Entity_is_enabled(&publisher->entity) ? DDS_BOOLEAN_TRUE
                                                                                          : DDS_BOOLEAN_FALSE;
     }
     {
         /* Log lines of the writer's operations name it. */
         DAVEGuid guid;
         DAVEPsWriter_getGuid(core, &guid);
-        DDS_TopicDescription *description = DDS_Topic_as_topicdescription(self->topic);
         dds::setEndpointActivityContext(&self->entity, guid.value, "DW", DDS_TopicDescription_get_name(description),
                                         DDS_TopicDescription_get_endpoint_type_name(description),
                                         DDS_DomainParticipant_get_domain_id(DDS_Publisher_get_participant(publisher)));

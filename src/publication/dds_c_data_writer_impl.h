@@ -68,6 +68,17 @@ DDSCDllExport DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, D
                                                      DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
                                                      const struct DDS_DataWriterListener *listener,
                                                      DDS_StatusMask mask, struct ZIZOWorker *worker);
+/* The core writer of a new writer (its record not yet filled): the QoS converted, the object id
+ * chosen, the writer's table handed to the core when a listener is given. *need_enable (may be
+ * NULL): the core's word on enabling it now. NULL (logged) on failure. */
+DDSCDllExport struct DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(
+        DDS_Boolean *need_enable, DDS_Publisher *publisher, DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
+        const struct DDS_DataWriterListener *listener, DDS_StatusMask mask);
+/* End the acknowledgment waits of other threads on this writer now: all of them, or those
+ * waiting for the sample of that identity; each wait then returns whether it was acknowledged. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unblock_wait_for_acknowledgmentsI(DDS_DataWriter *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_unblock_wait_for_sample_acknowledgmentI(
+        DDS_DataWriter *self, const struct DDS_SampleIdentity_t *identity);
 /* Destroys the core writer (and so the record); OK for NULL. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_destroyI(DDS_DataWriter *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self,

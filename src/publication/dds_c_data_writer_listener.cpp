@@ -2,6 +2,7 @@
  * forwarder of writer events and the writer's table of forwarders handed to the core. */
 #include "publication/dds_c_data_writer_listener_impl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -182,9 +183,180 @@ void logMissingCallback()
                              "user callback not called.\n");
 }
 
+/* The callback kind recorded for the events that have no status bit of their own. */
+constexpr DDS_StatusMask kCoreOnlyCallbackKind = 0x40000000;
+
+/* Runs `call` with `cookie` lending the core's octets (none when the core gave none). */
+template <typename Call>
+void withLentCookie(DDS_Cookie_t *cookie, const DAVEOctetSequence *core, Call &&call)
+{
+    DDS_Cookie_initialize_ex(cookie, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
+    if (core != nullptr && DDS_Cookie_from_presentation_qos_policy(cookie, core) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "Failed to convert cookie");
+    }
+    call();
+    DDS_Cookie_finalize_ex(cookie, DDS_BOOLEAN_TRUE);
+}
+
 }  // namespace
 
 extern "C" {
+
+void DDS_DataWriterListener_forward_onDestinationUnreachableI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                             const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    const auto *event = static_cast<const DAVEWriterDestinationUnreachableEvent *>(data);
+    if (l == nullptr || l->on_destination_unreachable == nullptr || writer == nullptr || event == nullptr ||
+        event->locator == nullptr) {
+        return;  // never required: no message
+    }
+    DDS_Locator_t locator = DDS_LOCATOR_INVALID;
+    locator.kind = event->locator->kind;
+    locator.port = event->locator->port;
+    std::memcpy(locator.address, event->locator->address, sizeof(locator.address));
+    // The encapsulations are lent from a local array for the call.
+    DDS_EncapsulationId_t encapsulations[4];
+    const DDS_Long count = std::min<DDS_Long>(event->locator->encapsulationCount, 4);
+    for (DDS_Long i = 0; i < count; ++i) {
+        encapsulations[i] = event->locator->encapsulations[i];
+    }
+    const bool lent = count > 0 && DDS_EncapsulationIdSeq_loan_contiguous(&locator.encapsulations, encapsulations,
+                                                                          count, 4);
+    runCallback(writer, kCoreOnlyCallbackKind, true, worker, [&] {
+        l->on_destination_unreachable(l->listener_data, writer, event->instanceData, &locator);
+    });
+    if (lent) {
+        DDS_EncapsulationIdSeq_unloan(&locator.encapsulations);
+    }
+    DDS_Locator_t_finalize(&locator);
+}
+
+void DDS_DataWriterListener_forward_onDataRequestI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                  const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    auto *event = static_cast<DAVEWriterDataRequestEvent *>(const_cast<void *>(data));
+    if (event != nullptr) {
+        event->result = nullptr;
+    }
+    if (l == nullptr || l->on_data_request == nullptr || writer == nullptr || event == nullptr) {
+        return;
+    }
+    DDS_Cookie_t cookie;
+    withLentCookie(&cookie, event->cookie, [&] {
+        runCallback(writer, kCoreOnlyCallbackKind, true, worker,
+                    [&] { event->result = l->on_data_request(l->listener_data, writer, &cookie); });
+    });
+}
+
+void DDS_DataWriterListener_forward_onDataReturnI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                 const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    const auto *event = static_cast<const DAVEWriterDataReturnEvent *>(data);
+    if (l == nullptr || l->on_data_return == nullptr || writer == nullptr || event == nullptr) {
+        return;
+    }
+    DDS_Cookie_t cookie;
+    withLentCookie(&cookie, event->cookie, [&] {
+        runCallback(writer, kCoreOnlyCallbackKind, true, worker,
+                    [&] { l->on_data_return(l->listener_data, writer, event->instanceData, &cookie); });
+    });
+}
+
+void DDS_DataWriterListener_forward_onSampleRemovedI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                    const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    if (l == nullptr || writer == nullptr) {
+        return;
+    }
+    if (l->on_sample_removed == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
+        return;
+    }
+    DDS_Cookie_t cookie;
+    withLentCookie(&cookie, static_cast<const DAVEOctetSequence *>(data), [&] {
+        // Not nestable: nothing that checks call legality may run inside this callback.
+        runCallback(writer, DDS_DATA_WRITER_SAMPLE_REMOVED_STATUS, false, worker,
+                    [&] { l->on_sample_removed(l->listener_data, writer, &cookie); });
+    });
+}
+
+void DDS_DataWriterListener_forward_onInstanceReplacedI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                       const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    if (l == nullptr || writer == nullptr) {
+        return;
+    }
+    if (l->on_instance_replaced == nullptr) {
+        logMissingCallback();
+        return;
+    }
+    runCallback(writer, DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, true, worker,
+                [&] { l->on_instance_replaced(l->listener_data, writer, const_cast<void *>(data)); });
+}
+
+void DDS_DataWriterListener_forward_onApplicationAcknowledgmentI(const struct DDS_DataWriterListener *l,
+                                                                void *endpoint, const void *data,
+                                                                struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    const auto *core = static_cast<const DAVEAcknowledgmentInfo *>(data);
+    if (l == nullptr || writer == nullptr) {
+        return;
+    }
+    if (l->on_application_acknowledgment == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_CALLBACK_ERROR);
+        return;
+    }
+    if (core == nullptr) {
+        return;
+    }
+    DDS_AcknowledgmentInfo info;
+    DDS_AcknowledgmentInfo_initialize(&info);
+    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&info.subscription_handle, &core->subscriptionHandle);
+    DDS_GUID_copy_from_pres_guid(&info.sample_identity.writer_guid, &core->sampleIdentity.writerGuid);
+    info.sample_identity.sequence_number.high = core->sampleIdentity.sequenceNumber.high;
+    info.sample_identity.sequence_number.low = core->sampleIdentity.sequenceNumber.low;
+    info.valid_response_data = core->validResponse == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (core->cookie.length > 0 &&
+        DDS_Cookie_from_presentation_qos_policy(&info.cookie, &core->cookie) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "Failed to convert cookie");
+    }
+    if (core->responseData.length > 0 &&
+        DDS_AckResponseData_from_presentation_qos_policy(&info.response_data, &core->responseData) !=
+                DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "Failed to convert response data");
+    }
+    runCallback(writer, DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS, true, worker,
+                [&] { l->on_application_acknowledgment(l->listener_data, writer, &info); });
+    DDS_AcknowledgmentInfo_finalize(&info);
+}
+
+void DDS_DataWriterListener_forward_onOnEmptyVirtualWriterI(const struct DDS_DataWriterListener *l, void *endpoint,
+                                                           const void *data, struct ZIZOWorker *worker)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facade_from_endpointI(endpoint);
+    if (l == nullptr || writer == nullptr) {
+        return;
+    }
+    if (l->on_empty_virtual_writer == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                                 "user callback not called");
+        return;
+    }
+    DDS_VirtualWriterInfo info;
+    std::memset(&info.virtual_guid, 0, sizeof(info.virtual_guid));
+    info.virtual_sequence_number.high = -1;
+    info.virtual_sequence_number.low = 0xFFFFFFFFu;
+    DDS_VirtualWriterInfo_fromWriterHistoryOriginalWriterInfo(
+            &info, static_cast<const DAVEWriterHistoryOriginalWriterInfo *>(data));
+    runCallback(writer, DDS_DATA_WRITER_EMPTY_VIRTUAL_WRITER_STATUS, true, worker,
+                [&] { l->on_empty_virtual_writer(l->listener_data, writer, &info); });
+}
 
 void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListener *listener, DDS_DataWriter *writer,
                                      const void *event_data, struct ZIZOWorker *worker)
@@ -192,43 +364,55 @@ void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListe
     if (listener == nullptr || writer == nullptr) {
         return;
     }
+    using Forwarder = void (*)(const DDS_DataWriterListener *, void *, const void *, ZIZOWorker *);
+    Forwarder forwarder = nullptr;
     switch (event) {
+    case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
+        forwarder = &DDS_DataWriterListener_forward_onOfferedDeadlineMissedI;
+        break;
+    case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
+        forwarder = &DDS_DataWriterListener_forward_onOfferedIncompatibleQosI;
+        break;
+    case DAVE_PS_LISTENER_LIVELINESS_LOST:
+        forwarder = &DDS_DataWriterListener_forward_onLivelinessLostI;
+        break;
+    case DAVE_PS_LISTENER_WRITER_LIVELINESS_CHANGED:
+        forwarder = &DDS_DataWriterListener_forward_onLivelinessChangedI;
+        break;
+    case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
+        forwarder = &DDS_DataWriterListener_forward_onPublicationMatchedI;
+        break;
+    case DAVE_PS_LISTENER_RELIABLE_QUEUE:
+        forwarder = &DDS_DataWriterListener_forward_onPublicationReliableQueueI;
+        break;
+    case DAVE_PS_LISTENER_DATA_REQUEST:
+        forwarder = &DDS_DataWriterListener_forward_onDataRequestI;
+        break;
+    case DAVE_PS_LISTENER_DATA_RETURN:
+        forwarder = &DDS_DataWriterListener_forward_onDataReturnI;
+        break;
+    case DAVE_PS_LISTENER_SAMPLE_REMOVED:
+        forwarder = &DDS_DataWriterListener_forward_onSampleRemovedI;
+        break;
+    case DAVE_PS_LISTENER_DESTINATION_UNREACHABLE:
+        forwarder = &DDS_DataWriterListener_forward_onDestinationUnreachableI;
+        break;
     case DAVE_PS_LISTENER_INSTANCE_REPLACED:
-        if (listener->on_instance_replaced == nullptr) {
-            logMissingCallback();
-            return;
-        }
-        runCallback(writer, DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, true, worker, [&] {
-            listener->on_instance_replaced(listener->listener_data, writer, const_cast<void *>(event_data));
-        });
-        return;
-    case DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT: {
-        if (listener->on_application_acknowledgment == nullptr) {
-            logMissingCallback();
-            return;
-        }
-        const auto *core = static_cast<const DAVEAcknowledgmentInfo *>(event_data);
-        DDS_AcknowledgmentInfo info;
-        DDS_AcknowledgmentInfo_initialize(&info);
-        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&info.subscription_handle, &core->subscriptionHandle);
-        DDS_GUID_copy_from_pres_guid(&info.sample_identity.writer_guid, &core->sampleIdentity.writerGuid);
-        info.sample_identity.sequence_number.high = core->sampleIdentity.sequenceNumber.high;
-        info.sample_identity.sequence_number.low = core->sampleIdentity.sequenceNumber.low;
-        info.valid_response_data = core->validResponse == 1 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        if (core->responseData.length > 0 &&
-            DDS_AckResponseData_from_presentation_qos_policy(&info.response_data, &core->responseData) !=
-                    DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "Failed to convert response data");
-        }
-        runCallback(writer, DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS, true, worker,
-                    [&] { listener->on_application_acknowledgment(listener->listener_data, writer, &info); });
-        DDS_AcknowledgmentInfo_finalize(&info);
-        return;
-    }
+        forwarder = &DDS_DataWriterListener_forward_onInstanceReplacedI;
+        break;
+    case DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT:
+        forwarder = &DDS_DataWriterListener_forward_onApplicationAcknowledgmentI;
+        break;
+    case DAVE_PS_LISTENER_SERVICE_REQUEST_ACCEPTED:
+        forwarder = &DDS_DataWriterListener_forward_onServiceRequestAcceptedI;
+        break;
+    case DAVE_PS_LISTENER_EMPTY_VIRTUAL_WRITER:
+        forwarder = &DDS_DataWriterListener_forward_onOnEmptyVirtualWriterI;
+        break;
     default:
-        DDS_DataWriterListener_forward_statusI(event, listener, writer, event_data, worker);
         return;
     }
+    forwarder(listener, DAVEPsWriter_getEndpoint(writer->presentation_writer), event_data, worker);
 }
 
 }  // extern "C"

@@ -22,10 +22,34 @@ DDSCDllExport DDS_Publisher *DDS_DataWriter_get_publisherI(DDS_DataWriter *self)
 DDSCDllExport void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListener *listener,
                                                    DDS_DataWriter *writer, const void *event_data,
                                                    struct ZIZOWorker *worker);
-/* The events that carry a core status record (converted into the public record first). */
-DDSCDllExport void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWriterListener *listener,
-                                                          DDS_DataWriter *writer, const void *event_data,
-                                                          struct ZIZOWorker *worker);
+/* The common forwarders of the writer events: each converts the core's event data of a core writer
+ * endpoint into the public record, records the running callback for the legality rule, binds the
+ * worker and calls the listener's callback (a missing callback is logged where the event needs
+ * one). The event data is the core's status record, or: a DAVEWriterDataRequestEvent (the
+ * callback's answer goes into it), a DAVEWriterDataReturnEvent, a DAVEOctetSequence cookie (sample
+ * removed), a DAVEWriterDestinationUnreachableEvent, the writer's pointer value (instance
+ * replaced), a DAVEAcknowledgmentInfo, a DAVEWriterHistoryOriginalWriterInfo (empty virtual
+ * writer). The publisher's and the participant's listeners reach the writer events through
+ * them. */
+#define DDS_DATAWRITER_COMMON_FORWARDER(NAME)                                                                  \
+    DDSCDllExport void DDS_DataWriterListener_forward_##NAME##I(const struct DDS_DataWriterListener *listener, \
+                                                                void *endpoint, const void *event_data,       \
+                                                                struct ZIZOWorker *worker);
+DDS_DATAWRITER_COMMON_FORWARDER(onOfferedDeadlineMissed)
+DDS_DATAWRITER_COMMON_FORWARDER(onOfferedIncompatibleQos)
+DDS_DATAWRITER_COMMON_FORWARDER(onLivelinessLost)
+DDS_DATAWRITER_COMMON_FORWARDER(onPublicationMatched)
+DDS_DATAWRITER_COMMON_FORWARDER(onLivelinessChanged)
+DDS_DATAWRITER_COMMON_FORWARDER(onPublicationReliableQueue)
+DDS_DATAWRITER_COMMON_FORWARDER(onDestinationUnreachable)
+DDS_DATAWRITER_COMMON_FORWARDER(onDataRequest)
+DDS_DATAWRITER_COMMON_FORWARDER(onDataReturn)
+DDS_DATAWRITER_COMMON_FORWARDER(onSampleRemoved)
+DDS_DATAWRITER_COMMON_FORWARDER(onInstanceReplaced)
+DDS_DATAWRITER_COMMON_FORWARDER(onApplicationAcknowledgment)
+DDS_DATAWRITER_COMMON_FORWARDER(onOnEmptyVirtualWriter)
+DDS_DATAWRITER_COMMON_FORWARDER(onServiceRequestAccepted)
+#undef DDS_DATAWRITER_COMMON_FORWARDER
 /* Delivers a core writer event to the participant listener's publisher part (its callback gets
  * the publisher part's listener data and the writer as an entity), as the forwarder above. */
 DDSCDllExport void DDS_DataWriterListener_forward_to_participantI(int event,

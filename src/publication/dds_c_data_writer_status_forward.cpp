@@ -150,7 +150,7 @@ void deliverWith(bool present, Call &&call, DDS_DataWriter *writer, DDS_StatusMa
         userCallbackNotCalled();
         return;
     }
-    if (eventData == nullptr) {
+    if (eventData == nullptr || writer == nullptr) {
         return;
     }
     Public status;
@@ -202,50 +202,37 @@ void deliverToParticipant(DDS_DomainParticipantListener_StatusCallback callback,
 
 extern "C" {
 
-void DDS_DataWriterListener_forward_statusI(int event, const struct DDS_DataWriterListener *l, DDS_DataWriter *writer,
-                                            const void *data, struct ZIZOWorker *worker)
-{
-    switch (event) {
-    case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
-        deliver<DDS_OfferedDeadlineMissedStatus, DAVEOfferedDeadlineMissedStatus>(
-                l->on_offered_deadline_missed, l->listener_data, writer, DDS_OFFERED_DEADLINE_MISSED_STATUS, data,
-                worker);
-        return;
-    case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
-        deliver<DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus>(
-                l->on_offered_incompatible_qos, l->listener_data, writer, DDS_OFFERED_INCOMPATIBLE_QOS_STATUS, data,
-                worker);
-        return;
-    case DAVE_PS_LISTENER_LIVELINESS_LOST:
-        deliver<DDS_LivelinessLostStatus, DAVELivelinessLostStatus>(l->on_liveliness_lost, l->listener_data, writer,
-                                                                    DDS_LIVELINESS_LOST_STATUS, data, worker);
-        return;
-    case DAVE_PS_LISTENER_WRITER_LIVELINESS_CHANGED:
-        deliver<DDS_ReliableReaderActivityChangedStatus, DAVEReliableReaderActivityChangedStatus>(
-                l->on_reliable_reader_activity_changed, l->listener_data, writer,
-                DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS, data, worker);
-        return;
-    case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
-        deliver<DDS_PublicationMatchedStatus, DAVEPublicationMatchedStatus>(
-                l->on_publication_matched, l->listener_data, writer, DDS_PUBLICATION_MATCHED_STATUS, data, worker);
-        return;
-    case DAVE_PS_LISTENER_RELIABLE_QUEUE:
-        deliver<DDS_ReliableWriterCacheChangedStatus, DAVEReliableWriterCacheChangedStatus>(
-                l->on_reliable_writer_cache_changed, l->listener_data, writer,
-                DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS, data, worker);
-        return;
-    case DAVE_PS_LISTENER_SERVICE_REQUEST_ACCEPTED:
-        deliver<DDS_ServiceRequestAcceptedStatus, DAVEServiceRequestAcceptedStatus>(
-                l->on_service_request_accepted, l->listener_data, writer, DDS_SERVICE_REQUEST_ACCEPTED_STATUS, data,
-                worker);
-        return;
-    default:
-        /* Events this library's writers do not raise (data request and return, sample removed,
-         * destination unreachable, application acknowledgment, empty virtual writer) are
-         * dropped. */
-        return;
+#define DDS_DATAWRITER_STATUS_FORWARDER(NAME, CALLBACK, PUBLIC, CORE, KIND)                                      \
+    void DDS_DataWriterListener_forward_##NAME##I(const struct DDS_DataWriterListener *l, void *endpoint,        \
+                                                  const void *data, struct ZIZOWorker *worker)                  \
+    {                                                                                                          \
+        if (l == nullptr) {                                                                                    \
+            return;                                                                                            \
+        }                                                                                                      \
+        deliver<PUBLIC, CORE>(l->CALLBACK, l->listener_data, DDS_DataWriter_get_facade_from_endpointI(endpoint), \
+                              KIND, data, worker);                                                             \
     }
-}
+
+DDS_DATAWRITER_STATUS_FORWARDER(onOfferedDeadlineMissed, on_offered_deadline_missed, DDS_OfferedDeadlineMissedStatus,
+                                DAVEOfferedDeadlineMissedStatus, DDS_OFFERED_DEADLINE_MISSED_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onOfferedIncompatibleQos, on_offered_incompatible_qos,
+                                DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus,
+                                DDS_OFFERED_INCOMPATIBLE_QOS_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onLivelinessLost, on_liveliness_lost, DDS_LivelinessLostStatus,
+                                DAVELivelinessLostStatus, DDS_LIVELINESS_LOST_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onLivelinessChanged, on_reliable_reader_activity_changed,
+                                DDS_ReliableReaderActivityChangedStatus, DAVEReliableReaderActivityChangedStatus,
+                                DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onPublicationMatched, on_publication_matched, DDS_PublicationMatchedStatus,
+                                DAVEPublicationMatchedStatus, DDS_PUBLICATION_MATCHED_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onPublicationReliableQueue, on_reliable_writer_cache_changed,
+                                DDS_ReliableWriterCacheChangedStatus, DAVEReliableWriterCacheChangedStatus,
+                                DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS)
+DDS_DATAWRITER_STATUS_FORWARDER(onServiceRequestAccepted, on_service_request_accepted,
+                                DDS_ServiceRequestAcceptedStatus, DAVEServiceRequestAcceptedStatus,
+                                DDS_SERVICE_REQUEST_ACCEPTED_STATUS)
+
+#undef DDS_DATAWRITER_STATUS_FORWARDER
 
 }  // extern "C"
 

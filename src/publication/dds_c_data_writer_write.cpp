@@ -73,6 +73,28 @@ bool isEnabled(const char *fn, DDS_DataWriter *self)
     return false;
 }
 
+/* 0 none, 1 payload protected, 2 key protected (wins over 1), from the writer's security
+ * attributes. */
+DDS_Long protectionKind(DDS_DataWriter *self)
+{
+    const uint32_t mask = DAVEPsWriter_getSecurityAttributesMask(self->presentation_writer);
+    if ((mask & DAVE_ENDPOINT_SECURITY_VALID) == 0) {
+        return 0;
+    }
+    if ((mask & DAVE_ENDPOINT_SECURITY_KEY_PROTECTED) != 0) {
+        return 2;
+    }
+    return (mask & DAVE_ENDPOINT_SECURITY_PAYLOAD_PROTECTED) != 0 ? 1 : 0;
+}
+
+/* The instance-handle kind the writer hands out and takes back: of its encoding (1 XCDR, 3
+ * XCDR2), the protected kind (2, 4) when its key is protected. */
+DDS_Long expectedHandleKind(DDS_DataWriter *self)
+{
+    const DDS_Long kind = DAVEPsWriter_isXcdr2(self->presentation_writer) ? 3 : 1;
+    return protectionKind(self) == 2 ? kind + 1 : kind;
+}
+
 /* Steps shared by dispose and unregister once the arguments are checked: an unkeyed type has no
  * instance to act on (OK, nothing sent); NULL data needs a valid handle; the call must be legal
  * on this thread. DDS_RETCODE_OK with *proceed false ends the operation successfully. */
@@ -239,8 +261,17 @@ DDS_ReturnCode_t operateWithParams(const char *fn, DDS_DataWriter *self, Operati
         badParameter(fn, "params");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    const DDS_Boolean xcdr2 = DAVEPsWriter_isXcdr2(self->presentation_writer) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    if (!DDS_WriteParams_is_consistent(params, xcdr2, 0)) {
+    DDS_Boolean xcdr2 = DDS_BOOLEAN_FALSE;
+    DDS_Long protection = 0;
+    if (DDS_DataWriter_is_xcdr2I(self, &xcdr2) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "is_xcdr2");
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_DataWriter_get_data_protection_kindI(self, &protection) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "protection_kind");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DDS_WriteParams_is_consistent(params, xcdr2, protection)) {
         badParameter(fn, "params");
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -319,7 +350,7 @@ DDS_InstanceHandle_t instanceHandleCall(const char *fn, DDS_DataWriter *self, co
         // Of the kind of the writer's encoding (DDS_DataWriter_is_instance_handle_compatibleI):
         // what it hands out, its dispose and unregister take back.
         if (handle.isValid != 0) {
-            handle.isValid = DAVEPsWriter_isXcdr2(self->presentation_writer) ? 3 : 1;
+            handle.isValid = expectedHandleKind(self);
         }
     }
     return handle;
@@ -337,9 +368,76 @@ DDS_Boolean DDS_DataWriter_is_instance_handle_compatibleI(DDS_DataWriter *self, 
     if (handle->isValid == 0) {
         return DDS_BOOLEAN_TRUE;
     }
-    /* The writer has no key protection: its handles are of the unprotected kind of its encoding. */
-    const DDS_Long expected = DAVEPsWriter_isXcdr2(self->presentation_writer) ? 3 : 1;
-    return handle->isValid == expected ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return handle->isValid == expectedHandleKind(self) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_is_xcdr2I(DDS_DataWriter *self, DDS_Boolean *is_xcdr2)
+{
+    if (self == nullptr || is_xcdr2 == nullptr) {
+        return badParameter(__func__, self == nullptr ? "self" : "is_xcdr2"), DDS_RETCODE_BAD_PARAMETER;
+    }
+    *is_xcdr2 = DAVEPsWriter_isXcdr2(self->presentation_writer) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_data_protection_kindI(DDS_DataWriter *self, DDS_Long *protection_kind)
+{
+    if (self == nullptr || protection_kind == nullptr) {
+        return badParameter(__func__, self == nullptr ? "self" : "protection_kind"), DDS_RETCODE_BAD_PARAMETER;
+    }
+    *protection_kind = protectionKind(self);
+    return DDS_RETCODE_OK;
+}
+
+void *DDS_DataWriter_get_endpoint_dataI(DDS_DataWriter *self)
+{
+    return DAVEPsWriter_getEndpointData(self->presentation_writer, workerOf(self));
+}
+
+DDS_ReturnCode_t DDS_DataWriter_get_loan_untypedI(DDS_DataWriter *self, void **sample, DDS_Boolean *initialize)
+{
+    if (self == nullptr || sample == nullptr) {
+        return badParameter(__func__, self == nullptr ? "self" : "sample"), DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(__func__, self, worker)) {
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (initialize != nullptr) {
+        *initialize = self->initialize_writer_loaned_sample;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_getLoan(self->presentation_writer, &reason, sample, worker)) {
+        if (reason == DAVE_RETCODE_OUT_OF_RESOURCES) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "writer loaned samples");
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "get loan");
+        }
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriter_discard_loan_untypedI(DDS_DataWriter *self, void *sample)
+{
+    if (self == nullptr || sample == nullptr) {
+        return badParameter(__func__, self == nullptr ? "self" : "sample"), DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!isLegal(__func__, self, worker)) {
+        return DDS_RETCODE_ERROR;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    if (!DAVEPsWriter_discardLoan(self->presentation_writer, &reason, sample, worker)) {
+        // The core's answer to a sample it did not lend.
+        if (reason == DAVE_RETCODE_BUFFER_TOO_SMALL) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "sample");
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "discard loan");
+        }
+        return DDS_ReturnCode_from_presentation_return_codeI(reason);
+    }
+    return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DataWriter_write_untyped_generalI(DDS_DataWriter *self, const struct DDS_GUID_t *destination,

@@ -94,6 +94,14 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
         core->representation.value[core->representation.length++] = id;
     }
     core->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    /* The supply of writer-loaned samples; the writer's other limits keep the core's values. */
+    DAVEWriterResourceLimitsQosPolicy limits = core->writerResourceLimits;
+    if (DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_policy(&self->writer_resource_limits, &limits,
+                                                                         &self->resource_limits) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer_resource_limits");
+        return DDS_RETCODE_ERROR;
+    }
+    core->writerResourceLimits.loanedSampleAllocation = limits.loanedSampleAllocation;
     return DDS_RETCODE_OK;
 }
 

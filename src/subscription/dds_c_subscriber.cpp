@@ -55,13 +55,47 @@ DDS_ReturnCode_t toGroupProperty(const DDS_SubscriberQos &qos, DAVEPsGroupProper
     return DDS_RETCODE_OK;
 }
 
-DDS_Boolean isEnabled(DDS_Entity *entity)
+/* What the core reported of a group's settings, into the QoS (the group data is already in the
+ * QoS's own buffer when the core was lent it). */
+DDS_ReturnCode_t fromProperty(DDS_SubscriberQos *qos, const DAVEPsGroupProperty &property)
+{
+    const auto copyText = [](char **target, const char *source) {
+        return DDS_String_replace(target, source) != nullptr || source == nullptr;
+    };
+    if (DDS_PresentationQosPolicy_from_presentation_qos_policy(&qos->presentation, &property.presentation) !=
+                DDS_RETCODE_OK ||
+        DDS_PartitionQosPolicy_from_presentation_policy(&qos->partition,
+                                                        const_cast<DAVEPartitionQosPolicy *>(&property.partition)) !=
+                DDS_RETCODE_OK ||
+        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property.groupData) != 0 ||
+        !copyText(&qos->subscriber_name.name, property.entityName) ||
+        !copyText(&qos->subscriber_name.role_name, property.roleName)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    qos->entity_factory.autoenable_created_entities =
+            property.autoenableCreatedEntities != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Long DDS_Subscriber_get_record_sizeI(void)
+{
+    return static_cast<DDS_Long>(sizeof(DDS_SubscriberImpl));
+}
+
+/* ---- Entity functions ---------------------------------------------------------------------- */
+
+DDS_Boolean DDS_Subscriber_is_enabledI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     return DAVEPsGroup_isEnabled(self->pres_subscriber) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-DDS_StatusMask getStatusChanges(DDS_Entity *entity)
+DDS_StatusMask DDS_Subscriber_get_status_changesI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
@@ -73,7 +107,7 @@ DDS_StatusMask getStatusChanges(DDS_Entity *entity)
     return DDS_StatusMask_get_dds_maskI(DAVEPsReaderGroup_getStatusChange(self->pres_subscriber, worker));
 }
 
-DDS_InstanceHandle_t getInstanceHandle(DDS_Entity *entity)
+DDS_InstanceHandle_t DDS_Subscriber_get_instance_handleI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
@@ -83,14 +117,43 @@ DDS_InstanceHandle_t getInstanceHandle(DDS_Entity *entity)
     return handle;
 }
 
-}  // namespace
-
-extern "C" {
-
-DDS_Long DDS_Subscriber_get_record_sizeI(void)
+DDS_Long DDS_Subscriber_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
 {
-    return static_cast<DDS_Long>(sizeof(DDS_SubscriberImpl));
+    return DDS_UserObjectSettings_calculate_total_sizeI(settings, DDS_Subscriber_get_record_sizeI());
 }
+
+DDS_Long DDS_Subscriber_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_alignmentI(settings);
+}
+
+void DDS_Subscriber_unset_monitoring_listenerI(DDS_Subscriber *self)
+{
+    if (self != nullptr) {
+        self->monitoring_listener = nullptr;
+    }
+}
+
+DDS_Boolean DDS_Subscriber_is_builtinI(DDS_Subscriber *self)
+{
+    DDS_DomainParticipant *participant = self != nullptr ? self->entity._participant : nullptr;
+    if (participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "domainParticipant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DomainParticipant_is_builtin_subscriberI(participant, self);
+}
+
+DDS_Boolean DDS_Subscriber_is_implicitI(DDS_Subscriber *self)
+{
+    DDS_DomainParticipant *participant = self != nullptr ? self->entity._participant : nullptr;
+    if (participant == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "domainParticipant");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DomainParticipant_is_implicit_subscriberI(participant, self);
+}
+
 
 DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *participant,
                                        const DDS_SubscriberQos *qos, DDS_Boolean vendor_specific,
@@ -144,8 +207,8 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     void *userData = redevadi::subscription::userObjectAfter(self, sizeof(DDS_SubscriberImpl),
                                                              userObject.subscriber_user_object);
     self->status_entity = DAVEEntity_new(ea, worker);
-    DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_Subscriber_enableI, &getStatusChanges, &isEnabled,
-                                 &getInstanceHandle, self->status_entity, userData, ea);
+    DDS_DomainEntity_initializeI(&self->entity, participant, &DDS_Subscriber_enableI, &DDS_Subscriber_get_status_changesI,
+                                 &DDS_Subscriber_is_enabledI, &DDS_Subscriber_get_instance_handleI, self->status_entity, userData, ea);
     /* The core records data on readers into this entity, so the status condition follows. */
     DAVEPsGroup_setStatusEntity(group, self->status_entity);
     self->pres_subscriber = group;
@@ -184,7 +247,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
 DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
-    if (isEnabled(entity)) {
+    if (DDS_Subscriber_is_enabledI(entity)) {
         return DDS_RETCODE_OK;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
@@ -284,26 +347,28 @@ DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, DDS_SubscriberQos 
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    // The core copies its settings into buffers of the QoS and of this call under its lock.
     DAVEPsGroupProperty property;
-    DAVEPsGroupProperty_initialize(&property);
-    if (!DAVEPsGroup_getProperty(self->pres_subscriber, &property, worker)) {
+    const DDS_ReturnCode_t prepared = DDS_SubscriberQos_setup_presentation_qosI(
+            qos, &property, DDS_DomainParticipant_get_subscriber_group_data_max_lengthI(participant));
+    if (prepared != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "prepare QoS");
+        return prepared;
+    }
+    char partition[kPartitionBufferSize];
+    partition[0] = '\0';
+    property.partition.buffer = partition;
+    property.partition.maximum = kPartitionBufferSize;
+    const bool got = DAVEPsGroup_copyProperty(self->pres_subscriber, &property, worker) != VOX_FALSE;
+    const DDS_ReturnCode_t result = got ? fromProperty(qos, property) : DDS_RETCODE_ERROR;
+    DDS_SubscriberQos_finalize_presentation_qosI(&property);
+    if (!got) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
-    const auto copyText = [](char **target, const char *source) {
-        return DDS_String_replace(target, source) != nullptr || source == nullptr;
-    };
-    if (DDS_PresentationQosPolicy_from_presentation_qos_policy(&qos->presentation, &property.presentation) !=
-                DDS_RETCODE_OK ||
-        DDS_PartitionQosPolicy_from_presentation_policy(&qos->partition, &property.partition) != DDS_RETCODE_OK ||
-        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property.groupData) != 0 ||
-        !copyText(&qos->subscriber_name.name, property.entityName) ||
-        !copyText(&qos->subscriber_name.role_name, property.roleName)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "QoS");
-        return DDS_RETCODE_ERROR;
+    if (result != DDS_RETCODE_OK) {
+        return result;
     }
-    qos->entity_factory.autoenable_created_entities =
-            property.autoenableCreatedEntities != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     qos->exclusive_area = self->exclusive_area_qos;
     qos->protocol.vendor_specific_entity = self->vendor_specific_entity;
     return DDS_RETCODE_OK;

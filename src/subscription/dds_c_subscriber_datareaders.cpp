@@ -4,6 +4,7 @@
 #include "common/dds_activity.h"
 
 #include <algorithm>
+#include <mutex>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
 #include "topic/dds_c_topic_impl.h"
+#include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
 #include "redevadi/subscription/dds_c_subscriber_instance_state.h"
 
@@ -103,28 +105,45 @@ bool legalOnTable(DDS_Subscriber *self, ZIZOWorker *worker)
     return true;
 }
 
+/* The topics whose readers the builtin subscriber holds. */
+bool isBuiltinTopic(const char *name)
+{
+    for (const char *builtin : {DDS_PARTICIPANT_TOPIC_NAME_VALUE, DDS_PUBLICATION_TOPIC_NAME_VALUE,
+                                DDS_SUBSCRIPTION_TOPIC_NAME_VALUE, DDS_TOPIC_TOPIC_NAME_VALUE}) {
+        if (std::strcmp(name, builtin) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Builtin readers made on demand are made one at a time: a second lookup of the same topic
+ * finds the first one's reader. */
+std::mutex &builtinReaderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 /* Calls `visit` for each initialized reader of the subscriber until it answers false. */
 template <typename Visit>
-bool forEachReader(DDS_Subscriber *self, ZIZOWorker *worker, Visit visit)
+bool forEachReader(DDS_Subscriber *self, ZIZOWorker *, Visit visit)
 {
     DAVEPsGroupIterator *iterator = nullptr;
     int32_t count = 0;
-    if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, &iterator, &count, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "reader iterator");
+    if (DDS_Subscriber_begin_get_datareadersI(self, &iterator, &count) != DDS_RETCODE_OK) {
         return false;
     }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    while (DAVEPsEndpoint *endpoint = DAVEPsReaderGroup_getNextPsReader(self->pres_subscriber, &reason, iterator,
-                                                                        worker)) {
-        DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(endpoint));
-        if (reader == nullptr || !reader->initialized) {
+    while (DDS_DataReader *reader = DDS_Subscriber_get_next_readerI(self, nullptr, iterator, DDS_BOOLEAN_FALSE, 0, 0,
+                                                                   0)) {
+        if (!reader->initialized) {
             continue;
         }
         if (!visit(reader)) {
             break;
         }
     }
-    DAVEPsReaderGroup_endGetPsReaders(self->pres_subscriber, iterator, worker);
+    DDS_Subscriber_end_get_datareadersI(self, iterator);
     return true;
 }
 
@@ -386,12 +405,57 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader_plainI(DDS_Subscriber *self, co
     });
 }
 
-DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
+DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Boolean *created, DDS_Boolean *autoenable,
+                                                 DDS_TopicDescription *topic_description, const char *topic_name)
 {
+    if (self == nullptr || topic_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnSubscriber(self, worker)) {
+        return nullptr;
+    }
+    if (created != nullptr) {
+        *created = DDS_BOOLEAN_FALSE;
+    }
+    if (autoenable != nullptr) {
+        *autoenable = DDS_BOOLEAN_FALSE;
+    }
     DDS_DataReader *found = DDS_Subscriber_lookup_datareader_plainI(self, topic_name);
-    if (found != nullptr || self == nullptr || topic_name == nullptr ||
-        std::strcmp(topic_name, DDS_INSTANCE_STATE_TOPIC_NAME) != 0) {
+    if (found != nullptr) {
         return found;
+    }
+    if (isBuiltinTopic(topic_name) && DDS_Subscriber_is_builtinI(self)) {
+        // A builtin reader is made on demand, once: two threads looking up the same topic meet in
+        // the subscriber's area and the second finds the first one's reader.
+        if (topic_description == nullptr) {
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(builtinReaderMutex());
+        found = DDS_Subscriber_lookup_datareader_plainI(self, topic_name);
+        if (found == nullptr) {
+            DDS_Boolean enable = DDS_BOOLEAN_FALSE;
+            found = DDS_Subscriber_create_builtin_datareader_disabledI(self, &enable, topic_description,
+                                                                       self->entity._participant, topic_name);
+            if (found == nullptr) {
+                DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "built-in reader");
+            } else {
+                if (created != nullptr) {
+                    *created = DDS_BOOLEAN_TRUE;
+                }
+                if (autoenable != nullptr) {
+                    *autoenable = enable;
+                }
+                if (!DDS_DomainParticipant_register_builtin_readerI(self->entity._participant, found)) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "register built-in reader");
+                }
+            }
+        }
+        return found;
+    }
+    if (std::strcmp(topic_name, DDS_INSTANCE_STATE_TOPIC_NAME) != 0) {
+        return nullptr;
     }
     // The instance-state responses of a subscriber with recovering readers: the reader the
     // application watches them with is made on this first look.
@@ -399,10 +463,33 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const cha
         DDS_Subscriber_getInstanceStateReaderI(self, DDS_BOOLEAN_TRUE) == nullptr) {
         return nullptr;
     }
-    if (!DDS_Subscriber_assertInstanceStateUserReader(self, workerOf(self))) {
+    if (!DDS_Subscriber_assertInstanceStateUserReader(self, worker)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s", "Instance state user DataReader");
     }
     return DDS_Subscriber_getInstanceStateUserReader(self);
+}
+
+DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const char *topic_name)
+{
+    if (self == nullptr || topic_name == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
+        return nullptr;
+    }
+    DDS_TopicDescription *description = nullptr;
+    if (isBuiltinTopic(topic_name) && DDS_Subscriber_is_builtinI(self)) {
+        description = DDS_DomainParticipant_lookup_topicdescription(self->entity._participant, topic_name);
+        if (description == nullptr) {
+            return nullptr;
+        }
+    }
+    DDS_Boolean autoenable = DDS_BOOLEAN_FALSE;
+    DDS_DataReader *reader = DDS_Subscriber_lookup_datareaderI(self, nullptr, &autoenable, description, topic_name);
+    if (reader != nullptr && autoenable && DDS_Entity_enable(&reader->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_AUTO_ENABLE_FAILURE);
+        DDS_Subscriber_delete_datareader(self, reader);
+        return nullptr;
+    }
+    return reader;
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_by_name(DDS_Subscriber *self, const char *datareader_name)
@@ -475,19 +562,24 @@ DDS_ReturnCode_t listReaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers, D
     }
     DAVEPsGroupIterator *iterator = nullptr;
     int32_t count = 0;
-    if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, &iterator, &count, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "reader iterator");
-        return DDS_RETCODE_ERROR;
+    result = DDS_Subscriber_begin_get_datareadersI(self, &iterator, &count);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_begin_get_datareadersI");
+        return result;
     }
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     while (true) {
-        DAVEPsReader *core = DAVEPsReaderGroup_getNextPsReaderWithSamples(
-                self->pres_subscriber, &reason, iterator, all ? 0 : 1, sampleMask, viewMask, instanceMask, worker);
-        if (core == nullptr) {
+        DDS_ReturnCode_t next = DDS_RETCODE_OK;
+        DDS_DataReader *reader = DDS_Subscriber_get_next_readerI(self, &next, iterator, all ? DDS_BOOLEAN_FALSE
+                                                                                          : DDS_BOOLEAN_TRUE,
+                                                                 sample_states, view_states, instance_states);
+        if (reader == nullptr) {
+            if (next != DDS_RETCODE_OK) {
+                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_get_next_readerI");
+                result = next;
+            }
             break;
         }
-        DDS_DataReader *reader = DDS_DataReader_get_facadeI(core);
-        if (reader == nullptr || !reader->initialized) {
+        if (!reader->initialized || DDS_DataReader_is_meta(reader)) {
             continue;
         }
         if (length >= DDS_DataReaderSeq_get_maximum(readers)) {
@@ -501,7 +593,11 @@ DDS_ReturnCode_t listReaders(DDS_Subscriber *self, DDS_DataReaderSeq *readers, D
         *DDS_DataReaderSeq_get_reference(readers, length) = reader;
         ++length;
     }
-    DAVEPsReaderGroup_endGetPsReaders(self->pres_subscriber, iterator, worker);
+    const DDS_ReturnCode_t ended = DDS_Subscriber_end_get_datareadersI(self, iterator);
+    if (ended != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DDS_Subscriber_end_get_datareadersI");
+        result = ended;
+    }
     return result;
 }
 
@@ -664,6 +760,185 @@ DDS_ReturnCode_t DDS_Subscriber_copy_from_topic_qos(DDS_Subscriber *self, DDS_Da
     }
     DDS_DataReaderQos_copy_from_topic_qosI(datareader_qos, topic_qos);
     return DDS_RETCODE_OK;
+}
+
+}  // extern "C"
+
+/* ---- Reader iteration, builtin readers, readers with their topics ------------------------------ */
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self, DAVEPsGroupIterator **iterator,
+                                                      DDS_Long *count)
+{
+    if (self == nullptr || iterator == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "iterator");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->pres_subscriber == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presSubscriber");
+        return DDS_RETCODE_ERROR;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    int32_t readers = 0;
+    if (!DAVEPsReaderGroup_beginGetPsReaders(self->pres_subscriber, iterator, &readers, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEPsReaderGroup_beginGetPsReaders");
+        return DDS_RETCODE_ERROR;
+    }
+    if (count != nullptr) {
+        *count = readers;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *result,
+                                               DAVEPsGroupIterator *iterator, DDS_Boolean state_filter,
+                                               DDS_SampleStateMask sample_states, DDS_ViewStateMask view_states,
+                                               DDS_InstanceStateMask instance_states)
+{
+    DDS_ReturnCode_t ignored = DDS_RETCODE_ERROR;
+    DDS_ReturnCode_t &out = result != nullptr ? *result : ignored;
+    out = DDS_RETCODE_ERROR;
+    if (self == nullptr || self->pres_subscriber == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presSubscriber");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return nullptr;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsReader *core = DAVEPsReaderGroup_getNextPsReaderWithSamples(
+            self->pres_subscriber, &reason, iterator, state_filter ? 1 : 0,
+            DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, 0x3u),
+            DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, 0x3u),
+            DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, 0x7u), worker);
+    if (core == nullptr) {
+        out = DDS_ReturnCode_from_presentation_return_codeI(reason);
+        return nullptr;
+    }
+    DDS_DataReader *reader = DDS_DataReader_get_facadeI(core);
+    if (reader == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "userdata");
+        return nullptr;
+    }
+    out = DDS_RETCODE_OK;
+    return reader;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self, DAVEPsGroupIterator *iterator)
+{
+    if (self == nullptr || self->pres_subscriber == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "presSubscriber");
+        return DDS_RETCODE_ERROR;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DAVEPsReaderGroup_endGetPsReaders(self->pres_subscriber, iterator, worker)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEPsReaderGroup_endGetPsReaders");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *autoenable,
+                                                                  DDS_TopicDescription *topic_description,
+                                                                  DDS_DomainParticipant *, const char *)
+{
+    if (autoenable != nullptr) {
+        *autoenable = DDS_BOOLEAN_FALSE;
+    }
+    if (self == nullptr || topic_description == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topicDescription");
+        return nullptr;
+    }
+    DDS_Topic *topic = DDS_Topic_narrow(topic_description);
+    if (topic == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_UNSUPPORTED);
+        return nullptr;
+    }
+    if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
+        return nullptr;
+    }
+    ZIZOWorker *worker = workerOf(self);
+    if (!legalOnTable(self, worker)) {
+        return nullptr;
+    }
+    // Reliable, transient local, the last sample of each discovered entity.
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    DDS_DataReaderQos_initialize(&qos);
+    DDS_DataReader *reader = nullptr;
+    if (DDS_Subscriber_get_default_datareader_qos(self, &qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "built-in reader QoS");
+    } else {
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+        qos.history.depth = 1;
+        reader = DDS_DataReader_createI(autoenable, self, topic_description, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        if (reader == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "built-in reader");
+        }
+    }
+    DDS_DataReaderQos_finalize(&qos);
+    return reader;
+}
+
+DDS_DataReader *DDS_Subscriber_assert_topic_and_create_datareaderI(DDS_Subscriber *self, const char *function_name,
+                                                                  const char *description, const char *topic_name,
+                                                                  const char *type_name,
+                                                                  const struct DDS_DataReaderQos *qos,
+                                                                  const struct DDS_DataReaderListener *listener,
+                                                                  DDS_StatusMask mask)
+{
+    const char *fn = function_name != nullptr ? function_name : __func__;
+    if (self == nullptr || topic_name == nullptr || qos == nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : topic_name == nullptr ? "topic_name" : "qos");
+        return nullptr;
+    }
+    DDS_Topic *topic =
+            DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(self->entity._participant, topic_name,
+                                                                             type_name);
+    if (topic == nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_CREATION_FAILURE_s, "topic");
+        return nullptr;
+    }
+    DDS_DataReader *reader =
+            DDS_Subscriber_create_datareader(self, DDS_Topic_as_topicdescription(topic), qos, listener, mask);
+    if (reader == nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_CREATION_FAILURE_s,
+                            description != nullptr ? description : "DataReader");
+    }
+    return reader;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_release_topic_and_delete_datareaderI(DDS_Subscriber *self, const char *function_name,
+                                                                    const char *description, DDS_DataReader *reader)
+{
+    const char *fn = function_name != nullptr ? function_name : __func__;
+    const char *what = description != nullptr ? description : "reader";
+    if (self == nullptr || reader == nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : what);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Topic *topic = DDS_Topic_narrow(reader->topic_description);
+    const DDS_ReturnCode_t result = DDS_Subscriber_delete_datareader(self, reader);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, what);
+        return result;
+    }
+    return DDS_DomainParticipant_delete_topic(self->entity._participant, topic);
 }
 
 }  // extern "C"

@@ -17,11 +17,6 @@
 #include "redevadi/topic/dds_c_topic.h"
 #include "subscription/dds_c_subscription_impl.h"
 
-extern "C" DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *need_enable,
-                                                                     DDS_TopicDescription *topic_description,
-                                                                     const DDS_DataReaderQos *qos,
-                                                                     const DDS_DataReaderListener *listener,
-                                                                     DDS_StatusMask mask);
 
 namespace {
 

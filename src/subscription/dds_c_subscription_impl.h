@@ -25,6 +25,9 @@ struct DAVEPsServiceProperty;
 struct DAVEBuiltinChannelForwarder;
 struct ZIZOWorker;
 struct DDS_DataReaderQos;
+struct DDS_DataReaderListener;
+struct DDS_MonitoringListener;
+struct DAVEPsGroupIterator;
 
 struct DDS_SubscriberImpl {
     struct DDS_EntityImpl entity;                    /* first: a subscriber is an entity */
@@ -42,6 +45,8 @@ struct DDS_SubscriberImpl {
     DDS_Boolean initialized;                         /* set last in construction */
     struct DDS_SubscriberListener listener;          /* inside the entity's area */
     DDS_StatusMask listener_mask;
+    /* The participant's monitoring hooks while monitoring runs (not owned; NULL otherwise). */
+    const struct DDS_MonitoringListener *monitoring_listener;
 };
 
 /* The plug-in of a reader's type with the data it attached for the reader. */
@@ -94,6 +99,70 @@ DDSCDllExport DDS_Boolean DDS_Subscriber_isInitialized(DDS_Subscriber *self);
 DDSCDllExport DDS_Long DDS_Subscriber_get_record_sizeI(void);
 /* The subscriber's listener forwarding table (the reader part and data-on-readers). */
 extern DDSCDllVariable const struct DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER;
+
+/* ---- Subscriber entity functions and queries --------------------------------------------------- */
+
+DDSCDllExport DDS_Boolean DDS_Subscriber_is_enabledI(DDS_Entity *self);
+DDSCDllExport DDS_StatusMask DDS_Subscriber_get_status_changesI(DDS_Entity *self);
+DDSCDllExport DDS_InstanceHandle_t DDS_Subscriber_get_instance_handleI(DDS_Entity *self);
+/* The size and alignment of a subscriber's area (record and the application's user object). */
+DDSCDllExport DDS_Long DDS_Subscriber_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_Subscriber_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
+/* Forgets the participant's monitoring hooks (monitoring stopped). */
+DDSCDllExport void DDS_Subscriber_unset_monitoring_listenerI(DDS_Subscriber *self);
+/* Whether the subscriber is its participant's builtin, respectively implicit, subscriber. */
+DDSCDllExport DDS_Boolean DDS_Subscriber_is_builtinI(DDS_Subscriber *self);
+DDSCDllExport DDS_Boolean DDS_Subscriber_is_implicitI(DDS_Subscriber *self);
+/* Whether the subscriber is the participant's builtin subscriber, and the registration of a
+ * builtin reader with the participant's discovery (FALSE for a reader of no builtin topic). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_DomainParticipant *self,
+                                                                      DDS_Subscriber *subscriber);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_register_builtin_readerI(DDS_DomainParticipant *self,
+                                                                        DDS_DataReader *reader);
+
+/* ---- Reader creation, lookup and iteration ----------------------------------------------------- */
+
+/* A disabled reader of the subscriber; *need_enable (may be NULL) tells the caller to enable it. */
+DDSCDllExport DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self, DDS_Boolean *need_enable,
+                                                                        DDS_TopicDescription *topic_description,
+                                                                        const struct DDS_DataReaderQos *qos,
+                                                                        const struct DDS_DataReaderListener *listener,
+                                                                        DDS_StatusMask mask);
+/* A disabled reader of a builtin topic with the builtin readers' QoS (reliable, transient local,
+ * the last sample); no listener. */
+DDSCDllExport DDS_DataReader *DDS_Subscriber_create_builtin_datareader_disabledI(
+        DDS_Subscriber *self, DDS_Boolean *autoenable, DDS_TopicDescription *topic_description,
+        DDS_DomainParticipant *participant, const char *topic_name);
+/* The reader of the topic; on the builtin subscriber a builtin topic's reader is made (disabled)
+ * when topic_description is given and there is none: *created and *autoenable (may be NULL) say
+ * so. */
+DDSCDllExport DDS_DataReader *DDS_Subscriber_lookup_datareaderI(DDS_Subscriber *self, DDS_Boolean *created,
+                                                               DDS_Boolean *autoenable,
+                                                               DDS_TopicDescription *topic_description,
+                                                               const char *topic_name);
+/* Iteration over the subscriber's readers: begin (with the count), next until NULL (*result OK
+ * at the end; with state_filter only readers with samples in the masks), end after every begin. */
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_begin_get_datareadersI(DDS_Subscriber *self,
+                                                                    struct DAVEPsGroupIterator **iterator,
+                                                                    DDS_Long *count);
+DDSCDllExport DDS_DataReader *DDS_Subscriber_get_next_readerI(DDS_Subscriber *self, DDS_ReturnCode_t *result,
+                                                             struct DAVEPsGroupIterator *iterator,
+                                                             DDS_Boolean state_filter,
+                                                             DDS_SampleStateMask sample_states,
+                                                             DDS_ViewStateMask view_states,
+                                                             DDS_InstanceStateMask instance_states);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_end_get_datareadersI(DDS_Subscriber *self,
+                                                                  struct DAVEPsGroupIterator *iterator);
+/* A reader on the topic of that name (made and enabled when the participant has none), and its
+ * deletion together with the topic; function_name and description only name them in log lines. */
+DDSCDllExport DDS_DataReader *DDS_Subscriber_assert_topic_and_create_datareaderI(
+        DDS_Subscriber *self, const char *function_name, const char *description, const char *topic_name,
+        const char *type_name, const struct DDS_DataReaderQos *qos, const struct DDS_DataReaderListener *listener,
+        DDS_StatusMask mask);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_release_topic_and_delete_datareaderI(DDS_Subscriber *self,
+                                                                                  const char *function_name,
+                                                                                  const char *description,
+                                                                                  DDS_DataReader *reader);
 
 /* ---- Reader internals -------------------------------------------------------------------------- */
 

@@ -148,10 +148,15 @@ TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
               nullptr);
 
-    // A builtin reader the application deletes is not deleted twice; the entities go with the
-    // contained entities and come back on the next call.
+    // A builtin reader the application deletes is not deleted twice, and the next lookup of its
+    // topic makes it anew, enabled; the entities go with the contained entities and come back on
+    // the next call.
     ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, builtinReader("DCPSTopic")), DDS_RETCODE_OK);
-    EXPECT_EQ(builtinReader("DCPSTopic"), nullptr);
+    DDS_DataReader *again = builtinReader("DCPSTopic");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(again)));
+    EXPECT_EQ(builtinReader("DCPSTopic"), again);
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, again), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DomainParticipant_delete_contained_entities(observer_), DDS_RETCODE_OK);
     EXPECT_NE(builtinReader("DCPSTopic"), nullptr);
     EXPECT_NE(builtinReader("DCPSParticipant"), nullptr);

@@ -249,6 +249,19 @@ DDSCDllExport DDS_Boolean DDS_DataWriter_is_instance_handle_compatibleI(DDS_Data
                                                                         const DDS_InstanceHandle_t *handle);
 /* TRUE when the writer's topic has that endpoint type name. */
 DDSCDllExport DDS_Boolean DDS_DataWriter_compare_typeI(DDS_DataWriter *self, const char *type_name);
+/* Whether the writer encodes in XCDR2; its data protection (0 none, 1 payload, 2 key). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_is_xcdr2I(DDS_DataWriter *self, DDS_Boolean *is_xcdr2);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_data_protection_kindI(DDS_DataWriter *self,
+                                                                        DDS_Long *protection_kind);
+/* The type plug-in's endpoint data of the writer (no checks). */
+DDSCDllExport void *DDS_DataWriter_get_endpoint_dataI(DDS_DataWriter *self);
+/* A sample of the writer's type lent by the writer (*initialize, may be NULL: whether the writer's
+ * resource limits ask for lent samples to be initialized); it returns to the writer when written,
+ * disposed, unregistered or discarded. OUT_OF_RESOURCES beyond the loan limit. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_loan_untypedI(DDS_DataWriter *self, void **sample,
+                                                                DDS_Boolean *initialize);
+/* Gives a lent sample back unwritten; BAD_PARAMETER for a sample not lent by this writer. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_discard_loan_untypedI(DDS_DataWriter *self, void *sample);
 
 /* ---- Acknowledgments, liveliness, flush, keys ----------------------------------------------------- */
 

@@ -70,6 +70,14 @@ DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_to_presentation_qos(struct DDS_
                                                       struct DAVEPsGroupProperty *out);
 DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_from_presentation_qos(struct DDS_SubscriberQos *self,
                                                         const struct DAVEPsGroupProperty *in);
+/* Prepares `out` for reading a group's settings into `qos`: the QoS's own group data buffer, grown
+ * to group_data_max_length octets, is lent so that the core writes into it, and `out` gets name
+ * buffers of 256 characters. Release them with DDS_SubscriberQos_finalize_presentation_qosI. */
+DDSCDllExport DDS_ReturnCode_t DDS_SubscriberQos_setup_presentation_qosI(struct DDS_SubscriberQos *qos,
+                                                                         struct DAVEPsGroupProperty *out,
+                                                                         DDS_Long group_data_max_length);
+/* Frees the name buffers of `out`. */
+DDSCDllExport void DDS_SubscriberQos_finalize_presentation_qosI(struct DAVEPsGroupProperty *out);
 
 DDS_EXTERN_C_END
 
