@@ -2,6 +2,7 @@
  * its reference on the process globals, the factory mutex and QoS, the calling thread's worker,
  * exclusive areas and the entity-listener hooks. */
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "redevadi/domain/vox_monitoring.h"
 #include "domain/dds_c_registry.h"
 
 #include <atomic>
@@ -128,8 +129,18 @@ DDS_DomainParticipantFactory *newFactory()
         VOXOsapiHeap_freeStructure(factory);
         return nullptr;
     }
+    if (DDS_DomainParticipantGlobals_addFactoryToList(DDS_DomainParticipantGlobals_get_instanceI(), factory) != 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                 "factory to the list of factories");
+        finalizeFactory(factory);
+        VOXOsapiHeap_freeStructure(factory);
+        DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
+                                               DDS_BOOLEAN_FALSE);
+        return nullptr;
+    }
     const DDS_DomainParticipantFactoryProcessHooks *hooks = g_processHooks.load(std::memory_order_acquire);
     if (hooks != nullptr && hooks->on_factory_created != nullptr && !hooks->on_factory_created(factory)) {
+        DDS_DomainParticipantGlobals_deleteFactoryFromList(DDS_DomainParticipantGlobals_get_instanceI(), factory);
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "AsyncWaitSet globals");
         finalizeFactory(factory);
         VOXOsapiHeap_freeStructure(factory);
@@ -151,6 +162,8 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
                          "factory instance: mutex already deleted");
         return DDS_RETCODE_ERROR;
     }
+    /* Monitoring goes with the factory that enabled it, also when the deletion is refused. */
+    VOX_Monitoring_disableI(self);
     const DDS_Long live = DDS_DomainParticipantFactory_get_participant_countI(self);
     if (live != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, live);
@@ -167,6 +180,7 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         return DDS_RETCODE_ERROR;
     }
+    DDS_DomainParticipantGlobals_deleteFactoryFromList(DDS_DomainParticipantGlobals_get_instanceI(), self);
     finalizeFactory(self);
     VOXOsapiHeap_freeStructure(self);
     if (DDS_DomainParticipantGlobals_finalizeI(DDS_DomainParticipantGlobals_get_instanceI(), DDS_BOOLEAN_FALSE,
@@ -354,6 +368,23 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         }
         return DDS_RETCODE_ERROR;
+    }
+    /* A change of the monitoring policy is applied without the factory mutex (enabling walks the
+     * participants and reads this factory's QoS). */
+    if (!DDS_MonitoringQosPolicy_equals(&qos->monitoring, &self->qos.monitoring)) {
+        if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s", "DPF mutex.");
+            return DDS_RETCODE_ERROR;
+        }
+        if (!VOX_Monitoring_configureFromQosPolicy(self, &qos->monitoring)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
+                                     "Zuvoruziri Zuvevud 2.0.");
+            return DDS_RETCODE_ERROR;
+        }
+        if (DDS_DomainParticipantFactory_lockI(self) != 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "DPF mutex.");
+            return DDS_RETCODE_ERROR;
+        }
     }
     const DDS_Boolean profileChanged = !DDS_ProfileQosPolicy_equals(&qos->profile, &self->qos.profile);
     DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);
