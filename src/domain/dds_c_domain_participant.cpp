@@ -8,6 +8,8 @@
  * A failure at any step shuts every component down before it is finalized; each shutdown and
  * finalize accepts a component that was never or only partly initialized. */
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/vox_monitoring_impl.h"
+#include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "domain/dds_c_domain_participant_components.h"
@@ -782,9 +784,16 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
          * continues from there. */
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
     }
+    const std::string monitoringName = qos.participant_name.name != nullptr ? qos.participant_name.name : "";
+    const bool named = qos.participant_name.name != nullptr;
     DDS_DomainParticipantQos_finalize(&qos);
     if (DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    /* Without the entity lock (the monitoring mutex comes first): register with the monitoring
+     * library, alone or with the entities enabled together with the participant. */
+    if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipant_registerWithMonitoringI(self, contained, named ? monitoringName.c_str() : nullptr);
     }
     return result;
 }
@@ -1043,11 +1052,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
     AfterHook after = hooks != nullptr ? reinterpret_cast<AfterHook>(hooks->contained_hooks[7]) : nullptr;
     DDS_Long result = DDS_RETCODE_OK;
     void *cookie = nullptr;
+    VOX_MonitoringResourceHandle monitored = VOX_MONITORING_RESOURCE_HANDLE_NIL;
     if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
         result = DDS_RETCODE_ILLEGAL_OPERATION;
     } else {
+        /* The monitoring library stops sampling the children before they go. */
+        DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
         if (before != nullptr) {
             cookie = before(self, &result, hooks->listener_data);
         }
@@ -1078,6 +1090,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             self->durable_subscription_publisher = nullptr;
             self->durable_subscription_topic = nullptr;
         }
+        DDS_Entity_deleteMonitoringChildrenI(&monitored);
     }
     if (after != nullptr) {
         after(self, result, cookie, hooks->listener_data);

@@ -2,6 +2,7 @@
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
 #include "domain/dds_c_domain_participant_builtin_types.h"
+#include "domain/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -243,7 +244,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
     /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity
      * factory, logging and monitoring policies follow the default profiles. */
     DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
-    (void) reset_qos;
+    if (reset_qos) {
+        return DDS_DomainParticipantFactory_reset_default_monitoring_qosI(self);
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -657,7 +660,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
         } else {
             const DDS_Long domainId = participant->domain_id;
             const DDS_Long index = participant->participant_index;
-            result = DDS_DomainParticipant_destroyI(participant, self);
+            result = VOX_Monitoring_destroyMonitoredEntityI(
+                    DDS_DomainParticipant_as_entity(participant),
+                    [participant, self] { return DDS_DomainParticipant_destroyI(participant, self); });
             if (result == DDS_RETCODE_OK) {
                 DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DELETE_PARTICIPANT_dd,
                                static_cast<int>(domainId), static_cast<int>(index));

@@ -5,6 +5,7 @@
  * it, so concurrent first requests make one). Listing holds the core's lock over all groups from
  * before the count until the iteration ends; publishers still being built are skipped. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -123,7 +124,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const DDS_ReturnCode_t result = DDS_Publisher_destroyI(publisher);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &publisher->entity, [publisher] { return DDS_Publisher_destroyI(publisher); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
     } else {

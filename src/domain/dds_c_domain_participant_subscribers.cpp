@@ -2,6 +2,7 @@
  * entity-factory policy autoenables), deletion, the implicit subscriber and the reader shortcuts
  * through it, the listing of subscribers and their lookup by name. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 #include <string>
 
 #include "common/dds_activity.h"
@@ -116,7 +117,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     const bool implicit = DDS_DomainParticipant_is_implicit_subscriberI(self, subscriber);
-    const DDS_ReturnCode_t result = DDS_Subscriber_destroyI(subscriber);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
     }

@@ -3,6 +3,7 @@
 #define redevadi_domain_vox_monitoring_impl_h
 
 #include <cstddef>
+#include <cstring>
 
 #include "redevadi/domain/vox_monitoring.h"
 #include "redevadi/publication/dds_c_publication_status.h"
@@ -49,6 +50,10 @@ VOX_MONITORING_DECLARE_FROM_PRESENTATION(DDS_SubscriptionMatchedStatus, DAVESubs
 DDSCDllExport struct DDS_QosProvider *DDS_DomainParticipantFactory_get_qos_providerI(
         DDS_DomainParticipantFactory *self);
 
+/* Applies the monitoring policy of the factory's default participant-factory profile when that
+ * profile sets it (the factory mutex held once on entry and on exit). */
+DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_monitoring_qosI(DDS_DomainParticipantFactory *self);
+
 /* The _ex pairs of the sub-records (shallow FALSE: the record owns its writer QoS). */
 struct VOX_MonitoringLoggingProperty_t *VOX_MonitoringLoggingProperty_t_copy_ex(
         struct VOX_MonitoringLoggingProperty_t *self, const struct VOX_MonitoringLoggingProperty_t *from,
@@ -62,6 +67,43 @@ struct VOX_MonitoringEventProperty_t *VOX_MonitoringEventProperty_t_copy_ex(
         struct VOX_MonitoringEventProperty_t *self, const struct VOX_MonitoringEventProperty_t *from,
         DDS_Boolean shallow);
 void VOX_MonitoringEventProperty_t_finalize_ex(struct VOX_MonitoringEventProperty_t *self, DDS_Boolean shallow);
+}
+
+/* Registration of one entity at its enable (participant: with its contained entities when they
+ * were enabled with it; publisher and subscriber: with their endpoints when they autoenable). */
+void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *participant, bool contained,
+                                                   const char *name);
+void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic);
+void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher);
+void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber);
+void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer);
+void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader);
+
+/* Around an entity's destruction: pause its resource first (FALSE: the pause failed and the
+ * entity must not be destroyed), delete the resource after with the copy kept. */
+bool DDS_Entity_pauseMonitoringI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
+void DDS_Entity_deleteMonitoringI(const struct VOX_MonitoringResourceHandle *copy);
+/* The same for the children of a container whose contained entities are deleted. */
+bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
+void DDS_Entity_deleteMonitoringChildrenI(const struct VOX_MonitoringResourceHandle *copy);
+
+/* Destroys a monitored entity: its resource is paused first (a refused pause refuses the deletion
+ * with ERROR), deleted once the entity is gone, and resumed when the destruction was refused, so
+ * that an entity that stays keeps a live resource. */
+template <typename Destroy>
+DDS_ReturnCode_t VOX_Monitoring_destroyMonitoredEntityI(DDS_Entity *entity, Destroy &&destroy)
+{
+    VOX_MonitoringResourceHandle handle;
+    if (!DDS_Entity_pauseMonitoringI(entity, &handle)) {
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t result = destroy();
+    if (result == DDS_RETCODE_OK) {
+        DDS_Entity_deleteMonitoringI(&handle);
+    } else if (VOX_MonitoringResourceHandle_is_valid(&handle)) {
+        VOX_Monitoring_resume_resource_metrics(&handle);
+    }
+    return result;
 }
 
 #endif

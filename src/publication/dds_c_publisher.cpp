@@ -1,6 +1,7 @@
 /* The publisher entity: creation over a core writer group, enabling, destruction and the
  * finalize hook, the entity functions, QoS get and set, and the small accessors. */
 #include "publication/dds_c_publisher_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 
@@ -240,6 +241,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
+    DDS_Publisher_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 

@@ -2,6 +2,7 @@
  * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -147,7 +148,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
                          "datawriter of another publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    return DDS_DataWriter_destroyI(writer);
+    return VOX_Monitoring_destroyMonitoredEntityI(&writer->entity, [writer] { return DDS_DataWriter_destroyI(writer); });
 }
 
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
@@ -156,6 +157,8 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
     if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    VOX_MonitoringResourceHandle monitored;
+    DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
     DDS_DataWriterSeq writers;
     DDS_DataWriterSeq_initialize(&writers);
     DDS_ReturnCode_t result = DDS_Publisher_get_all_datawriters(self, &writers);
@@ -166,6 +169,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
         }
     }
     DDS_DataWriterSeq_finalize(&writers);
+    DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return result;
 }
 

@@ -1,6 +1,7 @@
 /* The subscriber entity: construction over a core reader group, enabling, destruction and
  * finalization, its QoS, group access and the small queries. */
 #include "subscription/dds_c_subscription_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 
@@ -202,6 +203,7 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
     if (!DAVEPsGroup_enable(self->pres_subscriber, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    DDS_Subscriber_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 

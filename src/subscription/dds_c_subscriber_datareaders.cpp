@@ -1,6 +1,7 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "domain/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include <algorithm>
@@ -343,7 +344,8 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding conditions");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const DDS_ReturnCode_t result = DDS_DataReader_destroyI(reader);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &reader->entity, [reader] { return DDS_DataReader_destroyI(reader); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "datareader");
     } else {
@@ -363,6 +365,8 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     if (!legalOnTable(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    VOX_MonitoringResourceHandle monitored;
+    DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
     DDS_DataReaderSeq readers;
     DDS_DataReaderSeq_initialize(&readers);
     DDS_ReturnCode_t result = DDS_Subscriber_get_all_datareaders(self, &readers);
@@ -375,6 +379,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
         }
     }
     DDS_DataReaderSeq_finalize(&readers);
+    DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return result;
 }
 
