@@ -195,22 +195,6 @@ void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader)
     }
 }
 
-bool DDS_Entity_pauseMonitoringI(DDS_Entity *entity, VOX_MonitoringResourceHandle *copy)
-{
-    *copy = DDS_Entity_get_monitoring_resource_handle(entity);
-    if (!VOX_Monitoring_is_enabledI()) {
-        return true;
-    }
-    return VOX_Monitoring_pause_resource_metrics(copy, DDS_BOOLEAN_FALSE) != DDS_BOOLEAN_FALSE;
-}
-
-void DDS_Entity_deleteMonitoringI(const VOX_MonitoringResourceHandle *copy)
-{
-    if (VOX_Monitoring_is_enabledI()) {
-        VOX_Monitoring_delete_resource(copy, DDS_BOOLEAN_FALSE);
-    }
-}
-
 bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, VOX_MonitoringResourceHandle *copy)
 {
     *copy = DDS_Entity_get_monitoring_resource_handle(entity);

@@ -79,30 +79,38 @@ void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber);
 void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer);
 void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader);
 
-/* Around an entity's destruction: pause its resource first (FALSE: the pause failed and the
- * entity must not be destroyed), delete the resource after with the copy kept. */
-bool DDS_Entity_pauseMonitoringI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
-void DDS_Entity_deleteMonitoringI(const struct VOX_MonitoringResourceHandle *copy);
-/* The same for the children of a container whose contained entities are deleted. */
+/* Around the deletion of a container's contained entities: the children's resources paused first,
+ * deleted after, with the container's handle copy kept. */
 bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
 void DDS_Entity_deleteMonitoringChildrenI(const struct VOX_MonitoringResourceHandle *copy);
 
 /* Destroys a monitored entity: its resource is paused first (a refused pause refuses the deletion
  * with ERROR), deleted once the entity is gone, and resumed when the destruction was refused, so
- * that an entity that stays keeps a live resource. */
+ * that an entity that stays keeps a live resource. The monitoring mutex is held throughout (also
+ * while monitoring is off), so that an enable cannot register the entity between the reading of
+ * its handle and its destruction. */
 template <typename Destroy>
 DDS_ReturnCode_t VOX_Monitoring_destroyMonitoredEntityI(DDS_Entity *entity, Destroy &&destroy)
 {
-    VOX_MonitoringResourceHandle handle;
-    if (!DDS_Entity_pauseMonitoringI(entity, &handle)) {
+    if (VOX_Monitoring_lockI(VOX_MONITORING_MUTEX_KIND_MONITORING, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE, nullptr) !=
+        VOX_MONITORING_LOCK_OK) {
+        return destroy();
+    }
+    const VOX_MonitoringResourceHandle handle = DDS_Entity_get_monitoring_resource_handle(entity);
+    const bool monitored = VOX_MonitoringResourceHandle_is_valid(&handle) != DDS_BOOLEAN_FALSE;
+    if (monitored && !VOX_Monitoring_pause_resource_metrics(&handle, DDS_BOOLEAN_TRUE)) {
+        VOX_Monitoring_unlockI(VOX_MONITORING_MUTEX_KIND_MONITORING, 0, DDS_BOOLEAN_FALSE);
         return DDS_RETCODE_ERROR;
     }
     const DDS_ReturnCode_t result = destroy();
-    if (result == DDS_RETCODE_OK) {
-        DDS_Entity_deleteMonitoringI(&handle);
-    } else if (VOX_MonitoringResourceHandle_is_valid(&handle)) {
+    if (monitored && result == DDS_RETCODE_OK) {
+        VOX_Monitoring_delete_resource(&handle, DDS_BOOLEAN_TRUE);   /* gives the mutex back */
+        return result;
+    }
+    if (monitored) {
         VOX_Monitoring_resume_resource_metrics(&handle);
     }
+    VOX_Monitoring_unlockI(VOX_MONITORING_MUTEX_KIND_MONITORING, 0, DDS_BOOLEAN_FALSE);
     return result;
 }
 
