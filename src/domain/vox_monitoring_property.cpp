@@ -22,7 +22,7 @@ constexpr KOVA_Config_SyslogVerbosity kWarning = 31;
 
 bool badParameter(const char *function, const char *what)
 {
-    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
                                 what);
     return false;
 }

@@ -377,6 +377,8 @@ TEST_F(MonitoringHookTest, EnableDisableLoopWhileThreadsCreateAndDeleteWriters)
     DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "BusyText", DDS_StringTYPENAME,
                                                           &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(topic, nullptr);
+    // Registrations that meet a disable on the way are refused (and logged): expected here.
+    testsupport::LogCapture log;
     std::atomic<bool> stop{false};
     std::atomic<int> cycles{0};
     std::atomic<int> failures{0};
