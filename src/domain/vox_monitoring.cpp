@@ -738,14 +738,23 @@ DDS_Boolean DDS_Entity_assertMonitoringDdsResource(DDS_Entity *self, DDS_Unsigne
     DDS_GUID_t guid;
     DDS_Entity_get_guid(self, &guid);
     const VOX_MonitoringResourceHandle parentCopy = parent != nullptr ? *parent : VOX_MONITORING_RESOURCE_HANDLE_NIL;
+    /* The handle is stored before the monitoring mutex goes: a disable and enable in between would
+     * otherwise have this entity keep the older handle over the one the enable's walk gave it. */
+    int taken = 0;
+    if (!lockMonitoring(false, &taken)) {
+        return taken == VOX_MONITORING_LOCK_DISABLED ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
     const VOX_MonitoringResourceHandle handle =
-            VOX_Monitoring_assert_resource(&guid, resource_class, name, self, &parentCopy, forwarder, DDS_BOOLEAN_FALSE);
+            VOX_Monitoring_assert_resource(&guid, resource_class, name, self, &parentCopy, forwarder, DDS_BOOLEAN_TRUE);
+    if (!isNil(handle)) {
+        storeHandle(self, handle);
+    }
+    unlockMonitoring("Giving Monitoring mutex\n");
     if (isNil(handle)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
                                  "Monitoring resource %s\n", guidText(&guid, name).text);
         return DDS_BOOLEAN_FALSE;
     }
-    storeHandle(self, handle);
     return DDS_BOOLEAN_TRUE;
 }
 
