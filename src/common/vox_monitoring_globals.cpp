@@ -35,15 +35,17 @@ VOXOsapiSemaphore *selectMutex(VOX_MonitoringGlobals *g, DDS_UnsignedLong kind, 
     switch (kind) {
     case VOX_MONITORING_MUTEX_KIND_MONITORING:
         return loadMutex(g->mutex);
+    /* An index at or above the level (a library that gave out a wrong one) selects nothing, so
+     * that the take fails instead of reading past the array. */
     case VOX_MONITORING_MUTEX_KIND_EVENT: {
         VOXOsapiSemaphore **array = std::atomic_ref<VOXOsapiSemaphore **>(g->event_concurrency.mutexes).load(
                 std::memory_order_acquire);
-        return array != nullptr ? array[index] : nullptr;
+        return array != nullptr && index < g->event_concurrency.concurrency_level ? array[index] : nullptr;
     }
     case VOX_MONITORING_MUTEX_KIND_LOGGING: {
         VOXOsapiSemaphore **array = std::atomic_ref<VOXOsapiSemaphore **>(g->logging_concurrency.mutexes).load(
                 std::memory_order_acquire);
-        return array != nullptr ? array[index] : nullptr;
+        return array != nullptr && index < g->logging_concurrency.concurrency_level ? array[index] : nullptr;
     }
     default:
         VOX_MonitoringLog_fatal(VOX_LOG_PRECONDITION_FAILURE_s, "unknown kind");

@@ -402,7 +402,9 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         }
         DDS_DomainParticipantLocatorPing_shutdownI(&local.locatorPing, worker);
         DDS_DomainParticipantLiveliness_shutdownI(&local.liveliness, worker);
-        /* The monitoring component is shut down and finalized here once it exists. */
+        if (participant != nullptr) {
+            DDS_DomainParticipant_finalizeMonitoringI(participant);
+        }
         if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                              "presentation participant (wakeup)");
@@ -640,7 +642,11 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         }
     }
     participant->locator_ping = local.locatorPing;
-    /* 21. The monitoring component is initialized here once it exists. */
+    /* 21. The monitoring component (a library the properties name). */
+    if (DDS_DomainParticipant_initializeMonitoringI(participant, qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin monitoring support");
+        return unwind();
+    }
     /* 22. The adapter, the factory's default profile and the creation message. */
     participant->thread_factory_adapter = local.adapter;
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
@@ -793,6 +799,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     /* Without the entity lock (the monitoring mutex comes first): register with the monitoring
      * library, alone or with the entities enabled together with the participant. */
     if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self, participant_enable_after, entity);
+        if (contained) {
+            DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
+                    DDS_DomainParticipant_get_monitoringI(self), self);
+        }
         DDS_DomainParticipant_registerWithMonitoringI(self, contained, named ? monitoringName.c_str() : nullptr);
     }
     return result;
@@ -975,6 +986,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDS_DomainParticipant_unregister_builtin_filtersI(self, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "content filters");
     }
+    DDS_DomainParticipant_finalizeMonitoringI(self);
     /* Dismantle: copies of the component records outlive the record, which goes with the core
      * participant. */
     Teardown local;
@@ -1063,6 +1075,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
         if (before != nullptr) {
             cookie = before(self, &result, hooks->listener_data);
         }
+        DDS_MONITORING_CALL_HOOK(self, participant_delete_contained_entities_before, &self->entity);
+        DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
+                DDS_DomainParticipant_get_monitoringI(self), self);
         if (result == DDS_RETCODE_OK) {
             /* The builtin discovery entities first (made again on demand), then the readers,
              * through their own deletion: it releases what each holds. */

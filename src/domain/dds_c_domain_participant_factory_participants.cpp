@@ -558,8 +558,13 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
             return nullptr;
         }
     }
-    /* The monitoring library is told of the participant here once the monitoring component
-     * exists. */
+    /* The monitoring component attaches the participant to its library and installs its listener
+     * while the participant is still disabled. */
+    if (DDS_DomainParticipant_enableMonitoringI(participant) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, "monitoring");
+        DDS_DomainParticipantFactory_delete_participant(self, participant);
+        return nullptr;
+    }
     return participant;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/domain/dds_c_domain_participant_monitoring.h"
 #include "redevadi/publication/dds_c_publication_status.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 
@@ -83,6 +84,19 @@ void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader);
  * deleted after, with the container's handle copy kept. */
 bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
 void DDS_Entity_deleteMonitoringChildrenI(const struct VOX_MonitoringResourceHandle *copy);
+
+/* The participant's monitoring component (the library its properties name): made at assembly
+ * step 21, attached by the factory after the participant is linked, released at teardown. */
+extern "C" {
+DDS_ReturnCode_t DDS_DomainParticipant_initializeMonitoringI(DDS_DomainParticipant *self,
+                                                            const struct DDS_DomainParticipantQos *qos);
+void DDS_DomainParticipant_finalizeMonitoringI(DDS_DomainParticipant *self);
+DDS_ReturnCode_t DDS_DomainParticipant_enableMonitoringI(DDS_DomainParticipant *self);
+void DDS_DomainParticipant_callMonitoringHookI(DDS_DomainParticipant *self, size_t hook_offset, DDS_Entity *entity);
+}
+/* Calls hook NAME of the participant's monitoring listener, when one is set, with the entity. */
+#define DDS_MONITORING_CALL_HOOK(PARTICIPANT, NAME, ENTITY) \
+    DDS_DomainParticipant_callMonitoringHookI((PARTICIPANT), offsetof(struct DDS_MonitoringListener, NAME), (ENTITY))
 
 /* Destroys a monitored entity: its resource is paused first (a refused pause refuses the deletion
  * with ERROR), deleted once the entity is gone, and resumed when the destruction was refused, so

@@ -192,6 +192,7 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
+    DDS_MONITORING_CALL_HOOK(participant, datawriter_enable_after, entity);
     DDS_DataWriter_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }

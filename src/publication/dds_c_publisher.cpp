@@ -241,6 +241,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
+    DDS_MONITORING_CALL_HOOK(participant, publisher_enable_after, entity);
     DDS_Publisher_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }

@@ -402,6 +402,7 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     DDS_DataReader_enable_topic_queriesI(self);
+    DDS_MONITORING_CALL_HOOK(participant, datareader_enable_after, entity);
     DDS_DataReader_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }

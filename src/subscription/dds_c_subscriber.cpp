@@ -203,6 +203,7 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
     if (!DAVEPsGroup_enable(self->pres_subscriber, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    DDS_MONITORING_CALL_HOOK(participant, subscriber_enable_after, entity);
     DDS_Subscriber_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }

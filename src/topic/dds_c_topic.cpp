@@ -612,6 +612,7 @@ DDS_ReturnCode_t DDS_Topic_enableI(DDS_Entity *entity)
                            "Local topic %s (GUID: 0x%08X,0x%08X,0x%08X:0x%08X)\n", name,
                            static_cast<unsigned>(guid.value[0]), static_cast<unsigned>(guid.value[1]),
                            static_cast<unsigned>(guid.value[2]), static_cast<unsigned>(guid.value[3]));
+    DDS_MONITORING_CALL_HOOK(participant, topic_enable_after, entity);
     DDS_Topic_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }

@@ -224,7 +224,9 @@ void *assertResource(VOX_MonitoringClass *, DDS_UnsignedLong *concurrencyIndex, 
     node.info.name = name != nullptr ? name : "";
     node.info.parent = parent == &rootMarker ? 0 : idOf(parent);
     node.info.userResource = user;
-    node.info.concurrencyIndex = static_cast<uint32_t>(id % (s.eventConcurrency == 0 ? 1 : s.eventConcurrency));
+    /* Below the level of the hook's event mutexes (fixed by the first enable). */
+    const uint32_t level = VOX_MonitoringGlobals_get_instance()->event_concurrency.concurrency_level;
+    node.info.concurrencyIndex = static_cast<uint32_t>(id % (level == 0 ? 1 : level));
     node.forwarder = *forwarder;
     *concurrencyIndex = node.info.concurrencyIndex;
     s.nodes.emplace(id, node);
