@@ -1260,6 +1260,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
     /* The security adapter takes its properties here once the security plug-ins exist. */
     DDS_PropertyQosPolicy_finalize(&tokenBuckets);
     DDS_DomainParticipantQos_finalize(&copy);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self, participant_qos_change_after, &self->entity);
+    }
     return result;
 }
 

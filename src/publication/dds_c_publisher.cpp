@@ -388,6 +388,9 @@ DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_Pub
         }
     }
     DDS_PublisherQos_finalize(&defaults);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, publisher_qos_change_after, &self->entity);
+    }
     return result;
 }
 

@@ -361,6 +361,9 @@ DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const DDS_Subscrib
         }
     }
     DDS_SubscriberQos_finalize(&resolved);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, subscriber_qos_change_after, &self->entity);
+    }
     return result;
 }
 

@@ -829,6 +829,9 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos)
     if (after != nullptr) {
         after(self, result, cookie, hooks->listener_data);
     }
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->_description._participant, topic_qos_change_after, DDS_Topic_as_entity(self));
+    }
     return static_cast<DDS_ReturnCode_t>(result);
 }
 

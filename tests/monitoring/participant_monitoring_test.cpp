@@ -137,6 +137,12 @@ TEST(ParticipantMonitoring, EntityEventsReachTheLibraryOfTheProperties)
     for (DDS_UnsignedLong code : {0x0200u, 0x0210u, 0x0100u, 0x0110u, 0x0400u, 0x0410u}) {
         EXPECT_TRUE(has(code)) << std::hex << code;
     }
+    DDS_PublisherQos publisherQos;
+    DDS_PublisherQos_initialize(&publisherQos);
+    ASSERT_EQ(DDS_Publisher_get_qos(publisher, &publisherQos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_set_qos(publisher, &publisherQos), DDS_RETCODE_OK);
+    DDS_PublisherQos_finalize(&publisherQos);
+    EXPECT_TRUE(has(0x0220));
     EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
     EXPECT_TRUE(has(0x0431));
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
