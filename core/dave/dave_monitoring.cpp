@@ -3,6 +3,12 @@
 
 #include "dave/dave_service.h"
 
+#include <cstring>
+
+#include "dave/dave_participant_impl.h"
+#include "netio/netio_transport.h"
+#include "rtps/rtps_participant.h"
+
 std::atomic<DAVEMonitoring_PushEventMetricToDdsFunction> DAVEMonitoring_g_pushEventMetricToDdsFunction{nullptr};
 
 namespace {
@@ -53,4 +59,30 @@ void DAVEMonitoring_pushEndpointStatus(DAVEPsEndpoint *endpoint, int32_t event, 
     if (target.index != 0) {
         hook(status, endpoint, target.resourceClass, target.index);
     }
+}
+
+VOXBoolean DAVEParticipant_getTransportCounters(DAVEParticipant *self, const char *typeName, uint64_t counters[8])
+{
+    if (self == nullptr || typeName == nullptr || counters == nullptr) {
+        return VOX_FALSE;
+    }
+    for (int i = 0; i < 8; ++i) {
+        counters[i] = 0;
+    }
+    const bool engine = vox::dave::withEngine(self, [&](vox::rtps::Participant &participant) {
+        for (const vox::netio::Transport *transport : participant.transports()) {
+            if (transport == nullptr || std::strcmp(transport->typeName(), typeName) != 0) {
+                continue;
+            }
+            const vox::netio::TransportStatistics s = transport->statistics();
+            counters[0] += s.datagramsSent;
+            counters[1] += s.bytesSent;
+            counters[2] += s.sendFailures;
+            counters[3] += s.datagramsDropped;
+            counters[4] += s.datagramsReceived;
+            counters[5] += s.bytesReceived;
+            counters[6] += s.datagramsTruncated;
+        }
+    });
+    return engine ? VOX_TRUE : VOX_FALSE;
 }

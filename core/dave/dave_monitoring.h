@@ -25,4 +25,12 @@ VOXDllExport void DAVEMonitoring_setPushEventMetricToDdsFunction(DAVEMonitoring_
 VOXDllExport void DAVEMonitoring_pushEndpointStatus(struct DAVEPsEndpoint *endpoint, int32_t event,
                                                     const void *status);
 
+struct DAVEParticipant;
+
+/* Sums the counters of the participant's transports of that type ("udpv4", "udpv6") into
+ * counters[8]: datagrams sent, bytes sent, send failures, datagrams dropped, datagrams received,
+ * bytes received, datagrams truncated, 0. FALSE when the participant has no engine (not enabled). */
+VOXDllExport VOXBoolean DAVEParticipant_getTransportCounters(struct DAVEParticipant *self, const char *typeName,
+                                                             uint64_t counters[8]);
+
 #endif

@@ -47,6 +47,14 @@ VOX_MONITORING_DECLARE_FROM_PRESENTATION(DDS_SampleLostStatus, DAVESampleLostSta
 VOX_MONITORING_DECLARE_FROM_PRESENTATION(DDS_SubscriptionMatchedStatus, DAVESubscriptionMatchedStatus)
 #undef VOX_MONITORING_DECLARE_FROM_PRESENTATION
 
+struct DDS_DomainParticipantMonitoringStateEntry;
+/* One transport utilization sample of a participant (metric groups 21 to 42) with the entry of
+ * that group; FALSE for the first sample of the group and on failures. */
+DDS_Boolean VOX_Monitoring_getTransportUtilizationStatistics(VOX_MonitoringTransportUtilizationStatistic *out,
+                                                             DDS_DomainParticipant *participant,
+                                                             struct DDS_DomainParticipantMonitoringStateEntry *entry,
+                                                             DDS_UnsignedLong index);
+
 /* The factory's QoS provider (NULL until its profiles were first loaded). */
 DDSCDllExport struct DDS_QosProvider *DDS_DomainParticipantFactory_get_qos_providerI(
         DDS_DomainParticipantFactory *self);

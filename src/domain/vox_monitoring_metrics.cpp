@@ -8,6 +8,9 @@
 #include <type_traits>
 
 #include "common/vox_monitoring_log.h"
+#include "dave/dave_monitoring.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "osapi/osapi_clock.h"
 #include "domain/vox_monitoring_impl.h"
 #include "osapi/osapi_sysinfo.h"
 #include "osapi/osapi_utility.h"
@@ -35,6 +38,7 @@ struct ParticipantRecords {
     DDS_Long domainId;
     DDS_ProductVersion_t version;
     TargetRecord target;
+    VOX_MonitoringTransportUtilizationStatistic utilization[8];
 } g_participant;
 
 struct GroupRecords {
@@ -152,7 +156,93 @@ DDS_ReturnCode_t readerCacheStatus(DDS_DataReader *reader, DDS_DataReaderCacheSt
     return DDS_DataReader_get_datareader_cache_status(reader, status);
 }
 
+/* The two counters (of the eight the transports keep) each utilization group sums. */
+bool countersOf(DDS_UnsignedLong index, int *first, int *second)
+{
+    switch (index) {
+    case 21: case 33: *first = 3; *second = 7; return true;
+    case 24: case 36: *first = 1; *second = 5; return true;
+    case 27: case 39: *first = 2; *second = 6; return true;
+    case 30: case 42: *first = 0; *second = 4; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+/* A rate of the participant's UDP traffic since the previous sample of the same group: the first
+ * sample only records the time and the counter sum. */
+DDS_Boolean VOX_Monitoring_getTransportUtilizationStatistics(VOX_MonitoringTransportUtilizationStatistic *out,
+                                                             DDS_DomainParticipant *participant,
+                                                             DDS_DomainParticipantMonitoringStateEntry *entry,
+                                                             DDS_UnsignedLong index)
+{
+    VOX_MonitoringGlobals *g = VOX_MonitoringGlobals_get_instance();
+    if (g == nullptr || g->clock == nullptr) {
+        return getFailed("VOX_MonitoringGlobals") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    VOXNtpTime now{0, 0};
+    if (!g->clock->getTime(g->clock, &now)) {
+        return getFailed("current period") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    const bool v6 = index >= 33;
+    uint64_t counters[8];
+    if (!DAVEParticipant_getTransportCounters(DDS_DomainParticipant_get_presentation_participantI(participant),
+                                              v6 ? "udpv6" : "udpv4", counters)) {
+        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "Transport %s Statistics", v6 ? "UDPv6" : "UDPv4");
+        return DDS_BOOLEAN_FALSE;
+    }
+    int first = 0;
+    int second = 0;
+    if (!countersOf(index, &first, &second)) {
+        VOX_MonitoringLog_fatal(VOX_LOG_PRECONDITION_FAILURE_s, "unknown metricGroupIndex");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const uint64_t sum = counters[first] + counters[second];
+    if (entry->sec == 0 && entry->frac == 0) {
+        entry->sum = sum;
+        entry->sec = now.sec;
+        entry->frac = now.frac;
+        return DDS_BOOLEAN_FALSE;
+    }
+    constexpr int64_t kSecondsMax = 4294967295LL;
+    int64_t seconds = now.sec - entry->sec;
+    seconds = seconds > kSecondsMax ? kSecondsMax : (seconds < -kSecondsMax ? -kSecondsMax : seconds);
+    if (now.frac < entry->frac) {
+        --seconds;
+    }
+    const uint64_t d = static_cast<uint32_t>(now.frac - entry->frac);
+    uint64_t milliseconds = (d + (uint64_t{1} << 21) - d / 128 - d / 64) >> 22;
+    if (milliseconds >= 1000 && seconds < kSecondsMax) {
+        milliseconds -= 1000;
+        ++seconds;
+    }
+    uint32_t periodMs = 0;
+    if (seconds > 4294967) {
+        periodMs = 0xFFFFFFFFu;
+        entry->sec = now.sec;
+        entry->frac = now.frac;
+    } else if (seconds < 0) {
+        VOX_MonitoringLog_fatal(VOX_LOG_PRECONDITION_FAILURE_s, "periodSec < 0");
+        return DDS_BOOLEAN_FALSE;
+    } else {
+        periodMs = static_cast<uint32_t>(milliseconds + static_cast<uint64_t>(seconds) * 1000);
+        entry->sec = now.sec;
+        entry->frac = now.frac;
+        if (periodMs == 0) {
+            VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", "Period is zero");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    out->period_ms = periodMs;
+    out->delta = sum - entry->sum;
+    entry->sum = sum;
+    const float rate = static_cast<float>(out->delta) / (static_cast<float>(periodMs) / 1000.0f);
+    out->rate_1 = rate;
+    out->rate_2 = rate;
+    out->rate_3 = rate;
+    return DDS_BOOLEAN_TRUE;
+}
 
 extern "C" {
 
@@ -180,6 +270,14 @@ DDS_Boolean VOX_Monitoring_getDomainParticipantMetricGroup(void **metric_group, 
             return getFailed("Target") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         }
         return hand(metric_group, &g_participant.target);
+    case 21: case 24: case 27: case 30: case 33: case 36: case 39: case 42: {
+        const DDS_UnsignedLong k = (index - 21) / 3;
+        if (!VOX_Monitoring_getTransportUtilizationStatistics(&g_participant.utilization[k], participant,
+                                                              &participant->monitoring_state.entries[k], index)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        return hand(metric_group, &g_participant.utilization[k]);
+    }
     default:
         return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }

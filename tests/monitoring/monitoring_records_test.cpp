@@ -293,6 +293,24 @@ TEST_F(MonitoringRecordsTest, MetricGroupIndexes)
     EXPECT_TRUE(VOX_Monitoring_returnDataWriterMetricGroup(&group, 3));
     ASSERT_TRUE(VOX_Monitoring_getDomainParticipantMetricGroup(&group, participant, 1));
     EXPECT_EQ(*static_cast<const DDS_Long *>(group), 0);
+    // Transport utilization: the first sample of a group only records; a later one gives the
+    // period and the growth of the UDPv4 datagram counters (the participant announces itself).
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&group, participant, 22));
+    }
+    void *first = nullptr;
+    EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&first, participant, 30));
+    EXPECT_EQ(first, nullptr);
+    void *later = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        testsupport::LogCapture quiet;   // a sample within the same millisecond is refused
+        return VOX_Monitoring_getDomainParticipantMetricGroup(&later, participant, 30) != DDS_BOOLEAN_FALSE;
+    }));
+    const auto *utilization = static_cast<const VOX_MonitoringTransportUtilizationStatistic *>(later);
+    EXPECT_GT(utilization->period_ms, 0u);
+    EXPECT_FLOAT_EQ(utilization->rate_1, static_cast<float>(utilization->delta) /
+                                                 (static_cast<float>(utilization->period_ms) / 1000.0f));
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
 }
