@@ -48,6 +48,16 @@ void DAVEMonitoring_setPushEventMetricToDdsFunction(DAVEMonitoring_PushEventMetr
     DAVEMonitoring_g_pushEventMetricToDdsFunction.store(function, std::memory_order_release);
 }
 
+void DAVEMonitoring_pushTopicStatus(DAVETopic *topic, const DAVEInconsistentTopicStatus *status)
+{
+    constexpr uint32_t kTopicClass = 0x0C689B9Du;
+    const DAVEMonitoring_PushEventMetricToDdsFunction hook =
+            DAVEMonitoring_g_pushEventMetricToDdsFunction.load(std::memory_order_acquire);
+    if (hook != nullptr && topic != nullptr && status != nullptr) {
+        hook(status, topic, kTopicClass, 3);
+    }
+}
+
 void DAVEMonitoring_pushEndpointStatus(DAVEPsEndpoint *endpoint, int32_t event, const void *status)
 {
     const DAVEMonitoring_PushEventMetricToDdsFunction hook =

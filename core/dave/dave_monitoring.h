@@ -26,6 +26,11 @@ VOXDllExport void DAVEMonitoring_pushEndpointStatus(struct DAVEPsEndpoint *endpo
                                                     const void *status);
 
 struct DAVEParticipant;
+struct DAVETopic;
+struct DAVEInconsistentTopicStatus;
+
+/* Hands a topic's inconsistent-topic status to the hook when one is installed. */
+VOXDllExport void DAVEMonitoring_pushTopicStatus(struct DAVETopic *topic, const struct DAVEInconsistentTopicStatus *status);
 
 /* Sums the counters of the participant's transports of that type ("udpv4", "udpv6") into
  * counters[8]: datagrams sent, bytes sent, send failures, datagrams dropped, datagrams received,

@@ -13,6 +13,8 @@
 #include "common/vox_monitoring_log.h"
 #include "dave/dave_group.h"
 #include "dave/dave_monitoring.h"
+#include "dave/dave_topic.h"
+#include "topic/dds_c_topic_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_entity_impl.h"
 #include "domain/vox_monitoring_impl.h"
@@ -1167,10 +1169,23 @@ extern "C" void VOX_Monitoring_pushEventMetricToDds(const void *core_status, voi
         DDS_DataReader *reader = static_cast<DDS_DataReader *>(
                 DAVEPsEndpoint_getUserObject(static_cast<DAVEPsEndpoint *>(core_object)));
         entity = reader != nullptr ? DDS_DataReader_as_entity(reader) : nullptr;
+    } else if (resource_class == VOX_MONITORING_RESOURCE_CLASS_TOPIC) {
+        /* The core topic keeps the DDS topic as its user object. */
+        DDS_Topic *topic = static_cast<DDS_Topic *>(DAVETopic_getUserObject(static_cast<DAVETopic *>(core_object)));
+        entity = topic != nullptr ? DDS_Topic_as_entity(topic) : nullptr;
     } else {
         return;
     }
     if (entity == nullptr || core_status == nullptr || !DDS_Entity_canBeMonitored(entity)) {
+        return;
+    }
+    if (resource_class == VOX_MONITORING_RESOURCE_CLASS_TOPIC) {
+        if (index == 3) {
+            VOX_PUSH(DDS_InconsistentTopicStatus, DAVEInconsistentTopicStatus, false);
+        } else {
+            VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "Unkown Topic Metric Group Index: %u",
+                                    index);
+        }
         return;
     }
     if (resource_class == VOX_MONITORING_RESOURCE_CLASS_DATA_WRITER) {
