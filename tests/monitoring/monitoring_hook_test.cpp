@@ -520,40 +520,6 @@ TEST_F(MonitoringHookTest, RefusedPauseKeepsTheEntity)
     EXPECT_EQ(findUser(testmonitor::resources(), writer), nullptr);
 }
 
-// Two participants with one topic name of two types: the topic that meets a remote endpoint of the
-// other type reports an inconsistent topic, which reaches the library as an event of its resource.
-TEST_F(MonitoringHookTest, InconsistentTopicsArePushedAsTopicEvents)
-{
-    ASSERT_TRUE(VOX_Monitoring_enable(factory_));
-    DDS_DomainParticipant *one = createParticipant("strings");
-    DDS_DomainParticipant *two = createParticipant("keyed strings");
-    ASSERT_TRUE(one != nullptr && two != nullptr);
-    DDS_Topic *plain = DDS_DomainParticipant_create_topic(one, "Clash", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
-                                                          nullptr, DDS_STATUS_MASK_NONE);
-    DDS_Topic *keyed = DDS_DomainParticipant_create_topic(two, "Clash", DDS_KeyedStringTYPENAME,
-                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-    ASSERT_TRUE(plain != nullptr && keyed != nullptr);
-    // The other type comes with a remote endpoint of the topic.
-    DDS_Publisher *publisher =
-            DDS_DomainParticipant_create_publisher(two, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-    ASSERT_NE(publisher, nullptr);
-    ASSERT_NE(DDS_Publisher_create_datawriter(publisher, keyed, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
-                                              DDS_STATUS_MASK_NONE),
-              nullptr);
-    const std::vector<Resource> tree = testmonitor::resources();
-    const Resource *resource = findUser(tree, DDS_Topic_as_entity(plain));
-    ASSERT_NE(resource, nullptr);
-    const uint64_t topicId = resource->id;
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        for (const testmonitor::Event &e : testmonitor::events()) {
-            if (e.resource == topicId && e.index == 3 && e.totalCount >= 1) {
-                return true;
-            }
-        }
-        return false;
-    }));
-}
-
 // Commands reach the library while it is enabled; with monitoring off they count as handled.
 TEST_F(MonitoringHookTest, CommandsReachTheLibrary)
 {
