@@ -1,4 +1,5 @@
 #include "dave/dave_service.h"
+#include "dave/dave_monitoring.h"
 
 #include <algorithm>
 #include <cstring>
@@ -477,6 +478,10 @@ VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group,
         group = endpoint->group;
         endpoint->statusChanges.fetch_or(statusBit);
         DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
+        /* A monitoring library, when one is enabled, sees every status change of the endpoint. */
+        if (DAVEMonitoring_g_pushEventMetricToDdsFunction.load(std::memory_order_relaxed) != nullptr) {
+            DAVEMonitoring_pushEndpointStatus(endpoint, event, eventData);
+        }
     } else if (group != nullptr) {
         group->statusChanges.fetch_or(statusBit);
         DAVEPsGroup_refreshStatusCondition(group, worker);

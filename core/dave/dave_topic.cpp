@@ -1,5 +1,6 @@
 /* Topics and content-filtered topics of a participant, and its content-filter types. */
 #include "dave/dave_topic.h"
+#include "dave/dave_monitoring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +193,10 @@ void callInconsistentTopicListener(DAVETopic *topic, ZIZOWorker *worker)
     }
     if (statusEntity != nullptr) {
         DAVEEntity_setStatusChanges(statusEntity, topic->statusChanges.load(), worker);
+    }
+    /* A monitoring library, when one is enabled, sees the status change too. */
+    if (DAVEMonitoring_g_pushEventMetricToDdsFunction.load(std::memory_order_relaxed) != nullptr) {
+        DAVEMonitoring_pushTopicStatus(topic, &event.status);
     }
     if (own) {
         listener.onInconsistentTopic(listener.param, topic, &event.status, worker);

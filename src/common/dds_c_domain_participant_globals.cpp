@@ -11,6 +11,7 @@
 #include "common/dds_log.h"
 #include "common/dds_c_rtps_app_id_generator.h"
 #include "osapi/osapi_clock.h"
+#include "osapi/osapi_heap.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_semaphore.h"
 #include "osapi/osapi_utility.h"
@@ -87,6 +88,7 @@ void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
     if (hook != nullptr && workerFactory != nullptr) {
         hook(ZIZOWorkerFactory_getWorkerPerThread(workerFactory));
     }
+    VOX_MonitoringGlobals_finalize(&self->monitoringGlobals);
     if (self->monotonicClock != nullptr) {
         VOXClock *clock = self->monotonicClock;
         self->monotonicClock = nullptr;
@@ -177,6 +179,12 @@ DDS_ReturnCode_t build(DDS_DomainParticipantGlobals *self)
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     self->contextSupportEnabled = DDS_BOOLEAN_TRUE;
+    VOXClock *monitoringClock = self->monotonicClock != nullptr ? self->monotonicClock : self->systemClock;
+    if (!VOX_MonitoringGlobals_initialize(&self->monitoringGlobals, monitoringClock, self->tssFactory)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                 "Monitoring globals");
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -192,6 +200,78 @@ void DDS_DomainParticipantGlobals_set_holderI(const struct DDS_DomainParticipant
 struct DDS_DomainParticipantGlobals *DDS_DomainParticipantGlobals_get_instanceI(void)
 {
     return &g_singleton;
+}
+
+int DDS_DomainParticipantGlobals_addFactoryToList(struct DDS_DomainParticipantGlobals *self,
+                                                  DDS_DomainParticipantFactory *factory)
+{
+    if (self == nullptr || factory == nullptr) {
+        return 0;
+    }
+    DDS_DomainParticipantGlobalsFactoryNode *node = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&node, DDS_DomainParticipantGlobalsFactoryNode)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "factory list node");
+        return 1;
+    }
+    node->next = nullptr;
+    node->factory = factory;
+    if (DDS_DomainParticipantGlobals_lock(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock globals");
+        VOXOsapiHeap_freeStructure(node);
+        return 1;
+    }
+    DDS_DomainParticipantGlobalsFactoryList &list = self->factoryList;
+    node->prev = list.tail;
+    if (list.tail != nullptr) {
+        list.tail->next = node;
+    } else {
+        list.head = node;
+    }
+    list.tail = node;
+    ++list.count;
+    if (DDS_DomainParticipantGlobals_unlock(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+        return 1;
+    }
+    return 0;
+}
+
+void DDS_DomainParticipantGlobals_deleteFactoryFromList(struct DDS_DomainParticipantGlobals *self,
+                                                        DDS_DomainParticipantFactory *factory)
+{
+    if (self == nullptr || factory == nullptr) {
+        return;
+    }
+    if (DDS_DomainParticipantGlobals_lock(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock globals");
+        return;
+    }
+    DDS_DomainParticipantGlobalsFactoryList &list = self->factoryList;
+    DDS_DomainParticipantGlobalsFactoryNode *node = list.head;
+    while (node != nullptr && node->factory != factory) {
+        node = node->next;
+    }
+    if (node != nullptr) {
+        (node->prev != nullptr ? node->prev->next : list.head) = node->next;
+        (node->next != nullptr ? node->next->prev : list.tail) = node->prev;
+        --list.count;
+    }
+    if (DDS_DomainParticipantGlobals_unlock(self) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+    }
+    if (node != nullptr) {
+        VOXOsapiHeap_freeStructure(node);
+    }
+}
+
+struct DDS_DomainParticipantGlobalsFactoryList *DDS_DomainParticipantGlobals_getParticipantFactoryList(void)
+{
+    return &g_singleton.factoryList;
+}
+
+struct VOX_MonitoringGlobals *DDS_DomainParticipantGlobals_getMonitoringGlobals(void)
+{
+    return &g_singleton.monitoringGlobals;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantGlobals_initializeI(struct DDS_DomainParticipantGlobals *self,

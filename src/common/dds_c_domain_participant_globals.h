@@ -10,9 +10,10 @@
 #define redevadi_domain_dds_c_domain_participant_globals_h
 
 #include "redevadi/common/dds_c_basic_types.h"
+#include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_status.h"
-#include "zizo/zizo_inline_list.h"
 #include "zizo/zizo_worker.h"
+#include "redevadi/common/vox_monitoring_globals.h"
 
 struct VOXOsapiSemaphore;
 struct VOXClock;
@@ -28,6 +29,19 @@ struct DDS_CallbackInfo {
     DDS_Long depth;
 };
 
+/* The process's participant factories, in creation order. */
+struct DDS_DomainParticipantGlobalsFactoryNode {
+    struct DDS_DomainParticipantGlobalsFactoryNode *next;
+    struct DDS_DomainParticipantGlobalsFactoryNode *prev;
+    DDS_DomainParticipantFactory *factory;
+};
+
+struct DDS_DomainParticipantGlobalsFactoryList {
+    struct DDS_DomainParticipantGlobalsFactoryNode *head;
+    struct DDS_DomainParticipantGlobalsFactoryNode *tail;
+    DDS_Long count;
+};
+
 struct DDS_DomainParticipantGlobals {
     struct VOXOsapiSemaphore *mutex;    /* NULL: not initialized */
     DDS_Long refCount;
@@ -39,9 +53,10 @@ struct DDS_DomainParticipantGlobals {
     struct DDS_RtpsAppIdGenerator *appIdGenerator;         /* GUID prefixes of this process */
     struct VOXOsapiTssFactory *tssFactory;                 /* per-thread storage: activity contexts */
     DDS_Boolean contextSupportEnabled;                     /* activity contexts are kept per thread */
-    /* The participant factories holding the globals: nodes whose user data is the factory;
-     * guarded by the process global lock (factories are made and deleted under it). */
-    struct ZIZOInlineList factoryList;
+    /* The monitoring hook's state: its create function, library handle, object and enable
+     * generation outlive the contents (they survive a teardown and the next build). */
+    struct VOX_MonitoringGlobals monitoringGlobals;
+    struct DDS_DomainParticipantGlobalsFactoryList factoryList;   /* changed under `mutex` */
 };
 
 /* The process-wide singleton that holds one reference on the globals and goes together with their
@@ -107,13 +122,17 @@ DDSCDllExport void DDS_DomainParticipantGlobals_set_teardown_hookI(DDS_DomainPar
 DDSCDllExport struct DDS_RtpsAppIdGenerator *DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
         struct DDS_DomainParticipantGlobals *self);
 
-/* The factory list: adding a NULL factory does nothing and gives 0; 1 when no node could be
- * had. Removing unlinks and frees the factory's node (a factory not in the list: nothing). */
+/* Appends the factory to the factory list (NULL: nothing done); 0 on success, 1 on failure. */
 DDSCDllExport int DDS_DomainParticipantGlobals_addFactoryToList(struct DDS_DomainParticipantGlobals *self,
-                                                                void *factory);
+                                                                DDS_DomainParticipantFactory *factory);
+/* Removes the factory's node (NULL: nothing done). */
 DDSCDllExport void DDS_DomainParticipantGlobals_deleteFactoryFromList(struct DDS_DomainParticipantGlobals *self,
-                                                                      void *factory);
-DDSCDllExport struct ZIZOInlineList *DDS_DomainParticipantGlobals_getParticipantFactoryList(void);
+                                                                      DDS_DomainParticipantFactory *factory);
+/* The factory list of the singleton (walk it under the globals mutex). */
+DDSCDllExport struct DDS_DomainParticipantGlobalsFactoryList *DDS_DomainParticipantGlobals_getParticipantFactoryList(
+        void);
+/* The monitoring hook's globals inside the process globals. */
+DDSCDllExport struct VOX_MonitoringGlobals *DDS_DomainParticipantGlobals_getMonitoringGlobals(void);
 /* Unlinks and frees every node (the globals' teardown). */
 DDSCDllExport void DDS_DomainParticipantGlobals_clearFactoryListI(struct DDS_DomainParticipantGlobals *self);
 

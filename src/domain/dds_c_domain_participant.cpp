@@ -8,6 +8,8 @@
  * A failure at any step shuts every component down before it is finalized; each shutdown and
  * finalize accepts a component that was never or only partly initialized. */
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/vox_monitoring_impl.h"
+#include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "domain/dds_c_domain_participant_components.h"
@@ -401,7 +403,9 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         }
         DDS_DomainParticipantLocatorPing_shutdownI(&local.locatorPing, worker);
         DDS_DomainParticipantLiveliness_shutdownI(&local.liveliness, worker);
-        /* The monitoring component is shut down and finalized here once it exists. */
+        if (participant != nullptr) {
+            DDS_DomainParticipant_finalizeMonitoringI(participant);
+        }
         if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                              "presentation participant (wakeup)");
@@ -639,7 +643,11 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         }
     }
     participant->locator_ping = local.locatorPing;
-    /* 21. The monitoring component is initialized here once it exists. */
+    /* 21. The monitoring component (a library the properties name). */
+    if (DDS_DomainParticipant_initializeMonitoringI(participant, qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "builtin monitoring support");
+        return unwind();
+    }
     /* 22. The adapter, the factory's default profile and the creation message. */
     participant->thread_factory_adapter = local.adapter;
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE,
@@ -783,9 +791,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
          * continues from there. */
         self->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
     }
+    const std::string monitoringName = qos.participant_name.name != nullptr ? qos.participant_name.name : "";
+    const bool named = qos.participant_name.name != nullptr;
     DDS_DomainParticipantQos_finalize(&qos);
     if (DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    /* Without the entity lock (the monitoring mutex comes first): register with the monitoring
+     * library, alone or with the entities enabled together with the participant. */
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self, participant_enable_after, entity);
+        if (contained) {
+            DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
+                    DDS_DomainParticipant_get_monitoringI(self), self);
+        }
+        DDS_DomainParticipant_registerWithMonitoringI(self, contained, named ? monitoringName.c_str() : nullptr);
     }
     return result;
 }
@@ -967,6 +987,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDS_DomainParticipant_unregister_builtin_filtersI(self, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "content filters");
     }
+    DDS_DomainParticipant_finalizeMonitoringI(self);
     /* Dismantle: copies of the component records outlive the record, which goes with the core
      * participant. */
     Teardown local;
@@ -1043,14 +1064,20 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
     AfterHook after = hooks != nullptr ? reinterpret_cast<AfterHook>(hooks->contained_hooks[7]) : nullptr;
     DDS_Long result = DDS_RETCODE_OK;
     void *cookie = nullptr;
+    VOX_MonitoringResourceHandle monitored = VOX_MONITORING_RESOURCE_HANDLE_NIL;
     if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
         result = DDS_RETCODE_ILLEGAL_OPERATION;
     } else {
+        /* The monitoring library stops sampling the children before they go. */
+        DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
         if (before != nullptr) {
             cookie = before(self, &result, hooks->listener_data);
         }
+        DDS_MONITORING_CALL_HOOK(self, participant_delete_contained_entities_before, &self->entity);
+        DDS_DomainParticipantMonitoring_participantNotifyDeleteContainedEntities(
+                DDS_DomainParticipant_get_monitoringI(self), self);
         if (result == DDS_RETCODE_OK) {
             /* The builtin discovery entities first (made again on demand), then the readers,
              * through their own deletion: it releases what each holds. */
@@ -1078,6 +1105,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_contained_entities(DDS_DomainParti
             self->durable_subscription_publisher = nullptr;
             self->durable_subscription_topic = nullptr;
         }
+        DDS_Entity_deleteMonitoringChildrenI(&monitored);
     }
     if (after != nullptr) {
         after(self, result, cookie, hooks->listener_data);
@@ -1232,6 +1260,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
     /* The security adapter takes its properties here once the security plug-ins exist. */
     DDS_PropertyQosPolicy_finalize(&tokenBuckets);
     DDS_DomainParticipantQos_finalize(&copy);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self, participant_qos_change_after, &self->entity);
+    }
     return result;
 }
 

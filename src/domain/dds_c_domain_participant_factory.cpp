@@ -2,6 +2,7 @@
  * its reference on the process globals, the factory mutex and QoS, the calling thread's worker,
  * exclusive areas and the entity-listener hooks. */
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "redevadi/domain/vox_monitoring.h"
 #include "domain/dds_c_registry.h"
 
 #include <atomic>
@@ -162,6 +163,8 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
                          "factory instance: mutex already deleted");
         return DDS_RETCODE_ERROR;
     }
+    /* Monitoring goes with the factory that enabled it, also when the deletion is refused. */
+    VOX_Monitoring_disableI(self);
     const DDS_Long live = DDS_DomainParticipantFactory_get_participant_countI(self);
     if (live != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, live);
@@ -371,6 +374,23 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         }
         return DDS_RETCODE_ERROR;
+    }
+    /* A change of the monitoring policy is applied without the factory mutex (enabling walks the
+     * participants and reads this factory's QoS). */
+    if (!DDS_MonitoringQosPolicy_equals(&qos->monitoring, &self->qos.monitoring)) {
+        if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s", "DPF mutex.");
+            return DDS_RETCODE_ERROR;
+        }
+        if (!VOX_Monitoring_configureFromQosPolicy(self, &qos->monitoring)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
+                                     "Zuvoruziri Zuvevud 2.0.");
+            return DDS_RETCODE_ERROR;
+        }
+        if (DDS_DomainParticipantFactory_lockI(self) != 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "DPF mutex.");
+            return DDS_RETCODE_ERROR;
+        }
     }
     const DDS_Boolean profileChanged = !DDS_ProfileQosPolicy_equals(&qos->profile, &self->qos.profile);
     DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);

@@ -2,6 +2,7 @@
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
 #include "domain/dds_c_domain_participant_builtin_types.h"
+#include "domain/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
@@ -535,8 +536,13 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
             return nullptr;
         }
     }
-    /* The monitoring library is told of the participant here once the monitoring component
-     * exists. */
+    /* The monitoring component attaches the participant to its library and installs its listener
+     * while the participant is still disabled. */
+    if (DDS_DomainParticipant_enableMonitoringI(participant) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, "monitoring");
+        DDS_DomainParticipantFactory_delete_participant(self, participant);
+        return nullptr;
+    }
     return participant;
 }
 
@@ -637,7 +643,9 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_delete_participant(DDS_DomainParti
         } else {
             const DDS_Long domainId = participant->domain_id;
             const DDS_Long index = participant->participant_index;
-            result = DDS_DomainParticipant_destroyI(participant, self);
+            result = VOX_Monitoring_destroyMonitoredEntityI(
+                    DDS_DomainParticipant_as_entity(participant),
+                    [participant, self] { return DDS_DomainParticipant_destroyI(participant, self); });
             if (result == DDS_RETCODE_OK) {
                 DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DELETE_PARTICIPANT_dd,
                                static_cast<int>(domainId), static_cast<int>(index));

@@ -5,6 +5,7 @@
  * it, so concurrent first requests make one). Listing holds the core's lock over all groups from
  * before the count until the iteration ends; publishers still being built are skipped. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -90,6 +91,9 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher(DDS_DomainParticipant *sel
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Pu");
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher_disabledI(self, &needEnable, qos, listener, mask);
+    if (publisher != nullptr) {
+        DDS_MONITORING_CALL_HOOK(self, publisher_create_after, &publisher->entity);
+    }
     if (publisher != nullptr && needEnable) {
         const DDS_ReturnCode_t result = DDS_Entity_enable(&publisher->entity);
         if (result != DDS_RETCODE_OK) {
@@ -123,7 +127,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const DDS_ReturnCode_t result = DDS_Publisher_destroyI(publisher);
+    DDS_MONITORING_CALL_HOOK(self, publisher_delete_before, &publisher->entity);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &publisher->entity, [publisher] { return DDS_Publisher_destroyI(publisher); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
     } else {

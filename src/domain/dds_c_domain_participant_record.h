@@ -172,6 +172,17 @@ struct DDS_DomainParticipantNetworkInterfaceListener {
 #define DDS_DOMAIN_PARTICIPANT_ENABLED  1
 #define DDS_DOMAIN_PARTICIPANT_ENABLING 2
 
+/* The transport utilization samples the monitoring hook takes of the participant: per metric group
+ * 21 + 3k (k 0 to 7) the time of the previous sample and the counter sum then. */
+struct DDS_DomainParticipantMonitoringStateEntry {
+    int64_t sec;
+    uint32_t frac;
+    uint64_t sum;
+};
+struct DDS_DomainParticipantMonitoringState {
+    struct DDS_DomainParticipantMonitoringStateEntry entries[8];
+};
+
 struct DDS_DomainParticipantImpl {
     struct DDS_EntityImpl entity;                           /* first: a participant is an entity */
     /* The default topic, publisher, subscriber, writer and reader QoS join here with the entity
@@ -243,6 +254,7 @@ struct DDS_DomainParticipantImpl {
     struct DDS_DataReaderQos default_datareader_qos;
     DDS_Boolean default_entity_qos_set;   /* the five records above are initialized */
     DDS_StatusMask listener_mask;   /* the statuses `listener` takes (readers read its reader part) */
+    struct DDS_DomainParticipantMonitoringState monitoring_state;   /* zero at creation */
 };
 
 DDS_EXTERN_C_BEGIN

@@ -2,6 +2,7 @@
  * entity-factory policy autoenables), deletion, the implicit subscriber and the reader shortcuts
  * through it, the listing of subscribers and their lookup by name. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 #include <string>
 
 #include "common/dds_activity.h"
@@ -86,6 +87,9 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *s
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_Subscriber *subscriber =
             DDS_DomainParticipant_create_subscriber_disabledI(self, &needEnable, qos, listener, mask);
+    if (subscriber != nullptr) {
+        DDS_MONITORING_CALL_HOOK(self, subscriber_create_after, &subscriber->entity);
+    }
     if (subscriber != nullptr && needEnable) {
         const DDS_ReturnCode_t rc = DDS_Entity_enable(&subscriber->entity);
         if (rc != DDS_RETCODE_OK) {
@@ -116,7 +120,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     const bool implicit = DDS_DomainParticipant_is_implicit_subscriberI(self, subscriber);
-    const DDS_ReturnCode_t result = DDS_Subscriber_destroyI(subscriber);
+    DDS_MONITORING_CALL_HOOK(self, subscriber_delete_before, &subscriber->entity);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
     }

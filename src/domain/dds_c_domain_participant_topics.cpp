@@ -2,6 +2,7 @@
  * list, delete), content-filtered topics and multi-topics, and its registry of content-filter
  * classes with the builtin classes registered at creation. */
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "topic/dds_c_topic_impl.h"
 
@@ -502,6 +503,9 @@ DDS_Topic *DDS_DomainParticipant_create_topic(DDS_DomainParticipant *self, const
     DDS_Boolean needsEnable = DDS_BOOLEAN_FALSE;
     DDS_Topic *topic =
             DDS_DomainParticipant_create_topic_disabledI(self, &needsEnable, topic_name, type_name, qos, listener, mask);
+    if (topic != nullptr) {
+        DDS_MONITORING_CALL_HOOK(self, topic_create_after, DDS_Topic_as_entity(topic));
+    }
     return enableCreated(self, topic, needsEnable, topic_name);
 }
 
@@ -581,7 +585,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
     const char *type = DDS_TopicDescription_get_type_name(&topic->_description);
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE, "Topic: topic=%s, type=%s\n",
                            name != nullptr ? name : "", type != nullptr ? type : "");
-    const DDS_ReturnCode_t result = DDS_Topic_destroyI(topic);
+    DDS_MONITORING_CALL_HOOK(self, topic_delete_before, DDS_Topic_as_entity(topic));
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            DDS_Topic_as_entity(topic), [topic] { return DDS_Topic_destroyI(topic); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Topic\n");
     }

@@ -7,6 +7,7 @@
 #include "redevadi/domain/dds_c_entity.h"
 #include "log/log_templates.h"
 #include "osapi/osapi_context.h"
+#include "redevadi/common/vox_monitoring_globals.h"
 
 struct DAVEEntity;
 struct ZIZOWorker;
@@ -16,12 +17,6 @@ typedef DDS_StatusMask (*DDS_Entity_GetStatusChangesFunction)(DDS_Entity *self);
 typedef DDS_Boolean (*DDS_Entity_IsEnabledFunction)(DDS_Entity *self);
 typedef DDS_InstanceHandle_t (*DDS_Entity_GetInstanceHandleFunction)(DDS_Entity *self);
 
-/* Handle of an entity registered with the monitoring library; all zero until it is. */
-struct VOX_MonitoringResourceHandle {
-    void *resource;
-    uint32_t concurrency_index;
-    uint64_t generation;
-};
 
 struct DDS_StatusConditionImpl {
     struct DDS_ConditionImpl _base;

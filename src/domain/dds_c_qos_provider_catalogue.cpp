@@ -8,6 +8,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_factory_lock.hpp"
 #include "domain/dds_c_qos_provider_impl.h"
+#include "domain/vox_monitoring_impl.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_factory_xml.h"
 #include "redevadi/kova_config/kova_config_logger.h"
@@ -231,9 +232,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_qosI(DDS_DomainParti
         self->qos.entity_factory.autoenable_created_entities =
                 profile->qos.entity_factory.autoenable_created_entities;
     }
-    if (flags.monitoring && DDS_MonitoringQosPolicy_copy(&self->qos.monitoring, &profile->qos.monitoring) == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "monitoring.");
-        return DDS_RETCODE_ERROR;
+    if (flags.monitoring) {
+        return DDS_DomainParticipantFactory_apply_monitoring_qosI(self, &profile->qos.monitoring);
     }
     return DDS_RETCODE_OK;
 }

@@ -23,7 +23,9 @@
 #include <thread>
 
 #include "cdr/cdr_interpreter_log.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
+#include "redevadi/common/vox_monitoring_globals.h"
 #include "dave/dave_log.h"
 #include "kova_config/kova_config_logger_impl.h"
 #include "log/log_advlog.h"
@@ -58,6 +60,48 @@ bool KOVA_Config_LoggerImpl_g_isAdvInitialized = false;
 extern "C" {
 DDSCDllVariable int KOVA_Config_Logger_g_allowEnableFunctionHistory = 0;
 }
+
+namespace {
+
+/* A verbosity change holds event mutex 0 of the monitoring hook while monitoring is enabled, so
+ * that the monitoring library sees the change and its notification together. */
+class MonitoringVerbosityChange {
+public:
+    MonitoringVerbosityChange()
+    {
+        const int result = VOX_Monitoring_lockI(VOX_MONITORING_MUTEX_KIND_EVENT, 0, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE,
+                                                nullptr);
+        taken_ = result == VOX_MONITORING_LOCK_OK;
+        if (!taken_ && result != VOX_MONITORING_LOCK_DISABLED) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_LOCK_TEMPLATE,
+                                     "Taking Monitoring event metric lock with concurrency index %u", 0u);
+        }
+    }
+    MonitoringVerbosityChange(const MonitoringVerbosityChange &) = delete;
+    MonitoringVerbosityChange &operator=(const MonitoringVerbosityChange &) = delete;
+    /* Called once the masks are changed. */
+    void done(bool notify)
+    {
+        if (!taken_) {
+            return;
+        }
+        if (notify) {
+            VOX_Monitoring_notify_logging_collection_change();
+        }
+        taken_ = false;
+        if (VOX_Monitoring_unlockI(VOX_MONITORING_MUTEX_KIND_EVENT, 0, DDS_BOOLEAN_TRUE) ==
+            VOX_MONITORING_LOCK_FAILURE) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE,
+                                     "Giving Monitoring event metric lock with concurrency index %u", 0u);
+        }
+    }
+    ~MonitoringVerbosityChange() { done(false); }
+
+private:
+    bool taken_ = false;
+};
+
+}  // namespace
 
 namespace {
 
@@ -477,6 +521,7 @@ void KOVA_Config_Logger_set_verbosity_by_category(KOVA_Config_Logger *self, KOVA
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "category");
         return;
     }
+    MonitoringVerbosityChange change;
     const uint32_t v = static_cast<uint32_t>(verbosity);
     if (category == KOVA_CONFIG_LOG_CATEGORY_ALL) {
         for (DDS_Long c = KOVA_CONFIG_LOG_CATEGORY_PLATFORM; c < KOVA_CONFIG_LOG_CATEGORY_ALL; ++c) {
@@ -485,6 +530,7 @@ void KOVA_Config_Logger_set_verbosity_by_category(KOVA_Config_Logger *self, KOVA
     } else {
         setCategory(*self, category, v);
     }
+    change.done(true);
 }
 
 KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity(KOVA_Config_Logger *self)
@@ -1040,9 +1086,11 @@ void KOVA_Config_Logger_set_verbosity_by_service(KOVA_Config_Logger *self, DDS_L
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "service");
         return;
     }
+    MonitoringVerbosityChange change;
     const uint32_t v = static_cast<uint32_t>(verbosity);
     if (service == KOVA_CONFIG_LOG_SERVICE_GENERIC) {
         VOXLog_setServiceBitmap(v);
+        change.done(true);
         return;
     }
     if (serviceUsesSharedModules(service)) {
@@ -1051,6 +1099,7 @@ void KOVA_Config_Logger_set_verbosity_by_service(KOVA_Config_Logger *self, DDS_L
     if (serviceHasOwnModule(service)) {
         self->ownServiceMask[service].store(v);
     }
+    change.done(true);
 }
 
 KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_service(KOVA_Config_Logger *self, DDS_Long service)
@@ -1078,11 +1127,12 @@ KOVA_Config_LogVerbosity KOVA_Config_Logger_get_verbosity_by_service(KOVA_Config
 }
 
 void KOVA_Config_Logger_set_verbosity_by_facilityI(KOVA_Config_Logger *self, KOVA_Config_LogFacility facility,
-                                                   KOVA_Config_LogVerbosity verbosity, DDS_Boolean)
+                                                   KOVA_Config_LogVerbosity verbosity, DDS_Boolean notify_monitoring)
 {
     if (!checkSelf(self, __func__)) {
         return;
     }
+    MonitoringVerbosityChange change;
     const uint32_t v = static_cast<uint32_t>(verbosity);
     switch (facility) {
     case KOVA_CONFIG_LOG_FACILITY_USER:
@@ -1104,6 +1154,7 @@ void KOVA_Config_Logger_set_verbosity_by_facilityI(KOVA_Config_Logger *self, KOV
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, DDS_LOG_BAD_PARAMETER_s, "facility");
         break;
     }
+    change.done(notify_monitoring != DDS_BOOLEAN_FALSE);
 }
 
 void KOVA_Config_Logger_set_verbosity_by_facility(KOVA_Config_Logger *self, KOVA_Config_LogFacility facility,
@@ -1202,6 +1253,24 @@ void KOVA_Config_Logger_log(KOVA_Config_Logger *self, void *, const char *messag
     }
     if (context != nullptr) {
         context->categoryWord = saved;
+    }
+    /* While a monitoring library is enabled, user lines the USER category lets through reach it. */
+    if (VOX_Monitoring_is_enabledI() && bit != 0 &&
+        (std::atomic_ref<uint32_t>(VOXLog_g_categoryMask[bit]).load(std::memory_order_relaxed) &
+         VOX_LOG_CATEGORY_USER) != 0) {
+        VOXClock *clock = DDS_DomainParticipantGlobals_get_system_clock();
+        VOXNtpTime now{0, 0};
+        if (clock == nullptr) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "clock");
+        } else if (!clock->getTime(clock, &now)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                     "timestamp for USER log message");
+        } else {
+            const DDS_Time_t timestamp{now.sec,
+                                       static_cast<DDS_UnsignedLong>((static_cast<uint64_t>(now.frac) * 1000000000ull) >> 32)};
+            VOX_Monitoring_post_log_message(message, static_cast<DDS_Long>(level), VOX_LOG_USER_TEMPLATE.id, timestamp,
+                                            1, nullptr, nullptr);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
  * acknowledgments and for asynchronous publishing, asserting liveliness, flushing; and the
  * writer's QoS access. */
 #include "publication/dds_c_data_writer_impl.h"
+#include "domain/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include "common/dds_log.h"
@@ -264,6 +265,9 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
         }
     }
     DDS_DataWriterQos_finalize(&requested);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, datawriter_qos_change_after, &self->entity);
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 /* A data writer's life: creation over a core writer of the publisher's group, enabling and
  * destruction. */
 #include "publication/dds_c_data_writer_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 
@@ -226,6 +227,8 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
+    DDS_MONITORING_CALL_HOOK(participant, datawriter_enable_after, entity);
+    DDS_DataWriter_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 

@@ -2,6 +2,7 @@
  * application's callbacks (the writer events that carry a status) and read by the status getters
  * (the plain getters clear the change counts, the _ex forms say whether to). */
 #include "publication/dds_c_data_writer_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 #include <type_traits>
@@ -443,5 +444,42 @@ DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self
     status->unregistered_instance_count_peak = core.unregisteredInstanceCountPeak;
     return DDS_RETCODE_OK;
 }
+
+}  // extern "C"
+
+/* ---- Core status records turned into the public ones (the monitoring hook's status events) --- */
+
+namespace {
+
+template <typename Public, typename Core>
+DDS_ReturnCode_t fromPresentation(Public *self, const Core *core)
+{
+    if (self == nullptr || core == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if constexpr (std::is_same_v<bool, decltype(convert(self, *core))>) {
+        return convert(self, *core) ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES;
+    } else {
+        convert(self, *core);
+        return DDS_RETCODE_OK;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+#define DDS_DATAWRITER_STATUS_FROM_PRESENTATION(PUBLIC, CORE)                                        \
+    DDS_ReturnCode_t PUBLIC##_from_presentation_status(struct PUBLIC *self, const struct CORE *core) \
+    {                                                                                                \
+        return fromPresentation(self, core);                                                         \
+    }
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_LivelinessLostStatus, DAVELivelinessLostStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_OfferedDeadlineMissedStatus, DAVEOfferedDeadlineMissedStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_PublicationMatchedStatus, DAVEPublicationMatchedStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_ReliableReaderActivityChangedStatus,
+                                        DAVEReliableReaderActivityChangedStatus)
+#undef DDS_DATAWRITER_STATUS_FROM_PRESENTATION
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 /* The publisher entity: creation over a core writer group, enabling, destruction and the
  * finalize hook, the entity functions, QoS get and set, and the small accessors. */
 #include "publication/dds_c_publisher_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 
@@ -240,6 +241,8 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
+    DDS_MONITORING_CALL_HOOK(participant, publisher_enable_after, entity);
+    DDS_Publisher_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 
@@ -385,6 +388,9 @@ DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_Pub
         }
     }
     DDS_PublisherQos_finalize(&defaults);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, publisher_qos_change_after, &self->entity);
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
  * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
+#include "domain/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -114,6 +115,9 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DW", dds::topicNameForActivity(topic));
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(self, &needEnable, topic, qos, listener, mask);
+    if (writer != nullptr) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, datawriter_create_after, &writer->entity);
+    }
     if (writer != nullptr && needEnable) {
         const DDS_ReturnCode_t result = DDS_Entity_enable(&writer->entity);
         if (result != DDS_RETCODE_OK) {
@@ -147,7 +151,8 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
                          "datawriter of another publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    return DDS_DataWriter_destroyI(writer);
+    DDS_MONITORING_CALL_HOOK(participant, datawriter_delete_before, &writer->entity);
+    return VOX_Monitoring_destroyMonitoredEntityI(&writer->entity, [writer] { return DDS_DataWriter_destroyI(writer); });
 }
 
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
@@ -156,6 +161,11 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
     if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    DDS_MONITORING_CALL_HOOK(self->entity._participant, publisher_delete_contained_entities_before, &self->entity);
+    DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(
+            DDS_DomainParticipant_get_monitoringI(self->entity._participant), self);
+    VOX_MonitoringResourceHandle monitored;
+    DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
     DDS_DataWriterSeq writers;
     DDS_DataWriterSeq_initialize(&writers);
     DDS_ReturnCode_t result = DDS_Publisher_get_all_datawriters(self, &writers);
@@ -166,6 +176,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
         }
     }
     DDS_DataWriterSeq_finalize(&writers);
+    DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return result;
 }
 

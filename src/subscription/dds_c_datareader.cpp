@@ -1,6 +1,7 @@
 /* The data-reader entity: construction over a core reader with the topic type's plug-in,
  * enabling, destruction and finalization, the listener and the small queries. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "domain/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include <cstring>
@@ -401,6 +402,8 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     DDS_DataReader_enable_topic_queriesI(self);
+    DDS_MONITORING_CALL_HOOK(participant, datareader_enable_after, entity);
+    DDS_DataReader_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 

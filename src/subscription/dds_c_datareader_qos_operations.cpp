@@ -1,6 +1,7 @@
 /* A reader's QoS operations: the QoS it was made with (or last given), and changes to the
  * policies that may change while the reader exists. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "domain/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include <cstring>
@@ -121,6 +122,9 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
         }
     }
     DDS_DataReaderQos_finalize(&resolved);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, datareader_qos_change_after, &self->entity);
+    }
     return result;
 }
 

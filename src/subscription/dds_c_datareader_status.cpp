@@ -1,6 +1,7 @@
 /* A reader's communication statuses: the core's records read (and their changes cleared) and
  * turned into the application's records, for the getters and for the listener callbacks. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "domain/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "dave/dave_reader.h"
@@ -193,5 +194,42 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status(DDS_DataReader *self
 {
     return DDS_DataReader_get_datareader_cache_status_ex(self, status);
 }
+
+}  // extern "C"
+
+/* ---- Core status records turned into the public ones (the monitoring hook's status events) --- */
+
+namespace {
+
+template <typename Public, typename Core>
+DDS_ReturnCode_t fromPresentation(Public *self, const Core *core)
+{
+    if (self == nullptr || core == nullptr) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if constexpr (std::is_same_v<bool, decltype(redevadi::subscription::fromCore(*self, *core))>) {
+        return redevadi::subscription::fromCore(*self, *core) ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES;
+    } else {
+        redevadi::subscription::fromCore(*self, *core);
+        return DDS_RETCODE_OK;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+#define DDS_DATAREADER_STATUS_FROM_PRESENTATION(PUBLIC, CORE)                                        \
+    DDS_ReturnCode_t PUBLIC##_from_presentation_status(struct PUBLIC *self, const struct CORE *core) \
+    {                                                                                                \
+        return fromPresentation(self, core);                                                         \
+    }
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_SampleRejectedStatus, DAVESampleRejectedStatus)
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_LivelinessChangedStatus, DAVEReaderLivelinessChangedStatus)
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_RequestedDeadlineMissedStatus, DAVERequestedDeadlineMissedStatus)
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_RequestedIncompatibleQosStatus, DAVERequestedIncompatibleQosStatus)
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_SampleLostStatus, DAVESampleLostStatus)
+DDS_DATAREADER_STATUS_FROM_PRESENTATION(DDS_SubscriptionMatchedStatus, DAVESubscriptionMatchedStatus)
+#undef DDS_DATAREADER_STATUS_FROM_PRESENTATION
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 /* The subscriber entity: construction over a core reader group, enabling, destruction and
  * finalization, its QoS, group access and the small queries. */
 #include "subscription/dds_c_subscription_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
 
@@ -265,6 +266,8 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
     if (!DAVEPsGroup_enable(self->pres_subscriber, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    DDS_MONITORING_CALL_HOOK(participant, subscriber_enable_after, entity);
+    DDS_Subscriber_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 
@@ -423,6 +426,9 @@ DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const DDS_Subscrib
         }
     }
     DDS_SubscriberQos_finalize(&resolved);
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, subscriber_qos_change_after, &self->entity);
+    }
     return result;
 }
 

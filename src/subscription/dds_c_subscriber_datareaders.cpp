@@ -1,6 +1,7 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
 #include "subscription/dds_c_subscription_local.hpp"
+#include "domain/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include <algorithm>
@@ -322,6 +323,9 @@ DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_Topic
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_DataReader *reader =
             DDS_Subscriber_create_datareader_disabledI(self, &needEnable, topic_description, qos, listener, mask);
+    if (reader != nullptr) {
+        DDS_MONITORING_CALL_HOOK(self->entity._participant, datareader_create_after, &reader->entity);
+    }
     if (reader != nullptr && needEnable) {
         const DDS_ReturnCode_t rc = DDS_Entity_enable(&reader->entity);
         if (rc != DDS_RETCODE_OK) {
@@ -362,7 +366,9 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding conditions");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const DDS_ReturnCode_t result = DDS_DataReader_destroyI(reader);
+    DDS_MONITORING_CALL_HOOK(reader->entity._participant, datareader_delete_before, &reader->entity);
+    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+            &reader->entity, [reader] { return DDS_DataReader_destroyI(reader); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "datareader");
     } else {
@@ -382,6 +388,11 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     if (!legalOnTable(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    DDS_MONITORING_CALL_HOOK(self->entity._participant, subscriber_delete_contained_entities_before, &self->entity);
+    DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
+            DDS_DomainParticipant_get_monitoringI(self->entity._participant), self);
+    VOX_MonitoringResourceHandle monitored;
+    DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
     DDS_DataReaderSeq readers;
     DDS_DataReaderSeq_initialize(&readers);
     DDS_ReturnCode_t result = DDS_Subscriber_get_all_datareaders(self, &readers);
@@ -394,6 +405,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
         }
     }
     DDS_DataReaderSeq_finalize(&readers);
+    DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return result;
 }
 

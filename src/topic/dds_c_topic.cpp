@@ -1,6 +1,7 @@
 /* Topic descriptions and topics: the record each core topic's user object holds, its creation,
  * enabling and destruction, its QoS, listener and inconsistent-topic status. */
 #include "topic/dds_c_topic_impl.h"
+#include "domain/vox_monitoring_impl.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -611,6 +612,8 @@ DDS_ReturnCode_t DDS_Topic_enableI(DDS_Entity *entity)
                            "Local topic %s (GUID: 0x%08X,0x%08X,0x%08X:0x%08X)\n", name,
                            static_cast<unsigned>(guid.value[0]), static_cast<unsigned>(guid.value[1]),
                            static_cast<unsigned>(guid.value[2]), static_cast<unsigned>(guid.value[3]));
+    DDS_MONITORING_CALL_HOOK(participant, topic_enable_after, entity);
+    DDS_Topic_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;
 }
 
@@ -825,6 +828,9 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos)
     DDS_TopicQos_finalize(&local);
     if (after != nullptr) {
         after(self, result, cookie, hooks->listener_data);
+    }
+    if (result == DDS_RETCODE_OK) {
+        DDS_MONITORING_CALL_HOOK(self->_description._participant, topic_qos_change_after, DDS_Topic_as_entity(self));
     }
     return static_cast<DDS_ReturnCode_t>(result);
 }

@@ -23,21 +23,21 @@ TEST(FactoryInternals, TheFactoryIsInTheProcessListUntilFinalized)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
-    ZIZOInlineList *list = DDS_DomainParticipantGlobals_getParticipantFactoryList();
+    DDS_DomainParticipantGlobalsFactoryList *list = DDS_DomainParticipantGlobals_getParticipantFactoryList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(1u, list->count);
-    ASSERT_NE(nullptr, ZIZOInlineList_getFirst(list));
-    EXPECT_EQ(static_cast<void *>(factory), ZIZOInlineList_getFirst(list)->userData);
+    EXPECT_EQ(1, list->count);
+    ASSERT_NE(nullptr, list->head);
+    EXPECT_EQ(factory, list->head->factory);
     // Adding NULL does nothing; removing a factory that is not listed does nothing.
     DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
     EXPECT_EQ(0, DDS_DomainParticipantGlobals_addFactoryToList(globals, nullptr));
     int other = 0;
-    DDS_DomainParticipantGlobals_deleteFactoryFromList(globals, &other);
-    EXPECT_EQ(1u, list->count);
+    DDS_DomainParticipantGlobals_deleteFactoryFromList(globals, reinterpret_cast<DDS_DomainParticipantFactory *>(&other));
+    EXPECT_EQ(1, list->count);
     // Another holder keeps the globals while the factory goes: its node goes with it.
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantGlobals_initializeI(globals, DDS_BOOLEAN_TRUE));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
-    EXPECT_EQ(0u, list->count);
+    EXPECT_EQ(0, list->count);
     EXPECT_EQ(0, DDS_DomainParticipantGlobals_finalizeI(globals, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE));
 }
 

@@ -1,0 +1,178 @@
+// The participant's monitoring component with a monitoring class made by a create function of this
+// test, named by address in the participant's properties: the participant is attached, its entities'
+// creation, enabling and deletion reach the class as event codes, the participant is detached and
+// the class deleted with the last participant that named the library.
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "redevadi.h"
+#include "redevadi/domain/dds_c_domain_participant_monitoring.h"
+#include "test_support.h"
+
+namespace {
+
+struct Recorder {
+    DDS_MonitoringClass table;   /* first: the component sees the object as its table */
+    std::mutex mutex;
+    std::vector<DDS_UnsignedLong> codes;
+    int attached = 0;
+    int detached = 0;
+};
+
+Recorder *g_recorder = nullptr;
+int g_deleted = 0;
+int g_created = 0;
+
+void deleteClass(DDS_MonitoringClass *self)
+{
+    ++g_deleted;
+    delete reinterpret_cast<Recorder *>(self);
+    g_recorder = nullptr;
+}
+
+void *attach(DDS_Long *status, DDS_MonitoringClass *self, DDS_DomainParticipant *)
+{
+    auto *recorder = reinterpret_cast<Recorder *>(self);
+    std::lock_guard<std::mutex> lock(recorder->mutex);
+    ++recorder->attached;
+    *status = DDS_MONITORING_STATUS_OK;
+    return recorder;
+}
+
+DDS_Long detach(void *handle)
+{
+    auto *recorder = static_cast<Recorder *>(handle);
+    std::lock_guard<std::mutex> lock(recorder->mutex);
+    ++recorder->detached;
+    return DDS_MONITORING_STATUS_OK;
+}
+
+DDS_Long notify(void *handle, DDS_UnsignedLong code, DDS_Entity *, const void *)
+{
+    auto *recorder = static_cast<Recorder *>(handle);
+    std::lock_guard<std::mutex> lock(recorder->mutex);
+    recorder->codes.push_back(code);
+    return 0;
+}
+
+DDS_MonitoringClass *createClass(DDS_Long *status, DDS_DomainParticipantFactory *, DDS_ProductVersion_t)
+{
+    ++g_created;
+    auto *recorder = new Recorder();
+    recorder->table = DDS_MonitoringClass{nullptr, &deleteClass, &attach, &detach, &notify};
+    g_recorder = recorder;
+    *status = DDS_MONITORING_STATUS_OK;
+    return &recorder->table;
+}
+
+std::vector<DDS_UnsignedLong> codes()
+{
+    if (g_recorder == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(g_recorder->mutex);
+    return g_recorder->codes;
+}
+
+bool has(DDS_UnsignedLong code)
+{
+    for (DDS_UnsignedLong c : codes()) {
+        if (c == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DDS_DomainParticipant *createParticipant(bool library, bool createKey)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
+    if (library) {
+        EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "vox.monitor.library", "test-monitor",
+                                                           DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+    }
+    if (createKey) {
+        char address[32];
+        std::snprintf(address, sizeof(address), "0x%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&createClass)));
+        EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "vox.monitor.create_function_ptr", address,
+                                                           DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+    }
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    return participant;
+}
+
+TEST(ParticipantMonitoring, EntityEventsReachTheLibraryOfTheProperties)
+{
+    g_created = g_deleted = 0;
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipant *participant = createParticipant(true, true);
+    ASSERT_NE(participant, nullptr);
+    DDS_DomainParticipant *second = createParticipant(true, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(g_created, 1);   // one class for the library name, shared
+    ASSERT_NE(g_recorder, nullptr);
+    EXPECT_EQ(g_recorder->attached, 2);
+    EXPECT_NE(DDS_DomainParticipant_get_monitoringI(participant), nullptr);
+    EXPECT_TRUE(has(0x0010));
+
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Watched", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataWriter *writer =
+            DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    for (DDS_UnsignedLong code : {0x0200u, 0x0210u, 0x0100u, 0x0110u, 0x0400u, 0x0410u}) {
+        EXPECT_TRUE(has(code)) << std::hex << code;
+    }
+    DDS_PublisherQos publisherQos;
+    DDS_PublisherQos_initialize(&publisherQos);
+    ASSERT_EQ(DDS_Publisher_get_qos(publisher, &publisherQos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_set_qos(publisher, &publisherQos), DDS_RETCODE_OK);
+    DDS_PublisherQos_finalize(&publisherQos);
+    EXPECT_TRUE(has(0x0220));
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+    EXPECT_TRUE(has(0x0431));
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    for (DDS_UnsignedLong code : {0x0041u, 0x0231u, 0x0131u}) {
+        EXPECT_TRUE(has(code)) << std::hex << code;
+    }
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    ASSERT_NE(g_recorder, nullptr);
+    EXPECT_EQ(g_recorder->detached, 1);
+    EXPECT_EQ(g_deleted, 0);   // the second participant still names the library
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, second), DDS_RETCODE_OK);
+    EXPECT_EQ(g_deleted, 1);
+}
+
+TEST(ParticipantMonitoring, PropertiesDecide)
+{
+    g_created = 0;
+    // No library named: no component, nothing created.
+    DDS_DomainParticipant *plain = createParticipant(false, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_monitoringI(plain), nullptr);
+    EXPECT_EQ(g_created, 0);
+    // A library without a create key refuses the participant.
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(createParticipant(true, false), nullptr);
+    }
+    EXPECT_EQ(g_created, 0);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), plain),
+              DDS_RETCODE_OK);
+}
+
+}  // namespace
