@@ -5,6 +5,7 @@
 
 #include "domain/dds_c_trust_plugins_impl.h"
 #include "redevadi/builtin/dds_c_participant_generic_message.h"
+#include "dave/dave_types.h"
 
 struct DAVEParticipant;
 struct ZIZOFastBufferPool;
@@ -29,7 +30,42 @@ struct DDS_DomainParticipantTrustPluginsChannel {
 };
 typedef struct DDS_DomainParticipantTrustPluginsChannel DDS_DomainParticipantTrustPluginsChannel;
 
+/* The plug-in record of get_sample: the channel and a message to copy, or NULL. */
+struct DDS_DomainParticipantTrustPluginsChannelSampleSource {
+    DDS_DomainParticipantTrustPluginsChannel *channel;
+    const DDS_ParticipantGenericMessage *message;
+};
+typedef struct DDS_DomainParticipantTrustPluginsChannelSampleSource DDS_DomainParticipantTrustPluginsChannelSampleSource;
+
+/* A message's addressing in the core's form: GUIDs as host-order words, sequence numbers as their
+ * low and high halves. */
+struct DDS_ParticipantGenericMessageCoreIdentity {
+    struct DAVEGuid source_guid;
+    DDS_UnsignedLong sequence_number[2];
+};
+typedef struct DDS_ParticipantGenericMessageCoreIdentity DDS_ParticipantGenericMessageCoreIdentity;
+struct DDS_ParticipantGenericMessageCoreForm {
+    DDS_ParticipantGenericMessageCoreIdentity message_identity;
+    DDS_ParticipantGenericMessageCoreIdentity related_message_identity;
+    struct DAVEGuid source_endpoint_guid;
+    struct DAVEGuid destination_participant_guid;
+    struct DAVEGuid destination_endpoint_guid;
+};
+typedef struct DDS_ParticipantGenericMessageCoreForm DDS_ParticipantGenericMessageCoreForm;
+
 DDS_EXTERN_C_BEGIN
+
+DDSCDllExport DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
+        DDS_Long kind, const DDS_DomainParticipantTrustPluginsChannelSampleSource *source, struct ZIZOWorker *worker);
+/* With give_back, the tokens go back to the channel participant's plug-ins first. */
+DDSCDllExport void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(
+        DDS_Long kind, DDS_DomainParticipantTrustPluginsChannel *channel, DDS_ParticipantGenericMessage *message,
+        DDS_Boolean give_back, struct ZIZOWorker *worker);
+/* To the core form every GUID and both identities; from it the two identities only. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_to_pres(
+        DDS_ParticipantGenericMessageCoreForm *out, const DDS_ParticipantGenericMessage *in);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_from_pres(
+        DDS_ParticipantGenericMessage *out, const DDS_ParticipantGenericMessageCoreForm *in);
 
 /* 0 on success, 1 on failure (then nothing is left allocated). */
 DDSCDllExport int DDS_DomainParticipantTrustPluginsChannel_initialize(DDS_DomainParticipantTrustPluginsChannel *self,

@@ -289,7 +289,7 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParti
         DDS_ParticipantGenericMessage **local_auth_request, DDS_ParticipantGenericMessage **handshake_out,
         const DDS_ParticipantGenericMessage *remote_auth_request, DDS_TrustPluginHandle local_identity,
         const DDS_TrustToken *remote_identity_token, const DDS_UnsignedLong *remote_prefix,
-        const void *serialized_local_data, const DDS_TrustedParticipantInfo *remote_info, ZIZOWorker *worker)
+        const void *serialized_local_data, const struct DAVEParticipantParameter *remote_participant, ZIZOWorker *worker)
 {
     const Target t = targetOf(cp);
     if (!t.ok() || remote_identity == nullptr || handshake == nullptr || local_auth_request == nullptr ||
@@ -299,6 +299,10 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParti
     /* 1. */
     const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
     const DDS_GUID_t remote = remoteGuid(remote_prefix);
+    DDS_TrustedParticipantInfo info;
+    std::memset(&info, 0, sizeof(info));
+    const DDS_TrustedParticipantInfo *remote_info =
+            DDS_TrustedParticipantInfo_fromPresentationQosPolicy(&info, remote_participant) ? &info : nullptr;
     const bool legacy = remote_info != nullptr && remote_info->vendor_id[0] == 0x01 &&
                         remote_info->vendor_id[1] == 0x01 && remote_info->product_version[0] == 5 &&
                         remote_info->product_version[1] < 4;

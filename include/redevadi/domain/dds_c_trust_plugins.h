@@ -664,6 +664,50 @@ DDSCDllExport void DDS_EndpointTrustAttributes_finalize(DDS_EndpointTrustCoreAtt
 /* Services for plug-in libraries. */
 DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_getEndpointTypeFromName(const char *name);
 DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_getEndpointTypeFromOid(DDS_UnsignedLong entity_id);
+/* The flag after a sample hash's 16-octet digest and one further octet (the lowest bit of its
+ * eighteenth octet). */
+DDSCDllExport DDS_Boolean DDS_SampleHash_is_valid(const DDS_Octet *sample_hash);
+/* The secure submessages' wire forms (SEC_PREFIX, SEC_BODY, SEC_POSTFIX, SRTPS_PREFIX,
+ * SRTPS_POSTFIX, INFO_SRC): the serializers return 0 or 1, the readers the core's result. */
+struct MIGRtpsTrustBuffer;
+struct MIGRtpsTrustCryptoHeader;
+struct MIGRtpsTrustReceiverMac;
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_serialize_prefix_submsg(
+        struct MIGRtpsTrustBuffer *out, DDS_Octet id, const struct MIGRtpsTrustCryptoHeader *header,
+        DDS_Boolean little_endian);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_serialize_postfix_submsg(
+        struct MIGRtpsTrustBuffer *out, DDS_Octet id, const DDS_Octet *common_mac,
+        const struct MIGRtpsTrustReceiverMac *receiver_macs, DDS_UnsignedLong count, DDS_Boolean little_endian);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_serialize_body_submsg(struct MIGRtpsTrustBuffer *out,
+                                                                              const DDS_Octet *content,
+                                                                              DDS_UnsignedLong length,
+                                                                              DDS_Boolean little_endian);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_deserialize_submsg_header(const DDS_Octet *data,
+                                                                                  DDS_UnsignedLong length,
+                                                                                  DDS_Octet *id, DDS_Octet *flags,
+                                                                                  DDS_UnsignedLong *content_length);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_deserialize_prefix_submsg(
+        const DDS_Octet *data, DDS_UnsignedLong length, DDS_Octet id, struct MIGRtpsTrustCryptoHeader *header);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_deserialize_postfix_submsg(
+        const DDS_Octet *data, DDS_UnsignedLong length, DDS_Octet id, DDS_Octet *common_mac,
+        struct MIGRtpsTrustReceiverMac *receiver_macs, DDS_UnsignedLong max_count, DDS_UnsignedLong *count);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_skip_to_submsg(const DDS_Octet *data,
+                                                                       DDS_UnsignedLong length, DDS_Octet id,
+                                                                       DDS_UnsignedLong *offset);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_deserialize_body(const DDS_Octet *data,
+                                                                         DDS_UnsignedLong length,
+                                                                         const DDS_Octet **content,
+                                                                         DDS_UnsignedLong *content_length);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_serialize_infosrc_from_rtps_header(
+        struct MIGRtpsTrustBuffer *out, const DDS_Octet *rtps_header, DDS_Boolean little_endian);
+DDSCDllExport DDS_Long DDS_DomainParticipantTrustPlugins_validate_infosrc(const DDS_Octet *data,
+                                                                         DDS_UnsignedLong length,
+                                                                         const DDS_Octet *rtps_header);
+/* A remote participant's vendor, product version, protocol version and builtin endpoints from its
+ * discovery record. */
+struct DAVEParticipantParameter;
+DDSCDllExport DDS_Boolean DDS_TrustedParticipantInfo_fromPresentationQosPolicy(
+        DDS_TrustedParticipantInfo *out, const struct DAVEParticipantParameter *in);
 
 DDS_EXTERN_C_END
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dave/dave_discovery_data.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -395,6 +396,42 @@ TEST_F(SecureParticipants, PeerWithoutTheCredentialFailsTheHandshake)
     EXPECT_EQ(side.remoteCrypto, 0u);
     a.release();
     c.release();
+}
+
+TEST_F(SecureParticipants, OlderPeersGetTheLegacyAuthenticationRequest)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    struct Case {
+        DDS_UnsignedShort vendor;
+        DDS_Octet major, minor;
+        const char *classId;   // NULL: no request is sent
+    };
+    const Case cases[] = {{0x0101, 5, 3, "com.vox.sec.auth.request"}, {0x0101, 5, 4, nullptr}, {0x0102, 5, 3, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minor);
+        DAVEParticipantParameter remote {};
+        remote.vendorId = c.vendor;
+        remote.productVersion = {c.major, c.minor, 0, 0};
+        const DDS_Long result = DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParticipantSecurityState(
+                a.core, &a.remoteIdentity, &a.handshake, &a.request, &a.out, nullptr, a.state->handles.identity,
+                &b.state->tokens.identity_token, b.prefix, nullptr, &remote, a.worker);
+        EXPECT_NE(result, DDS_TRUST_VALIDATION_FAILED);
+        if (c.classId == nullptr) {
+            EXPECT_EQ(a.request, nullptr);
+        } else {
+            ASSERT_NE(a.request, nullptr);
+            EXPECT_STREQ(a.request->message_class_id, c.classId);
+            EXPECT_STREQ(DDS_DataHolderSeq_get_reference(&a.request->message_data, 0)->class_id,
+                         "com.vox.sec.use_530_auth_request");
+            a.give(a.request, DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY);
+        }
+        a.give(a.out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    }
+    a.release();
 }
 
 TEST_F(SecureParticipants, PlainSlotsAndTheirFailures)
