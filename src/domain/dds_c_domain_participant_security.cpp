@@ -12,6 +12,10 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "redevadi/publication/dds_c_publisher.h"
+#include "redevadi/publication/dds_c_publisher_qos.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
 
 namespace {
@@ -235,6 +239,58 @@ void DDS_DomainParticipant_set_remote_endpoint_config_listener_user_dataI(DDS_Do
 void *DDS_DomainParticipant_get_remote_endpoint_config_listener_user_dataI(DDS_DomainParticipant *self)
 {
     return self->remote_endpoint_config_listener_user_data;
+}
+
+DDS_Boolean DDS_DomainParticipant_checkLocalDataWriterI(DDS_DomainParticipant *self, const char *topic_name,
+                                                         DDS_Publisher *publisher, const DDS_DataWriterQos *qos,
+                                                         ZIZOWorker *worker)
+{
+    if (self == nullptr || self->trust_plugins == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_PublisherQos publisherQos;
+    std::memcpy(&publisherQos, &DDS_PUBLISHER_QOS_DEFAULT, sizeof(publisherQos));
+    DDS_PublisherQos_initialize(&publisherQos);
+    DDS_Boolean allowed = DDS_BOOLEAN_FALSE;
+    if (DDS_Publisher_get_qos(publisher, &publisherQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_TRUST_SUBMODULE, DDS_LOG_GET_FAILURE_s, "publisher QoS");
+    } else {
+        /* The attributes decide what the writer's data needs; the permissions decide whether it
+         * may exist. They are given back at once: the engine protects no endpoint's data yet. */
+        DDS_EndpointTrustCoreAttributes attributes;
+        allowed = DDS_DomainParticipant_getLocalDataWriterSecurityState(self, &attributes, nullptr, topic_name,
+                                                                        &publisherQos, qos, 0x00000002u, worker);
+        if (allowed && !DDS_DomainParticipant_returnEndpointSecAttributes(self, &attributes, 2, worker)) {
+            DDS_EndpointTrustAttributes_finalize(&attributes);
+        }
+    }
+    DDS_PublisherQos_finalize(&publisherQos);
+    return allowed;
+}
+
+DDS_Boolean DDS_DomainParticipant_checkLocalDataReaderI(DDS_DomainParticipant *self, const char *topic_name,
+                                                         DDS_Subscriber *subscriber, const DDS_DataReaderQos *qos,
+                                                         ZIZOWorker *worker)
+{
+    if (self == nullptr || self->trust_plugins == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_SubscriberQos subscriberQos;
+    std::memcpy(&subscriberQos, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(subscriberQos));
+    DDS_SubscriberQos_initialize(&subscriberQos);
+    DDS_Boolean allowed = DDS_BOOLEAN_FALSE;
+    if (DDS_Subscriber_get_qos(subscriber, &subscriberQos) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_TRUST_SUBMODULE, DDS_LOG_GET_FAILURE_s, "subscriber QoS");
+    } else {
+        DDS_EndpointTrustCoreAttributes attributes;
+        allowed = DDS_DomainParticipant_getLocalDataReaderSecurityState(self, &attributes, nullptr, topic_name,
+                                                                        &subscriberQos, qos, 0x00000007u, worker);
+        if (allowed && !DDS_DomainParticipant_returnEndpointSecAttributes(self, &attributes, 1, worker)) {
+            DDS_EndpointTrustAttributes_finalize(&attributes);
+        }
+    }
+    DDS_SubscriberQos_finalize(&subscriberQos);
+    return allowed;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_setupSecurePropertiesI(DDS_DomainParticipant *self,

@@ -51,6 +51,18 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_verify_remote_participant_signed
 DDSCDllExport void DDS_DomainParticipant_set_remote_endpoint_config_listener_user_dataI(DDS_DomainParticipant *self,
                                                                                        void *user_data);
 DDSCDllExport void *DDS_DomainParticipant_get_remote_endpoint_config_listener_user_dataI(DDS_DomainParticipant *self);
+/* Whether the participant's permissions let it have a writer (reader) on the topic: always
+ * without security; refusals are logged. */
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_checkLocalDataWriterI(DDS_DomainParticipant *self,
+                                                                      const char *topic_name,
+                                                                      struct DDS_PublisherImpl *publisher,
+                                                                      const struct DDS_DataWriterQos *qos,
+                                                                      struct ZIZOWorker *worker);
+DDSCDllExport DDS_Boolean DDS_DomainParticipant_checkLocalDataReaderI(DDS_DomainParticipant *self,
+                                                                      const char *topic_name,
+                                                                      struct DDS_SubscriberImpl *subscriber,
+                                                                      const struct DDS_DataReaderQos *qos,
+                                                                      struct ZIZOWorker *worker);
 /* Hands changed properties to the plug-ins: OK, ERROR or NOT_ALLOWED_BY_SECURITY. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_setupSecurePropertiesI(DDS_DomainParticipant *self,
                                                                            struct DDS_PropertyQosPolicy *properties,

@@ -23,6 +23,7 @@
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
+#include "redevadi.h"
 #include "test_support.h"
 
 namespace {
@@ -163,6 +164,41 @@ TEST_F(SecureParticipants, LocalEndpointsFollowThePermissions)
     EXPECT_FALSE(DDS_DomainParticipant_getLocalDataReaderSecurityState(p, &attributes, nullptr, "Circle", nullptr,
                                                                        nullptr, 0x00000107u, worker));
     EXPECT_TRUE(log.contains("topic not in the subscribe list")) << log.joined();
+}
+
+TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(p, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    auto topic = [&](const char *name) {
+        return DDS_DomainParticipant_create_topic(p, name, "DDS::String", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    };
+    DDS_Topic *square = topic("Square");
+    DDS_Topic *circle = topic("Circle");
+    DDS_Topic *forbidden = topic("Forbidden");
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(circle, nullptr);
+    ASSERT_NE(forbidden, nullptr);
+    DDS_DataWriter *w1 = DDS_Publisher_create_datawriter(publisher, circle, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    EXPECT_NE(w1, nullptr);
+    DDS_DataReader *r1 = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(square),
+                                                          &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    EXPECT_NE(r1, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_Publisher_create_datawriter(publisher, forbidden, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_TRUE(log.contains("topic not in the publish list")) << log.joined();
+        EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(circle),
+                                                   &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_TRUE(log.contains("topic not in the subscribe list"));
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
 }
 
 /* One side of an authentication driven through the forwarder table, as the core drives it. */
