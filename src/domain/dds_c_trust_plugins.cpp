@@ -148,6 +148,9 @@ const char *const DDS_TRUST_ACCESS_CONTROL_SLOT_NAMES[25] = {
 
 namespace {
 
+using dds::trust::Exception;
+using dds::trust::lookup;
+
 const char *const kDp = "DP";
 const char *const kLoadPlugin = "com.vox.serv.load_plugin";
 
@@ -174,15 +177,6 @@ bool checkRequired(const Table *table, const int *slots, size_t count, const cha
         }
     }
     return ok;
-}
-
-struct Exception {
-    DDS_TrustPluginException value = DDS_TRUST_PLUGIN_EXCEPTION_INITIALIZER;
-};
-
-const DDS_Property_t *lookup(const DDS_PropertyQosPolicy *policy, const char *name)
-{
-    return DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(policy), name);
 }
 
 DDS_ReturnCode_t addProperty(DDS_PropertySeq *list, const char *name, const char *value)

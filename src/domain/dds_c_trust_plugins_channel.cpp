@@ -10,11 +10,11 @@
 
 namespace {
 
-struct Exception {
-    DDS_TrustPluginException value = DDS_TRUST_PLUGIN_EXCEPTION_INITIALIZER;
-};
+using dds::trust::Exception;
 
-const char *classIdOf(DDS_Long kind)
+}  // namespace
+
+extern "C" const char *DDS_DomainParticipantTrustPluginsChannel_classIdOf(DDS_Long kind)
 {
     switch (kind) {
     case DDS_TRUST_MESSAGE_KIND_HANDSHAKE:
@@ -38,6 +38,8 @@ const char *classIdOf(DDS_Long kind)
         return "UNKNOWN";
     }
 }
+
+namespace {
 
 bool carriesOneToken(DDS_Long kind)
 {
@@ -157,7 +159,7 @@ DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMe
     std::memset(message, 0, sizeof(*message));
     DDS_DataHolderSeq_initialize(&message->message_data);
     /* The class id is one of the constant names: the message never owns it. */
-    message->message_class_id = const_cast<char *>(classIdOf(kind));
+    message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(kind));
     DDS_DataHolder *holder = nullptr;
     if (carriesOneToken(kind)) {
         holder = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(channel, nullptr, worker);

@@ -67,6 +67,8 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessage
 DDSCDllExport DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_from_pres(
         DDS_ParticipantGenericMessage *out, const DDS_ParticipantGenericMessageCoreForm *in);
 
+/* The class id a message of the kind carries ("UNKNOWN" for kinds without one). */
+DDSCDllExport const char *DDS_DomainParticipantTrustPluginsChannel_classIdOf(DDS_Long kind);
 /* 0 on success, 1 on failure (then nothing is left allocated). */
 DDSCDllExport int DDS_DomainParticipantTrustPluginsChannel_initialize(DDS_DomainParticipantTrustPluginsChannel *self,
                                                                       struct DAVEParticipant *participant,

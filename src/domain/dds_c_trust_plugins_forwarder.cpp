@@ -17,14 +17,14 @@
 
 namespace {
 
+using dds::trust::Exception;
+using dds::trust::isReaderKind;
+using dds::trust::isWriterKind;
+
 const char *const kDp = "DP";
 const DDS_UnsignedLong kParticipantEntityId = 0x000001c1u;
 const DDS_UnsignedLong kStatelessWriterEntityId = 0x000201c3u;
 const DDS_UnsignedLong kVolatileSecureWriterEntityId = 0xff0202c3u;
-
-struct Exception {
-    DDS_TrustPluginException value = DDS_TRUST_PLUGIN_EXCEPTION_INITIALIZER;
-};
 
 struct Target {
     DDS_DomainParticipant *participant = nullptr;
@@ -69,18 +69,6 @@ unsigned w(const DDS_UnsignedLong *prefix, int i)
     return prefix != nullptr ? static_cast<unsigned>(prefix[i]) : 0u;
 }
 
-bool isWriterKind(DDS_UnsignedLong entityId)
-{
-    const unsigned k = entityId & 0xffu;
-    return (k & 0x3eu) == 0x02u || (k & 0x3fu) == 0x0cu;
-}
-
-bool isReaderKind(DDS_UnsignedLong entityId)
-{
-    const unsigned k = entityId & 0x3fu;
-    return k == 0x04u || k == 0x07u || k == 0x0du || k == 0x3cu || k == 0x3du;
-}
-
 DDS_TrustToken *firstHolder(const DDS_ParticipantGenericMessage *message)
 {
     if (message == nullptr) {
@@ -112,14 +100,6 @@ void giveMessage(const Target &t, DDS_Long kind, DDS_ParticipantGenericMessage *
         DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(t.channel, kind, message, &plugins,
                                                                                    worker);
     }
-}
-
-/* The class id of a kind, as the channel sets it. */
-const char *classIdOf(DDS_Long kind)
-{
-    return kind == DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS ? "dds.sec.datawriter_crypto_tokens"
-           : kind == DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS ? "dds.sec.datareader_crypto_tokens"
-                                                                     : "dds.sec.participant_crypto_tokens";
 }
 
 void setSource(DAVEParticipant *cp, DDS_ParticipantGenericMessage *message, DDS_UnsignedLong entityId)
@@ -682,7 +662,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                                      "interceptorState sample.\n");
             break;
         }
-        tokens->message_class_id = const_cast<char *>(classIdOf(DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS));
+        tokens->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS));
         Exception ex;
         if (!t.I->create_local_participant_interceptor_state(t.I, &tokens->message_data, local_crypto, *remote_crypto,
                                                              &ex.value)) {
@@ -1365,7 +1345,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardAssertLocalEndpointIntercep
     }
     DDS_GUID_copy_from_pres_guid(&message->source_endpoint_guid, local_guid);
     DDS_GUID_copy_from_pres_guid(&message->destination_endpoint_guid, remote_guid);
-    message->message_class_id = const_cast<char *>(classIdOf(writer ? DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS
+    message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(writer ? DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS
                                                                      : DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS));
     if (DDS_DataHolderSeq_get_length(&message->message_data) > 0) {
         return DDS_BOOLEAN_TRUE;

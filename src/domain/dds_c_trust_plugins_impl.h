@@ -34,6 +34,35 @@ struct DDS_DomainParticipantTrustState {
     DDS_Boolean state_obtained;
 };
 
+#ifdef __cplusplus
+namespace dds::trust {
+
+/* An exception record for one plug-in call, cleared as the calling convention asks. */
+struct Exception {
+    DDS_TrustPluginException value = DDS_TRUST_PLUGIN_EXCEPTION_INITIALIZER;
+};
+
+inline const DDS_Property_t *lookup(const DDS_PropertyQosPolicy *policy, const char *name)
+{
+    return DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(policy), name);
+}
+
+/* Endpoint kinds from the lowest octet of an entity id. */
+inline bool isWriterKind(DDS_UnsignedLong entityId)
+{
+    const unsigned k = entityId & 0xffu;
+    return (k & 0x3eu) == 0x02u || (k & 0x3fu) == 0x0cu;
+}
+
+inline bool isReaderKind(DDS_UnsignedLong entityId)
+{
+    const unsigned k = entityId & 0x3fu;
+    return k == 0x04u || k == 0x07u || k == 0x0du || k == 0x3cu || k == 0x3du;
+}
+
+}  // namespace dds::trust
+#endif
+
 DDS_EXTERN_C_BEGIN
 /* Pools of remote builtin-topic data used by the remote permission checks. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(

@@ -26,17 +26,13 @@ struct DDS_SubscriptionBuiltinTopicDataPool : DDS_TrustBuiltinTopicDataPool {};
 
 namespace {
 
+using dds::trust::Exception;
+using dds::trust::isReaderKind;
+using dds::trust::isWriterKind;
+using dds::trust::lookup;
+
 const char *const kDp = "DP";
 const DDS_UnsignedLong kOverheadLimit = 1000000u;
-
-struct Exception {
-    DDS_TrustPluginException value = DDS_TRUST_PLUGIN_EXCEPTION_INITIALIZER;
-};
-
-const DDS_Property_t *lookup(const DDS_PropertyQosPolicy *policy, const char *name)
-{
-    return DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(policy), name);
-}
 
 bool parseLong(const char *text, long long *out)
 {
@@ -66,18 +62,6 @@ DDS_ParticipantTrustAttributes defaultParticipantAttributes()
     a.key_establishment_required = 2;
     a.interceptor = {3, 2, 2, 2};
     return a;
-}
-
-bool isWriterKind(DDS_UnsignedLong entityId)
-{
-    const unsigned k = entityId & 0xffu;
-    return (k & 0x3eu) == 0x02u || (k & 0x3fu) == 0x0cu;
-}
-
-bool isReaderKind(DDS_UnsignedLong entityId)
-{
-    const unsigned k = entityId & 0x3fu;
-    return k == 0x04u || k == 0x07u || k == 0x0du || k == 0x3cu || k == 0x3du;
 }
 
 template <typename Pool>
