@@ -77,7 +77,7 @@ protected:
         set(std::string(kPrefix) + ".create_function", "RedevadiTestTrustSuite_create");
         set("dds.sec.auth.shared_secret", secret);
         set("dds.sec.access.publish", "Square,Circle");
-        set("dds.sec.access.subscribe", "Square");
+        set("dds.sec.access.subscribe", "Square,Reading");
         set("dds.sec.access.protection", "payload");
         for (const auto &p : extra) {
             set(p.first, p.second);
@@ -179,10 +179,15 @@ TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)
     };
     DDS_Topic *square = topic("Square");
     DDS_Topic *circle = topic("Circle");
-    DDS_Topic *forbidden = topic("Forbidden");
+    DDS_Topic *reading = topic("Reading");
     ASSERT_NE(square, nullptr);
     ASSERT_NE(circle, nullptr);
-    ASSERT_NE(forbidden, nullptr);
+    ASSERT_NE(reading, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(topic("Forbidden"), nullptr);
+        EXPECT_TRUE(log.contains("Access denied for topic \"Forbidden\".")) << log.joined();
+    }
     DDS_DataWriter *w1 = DDS_Publisher_create_datawriter(publisher, circle, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
     EXPECT_NE(w1, nullptr);
     DDS_DataReader *r1 = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(square),
@@ -190,7 +195,7 @@ TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)
     EXPECT_NE(r1, nullptr);
     {
         testsupport::LogCapture log;
-        EXPECT_EQ(DDS_Publisher_create_datawriter(publisher, forbidden, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0),
+        EXPECT_EQ(DDS_Publisher_create_datawriter(publisher, reading, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0),
                   nullptr);
         EXPECT_TRUE(log.contains("topic not in the publish list")) << log.joined();
         EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(circle),
