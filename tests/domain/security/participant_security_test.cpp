@@ -75,7 +75,7 @@ protected:
         set("com.vox.serv.load_plugin", kPrefix);
         set(std::string(kPrefix) + ".library", kSuitePath);
         set(std::string(kPrefix) + ".create_function", "RedevadiTestTrustSuite_create");
-        set("dds.sec.auth.shared_secret", secret);
+        set("dds.sec.auth.password", secret);
         set("dds.sec.access.publish", "Square,Circle");
         set("dds.sec.access.subscribe", "Square,Reading");
         set("dds.sec.access.protection", "payload");

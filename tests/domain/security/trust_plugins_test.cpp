@@ -54,7 +54,7 @@ public:
         set("com.vox.serv.load_plugin", kPrefix);
         set(std::string(kPrefix) + ".library", kSuitePath);
         set(std::string(kPrefix) + ".create_function", "RedevadiTestTrustSuite_create");
-        set("dds.sec.auth.shared_secret", secret());
+        set("dds.sec.auth.password", secret());
         set("dds.sec.access.publish", "Allowed*,Both");
         set("dds.sec.access.subscribe", "Allowed*,Both");
         if (!extraFail.empty()) {
@@ -122,7 +122,7 @@ protected:
         auto create = reinterpret_cast<CreateFunction>(dlsym(library_, "RedevadiTestTrustSuite_create"));
         ASSERT_NE(create, nullptr);
         DDS_PropertySeq list = DDS_SEQUENCE_INITIALIZER;
-        DDS_PropertySeq_add_element(&list, nullptr, "dds.sec.auth.shared_secret", Qos::secret().c_str());
+        DDS_PropertySeq_add_element(&list, nullptr, "dds.sec.auth.password", Qos::secret().c_str());
         create(&suite_, &list);
         DDS_PropertySeq_finalize(&list);
         ASSERT_NE(suite_, nullptr);
@@ -326,7 +326,7 @@ TEST(TrustPluginsLoading, CreateFunctionAddressWinsAndReceivesThePluginPropertie
         EXPECT_EQ(adapter.get()->preshared_secret, 1);
         std::map<std::string, std::string> got(gReceived.begin(), gReceived.end());
         EXPECT_EQ(got["authentication.option"], "x");
-        EXPECT_EQ(got["dds.sec.auth.shared_secret"], Qos::secret());
+        EXPECT_EQ(got["dds.sec.auth.password"], Qos::secret());
         EXPECT_EQ(got["dds.sec.dds.participant.cds_name"], "cds");
         EXPECT_EQ(got["dds.sec.dds.participant.trust_plugins.key_revision_max_history_depth"], "4");
         EXPECT_EQ(got.count("internal_plugin_context.worker_factory"), 1u);

@@ -2,7 +2,7 @@
  * participant through "com.vox.serv.load_plugin".
  *
  * Authentication: a challenge-response handshake over a credential shared by the participants
- * ("dds.sec.auth.shared_secret"): each side sends a fresh random challenge, proves knowledge of the
+ * ("dds.sec.auth.password"): each side sends a fresh random challenge, proves knowledge of the
  * credential with an HMAC-SHA256 over both challenges and both GUIDs, and both derive the session
  * secret from the same inputs. A peer without the credential fails the handshake.
  * Access control: "dds.sec.access.publish" and "dds.sec.access.subscribe" list the topic names (a
@@ -1423,7 +1423,7 @@ __attribute__((visibility("default"))) void *RedevadiTestTrustSuite_create(DDS_T
     if (lookup(properties, "dds.sec.test.create_fails") != nullptr) {
         return nullptr;
     }
-    const char *secret = lookup(properties, "dds.sec.auth.shared_secret");
+    const char *secret = lookup(properties, "dds.sec.auth.password");
     if (secret == nullptr || *secret == '\0') {
         return nullptr;
     }
