@@ -439,6 +439,65 @@ TEST_F(SecureParticipants, PeerWithoutTheCredentialFailsTheHandshake)
     c.release();
 }
 
+TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    /* The initiator's last message is the final one. */
+    ASSERT_NE(a.out, nullptr);
+    const char *lastClass = DDS_DataHolderSeq_get_reference(&a.out->message_data, 0)->class_id;
+    Side &initiator = lastClass != nullptr && std::strstr(lastClass, "Final") != nullptr ? a : b;
+    Side &replier = &initiator == &a ? b : a;
+    testsupport::LogCapture log;
+    /* The final message again: the handshake is over. */
+    DDS_ParticipantGenericMessage *again = nullptr;
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out,
+                                                                       replier.handshake, initiator.prefix,
+                                                                       replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    /* A message for a handshake that does not exist. */
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out, 987654,
+                                                                       initiator.prefix, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    /* A message without a token, and one whose token is of another kind. */
+    DDS_ParticipantGenericMessage *empty =
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0, nullptr,
+                                                                                    replier.worker);
+    ASSERT_NE(empty, nullptr);
+    DDS_TrustPluginHandle fresh = 0;
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
+                                                                          replier.remoteIdentity,
+                                                                          replier.state->handles.identity,
+                                                                          initiator.prefix, nullptr, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    EXPECT_TRUE(log.contains("HandshakeMessageIn token.")) << log.joined();
+    ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&empty->message_data, 1, 1));
+    DDS_DataHolderSeq_get_reference(&empty->message_data, 0)->class_id = DDS_String_dup("DDS:Auth:Other");
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
+                                                                          replier.remoteIdentity,
+                                                                          replier.state->handles.identity,
+                                                                          initiator.prefix, nullptr, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    EXPECT_TRUE(log.contains("begin_handshake_reply returned VALIDATION_FAILED. Plugin message: malformed handshake "
+                             "request"));
+    EXPECT_EQ(fresh, 0u);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty, nullptr,
+                                                                               replier.worker);
+    /* A key revision that does not exist. */
+    EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(a.core, a.state->handles.crypto,
+                                                                                  0x7ffffff0u, a.worker));
+    EXPECT_TRUE(log.contains("Local DP key revision. Plugin message: unknown key revision"));
+    a.release();
+    b.release();
+}
+
 TEST_F(SecureParticipants, OlderPeersGetTheLegacyAuthenticationRequest)
 {
     DDS_DomainParticipant *pa = create(secret_);
