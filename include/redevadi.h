@@ -147,5 +147,8 @@
 #include "redevadi/builtin/dds_c_virtual_subscription.h"
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
+#include "redevadi/builtin/dds_c_participant_generic_message.h"
+#include "redevadi/domain/dds_c_trust_plugins.h"
+#include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
 
 #endif
