@@ -148,6 +148,9 @@
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/builtin/dds_c_service_request.h"
+#include "redevadi/builtin/dds_c_participant_generic_message.h"
+#include "redevadi/domain/dds_c_trust_plugins.h"
+#include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
 
 #include "redevadi/domain/dds_c_factory_xml.h"
 #include "redevadi/domain/dds_c_factory_plugin.h"

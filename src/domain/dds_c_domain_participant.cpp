@@ -17,12 +17,15 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_trust_plugins_channel.h"
 
 #include <arpa/inet.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_activity.h"
@@ -254,7 +257,21 @@ struct Teardown {
     DDS_DomainParticipantDatabase database {};
     DDS_DomainParticipantConcurrency concurrency {};
     DDS_ThreadFactoryAdapter *adapter = nullptr;
+    DDS_DomainParticipantTrustState *security = nullptr;
+    DDS_DomainParticipantTrustPluginsChannel *secureChannel = nullptr;
 };
+
+/* The secure channel's samples and the security plug-ins, after everything that used them. */
+void releaseSecurity(Teardown &local, ZIZOWorker *worker)
+{
+    if (local.secureChannel != nullptr) {
+        DDS_DomainParticipantTrustPluginsChannel_finalize(local.secureChannel, worker);
+        delete local.secureChannel;
+        local.secureChannel = nullptr;
+    }
+    DDS_DomainParticipantSecurity_delete(local.security, worker);
+    local.security = nullptr;
+}
 
 }  // namespace
 
@@ -444,6 +461,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         if (local.adapter != nullptr) {
             DDS_ThreadFactoryAdapter_delete(local.adapter);
         }
+        releaseSecurity(local, worker);
         DDS_PropertyQosPolicy_finalize(&tokenBuckets);
         return nullptr;
     };
@@ -480,8 +498,16 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "concurrency");
         return unwind();
     }
-    /* 6. The security adapter is initialized here when the QoS enables security, once the
-     * security plug-ins exist. 7. The internal and external clocks are the core's own. */
+    /* 6. The security plug-ins, when the QoS names them: they may adjust the GUID prefix. 7. The
+     * internal and external clocks are the core's own. */
+    if (DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
+                                                    "com.vox.serv.load_plugin") != nullptr) {
+        local.security = DDS_DomainParticipantSecurity_create(qos, domain_id, prefix, worker);
+        if (local.security == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "security plugins");
+            return unwind();
+        }
+    }
     /* 8. Thread participant id. */
     makeThreadParticipantId(*qos, domain_id, prefix[2], threadParticipantId);
     /* 9. Database. */
@@ -558,6 +584,20 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     participant->enabled_builtin_channels = qos->discovery_config.enabled_builtin_channels;
     participant->destroying = 0;
     participant->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
+    /* The security plug-ins and the secure channel's samples. */
+    if (local.security != nullptr) {
+        local.secureChannel = new (std::nothrow) DDS_DomainParticipantTrustPluginsChannel();
+        if (local.secureChannel == nullptr ||
+            DDS_DomainParticipantTrustPluginsChannel_initialize(local.secureChannel, local.presentation.participant,
+                                                                worker) != 0) {
+            delete local.secureChannel;
+            local.secureChannel = nullptr;
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "secure channel");
+            return unwind();
+        }
+        participant->trust_plugins = local.security;
+        participant->secure_channel = local.secureChannel;
+    }
     if (DDS_DomainParticipant_initialize_default_entity_qosI(participant) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default entity QoS");
         return unwind();
@@ -999,6 +1039,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     local.database = self->database;
     local.concurrency = self->concurrency;
     local.adapter = self->thread_factory_adapter;
+    local.security = static_cast<DDS_DomainParticipantTrustState *>(self->trust_plugins);
+    local.secureChannel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(self->secure_channel);
     if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                          "presentation participant (wakeup)");
@@ -1041,6 +1083,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     if (local.adapter != nullptr) {
         DDS_ThreadFactoryAdapter_delete(local.adapter);
     }
+    releaseSecurity(local, worker);
     return DDS_RETCODE_OK;
 }
 
@@ -1220,6 +1263,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery QoS");
         }
     }
+    /* The security plug-ins see the new properties first and may refuse them. */
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_DomainParticipant_setupSecurePropertiesI(self, &copy.property, worker);
+    }
     if (result == DDS_RETCODE_OK) {
         result = DDS_DomainParticipantPresentation_set_qos(&self->presentation, &copy, worker);
         if (result != DDS_RETCODE_OK) {
@@ -1257,7 +1304,6 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             result = DDS_RETCODE_ERROR;
         }
     }
-    /* The security adapter takes its properties here once the security plug-ins exist. */
     DDS_PropertyQosPolicy_finalize(&tokenBuckets);
     DDS_DomainParticipantQos_finalize(&copy);
     if (result == DDS_RETCODE_OK) {

@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_security.h"
 #include "topic/dds_c_topic_impl.h"
 
 #include <cstdlib>
@@ -478,6 +479,12 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
         }
         if (!legalAtTable(self, nullptr, worker)) {
             DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+            break;
+        }
+        if (!DDS_DomainParticipantTrustPlugins_checkCreateTopic(DDS_DomainParticipant_getTrustPlugins(self),
+                                                                DDS_DomainParticipant_getSecurityRecordI(self),
+                                                                self->domain_id, topic_name, qos, worker)) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "topic (not allowed by the security plugins)");
             break;
         }
         std::lock_guard<std::mutex> creation(creationMutex());

@@ -1,0 +1,587 @@
+// Secure participants: made with the test suite's plug-ins, refused when the plug-ins refuse, their
+// changed properties re-asserted; and two participants authenticating each other, exchanging keys
+// and protecting payloads through the forwarders the core calls.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dave/dave_discovery_data.h"
+#include "dave/dave_participant.h"
+#include "dave/dave_types.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_trust_plugins_channel.h"
+#include "redevadi/domain/dds_c_domain_participant.h"
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
+#include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
+#include "redevadi.h"
+#include "test_support.h"
+
+namespace {
+
+const char *const kSuitePath = REDEVADI_TEST_TRUST_SUITE;
+const char *const kPrefix = "com.vox.serv.test_suite";
+
+bool suiteLoaded()
+{
+    void *handle = dlopen(kSuitePath, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+        return true;
+    }
+    return false;
+}
+
+std::string makeSecret(const char *salt)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s-%lx-%p", salt, static_cast<unsigned long>(std::rand()),
+                  static_cast<const void *>(&text));
+    return text;
+}
+
+class SecureParticipants : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        secret_ = makeSecret("shared");
+    }
+    void TearDown() override
+    {
+        for (DDS_DomainParticipant *p : made_) {
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
+        }
+        EXPECT_FALSE(suiteLoaded());
+    }
+    DDS_DomainParticipant *create(const std::string &secret, const std::vector<std::pair<std::string, std::string>> &extra = {})
+    {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos);
+        auto set = [&](const std::string &name, const std::string &value) {
+            DDS_PropertyQosPolicyHelper_assert_property(&qos.property, name.c_str(), value.c_str(), DDS_BOOLEAN_FALSE);
+        };
+        set("com.vox.serv.load_plugin", kPrefix);
+        set(std::string(kPrefix) + ".library", kSuitePath);
+        set(std::string(kPrefix) + ".create_function", "RedevadiTestTrustSuite_create");
+        set("dds.sec.auth.password", secret);
+        set("dds.sec.access.publish", "Square,Circle");
+        set("dds.sec.access.subscribe", "Square,Reading");
+        set("dds.sec.access.protection", "payload");
+        for (const auto &p : extra) {
+            set(p.first, p.second);
+        }
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        if (participant != nullptr) {
+            made_.push_back(participant);
+        }
+        return participant;
+    }
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    std::string secret_;
+    std::vector<DDS_DomainParticipant *> made_;
+};
+
+TEST_F(SecureParticipants, CreatedWithTheirPluginsAndRefusedWhenThePluginsRefuse)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(DDS_DomainParticipant_isSecurityEnabled(p));
+    DDS_DomainParticipantTrustPlugins **plugins = DDS_DomainParticipant_getTrustPlugins(p);
+    ASSERT_NE(plugins, nullptr);
+    ASSERT_NE(*plugins, nullptr);
+    EXPECT_NE((*plugins)->suite, nullptr);
+    EXPECT_NE(DDS_DomainParticipant_getTrustPluginsChannel(p), nullptr);
+    EXPECT_NE(*DDS_DomainParticipant_getTrustPluginsChannel(p), nullptr);
+    const DDS_ParticipantTrustCoreRecord *record = DDS_DomainParticipant_getSecurityRecordI(p);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->permissions_handle, 0u);
+    EXPECT_TRUE(suiteLoaded());
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(create(secret_, {{"dds.sec.test.fail", "check_create_participant"}}), nullptr);
+    EXPECT_TRUE(log.contains("DP. Plugin message: refused by test")) << log.joined();
+    EXPECT_EQ(create(secret_, {{"dds.sec.test.omit", "get_shared_secret"}}), nullptr);
+    EXPECT_EQ(create(secret_, {{std::string(kPrefix) + ".library", "/nonexistent/lib.so"}}), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_getTrustPlugins(nullptr), nullptr);
+}
+
+TEST_F(SecureParticipants, PropertiesTheSuiteRefusesAreNotAllowedBySecurity)
+{
+    DDS_DomainParticipant *p =
+            create(secret_, {{"dds.sec.test.fail", "authentication.set_properties"}, {"dds.sec.test.fail_code", "25"}});
+    ASSERT_NE(p, nullptr);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(p, &qos), DDS_RETCODE_OK);
+    DDS_PropertyQosPolicyHelper_assert_property(&qos.property, "dds.sec.access.extra", "1", DDS_BOOLEAN_FALSE);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_DomainParticipant_set_qos(p, &qos), DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+    EXPECT_TRUE(log.contains("Property QoS. Plugin message: refused by test")) << log.joined();
+    DDS_DomainParticipantQos_finalize(&qos);
+}
+
+TEST_F(SecureParticipants, LocalEndpointsFollowThePermissions)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(p);
+    DDS_EndpointTrustCoreAttributes attributes;
+    ASSERT_TRUE(DDS_DomainParticipant_getLocalDataWriterSecurityState(p, &attributes, nullptr, "Circle", nullptr,
+                                                                      nullptr, 0x00000102u, worker));
+    EXPECT_NE(attributes.mask & DDS_ENDPOINT_TRUST_MASK_PAYLOAD_PROTECTED, 0u);
+    /* Registered with the interceptor through the core's table. */
+    DAVEGuid guid;
+    DAVEParticipant_getGuid(DDS_DomainParticipant_get_presentation_participantI(p), &guid);
+    guid.value[3] = 0x00000102u;
+    auto *state = static_cast<DDS_DomainParticipantTrustState *>(p->trust_plugins);
+    DDS_UnsignedLong algorithms[2] = {0, 0};
+    const DDS_TrustPluginHandle writer = DDS_DomainParticipantTrustPlugins_forwardRegisterLocalDataWriter(
+            DDS_DomainParticipant_get_presentation_participantI(p), algorithms, state->handles.crypto, nullptr,
+            &attributes, &guid, worker);
+    EXPECT_NE(writer, 0u);
+    EXPECT_EQ(algorithms[0], 0x2u);
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardUnregisterDataWriter(
+            DDS_DomainParticipant_get_presentation_participantI(p), writer, worker));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardReturnEndpointAttributes(
+            DDS_DomainParticipant_get_presentation_participantI(p), &attributes, 2, worker));
+    EXPECT_EQ(attributes.properties, nullptr);
+
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_DomainParticipant_getLocalDataReaderSecurityState(p, &attributes, nullptr, "Circle", nullptr,
+                                                                       nullptr, 0x00000107u, worker));
+    EXPECT_TRUE(log.contains("topic not in the subscribe list")) << log.joined();
+}
+
+TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(p, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    auto topic = [&](const char *name) {
+        return DDS_DomainParticipant_create_topic(p, name, "DDS::String", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    };
+    DDS_Topic *square = topic("Square");
+    DDS_Topic *circle = topic("Circle");
+    DDS_Topic *reading = topic("Reading");
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(circle, nullptr);
+    ASSERT_NE(reading, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(topic("Forbidden"), nullptr);
+        EXPECT_TRUE(log.contains("Access denied for topic \"Forbidden\".")) << log.joined();
+    }
+    DDS_DataWriter *w1 = DDS_Publisher_create_datawriter(publisher, circle, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    EXPECT_NE(w1, nullptr);
+    DDS_DataReader *r1 = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(square),
+                                                          &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    EXPECT_NE(r1, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_Publisher_create_datawriter(publisher, reading, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_TRUE(log.contains("topic not in the publish list")) << log.joined();
+        EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(circle),
+                                                   &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_TRUE(log.contains("topic not in the subscribe list"));
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+}
+
+/* One side of an authentication driven through the forwarder table, as the core drives it. */
+struct Side {
+    DDS_DomainParticipant *participant = nullptr;
+    DAVEParticipant *core = nullptr;
+    DDS_DomainParticipantTrustState *state = nullptr;
+    DDS_DomainParticipantTrustPluginsChannel *channel = nullptr;
+    ZIZOWorker *worker = nullptr;
+    DDS_UnsignedLong prefix[3] = {0, 0, 0};
+    DDS_TrustPluginHandle remoteIdentity = 0, handshake = 0, remotePermissions = 0, secret = 0, remoteCrypto = 0;
+    DDS_ParticipantGenericMessage *request = nullptr;
+    DDS_ParticipantGenericMessage *out = nullptr;
+
+    explicit Side(DDS_DomainParticipant *p) : participant(p)
+    {
+        core = DDS_DomainParticipant_get_presentation_participantI(p);
+        state = static_cast<DDS_DomainParticipantTrustState *>(p->trust_plugins);
+        channel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(p->secure_channel);
+        worker = DDS_DomainParticipant_get_workerI(p);
+        DAVEGuid guid;
+        DAVEParticipant_getGuid(core, &guid);
+        std::memcpy(prefix, guid.value, sizeof(prefix));
+    }
+    void give(DDS_ParticipantGenericMessage *&message, DDS_Long kind)
+    {
+        if (message != nullptr) {
+            DDS_DomainParticipantTrustPlugins *plugins = &state->plugins;
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message,
+                                                                                       &plugins, worker);
+            message = nullptr;
+        }
+    }
+    void release()
+    {
+        give(request, DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST);
+        give(out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+        if (remoteCrypto != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardUnregisterParticipant(core, remoteCrypto, worker);
+        }
+        if (secret != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardReturnSharedSecretHandle(core, secret, worker);
+        }
+        if (remotePermissions != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsHandle(core, remotePermissions, worker);
+        }
+        if (handshake != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardReturnHandshakeHandle(core, handshake, worker);
+        }
+        if (remoteIdentity != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardReturnIdentityHandle(core, remoteIdentity, worker);
+        }
+        remoteCrypto = secret = remotePermissions = handshake = remoteIdentity = 0;
+    }
+    DDS_Long begin(Side &peer)
+    {
+        return DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParticipantSecurityState(
+                core, &remoteIdentity, &handshake, &request, &out, nullptr, state->handles.identity,
+                &peer.state->tokens.identity_token, peer.prefix, nullptr, nullptr, worker);
+    }
+};
+
+/* Runs the handshake; returns the replier's last result (OK when both sides authenticated). */
+DDS_Long handshake(Side &a, Side &b)
+{
+    const DDS_Long ra = a.begin(b);
+    const DDS_Long rb = b.begin(a);
+    if (ra == DDS_TRUST_VALIDATION_FAILED || rb == DDS_TRUST_VALIDATION_FAILED) {
+        return DDS_TRUST_VALIDATION_FAILED;
+    }
+    Side &initiator = a.handshake != 0 ? a : b;
+    Side &replier = a.handshake != 0 ? b : a;
+    EXPECT_NE(initiator.out, nullptr);
+    EXPECT_EQ(replier.handshake, 0u);
+    const DDS_Long reply = DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(
+            replier.core, &replier.handshake, &replier.out, initiator.out, replier.remoteIdentity,
+            replier.state->handles.identity, initiator.prefix, nullptr, replier.worker);
+    if (reply != DDS_TRUST_VALIDATION_PENDING_HANDSHAKE_MESSAGE) {
+        return reply;
+    }
+    initiator.give(initiator.out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    const DDS_Long final = DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(
+            initiator.core, &initiator.out, replier.out, initiator.handshake, replier.prefix, initiator.worker);
+    if (final != DDS_TRUST_VALIDATION_OK_FINAL_MESSAGE) {
+        return final;
+    }
+    replier.give(replier.out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    return DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &replier.out, initiator.out,
+                                                                     replier.handshake, initiator.prefix,
+                                                                     replier.worker);
+}
+
+/* The authenticated state of one side: its crypto tokens for the peer, handed to the peer. */
+bool exchangeKeys(Side &from, Side &to)
+{
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    const bool ok = DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+            from.core, &from.remotePermissions, &from.secret, &from.remoteCrypto, &tokens, from.handshake,
+            from.remoteIdentity, from.state->handles.identity, nullptr, nullptr, from.state->handles.crypto,
+            &from.state->record, &to.state->tokens.permissions_token, to.prefix, from.worker);
+    if (!ok || tokens == nullptr) {
+        from.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+        return false;
+    }
+    const bool set = DDS_DomainParticipantTrustPlugins_forwardSetRemoteParticipantInterceptorState(
+            to.core, to.remoteCrypto, to.state->handles.crypto, tokens, to.worker);
+    from.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    return set;
+}
+
+TEST_F(SecureParticipants, AuthenticateExchangeKeysAndProtectPayloads)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    /* B must know A's remote crypto before A's tokens arrive, and the other way round. */
+    DDS_ParticipantGenericMessage *none = nullptr;
+    ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+            b.core, &b.remotePermissions, &b.secret, &b.remoteCrypto, &none, b.handshake, b.remoteIdentity,
+            b.state->handles.identity, nullptr, nullptr, b.state->handles.crypto, &b.state->record,
+            &a.state->tokens.permissions_token, a.prefix, b.worker));
+    b.give(none, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    ASSERT_TRUE(exchangeKeys(a, b));
+    ASSERT_TRUE(exchangeKeys(b, a));
+
+    /* A's writer and B's view of it. */
+    DDS_EndpointTrustCoreAttributes attributes;
+    ASSERT_TRUE(DDS_DomainParticipant_getLocalDataWriterSecurityState(pa, &attributes, nullptr, "Square", nullptr,
+                                                                      nullptr, 0x00000102u, a.worker));
+    DAVEGuid writerGuid = {{a.prefix[0], a.prefix[1], a.prefix[2], 0x00000102u}};
+    const DDS_TrustPluginHandle writer = DDS_DomainParticipantTrustPlugins_forwardRegisterLocalDataWriter(
+            a.core, nullptr, a.state->handles.crypto, nullptr, &attributes, &writerGuid, a.worker);
+    ASSERT_NE(writer, 0u);
+    const DDS_TrustPluginHandle remoteWriter = DDS_DomainParticipantTrustPlugins_forwardRegisterMatchedRemoteEndpoint(
+            b.core, 2, 0, b.remoteCrypto, b.secret, b.worker);
+    ASSERT_NE(remoteWriter, 0u);
+
+    auto seal = [&](const std::string &text, std::vector<DDS_Octet> &sealed) {
+        std::vector<DDS_Octet> plain(text.begin(), text.end());
+        const DDS_Long size = DDS_DomainParticipantTrustPlugins_forwardGetTransformedOutgoingSerializedSampleSize(
+                a.core, static_cast<DDS_Long>(plain.size()));
+        sealed.assign(static_cast<size_t>(size), 0);
+        DDS_TrustBuffer in = {plain.data(), static_cast<DDS_UnsignedLong>(plain.size()), 0};
+        DDS_TrustBuffer out = {sealed.data(), 0, static_cast<DDS_UnsignedLong>(sealed.size())};
+        const bool ok = DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingSerializedData(a.core, &out, &in, 0,
+                                                                                                writer, a.worker);
+        sealed.resize(out.length);
+        return ok;
+    };
+    auto open = [&](std::vector<DDS_Octet> &sealed, std::string &text) {
+        std::vector<DDS_Octet> plain(sealed.size());
+        DDS_TrustBuffer in = {sealed.data(), static_cast<DDS_UnsignedLong>(sealed.size()), 0};
+        DDS_TrustBuffer out = {plain.data(), 0, static_cast<DDS_UnsignedLong>(plain.size())};
+        const bool ok = DDS_DomainParticipantTrustPlugins_forwardTransformIncomingSerializedData(b.core, &out, &in, 0,
+                                                                                                remoteWriter, b.worker);
+        text.assign(reinterpret_cast<const char *>(plain.data()), out.length);
+        return ok;
+    };
+    const std::string sample = "a keyed sample: square 7 at (12, 34)";
+    std::vector<DDS_Octet> sealed;
+    ASSERT_TRUE(seal(sample, sealed));
+    EXPECT_EQ(std::search(sealed.begin(), sealed.end(), sample.begin(), sample.end()), sealed.end())
+            << "the plaintext is visible in the protected payload";
+    std::string opened;
+    ASSERT_TRUE(open(sealed, opened));
+    EXPECT_EQ(opened, sample);
+
+    /* One flipped octet anywhere (header, ciphertext or tag) is refused. */
+    for (size_t at : {size_t(5), size_t(30), sealed.size() - 10}) {
+        std::vector<DDS_Octet> tampered = sealed;
+        tampered[at] ^= 0x01;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(open(tampered, opened)) << "octet " << at;
+        EXPECT_TRUE(log.contains("Incoming serialized data.")) << log.joined();
+    }
+    /* Truncated: refused too. */
+    {
+        std::vector<DDS_Octet> truncated(sealed.begin(), sealed.begin() + static_cast<long>(sealed.size() / 2));
+        testsupport::LogCapture quiet;
+        EXPECT_FALSE(open(truncated, opened));
+    }
+
+    /* A key revision: the new key reaches B with A's crypto tokens; samples under either key open. */
+    DDS_UnsignedLong revision = 0;
+    DDS_ParticipantGenericMessage *latest = nullptr, *all = nullptr;
+    ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardCreateLocalKeyRevision(a.core, &revision, &latest, &all, 0,
+                                                                               a.state->handles.crypto, a.worker));
+    EXPECT_EQ(latest, nullptr);   // this suite sends revised keys with the participant tokens
+    EXPECT_EQ(all, nullptr);
+    ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(a.core, a.state->handles.crypto,
+                                                                                 revision, a.worker));
+    std::vector<DDS_Octet> revised;
+    ASSERT_TRUE(seal(sample, revised));
+    testsupport::LogCapture log;
+    EXPECT_FALSE(open(revised, opened));
+    EXPECT_TRUE(log.contains("unknown key id")) << log.joined();
+    ASSERT_TRUE(exchangeKeys(a, b));
+    ASSERT_TRUE(open(revised, opened));
+    EXPECT_EQ(opened, sample);
+    ASSERT_TRUE(open(sealed, opened));
+    EXPECT_EQ(opened, sample);
+
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardUnregisterDataWriter(b.core, remoteWriter, b.worker));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardUnregisterDataWriter(a.core, writer, a.worker));
+    EXPECT_TRUE(DDS_DomainParticipant_returnEndpointSecAttributes(pa, &attributes, 2, a.worker));
+    a.release();
+    b.release();
+}
+
+TEST_F(SecureParticipants, PeerWithoutTheCredentialFailsTheHandshake)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pc = create(makeSecret("other"));
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pc, nullptr);
+    Side a(pa), c(pc);
+    testsupport::LogCapture log;
+    EXPECT_EQ(handshake(a, c), DDS_TRUST_VALIDATION_FAILED);
+    /* No shared secret: no crypto state for the peer. */
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    Side &side = a.handshake != 0 ? a : c;
+    Side &other = a.handshake != 0 ? c : a;
+    EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+            side.core, &side.remotePermissions, &side.secret, &side.remoteCrypto, &tokens, side.handshake,
+            side.remoteIdentity, side.state->handles.identity, nullptr, nullptr, side.state->handles.crypto,
+            &side.state->record, &other.state->tokens.permissions_token, other.prefix, side.worker));
+    EXPECT_EQ(tokens, nullptr);
+    EXPECT_EQ(side.remoteCrypto, 0u);
+    a.release();
+    c.release();
+}
+
+TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    /* The initiator's last message is the final one. */
+    ASSERT_NE(a.out, nullptr);
+    const char *lastClass = DDS_DataHolderSeq_get_reference(&a.out->message_data, 0)->class_id;
+    Side &initiator = lastClass != nullptr && std::strstr(lastClass, "Final") != nullptr ? a : b;
+    Side &replier = &initiator == &a ? b : a;
+    testsupport::LogCapture log;
+    /* The final message again: the handshake is over. */
+    DDS_ParticipantGenericMessage *again = nullptr;
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out,
+                                                                       replier.handshake, initiator.prefix,
+                                                                       replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    /* A message for a handshake that does not exist. */
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out, 987654,
+                                                                       initiator.prefix, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    /* A message without a token, and one whose token is of another kind. */
+    DDS_ParticipantGenericMessage *empty =
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0, nullptr,
+                                                                                    replier.worker);
+    ASSERT_NE(empty, nullptr);
+    DDS_TrustPluginHandle fresh = 0;
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
+                                                                          replier.remoteIdentity,
+                                                                          replier.state->handles.identity,
+                                                                          initiator.prefix, nullptr, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    EXPECT_TRUE(log.contains("HandshakeMessageIn token.")) << log.joined();
+    ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&empty->message_data, 1, 1));
+    DDS_DataHolderSeq_get_reference(&empty->message_data, 0)->class_id = DDS_String_dup("DDS:Auth:Other");
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
+                                                                          replier.remoteIdentity,
+                                                                          replier.state->handles.identity,
+                                                                          initiator.prefix, nullptr, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    EXPECT_TRUE(log.contains("begin_handshake_reply returned VALIDATION_FAILED. Plugin message: malformed handshake "
+                             "request"));
+    EXPECT_EQ(fresh, 0u);
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty, nullptr,
+                                                                               replier.worker);
+    /* A key revision that does not exist. */
+    EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(a.core, a.state->handles.crypto,
+                                                                                  0x7ffffff0u, a.worker));
+    EXPECT_TRUE(log.contains("Local DP key revision. Plugin message: unknown key revision"));
+    a.release();
+    b.release();
+}
+
+TEST_F(SecureParticipants, OlderPeersGetTheLegacyAuthenticationRequest)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    struct Case {
+        DDS_UnsignedShort vendor;
+        DDS_Octet major, minor;
+        const char *classId;   // NULL: no request is sent
+    };
+    const Case cases[] = {{0x0101, 5, 3, "com.vox.sec.auth.request"}, {0x0101, 5, 4, nullptr}, {0x0102, 5, 3, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minor);
+        DAVEParticipantParameter remote {};
+        remote.vendorId = c.vendor;
+        remote.productVersion = {c.major, c.minor, 0, 0};
+        const DDS_Long result = DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParticipantSecurityState(
+                a.core, &a.remoteIdentity, &a.handshake, &a.request, &a.out, nullptr, a.state->handles.identity,
+                &b.state->tokens.identity_token, b.prefix, nullptr, &remote, a.worker);
+        EXPECT_NE(result, DDS_TRUST_VALIDATION_FAILED);
+        if (c.classId == nullptr) {
+            EXPECT_EQ(a.request, nullptr);
+        } else {
+            ASSERT_NE(a.request, nullptr);
+            EXPECT_STREQ(a.request->message_class_id, c.classId);
+            EXPECT_STREQ(DDS_DataHolderSeq_get_reference(&a.request->message_data, 0)->class_id,
+                         "com.vox.sec.use_530_auth_request");
+            a.give(a.request, DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY);
+        }
+        a.give(a.out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    }
+    a.release();
+}
+
+TEST_F(SecureParticipants, PlainSlotsAndTheirFailures)
+{
+    DDS_DomainParticipant *p = create(secret_, {{"dds.sec.test.fail", "return_sharedsecret_handle"}});
+    ASSERT_NE(p, nullptr);
+    Side s(p);
+    /* Slots 0 to 4 accept a participant without security. */
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardReturnIdentityHandle(nullptr, 1, nullptr));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardUnregisterParticipant(nullptr, 1, nullptr));
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardReturnSharedSecretHandle(s.core, 99, s.worker));
+    EXPECT_TRUE(log.contains("Shared secret handle. Plugin message: refused by test")) << log.joined();
+    EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardReturnIdentityHandle(s.core, 12345, s.worker));
+    EXPECT_TRUE(log.contains("Identity handle. Plugin message: unknown handle"));
+    /* Optional slots the suite leaves unset. */
+    DDS_UnsignedLong signature = 7;
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardPrivateSign(s.core, &signature, nullptr, s.worker));
+    EXPECT_EQ(signature, 0u);
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardValidateIdentityStatus(s.core, nullptr, nullptr, s.worker), 6);
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetMaxPrivateSignatureSize(s.core, s.worker), 0);
+    EXPECT_EQ(DDS_DomainParticipant_get_max_private_signature_sizeI(p), 0);
+    EXPECT_TRUE(DDS_DomainParticipant_private_signI(p, &signature, nullptr));
+    /* Subject names. */
+    char name[64];
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetSubjectNameString(s.core, name, sizeof(name),
+                                                                           s.state->handles.identity, s.worker),
+              0x20d1000u);
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetSubjectNameString(s.core, name, sizeof(name), 4242, s.worker),
+              0x20d1018u);
+    /* Submessage pre-processing maps the plug-in's category. */
+    DDS_Long category = -1;
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardPreprocessInterceptorSubmsg(s.core, &category, nullptr,
+                                                                                    nullptr, nullptr, nullptr, nullptr,
+                                                                                    s.worker));
+    EXPECT_EQ(category, 2);
+    /* Topic attributes as the core reads them. */
+    DDS_Octet topic[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_forwardGetTopicAttributes(s.core, topic,
+                                                                           s.state->record.permissions_handle,
+                                                                           "Square", s.worker));
+    EXPECT_EQ(topic[0], 1);
+    EXPECT_EQ(topic[2], 0);
+    /* The secure channel's handshake samples go back whole. */
+    DDS_ParticipantGenericMessage *m =
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 1, nullptr, s.worker);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->message_class_id, "dds.sec.auth");
+    EXPECT_EQ(DDS_DataHolderSeq_get_maximum(&m->message_data), 1);
+    s.give(m, 1);
+}
+
+}  // namespace
