@@ -147,5 +147,6 @@
 #include "redevadi/builtin/dds_c_virtual_subscription.h"
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
+#include "redevadi/domain/kova_transport_support.h"
 
 #endif

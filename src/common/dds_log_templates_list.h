@@ -148,4 +148,7 @@
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \
     X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n") \
     X(DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, 0x020F1CF4, "Failed to take %s discovery snapshot. Please try to take the snapshot later when the discovery process is more advanced.\n") \
-    X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n")
+    X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n") \
+    X(DDS_LOG_TRANSPORT_SEND_ROUTE, 0x020F2801, "!add send route\n") \
+    X(DDS_LOG_TRANSPORT_RECEIVE_ROUTE, 0x020F2802, "!add receive route\n") \
+    X(DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, 0x020F2803, "failed to register network listener: %s\n")
