@@ -148,5 +148,6 @@
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/domain/kova_transport_support.h"
+#include "redevadi/domain/kova_writerhistory_support.h"
 
 #endif

@@ -151,4 +151,5 @@
     X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n") \
     X(DDS_LOG_TRANSPORT_SEND_ROUTE, 0x020F2801, "!add send route\n") \
     X(DDS_LOG_TRANSPORT_RECEIVE_ROUTE, 0x020F2802, "!add receive route\n") \
-    X(DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, 0x020F2803, "failed to register network listener: %s\n")
+    X(DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, 0x020F2803, "failed to register network listener: %s\n") \
+    X(DDS_LOG_INSTALL_WRITERHISTORY_PLUGINS_s, 0x020F3C01, "!install history plugin name = %s\n")
