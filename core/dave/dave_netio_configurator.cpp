@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -564,11 +565,10 @@ VOXBoolean VOXNetioConfigurator_installTransportPlugin(struct VOXNetioConfigurat
         }
     }
     try {
+        /* Everything that may run out of memory comes before the engine transport is made: once
+         * made, it owns the plug-in. */
+        self->transports.reserve(self->transports.size() + 1);
         Transport entry;
-        entry.engine = vox::netio::createPluginTransport(plugin, nullptr);
-        if (entry.engine == nullptr) {
-            return 0;
-        }
         for (std::string_view name : names) {
             entry.aliases.emplace_back(name);
         }
@@ -577,18 +577,28 @@ VOXBoolean VOXNetioConfigurator_installTransportPlugin(struct VOXNetioConfigurat
         if (networkAddress != nullptr) {
             std::memcpy(entry.description.networkAddress, networkAddress, VOX_NETIO_ADDRESS_LENGTH);
         }
-        for (const vox::netio::Locator &locator : entry.engine->unicastLocators(1)) {
-            Address address {};
-            std::memcpy(address.data(), locator.address.data(), address.size());
-            entry.unicast.push_back(address);
+        if (plugin->get_receive_interfaces != nullptr) {
+            constexpr int32_t kInterfacesMax = 16;
+            uint8_t addresses[kInterfacesMax][VOX_NETIO_PLUGIN_ADDRESS_LENGTH] = {};
+            const int32_t count = std::min(plugin->get_receive_interfaces(plugin, addresses, kInterfacesMax),
+                                           kInterfacesMax);
+            for (int32_t i = 0; i < count; ++i) {
+                Address address {};
+                std::memcpy(address.data(), addresses[i], address.size());
+                entry.unicast.push_back(address);
+            }
         }
         entry.description.unicastAddressCount = static_cast<uint32_t>(entry.unicast.size());
+        entry.engine = vox::netio::createPluginTransport(plugin, nullptr);
+        if (entry.engine == nullptr) {
+            return 0;
+        }
         entry.plugin = plugin;
         entry.epoch = self->nextEpoch++;
         refOut->plugin = plugin;
         refOut->epoch = entry.epoch;
         refOut->reserved = 0;
-        self->transports.push_back(std::move(entry));
+        self->transports.push_back(std::move(entry));  // room reserved: does not throw
     } catch (const std::bad_alloc &) {
         return 0;
     }
