@@ -151,6 +151,8 @@
 #include "redevadi/builtin/dds_c_participant_generic_message.h"
 #include "redevadi/domain/dds_c_trust_plugins.h"
 #include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
+#include "redevadi/domain/kova_transport_support.h"
+#include "redevadi/domain/kova_writerhistory_support.h"
 
 #include "redevadi/domain/dds_c_factory_xml.h"
 #include "redevadi/domain/dds_c_factory_plugin.h"

@@ -2,13 +2,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dave/dave_transport_engine.h"
 #include "netio/netio_locator.h"
+#include "netio/netio_plugin_transport.h"
 #include "netio/transport_address.h"
 
 namespace {
@@ -19,6 +22,12 @@ struct Transport {
     std::vector<std::string> aliases;
     VOXNetioTransportDescription description {};
     std::vector<Address> unicast;
+    /* An installed plug-in: its engine transport (which owns it) and the epoch of the install.
+     * A transport the engine made: the plug-in that offers it (owned here). */
+    std::shared_ptr<vox::netio::Transport> engine;
+    VOXNetioPlugin *plugin = nullptr;
+    int32_t epoch = -1;
+    std::shared_ptr<VOXNetioPlugin> wrapper;
 };
 
 // Splits a comma-joined list into its non-empty elements.
@@ -72,6 +81,22 @@ bool transportNamedBy(const Transport &transport, std::string_view name)
 
 struct VOXNetioConfigurator {
     std::vector<Transport> transports;
+    int32_t nextEpoch = 0;
+
+    Transport *installed(const VOXNetioPlugin *plugin)
+    {
+        for (Transport &transport : transports) {
+            if (plugin != nullptr && transport.plugin == plugin) {
+                return &transport;
+            }
+        }
+        return nullptr;
+    }
+    Transport *byReference(const VOXNetioTransportPluginRef *ref)
+    {
+        Transport *transport = ref != nullptr ? installed(ref->plugin) : nullptr;
+        return transport != nullptr && transport->epoch == ref->epoch && ref->epoch != -1 ? transport : nullptr;
+    }
 
     const Transport *find(std::string_view name) const
     {
@@ -494,3 +519,263 @@ void VOXNetioLocator_addEncapsulations(struct DAVELocator *locator, uint32_t cou
 }
 
 }  // extern "C"
+
+namespace {
+
+bool aliasInUse(const VOXNetioConfigurator &self, std::string_view name)
+{
+    for (const Transport &installed : self.transports) {
+        for (const std::string &alias : installed.aliases) {
+            if (equalsIgnoringCase(name, alias)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void joinAliases(const Transport &transport, char *aliasList)
+{
+    aliasList[0] = '\0';
+    for (const std::string &alias : transport.aliases) {
+        (void) VOXNetioAliasList_appendFromString(aliasList, alias.c_str());
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXBoolean VOXNetioConfigurator_installTransportPlugin(struct VOXNetioConfigurator *self,
+                                                       struct VOXNetioTransportPluginRef *refOut,
+                                                       struct VOXNetioPlugin *plugin, const char *aliasList,
+                                                       const uint8_t *networkAddress, struct ZIZOWorker *)
+{
+    if (self == nullptr || refOut == nullptr || plugin == nullptr || plugin->property == nullptr ||
+        self->installed(plugin) != nullptr) {
+        return 0;
+    }
+    const std::vector<std::string_view> names = splitList(aliasList);
+    if (names.empty()) {
+        return 0;
+    }
+    for (std::string_view name : names) {
+        if (aliasInUse(*self, name)) {
+            return 0;
+        }
+    }
+    try {
+        /* Everything that may run out of memory comes before the engine transport is made: once
+         * made, it owns the plug-in. */
+        self->transports.reserve(self->transports.size() + 1);
+        Transport entry;
+        for (std::string_view name : names) {
+            entry.aliases.emplace_back(name);
+        }
+        entry.description.classId = plugin->property->classid;
+        entry.description.addressBitCount = plugin->property->address_bit_count;
+        if (networkAddress != nullptr) {
+            std::memcpy(entry.description.networkAddress, networkAddress, VOX_NETIO_ADDRESS_LENGTH);
+        }
+        if (plugin->get_receive_interfaces != nullptr) {
+            constexpr int32_t kInterfacesMax = 16;
+            uint8_t addresses[kInterfacesMax][VOX_NETIO_PLUGIN_ADDRESS_LENGTH] = {};
+            const int32_t count = std::min(plugin->get_receive_interfaces(plugin, addresses, kInterfacesMax),
+                                           kInterfacesMax);
+            for (int32_t i = 0; i < count; ++i) {
+                Address address {};
+                std::memcpy(address.data(), addresses[i], address.size());
+                entry.unicast.push_back(address);
+            }
+        }
+        entry.description.unicastAddressCount = static_cast<uint32_t>(entry.unicast.size());
+        entry.engine = vox::netio::createPluginTransport(plugin, nullptr);
+        if (entry.engine == nullptr) {
+            return 0;
+        }
+        entry.plugin = plugin;
+        entry.epoch = self->nextEpoch++;
+        refOut->plugin = plugin;
+        refOut->epoch = entry.epoch;
+        refOut->reserved = 0;
+        self->transports.push_back(std::move(entry));  // room reserved: does not throw
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return 1;
+}
+
+VOXBoolean VOXNetioConfigurator_attachTransportPluginLibrary(struct VOXNetioConfigurator *self,
+                                                             struct VOXNetioPlugin *plugin,
+                                                             struct VOXOsapiLibrary *library)
+{
+    Transport *transport = self != nullptr ? self->installed(plugin) : nullptr;
+    if (transport == nullptr || transport->engine == nullptr) {
+        return 0;
+    }
+    return vox::netio::setPluginTransportLibrary(transport->engine.get(), library) ? 1 : 0;
+}
+
+VOXBoolean VOXNetioConfigurator_queryTransportPlugin(struct VOXNetioConfigurator *self, char *aliasListOut,
+                                                     uint8_t *networkAddressOut,
+                                                     struct VOXNetioTransportPluginRef *refOut,
+                                                     const struct VOXNetioPlugin *plugin, struct ZIZOWorker *)
+{
+    Transport *transport = self != nullptr ? self->installed(plugin) : nullptr;
+    if (transport == nullptr) {
+        return 0;
+    }
+    if (aliasListOut != nullptr) {
+        joinAliases(*transport, aliasListOut);
+    }
+    if (networkAddressOut != nullptr) {
+        std::memcpy(networkAddressOut, transport->description.networkAddress, VOX_NETIO_ADDRESS_LENGTH);
+    }
+    if (refOut != nullptr) {
+        refOut->plugin = transport->plugin;
+        refOut->epoch = transport->epoch;
+        refOut->reserved = 0;
+    }
+    return 1;
+}
+
+VOXBoolean VOXNetioConfigurator_uninstallTransportPlugin(struct VOXNetioConfigurator *self,
+                                                         const struct VOXNetioTransportPluginRef *ref,
+                                                         struct ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    Transport *transport = self->byReference(ref);
+    if (transport == nullptr) {
+        return 0;
+    }
+    self->transports.erase(self->transports.begin() + (transport - self->transports.data()));
+    return 1;
+}
+
+void VOXNetioAddressFilter_from(struct VOXNetioAddressFilter *filter, const uint8_t *address, int32_t hostBits,
+                                int32_t reserved)
+{
+    if (filter == nullptr) {
+        return;
+    }
+    std::memset(filter, 0, sizeof(*filter));
+    if (address != nullptr) {
+        std::memcpy(filter->address, address, VOX_NETIO_ADDRESS_LENGTH);
+    }
+    filter->hostBits = hostBits < 0 ? 0 : hostBits > 128 ? 128 : hostBits;
+    filter->reserved = reserved;
+}
+
+namespace {
+
+VOXBoolean addRoute(VOXNetioConfigurator *self, const VOXNetioAddressFilter *filter,
+                    const VOXNetioTransportPluginRef *ref, bool send)
+{
+    Transport *transport = self != nullptr && filter != nullptr ? self->byReference(ref) : nullptr;
+    if (transport == nullptr || transport->engine == nullptr) {
+        return 0;
+    }
+    vox::netio::AddressFilter f;
+    std::memcpy(f.address.data(), filter->address, f.address.size());
+    f.hostBits = filter->hostBits;
+    return (send ? vox::netio::addPluginSendRoute(transport->engine.get(), f)
+                 : vox::netio::addPluginReceiveRoute(transport->engine.get(), f))
+                   ? 1
+                   : 0;
+}
+
+}  // namespace
+
+VOXBoolean VOXNetioConfigurator_addDestinationRoute(struct VOXNetioConfigurator *self, int32_t, 
+                                                    const struct VOXNetioAddressFilter *filter,
+                                                    const struct VOXNetioTransportPluginRef *ref, int32_t,
+                                                    struct ZIZOWorker *)
+{
+    return addRoute(self, filter, ref, true);
+}
+
+VOXBoolean VOXNetioConfigurator_addEntryportRoute(struct VOXNetioConfigurator *self,
+                                                  const struct VOXNetioAddressFilter *filter,
+                                                  const struct VOXNetioTransportPluginRef *ref, struct ZIZOWorker *)
+{
+    return addRoute(self, filter, ref, false);
+}
+
+struct VOXNetioPlugin *VOXNetioConfigurator_getPluginFromAlias(struct VOXNetioConfigurator *self, int32_t,
+                                                               const char *aliasList, struct ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    for (std::string_view name : splitList(aliasList)) {
+        if (const Transport *transport = self->find(name)) {
+            return transport->plugin != nullptr ? transport->plugin : transport->wrapper.get();
+        }
+    }
+    return nullptr;
+}
+
+struct VOXNetioPlugin *VOXNetioConfigurator_getPluginByClass(struct VOXNetioConfigurator *self, int32_t classId,
+                                                             struct ZIZOWorker *)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    for (const Transport &transport : self->transports) {
+        VOXNetioPlugin *plugin = transport.plugin != nullptr ? transport.plugin : transport.wrapper.get();
+        if (transport.description.classId == classId && plugin != nullptr) {
+            return plugin;
+        }
+    }
+    return nullptr;
+}
+
+int32_t VOXNetioConfigurator_getShmemTransportClassId(struct VOXNetioConfigurator *, struct ZIZOWorker *)
+{
+    return VOX_NETIO_CLASSID_SHMEM;
+}
+
+}  // extern "C"
+
+namespace vox::dave {
+
+std::vector<std::shared_ptr<netio::Transport>> installedPluginTransports(VOXNetioConfigurator *configurator)
+{
+    std::vector<std::shared_ptr<netio::Transport>> result;
+    if (configurator != nullptr) {
+        for (const Transport &transport : configurator->transports) {
+            if (transport.plugin != nullptr && transport.engine != nullptr) {
+                result.push_back(transport.engine);
+            }
+        }
+    }
+    return result;
+}
+
+bool offerEngineTransport(VOXNetioConfigurator *configurator, const char *alias,
+                          const std::shared_ptr<netio::Transport> &transport, int32_t addressBitCount)
+{
+    if (configurator == nullptr || transport == nullptr) {
+        return false;
+    }
+    for (Transport &entry : configurator->transports) {
+        if (entry.plugin != nullptr || !transportNamedBy(entry, alias != nullptr ? alias : "")) {
+            continue;
+        }
+        VOXNetioPluginProperty property{};
+        property.classid = transport->kind();
+        property.address_bit_count = addressBitCount;
+        property.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
+        VOXNetioPlugin *plugin = netio::newTransportPlugin(transport, property);
+        if (plugin == nullptr) {
+            return false;
+        }
+        entry.wrapper = std::shared_ptr<VOXNetioPlugin>(plugin, [](VOXNetioPlugin *p) { p->delete_plugin(p); });
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vox::dave

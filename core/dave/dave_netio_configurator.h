@@ -36,7 +36,25 @@
 #define VOX_NETIO_CLASSID_UDPv4_WAN 0x1000001
 
 struct VOXNetioConfigurator;
+struct VOXNetioPlugin;
+struct VOXOsapiLibrary;
 struct ZIZOWorker;
+
+/* A reference to an installed transport plug-in: the plug-in and the epoch of its install (-1:
+ * none). A reference outlived by its install (the plug-in uninstalled, or another install of the
+ * same record) no longer names it. */
+struct VOXNetioTransportPluginRef {
+    struct VOXNetioPlugin *plugin;
+    int32_t epoch;
+    int32_t reserved;
+};
+
+/* An address range: the addresses that share the leading 128 - hostBits bits of `address`. */
+struct VOXNetioAddressFilter {
+    uint8_t address[VOX_NETIO_ADDRESS_LENGTH];
+    int32_t hostBits;
+    int32_t reserved;
+};
 
 /* What the configurator knows of one installed transport. `addressBitCount` is the number of host
  * bits of its 16-octet addresses (positive: the trailing bits are the host part, negative: the
@@ -125,6 +143,61 @@ VOXDllExport int VOXNetioConfigurator_populateLocatorsFromLocatorString(
  * DAVE_LOCATOR_ENCAPSULATION_MAX are kept and *excess is set non-zero when some were dropped. */
 VOXDllExport void VOXNetioLocator_addEncapsulations(struct DAVELocator *locator, uint32_t count, const uint16_t *ids,
                                                     int *excess);
+
+/* Installs a transport plug-in (netio/netio_plugin.h) under the aliases of `aliasList` with its
+ * network address (16 octets; NULL: all zero), and fills `refOut`. The configurator owns the
+ * plug-in from then on: the plug-in's delete_plugin runs once it is uninstalled (or the
+ * configurator deleted) and no engine participant uses it any more. The engine participant made
+ * after the install uses it as one of its transports. FALSE (the plug-in stays the caller's) for
+ * NULL arguments, a plug-in without property, send or receive operations, a plug-in already
+ * installed, an empty alias list, an alias in use or no memory. */
+VOXDllExport VOXBoolean VOXNetioConfigurator_installTransportPlugin(struct VOXNetioConfigurator *self,
+                                                                    struct VOXNetioTransportPluginRef *refOut,
+                                                                    struct VOXNetioPlugin *plugin,
+                                                                    const char *aliasList,
+                                                                    const uint8_t *networkAddress,
+                                                                    struct ZIZOWorker *worker);
+/* Hands the library that holds an installed plug-in's code to the configurator: it is closed
+ * after the plug-in's delete_plugin. FALSE when the plug-in is not installed or has a library. */
+VOXDllExport VOXBoolean VOXNetioConfigurator_attachTransportPluginLibrary(struct VOXNetioConfigurator *self,
+                                                                          struct VOXNetioPlugin *plugin,
+                                                                          struct VOXOsapiLibrary *library);
+/* Whether the plug-in is installed; when it is, its aliases (into a VOX_NETIO_ALIAS_LIST_SIZE
+ * buffer), network address and reference are filled (each output may be NULL). */
+VOXDllExport VOXBoolean VOXNetioConfigurator_queryTransportPlugin(struct VOXNetioConfigurator *self,
+                                                                  char *aliasListOut, uint8_t *networkAddressOut,
+                                                                  struct VOXNetioTransportPluginRef *refOut,
+                                                                  const struct VOXNetioPlugin *plugin,
+                                                                  struct ZIZOWorker *worker);
+/* Uninstalls the plug-in the reference names; FALSE when it names none. */
+VOXDllExport VOXBoolean VOXNetioConfigurator_uninstallTransportPlugin(struct VOXNetioConfigurator *self,
+                                                                      const struct VOXNetioTransportPluginRef *ref,
+                                                                      struct ZIZOWorker *worker);
+/* The filter of the addresses that share the leading 128 - hostBits bits of `address`. */
+VOXDllExport void VOXNetioAddressFilter_from(struct VOXNetioAddressFilter *filter, const uint8_t *address,
+                                             int32_t hostBits, int32_t reserved);
+/* Routes of an installed plug-in, before an engine participant uses it. With destination
+ * routes, it sends only to addresses in one of them; with entry-port routes, only its receive
+ * interfaces in one of them are announced. FALSE when the reference names no plug-in. The two
+ * int32_t arguments of the destination route are reserved (0). */
+VOXDllExport VOXBoolean VOXNetioConfigurator_addDestinationRoute(struct VOXNetioConfigurator *self, int32_t reserved1,
+                                                                 const struct VOXNetioAddressFilter *filter,
+                                                                 const struct VOXNetioTransportPluginRef *ref,
+                                                                 int32_t reserved2, struct ZIZOWorker *worker);
+VOXDllExport VOXBoolean VOXNetioConfigurator_addEntryportRoute(struct VOXNetioConfigurator *self,
+                                                               const struct VOXNetioAddressFilter *filter,
+                                                               const struct VOXNetioTransportPluginRef *ref,
+                                                               struct ZIZOWorker *worker);
+/* The plug-in of the first alias of the list that names a transport: an installed plug-in, or
+ * the plug-in that offers a transport of the running engine participant. NULL when none. */
+VOXDllExport struct VOXNetioPlugin *VOXNetioConfigurator_getPluginFromAlias(struct VOXNetioConfigurator *self,
+                                                                            int32_t reserved, const char *aliasList,
+                                                                            struct ZIZOWorker *worker);
+/* The same for the first transport of a class. */
+VOXDllExport struct VOXNetioPlugin *VOXNetioConfigurator_getPluginByClass(struct VOXNetioConfigurator *self,
+                                                                          int32_t classId, struct ZIZOWorker *worker);
+VOXDllExport int32_t VOXNetioConfigurator_getShmemTransportClassId(struct VOXNetioConfigurator *self,
+                                                                   struct ZIZOWorker *worker);
 
 VOX_EXTERN_C_END
 

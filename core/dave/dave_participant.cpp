@@ -556,6 +556,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.guidPrefix = enginePrefix(self->guid);
     const int32_t *ports = self->settings.wellKnownPorts;
     config.ports = netio::WellKnownPorts{ports[0], ports[1], ports[2], ports[3], ports[4], ports[5], ports[6]};
+    config.pluginTransports = dave::installedPluginTransports(self->configurator);
     if (self->hasTransportSettings) {
         dave::applyTransportSettings(self->transportSettings, config);
     } else {

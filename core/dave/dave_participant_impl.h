@@ -135,6 +135,8 @@ struct DAVEPsService {
     uint32_t mask = 0;
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
+    /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
+    std::map<std::string, void *> writerHistoryPlugins;
 
     /* Frees retired records when no iteration is open; returns them to free outside the lock. */
     void collectRetired(std::vector<DAVEPsGroup *> *groupsOut, std::vector<DAVEPsEndpoint *> *endpointsOut);

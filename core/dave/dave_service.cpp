@@ -1287,3 +1287,41 @@ void DAVEPsGroup_refreshStatusCondition(DAVEPsGroup *self, ZIZOWorker *worker)
 }
 
 }  // extern "C"
+
+extern "C" {
+
+VOXBoolean DAVEPsService_registerWriterHistoryPlugin(DAVEPsService *self, int32_t *reason, const char *name,
+                                                     void *plugin, ZIZOWorker *)
+{
+    if (reason != nullptr) {
+        *reason = DAVE_RETCODE_OK;
+    }
+    if (self == nullptr || name == nullptr || plugin == nullptr) {
+        if (reason != nullptr) {
+            *reason = DAVE_RETCODE_BAD_PARAMETER;
+        }
+        return VOX_FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(self->table);
+        self->writerHistoryPlugins[name] = plugin;
+    } catch (const std::bad_alloc &) {
+        if (reason != nullptr) {
+            *reason = DAVE_RETCODE_OUT_OF_RESOURCES;
+        }
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+void *DAVEPsService_getWriterHistoryPlugin(DAVEPsService *self, const char *name, ZIZOWorker *)
+{
+    if (self == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(self->table);
+    const auto found = self->writerHistoryPlugins.find(name);
+    return found != self->writerHistoryPlugins.end() ? found->second : nullptr;
+}
+
+}  // extern "C"

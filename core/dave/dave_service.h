@@ -232,6 +232,16 @@ VOXDllExport VOXBoolean DAVEPsService_dispatchStatus(struct DAVEPsService *self,
                                                      uint32_t statusBit, const void *eventData,
                                                      struct ZIZOWorker *worker);
 
+/* Named writer-history plug-ins of the service: registering a name again replaces the plug-in
+ * (names compare exactly). The plug-ins stay their owner's. FALSE (with *reason set) for NULL
+ * arguments or no memory. */
+VOXDllExport VOXBoolean DAVEPsService_registerWriterHistoryPlugin(struct DAVEPsService *self, int32_t *reason,
+                                                                  const char *name, void *plugin,
+                                                                  struct ZIZOWorker *worker);
+/* The plug-in registered under the name, or NULL. */
+VOXDllExport void *DAVEPsService_getWriterHistoryPlugin(struct DAVEPsService *self, const char *name,
+                                                        struct ZIZOWorker *worker);
+
 VOX_EXTERN_C_END
 
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dave/dave_netio_configurator.h"
+#include "netio/netio_plugin_transport.h"
 #include "log/log_common.h"
 #include "log/log_templates.h"
 #include "dave/dave_log.h"
@@ -94,6 +95,49 @@ void applyTransportSettings(const DAVEBuiltinTransportSettings &settings, rtps::
     }
 }
 
+VOXNetioPlugin *newUdpTransportPlugin(const DAVEUdpTransportSettings &settings, bool v6, int32_t classId,
+                                      int32_t addressBitCount, const char *threadNamePrefix)
+{
+    bool enabled = false;
+    netio::UdpTransportProperty property;
+    applyUdp(settings, enabled, property);
+    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
+        property.threadNamePrefix = threadNamePrefix;
+    }
+    std::shared_ptr<netio::Transport> transport =
+            v6 ? netio::createUdpv6Transport(property) : netio::createUdpv4Transport(property);
+    if (transport == nullptr) {
+        return nullptr;
+    }
+    VOXNetioPluginProperty p{};
+    p.classid = classId;
+    p.address_bit_count = addressBitCount;
+    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
+    return netio::newTransportPlugin(std::move(transport), p);
+}
+
+VOXNetioPlugin *newShmemTransportPlugin(const DAVEShmemTransportSettings &settings, int32_t classId,
+                                        int32_t addressBitCount, const char *threadNamePrefix)
+{
+    DAVEBuiltinTransportSettings all{};
+    all.shmem = settings;
+    all.shmem.enabled = 1;
+    rtps::ParticipantConfig config;
+    applyTransportSettings(all, config);
+    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
+        config.shmemProperty.threadNamePrefix = threadNamePrefix;
+    }
+    std::shared_ptr<netio::Transport> transport = netio::createShmemTransport(config.shmemProperty);
+    if (transport == nullptr) {
+        return nullptr;
+    }
+    VOXNetioPluginProperty p{};
+    p.classid = classId;
+    p.address_bit_count = addressBitCount;
+    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
+    return netio::newTransportPlugin(std::move(transport), p);
+}
+
 bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Participant &participant,
                               ZIZOWorker *worker)
 {
@@ -101,7 +145,11 @@ bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Pa
         return false;
     }
     bool ok = true;
-    for (netio::Transport *transport : participant.transports()) {
+    for (const std::shared_ptr<netio::Transport> &shared : participant.sharedTransports()) {
+        netio::Transport *transport = shared.get();
+        if (netio::pluginOfTransport(transport) != nullptr) {
+            continue;  // an installed plug-in: registered under its own aliases
+        }
         const std::string alias = std::string("builtin.") + transport->typeName();
         if (VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, alias.c_str(), worker) != nullptr) {
             continue;  // registered by an earlier enabling
@@ -124,7 +172,8 @@ bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Pa
                 reinterpret_cast<const uint8_t(*)[VOX_NETIO_ADDRESS_LENGTH]>(addresses.empty() ? nullptr : addresses.data());
         description.unicastAddressCount = static_cast<uint32_t>(addresses.size());
         description.supportsMulticast = udp ? 1 : 0;
-        if (!VOXNetioConfigurator_registerTransport(configurator, &description, alias.c_str(), worker)) {
+        if (!VOXNetioConfigurator_registerTransport(configurator, &description, alias.c_str(), worker) ||
+            !offerEngineTransport(configurator, alias.c_str(), shared, description.addressBitCount)) {
             VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_ADD_FAILURE_s, alias.c_str());
             ok = false;
         }

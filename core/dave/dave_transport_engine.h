@@ -4,11 +4,15 @@
 #ifndef daduvoriraz_dave_transport_engine_h
 #define daduvoriraz_dave_transport_engine_h
 
+#include <memory>
+#include <vector>
+
 #include "dave/dave_transport_settings.h"
 #include "osapi/osapi_dll.h"
 #include "rtps/rtps_participant.h"
 
 struct VOXNetioConfigurator;
+struct VOXNetioPlugin;
 struct ZIZOWorker;
 
 namespace vox::dave {
@@ -22,6 +26,24 @@ VOXDllExport void applyTransportSettings(const DAVEBuiltinTransportSettings &set
  * False when one could not be registered (logged); those registered stay. */
 VOXDllExport bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Participant &participant,
                                            ZIZOWorker *worker);
+
+/* Transport plug-ins of the builtin kinds made from their settings (another UDPv4, UDPv6 or
+ * shared-memory transport beside the builtin one): `classId` and `addressBitCount` describe it.
+ * NULL (logged) when the transport cannot be made. */
+VOXDllExport VOXNetioPlugin *newUdpTransportPlugin(const DAVEUdpTransportSettings &settings, bool v6, int32_t classId,
+                                                   int32_t addressBitCount, const char *threadNamePrefix);
+VOXDllExport VOXNetioPlugin *newShmemTransportPlugin(const DAVEShmemTransportSettings &settings, int32_t classId,
+                                                     int32_t addressBitCount, const char *threadNamePrefix);
+
+/* The engine transports of the plug-ins installed in the configurator, for the engine participant
+ * to use beside its builtin ones. */
+VOXDllExport std::vector<std::shared_ptr<netio::Transport>> installedPluginTransports(VOXNetioConfigurator *configurator);
+
+/* Offers a transport of the running engine participant as the plug-in of its registered alias
+ * (VOXNetioConfigurator_getPluginFromAlias, _getPluginByClass). False when the alias is not
+ * registered or no memory. */
+VOXDllExport bool offerEngineTransport(VOXNetioConfigurator *configurator, const char *alias,
+                                       const std::shared_ptr<netio::Transport> &transport, int32_t addressBitCount);
 
 }  // namespace vox::dave
 

@@ -336,7 +336,18 @@ public:
     {
         std::vector<Locator> result;
         std::lock_guard<std::mutex> lock(interfacesMutex_);
+        if (hasFakeAddress_) {
+            Locator locator;
+            locator.kind = kind();
+            locator.port = port;
+            locator.address = fakeAddress_;
+            result.push_back(locator);
+            return result;
+        }
         for (const auto &itf : interfaces_) {
+            if (std::find(downInterfaces_.begin(), downInterfaces_.end(), itf.name) != downInterfaces_.end()) {
+                continue;
+            }
             Locator locator;
             locator.kind = kind();
             locator.port = port;
@@ -344,6 +355,30 @@ public:
             result.push_back(locator);
         }
         return result;
+    }
+
+    void setFakeAddress(const Address *address)
+    {
+        std::lock_guard<std::mutex> lock(interfacesMutex_);
+        hasFakeAddress_ = address != nullptr;
+        fakeAddress_ = address != nullptr ? *address : Address{};
+    }
+
+    bool setInterfaceStatus(const std::string &name, bool up)
+    {
+        std::lock_guard<std::mutex> lock(interfacesMutex_);
+        const bool known = std::any_of(interfaces_.begin(), interfaces_.end(),
+                                       [&](const Interface &itf) { return itf.name == name; });
+        if (!known) {
+            return false;
+        }
+        const auto it = std::find(downInterfaces_.begin(), downInterfaces_.end(), name);
+        if (up && it != downInterfaces_.end()) {
+            downInterfaces_.erase(it);
+        } else if (!up && it == downInterfaces_.end()) {
+            downInterfaces_.push_back(name);
+        }
+        return true;
     }
 
     std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
@@ -684,6 +719,11 @@ private:
     std::vector<Interface> interfaces_;
     Interface multicastInterface_;
     bool hasMulticastInterface_ = false;
+    /* Test hooks: the one address announced instead of the interfaces', and interfaces taken out
+     * of the announced ones as if they were down. */
+    bool hasFakeAddress_ = false;
+    Address fakeAddress_{};
+    std::vector<std::string> downInterfaces_;
     Fd sendFd_;
     /* Connected send sockets per unicast destination (see connectedSocket): entries below
      * connectedCount_ are never changed again; new ones are added under connectMutex_. */
@@ -817,6 +857,22 @@ bool setUdpDropPermille(Transport *transport, unsigned permille)
     }
     udp->setDropPermille(permille);
     return true;
+}
+
+bool setUdpFakeAddress(Transport *transport, const Address *address)
+{
+    auto *udp = dynamic_cast<UdpTransport *>(transport);
+    if (udp == nullptr) {
+        return false;
+    }
+    udp->setFakeAddress(address);
+    return true;
+}
+
+bool setUdpInterfaceStatus(Transport *transport, const std::string &name, bool up)
+{
+    auto *udp = dynamic_cast<UdpTransport *>(transport);
+    return udp != nullptr && udp->setInterfaceStatus(name, up);
 }
 
 }  // namespace vox::netio

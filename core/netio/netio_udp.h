@@ -55,6 +55,13 @@ VOXDllExport std::unique_ptr<Transport> createUdpv6Transport(const UdpTransportP
 /* Changes the drop hook of a UDP transport at run time (tests). False for other transports. */
 VOXDllExport bool setUdpDropPermille(Transport *transport, unsigned permille);
 
+/* Test hooks of a UDP transport (false for other transports). The fake address, while set, is the
+ * one address its unicast locators name (NULL removes it). An interface set down is left out of
+ * the unicast locators until it is set up again; false when the transport has no interface of
+ * that name. */
+VOXDllExport bool setUdpFakeAddress(Transport *transport, const Address *address);
+VOXDllExport bool setUdpInterfaceStatus(Transport *transport, const std::string &name, bool up);
+
 }  // namespace vox::netio
 
 #endif

@@ -1,6 +1,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps/rtps_dns_tracker.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,7 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     if (rest == "localhost") {
         rest = "127.0.0.1";
     }
+    result.alias = alias;
     if (!netio::parseAddress(rest.c_str(), &result.address, &result.v6) ||
         (alias == "udpv4" && result.v6) || (alias == "udpv6" && !result.v6)) {
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
@@ -236,6 +238,11 @@ public:
         }
         if (config_.intra) {
             add(netio::createIntraTransport(config_.intraProperty));
+        }
+        for (const auto &plugin : config_.pluginTransports) {
+            if (plugin != nullptr) {
+                transports_.push_back(plugin);
+            }
         }
         if (transports_.empty()) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
@@ -753,7 +760,7 @@ public:
     std::shared_ptr<ReassemblyBudget> reassemblyBudget_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
-    std::vector<std::unique_ptr<netio::Transport>> transports_;
+    std::vector<std::shared_ptr<netio::Transport>> transports_;
     std::vector<std::unique_ptr<netio::ReceiveResource>> receivers_;
     /* metaUnicast_, userUnicast_ and announcement_ change with the interfaces (updateLocators):
      * read and written under locatorMutex_ (a leaf) once the participant runs. */
@@ -1336,7 +1343,15 @@ private:
     std::vector<netio::Locator> peerLocators(const PeerDescriptor &peer) const
     {
         std::vector<netio::Locator> out;
-        const int32_t kind = peer.v6 ? netio::kLocatorKindUdpv6 : netio::kLocatorKindUdpv4;
+        int32_t kind = peer.v6 ? netio::kLocatorKindUdpv6 : netio::kLocatorKindUdpv4;
+        /* An alias that names a plug-in transport by its type name: a locator of its kind. */
+        for (const auto &t : transports_) {
+            if (!peer.alias.empty() && peer.alias != "udpv4" && peer.alias != "udpv6" &&
+                strcasecmp(peer.alias.c_str(), t->typeName()) == 0) {
+                kind = t->kind();
+                break;
+            }
+        }
         const bool multicast = netio::isMulticastAddress(peer.address);
         for (int32_t index = peer.minIndex; index <= peer.maxIndex; ++index) {
             const int64_t port = multicast ? netio::metatrafficMulticastPort(config_.ports, config_.domainId)
@@ -1911,6 +1926,11 @@ std::shared_ptr<Reader> Participant::createReader(const ReaderConfig &config, Re
 void Participant::deleteWriter(const EntityId &entityId) { impl_->deleteWriter(entityId); }
 void Participant::assertLiveliness() { impl_->assertLiveliness(); }
 void Participant::deleteReader(const EntityId &entityId) { impl_->deleteReader(entityId); }
+
+std::vector<std::shared_ptr<netio::Transport>> Participant::sharedTransports() const
+{
+    return impl_->transports_;
+}
 
 std::vector<netio::Transport *> Participant::transports() const
 {

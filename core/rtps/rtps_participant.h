@@ -45,6 +45,10 @@ struct ParticipantConfig {
      * preferred over shared memory and UDP for a remote that announces a locator of this process. */
     bool intra = false;
     netio::IntraTransportProperty intraProperty;
+    /* Further transports the layer above made (transport plug-ins): used beside the builtin ones,
+     * with locators of their own kinds. A peer descriptor names one by its type name
+     * ("name://address"). */
+    std::vector<std::shared_ptr<netio::Transport>> pluginTransports;
     /* False: user data is announced on the intra-process and shared-memory locators only (UDP
      * still carries the discovery traffic), so peers that cannot reach them get no user data. */
     bool userDataOverUdp = true;
@@ -129,6 +133,8 @@ public:
 struct PeerDescriptor {
     netio::Address address{};
     bool v6 = false;
+    /* The locator-text alias (its part after the last '.', lower case); empty when none. */
+    std::string alias;
     int32_t minIndex = 0;
     int32_t maxIndex = 4;
 };
@@ -220,6 +226,8 @@ public:
     bool ignoreTopic(const std::string &topicName);
     /* The transports (tests: drop hook). */
     std::vector<netio::Transport *> transports() const;
+    /* The same, shared: they may outlive the participant. */
+    std::vector<std::shared_ptr<netio::Transport>> sharedTransports() const;
 
     /* Creates a writer or reader of this participant. An entity id of 0 gets the next user entity
      * id (keyed kinds). NULL when the id is in use. The participant keeps the endpoint until

@@ -150,4 +150,8 @@
     X(DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, 0x020F1CF4, "Failed to take %s discovery snapshot. Please try to take the snapshot later when the discovery process is more advanced.\n") \
     X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n") \
     X(DDS_LOG_MALFORMED_URL_s, 0x020F0C25, "ERROR: malformed URL '%s'\n") \
-    X(DDS_LOG_OPEN_GROUP_PROFILE_FILES_FAILURE_s, 0x020F0C26, "ERROR: opening profiles group files '%s'\n")
+    X(DDS_LOG_OPEN_GROUP_PROFILE_FILES_FAILURE_s, 0x020F0C26, "ERROR: opening profiles group files '%s'\n") \
+    X(DDS_LOG_TRANSPORT_SEND_ROUTE, 0x020F2801, "!add send route\n") \
+    X(DDS_LOG_TRANSPORT_RECEIVE_ROUTE, 0x020F2802, "!add receive route\n") \
+    X(DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, 0x020F2803, "failed to register network listener: %s\n") \
+    X(DDS_LOG_INSTALL_WRITERHISTORY_PLUGINS_s, 0x020F3C01, "!install history plugin name = %s\n")

@@ -1,7 +1,10 @@
 /* The participant's transport configurator component. */
 #include "domain/dds_c_domain_participant_configurator_impl.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,7 +13,11 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "dave/dave_netio_configurator.h"
+#include "netio/netio_plugin.h"
+#include "netio/transport_address.h"
 #include "osapi/osapi_library.h"
+#include "osapi/osapi_scope.hpp"
+#include "redevadi/domain/kova_transport_support.h"
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property_validation.h"
@@ -136,8 +143,13 @@ void joinInterfaces(char *out, std::size_t size, char **list, DDS_Long length)
     std::snprintf(out, size, "%s", joined.c_str());
 }
 
-void toEngine(DAVEUdpTransportSettings &out, const KOVA_Transport_UDP_Property_t &p)
+}  // namespace
+
+void DDS_DomainParticipantConfigurator_udp_settings_from_property(DAVEUdpTransportSettings *settings,
+                                                                  const KOVA_Transport_UDP_Property_t *property)
 {
+    DAVEUdpTransportSettings &out = *settings;
+    const KOVA_Transport_UDP_Property_t &p = *property;
     out.enabled = 1;
     out.messageSizeMax = p.parent.message_size_max;
     out.sendSocketBufferSize = p.send_socket_buffer_size;
@@ -147,6 +159,13 @@ void toEngine(DAVEUdpTransportSettings &out, const KOVA_Transport_UDP_Property_t
     out.multicastLoopbackDisabled = p.multicast_loopback_disabled;
     joinInterfaces(out.allowInterfaces, sizeof(out.allowInterfaces), p.parent.allow_interfaces_list,
                    p.parent.allow_interfaces_list_length);
+}
+
+namespace {
+
+void toEngine(DAVEUdpTransportSettings &out, const KOVA_Transport_UDP_Property_t &p)
+{
+    DDS_DomainParticipantConfigurator_udp_settings_from_property(&out, &p);
 }
 
 /* The transport's properties without the prefix, with the thread name prefix and the validation
@@ -212,7 +231,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_finalize(DDS_DomainParticipan
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
-    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, worker);
+    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, nullptr, worker);
     DDS_DomainParticipantConfigurator_cleanup_builtin_transports(self, worker);
     if (self->netio_configurator != nullptr) {
         VOXNetioConfigurator_delete(self->netio_configurator, worker);
@@ -544,7 +563,10 @@ void DDS_DomainParticipantConfigurator_cleanup_builtin_transports(DDS_DomainPart
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_DomainParticipantConfigurator *self,
-                                                                           const DDS_PropertyQosPolicy *properties)
+                                                                           DDS_DomainParticipant *participant,
+                                                                           const DDS_PropertyQosPolicy *properties,
+                                                                           const char *thread_participant_id,
+                                                                           ZIZOWorker *worker)
 {
     const char *value = valueOf(properties, kLoadPluginsKey);
     if (value == nullptr) {
@@ -570,8 +592,20 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
                     "More transport plugins specified than allowed. Only allowed number of plugins will be loaded.");
         names.resize(kPluginMax);
     }
+    DDS_ProductVersion_t version{};
+    DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(properties, &version, DDS_BOOLEAN_TRUE);
+    DDS_Long action = DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION;
+    DDS_PropertyQosPolicy_parse_property_validation_action(&action, properties);
+    char threadPrefix[DAVE_TRANSPORT_THREAD_PREFIX_SIZE];
+    if (std::snprintf(threadPrefix, sizeof(threadPrefix), "rTr%.05s",
+                      thread_participant_id != nullptr ? thread_participant_id : "") < 0) {
+        DDSLog_exception(kSubmodule, VOX_LOG_INIT_FAILURE_s, "Transport thread name prefix");
+        return DDS_RETCODE_ERROR;
+    }
     static const char *const kBuiltinInstances[] = {"dds.transport.UDPv4.builtin", "dds.transport.UDPv4_WAN.builtin",
                                                     "dds.transport.UDPv6.builtin", "dds.transport.shmem.builtin"};
+    KOVA_Transport_Address_t address;
+    std::memset(&address, 0, sizeof(address));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string &name = names[i];
         bool builtin = false;
@@ -583,20 +617,36 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
                              "ERROR: Cannot specify builtin transport instance in dds.transport.load_plugins");
             continue;
         }
-        const char *kindText = containsIgnoringCase(name, "dds.transport.UDPv4_WAN") ? "UDPv4_WAN transport plugin"
-                               : containsIgnoringCase(name, "dds.transport.UDPv4")   ? "UDPv4 transport plugin"
-                               : containsIgnoringCase(name, "dds.transport.UDPv6")   ? "UDPv6 transport plugin"
-                               : containsIgnoringCase(name, "dds.transport.shmem")   ? "shmem transport plugin"
-                                                                                     : nullptr;
-        if (kindText == nullptr) {
-            /* A custom plug-in: its create function, from a pointer or a library. */
+        enum { kUdpv4Wan, kUdpv4, kUdpv6, kShmem, kCustom } kind = kCustom;
+        const char *kindText = "custom transport plugin";
+        if (containsIgnoringCase(name, "dds.transport.UDPv4_WAN")) {
+            kind = kUdpv4Wan;
+            kindText = "UDPv4_WAN transport plugin";
+        } else if (containsIgnoringCase(name, "dds.transport.UDPv4")) {
+            kind = kUdpv4;
+            kindText = "UDPv4 transport plugin";
+        } else if (containsIgnoringCase(name, "dds.transport.UDPv6")) {
+            kind = kUdpv6;
+            kindText = "UDPv6 transport plugin";
+        } else if (containsIgnoringCase(name, "dds.transport.shmem")) {
+            kind = kShmem;
+            kindText = "shmem transport plugin";
+        }
+        /* A custom plug-in: its create function, from a pointer or a library. */
+        KOVA_Transport_Plugin *(*create)(KOVA_Transport_Address_t *, const DDS_PropertyQosPolicy *) = nullptr;
+        if (kind == kCustom) {
             const std::string pointerKey = name + ".create_function_ptr";
             if (const char *pointer = valueOf(properties, pointerKey.c_str())) {
-                if (std::strtoull(pointer, nullptr, 0) == 0) {
+                char *end = nullptr;
+                errno = 0;
+                const unsigned long long value = std::strtoull(pointer, &end, 0);
+                void *function = reinterpret_cast<void *>(static_cast<uintptr_t>(value));
+                if (errno != 0 || end == pointer || *end != '\0' || function == nullptr) {
                     DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s,
                                      "transport plugin create function pointer from property");
                     return DDS_RETCODE_ERROR;
                 }
+                create = reinterpret_cast<decltype(create)>(function);
             } else {
                 const std::string libraryKey = name + ".library";
                 const char *library = valueOf(properties, libraryKey.c_str());
@@ -618,35 +668,171 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
                     DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "transport plugin create function from property");
                     return DDS_RETCODE_ERROR;
                 }
-                if (VOXOsapiLibrary_getSymbolAddress(handle, function) == nullptr) {
+                void *symbol = VOXOsapiLibrary_getSymbolAddress(handle, function);
+                if (symbol == nullptr) {
                     DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "pointer to transport plugin create function");
                     return DDS_RETCODE_ERROR;
                 }
+                create = reinterpret_cast<decltype(create)>(symbol);
             }
-            kindText = "custom transport plugin";
         }
-        /* The engine runs one transport of each builtin kind and takes no plug-ins of its own
-         * making: a further instance or a custom plug-in cannot be installed. */
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, kindText);
-        DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
-        return DDS_RETCODE_ERROR;
+        /* The plug-in's settings: its properties without the name, and what the participant adds. */
+        DDS_PropertyQosPolicy settings;
+        DDS_PropertyQosPolicy_initialize(&settings);
+        const vox::osapi::ScopeExit finalizeSettings([&settings] { DDS_PropertyQosPolicy_finalize(&settings); });
+        DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
+                const_cast<DDS_PropertyQosPolicy *>(properties), &settings.value, name.c_str(), DDS_BOOLEAN_TRUE);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_ss, name.c_str(), " properties from transport properties plugin");
+            return rc;
+        }
+        char pointerText[32];
+        std::snprintf(pointerText, sizeof(pointerText), "%p", static_cast<void *>(participant));
+        rc = DDS_PropertyQosPolicyHelper_add_property(&settings, "parent.domain_participant_ptr", pointerText,
+                                                      DDS_BOOLEAN_TRUE);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "parent.domain_participant_ptr property");
+            return rc;
+        }
+        rc = DDS_PropertyQosPolicyHelper_add_property(&settings, "thread_name_prefix", threadPrefix, DDS_BOOLEAN_FALSE);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "thread_name_prefix property");
+            return rc;
+        }
+        if (!DDS_PropertyQosPolicy_add_property_validation_action(&settings, action)) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ADD_FAILURE_s, "property_validation_action property");
+            return DDS_RETCODE_ERROR;
+        }
+        KOVA_Transport_Plugin *plugin = nullptr;
+        switch (kind) {
+        case kUdpv4:
+            plugin = KOVA_Transport_UDPv4_create(&address, &settings);
+            break;
+        case kUdpv4Wan:
+            plugin = KOVA_Transport_UDPv4_WAN_create(&address, &settings);
+            break;
+        case kUdpv6:
+            plugin = KOVA_Transport_UDPv6_create(&address, &settings);
+            break;
+        case kShmem:
+            plugin = KOVA_Transport_Shmem_create(&address, &settings, &version);
+            break;
+        case kCustom:
+            plugin = create(&address, &settings);
+            break;
+        }
+        if (plugin == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, kindText);
+            return DDS_RETCODE_ERROR;
+        }
+        /* Aliases: the name's ".aliases", else the part after its first "dds.transport.". */
+        DDS_StringSeq aliases = DDS_SEQUENCE_INITIALIZER;
+        const vox::osapi::ScopeExit finalizeAliases([&aliases] { DDS_StringSeq_finalize(&aliases); });
+        const std::string aliasesKey = name + ".aliases";
+        std::string single;
+        if (const char *list = valueOf(properties, aliasesKey.c_str())) {
+            if (DDS_StringSeq_from_delimited_string(&aliases, list, ',') != DDS_RETCODE_OK) {
+                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "aliases from property qos");
+                plugin->delete_plugin(plugin);
+                return DDS_RETCODE_ERROR;
+            }
+        } else {
+            single = name;
+            for (std::size_t k = 0; k + 14 <= name.size(); ++k) {
+                if (ZIZOString_inCompare(name.c_str() + k, "dds.transport.", 14) == 0) {
+                    single = name.substr(k + 14);
+                    break;
+                }
+            }
+            if (DDS_StringSeq_from_delimited_string(&aliases, single.c_str(), ',') != DDS_RETCODE_OK) {
+                DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s\n", "Length in alias sequence");
+                plugin->delete_plugin(plugin);
+                return DDS_RETCODE_ERROR;
+            }
+        }
+        const std::string addressKey = name + ".network_address";
+        if (const char *text = valueOf(properties, addressKey.c_str())) {
+            if (!KOVA_Transport_Address_from_string(text, address.network_ordered_value)) {
+                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "network_address from property qos");
+                plugin->delete_plugin(plugin);
+                return DDS_RETCODE_ERROR;
+            }
+        }
+        const KOVA_Transport_Handle_t handle =
+                KOVA_Transport_Support_register_transport(participant, plugin, &aliases, &address);
+        if (handle.participant == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
+            plugin->delete_plugin(plugin);
+            return DDS_RETCODE_ERROR;
+        }
+        self->custom_plugins[i] = plugin;
+        /* From here on the library closes after the plug-in is deleted. */
+        if (self->custom_libraries[i] != nullptr &&
+            VOXNetioConfigurator_attachTransportPluginLibrary(
+                    self->netio_configurator, plugin, static_cast<VOXOsapiLibrary *>(self->custom_libraries[i]))) {
+            self->custom_libraries[i] = nullptr;
+        }
+        (void) worker;
     }
     return DDS_RETCODE_OK;
 }
 
-void DDS_DomainParticipantConfigurator_cleanup_custom_transports(DDS_DomainParticipantConfigurator *self, ZIZOWorker *)
+void DDS_DomainParticipantConfigurator_cleanup_custom_transports(DDS_DomainParticipantConfigurator *self,
+                                                                 VOXNetioPlugin *plugin, ZIZOWorker *worker)
 {
     if (self == nullptr) {
         return;
     }
     for (std::size_t i = kPluginMax; i-- > 0;) {
-        DDS_String_free(self->custom_plugins[i]);
-        self->custom_plugins[i] = nullptr;
-        if (self->custom_libraries[i] != nullptr) {
+        if (self->custom_plugins[i] != nullptr && (plugin == nullptr || plugin == self->custom_plugins[i])) {
+            VOXNetioTransportPluginRef ref{nullptr, -1, 0};
+            if (VOXNetioConfigurator_queryTransportPlugin(self->netio_configurator, nullptr, nullptr, &ref,
+                                                          self->custom_plugins[i], worker) &&
+                !VOXNetioConfigurator_uninstallTransportPlugin(self->netio_configurator, &ref, worker)) {
+                DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "uninstall transport plugin");
+            }
+            self->custom_plugins[i] = nullptr;
+        }
+        if (self->custom_libraries[i] != nullptr && (plugin == nullptr || self->custom_plugins[i] == nullptr)) {
             VOXOsapiLibrary_close(static_cast<VOXOsapiLibrary *>(self->custom_libraries[i]));
             self->custom_libraries[i] = nullptr;
         }
     }
+}
+
+void DDS_DomainParticipantConfigurator_uninstall_transport_plugin(DDS_DomainParticipantConfigurator *self,
+                                                                  VOXNetioPlugin *plugin, ZIZOWorker *worker)
+{
+    if (self == nullptr || plugin == nullptr) {
+        return;
+    }
+    for (VOXNetioPlugin *custom : self->custom_plugins) {
+        if (custom == plugin) {
+            DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, plugin, worker);
+            return;
+        }
+    }
+    /* A plug-in installed by the application: the configurator drops it. */
+    VOXNetioTransportPluginRef ref{nullptr, -1, 0};
+    if (VOXNetioConfigurator_queryTransportPlugin(self->netio_configurator, nullptr, nullptr, &ref, plugin, worker)) {
+        (void) VOXNetioConfigurator_uninstallTransportPlugin(self->netio_configurator, &ref, worker);
+    }
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_transports_listener(DDS_DomainParticipantConfigurator *self,
+                                                                            const VOXNetioPluginListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    for (std::size_t i = kPluginMax; i-- > 0;) {
+        VOXNetioPlugin *plugin = self->custom_plugins[i];
+        if (plugin != nullptr && plugin->register_listener != nullptr && !plugin->register_listener(plugin, listener)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, "custom");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantConfigurator_enable(DDS_DomainParticipantConfigurator *self,
@@ -667,7 +853,8 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_enable(DDS_DomainParticipantC
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "builtin transports");
     } else {
-        rc = DDS_DomainParticipantConfigurator_setup_custom_transports(self, properties);
+        rc = DDS_DomainParticipantConfigurator_setup_custom_transports(self, self->participant, properties,
+                                                                      thread_participant_id, worker);
         if (rc != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
         }
@@ -685,7 +872,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_disable(DDS_DomainParticipant
     if (self == nullptr) {
         return DDS_RETCODE_OK;
     }
-    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, worker);
+    DDS_DomainParticipantConfigurator_cleanup_custom_transports(self, nullptr, worker);
     DDS_DomainParticipantConfigurator_cleanup_builtin_transports(self, worker);
     self->state = 0;
     return DDS_RETCODE_OK;

@@ -25,6 +25,8 @@
 #include "dave/dave_transport_settings.h"
 
 struct VOXNetioConfigurator;
+struct VOXNetioPlugin;
+struct VOXNetioPluginListener;
 struct ZIZOWorker;
 
 #define DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_MAX 4
@@ -40,8 +42,10 @@ struct DDS_DomainParticipantConfigurator {
     struct DDS_WireProtocolQosPolicy wire_protocol;
     /* Builtin kinds installed at enabling, in installation order (0: empty slot). */
     DDS_Long builtin_plugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_BUILTIN_MAX];
-    /* Names of "dds.transport.load_plugins" accepted at enabling (owned; NULL: empty slot). */
-    char *custom_plugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
+    /* Plug-ins installed from "dds.transport.load_plugins" (slot i: the i-th name; NULL: empty).
+     * Installed plug-ins belong to netio_configurator; a library stays in custom_libraries only
+     * until its plug-in is installed, which then closes it after the plug-in is deleted. */
+    struct VOXNetioPlugin *custom_plugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
     void *custom_libraries[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
     void *endpoint_discovery_plugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
     void *participant_discovery_plugins[DDS_DOMAINPARTICIPANT_CONFIGURATOR_PLUGIN_MAX];
@@ -99,11 +103,22 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_t
         const struct DDS_Duration_t *lease, const char *thread_participant_id, struct ZIZOWorker *worker);
 DDSCDllExport void DDS_DomainParticipantConfigurator_cleanup_builtin_transports(
         struct DDS_DomainParticipantConfigurator *self, struct ZIZOWorker *worker);
-/* Checks "dds.transport.load_plugins" (at most 8 names; builtin instances refused). */
+/* Creates and installs the transports "dds.transport.load_plugins" names (at most 8; builtin
+ * instances refused): further instances of the builtin kinds, and plug-ins from a create function
+ * given as a pointer (".create_function_ptr") or found in a library (".library",
+ * ".create_function"). */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(
-        struct DDS_DomainParticipantConfigurator *self, const struct DDS_PropertyQosPolicy *properties);
+        struct DDS_DomainParticipantConfigurator *self, DDS_DomainParticipant *participant,
+        const struct DDS_PropertyQosPolicy *properties, const char *thread_participant_id, struct ZIZOWorker *worker);
+/* Uninstalls the custom plug-in `plugin`, or all of them for NULL. */
 DDSCDllExport void DDS_DomainParticipantConfigurator_cleanup_custom_transports(
-        struct DDS_DomainParticipantConfigurator *self, struct ZIZOWorker *worker);
+        struct DDS_DomainParticipantConfigurator *self, struct VOXNetioPlugin *plugin, struct ZIZOWorker *worker);
+/* Drops one transport plug-in of the participant. */
+DDSCDllExport void DDS_DomainParticipantConfigurator_uninstall_transport_plugin(
+        struct DDS_DomainParticipantConfigurator *self, struct VOXNetioPlugin *plugin, struct ZIZOWorker *worker);
+/* Registers the participant's network listener with every installed plug-in that takes one. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_transports_listener(
+        struct DDS_DomainParticipantConfigurator *self, const struct VOXNetioPluginListener *listener);
 
 /* Participant enabling: builtin, then custom transports. Twice: OK without doing anything. On a
  * failure the component is disabled again (nothing chosen). */
@@ -123,6 +138,10 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantConfigurator_isLocatorStringWithP
         struct VOXNetioConfigurator *configurator, const char *locator, struct ZIZOWorker *worker);
 DDSCDllExport DDS_Boolean DDS_DomainParticipantConfigurator_ignoreParticipantIndexForInitialPeers(
         struct VOXNetioConfigurator *configurator, const char *locator, struct ZIZOWorker *worker);
+
+/* The engine's settings of a UDP transport from its property record. */
+DDSCDllExport void DDS_DomainParticipantConfigurator_udp_settings_from_property(
+        struct DAVEUdpTransportSettings *settings, const struct KOVA_Transport_UDP_Property_t *property);
 
 DDSCDllExport struct VOXNetioConfigurator *DDS_DomainParticipantConfigurator_get_netio_configurator(
         struct DDS_DomainParticipantConfigurator *self);

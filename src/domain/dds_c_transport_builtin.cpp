@@ -8,6 +8,7 @@
 
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/kova_transport_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "dave/dave_property_table.h"
 #include "zizo/zizo_string.h"
@@ -166,6 +167,8 @@ public:
     }
 
     DDS_Long count = 0;
+    const DDS_PropertyQosPolicy *list() const { return list_; }
+    const char *prefix() const { return prefix_; }
 
 private:
     const DDS_PropertyQosPolicy *list_;
@@ -175,59 +178,17 @@ private:
 /* A comma-separated interface list into an owned array. */
 bool interfaceList(Reader &r, const char *key, const char *fallback, char ***list, DDS_Long *length, DDS_Long *owned)
 {
-    const char *text = r.value(key);
-    if (text == nullptr) {
-        text = r.value(fallback);
-    }
-    if (text == nullptr) {
-        return true;
-    }
-    std::vector<std::string> items;
-    std::string current;
-    for (const char *c = text;; ++c) {
-        if (*c == ',' || *c == '\0') {
-            const auto b = current.find_first_not_of(" \t");
-            const auto e = current.find_last_not_of(" \t");
-            if (b != std::string::npos) {
-                items.push_back(current.substr(b, e - b + 1));
-            }
-            current.clear();
-            if (*c == '\0') {
-                break;
-            }
-        } else {
-            current += *c;
-        }
-    }
-    auto **array = static_cast<char **>(std::calloc(items.size() + 1, sizeof(char *)));
-    if (array == nullptr) {
+    if (!KOVA_Transport_Support_parse_interface_list(length, list, &r.count, owned, r.list(), r.prefix(), key,
+                                                      fallback)) {
         DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, fallback);
         return false;
     }
-    *list = array;
-    *owned = 1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        array[i] = DDS_String_dup(items[i].c_str());
-        if (array[i] == nullptr) {
-            DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, fallback);
-            return false;
-        }
-        *length = static_cast<DDS_Long>(i + 1);
-    }
-    ++r.count;
     return true;
 }
 
 void freeInterfaceList(char ***list, DDS_Long *length)
 {
-    if (*list != nullptr) {
-        for (DDS_Long i = 0; i < *length; ++i) {
-            DDS_String_free((*list)[i]);
-        }
-        std::free(*list);
-    }
-    *list = nullptr;
-    *length = 0;
+    KOVA_Transport_Property_finalize_interface_list(list, length);
 }
 
 bool setThreadNamePrefix(KOVA_Transport_Property_t *self, const char *text, bool truncate)
@@ -529,24 +490,28 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
         }
         if (const char *text = r.value("comm_ports")) {
             int32_t port = 0;
-            if (!ZIZOString_strToLong(text, &port)) {
-                /* The JSON form of the WAN port mappings is not read by this library. */
-                return r.fail("comm_ports", text);
-            }
-            auto *mapping = static_cast<KOVA_Transport_UDP_WAN_CommPortsMappingInfo *>(
-                    std::calloc(1, sizeof(KOVA_Transport_UDP_WAN_CommPortsMappingInfo)));
-            if (mapping == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "commPortsList");
+            KOVA_Transport_UDP_WAN_CommPortsMappingInfo *mappings = nullptr;
+            DDS_Long count = 0;
+            if (ZIZOString_strToLong(text, &port)) {
+                mappings = static_cast<KOVA_Transport_UDP_WAN_CommPortsMappingInfo *>(
+                        std::calloc(1, sizeof(KOVA_Transport_UDP_WAN_CommPortsMappingInfo)));
+                if (mappings == nullptr) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "commPortsList");
+                    return -1;
+                }
+                mappings->rtps = port;
+                mappings->host = static_cast<DDS_UnsignedShort>(port);
+                mappings->public_port = static_cast<DDS_UnsignedShort>(port);
+                count = 1;
+            } else if (!KOVA_Transport_CommPortsHelper_parseJson(&mappings, &count, text)) {
+                (void) r.fail("comm_ports", text);
                 return -1;
             }
-            mapping->rtps = port;
-            mapping->host = static_cast<DDS_UnsignedShort>(port);
-            mapping->public_port = static_cast<DDS_UnsignedShort>(port);
             if (owned->comm_ports_allocated) {
                 std::free(self->comm_ports_list);
             }
-            self->comm_ports_list = mapping;
-            self->comm_ports_list_count = 1;
+            self->comm_ports_list = mappings;
+            self->comm_ports_list_count = count;
             owned->comm_ports_allocated = 1;
             ++r.count;
         }

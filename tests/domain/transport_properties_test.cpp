@@ -1,0 +1,161 @@
+// Builtin transport properties beyond the record set-ups: interface lists, the WAN port mappings'
+// JSON form, and the builtin transport plug-ins made from property lists.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "redevadi.h"
+#include "redevadi/domain/kova_transport_support.h"
+#include "json/json_parser.h"
+#include "test_support.h"
+
+namespace {
+
+class Properties {
+public:
+    Properties() { DDS_PropertyQosPolicy_initialize(&policy); }
+    ~Properties() { DDS_PropertyQosPolicy_finalize(&policy); }
+    Properties &add(const char *name, const char *value)
+    {
+        DDS_PropertyQosPolicyHelper_add_property(&policy, name, value, DDS_BOOLEAN_FALSE);
+        return *this;
+    }
+    DDS_PropertyQosPolicy policy;
+};
+
+// Entries are trimmed and kept in order; an empty value is a found key with no entry; the
+// fallback key is read when the key is absent; neither present changes nothing.
+TEST(InterfaceList, ParsedTrimmedWithFallback)
+{
+    struct Case {
+        const char *name;
+        const char *value;
+        std::vector<std::string> expected;
+        DDS_Long counted;
+    };
+    const Case cases[] = {
+            {"p.allow", " eth0 , 10.0.0.1 ", {"eth0", "10.0.0.1"}, 1},
+            {"p.allow", "", {}, 1},
+            {"p.allow_list", "lo", {"lo"}, 1},
+            {"p.other", "lo", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        Properties props;
+        props.add(c.name, c.value);
+        DDS_Long length = -1;
+        char **list = nullptr;
+        DDS_Long counter = 0;
+        DDS_Long allocated = 0;
+        ASSERT_TRUE(KOVA_Transport_Support_parse_interface_list(&length, &list, &counter, &allocated, &props.policy, "p",
+                                                                "allow", "allow_list"));
+        EXPECT_EQ(counter, c.counted);
+        if (c.counted == 0) {
+            EXPECT_EQ(length, -1);  // untouched
+            continue;
+        }
+        ASSERT_EQ(length, static_cast<DDS_Long>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(c.expected[i], list[i]);
+        }
+        KOVA_Transport_Property_finalize_interface_list(&list, &length);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(length, 0);
+    }
+}
+
+// Comm ports: the default and the mappings in order; "public" defaults to the host port; a text
+// without "default", with a non-integer member or that is no JSON fails with nothing handed out.
+TEST(CommPorts, JsonMappings)
+{
+    KOVA_Transport_UDP_WAN_CommPortsMappingInfo *list = nullptr;
+    DDS_Long count = 0;
+    ASSERT_TRUE(KOVA_Transport_CommPortsHelper_parseJson(
+            &list, &count,
+            R"({"default": {"rtps": 7400, "host": 7500, "public": 70000}, "mappings": [{"rtps": 7410, "host": 7510}]})"));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].rtps, 7400);
+    EXPECT_EQ(list[0].host, 7500);
+    EXPECT_EQ(list[0].public_port, static_cast<DDS_UnsignedShort>(70000 & 0xFFFF));
+    EXPECT_EQ(list[1].rtps, 7410);
+    EXPECT_EQ(list[1].public_port, 7510);
+    std::free(list);
+
+    testsupport::LogCapture log;
+    for (const char *bad : {R"({"mappings": []})", R"({"default": {"rtps": "x"}})", "not json",
+                            R"({"default": {}, "mappings": [{"host": 1.5}]})"}) {
+        SCOPED_TRACE(bad);
+        list = nullptr;
+        count = 5;
+        EXPECT_FALSE(KOVA_Transport_CommPortsHelper_parseJson(&list, &count, bad));
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_TRUE(log.contains("default comm_ports"));
+    EXPECT_TRUE(log.contains("rtps node value"));
+}
+
+// The UDP set-up takes "comm_ports" as an integer port or as JSON; a bad text fails the set-up.
+TEST(CommPorts, FromTheUdpSetUp)
+{
+    struct Case {
+        const char *value;
+        DDS_Long result;
+        DDS_Long count;
+    };
+    const Case cases[] = {{"7400", 1, 1}, {R"({"default": {"host": 9}, "mappings": [{}, {}]})", 1, 3}, {"[1", -1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        Properties props;
+        props.add("comm_ports", c.value).add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        KOVA_Transport_UDP_Property_t record = KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT;
+        KOVA_Transport_PropertyAllocationInfo owned{};
+        testsupport::LogCapture log;
+        const DDS_Long parsed = KOVA_Transport_setupUDPv4WanProperty(&record, &owned, &props.policy, nullptr);
+        EXPECT_EQ(parsed < 0 ? -1 : 1, c.result);
+        EXPECT_EQ(record.comm_ports_list_count, c.count);
+        if (c.count == 1) {
+            EXPECT_EQ(record.comm_ports_list[0].rtps, 7400);
+            EXPECT_EQ(record.comm_ports_list[0].public_port, 7400);
+        }
+        KOVA_Transport_cleanupUDPProperty(&record, &owned);
+    }
+}
+
+// The create functions make working plug-ins of the builtin kinds, and NULL (leaking nothing)
+// for a bad key; the WAN kind has no transport to run here.
+TEST(BuiltinPlugins, CreatedFromProperties)
+{
+    {
+        Properties props;
+        props.add("parent.message_size_max", "9000").add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        KOVA_Transport_Address_t address{};
+        KOVA_Transport_Plugin *plugin = KOVA_Transport_UDPv4_create(&address, &props.policy);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->property->classid, KOVA_TRANSPORT_CLASSID_UDPv4);
+        EXPECT_EQ(plugin->property->message_size_max, 9000);
+        EXPECT_STREQ(plugin->get_class_name(plugin), "udpv4");
+        uint8_t addresses[8][VOX_NETIO_PLUGIN_ADDRESS_LENGTH];
+        EXPECT_GE(plugin->get_receive_interfaces(plugin, addresses, 8), 1);
+        KOVA_Transport_UDP_Statistics_t statistics;
+        KOVA_Transport_UDP_get_statistics(plugin, &statistics);
+        EXPECT_EQ(statistics.datagrams_sent, 0u);
+        plugin->delete_plugin(plugin);
+    }
+    testsupport::LogCapture log;
+    Properties bad;
+    bad.add("parent.address_bit_count", "129");
+    KOVA_Transport_Address_t address{};
+    EXPECT_EQ(nullptr, KOVA_Transport_UDPv4_create(&address, &bad.policy));
+    EXPECT_TRUE(log.contains("UDPv4 Transport: Properties not properly set"));
+    EXPECT_EQ(nullptr, KOVA_Transport_UDPv6_create_from_properties_with_prefix(&address, &bad.policy, nullptr));
+    EXPECT_TRUE(log.contains("UDPv6 Transport: Properties not properly set"));
+    EXPECT_EQ(nullptr, KOVA_Transport_Shmem_create(&address, &bad.policy, nullptr));
+    EXPECT_TRUE(log.contains("Shared Memory Transport: Properties not properly set"));
+    Properties plain;
+    EXPECT_EQ(nullptr, KOVA_Transport_UDPv4_WAN_create(&address, &plain.policy));
+}
+
+}  // namespace
