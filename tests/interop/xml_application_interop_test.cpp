@@ -117,12 +117,13 @@ TEST_F(XmlApplicationInterop, TheConfiguredWriterReachesThePeer)
                                           std::to_string(kTimeoutSeconds)},
                                   true);
     ASSERT_TRUE(peer.started());
+    // The writer matches the configuration's own reader as well: the peer's reader is the second.
     ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 DDS_PublicationMatchedStatus status;
                 DDS_PublicationMatchedStatus_initialize(&status);
                 return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                       status.current_count >= 1;
+                       status.current_count >= 2;
             },
             std::chrono::seconds(kTimeoutSeconds)));
     ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();

@@ -12,6 +12,9 @@ struct DDS_ParticipantBuiltinTopicData;
 struct DDS_TopicBuiltinTopicData;
 struct DDS_PublicationBuiltinTopicData;
 struct DDS_SubscriptionBuiltinTopicData;
+struct DDS_Duration_t;
+struct DDS_BuiltinTopicKey_t;
+struct DDS_EntityImpl;
 
 DDS_EXTERN_C_BEGIN
 
