@@ -122,6 +122,25 @@ void discoveryReader(DDS_DataReaderQos *qos, const DDS_BuiltinTopicReaderResourc
     rr.max_samples_per_read = brl.max_samples_per_read;
 }
 
+/* The publisher and subscriber of the builtin entities share one group QoS: topic-scoped, neither
+ * coherent nor ordered, enabling what they create, in one shared exclusive area. Reports on
+ * behalf of FUNCTION. */
+template <typename GroupQos>
+DDS_Boolean defaultGroupQos(const char *function, GroupQos *qos, DDS_ReturnCode_t (*getDefault)(GroupQos *),
+                            const char *what)
+{
+    if (qos == nullptr || getDefault(qos) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, what);
+        return DDS_BOOLEAN_FALSE;
+    }
+    qos->presentation.access_scope = DDS_TOPIC_PRESENTATION_QOS;
+    qos->presentation.coherent_access = DDS_BOOLEAN_FALSE;
+    qos->presentation.ordered_access = DDS_BOOLEAN_FALSE;
+    qos->entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    qos->exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
+    return DDS_BOOLEAN_TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,30 +159,12 @@ DDS_Boolean DDS_Builtin_get_default_topic_qosI(DDS_TopicQos *qos)
 
 DDS_Boolean DDS_Builtin_get_default_subscriber_qosI(DDS_SubscriberQos *qos)
 {
-    if (qos == nullptr || DDS_SubscriberQos_get_defaultI(qos) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default subscriber QoS");
-        return DDS_BOOLEAN_FALSE;
-    }
-    qos->presentation.access_scope = DDS_TOPIC_PRESENTATION_QOS;
-    qos->presentation.coherent_access = DDS_BOOLEAN_FALSE;
-    qos->presentation.ordered_access = DDS_BOOLEAN_FALSE;
-    qos->entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
-    qos->exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
-    return DDS_BOOLEAN_TRUE;
+    return defaultGroupQos(__func__, qos, DDS_SubscriberQos_get_defaultI, "default subscriber QoS");
 }
 
 DDS_Boolean DDS_Builtin_get_default_publisher_qosI(DDS_PublisherQos *qos)
 {
-    if (qos == nullptr || DDS_PublisherQos_get_defaultI(qos) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default publisher QoS");
-        return DDS_BOOLEAN_FALSE;
-    }
-    qos->presentation.access_scope = DDS_TOPIC_PRESENTATION_QOS;
-    qos->presentation.coherent_access = DDS_BOOLEAN_FALSE;
-    qos->presentation.ordered_access = DDS_BOOLEAN_FALSE;
-    qos->entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
-    qos->exclusive_area.use_shared_exclusive_area = DDS_BOOLEAN_TRUE;
-    return DDS_BOOLEAN_TRUE;
+    return defaultGroupQos(__func__, qos, DDS_PublisherQos_get_defaultI, "default publisher QoS");
 }
 
 DDS_Boolean DDS_Builtin_create_participant_propertiesI(DDS_PropertyQosPolicy *policy, DDS_Long user_data,

@@ -54,6 +54,42 @@ DDS_TrustPluginSuite *suiteOf(DDS_DomainParticipantTrustPlugins **self)
     return self != nullptr && *self != nullptr ? (*self)->suite : nullptr;
 }
 
+using ReturnTokenSlot = DDS_Boolean (*DDS_TrustAuthenticationPlugin::*)(DDS_TrustAuthenticationPlugin *self,
+                                                                        DDS_TrustToken *token,
+                                                                        DDS_TrustPluginException *ex);
+
+/* Gives the tokens of a message that should carry one token back to the authentication plug-in
+ * through SLOT. More than one token is reported at EXTRA_LEVEL (the message names its CONTENT),
+ * yet every one is still given back; a token the plug-in refuses is reported as TOKEN. Reports on
+ * behalf of FUNCTION. */
+DDS_Boolean returnTokenMessage(const char *function, DDS_TrustPluginSuite *suite,
+                               DDS_ParticipantGenericMessage *message, ReturnTokenSlot slot, int extra_level,
+                               const char *content, const char *token)
+{
+    const DDS_Long n = DDS_DataHolderSeq_get_length(&message->message_data);
+    if (n == 0 || suite == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    bool ok = true;
+    if (n > 1) {
+        DDSLog_messageTemplateFor(function, extra_level, DDS_TRUST_SUBMODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                  "\"ParticipantGenericMessage\", containing a %s message, has more than one "
+                                  "\"DataHolder\".",
+                                  content);
+        ok = false;
+    }
+    for (DDS_Long i = 0; i < n; ++i) {
+        Exception ex;
+        if (!(suite->authentication.*slot)(&suite->authentication,
+                                            DDS_DataHolderSeq_get_reference(&message->message_data, i), &ex.value)) {
+            DDSLog_exceptionTemplateFor(function, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
+                                        "%s token.%s%s\n", token, DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+            ok = false;
+        }
+    }
+    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -191,56 +227,18 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_returnHandshakeMessage(DDS_DomainP
                                                                      DDS_ParticipantGenericMessage *message,
                                                                      ZIZOWorker * /*worker*/)
 {
-    DDS_TrustPluginSuite *suite = suiteOf(self);
-    const DDS_Long n = DDS_DataHolderSeq_get_length(&message->message_data);
-    if (n == 0 || suite == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    bool ok = true;
-    if (n > 1) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILURE_TEMPLATE, "%s",
-                                 "\"ParticipantGenericMessage\", containing a handshake message, has more than one "
-                                 "\"DataHolder\".");
-        ok = false;
-    }
-    for (DDS_Long i = 0; i < n; ++i) {
-        Exception ex;
-        if (!suite->authentication.return_handshake_message_token(
-                    &suite->authentication, DDS_DataHolderSeq_get_reference(&message->message_data, i), &ex.value)) {
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
-                                     "Handshake message token.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-            ok = false;
-        }
-    }
-    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return returnTokenMessage(__func__, suiteOf(self), message,
+                              &DDS_TrustAuthenticationPlugin::return_handshake_message_token, VOX_LOG_BIT_EXCEPTION,
+                              "handshake", "Handshake message");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_returnIdentityCredentialMessage(DDS_DomainParticipantTrustPlugins **self,
                                                                               DDS_ParticipantGenericMessage *message,
                                                                               ZIZOWorker * /*worker*/)
 {
-    DDS_TrustPluginSuite *suite = suiteOf(self);
-    const DDS_Long n = DDS_DataHolderSeq_get_length(&message->message_data);
-    if (n == 0 || suite == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    bool ok = true;
-    if (n > 1) {
-        DDSLog_warnTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILURE_TEMPLATE, "%s",
-                            "\"ParticipantGenericMessage\", containing a credential message, has more than one "
-                            "\"DataHolder\".");
-        ok = false;
-    }
-    for (DDS_Long i = 0; i < n; ++i) {
-        Exception ex;
-        if (!suite->authentication.return_authenticated_peer_credential_token(
-                    &suite->authentication, DDS_DataHolderSeq_get_reference(&message->message_data, i), &ex.value)) {
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
-                                     "Identity credential message token.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-            ok = false;
-        }
-    }
-    return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return returnTokenMessage(__func__, suiteOf(self), message,
+                              &DDS_TrustAuthenticationPlugin::return_authenticated_peer_credential_token,
+                              VOX_LOG_BIT_WARN, "credential", "Identity credential message");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_returnInterceptorState(DDS_DomainParticipantTrustPlugins **self,

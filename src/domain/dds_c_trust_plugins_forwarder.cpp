@@ -69,6 +69,20 @@ unsigned w(const DDS_UnsignedLong *prefix, int i)
     return prefix != nullptr ? static_cast<unsigned>(prefix[i]) : 0u;
 }
 
+/* The result of a plug-in call made with EX: a failure is logged on behalf of FUNCTION with
+ * TEMPLATE, FORMAT and ARGS, followed by the plug-in's message. */
+template <typename... Args>
+DDS_Boolean reported(const char *function, bool ok, const Exception &ex, const VOXLogMessageTemplate &tmpl,
+                     const char *format, Args... args)
+{
+    if (!ok) {
+        DDSLog_exceptionTemplateFor(function, DDS_TRUST_SUBMODULE, tmpl, format, args...,
+                                    DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
 DDS_TrustToken *firstHolder(const DDS_ParticipantGenericMessage *message)
 {
     if (message == nullptr) {
@@ -108,6 +122,39 @@ void setSource(DAVEParticipant *cp, DDS_ParticipantGenericMessage *message, DDS_
     DAVEParticipant_getGuid(cp, &guid);
     guid.value[3] = entityId;
     DDS_GUID_copy_from_pres_guid(&message->message_identity.source_guid, &guid);
+}
+
+/* Readies the answer to HANDSHAKE_IN: finds its token, takes the outgoing handshake message from
+ * the channel when the caller holds none, fills it in for the remote participant of REMOTE_PREFIX
+ * as related to HANDSHAKE_IN and finds its token. A missing token is logged on behalf of FUNCTION
+ * with IN_LABEL or OUT_LABEL. */
+bool answerHandshake(const char *function, const Target &t, DAVEParticipant *cp,
+                     DDS_ParticipantGenericMessage **handshake_out, const DDS_ParticipantGenericMessage *handshake_in,
+                     const DDS_UnsignedLong *remote_prefix, ZIZOWorker *worker, const char *in_label,
+                     const char *out_label, const DDS_TrustToken **in, DDS_TrustToken **out)
+{
+    *in = firstHolder(handshake_in);
+    if (*in == nullptr) {
+        DDSLog_exceptionTemplateFor(function, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", in_label);
+        return false;
+    }
+    const DDS_GUID_t remote = remoteGuid(remote_prefix);
+    if (*handshake_out == nullptr) {
+        *handshake_out = takeMessage(t, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker);
+    }
+    if (*handshake_out == nullptr || !DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(
+                                             *handshake_out, cp, &remote, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker)) {
+        DDSLog_exceptionTemplateFor(function, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_POPULATE_TEMPLATE, "%s",
+                                    "Handshake message.\n");
+        return false;
+    }
+    (*handshake_out)->related_message_identity = handshake_in->message_identity;
+    *out = firstHolder(*handshake_out);
+    if (*out == nullptr) {
+        DDSLog_exceptionTemplateFor(function, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", out_label);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -171,12 +218,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnIdentityHandle(DAVEPa
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->return_identity_handle(t.A, handle, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Identity handle.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->return_identity_handle(t.A, handle, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Identity handle.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnIdentityToken(DAVEParticipant *cp, DDS_TrustToken *token,
@@ -187,12 +230,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnIdentityToken(DAVEPar
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->return_identity_token(t.A, token, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Identity token.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->return_identity_token(t.A, token, &ex.value), ex, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
+                    "Identity token.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsHandle(DAVEParticipant *cp,
@@ -204,12 +243,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsHandle(DAV
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.AC->return_permission_handle(t.AC, handle, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Permissions handle.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.AC->return_permission_handle(t.AC, handle, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Permissions handle.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsToken(DAVEParticipant *cp,
@@ -221,12 +256,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnPermissionsToken(DAVE
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.AC->return_permissions_token(t.AC, token, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Permissions token.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.AC->return_permissions_token(t.AC, token, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "Permissions token.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardUnregisterParticipant(DAVEParticipant *cp,
@@ -238,12 +269,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardUnregisterParticipant(DAVEP
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.I->unregister_participant(t.I, handle, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", kDp,
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->unregister_participant(t.I, handle, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", kDp);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardLog(DAVEParticipant *cp, DDS_Long level, void *a, void *b,
@@ -448,26 +475,10 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(
     }
     const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
     const dds::ActivityScope activity(nullptr, DDS_ACTIVITY_BEGIN_HANDSHAKE_REPLY);
-    const DDS_TrustToken *in = firstHolder(handshake_in);
-    if (in == nullptr) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                 "HandshakeMessageIn token.\n");
-        return DDS_TRUST_VALIDATION_FAILED;
-    }
-    const DDS_GUID_t remote = remoteGuid(remote_prefix);
-    if (*handshake_out == nullptr) {
-        *handshake_out = takeMessage(t, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker);
-    }
-    if (*handshake_out == nullptr || !DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(
-                                             *handshake_out, cp, &remote, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_POPULATE_TEMPLATE, "%s", "Handshake message.\n");
-        return DDS_TRUST_VALIDATION_FAILED;
-    }
-    (*handshake_out)->related_message_identity = handshake_in->message_identity;
-    DDS_TrustToken *out = firstHolder(*handshake_out);
-    if (out == nullptr) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                 "HandshakeMessageOut token.\n");
+    const DDS_TrustToken *in = nullptr;
+    DDS_TrustToken *out = nullptr;
+    if (!answerHandshake(__func__, t, cp, handshake_out, handshake_in, remote_prefix, worker, "HandshakeMessageIn token.\n",
+                         "HandshakeMessageOut token.\n", &in, &out)) {
         return DDS_TRUST_VALIDATION_FAILED;
     }
     Exception ex;
@@ -500,26 +511,10 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(DAVEParticipa
         return DDS_TRUST_VALIDATION_FAILED;
     }
     const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
-    const DDS_TrustToken *in = firstHolder(handshake_in);
-    if (in == nullptr) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                 "handshakeMessageIn token.\n");
-        return DDS_TRUST_VALIDATION_FAILED;
-    }
-    const DDS_GUID_t remote = remoteGuid(remote_prefix);
-    if (*handshake_out == nullptr) {
-        *handshake_out = takeMessage(t, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker);
-    }
-    if (*handshake_out == nullptr || !DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(
-                                             *handshake_out, cp, &remote, DDS_TRUST_MESSAGE_KIND_HANDSHAKE, worker)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_POPULATE_TEMPLATE, "%s", "Handshake message.\n");
-        return DDS_TRUST_VALIDATION_FAILED;
-    }
-    (*handshake_out)->related_message_identity = handshake_in->message_identity;
-    DDS_TrustToken *out = firstHolder(*handshake_out);
-    if (out == nullptr) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
-                                 "handshakeMessageOut token.\n");
+    const DDS_TrustToken *in = nullptr;
+    DDS_TrustToken *out = nullptr;
+    if (!answerHandshake(__func__, t, cp, handshake_out, handshake_in, remote_prefix, worker, "handshakeMessageIn token.\n",
+                         "handshakeMessageOut token.\n", &in, &out)) {
         return DDS_TRUST_VALIDATION_FAILED;
     }
     Exception ex;
@@ -796,12 +791,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardSetRemoteIdentityCredential
             return DDS_BOOLEAN_FALSE;                                                                           \
         }                                                                                                       \
         Exception ex;                                                                                           \
-        if (!t.TABLE->SLOT(t.TABLE, handle, &ex.value)) {                                                       \
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__,                        \
-                                     DDS_TRUST_PLUGIN_MESSAGE(ex.value));                                       \
-            return DDS_BOOLEAN_FALSE;                                                                           \
-        }                                                                                                       \
-        return DDS_BOOLEAN_TRUE;                                                                                \
+        return reported(__func__, t.TABLE->SLOT(t.TABLE, handle, &ex.value), ex, TEMPLATE, FORMAT,              \
+                        ##__VA_ARGS__);                                                                         \
     }
 
 DDS_TRUST_FORWARD_HANDLE(ReturnHandshakeHandle, A, return_handshake_handle, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
@@ -822,12 +813,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPreunregisterDataReader(DAV
         return t.ok() ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->preunregister_datareader(t.I, handle, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", "DR",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->preunregister_datareader(t.I, handle, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", "DR");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPreunregisterDataWriter(DAVEParticipant *cp,
@@ -839,12 +826,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPreunregisterDataWriter(DAV
         return t.ok() ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->preunregister_datawriter(t.I, handle, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", "DW",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->preunregister_datawriter(t.I, handle, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_UNREGISTER_TEMPLATE, "%s.%s%s\n", "DW");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardSetLocalParticipantTrustedState(DAVEParticipant *cp, void *a,
@@ -858,12 +841,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardSetLocalParticipantTrustedS
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->set_local_participant_trusted_state(t.A, a, b, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "Local %s trusted state.%s%s\n",
-                                 kDp, DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->set_local_participant_trusted_state(t.A, a, b, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_SET_TEMPLATE, "Local %s trusted state.%s%s\n", kDp);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardVerifyRemoteParticipantTrustedState(DAVEParticipant *cp, void *a,
@@ -878,12 +857,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardVerifyRemoteParticipantTrus
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->verify_remote_participant_trusted_state(t.A, a, b, c, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE,
-                                 "Remote %s trusted state.%s%s\n", kDp, DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->verify_remote_participant_trusted_state(t.A, a, b, c, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, "Remote %s trusted state.%s%s\n", kDp);
 }
 
 DDS_Long DDS_DomainParticipantTrustPlugins_forwardValidateIdentityStatus(DAVEParticipant *cp, VOXNtpTime *time,
@@ -935,12 +910,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPrivateSign(DAVEParticipant
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->private_sign(t.A, out, value, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILURE_TEMPLATE, "sign data with private key.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->private_sign(t.A, out, value, &ex.value), ex, VOX_LOG_FAILURE_TEMPLATE,
+                    "sign data with private key.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardVerifyPrivateSignature(DAVEParticipant *cp, void *a, void *b,
@@ -954,12 +925,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardVerifyPrivateSignature(DAVE
         return DDS_BOOLEAN_TRUE;
     }
     Exception ex;
-    if (!t.A->verify_private_signature(t.A, a, b, c, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, "Signature.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.A->verify_private_signature(t.A, a, b, c, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, "Signature.%s%s\n");
 }
 
 DDS_UnsignedLong DDS_DomainParticipantTrustPlugins_forwardGetSubjectNameString(DAVEParticipant *cp, char *buffer,
@@ -1376,12 +1343,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingDataWriter
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_outgoing_datawriter_submessage(t.I, a, b, value, c, d, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing %s submessage.%s%s\n", "DW", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->transform_outgoing_datawriter_submessage(t.I, a, b, value, c, d, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing %s submessage.%s%s\n", "DW");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingDataReaderSubmessage(
@@ -1392,12 +1355,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingDataReader
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_outgoing_datareader_submessage(t.I, a, b, value, c, d, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing %s submessage.%s%s\n", "DR", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->transform_outgoing_datareader_submessage(t.I, a, b, value, c, d, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing %s submessage.%s%s\n", "DR");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingRtpsMessage(DAVEParticipant *cp, void *a,
@@ -1410,13 +1369,10 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingRtpsMessag
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_outgoing_rtps_message(t.I, a, b, value, c, d, flag ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE,
-                                              worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing RTPS message.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__,
+                    t.I->transform_outgoing_rtps_message(
+                            t.I, a, b, value, c, d, flag ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing RTPS message.%s%s\n");
 }
 
 #define DDS_TRUST_FORWARD_INCOMING(NAME, SLOT, FORMAT, ...)                                                      \
@@ -1492,12 +1448,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingSerialized
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_outgoing_serialized_data(t.I, out, in, value, writer, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing serialized data.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->transform_outgoing_serialized_data(t.I, out, in, value, writer, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing serialized data.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformIncomingSerializedData(
@@ -1509,12 +1461,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformIncomingSerialized
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_incoming_serialized_data(t.I, out, in, reader, writer, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Incoming serialized data.%s%s.\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->transform_incoming_serialized_data(t.I, out, in, reader, writer, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Incoming serialized data.%s%s.\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardSetLocalDataWriterInterceptorState(
@@ -1526,12 +1474,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardSetLocalDataWriterIntercept
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->set_local_datawriter_interceptor_state(t.I, writer, &message->message_data, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_SET_TEMPLATE,
-                                 "Local %s interceptor state.%s%s.\n", "DW", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__,
+                    t.I->set_local_datawriter_interceptor_state(t.I, writer, &message->message_data, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_SET_TEMPLATE, "Local %s interceptor state.%s%s.\n", "DW");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingLocalDataWriterInterceptorState(
@@ -1543,13 +1488,10 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformOutgoingLocalDataW
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_outgoing_local_datawriter_interceptor_state(t.I, writer, &message->message_data, value, worker,
-                                                                    &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing local %s interceptor state.%s%s\n", "DW", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__,
+                    t.I->transform_outgoing_local_datawriter_interceptor_state(t.I, writer, &message->message_data,
+                                                                               value, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing local %s interceptor state.%s%s\n", "DW");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformIncomingLocalDataWriterInterceptorState(
@@ -1561,13 +1503,10 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardTransformIncomingLocalDataW
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->transform_incoming_local_datawriter_interceptor_state(t.I, writer, &message->message_data, value, worker,
-                                                                    &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Incoming local %s interceptor state.%s%s\n", "DW", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__,
+                    t.I->transform_incoming_local_datawriter_interceptor_state(t.I, writer, &message->message_data,
+                                                                               value, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Incoming local %s interceptor state.%s%s\n", "DW");
 }
 
 // ---- Key revisions ---------------------------------------------------------------------------------
@@ -1675,12 +1614,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(DA
     const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
     const dds::ActivityScope activity(nullptr, DDS_ACTIVITY_ACTIVATE_SEC_STATE);
     Exception ex;
-    if (!t.I->activate_local_key_revision(t.I, crypto, revision, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "Local %s key revision.%s%s.\n",
-                                 kDp, DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->activate_local_key_revision(t.I, crypto, revision, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "Local %s key revision.%s%s.\n", kDp);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardRetransformOutgoingSerializedData(DAVEParticipant *cp, void *a,
@@ -1692,12 +1627,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardRetransformOutgoingSerializ
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->retransform_outgoing_serialized_data(t.I, a, b, c, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "Outgoing serialized data.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__, t.I->retransform_outgoing_serialized_data(t.I, a, b, c, worker, &ex.value), ex,
+                    VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "Outgoing serialized data.%s%s\n");
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardRetransformOutgoingSerializedDataFromDurableWriterHistory(
@@ -1715,15 +1646,12 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardRetransformOutgoingSerializ
         return DDS_BOOLEAN_FALSE;
     }
     Exception ex;
-    if (!t.I->retransform_outgoing_serialized_data_from_durable_writer_history(
-                t.I, a, b, c, message != nullptr ? &message->message_data : nullptr,
-                flag ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, worker, &ex.value)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
-                                 "retransform outgoing serialized data from durable writer history.%s%s\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return reported(__func__,
+                    t.I->retransform_outgoing_serialized_data_from_durable_writer_history(
+                            t.I, a, b, c, message != nullptr ? &message->message_data : nullptr,
+                            flag ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, worker, &ex.value),
+                    ex, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE,
+                    "retransform outgoing serialized data from durable writer history.%s%s\n");
 }
 
 // ---- The transport table ---------------------------------------------------------------------------
