@@ -288,7 +288,6 @@ void giveMutexes(DDS_UnsignedLong kind, DDS_UnsignedLong count, const char *form
     }
 }
 
-
 /* What the walk of a group entity and its endpoints differs in between a Publisher with its
  * DataWriters and a Subscriber with its DataReaders. */
 struct PublisherWalk {
@@ -323,7 +322,10 @@ struct PublisherWalk {
     }
     static const DDS_EntityNameQosPolicy &name(const GroupQos &qos) { return qos.publisher_name; }
     static const DDS_EntityNameQosPolicy &name(const EndpointQos &qos) { return qos.publication_name; }
-    static DDS_ReturnCode_t list(Group *group, EndpointSeq &seq) { return DDS_Publisher_get_all_datawriters(group, &seq); }
+    static DDS_ReturnCode_t list(Group *group, EndpointSeq &seq)
+    {
+        return DDS_Publisher_get_all_datawriters(group, &seq);
+    }
     static DDS_Long length(EndpointSeq &seq) { return DDS_DataWriterSeq_get_length(&seq); }
     static Endpoint *at(EndpointSeq &seq, DDS_Long i) { return DDS_DataWriterSeq_get(&seq, i); }
     static bool finalize(EndpointSeq &seq) { return DDS_DataWriterSeq_finalize(&seq); }
