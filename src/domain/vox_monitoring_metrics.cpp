@@ -90,6 +90,17 @@ bool getFailed(const char *what)
     return false;
 }
 
+/* FALSE, logged in the name of the metric group getter `function`, when an argument is missing. */
+bool metricArgumentsGiven(const char *function, void **metric_group, const void *user_resource)
+{
+    if (metric_group == nullptr || user_resource == nullptr) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                    "%s", metric_group == nullptr ? "metric_group" : "user_resource");
+        return false;
+    }
+    return true;
+}
+
 template <typename T>
 DDS_Boolean hand(void **metric_group, T *record)
 {
@@ -301,9 +312,7 @@ DDS_Boolean VOX_Monitoring_getDomainParticipantMetricGroup(void **metric_group, 
 
 DDS_Boolean VOX_Monitoring_getPublisherMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
@@ -315,9 +324,7 @@ DDS_Boolean VOX_Monitoring_getPublisherMetricGroup(void **metric_group, void *us
 
 DDS_Boolean VOX_Monitoring_getSubscriberMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
@@ -329,9 +336,7 @@ DDS_Boolean VOX_Monitoring_getSubscriberMetricGroup(void **metric_group, void *u
 
 DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *entity = static_cast<DDS_Entity *>(user_resource);
@@ -360,9 +365,7 @@ DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_r
 
 DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *writer = static_cast<DDS_DataWriter *>(user_resource);
@@ -372,15 +375,20 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
         DDS_Entity_get_guid(DDS_DataWriter_as_entity(writer), &r.guid);
         return hand(metric_group, &r.guid);
     case 1:
-        return VOX_HAND_STATUS(r.livelinessLost, DDS_LivelinessLostStatus, DDS_DataWriter_get_liveliness_lost_status_ex, writer);
+        return VOX_HAND_STATUS(r.livelinessLost, DDS_LivelinessLostStatus,
+                               DDS_DataWriter_get_liveliness_lost_status_ex, writer);
     case 2:
-        return VOX_HAND_STATUS(r.deadlineMissed, DDS_OfferedDeadlineMissedStatus, DDS_DataWriter_get_offered_deadline_missed_status_ex, writer);
+        return VOX_HAND_STATUS(r.deadlineMissed, DDS_OfferedDeadlineMissedStatus,
+                               DDS_DataWriter_get_offered_deadline_missed_status_ex, writer);
     case 3:
-        return VOX_HAND_STATUS(r.incompatibleQos, DDS_OfferedIncompatibleQosStatus, DDS_DataWriter_get_offered_incompatible_qos_status_ex, writer);
+        return VOX_HAND_STATUS(r.incompatibleQos, DDS_OfferedIncompatibleQosStatus,
+                               DDS_DataWriter_get_offered_incompatible_qos_status_ex, writer);
     case 5:
-        return VOX_HAND_STATUS(r.matched, DDS_PublicationMatchedStatus, DDS_DataWriter_get_publication_matched_status_ex, writer);
+        return VOX_HAND_STATUS(r.matched, DDS_PublicationMatchedStatus,
+                               DDS_DataWriter_get_publication_matched_status_ex, writer);
     case 6:
-        return VOX_HAND_STATUS(r.readerActivity, DDS_ReliableReaderActivityChangedStatus, DDS_DataWriter_get_reliable_reader_activity_changed_status_ex, writer);
+        return VOX_HAND_STATUS(r.readerActivity, DDS_ReliableReaderActivityChangedStatus,
+                               DDS_DataWriter_get_reliable_reader_activity_changed_status_ex, writer);
     case 7:
     case 8: {
         DDS_Topic *topic = DDS_DataWriter_get_topic(writer);
@@ -397,9 +405,11 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
     case 11:
         return VOX_HAND_STATUS_QUIET(r.cache, DDS_DataWriterCacheStatus, writerCacheStatus, writer);
     case 14:
-        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataWriterProtocolStatus, DDS_DataWriter_get_datawriter_protocol_status_ex, writer);
+        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataWriterProtocolStatus,
+                                     DDS_DataWriter_get_datawriter_protocol_status_ex, writer);
     case 16:
-        return VOX_HAND_STATUS_QUIET(r.cacheChanged, DDS_ReliableWriterCacheChangedStatus, DDS_DataWriter_get_reliable_writer_cache_changed_status_ex, writer);
+        return VOX_HAND_STATUS_QUIET(r.cacheChanged, DDS_ReliableWriterCacheChangedStatus,
+                                     DDS_DataWriter_get_reliable_writer_cache_changed_status_ex, writer);
     default:
         return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
@@ -407,9 +417,7 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
 
 DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *reader = static_cast<DDS_DataReader *>(user_resource);
@@ -419,17 +427,22 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
         DDS_Entity_get_guid(DDS_DataReader_as_entity(reader), &r.guid);
         return hand(metric_group, &r.guid);
     case 1:
-        return VOX_HAND_STATUS(r.rejected, DDS_SampleRejectedStatus, DDS_DataReader_get_sample_rejected_status_ex, reader);
+        return VOX_HAND_STATUS(r.rejected, DDS_SampleRejectedStatus,
+                               DDS_DataReader_get_sample_rejected_status_ex, reader);
     case 2:
-        return VOX_HAND_STATUS(r.liveliness, DDS_LivelinessChangedStatus, DDS_DataReader_get_liveliness_changed_status_ex, reader);
+        return VOX_HAND_STATUS(r.liveliness, DDS_LivelinessChangedStatus,
+                               DDS_DataReader_get_liveliness_changed_status_ex, reader);
     case 3:
-        return VOX_HAND_STATUS(r.deadlineMissed, DDS_RequestedDeadlineMissedStatus, DDS_DataReader_get_requested_deadline_missed_status_ex, reader);
+        return VOX_HAND_STATUS(r.deadlineMissed, DDS_RequestedDeadlineMissedStatus,
+                               DDS_DataReader_get_requested_deadline_missed_status_ex, reader);
     case 4:
-        return VOX_HAND_STATUS(r.incompatibleQos, DDS_RequestedIncompatibleQosStatus, DDS_DataReader_get_requested_incompatible_qos_status_ex, reader);
+        return VOX_HAND_STATUS(r.incompatibleQos, DDS_RequestedIncompatibleQosStatus,
+                               DDS_DataReader_get_requested_incompatible_qos_status_ex, reader);
     case 5:
         return VOX_HAND_STATUS(r.lost, DDS_SampleLostStatus, DDS_DataReader_get_sample_lost_status_ex, reader);
     case 7:
-        return VOX_HAND_STATUS(r.matched, DDS_SubscriptionMatchedStatus, DDS_DataReader_get_subscription_matched_status_ex, reader);
+        return VOX_HAND_STATUS(r.matched, DDS_SubscriptionMatchedStatus,
+                               DDS_DataReader_get_subscription_matched_status_ex, reader);
     case 8:
     case 9: {
         DDS_TopicDescription *description = DDS_DataReader_get_topicdescription(reader);
@@ -445,7 +458,8 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
     case 12:
         return VOX_HAND_STATUS_QUIET(r.cache, DDS_DataReaderCacheStatus, readerCacheStatus, reader);
     case 15:
-        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataReaderProtocolStatus, DDS_DataReader_get_datareader_protocol_status_ex, reader);
+        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataReaderProtocolStatus,
+                                     DDS_DataReader_get_datareader_protocol_status_ex, reader);
     default:
         return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
