@@ -288,6 +288,181 @@ void giveMutexes(DDS_UnsignedLong kind, DDS_UnsignedLong count, const char *form
     }
 }
 
+/* What the walk of a group entity and its endpoints differs in between a Publisher with its
+ * DataWriters and a Subscriber with its DataReaders. */
+struct PublisherWalk {
+    using Group = DDS_Publisher;
+    using GroupQos = DDS_PublisherQos;
+    using Endpoint = DDS_DataWriter;
+    using EndpointQos = DDS_DataWriterQos;
+    using EndpointSeq = DDS_DataWriterSeq;
+    static constexpr const char *function = "VOX_Monitoring_collectPublisherEntities";
+    static constexpr const char *groupQosText = "Publisher QoS";
+    static constexpr const char *endpointQosText = "DataWriter QoS";
+    static constexpr const char *groupShort = "Pu";
+    static constexpr const char *endpointShort = "DW";
+    static constexpr const char *listFormat = "List of DataWriters of the %s %s\n";
+    static constexpr const char *listText = "DataWriter list";
+    static constexpr DDS_UnsignedLong groupClass = VOX_MONITORING_RESOURCE_CLASS_PUBLISHER;
+    static constexpr DDS_UnsignedLong endpointClass = VOX_MONITORING_RESOURCE_CLASS_DATA_WRITER;
+    static constexpr VOX_MonitoringResourceForwarder groupForwarder = {&VOX_Monitoring_getPublisherMetricGroup,
+                                                                       nullptr};
+    static constexpr VOX_MonitoringResourceForwarder endpointForwarder = {
+            &VOX_Monitoring_getDataWriterMetricGroup, &VOX_Monitoring_returnDataWriterMetricGroup};
+    static DDS_Entity *asEntity(Group *group) { return DDS_Publisher_as_entity(group); }
+    static DDS_Entity *asEntity(Endpoint *endpoint) { return DDS_DataWriter_as_entity(endpoint); }
+    static void initialize(GroupQos &qos) { initializeQos(qos, &DDS_PublisherQos_initialize); }
+    static void initialize(EndpointQos &qos) { initializeQos(qos, &DDS_DataWriterQos_initialize); }
+    static DDS_ReturnCode_t finalize(GroupQos &qos) { return DDS_PublisherQos_finalize(&qos); }
+    static DDS_ReturnCode_t finalize(EndpointQos &qos) { return DDS_DataWriterQos_finalize(&qos); }
+    static DDS_ReturnCode_t getQos(Group *group, GroupQos &qos) { return DDS_Publisher_get_qos(group, &qos); }
+    static DDS_ReturnCode_t getQos(Endpoint *endpoint, EndpointQos &qos)
+    {
+        return DDS_DataWriter_get_qos(endpoint, &qos);
+    }
+    static const DDS_EntityNameQosPolicy &name(const GroupQos &qos) { return qos.publisher_name; }
+    static const DDS_EntityNameQosPolicy &name(const EndpointQos &qos) { return qos.publication_name; }
+    static DDS_ReturnCode_t list(Group *group, EndpointSeq &seq)
+    {
+        return DDS_Publisher_get_all_datawriters(group, &seq);
+    }
+    static DDS_Long length(EndpointSeq &seq) { return DDS_DataWriterSeq_get_length(&seq); }
+    static Endpoint *at(EndpointSeq &seq, DDS_Long i) { return DDS_DataWriterSeq_get(&seq, i); }
+    static bool finalize(EndpointSeq &seq) { return DDS_DataWriterSeq_finalize(&seq); }
+};
+
+struct SubscriberWalk {
+    using Group = DDS_Subscriber;
+    using GroupQos = DDS_SubscriberQos;
+    using Endpoint = DDS_DataReader;
+    using EndpointQos = DDS_DataReaderQos;
+    using EndpointSeq = DDS_DataReaderSeq;
+    static constexpr const char *function = "VOX_Monitoring_collectSubscriberEntities";
+    static constexpr const char *groupQosText = "Subscriber QoS";
+    static constexpr const char *endpointQosText = "DataReader QoS";
+    static constexpr const char *groupShort = "Su";
+    static constexpr const char *endpointShort = "DR";
+    static constexpr const char *listFormat = "List of DataReader of %s %s\n";
+    static constexpr const char *listText = "DataReader list";
+    static constexpr DDS_UnsignedLong groupClass = VOX_MONITORING_RESOURCE_CLASS_SUBSCRIBER;
+    static constexpr DDS_UnsignedLong endpointClass = VOX_MONITORING_RESOURCE_CLASS_DATA_READER;
+    static constexpr VOX_MonitoringResourceForwarder groupForwarder = {&VOX_Monitoring_getSubscriberMetricGroup,
+                                                                       nullptr};
+    static constexpr VOX_MonitoringResourceForwarder endpointForwarder = {
+            &VOX_Monitoring_getDataReaderMetricGroup, &VOX_Monitoring_returnDataReaderMetricGroup};
+    static DDS_Entity *asEntity(Group *group) { return DDS_Subscriber_as_entity(group); }
+    static DDS_Entity *asEntity(Endpoint *endpoint) { return DDS_DataReader_as_entity(endpoint); }
+    static void initialize(GroupQos &qos) { initializeQos(qos, &DDS_SubscriberQos_initialize); }
+    static void initialize(EndpointQos &qos) { initializeQos(qos, &DDS_DataReaderQos_initialize); }
+    static DDS_ReturnCode_t finalize(GroupQos &qos) { return DDS_SubscriberQos_finalize(&qos); }
+    static DDS_ReturnCode_t finalize(EndpointQos &qos) { return DDS_DataReaderQos_finalize(&qos); }
+    static DDS_ReturnCode_t getQos(Group *group, GroupQos &qos) { return DDS_Subscriber_get_qos(group, &qos); }
+    static DDS_ReturnCode_t getQos(Endpoint *endpoint, EndpointQos &qos)
+    {
+        return DDS_DataReader_get_qos(endpoint, &qos);
+    }
+    static const DDS_EntityNameQosPolicy &name(const GroupQos &qos) { return qos.subscriber_name; }
+    static const DDS_EntityNameQosPolicy &name(const EndpointQos &qos) { return qos.subscription_name; }
+    static DDS_ReturnCode_t list(Group *group, EndpointSeq &seq)
+    {
+        return DDS_Subscriber_get_all_datareaders(group, &seq);
+    }
+    static DDS_Long length(EndpointSeq &seq) { return DDS_DataReaderSeq_get_length(&seq); }
+    static Endpoint *at(EndpointSeq &seq, DDS_Long i) { return DDS_DataReaderSeq_get(&seq, i); }
+    static bool finalize(EndpointSeq &seq) { return DDS_DataReaderSeq_finalize(&seq); }
+};
+
+/* Asserts a group entity's resource under `parent` and then each enabled endpoint's under it. Logs
+ * name the exported function the walk serves. */
+template <typename W>
+DDS_Boolean collectGroupEntities(const VOX_MonitoringResourceHandle *parent, typename W::Group *group,
+                                 DDS_Boolean already_locked)
+{
+#define WALK_LOG_ERROR(TEMPLATE, FORMAT, ...) \
+    DDSLog_exceptionTemplateFor(W::function, DDS_SUBMODULE_MASK_MONITORING, TEMPLATE, FORMAT, ##__VA_ARGS__)
+    DDS_Entity *entity = group != nullptr ? W::asEntity(group) : nullptr;
+    if (VOX_Monitoring_get_classI() == nullptr || entity == nullptr || !DDS_Entity_canBeMonitored(entity) ||
+        parent == nullptr || !isCurrent(*parent) || !DDS_Entity_is_enabled(entity)) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    int taken = 0;
+    if (!already_locked && !lockMonitoring(true, &taken)) {
+        if (taken == VOX_MONITORING_LOCK_DISABLED) {
+            return DDS_BOOLEAN_TRUE;
+        }
+        WALK_LOG_ERROR(VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "Zuvoruziri Zuvevud 2.0");
+        return DDS_BOOLEAN_FALSE;
+    }
+    bool result = false;
+    typename W::GroupQos qos;
+    W::initialize(qos);
+    typename W::EndpointQos endpointQos;
+    W::initialize(endpointQos);
+    typename W::EndpointSeq endpoints = DDS_SEQUENCE_INITIALIZER;
+    DDS_GUID_t guid;
+    DDS_Entity_get_guid(entity, &guid);
+    do {
+        if (W::getQos(group, qos) != DDS_RETCODE_OK) {
+            WALK_LOG_ERROR(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", W::groupQosText);
+            break;
+        }
+        const char *name = entityName(W::name(qos));
+        const VOX_MonitoringResourceHandle handle = VOX_Monitoring_assert_resource(
+                &guid, W::groupClass, name, entity, parent, &W::groupForwarder, DDS_BOOLEAN_TRUE);
+        if (isNil(handle)) {
+            WALK_LOG_ERROR(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", W::groupShort,
+                           guidText(&guid, name).text);
+            break;
+        }
+        storeHandle(entity, handle);
+        if (W::list(group, endpoints) != DDS_RETCODE_OK) {
+            WALK_LOG_ERROR(VOX_LOG_FAILED_TO_GET_TEMPLATE, W::listFormat, W::groupShort, guidText(&guid, name).text);
+            break;
+        }
+        for (DDS_Long i = 0; i < W::length(endpoints); ++i) {
+            typename W::Endpoint *endpoint = W::at(endpoints, i);
+            DDS_Entity *endpointEntity = W::asEntity(endpoint);
+            if (!DDS_Entity_canBeMonitored(endpointEntity) || !DDS_Entity_is_enabled(endpointEntity)) {
+                continue;
+            }
+            if (W::getQos(endpoint, endpointQos) != DDS_RETCODE_OK) {
+                WALK_LOG_ERROR(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", W::endpointQosText);
+                continue;
+            }
+            DDS_GUID_t endpointGuid;
+            DDS_Entity_get_guid(endpointEntity, &endpointGuid);
+            const char *endpointName = entityName(W::name(endpointQos));
+            const VOX_MonitoringResourceHandle endpointHandle =
+                    VOX_Monitoring_assert_resource(&endpointGuid, W::endpointClass, endpointName, endpoint, &handle,
+                                                   &W::endpointForwarder, DDS_BOOLEAN_TRUE);
+            if (isNil(endpointHandle)) {
+                WALK_LOG_ERROR(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", W::endpointShort,
+                               guidText(&endpointGuid, endpointName).text);
+            } else {
+                storeHandle(endpointEntity, endpointHandle);
+            }
+        }
+        result = true;
+    } while (false);
+    if (!already_locked && !unlockMonitoring("Zuvoruziri Zuvevud 2.0")) {
+        result = false;
+    }
+    if (W::finalize(qos) != DDS_RETCODE_OK) {
+        WALK_LOG_ERROR(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", W::groupQosText);
+        result = false;
+    }
+    if (W::finalize(endpointQos) != DDS_RETCODE_OK) {
+        WALK_LOG_ERROR(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", W::endpointQosText);
+        result = false;
+    }
+    if (!W::finalize(endpoints)) {
+        WALK_LOG_ERROR(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", W::listText);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+#undef WALK_LOG_ERROR
+}
+
 }  // namespace
 
 extern "C" {
@@ -763,179 +938,13 @@ DDS_Boolean DDS_Entity_assertMonitoringDdsResource(DDS_Entity *self, DDS_Unsigne
 DDS_Boolean VOX_Monitoring_collectPublisherEntities(const struct VOX_MonitoringResourceHandle *parent,
                                                    DDS_Publisher *publisher, DDS_Boolean already_locked)
 {
-    DDS_Entity *entity = publisher != nullptr ? DDS_Publisher_as_entity(publisher) : nullptr;
-    if (VOX_Monitoring_get_classI() == nullptr || entity == nullptr || !DDS_Entity_canBeMonitored(entity) ||
-        parent == nullptr || !isCurrent(*parent) || !DDS_Entity_is_enabled(entity)) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    int taken = 0;
-    if (!already_locked && !lockMonitoring(true, &taken)) {
-        if (taken == VOX_MONITORING_LOCK_DISABLED) {
-            return DDS_BOOLEAN_TRUE;
-        }
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "Zuvoruziri Zuvevud 2.0");
-        return DDS_BOOLEAN_FALSE;
-    }
-    bool result = false;
-    DDS_PublisherQos qos;
-    initializeQos(qos, &DDS_PublisherQos_initialize);
-    DDS_DataWriterQos writerQos;
-    initializeQos(writerQos, &DDS_DataWriterQos_initialize);
-    DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
-    DDS_GUID_t guid;
-    DDS_Entity_get_guid(entity, &guid);
-    do {
-        if (DDS_Publisher_get_qos(publisher, &qos) != DDS_RETCODE_OK) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Publisher QoS");
-            break;
-        }
-        const char *name = entityName(qos.publisher_name);
-        const VOX_MonitoringResourceForwarder forwarder = {&VOX_Monitoring_getPublisherMetricGroup, nullptr};
-        const VOX_MonitoringResourceHandle handle = VOX_Monitoring_assert_resource(
-                &guid, VOX_MONITORING_RESOURCE_CLASS_PUBLISHER, name, entity, parent, &forwarder, DDS_BOOLEAN_TRUE);
-        if (isNil(handle)) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", "Pu",
-                                    guidText(&guid, name).text);
-            break;
-        }
-        storeHandle(entity, handle);
-        if (DDS_Publisher_get_all_datawriters(publisher, &writers) != DDS_RETCODE_OK) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "List of DataWriters of the %s %s\n", "Pu",
-                                    guidText(&guid, name).text);
-            break;
-        }
-        for (DDS_Long i = 0; i < DDS_DataWriterSeq_get_length(&writers); ++i) {
-            DDS_DataWriter *writer = DDS_DataWriterSeq_get(&writers, i);
-            DDS_Entity *writerEntity = DDS_DataWriter_as_entity(writer);
-            if (!DDS_Entity_canBeMonitored(writerEntity) || !DDS_Entity_is_enabled(writerEntity)) {
-                continue;
-            }
-            if (DDS_DataWriter_get_qos(writer, &writerQos) != DDS_RETCODE_OK) {
-                VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataWriter QoS");
-                continue;
-            }
-            DDS_GUID_t writerGuid;
-            DDS_Entity_get_guid(writerEntity, &writerGuid);
-            const char *writerName = entityName(writerQos.publication_name);
-            const VOX_MonitoringResourceForwarder writerForwarder = {&VOX_Monitoring_getDataWriterMetricGroup,
-                                                                     &VOX_Monitoring_returnDataWriterMetricGroup};
-            const VOX_MonitoringResourceHandle writerHandle =
-                    VOX_Monitoring_assert_resource(&writerGuid, VOX_MONITORING_RESOURCE_CLASS_DATA_WRITER, writerName,
-                                                   writer, &handle, &writerForwarder, DDS_BOOLEAN_TRUE);
-            if (isNil(writerHandle)) {
-                VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", "DW",
-                                        guidText(&writerGuid, writerName).text);
-            } else {
-                storeHandle(writerEntity, writerHandle);
-            }
-        }
-        result = true;
-    } while (false);
-    if (!already_locked && !unlockMonitoring("Zuvoruziri Zuvevud 2.0")) {
-        result = false;
-    }
-    if (DDS_PublisherQos_finalize(&qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "Publisher QoS");
-        result = false;
-    }
-    if (DDS_DataWriterQos_finalize(&writerQos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "DataWriter QoS");
-        result = false;
-    }
-    if (!DDS_DataWriterSeq_finalize(&writers)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "DataWriter list");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return collectGroupEntities<PublisherWalk>(parent, publisher, already_locked);
 }
 
 DDS_Boolean VOX_Monitoring_collectSubscriberEntities(const struct VOX_MonitoringResourceHandle *parent,
                                                     DDS_Subscriber *subscriber, DDS_Boolean already_locked)
 {
-    DDS_Entity *entity = subscriber != nullptr ? DDS_Subscriber_as_entity(subscriber) : nullptr;
-    if (VOX_Monitoring_get_classI() == nullptr || entity == nullptr || !DDS_Entity_canBeMonitored(entity) ||
-        parent == nullptr || !isCurrent(*parent) || !DDS_Entity_is_enabled(entity)) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    int taken = 0;
-    if (!already_locked && !lockMonitoring(true, &taken)) {
-        if (taken == VOX_MONITORING_LOCK_DISABLED) {
-            return DDS_BOOLEAN_TRUE;
-        }
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "Zuvoruziri Zuvevud 2.0");
-        return DDS_BOOLEAN_FALSE;
-    }
-    bool result = false;
-    DDS_SubscriberQos qos;
-    initializeQos(qos, &DDS_SubscriberQos_initialize);
-    DDS_DataReaderQos readerQos;
-    initializeQos(readerQos, &DDS_DataReaderQos_initialize);
-    DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
-    DDS_GUID_t guid;
-    DDS_Entity_get_guid(entity, &guid);
-    do {
-        if (DDS_Subscriber_get_qos(subscriber, &qos) != DDS_RETCODE_OK) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Subscriber QoS");
-            break;
-        }
-        const char *name = entityName(qos.subscriber_name);
-        const VOX_MonitoringResourceForwarder forwarder = {&VOX_Monitoring_getSubscriberMetricGroup, nullptr};
-        const VOX_MonitoringResourceHandle handle = VOX_Monitoring_assert_resource(
-                &guid, VOX_MONITORING_RESOURCE_CLASS_SUBSCRIBER, name, entity, parent, &forwarder, DDS_BOOLEAN_TRUE);
-        if (isNil(handle)) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", "Su",
-                                    guidText(&guid, name).text);
-            break;
-        }
-        storeHandle(entity, handle);
-        if (DDS_Subscriber_get_all_datareaders(subscriber, &readers) != DDS_RETCODE_OK) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "List of DataReader of %s %s\n", "Su",
-                                    guidText(&guid, name).text);
-            break;
-        }
-        for (DDS_Long i = 0; i < DDS_DataReaderSeq_get_length(&readers); ++i) {
-            DDS_DataReader *reader = DDS_DataReaderSeq_get(&readers, i);
-            DDS_Entity *readerEntity = DDS_DataReader_as_entity(reader);
-            if (!DDS_Entity_canBeMonitored(readerEntity) || !DDS_Entity_is_enabled(readerEntity)) {
-                continue;
-            }
-            if (DDS_DataReader_get_qos(reader, &readerQos) != DDS_RETCODE_OK) {
-                VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataReader QoS");
-                continue;
-            }
-            DDS_GUID_t readerGuid;
-            DDS_Entity_get_guid(readerEntity, &readerGuid);
-            const char *readerName = entityName(readerQos.subscription_name);
-            const VOX_MonitoringResourceForwarder readerForwarder = {&VOX_Monitoring_getDataReaderMetricGroup,
-                                                                     &VOX_Monitoring_returnDataReaderMetricGroup};
-            const VOX_MonitoringResourceHandle readerHandle =
-                    VOX_Monitoring_assert_resource(&readerGuid, VOX_MONITORING_RESOURCE_CLASS_DATA_READER, readerName,
-                                                   reader, &handle, &readerForwarder, DDS_BOOLEAN_TRUE);
-            if (isNil(readerHandle)) {
-                VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "Monitoring %s resource %s\n", "DR",
-                                        guidText(&readerGuid, readerName).text);
-            } else {
-                storeHandle(readerEntity, readerHandle);
-            }
-        }
-        result = true;
-    } while (false);
-    if (!already_locked && !unlockMonitoring("Zuvoruziri Zuvevud 2.0")) {
-        result = false;
-    }
-    if (DDS_SubscriberQos_finalize(&qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "Subscriber QoS");
-        result = false;
-    }
-    if (DDS_DataReaderQos_finalize(&readerQos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "DataReader QoS");
-        result = false;
-    }
-    if (!DDS_DataReaderSeq_finalize(&readers)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", "DataReader list");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return collectGroupEntities<SubscriberWalk>(parent, subscriber, already_locked);
 }
 
 DDS_Boolean VOX_Monitoring_collectParticipantEntities(DDS_DomainParticipant *participant, DDS_Boolean already_locked)

@@ -90,6 +90,17 @@ bool getFailed(const char *what)
     return false;
 }
 
+/* FALSE, logged in the name of the metric group getter `function`, when an argument is missing. */
+bool metricArgumentsGiven(const char *function, void **metric_group, const void *user_resource)
+{
+    if (metric_group == nullptr || user_resource == nullptr) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                    "%s", metric_group == nullptr ? "metric_group" : "user_resource");
+        return false;
+    }
+    return true;
+}
+
 template <typename T>
 DDS_Boolean hand(void **metric_group, T *record)
 {
@@ -126,6 +137,22 @@ bool topicName(NameRecord &record, DDS_TopicDescription *description, bool type)
 
 #define VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY) \
     readStatus(&(RECORD), &TYPE##_initialize, &TYPE##_finalize, &(GET), ENTITY)
+
+/* Hands over a status record just read; one that could not be read is logged by its type's name. */
+template <typename T>
+DDS_Boolean handStatus(void **metric_group, bool read, T *record, const char *typeName)
+{
+    if (!read) {
+        return getFailed(typeName) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    return hand(metric_group, record);
+}
+
+#define VOX_HAND_STATUS(RECORD, TYPE, GET, ENTITY) \
+    handStatus(metric_group, VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY), &(RECORD), #TYPE)
+/* The same for the statuses whose failed read logs nothing here. */
+#define VOX_HAND_STATUS_QUIET(RECORD, TYPE, GET, ENTITY) \
+    (VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY) ? hand(metric_group, &(RECORD)) : DDS_BOOLEAN_FALSE)
 
 /* The status records' release after use. */
 template <typename Status>
@@ -285,9 +312,7 @@ DDS_Boolean VOX_Monitoring_getDomainParticipantMetricGroup(void **metric_group, 
 
 DDS_Boolean VOX_Monitoring_getPublisherMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
@@ -299,9 +324,7 @@ DDS_Boolean VOX_Monitoring_getPublisherMetricGroup(void **metric_group, void *us
 
 DDS_Boolean VOX_Monitoring_getSubscriberMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
@@ -313,9 +336,7 @@ DDS_Boolean VOX_Monitoring_getSubscriberMetricGroup(void **metric_group, void *u
 
 DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *entity = static_cast<DDS_Entity *>(user_resource);
@@ -344,9 +365,7 @@ DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_r
 
 DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *writer = static_cast<DDS_DataWriter *>(user_resource);
@@ -356,35 +375,20 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
         DDS_Entity_get_guid(DDS_DataWriter_as_entity(writer), &r.guid);
         return hand(metric_group, &r.guid);
     case 1:
-        if (!VOX_READ_STATUS(r.livelinessLost, DDS_LivelinessLostStatus, DDS_DataWriter_get_liveliness_lost_status_ex,
-                             writer)) {
-            return getFailed("DDS_LivelinessLostStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.livelinessLost);
+        return VOX_HAND_STATUS(r.livelinessLost, DDS_LivelinessLostStatus,
+                               DDS_DataWriter_get_liveliness_lost_status_ex, writer);
     case 2:
-        if (!VOX_READ_STATUS(r.deadlineMissed, DDS_OfferedDeadlineMissedStatus,
-                             DDS_DataWriter_get_offered_deadline_missed_status_ex, writer)) {
-            return getFailed("DDS_OfferedDeadlineMissedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.deadlineMissed);
+        return VOX_HAND_STATUS(r.deadlineMissed, DDS_OfferedDeadlineMissedStatus,
+                               DDS_DataWriter_get_offered_deadline_missed_status_ex, writer);
     case 3:
-        if (!VOX_READ_STATUS(r.incompatibleQos, DDS_OfferedIncompatibleQosStatus,
-                             DDS_DataWriter_get_offered_incompatible_qos_status_ex, writer)) {
-            return getFailed("DDS_OfferedIncompatibleQosStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.incompatibleQos);
+        return VOX_HAND_STATUS(r.incompatibleQos, DDS_OfferedIncompatibleQosStatus,
+                               DDS_DataWriter_get_offered_incompatible_qos_status_ex, writer);
     case 5:
-        if (!VOX_READ_STATUS(r.matched, DDS_PublicationMatchedStatus, DDS_DataWriter_get_publication_matched_status_ex,
-                             writer)) {
-            return getFailed("DDS_PublicationMatchedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.matched);
+        return VOX_HAND_STATUS(r.matched, DDS_PublicationMatchedStatus,
+                               DDS_DataWriter_get_publication_matched_status_ex, writer);
     case 6:
-        if (!VOX_READ_STATUS(r.readerActivity, DDS_ReliableReaderActivityChangedStatus,
-                             DDS_DataWriter_get_reliable_reader_activity_changed_status_ex, writer)) {
-            return getFailed("DDS_ReliableReaderActivityChangedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.readerActivity);
+        return VOX_HAND_STATUS(r.readerActivity, DDS_ReliableReaderActivityChangedStatus,
+                               DDS_DataWriter_get_reliable_reader_activity_changed_status_ex, writer);
     case 7:
     case 8: {
         DDS_Topic *topic = DDS_DataWriter_get_topic(writer);
@@ -399,22 +403,13 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
         return DDS_BOOLEAN_TRUE;
     }
     case 11:
-        if (!VOX_READ_STATUS(r.cache, DDS_DataWriterCacheStatus, writerCacheStatus, writer)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.cache);
+        return VOX_HAND_STATUS_QUIET(r.cache, DDS_DataWriterCacheStatus, writerCacheStatus, writer);
     case 14:
-        if (!VOX_READ_STATUS(r.protocol, DDS_DataWriterProtocolStatus,
-                             DDS_DataWriter_get_datawriter_protocol_status_ex, writer)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.protocol);
+        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataWriterProtocolStatus,
+                                     DDS_DataWriter_get_datawriter_protocol_status_ex, writer);
     case 16:
-        if (!VOX_READ_STATUS(r.cacheChanged, DDS_ReliableWriterCacheChangedStatus,
-                             DDS_DataWriter_get_reliable_writer_cache_changed_status_ex, writer)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.cacheChanged);
+        return VOX_HAND_STATUS_QUIET(r.cacheChanged, DDS_ReliableWriterCacheChangedStatus,
+                                     DDS_DataWriter_get_reliable_writer_cache_changed_status_ex, writer);
     default:
         return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
@@ -422,9 +417,7 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
 
 DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *user_resource, DDS_UnsignedLong index)
 {
-    if (metric_group == nullptr || user_resource == nullptr) {
-        VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
-                                metric_group == nullptr ? "metric_group" : "user_resource");
+    if (!metricArgumentsGiven(__func__, metric_group, user_resource)) {
         return DDS_BOOLEAN_FALSE;
     }
     auto *reader = static_cast<DDS_DataReader *>(user_resource);
@@ -434,40 +427,22 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
         DDS_Entity_get_guid(DDS_DataReader_as_entity(reader), &r.guid);
         return hand(metric_group, &r.guid);
     case 1:
-        if (!VOX_READ_STATUS(r.rejected, DDS_SampleRejectedStatus, DDS_DataReader_get_sample_rejected_status_ex,
-                             reader)) {
-            return getFailed("DDS_SampleRejectedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.rejected);
+        return VOX_HAND_STATUS(r.rejected, DDS_SampleRejectedStatus,
+                               DDS_DataReader_get_sample_rejected_status_ex, reader);
     case 2:
-        if (!VOX_READ_STATUS(r.liveliness, DDS_LivelinessChangedStatus,
-                             DDS_DataReader_get_liveliness_changed_status_ex, reader)) {
-            return getFailed("DDS_LivelinessChangedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.liveliness);
+        return VOX_HAND_STATUS(r.liveliness, DDS_LivelinessChangedStatus,
+                               DDS_DataReader_get_liveliness_changed_status_ex, reader);
     case 3:
-        if (!VOX_READ_STATUS(r.deadlineMissed, DDS_RequestedDeadlineMissedStatus,
-                             DDS_DataReader_get_requested_deadline_missed_status_ex, reader)) {
-            return getFailed("DDS_RequestedDeadlineMissedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.deadlineMissed);
+        return VOX_HAND_STATUS(r.deadlineMissed, DDS_RequestedDeadlineMissedStatus,
+                               DDS_DataReader_get_requested_deadline_missed_status_ex, reader);
     case 4:
-        if (!VOX_READ_STATUS(r.incompatibleQos, DDS_RequestedIncompatibleQosStatus,
-                             DDS_DataReader_get_requested_incompatible_qos_status_ex, reader)) {
-            return getFailed("DDS_RequestedIncompatibleQosStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.incompatibleQos);
+        return VOX_HAND_STATUS(r.incompatibleQos, DDS_RequestedIncompatibleQosStatus,
+                               DDS_DataReader_get_requested_incompatible_qos_status_ex, reader);
     case 5:
-        if (!VOX_READ_STATUS(r.lost, DDS_SampleLostStatus, DDS_DataReader_get_sample_lost_status_ex, reader)) {
-            return getFailed("DDS_SampleLostStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.lost);
+        return VOX_HAND_STATUS(r.lost, DDS_SampleLostStatus, DDS_DataReader_get_sample_lost_status_ex, reader);
     case 7:
-        if (!VOX_READ_STATUS(r.matched, DDS_SubscriptionMatchedStatus,
-                             DDS_DataReader_get_subscription_matched_status_ex, reader)) {
-            return getFailed("DDS_SubscriptionMatchedStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.matched);
+        return VOX_HAND_STATUS(r.matched, DDS_SubscriptionMatchedStatus,
+                               DDS_DataReader_get_subscription_matched_status_ex, reader);
     case 8:
     case 9: {
         DDS_TopicDescription *description = DDS_DataReader_get_topicdescription(reader);
@@ -481,16 +456,10 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
         return hand(metric_group, &record);
     }
     case 12:
-        if (!VOX_READ_STATUS(r.cache, DDS_DataReaderCacheStatus, readerCacheStatus, reader)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.cache);
+        return VOX_HAND_STATUS_QUIET(r.cache, DDS_DataReaderCacheStatus, readerCacheStatus, reader);
     case 15:
-        if (!VOX_READ_STATUS(r.protocol, DDS_DataReaderProtocolStatus,
-                             DDS_DataReader_get_datareader_protocol_status_ex, reader)) {
-            return DDS_BOOLEAN_FALSE;
-        }
-        return hand(metric_group, &r.protocol);
+        return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataReaderProtocolStatus,
+                                     DDS_DataReader_get_datareader_protocol_status_ex, reader);
     default:
         return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }

@@ -178,6 +178,57 @@ bool copyThread(DDS_ThreadSettings_t &to, const DDS_ThreadSettings_t &from)
     return true;
 }
 
+/* Sets a record with thread settings of its own to its default value. */
+template <typename Record>
+void initializeThreadRecord(const char *function, Record *self, const Record &initial)
+{
+    if (self == nullptr) {
+        badParameter(function, "self");
+        return;
+    }
+    std::memcpy(static_cast<void *>(self), &initial, sizeof(*self));
+    DDS_ThreadSettings_t_initialize(&self->thread_setting);
+}
+
+/* Copies a record with a writer QoS: its thread settings, then its plain members (copyMembers),
+ * then its writer QoS. */
+template <typename Record, typename CopyMembers>
+Record *copyWriterRecord(const char *function, Record *self, const Record *from, DDS_Boolean shallow,
+                         CopyMembers copyMembers)
+{
+    if (self == nullptr || from == nullptr) {
+        badParameter(function, self == nullptr ? "self" : "from");
+        return nullptr;
+    }
+    if (!copyThread(self->thread_setting, from->thread_setting)) {
+        return nullptr;
+    }
+    copyMembers(*self, *from);
+    if (!copyQos(self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
+        copyFailed("writer_qos");
+        return nullptr;
+    }
+    return self;
+}
+
+/* The publication settings the event and logging records share. */
+template <typename Record>
+void copyPublication(Record &to, const Record &from)
+{
+    to.publication_period = from.publication_period;
+    to.concurrency_level = from.concurrency_level;
+    to.initial_memory_size = from.initial_memory_size;
+    to.gc_threshold = from.gc_threshold;
+}
+
+template <typename Record>
+bool publicationEquals(const Record &left, const Record &right)
+{
+    return durationEquals(left.publication_period, right.publication_period) &&
+           left.concurrency_level == right.concurrency_level &&
+           left.initial_memory_size == right.initial_memory_size && left.gc_threshold == right.gc_threshold;
+}
+
 /* The members every sub-record with a writer QoS shares: its thread settings and its writer QoS. */
 template <typename Record>
 void finalizeWriterRecord(Record *self, bool shallow)
@@ -268,12 +319,7 @@ void VOX_MonitoringLoggingVerbositySetting_t_get_from_logger(struct VOX_Monitori
 
 void VOX_MonitoringCommandDispatcherProperty_t_initialize(struct VOX_MonitoringCommandDispatcherProperty_t *self)
 {
-    if (self == nullptr) {
-        badParameter(__func__, "self");
-        return;
-    }
-    std::memcpy(static_cast<void *>(self), &VOX_MonitoringProperty_t_DEFAULT.command_dispatcher, sizeof(*self));
-    DDS_ThreadSettings_t_initialize(&self->thread_setting);
+    initializeThreadRecord(__func__, self, VOX_MonitoringProperty_t_DEFAULT.command_dispatcher);
 }
 
 struct VOX_MonitoringCommandDispatcherProperty_t *VOX_MonitoringCommandDispatcherProperty_t_copy(
@@ -324,31 +370,17 @@ DDS_Boolean VOX_MonitoringCommandDispatcherProperty_t_equals(
 
 void VOX_MonitoringPeriodicProperty_t_initialize(struct VOX_MonitoringPeriodicProperty_t *self)
 {
-    if (self == nullptr) {
-        badParameter(__func__, "self");
-        return;
-    }
-    std::memcpy(static_cast<void *>(self), &VOX_MonitoringProperty_t_DEFAULT.periodic, sizeof(*self));
-    DDS_ThreadSettings_t_initialize(&self->thread_setting);
+    initializeThreadRecord(__func__, self, VOX_MonitoringProperty_t_DEFAULT.periodic);
 }
 
 struct VOX_MonitoringPeriodicProperty_t *VOX_MonitoringPeriodicProperty_t_copy_ex(
         struct VOX_MonitoringPeriodicProperty_t *self, const struct VOX_MonitoringPeriodicProperty_t *from,
         DDS_Boolean shallow)
 {
-    if (self == nullptr || from == nullptr) {
-        badParameter(__func__, self == nullptr ? "self" : "from");
-        return nullptr;
-    }
-    if (!copyThread(self->thread_setting, from->thread_setting)) {
-        return nullptr;
-    }
-    self->polling_period = from->polling_period;
-    if (!copyQos(self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
-        copyFailed("writer_qos");
-        return nullptr;
-    }
-    return self;
+    return copyWriterRecord(__func__, self, from, shallow,
+                            [](VOX_MonitoringPeriodicProperty_t &to, const VOX_MonitoringPeriodicProperty_t &source) {
+                                to.polling_period = source.polling_period;
+                            });
 }
 
 struct VOX_MonitoringPeriodicProperty_t *VOX_MonitoringPeriodicProperty_t_copy(
@@ -389,36 +421,19 @@ DDS_Boolean VOX_MonitoringPeriodicProperty_t_equals(const struct VOX_MonitoringP
 
 void VOX_MonitoringEventProperty_t_initialize(struct VOX_MonitoringEventProperty_t *self)
 {
-    if (self == nullptr) {
-        badParameter(__func__, "self");
-        return;
-    }
-    std::memcpy(static_cast<void *>(self), &VOX_MonitoringProperty_t_DEFAULT.event, sizeof(*self));
-    DDS_ThreadSettings_t_initialize(&self->thread_setting);
+    initializeThreadRecord(__func__, self, VOX_MonitoringProperty_t_DEFAULT.event);
 }
 
 struct VOX_MonitoringEventProperty_t *VOX_MonitoringEventProperty_t_copy_ex(
         struct VOX_MonitoringEventProperty_t *self, const struct VOX_MonitoringEventProperty_t *from,
         DDS_Boolean shallow)
 {
-    if (self == nullptr || from == nullptr) {
-        badParameter(__func__, self == nullptr ? "self" : "from");
-        return nullptr;
-    }
-    if (!copyThread(self->thread_setting, from->thread_setting)) {
-        return nullptr;
-    }
-    self->publication_period = from->publication_period;
-    self->concurrency_level = from->concurrency_level;
-    self->initial_memory_size = from->initial_memory_size;
-    self->gc_threshold = from->gc_threshold;
-    self->library_setting_1 = from->library_setting_1;
-    self->library_setting_2 = from->library_setting_2;
-    if (!copyQos(self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
-        copyFailed("writer_qos");
-        return nullptr;
-    }
-    return self;
+    return copyWriterRecord(__func__, self, from, shallow,
+                            [](VOX_MonitoringEventProperty_t &to, const VOX_MonitoringEventProperty_t &source) {
+                                copyPublication(to, source);
+                                to.library_setting_1 = source.library_setting_1;
+                                to.library_setting_2 = source.library_setting_2;
+                            });
 }
 
 struct VOX_MonitoringEventProperty_t *VOX_MonitoringEventProperty_t_copy(
@@ -435,10 +450,7 @@ void VOX_MonitoringEventProperty_t_finalize_ex(struct VOX_MonitoringEventPropert
     }
     finalizeWriterRecord(self, shallow != DDS_BOOLEAN_FALSE);
     const VOX_MonitoringEventProperty_t &d = VOX_MonitoringProperty_t_DEFAULT.event;
-    self->publication_period = d.publication_period;
-    self->concurrency_level = d.concurrency_level;
-    self->initial_memory_size = d.initial_memory_size;
-    self->gc_threshold = d.gc_threshold;
+    copyPublication(*self, d);
     self->library_setting_1 = d.library_setting_1;
     self->library_setting_2 = d.library_setting_2;
 }
@@ -455,10 +467,7 @@ DDS_Boolean VOX_MonitoringEventProperty_t_equals(const struct VOX_MonitoringEven
         return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     }
     return threadEquals(left->thread_setting, right->thread_setting) &&
-                           durationEquals(left->publication_period, right->publication_period) &&
-                           left->concurrency_level == right->concurrency_level &&
-                           left->initial_memory_size == right->initial_memory_size &&
-                           left->gc_threshold == right->gc_threshold &&
+                           publicationEquals(*left, *right) &&
                            left->library_setting_1 == right->library_setting_1 &&
                            left->library_setting_2 == right->library_setting_2 &&
                            qosEquals(left->writer_qos, right->writer_qos)
@@ -470,33 +479,19 @@ DDS_Boolean VOX_MonitoringEventProperty_t_equals(const struct VOX_MonitoringEven
 
 void VOX_MonitoringLoggingProperty_t_initialize(struct VOX_MonitoringLoggingProperty_t *self)
 {
-    if (self == nullptr) {
-        badParameter(__func__, "self");
-        return;
-    }
-    std::memcpy(static_cast<void *>(self), &VOX_MonitoringProperty_t_DEFAULT.logging, sizeof(*self));
-    DDS_ThreadSettings_t_initialize(&self->thread_setting);
+    initializeThreadRecord(__func__, self, VOX_MonitoringProperty_t_DEFAULT.logging);
 }
 
 struct VOX_MonitoringLoggingProperty_t *VOX_MonitoringLoggingProperty_t_copy_ex(
         struct VOX_MonitoringLoggingProperty_t *self, const struct VOX_MonitoringLoggingProperty_t *from,
         DDS_Boolean shallow)
 {
-    if (self == nullptr || from == nullptr) {
-        badParameter(__func__, self == nullptr ? "self" : "from");
-        return nullptr;
-    }
-    if (!copyThread(self->thread_setting, from->thread_setting)) {
-        return nullptr;
-    }
-    self->publication_period = from->publication_period;
-    self->concurrency_level = from->concurrency_level;
-    self->initial_memory_size = from->initial_memory_size;
-    self->gc_threshold = from->gc_threshold;
-    self->max_logs_per_update = from->max_logs_per_update;
-    self->max_historical_logs = from->max_historical_logs;
-    if (!copyQos(self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
-        copyFailed("writer_qos");
+    if (copyWriterRecord(__func__, self, from, shallow,
+                         [](VOX_MonitoringLoggingProperty_t &to, const VOX_MonitoringLoggingProperty_t &source) {
+                             copyPublication(to, source);
+                             to.max_logs_per_update = source.max_logs_per_update;
+                             to.max_historical_logs = source.max_historical_logs;
+                         }) == nullptr) {
         return nullptr;
     }
     if (VOX_MonitoringLoggingVerbositySetting_t_copy(&self->forwarding_level, &from->forwarding_level) == nullptr) {
@@ -521,10 +516,7 @@ void VOX_MonitoringLoggingProperty_t_finalize_ex(struct VOX_MonitoringLoggingPro
     finalizeWriterRecord(self, shallow != DDS_BOOLEAN_FALSE);
     const VOX_MonitoringLoggingProperty_t &d = VOX_MonitoringProperty_t_DEFAULT.logging;
     self->forwarding_level = d.forwarding_level;
-    self->publication_period = d.publication_period;
-    self->concurrency_level = d.concurrency_level;
-    self->initial_memory_size = d.initial_memory_size;
-    self->gc_threshold = d.gc_threshold;
+    copyPublication(*self, d);
     self->max_logs_per_update = d.max_logs_per_update;
     self->max_historical_logs = d.max_historical_logs;
 }
@@ -542,10 +534,7 @@ DDS_Boolean VOX_MonitoringLoggingProperty_t_equals(const struct VOX_MonitoringLo
     }
     return VOX_MonitoringLoggingVerbositySetting_t_equals(&left->forwarding_level, &right->forwarding_level) &&
                            threadEquals(left->thread_setting, right->thread_setting) &&
-                           durationEquals(left->publication_period, right->publication_period) &&
-                           left->concurrency_level == right->concurrency_level &&
-                           left->initial_memory_size == right->initial_memory_size &&
-                           left->gc_threshold == right->gc_threshold &&
+                           publicationEquals(*left, *right) &&
                            left->max_logs_per_update == right->max_logs_per_update &&
                            left->max_historical_logs == right->max_historical_logs &&
                            qosEquals(left->writer_qos, right->writer_qos)
