@@ -157,4 +157,9 @@
 #include "redevadi/domain/dds_c_factory_xml.h"
 #include "redevadi/domain/dds_c_factory_plugin.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_proxy_type_support.h"
+#include "redevadi/common/vox_monitoring_globals.h"
+#include "redevadi/domain/dds_c_builtin.h"
+#include "redevadi/domain/dds_c_domain_participant_monitoring.h"
+#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/subscription/dds_c_instance_state_listener.h"
 #endif
