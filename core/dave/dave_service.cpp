@@ -705,25 +705,29 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    std::lock_guard<std::recursive_mutex> all(service->allGroups);
     {
-        std::lock_guard<std::mutex> lock(service->table);
-        auto found = std::find(service->groups.begin(), service->groups.end(), group);
-        if (found == service->groups.end()) {
-            DAVE_LOG_BAD_PARAMETER("group already destroyed");
-            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
-            return VOX_FALSE;
+        std::lock_guard<std::recursive_mutex> all(service->allGroups);
+        {
+            std::lock_guard<std::mutex> lock(service->table);
+            auto found = std::find(service->groups.begin(), service->groups.end(), group);
+            if (found == service->groups.end()) {
+                DAVE_LOG_BAD_PARAMETER("group already destroyed");
+                setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+                return VOX_FALSE;
+            }
+            if (!group->endpoints.empty()) {
+                VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
+                                 "group has outstanding endpoints");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+            service->groups.erase(found);
+            group->dead = true;
         }
-        if (!group->endpoints.empty()) {
-            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
-                             "group has outstanding endpoints");
-            setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
-            return VOX_FALSE;
-        }
-        service->groups.erase(found);
-        group->dead = true;
+        dave::forgetWriterGroup(group);
     }
-    dave::forgetWriterGroup(group);
+    /* The finalize hook runs outside allGroups: it may enter the participant's areas, which group
+     * creation holds while it takes allGroups. The group is out of the table already. */
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
     const DAVEFinalizeHook &hook = group->type == DAVE_PS_GROUP_TYPE_WRITER ? hooks.writerGroup : hooks.readerGroup;
     if (!finalizeAndRelease(service, group, group, hook, service->retiredGroups, &dave::freeGroup)) {
