@@ -48,6 +48,8 @@ constexpr int kDefaultReceiveSocketBufferSize = 4 << 20;
  * largest datagram, allocated but not touched until a datagram lands in it, so the memory in use
  * follows the datagrams' sizes. */
 constexpr unsigned kReceiveBatch = 16;
+/* Blocking receives that ask for a single datagram after a wide one found only one. */
+constexpr unsigned kNarrowReceives = 7;
 
 class UdpTransport;
 
@@ -598,6 +600,11 @@ void UdpReceiveResource::run()
     /* A ring of datagram buffers filled by one recvmmsg: it blocks for the first datagram and
      * takes whatever else is queued already without waiting (MSG_WAITFORONE), so a lone
      * datagram is handed on as soon as it arrives and a burst costs one system call per batch.
+     * Looking for a second datagram costs the kernel one more pass over an empty queue before
+     * the call returns, and recvmmsg itself costs more than recvmsg, on the path of every
+     * reply. So while datagrams come one at a time (a wide call found a single one) the thread
+     * takes one datagram by recvmsg, and asks wide again every kNarrowReceives calls to notice a
+     * burst.
      * Each datagram is parsed in place in its buffer. The buffers are not initialized: the
      * pages a datagram never reaches are never touched.
      * After handing datagrams on, the thread looks for more without blocking for up to pollTime_,
@@ -618,20 +625,38 @@ void UdpReceiveResource::run()
         msgs[i].msg_hdr.msg_iovlen = 1;
     }
     unsigned used = kReceiveBatch;  // entries the last call may have changed
-    const auto receive = [&](int flags) {
+    const auto receive = [&](int flags, unsigned wanted) {
         for (unsigned i = 0; i < used; ++i) {
             msgs[i].msg_hdr.msg_namelen = sizeof(from[i]);
             msgs[i].msg_hdr.msg_flags = 0;
             msgs[i].msg_len = 0;
         }
-        const int got = ::recvmmsg(fd_.get(), msgs, kReceiveBatch, flags, nullptr);
-        used = got > 0 ? std::min(static_cast<unsigned>(got) + 1, kReceiveBatch) : 1;
+        int got;
+        if (wanted == 1) {
+            /* recvmsg: cheaper than a recvmmsg of one. */
+            const ssize_t n = ::recvmsg(fd_.get(), &msgs[0].msg_hdr, flags & ~MSG_WAITFORONE);
+            got = n >= 0 ? 1 : -1;
+            msgs[0].msg_len = n >= 0 ? static_cast<unsigned>(n) : 0;
+        } else {
+            got = ::recvmmsg(fd_.get(), msgs, wanted, flags, nullptr);
+        }
+        used = got > 0 ? std::min(static_cast<unsigned>(got) + 1, wanted) : 1;
         return got;
     };
-    int polled = 0;  // datagrams the last poll took, not handed on yet
+    unsigned narrow = 0;  // blocking calls left that ask for one datagram (0: ask wide)
+    int polled = 0;       // datagrams the last poll took, not handed on yet
     PollPlacement placement;
     while (!stop_.load(std::memory_order_acquire)) {
-        const int count = polled > 0 ? polled : receive(MSG_WAITFORONE);
+        int count = polled;
+        if (count <= 0) {
+            const bool wide = narrow == 0;
+            count = receive(MSG_WAITFORONE, wide ? kReceiveBatch : 1);
+            if (!wide) {
+                --narrow;
+            } else if (count == 1) {
+                narrow = kNarrowReceives;
+            }
+        }
         polled = 0;
         if (count <= 0 || stop_.load(std::memory_order_acquire)) {
             continue;  // timeout, interruption, or the socket was shut down to stop us
@@ -652,7 +677,7 @@ void UdpReceiveResource::run()
             const auto until = std::chrono::steady_clock::now() + pollTime_;
             unsigned yields = 0;
             while (!stop_.load(std::memory_order_acquire)) {
-                polled = receive(MSG_DONTWAIT);
+                polled = receive(MSG_DONTWAIT, kReceiveBatch);
                 if (polled > 0 || std::chrono::steady_clock::now() >= until) {
                     break;
                 }
