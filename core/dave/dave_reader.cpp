@@ -660,6 +660,14 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Deletes the samples kept with pooled entries (before the type support changes or goes).
     void dropSpareSamples();
     void removeEntry(Entry *entry);
+    /* Under the lock, once a writer is no longer matched: its count goes if no sample is left. */
+    void forgetEmptyCount(const rtps::Guid &writer)
+    {
+        auto counted = samplesPerWriter.find(writer);
+        if (counted != samplesPerWriter.end() && counted->second <= 0) {
+            samplesPerWriter.erase(counted);
+        }
+    }
     void purgeInstanceIfDone(Instance *instance);
     void addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
                           const VOXNtpTime &sourceTime, bool hasSourceTime);
@@ -790,8 +798,9 @@ void DAVEPsReader::removeEntry(Entry *entry)
         appAckRelease(entry);  // leaves unseen: nothing is left for the application to acknowledge
     }
     entry->instance->samples.erase(entry->position);
+    /* A matched writer keeps its count at zero: its next sample does not allocate it again. */
     auto counted = samplesPerWriter.find(entry->writer);
-    if (counted != samplesPerWriter.end() && --counted->second <= 0) {
+    if (counted != samplesPerWriter.end() && --counted->second <= 0 && writers.count(entry->writer) == 0) {
         samplesPerWriter.erase(counted);
     }
     entry->inHistory = false;
@@ -2046,7 +2055,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     }
                     if (!drop && !rejected && qos.maxSamplesPerRemoteWriter >= 0 && !evicts) {
                         auto counted = samplesPerWriter.find(sample.writer);
-                        if (counted != samplesPerWriter.end() && counted->second >= qos.maxSamplesPerRemoteWriter) {
+                        if (counted != samplesPerWriter.end() && counted->second > 0 &&
+                            counted->second >= qos.maxSamplesPerRemoteWriter) {
                             rejected = true;
                             rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT;
                         }
@@ -2307,6 +2317,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
             }
             writers.erase(known);
         }
+        forgetEmptyCount(remote);
         const int64_t before = sampleCount;
         writerLeaves(remote);
         dataAvailable = before != sampleCount;
@@ -5105,6 +5116,7 @@ bool dropQueue(DAVEPsReader *reader, const rtps::Guid &writer, ZIZOWorker *worke
 {
     reader->remoteQueues.erase(writer);
     reader->writers.erase(writer);
+    reader->forgetEmptyCount(writer);
     const int64_t before = reader->sampleCount;
     reader->writerLeaves(writer);
     reader->updateConditions(worker);

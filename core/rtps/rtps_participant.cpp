@@ -415,12 +415,16 @@ public:
         parseMessage(data, size, dispatcher, &local, Clock::now());
         batch.finish();
         counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
-        counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
         counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);
-        counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
-        counters_.unknownSubmessages.fetch_add(local.unknownSubmessages, std::memory_order_relaxed);
+        /* The rare counters are touched only when they change (each add is a locked operation
+         * on a line the other receive threads share). */
+        if (local.unknownSubmessages != 0) {
+            counters_.unknownSubmessages.fetch_add(local.unknownSubmessages, std::memory_order_relaxed);
+        }
         const uint64_t corrupted = local.badHeaders + local.invalidSubmessages;
         if (corrupted != 0) {
+            counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
+            counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
             counters_.corrupted.fetch_add(corrupted, std::memory_order_relaxed);
             const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::system_clock::now().time_since_epoch());
