@@ -19,8 +19,10 @@
 # figure is Cyclone's own ~0.6 us). Each side's settings are printed before the results.
 #
 # Every round runs each setup with ddsperf first and app_perf after, so that repeated rounds
-# interleave them on a busy machine; the summary gives each figure's median over the rounds and
-# the ratio app_perf/ddsperf (below 1 is faster for round trips, above 1 for throughput).
+# interleave them on a busy machine; round trips run twice a round on each side (ddsperf,
+# app_perf, app_perf, ddsperf), so that the machine's drift over a round weighs on both alike.
+# The summary gives each figure's median over all its runs and the ratio app_perf/ddsperf
+# (below 1 is faster for round trips, above 1 for throughput).
 # BENCH_CPUS="a,b" (default "0,1") pins the ping/publisher process to CPU a and the
 # pong/subscriber process to CPU b; BENCH_CPUS="" leaves them unpinned. BENCH_ENGINE=1 also runs
 # the engine's own benchmark (bench/rtps_perf_bench) once per round.
@@ -110,10 +112,15 @@ app_pub() {  # transport keep size
 
 for round in $(seq 1 "$rounds"); do
   echo "== round $round"
+  # Round trips are the figures most sensitive to the machine's drift: each side runs twice per
+  # round, in the order ddsperf, app_perf, app_perf, ddsperf, so that a drift over the round
+  # weighs on both sides alike.
   for size in $sizes; do
     ddsperf_ping "$size"
     app_ping udp "$size"
     app_ping shmem "$size"
+    app_ping udp "$size"
+    ddsperf_ping "$size"
   done
   for keep in 1 all; do
     for size in $sizes; do
@@ -154,7 +161,7 @@ END {
   split("udp shmem", transports, " ")
   for (t = 1; t <= 2; t++) {
     tr = transports[t]
-    printf "\n== app_perf over %s beside ddsperf over UDP (median of %d rounds; each round in brackets)\n", \
+    printf "\n== app_perf over %s beside ddsperf over UDP (median of %d rounds, round trips two runs a round; each run in brackets)\n", \
       (tr == "udp" ? "UDP" : "the default mask (shared memory)"), rounds
     printf "| measure | size | ddsperf | app_perf | ratio app_perf/ddsperf |\n| --- | --- | --- | --- | --- |\n"
     for (m = 1; m <= 4; m++) for (s = 1; s <= 3; s++) {
