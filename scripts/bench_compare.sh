@@ -22,7 +22,8 @@
 # interleave them on a busy machine; round trips run twice a round on each side (ddsperf,
 # app_perf, app_perf, ddsperf), so that the machine's drift over a round weighs on both alike.
 # The summary gives each figure's median over all its runs and the ratio app_perf/ddsperf
-# (below 1 is faster for round trips, above 1 for throughput).
+# (below 1 is faster for round trips, above 1 for throughput): the median over the rounds of
+# each round's own ratio, app_perf's runs set against ddsperf's of the same round.
 # BENCH_CPUS="a,b" (default "0,1") pins the ping/publisher process to CPU a and the
 # pong/subscriber process to CPU b; BENCH_CPUS="" leaves them unpinned. BENCH_ENGINE=1 also runs
 # the engine's own benchmark (bench/rtps_perf_bench) once per round.
@@ -54,8 +55,8 @@ if [ -n "$cpus" ]; then
   second=(taskset -c "${cpus##*,}")
 fi
 sizes="16 1024 65536"
-# One result line: <measure> <implementation> <setup> <value>
-record() { echo "$1 $2 $3 ${4:-nan}" >>"$out/results"; }
+# One result line: <measure> <implementation> <setup> <value> <round>
+record() { echo "$1 $2 $3 ${4:-nan} $round" >>"$out/results"; }
 
 echo "== settings"
 echo "ddsperf: cyclonedds-tools $(dpkg-query -W -f='${Version}' cyclonedds-tools 2>/dev/null || echo "?"), its defaults (UDP on loopback, its own socket buffers)"
@@ -144,15 +145,35 @@ for round in $(seq 1 "$rounds"); do
   echo "round $round done"
 done
 
-# Summary: the median of each figure over the rounds, and the ratio to ddsperf's.
+# Summary: the median of each figure over its runs, and the ratio to ddsperf's: each round's
+# ratio (the mean of app_perf's runs in the round over the mean of ddsperf's in the same round,
+# so that each side is set against the other as the machine was during that round), and the
+# median of those over the rounds.
 awk -v rounds="$rounds" '
-function median(key,   n, i, j, t, a) {
-  n = split(vals[key], a, " ")
+function sort(a, n,   i, j, t) {
   for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+}
+function median(key,   n, a) {
+  n = split(vals[key], a, " ")
   if (n == 0) return "nan"
+  sort(a, n)
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-{ key = $1 " " $2 " " $3; if ($4 != "nan" && $4 != "") vals[key] = vals[key] " " $4; all[key] = all[key] " " $4 }
+# The median over the rounds of app_perf/ddsperf, each from the round's own runs.
+function pairedRatio(dk, ak,   r, n, a) {
+  n = 0
+  for (r = 1; r <= rounds; r++) {
+    if (cnt[dk, r] > 0 && cnt[ak, r] > 0 && sum[dk, r] > 0) a[++n] = (sum[ak, r] / cnt[ak, r]) / (sum[dk, r] / cnt[dk, r])
+  }
+  if (n == 0) return "-"
+  sort(a, n)
+  return sprintf("%.2f", (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
+}
+{
+  key = $1 " " $2 " " $3
+  if ($4 != "nan" && $4 != "") { vals[key] = vals[key] " " $4; sum[key, $5] += $4; cnt[key, $5]++ }
+  all[key] = all[key] " " $4
+}
 END {
   split("rt_p50 rt_p99 rate_keep1 rate_keepall", measures, " ")
   names["rt_p50"] = "round trip p50 (us)"; names["rt_p99"] = "round trip p99 (us)"
@@ -161,14 +182,13 @@ END {
   split("udp shmem", transports, " ")
   for (t = 1; t <= 2; t++) {
     tr = transports[t]
-    printf "\n== app_perf over %s beside ddsperf over UDP (median of %d rounds, round trips two runs a round; each run in brackets)\n", \
+    printf "\n== app_perf over %s beside ddsperf over UDP (%d rounds; every run in brackets, in order)\n", \
       (tr == "udp" ? "UDP" : "the default mask (shared memory)"), rounds
-    printf "| measure | size | ddsperf | app_perf | ratio app_perf/ddsperf |\n| --- | --- | --- | --- | --- |\n"
+    printf "| measure | size | ddsperf median | app_perf median | ratio app_perf/ddsperf (median of the rounds) |\n| --- | --- | --- | --- | --- |\n"
     for (m = 1; m <= 4; m++) for (s = 1; s <= 3; s++) {
       dk = measures[m] " ddsperf " sizes[s]; ak = measures[m] " app_" tr " " sizes[s]
-      d = median(dk); a = median(ak)
-      ratio = (d + 0 > 0 && a != "nan") ? sprintf("%.2f", a / d) : "-"
-      printf "| %s | %s | %s [%s ] | %s [%s ] | %s |\n", names[measures[m]], sizes[s], d, all[dk], a, all[ak], ratio
+      printf "| %s | %s | %s [%s ] | %s [%s ] | %s |\n", names[measures[m]], sizes[s], median(dk), all[dk], \
+        median(ak), all[ak], pairedRatio(dk, ak)
     }
   }
   printf "\n== write-to-take inside one process, 16 B (app_perf local)\n"
