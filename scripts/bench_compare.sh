@@ -159,7 +159,7 @@ function median(key,   n, a) {
   sort(a, n)
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-# The median over the rounds of app_perf/ddsperf, each from the round's own runs.
+# The median over the rounds of app_perf/ddsperf, each from the runs of that round.
 function pairedRatio(dk, ak,   r, n, a) {
   n = 0
   for (r = 1; r <= rounds; r++) {
