@@ -505,7 +505,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     int64_t sampleCountPeak = 0;
     // Counts the QoS changes accepted since the reader was created.
     std::atomic<int64_t> propertyChangeEpoch{0};
-    std::unordered_map<void **, Loan *> loans;
+    Loan::Table loans;
+    /* List nodes of entries that left the history, linked again by the next entries: adding and
+     * removing a sample allocates no node (at most kSpareLinks are kept). */
+    std::list<Entry *> spareLinks;
     // Returned loans kept for the next read or take (their arrays keep their room), and scratch
     // of a lend: nothing is allocated per read or take once these have grown.
     std::vector<Loan *> spareLoans;
@@ -660,6 +663,28 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Deletes the samples kept with pooled entries (before the type support changes or goes).
     void dropSpareSamples();
     void removeEntry(Entry *entry);
+    /* Under the lock: appends the entry to its instance's samples, with a kept list node if
+     * there is one (may throw std::bad_alloc otherwise). */
+    void linkEntry(Instance *instance, Entry *entry)
+    {
+        if (spareLinks.empty()) {
+            instance->samples.push_back(entry);
+        } else {
+            spareLinks.front() = entry;
+            instance->samples.splice(instance->samples.end(), spareLinks, spareLinks.begin());
+        }
+        entry->position = std::prev(instance->samples.end());
+    }
+    /* Under the lock: takes the entry out of its instance's samples, keeping the list node. */
+    void unlinkEntry(Entry *entry)
+    {
+        constexpr std::size_t kSpareLinks = 64;
+        if (spareLinks.size() < kSpareLinks) {
+            spareLinks.splice(spareLinks.end(), entry->instance->samples, entry->position);
+        } else {
+            entry->instance->samples.erase(entry->position);
+        }
+    }
     /* Under the lock, once a writer is no longer matched: its count goes if no sample is left. */
     void forgetEmptyCount(const rtps::Guid &writer)
     {
@@ -797,7 +822,7 @@ void DAVEPsReader::removeEntry(Entry *entry)
     if (appAckMode != 0 && !entry->read) {
         appAckRelease(entry);  // leaves unseen: nothing is left for the application to acknowledge
     }
-    entry->instance->samples.erase(entry->position);
+    unlinkEntry(entry);
     /* A matched writer keeps its count at zero: its next sample does not allocate it again. */
     auto counted = samplesPerWriter.find(entry->writer);
     if (counted != samplesPerWriter.end() && --counted->second <= 0 && writers.count(entry->writer) == 0) {
@@ -868,12 +893,11 @@ void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer
     entry->disposedGeneration = instance->disposedGeneration;
     entry->noWritersGeneration = instance->noWritersGeneration;
     try {
-        instance->samples.push_back(entry);
+        linkEntry(instance, entry);
     } catch (const std::bad_alloc &) {
         freeEntry(entry);
         return;
     }
-    entry->position = std::prev(instance->samples.end());
     try {
         ++samplesPerWriter[entry->writer];
     } catch (const std::bad_alloc &) {
@@ -2081,9 +2105,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         added->noWritersGeneration = instance->noWritersGeneration;
                         bool inserted = false;
                         try {
-                            instance->samples.push_back(added);
+                            linkEntry(instance, added);
                             inserted = true;
-                            added->position = std::prev(instance->samples.end());
                             ++samplesPerWriter[added->writer];
                         } catch (const std::bad_alloc &) {
                         }
@@ -2441,7 +2464,9 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     *infos = nullptr;
     *count = 0;
     std::lock_guard<std::mutex> lock(self->mutex);
-    self->expire(wallNow());
+    if (!isInfinite(self->qos.lifespan)) {
+        self->expire(wallNow());
+    }
     const int32_t perRead = self->qos.readerResourceLimits.maxSamplesPerRead;
     if (perRead > 0 && (maxSamples < 0 || maxSamples > perRead)) {
         maxSamples = perRead;
@@ -2477,7 +2502,13 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         self->lendRanks.resize(loan->entries.size());
         self->lendTouched.clear();
         self->lendTouched.reserve(loan->entries.size());
-        self->loans.emplace(loan->data.data(), loan);
+        if (!loan->tableEntry.empty()) {
+            loan->tableEntry.key() = loan->data.data();
+            loan->tableEntry.mapped() = loan;
+            self->loans.insert(std::move(loan->tableEntry));
+        } else {
+            self->loans.emplace(loan->data.data(), loan);
+        }
     } catch (const std::bad_alloc &) {
         osapi::heapDelete(loan);
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader loan");
@@ -3506,7 +3537,7 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
             return VOX_FALSE;
         }
         loan = found->second;
-        self->loans.erase(found);
+        loan->tableEntry = self->loans.extract(found);
         for (Entry *entry : loan->entries) {
             if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
                 self->appAckRelease(entry);
