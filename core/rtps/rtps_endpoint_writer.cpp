@@ -844,8 +844,10 @@ public:
             }
         } else {
             if (packEvent_ != 0) {
+                /* As for a packed write: nothing sent on the way, the start stands for the end. */
+                const uint64_t flushes = flushes_;
                 flushPacked();
-                burstEnd_ = Clock::now();
+                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             }
             sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
         }
