@@ -90,6 +90,11 @@ constexpr std::size_t kSpareChanges = 8;
 constexpr std::size_t kSpareChangesMax = 1024;
 constexpr std::size_t kSpareBufferBytes = 128 * 1024;
 constexpr std::size_t kSpareBytes = 1024 * 1024;
+/* Emptied instance queues of a keep-last history kept for reuse (their deque keeps its storage):
+ * a writer whose only change is removed as soon as it is written (no reader owes it) or
+ * acknowledged empties its instance on every write, and would otherwise allocate the map
+ * record and the queue's storage again on the next one. */
+constexpr std::size_t kSpareInstances = 4;
 /* The cost of a direct send is measured (one more clock read) on every this many direct sends;
  * the others take the write's start as the send's start. */
 constexpr uint32_t kSendCostSampleEvery = 16;
@@ -749,7 +754,7 @@ public:
                 sharedSampleBytes_ += size;
             }
             if (!directed && !config_.keepAll()) {
-                auto &instance = instances_[change.key];
+                auto &instance = instanceQueue(change.key);
                 instance.push_back(change.sn);
                 while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                     auto replaced = history_.find(instance.front());
@@ -839,8 +844,10 @@ public:
             }
         } else {
             if (packEvent_ != 0) {
+                /* As for a packed write: nothing sent on the way, the start stands for the end. */
+                const uint64_t flushes = flushes_;
                 flushPacked();
-                burstEnd_ = Clock::now();
+                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             }
             sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
         }
@@ -1919,11 +1926,31 @@ private:
                 auto &q = inst->second;
                 q.erase(std::remove(q.begin(), q.end(), sn), q.end());
                 if (q.empty()) {
-                    instances_.erase(inst);
+                    auto node = instances_.extract(inst);
+                    if (spareInstances_.size() < kSpareInstances) {
+                        spareInstances_.push_back(std::move(node));
+                    }
                 }
             }
         }
         retire(it);
+    }
+
+    /* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
+     * none, in a spare record when there is one. */
+    std::deque<SequenceNumber> &instanceQueue(const KeyHash &key)
+    {
+        auto found = instances_.lower_bound(key);
+        if (found != instances_.end() && found->first == key) {
+            return found->second;
+        }
+        if (spareInstances_.empty()) {
+            return instances_.emplace_hint(found, key, std::deque<SequenceNumber>{})->second;
+        }
+        auto node = std::move(spareInstances_.back());
+        spareInstances_.pop_back();
+        node.key() = key;
+        return instances_.insert(found, std::move(node))->second;
     }
 
     /* Drops copies of changes taken out of the history under mutex_, so that retire() may
@@ -2463,6 +2490,7 @@ private:
     std::size_t spareBufferBytes_ = 0;
     std::size_t spareLimit_ = kSpareChanges;
     std::map<KeyHash, std::deque<SequenceNumber>> instances_;
+    std::vector<std::map<KeyHash, std::deque<SequenceNumber>>::node_type> spareInstances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
     SequenceNumber nextSn_ = 1;
