@@ -1928,7 +1928,10 @@ private:
                 if (q.empty()) {
                     auto node = instances_.extract(inst);
                     if (spareInstances_.size() < kSpareInstances) {
-                        spareInstances_.push_back(std::move(node));
+                        try {
+                            spareInstances_.push_back(std::move(node));
+                        } catch (const std::bad_alloc &) {
+                        }
                     }
                 }
             }
