@@ -907,7 +907,7 @@ bool discoveryOrHandshakeOnly(const std::string &m)
 /* Two participants of this process with the given protection, one writing `count` keyed samples
  * reliably to the other while `publisherDrops` per mille of the publisher's datagrams are lost
  * (the reader's repairs must fill the holes) and a Tamperer flips one protected datagram. Returns
- * the samples taken; *failures gets the subscriber's verification failures. */
+ * the samples taken; *failures gets both participants' verification failures. */
 std::vector<std::pair<std::string, std::string>> exchange(const std::string &protection, int count,
                                                           unsigned publisherDrops, Tamperer &tamperer,
                                                           uint64_t *failures)
@@ -944,7 +944,17 @@ std::vector<std::pair<std::string, std::string>> exchange(const std::string &pro
     } else {
         ADD_FAILURE() << "not matched";
     }
-    *failures = pair.subscriber != nullptr ? verificationFailures(pair.subscriber) : 0;
+    /* The altered datagram is the first protected one long enough to carry a sample: a sample
+     * for the subscriber, or a protected discovery announcement, which either participant may
+     * receive. Whichever got it drops and counts it, by the time the flip is in the past. */
+    const auto failuresOfBoth = [&] {
+        return (pair.subscriber != nullptr ? verificationFailures(pair.subscriber) : 0) +
+               (pair.publisher != nullptr ? verificationFailures(pair.publisher) : 0);
+    };
+    if (tamperer.flipped() >= 1) {
+        (void) waitUntil([&] { return failuresOfBoth() >= 1; }, 10s);
+    }
+    *failures = failuresOfBoth();
     return got;
 }
 
