@@ -136,6 +136,14 @@ bool buildNetwork(const Namespace &a, const Namespace &nat, const Namespace &b)
 
 /* A participant on the WAN transport alone: its public address, its port mappings and its one
  * peer, given by public address and port. */
+int subscriptionMatched(DDS_DataReader *reader)
+{
+    DDS_SubscriptionMatchedStatus status;
+    DDS_SubscriptionMatchedStatus_initialize(&status);
+    return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK ? status.current_count
+                                                                                            : -1;
+}
+
 DDS_DomainParticipant *wanParticipant(const char *publicAddress, const char *commPorts, const char *peer,
                                       const char *expiration)
 {
@@ -353,7 +361,8 @@ TEST(WanThroughNat, ParticipantsMeetAndExchangeReliableSamplesThroughMappedPorts
                 received.insert(received.end(), more.begin(), more.end());
                 return received.size() >= kSamples;
             },
-            60s));
+            60s)) << "received " << received.size() << " of " << kSamples << "; reader matched with "
+                  << subscriptionMatched(reader) << " writer(s)";
     ASSERT_EQ(static_cast<std::size_t>(kSamples), received.size());
     for (int i = 0; i < kSamples; ++i) {
         EXPECT_EQ("sample " + std::to_string(i), received[static_cast<std::size_t>(i)]);
