@@ -162,6 +162,16 @@ TEST_F(ReadTake, ALoanReturnsOnceAndOnlyToItsReaderWithItsBuffer)
     EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader_, loaned, &infos), DDS_RETCODE_PRECONDITION_NOT_MET);
     DDS_SampleInfoSeq never = DDS_SEQUENCE_INITIALIZER;
     EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader_, loaned, &never), DDS_RETCODE_PRECONDITION_NOT_MET);
+    // The returned loan is kept and lent again by the next take: that loan too returns once, to
+    // its own reader only, and carries the new sample.
+    publish(3, 30);
+    ASSERT_TRUE(subtest::waitUntil([&] { return readOrTake(data, infos, true) == DDS_RETCODE_OK; }));
+    ASSERT_EQ(data.length, 1);
+    EXPECT_EQ(data.at(0).x, 30);
+    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(other, data.loaned, &infos), DDS_RETCODE_PRECONDITION_NOT_MET);
+    loaned = data.loaned;
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader_, loaned, &infos), DDS_RETCODE_PRECONDITION_NOT_MET);
     EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, other), DDS_RETCODE_OK);
     DDS_SampleInfoSeq_finalize(&infos);
 }
