@@ -69,6 +69,20 @@ echo "app_perf udp:   BENCH_TRANSPORT=udp (builtin transport mask UDPv4), no BEN
 echo "app_perf shmem: the default transport mask (UDPv4 and shared memory), no busy poll"
 echo "pinned: ${cpus:-no}; $seconds s per run; $rounds rounds"
 
+# The speed of each pinned CPU: milliseconds of one fixed loop (lower is faster). A virtual
+# machine's CPUs need not be alike, nor stay as fast as they were; the write-to-take time runs on
+# the first CPU alone, and this line shows what that CPU was like in the round.
+cpu_check() {
+  local line="" cpu start end
+  for cpu in ${cpus//,/ }; do
+    start=$(date +%s%N)
+    taskset -c "$cpu" awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i % 7 }'
+    end=$(date +%s%N)
+    line="$line cpu$cpu $(( (end - start) / 1000000 ))"
+  done
+  echo "cpu check (ms of one fixed loop, lower is faster):${line:- unpinned}"
+}
+
 ddsperf_ping() {  # size
   timeout $((seconds + 10)) "${second[@]}" ddsperf -D $((seconds + 1)) pong >"$out/pong" 2>&1 &
   sleep 0.5
@@ -113,6 +127,7 @@ app_pub() {  # transport keep size
 
 for round in $(seq 1 "$rounds"); do
   echo "== round $round"
+  [ -n "$cpus" ] && cpu_check
   # Round trips are the figures most sensitive to the machine's drift: each side runs twice per
   # round, in the order ddsperf, app_perf, app_perf, ddsperf, so that a drift over the round
   # weighs on both sides alike.

@@ -461,6 +461,12 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     DAVEStatusCondition *condition = &self->statusCondition;
+    /* Every read or take refreshes the statuses, which mostly stay as they were: then the
+     * trigger already matches them (whoever stored them set it, or is setting it now) and the
+     * area is left alone. */
+    if (condition->changes.load() == statusChanges) {
+        return DAVE_RETCODE_OK;
+    }
     AreaGuard guard(worker, condition->base.ea);
     if (!guard.entered()) {
         return DAVE_RETCODE_ERROR;

@@ -940,7 +940,10 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
 
 uint32_t DAVEPsGroup_getStatusChanges(DAVEPsGroup *self, uint32_t clear, ZIZOWorker * /*worker*/)
 {
-    return self != nullptr ? self->statusChanges.fetch_and(~clear) : 0;
+    if (self == nullptr) {
+        return 0;
+    }
+    return clear != 0 ? self->statusChanges.fetch_and(~clear) : self->statusChanges.load();
 }
 
 VOXBoolean DAVEPsGroup_beginGetEndpoints(DAVEPsGroup *self, DAVEPsGroupIterator **iterator, int32_t *count,
@@ -1290,7 +1293,10 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
 
 uint32_t DAVEPsEndpoint_getStatusChanges(DAVEPsEndpoint *self, uint32_t clear, ZIZOWorker * /*worker*/)
 {
-    return self != nullptr ? self->statusChanges.fetch_and(~clear) : 0;
+    if (self == nullptr) {
+        return 0;
+    }
+    return clear != 0 ? self->statusChanges.fetch_and(~clear) : self->statusChanges.load();
 }
 
 void DAVEPsEndpoint_setStatusEntity(DAVEPsEndpoint *self, DAVEEntity *entity)

@@ -9,13 +9,16 @@
 namespace vox::rtps {
 namespace local {
 
-/* One registered participant: its receive listener, and the deliveries to it in progress. */
+/* One registered participant: its receive listener, and the deliveries to it in progress. A
+ * delivery counts itself in `active` and then looks at `closed`; a withdrawal sets `closed` and
+ * then waits for `active` to drain (both sequentially consistent, so that one of the two sees
+ * the other). The mutex only pairs the withdrawal's wait with the last delivery's notification. */
 struct Target {
     netio::ReceiveListener *listener = nullptr;
     std::mutex mutex;
     std::condition_variable idle;
-    int active = 0;
-    bool closed = false;
+    std::atomic<int> active{0};
+    std::atomic<bool> closed{false};
 };
 
 namespace {
@@ -45,6 +48,14 @@ struct Pending {
     std::vector<uint8_t> bytes;
 };
 
+/* A locator this thread looked up, with what the table held for it (NULL: no participant of
+ * this process) at the table's change count `generation`. */
+struct Remembered {
+    uint64_t generation = 0;
+    netio::Locator locator;
+    std::shared_ptr<Target> target;
+};
+
 /* This thread's collection. The entries keep their buffers between scopes, so collecting a
  * message of a size seen before allocates nothing. */
 struct ThreadState {
@@ -53,6 +64,12 @@ struct ThreadState {
     const Target *delivering = nullptr;
     std::size_t count = 0;
     std::vector<Pending> pending;
+    /* The last few look-ups: a writer sends to the same few locators sample after sample, and
+     * the table's lock and search would otherwise be paid for each. Valid while the table's
+     * change count is the one they were made at. */
+    static constexpr std::size_t kRemembered = 4;
+    Remembered remembered[kRemembered];
+    std::size_t nextRemembered = 0;
 };
 
 ThreadState &threadState()
@@ -61,15 +78,51 @@ ThreadState &threadState()
     return state;
 }
 
+std::shared_ptr<Target> lookUp(const netio::Locator &locator)
+{
+    Table &t = table();
+    std::shared_lock<std::shared_mutex> lock(t.mutex);
+    auto it = t.byLocator.find(locator);
+    return it != t.byLocator.end() ? it->second : nullptr;
+}
+
 std::shared_ptr<Target> find(const netio::Locator &locator)
 {
     if (g_registered.load(std::memory_order_acquire) == 0) {
         return nullptr;
     }
-    Table &t = table();
-    std::shared_lock<std::shared_mutex> lock(t.mutex);
-    auto it = t.byLocator.find(locator);
-    return it != t.byLocator.end() ? it->second : nullptr;
+    return lookUp(locator);
+}
+
+/* find() through the thread's remembered look-ups. The change count is read before the table:
+ * a look-up that raced a change is remembered under the older count and so not trusted again. */
+std::shared_ptr<Target> findRemembered(ThreadState &state, const netio::Locator &locator)
+{
+    if (g_registered.load(std::memory_order_acquire) == 0) {
+        return nullptr;
+    }
+    const uint64_t generation = g_registrations.load(std::memory_order_acquire) + 1;
+    for (const Remembered &r : state.remembered) {
+        if (r.generation == generation && r.locator == locator) {
+            return r.target;
+        }
+    }
+    Remembered &slot = state.remembered[state.nextRemembered];
+    state.nextRemembered = (state.nextRemembered + 1) % ThreadState::kRemembered;
+    slot.target = lookUp(locator);
+    slot.locator = locator;
+    slot.generation = generation;
+    return slot.target;
+}
+
+/* Ends a delivery counted in `active`: a withdrawal waiting for the target hears of the last. */
+void leave(Target &target)
+{
+    target.active.fetch_sub(1);
+    if (target.closed.load()) {
+        std::lock_guard<std::mutex> lock(target.mutex);
+        target.idle.notify_all();
+    }
 }
 
 void deliverAll(ThreadState &state)
@@ -79,14 +132,10 @@ void deliverAll(ThreadState &state)
     for (std::size_t i = 0; i < state.count; ++i) {
         Pending &p = state.pending[i];
         Target &target = *p.target;
-        bool closed = false;
-        {
-            std::lock_guard<std::mutex> lock(target.mutex);
-            closed = target.closed;
-            target.active += closed ? 0 : 1;
-        }
-        if (closed) {
-            p.target.reset();  // perhaps the last reference: never under the target's mutex
+        target.active.fetch_add(1);
+        if (target.closed.load()) {
+            leave(target);
+            p.target.reset();
             continue;
         }
         netio::Locator source = p.receivedOn;
@@ -95,13 +144,7 @@ void deliverAll(ThreadState &state)
         state.delivering = &target;
         target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
         state.delivering = outer;
-        {
-            std::lock_guard<std::mutex> lock(target.mutex);
-            target.active -= 1;
-            if (target.closed && target.active == 0) {
-                target.idle.notify_all();
-            }
-        }
+        leave(target);
         p.target.reset();
     }
     state.count = 0;
@@ -153,11 +196,11 @@ void Registration::withdraw()
     }
     {
         std::unique_lock<std::mutex> lock(target_->mutex);
-        target_->closed = true;
+        target_->closed.store(true);
         /* A delivery on this very thread (the participant deleted from its own listener) is not
          * waited for: it is below this call on the stack. */
         const int own = threadState().delivering == target_.get() ? 1 : 0;
-        target_->idle.wait(lock, [&] { return target_->active <= own; });
+        target_->idle.wait(lock, [&] { return target_->active.load() <= own; });
     }
     target_.reset();
     locators_.clear();
@@ -181,7 +224,7 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     if (!state.open || state.busy != 0 || size == 0) {
         return false;
     }
-    std::shared_ptr<Target> target = find(locator);
+    std::shared_ptr<Target> target = findRemembered(state, locator);
     if (target == nullptr) {
         return false;
     }

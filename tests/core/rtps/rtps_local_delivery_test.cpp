@@ -174,4 +174,45 @@ TEST_F(LocalDelivery, OutsideAScopeAndToAParticipantThatWentTheTransportCarriesI
     EXPECT_LE(recorder_.count(), 3u);
 }
 
+/* A thread remembers where it handed messages over: a participant that takes the locators of one
+ * that went (here the same ports, the first free participant index) gets the next ones, and the
+ * one that went gets none. */
+TEST_F(LocalDelivery, AParticipantAtTheLocatorsOfOneThatWentGetsTheHandOver)
+{
+    {
+        LocalDeliveryScope scope;
+        write(2);
+    }
+    /* Handed over, or repaired through the transport first (see above). */
+    ASSERT_TRUE(recorder_.waitFor(2, 30s));
+    const auto locators = readerSide_->defaultUnicastLocators();
+    reader_.reset();
+    readerSide_.reset();
+
+    ThreadRecorder second;
+    readerSide_ = Participant::create(testsupport::loopbackParticipantConfig(testsupport::processDomain()));
+    ASSERT_TRUE(readerSide_);
+    EXPECT_EQ(readerSide_->defaultUnicastLocators(), locators);  // what the test is about
+    ReaderConfig rc;
+    rc.topicName = "Local";
+    rc.typeName = "LocalType";
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    reader_ = readerSide_->createReader(rc, &second);
+    ASSERT_TRUE(reader_);
+    ASSERT_TRUE(matched_.waitMatched(30s, 2));
+    write(5);
+    ASSERT_TRUE(second.waitFor(1, 30s));
+    bool repairedFirst = false;
+    {
+        LocalDeliveryScope scope;
+        write(6);
+        repairedFirst = second.count() == 2u;
+    }
+    ASSERT_TRUE(second.waitFor(2, 30s));
+    if (!repairedFirst) {
+        EXPECT_TRUE(second.deliveredOn(6, std::this_thread::get_id()));
+    }
+    EXPECT_FALSE(recorder_.deliveredOn(6, std::this_thread::get_id()));
+}
+
 }  // namespace
