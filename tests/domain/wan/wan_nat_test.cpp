@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -142,6 +143,48 @@ int subscriptionMatched(DDS_DataReader *reader)
     DDS_SubscriptionMatchedStatus_initialize(&status);
     return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK ? status.current_count
                                                                                             : -1;
+}
+
+/* What a participant knows and what its WAN transport did, for a failure message: the
+ * participants it discovered, its datagrams and its destinations' binding-ping states. */
+std::string describe(const char *name, DDS_DomainParticipant *participant)
+{
+    std::string text = std::string(name) + ": ";
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    if (DDS_DomainParticipant_get_discovered_participants(participant, &handles) == DDS_RETCODE_OK) {
+        text += std::to_string(DDS_InstanceHandleSeq_get_length(&handles)) + " participant(s) discovered";
+    }
+    DDS_InstanceHandleSeq_finalize(&handles);
+    KOVA_Transport_Plugin *plugin = KOVA_Transport_Support_get_transport_plugin(participant, "builtin.udpv4_wan");
+    vox::netio::Transport *transport = plugin != nullptr ? vox::netio::transportOfPlugin(plugin) : nullptr;
+    if (transport == nullptr) {
+        return text + ", no WAN transport";
+    }
+    const vox::netio::TransportStatistics stats = transport->statistics();
+    text += ", datagrams sent " + std::to_string(stats.datagramsSent) + " (failed " +
+            std::to_string(stats.sendFailures) + "), received " + std::to_string(stats.datagramsReceived);
+    for (const auto &d : vox::netio::wanDestinations(transport)) {
+        text += "; to " + vox::netio::locatorToString(d.destination) + (d.reachable ? " reachable" : " unreachable") +
+                (d.answered ? ", answered" : "") + ", pings " + std::to_string(d.pingsSent) + ", answers " +
+                std::to_string(d.answersReceived);
+    }
+    return text;
+}
+
+/* The translator's connection-tracking entries of UDP flows (their tuples before and after
+ * translation), for a failure message. */
+std::string udpFlowsOf(const Namespace &nat)
+{
+    std::string text;
+    nat.run([&] {
+        std::ifstream table("/proc/thread-self/net/nf_conntrack");
+        for (std::string line; std::getline(table, line);) {
+            if (line.find(" udp ") != std::string::npos) {
+                text += line + "\n";
+            }
+        }
+    });
+    return text;
 }
 
 DDS_DomainParticipant *wanParticipant(const char *publicAddress, const char *commPorts, const char *peer,
@@ -362,7 +405,10 @@ TEST(WanThroughNat, ParticipantsMeetAndExchangeReliableSamplesThroughMappedPorts
                 return received.size() >= kSamples;
             },
             60s)) << "received " << received.size() << " of " << kSamples << "; reader matched with "
-                  << subscriptionMatched(reader) << " writer(s)";
+                  << subscriptionMatched(reader) << " writer(s)\n"
+                  << describe("A", pa) << "\n"
+                  << describe("B", pb) << "\ntranslator's UDP flows:\n"
+                  << udpFlowsOf(nat);
     ASSERT_EQ(static_cast<std::size_t>(kSamples), received.size());
     for (int i = 0; i < kSamples; ++i) {
         EXPECT_EQ("sample " + std::to_string(i), received[static_cast<std::size_t>(i)]);
