@@ -168,11 +168,14 @@ awk -v rounds="$rounds" '
 function sort(a, n,   i, j, t) {
   for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
 }
-function median(key,   n, a) {
-  n = split(vals[key], a, " ")
-  if (n == 0) return "nan"
+# The middle of n values, sorted in place.
+function middle(a, n) {
   sort(a, n)
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function median(key,   n, a) {
+  n = split(vals[key], a, " ")
+  return n == 0 ? "nan" : middle(a, n)
 }
 # The median over the rounds of app_perf/ddsperf, each from the runs of that round.
 function pairedRatio(dk, ak,   r, n, a) {
@@ -180,9 +183,7 @@ function pairedRatio(dk, ak,   r, n, a) {
   for (r = 1; r <= rounds; r++) {
     if (cnt[dk, r] > 0 && cnt[ak, r] > 0 && sum[dk, r] > 0) a[++n] = (sum[ak, r] / cnt[ak, r]) / (sum[dk, r] / cnt[dk, r])
   }
-  if (n == 0) return "-"
-  sort(a, n)
-  return sprintf("%.2f", (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
+  return n == 0 ? "-" : sprintf("%.2f", middle(a, n))
 }
 {
   key = $1 " " $2 " " $3

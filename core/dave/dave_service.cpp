@@ -938,12 +938,16 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
     return VOX_TRUE;
 }
 
+/* An entity's status changes, clearing the `clear` bits: a read that clears nothing (every
+ * status refresh) is a load, not a read-modify-write. */
+static uint32_t readStatusChanges(std::atomic<uint32_t> &changes, uint32_t clear)
+{
+    return clear != 0 ? changes.fetch_and(~clear) : changes.load();
+}
+
 uint32_t DAVEPsGroup_getStatusChanges(DAVEPsGroup *self, uint32_t clear, ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return 0;
-    }
-    return clear != 0 ? self->statusChanges.fetch_and(~clear) : self->statusChanges.load();
+    return self != nullptr ? readStatusChanges(self->statusChanges, clear) : 0;
 }
 
 VOXBoolean DAVEPsGroup_beginGetEndpoints(DAVEPsGroup *self, DAVEPsGroupIterator **iterator, int32_t *count,
@@ -1293,10 +1297,7 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
 
 uint32_t DAVEPsEndpoint_getStatusChanges(DAVEPsEndpoint *self, uint32_t clear, ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return 0;
-    }
-    return clear != 0 ? self->statusChanges.fetch_and(~clear) : self->statusChanges.load();
+    return self != nullptr ? readStatusChanges(self->statusChanges, clear) : 0;
 }
 
 void DAVEPsEndpoint_setStatusEntity(DAVEPsEndpoint *self, DAVEEntity *entity)

@@ -101,6 +101,7 @@ std::shared_ptr<Target> findRemembered(ThreadState &state, const netio::Locator 
     if (g_registered.load(std::memory_order_acquire) == 0) {
         return nullptr;
     }
+    /* Counted from 1, so that a slot never filled (generation 0) never matches. */
     const uint64_t generation = g_registrations.load(std::memory_order_acquire) + 1;
     for (const Remembered &r : state.remembered) {
         if (r.generation == generation && r.locator == locator) {
