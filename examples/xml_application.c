@@ -3,7 +3,10 @@
  * sends readings from one to the other. No type is compiled in: samples are dynamic data made from
  * the TypeCode the document defines.
  *
- *     xml_application [document] [count]      (defaults: examples/xml_application.xml, 5)
+ *     xml_application [document] [count] [domain]
+ *
+ * (defaults: examples/xml_application.xml, 5, and the domain the document names). A domain given
+ * here replaces the document's through the creation parameters.
  *
  * It exits with 0 once every reading has come back. */
 #include <stdio.h>
@@ -63,6 +66,7 @@ int main(int argc, char **argv)
 {
     const char *document = argc > 1 ? argv[1] : "examples/xml_application.xml";
     int count = argc > 2 ? atoi(argv[2]) : 5;
+    struct DDS_DomainParticipantConfigParams_t params;
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     DDS_DomainParticipant *participant;
     DDS_DynamicDataWriter *writer;
@@ -76,7 +80,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "cannot read %s\n", document);
         return 1;
     }
-    participant = DDS_DomainParticipantFactory_create_participant_from_config(factory, "ExampleApps::SensorApp");
+    DDS_DomainParticipantConfigParams_t_initialize(&params);
+    if (argc > 3) {
+        params.domain_id = atoi(argv[3]);
+    }
+    participant = DDS_DomainParticipantFactory_create_participant_from_config_w_params(
+            factory, "ExampleApps::SensorApp", &params);
+    DDS_DomainParticipantConfigParams_t_finalize(&params);
     if (participant == NULL) {
         fprintf(stderr, "cannot create the participant from the configuration\n");
         return 1;
@@ -91,6 +101,7 @@ int main(int argc, char **argv)
         DDS_DomainParticipantFactory_delete_participant(factory, participant);
         return 1;
     }
+    printf("participant ExampleApps::SensorApp in domain %d\n", (int) DDS_DomainParticipant_get_domain_id(participant));
     for (i = 0; i < count; ++i) {
         DDS_DynamicData_set_long(sample, "sensor", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, i);
         DDS_DynamicData_set_double(sample, "value", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 20.0 + i * 0.5);

@@ -6,7 +6,8 @@
 # Installs what the build needs with apt-get first when it is missing (a C++20 compiler, CMake,
 # Ninja, Expat). The two programs find each other through the participants' default discovery
 # (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 (root only) they run in a network
-# namespace of their own, where nothing else can join their domain. Then it runs xml_application,
+# namespace of their own, where nothing else can join their domain. Then it runs xml_application
+# in the same domain,
 # whose participant, type, topic, writer and reader all come from examples/xml_application.xml.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,8 @@ build=${EXAMPLE_BUILD_DIR:-build-example}
 packages=(build-essential cmake ninja-build pkg-config libexpat1-dev)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == *"install ok installed"* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
@@ -32,13 +34,17 @@ scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 run() {
   local bin=$1 samples=$2 domain=$3
+  echo "== 1. string_publisher and string_subscriber: two processes, domain $domain =="
   "$bin/string_subscriber" "$samples" "$domain" 60 &
   local subscriber=$!
   sleep 0.5
   local status=0
   "$bin/string_publisher" "$samples" "$domain" || status=$?
   wait "$subscriber" || status=$?
-  "$bin/xml_application" examples/xml_application.xml "$samples" || status=$?
+  echo
+  echo "== 2. xml_application: a participant, type, topic, writer and reader defined in" \
+       "examples/xml_application.xml, domain $domain =="
+  "$bin/xml_application" examples/xml_application.xml "$samples" "$domain" || status=$?
   return "$status"
 }
 

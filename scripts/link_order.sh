@@ -79,8 +79,8 @@ unshare -n bash -c 'workloads "$@"' workloads "$dir/bench" "$dir/examples"
 symbols=$dir/symbols.txt
 : >"$symbols"
 for lib in libdaduvoriraz libredevadi; do
-  file=$(ls "$dir/$lib".so.*.*.* | head -n 1)
-  nm --defined-only "$file" | awk -v lib="$lib" \
+  files=("$dir/$lib".so.*.*.*)
+  nm --defined-only "${files[0]}" | awk -v lib="$lib" \
       '$2 ~ /^[tTwWi]$/ && $3 !~ /^\./ { a = $1; sub(/^0+/, "", a); print lib, (a == "" ? "0" : a), $3 }' >>"$symbols"
 done
 
@@ -91,7 +91,8 @@ done
 # parts (name.cold, split off as unlikely to run) stay out of the order.
 clones=$dir/clones.txt
 for lib in libdaduvoriraz libredevadi; do
-  nm --defined-only "$(ls "$reference/$lib".so.*.*.* | head -n 1)"
+  files=("$reference/$lib".so.*.*.*)
+  nm --defined-only "${files[0]}"
 done | awk '$2 ~ /^[tTwW]$/ && $3 !~ /\.cold/ {
               base = $3; sub(/\.(part|constprop|isra)\..*/, "", base); print base, $3 }' | sort -u >"$clones"
 

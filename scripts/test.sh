@@ -9,17 +9,49 @@
 # everything a normal one does; scripts/example.sh still builds normally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each phase's outcome, printed as one line per phase when the script ends however it ends, so
+# that a failure in an early phase does not read as the whole story.
+phases=(setup "sanitized build" "sanitized tests" "fuzz targets" "thread-sanitizer build" "thread-sanitizer tests")
+declare -A outcome=()
+current=""
+summary() {
+  local code=$?
+  [ -n "$current" ] && outcome[$current]="failed"
+  echo
+  echo "Summary:"
+  for phase in "${phases[@]}"; do
+    printf '  %-24s %s\n' "$phase" "${outcome[$phase]:-not run}"
+  done
+  exit "$code"
+}
+trap summary EXIT
+phase() { current=$1; }
+passed() { outcome[$current]="ran and passed"; current=""; }
+
+phase setup
 scripts/setup.sh
+passed
 jobs=$(nproc)
 
+phase "sanitized build"
 scripts/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
   -DREDEVADI_SANITIZE=ON -DREDEVADI_FUZZ=ON
+passed
+phase "sanitized tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+passed
 
+phase "fuzz targets"
 scripts/fuzz.sh 20 build-asan
+passed
 
+phase "thread-sanitizer build"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_BENCH=OFF \
   --target redevadi_threaded_tests hello_redevadi
+passed
+phase "thread-sanitizer tests"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
+passed

@@ -34,16 +34,18 @@ for lib in redevadi daduvoriraz; do
   so=$(find "$prefix" -name "lib$lib.so.*.*.*")
   [ -n "$so" ] || fail "lib$lib.so is not installed with a version"
   dynamic=$(readelf -d "$so")
-  echo "$dynamic" | grep -q "SONAME.*lib$lib\.so\.[0-9]*\]" || fail "lib$lib has no versioned soname"
-  runpath=$(echo "$dynamic" | sed -nE 's/.*\((RUN)?PATH\).*\[(.*)\]/\2/p')
-  if echo "$runpath" | grep -qF -e "$src" -e "$build"; then
+  # Here-strings, not "echo | grep -q": under pipefail, grep -q leaving at its first match can
+  # kill the echo with SIGPIPE and fail a pipeline whose grep found what it looked for.
+  grep -q "SONAME.*lib$lib\.so\.[0-9]*\]" <<<"$dynamic" || fail "lib$lib has no versioned soname"
+  runpath=$(sed -nE 's/.*\((RUN)?PATH\).*\[(.*)\]/\2/p' <<<"$dynamic")
+  if grep -qF -e "$src" -e "$build" <<<"$runpath"; then
     fail "lib$lib keeps a run path into the build tree: $runpath"
   fi
   # An empty entry in a run path means the current directory: neither the installed library nor
   # the one in the build tree (which the tests load) may have one.
   for file in "$so" "$build/lib$lib.so"; do
     runpath=$(readelf -d "$file" | sed -nE 's/.*\((RUN)?PATH\).*\[(.*)\]/\2/p')
-    if [ -n "$runpath" ] && echo "$runpath" | grep -qE '(^|:)(:|$)'; then
+    if [ -n "$runpath" ] && grep -qE '(^|:)(:|$)' <<<"$runpath"; then
       fail "$file has an empty entry in its run path: '$runpath'"
     fi
   done
