@@ -21,6 +21,7 @@
 #include "dave/dave_group.h"
 #include "dave/dave_log.h"
 #include "dave/dave_participant_engine.h"
+#include "dave/dave_reader_cache.h"
 #include "dave/dave_reader_impl.h"
 #include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_instance_state_impl.h"
@@ -503,6 +504,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     uint64_t nextSerial = 1;
     int64_t sampleCount = 0;
     int64_t sampleCountPeak = 0;
+    // Dropped samples and instance counts of the cache status.
+    CacheCounters cache;
+    // Set once a writer with a finite lifespan matched: its samples expire in the history (the
+    // timer runs). The shortest such lifespan sets the timer's tick (guarded by `mutex`).
+    std::atomic<bool> writerLifespans{false};
+    VOXNtpTime shortestWriterLifespan = osapi::kNtpTimeInfinite;
     // Counts the QoS changes accepted since the reader was created.
     std::atomic<int64_t> propertyChangeEpoch{0};
     Loan::Table loans;
@@ -706,6 +713,21 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void updateConditions(ZIZOWorker *worker);
     bool conditionHolds(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
                         const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const;
+    // Whether samples may expire: the reader's lifespan, or a matched writer's, is finite.
+    bool expires() const { return !isInfinite(qos.lifespan) || writerLifespans.load(std::memory_order_relaxed); }
+    // The lifespan of a writer's samples: the shorter of the writer's and the reader's own.
+    VOXNtpTime lifespanOf(const rtps::Guid &writer) const
+    {
+        if (!writerLifespans.load(std::memory_order_relaxed)) {
+            return qos.lifespan;
+        }
+        auto known = writers.find(writer);
+        if (known == writers.end() || compareTime(known->second.lifespan, qos.lifespan) >= 0) {
+            return qos.lifespan;
+        }
+        return known->second.lifespan;
+    }
+    void noteWriterLifespan(const VOXNtpTime &lifespan);
     void expire(const VOXNtpTime &now);
     void runTimerPass(std::vector<PendingStatus> *pending);
     // Application acknowledgment (appAckMode non-zero): a sample kept in the history stays
@@ -844,6 +866,7 @@ void DAVEPsReader::purgeInstanceIfDone(Instance *instance)
         return;
     }
     instances.erase(instance->key);
+    cache.countInstance(instance->instanceState, -1);
     if (instance->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
         qos.typeSupport.deleteSample(qos.typeSupport.data, instance->keySample);
     }
@@ -926,6 +949,7 @@ bool DAVEPsReader::ownershipAccepts(Instance *instance, const rtps::Guid &writer
         instance->ownerStrength = strength;
         return true;
     }
+    ++cache.ownershipDropped;
     return false;
 }
 
@@ -940,6 +964,7 @@ void DAVEPsReader::leaveInstance(Instance *instance, const rtps::Guid &writer, b
         instance->hasOwner = false;
     }
     if (instance->writers.empty() && instance->instanceState == DAVE_ALIVE_INSTANCE_STATE) {
+        cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
         instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
         instance->notAliveSince = SteadyClock::now();
         if (addInvalid) {
@@ -1148,7 +1173,7 @@ void DAVEPsReader::updateConditions(ZIZOWorker *worker)
 /* Removes samples whose lifespan ran out. */
 void DAVEPsReader::expire(const VOXNtpTime &now)
 {
-    if (isInfinite(qos.lifespan)) {
+    if (!expires()) {
         return;
     }
     std::vector<Key> touched;
@@ -1159,6 +1184,7 @@ void DAVEPsReader::expire(const VOXNtpTime &now)
             if (entry->valid && compareTime(entry->expiry, now) <= 0) {
                 removeEntry(entry);
                 removed = true;
+                ++cache.expiredDropped;
             }
         }
         if (removed) {
@@ -1234,7 +1260,7 @@ void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
 bool DAVEPsReader::needsTimer() const
 {
     const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
-    return !isInfinite(qos.deadline) || !isInfinite(qos.lifespan) ||
+    return !isInfinite(qos.deadline) || expires() ||
            !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay) ||
            !isInfinite(lifecycle.autopurgeDisposedInstancesDelay);
 }
@@ -1246,7 +1272,8 @@ void DAVEPsReader::runTimer()
     while (!timerStop) {
         // Wake often enough for the shortest period asked for, and at least every 100 ms.
         SteadyClock::duration tick = std::chrono::milliseconds(100);
-        for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
+        for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &shortestWriterLifespan,
+                                       &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
                                        &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
                                        &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay}) {
             if (!isInfinite(*time)) {
@@ -1274,13 +1301,65 @@ void DAVEPsReader::runTimer()
     ZIZOWorkerFactory_destroyWorkerPerThread(factory);
 }
 
+namespace {
+
+/* A communication status about to go to a listener. */
+struct StatusTake {
+    DAVEPsReader *reader;
+    int32_t event;
+};
+
+/* Copies the status as it is now into `eventData` and resets its changes (a listener call
+ * consumes them, as a read that clears does). */
+void takeReaderStatus(void *param, void *eventData)
+{
+    const auto *take = static_cast<const StatusTake *>(param);
+    DAVEPsReader *reader = take->reader;
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    switch (take->event) {
+    case DAVE_PS_LISTENER_REQUESTED_DEADLINE_MISSED:
+        *static_cast<DAVERequestedDeadlineMissedStatus *>(eventData) = reader->deadlineStatus;
+        reader->deadlineStatus.totalCountChange = 0;
+        break;
+    case DAVE_PS_LISTENER_SAMPLE_REJECTED:
+        *static_cast<DAVESampleRejectedStatus *>(eventData) = reader->rejectedStatus;
+        reader->rejectedStatus.totalCountChange = 0;
+        break;
+    case DAVE_PS_LISTENER_SAMPLE_LOST:
+        *static_cast<DAVESampleLostStatus *>(eventData) = reader->lostStatus;
+        reader->lostStatus.totalCountChange = 0;
+        break;
+    case DAVE_PS_LISTENER_LIVELINESS_CHANGED:
+        *static_cast<DAVEReaderLivelinessChangedStatus *>(eventData) = reader->livelinessStatus;
+        reader->livelinessStatus.aliveCountChange = 0;
+        reader->livelinessStatus.notAliveCountChange = 0;
+        break;
+    case DAVE_PS_LISTENER_REQUESTED_INCOMPATIBLE_QOS:
+        *static_cast<DAVERequestedIncompatibleQosStatus *>(eventData) = reader->incompatibleStatus;
+        reader->incompatibleStatus.totalCountChange = 0;
+        break;
+    case DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED:
+        *static_cast<DAVESubscriptionMatchedStatus *>(eventData) = reader->matchedStatus;
+        reader->matchedStatus.totalCountChange = 0;
+        reader->matchedStatus.currentCountChange = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 /* Raises the pending statuses and data available (data on readers first: when the group's or
- * the service's table takes it, data available is only recorded). No lock held. */
+ * the service's table takes it, data available is only recorded). No lock held. A listener
+ * given a status gets it as it is at the call, with the changes since the last call or read. */
 void DAVEPsReader::dispatch(const PendingStatus *pending, std::size_t count, bool dataAvailable, ZIZOWorker *worker)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const PendingStatus &status = pending[i];
-        DAVEPsService_dispatchStatus(service, group, endpoint, status.event, status.bit, &status.data, worker);
+        PendingStatus status = pending[i];
+        StatusTake take{this, status.event};
+        DAVEPsService_dispatchStatusTaken(service, endpoint, status.event, status.bit, &status.data,
+                                          takeReaderStatus, &take, worker);
     }
     if (dataAvailable) {
         if (DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS,
@@ -2003,6 +2082,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     instance->lastUpdate = now;
                     try {
                         instances.emplace(key, instance);
+                        cache.countInstance(instance->instanceState, 1);
                     } catch (const std::bad_alloc &) {
                         osapi::heapDelete(instance);
                         instance = nullptr;
@@ -2049,6 +2129,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                         subtractTime(instance->newestSource,
                                                      qos.destinationOrder.sourceTimestampTolerance)) < 0) {
                             drop = true;
+                            ++cache.oldSourceTimestampDropped;
                         }
                     }
                     if (!drop && !isZero(qos.timeBasedFilter.minimumSeparation) && instance->hasAccepted &&
@@ -2058,10 +2139,12 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()),
                                                 std::memory_order_relaxed);
                     }
+                    const VOXNtpTime lifespan = lifespanOf(sample.writer);
                     entry->expiry = addTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime,
-                                            qos.lifespan);
-                    if (!drop && !isInfinite(qos.lifespan) && compareTime(entry->expiry, wallNow()) <= 0) {
+                                            lifespan);
+                    if (!drop && !isInfinite(lifespan) && compareTime(entry->expiry, wallNow()) <= 0) {
                         drop = true;
+                        ++cache.expiredDropped;
                     }
                     const bool keepAll = qos.history.kind == 1;
                     const int32_t perInstance = qos.resourceLimits.maxSamplesPerInstance;
@@ -2088,6 +2171,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     if (!drop && !rejected) {
                         if (evicts) {
                             removeEntry(instance->samples.front());
+                            ++cache.replacedDropped;
                         }
                         if (instance->instanceState != DAVE_ALIVE_INSTANCE_STATE) {
                             if (instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
@@ -2095,6 +2179,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                             } else {
                                 ++instance->noWritersGeneration;
                             }
+                            cache.moveInstance(instance->instanceState, DAVE_ALIVE_INSTANCE_STATE);
                             instance->instanceState = DAVE_ALIVE_INSTANCE_STATE;
                             instance->viewState = DAVE_NEW_VIEW_STATE;
                         }
@@ -2146,6 +2231,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     const bool unregisters = sample.kind == rtps::ChangeKind::Unregistered ||
                                              sample.kind == rtps::ChangeKind::DisposedUnregistered;
                     if (disposes && instance->instanceState != DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+                        cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
                         instance->instanceState = DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
                         instance->notAliveSince = now;
                         addInvalidSample(instance, sample.writer, sample.sn, sample.sourceTimestamp,
@@ -2184,6 +2270,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 // An instance made only for this sample goes again.
                 if (created && instance != nullptr && instance->samples.empty()) {
                     instance->writers.clear();
+                    cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
                     instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
                     purgeInstanceIfDone(instance);
                 }
@@ -2247,10 +2334,14 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
         if (alive) {
             ++livelinessStatus.aliveCount;
             ++livelinessStatus.aliveCountChange;
-            if (livelinessStatus.notAliveCount > 0 && remote.strength >= 0) {
-                // A writer heard again after its lease ran out.
+            if (remote.notAlive) {
+                // A writer heard again after its lease ran out is no longer counted not alive.
+                remote.notAlive = false;
+                --livelinessStatus.notAliveCount;
+                --livelinessStatus.notAliveCountChange;
             }
         } else {
+            remote.notAlive = true;
             --livelinessStatus.aliveCount;
             --livelinessStatus.aliveCountChange;
             ++livelinessStatus.notAliveCount;
@@ -2272,12 +2363,15 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
 {
     // The writer's ownership strength, as discovery announced it (a writer of this participant's
     // as it was made).
+    // Its lifespan, likewise: its samples expire here at their source time stamp plus it.
     int32_t strength = 0;
+    VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
     if (engine != nullptr) {
         try {
             disc::EndpointData data;
             if (engine->endpointData(remote, &data)) {
                 strength = data.qos.ownershipStrength;
+                lifespan = data.qos.lifespan;
             }
         } catch (const std::bad_alloc &) {
         }
@@ -2285,7 +2379,10 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     PendingStatus status{};
     {
         std::lock_guard<std::mutex> lock(mutex);
-        writers[remote].strength = strength;
+        RemoteWriter &known = writers[remote];
+        known.strength = strength;
+        known.lifespan = lifespan;
+        noteWriterLifespan(lifespan);
         ++matchedStatus.totalCount;
         ++matchedStatus.totalCountChange;
         ++matchedStatus.currentCount;
@@ -2301,6 +2398,27 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     }
     dispatch({status}, false, threadWorker());
     dave::instanceStateWriterMatched(this, remote);
+}
+
+/* Under the lock: a writer whose samples live `lifespan` matched. A finite one makes samples
+ * expire in the history, on the timer (started here once the reader is enabled; enabling starts
+ * it otherwise). */
+void DAVEPsReader::noteWriterLifespan(const VOXNtpTime &lifespan)
+{
+    if (isInfinite(lifespan)) {
+        return;
+    }
+    if (compareTime(lifespan, shortestWriterLifespan) < 0) {
+        shortestWriterLifespan = lifespan;
+    }
+    writerLifespans.store(true);
+    if (enabled.load() && !timer.joinable() && !timerStop) {
+        try {
+            timer = std::thread([this] { runTimer(); });
+        } catch (const std::system_error &) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ENABLE_FAILURE_s, "reader timer");
+        }
+    }
 }
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
@@ -2328,9 +2446,15 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
         std::lock_guard<std::mutex> lock(mutex);
         auto known = writers.find(remote);
         if (known != writers.end()) {
-            if (known->second.alive) {
-                --livelinessStatus.aliveCount;
-                --livelinessStatus.aliveCountChange;
+            if (known->second.alive || known->second.notAlive) {
+                // A writer that goes is counted neither alive nor not alive any more.
+                if (known->second.alive) {
+                    --livelinessStatus.aliveCount;
+                    --livelinessStatus.aliveCountChange;
+                } else {
+                    --livelinessStatus.notAliveCount;
+                    --livelinessStatus.notAliveCountChange;
+                }
                 livelinessStatus.lastPublicationHandle = handleOf(remote);
                 PendingStatus status{};
                 status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
@@ -2464,7 +2588,7 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     *infos = nullptr;
     *count = 0;
     std::lock_guard<std::mutex> lock(self->mutex);
-    if (!isInfinite(self->qos.lifespan)) {
+    if (self->expires()) {
         self->expire(wallNow());
     }
     const int32_t perRead = self->qos.readerResourceLimits.maxSamplesPerRead;
@@ -3614,7 +3738,9 @@ VOXBoolean DAVEPsReader_lookupInstance(DAVEPsReader *self, const void *keyHolder
         DAVE_READER_LOG_BAD_PARAMETER(self == nullptr ? "reader" : "key holder or handle");
         return VOX_FALSE;
     }
+    // Unknown keys get the nil handle (all zero, 16 octets long, not valid).
     *handle = DAVEInstanceHandle{};
+    handle->length = sizeof(handle->value);
     Key key{};
     const DAVEPsReaderTypeSupport &ts = self->qos.typeSupport;
     if (ts.keyHash != nullptr && !ts.keyHash(ts.data, keyHolder, key.data())) {
@@ -3737,6 +3863,7 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
     }
     status->contentFilterDroppedSampleCount = self->contentFiltered.load(std::memory_order_relaxed);
     status->timeBasedFilterDroppedSampleCount = self->timeFiltered.load(std::memory_order_relaxed);
+    self->cache.fill(status);
     return VOX_TRUE;
 }
 
@@ -5173,7 +5300,10 @@ VOXBoolean DAVEPsReader_addRemoteWriterQueue(DAVEPsReader *self, const DAVEGuid 
     try {
         DAVEPsReader::RemoteQueue &queue = self->remoteQueues[writer];
         queue.strength = writerQos->ownershipStrength;
-        self->writers[writer].strength = writerQos->ownershipStrength;
+        RemoteWriter &known = self->writers[writer];
+        known.strength = writerQos->ownershipStrength;
+        known.lifespan = writerQos->lifespan;
+        self->noteWriterLifespan(writerQos->lifespan);
     } catch (const std::bad_alloc &) {
         self->remoteQueues.erase(writer);
         return VOX_FALSE;
@@ -5330,6 +5460,7 @@ VOXBoolean DAVEPsReader_setDataReaderCacheStatus(DAVEPsReader *self, const DAVER
     }
     std::lock_guard<std::mutex> lock(self->mutex);
     self->sampleCountPeak = std::max(status->sampleCountPeak, self->sampleCount);
+    self->cache.set(*status);
     return VOX_TRUE;
 }
 

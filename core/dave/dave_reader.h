@@ -231,7 +231,27 @@ struct DAVEReaderCacheStatus {
     /* Samples with data the reader's content filter, and its time-based filter, kept out. */
     int64_t contentFilterDroppedSampleCount;
     int64_t timeBasedFilterDroppedSampleCount;
-    int64_t reserved[13];
+    /* Samples dropped: older than their instance's newest source time stamp (destination order
+     * by source time stamp), from a writer that does not own the instance, past their lifespan
+     * (on arrival or in the history), pushed out of a keep-last history by a newer sample. */
+    int64_t oldSourceTimestampDroppedSampleCount;
+    int64_t ownershipDroppedSampleCount;
+    int64_t expiredDroppedSampleCount;
+    int64_t replacedDroppedSampleCount;
+    /* The most instances there have been in each state. */
+    int64_t aliveInstanceCountPeak;
+    int64_t disposedInstanceCountPeak;
+    int64_t noWritersInstanceCountPeak;
+    /* Counters of things this reader never does (0): samples from beyond the source time stamp
+     * tolerance, virtual duplicates, batch samples a writer removed, instance replacement,
+     * detached instances, compressed samples. */
+    int64_t toleranceSourceTimestampDroppedSampleCount;
+    int64_t virtualDuplicateDroppedSampleCount;
+    int64_t writerRemovedBatchSampleDroppedSampleCount;
+    int64_t totalSamplesDroppedByInstanceReplacement;
+    int64_t detachedInstanceCount;
+    int64_t detachedInstanceCountPeak;
+    int64_t compressedSampleCount;
 };
 
 /* Protocol counters of a reader, every matched writer together. Each counter is followed by its

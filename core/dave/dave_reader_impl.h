@@ -19,6 +19,7 @@
 
 #include "dave/dave_participant_impl.h"
 #include "dave/dave_reader.h"
+#include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
 
 struct ZIZOWorkerFactory;
@@ -109,6 +110,10 @@ struct Instance {
 struct RemoteWriter {
     int32_t strength = 0;
     bool alive = false;
+    /* Lost its liveliness and not heard since: counted in the not-alive count. */
+    bool notAlive = false;
+    /* How long its samples live from their source time stamp (infinite: for ever). */
+    VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
 };
 
 /* The arrays of one read or take, lent until finish. */

@@ -469,8 +469,36 @@ int32_t DAVEPsService_getLocalEndpointCount(DAVEPsService *self, int32_t groupTy
     return count;
 }
 
+namespace {
+
+VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint, int32_t event,
+                          uint32_t statusBit, void *eventData, DAVEPsStatusTakeFunction take, void *param,
+                          ZIZOWorker *worker);
+
+}  // namespace
+
 VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint,
                                         int32_t event, uint32_t statusBit, const void *eventData, ZIZOWorker *worker)
+{
+    return dispatchStatus(self, group, endpoint, event, statusBit, const_cast<void *>(eventData), nullptr, nullptr,
+                          worker);
+}
+
+VOXBoolean DAVEPsService_dispatchStatusTaken(DAVEPsService *self, DAVEPsEndpoint *endpoint, int32_t event,
+                                             uint32_t statusBit, void *eventData, DAVEPsStatusTakeFunction take,
+                                             void *param, ZIZOWorker *worker)
+{
+    if (endpoint == nullptr) {
+        return VOX_FALSE;
+    }
+    return dispatchStatus(self, nullptr, endpoint, event, statusBit, eventData, take, param, worker);
+}
+
+namespace {
+
+VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint, int32_t event,
+                          uint32_t statusBit, void *eventData, DAVEPsStatusTakeFunction take, void *takeParam,
+                          ZIZOWorker *worker)
 {
     if (self == nullptr || event < 0 || event >= DAVE_PS_LISTENER_SLOT_COUNT) {
         return VOX_FALSE;
@@ -509,9 +537,14 @@ VOXBoolean DAVEPsService_dispatchStatus(DAVEPsService *self, DAVEPsGroup *group,
     if (slot == nullptr) {
         return VOX_FALSE;
     }
+    if (take != nullptr) {
+        take(takeParam, eventData);
+    }
     slot(param, entity, eventData, worker);
     return VOX_TRUE;
 }
+
+}  // namespace
 
 /* ---- Remote endpoints -------------------------------------------------------------------------- */
 

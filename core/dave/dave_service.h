@@ -232,6 +232,20 @@ VOXDllExport VOXBoolean DAVEPsService_dispatchStatus(struct DAVEPsService *self,
                                                      uint32_t statusBit, const void *eventData,
                                                      struct ZIZOWorker *worker);
 
+/* Takes the status a listener is about to be given into `eventData` and resets its changes: what
+ * the listener sees counts the changes since the last listener call or status read. */
+typedef void (*DAVEPsStatusTakeFunction)(void *param, void *eventData);
+
+/* As DAVEPsService_dispatchStatus for an endpoint's communication status: when a slot is to be
+ * called, `take` (param, eventData) first fills `eventData` with the status as it is then and
+ * resets its change counts (the listener sees the changes since the last call or read). The
+ * status bit stays set until the status is read. Without a slot, `eventData` keeps what it held
+ * and the changes stay. */
+VOXDllExport VOXBoolean DAVEPsService_dispatchStatusTaken(struct DAVEPsService *self, struct DAVEPsEndpoint *endpoint,
+                                                          int32_t event, uint32_t statusBit, void *eventData,
+                                                          DAVEPsStatusTakeFunction take, void *param,
+                                                          struct ZIZOWorker *worker);
+
 /* Named writer-history plug-ins of the service: registering a name again replaces the plug-in
  * (names compare exactly). The plug-ins stay their owner's. FALSE (with *reason set) for NULL
  * arguments or no memory. */

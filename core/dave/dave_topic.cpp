@@ -225,6 +225,13 @@ void callInconsistentTopicListener(DAVETopic *topic, ZIZOWorker *worker)
     DAVETopicInconsistentEvent event{topic, {}};
     bool own = false;
     DAVEEntity *statusEntity = nullptr;
+    // A listener given the status consumes its change count: it sees the changes since the last
+    // call or read (the status stays flagged changed until it is read).
+    auto take = [&] {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        event.status = topic->inconsistent;
+        topic->inconsistent.totalCountChange = 0;
+    };
     {
         std::lock_guard<std::mutex> lock(table.mutex);
         own = beginListenerCall(topic, &listener);
@@ -244,11 +251,13 @@ void callInconsistentTopicListener(DAVETopic *topic, ZIZOWorker *worker)
         DAVEMonitoring_pushTopicStatus(topic, &event.status);
     }
     if (own) {
+        take();
         listener.onInconsistentTopic(listener.param, topic, &event.status, worker);
     } else {
         DAVEParticipantListener participantListener{};
         if (dave::participantListenerFor(topic->participant, DAVE_STATUS_INCONSISTENT_TOPIC, &participantListener) &&
             participantListener.onInconsistentTopic != nullptr) {
+            take();
             participantListener.onInconsistentTopic(participantListener.param, topic->participant, &event, worker);
         }
     }

@@ -274,7 +274,6 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEReliableWriterCacheChangedStatus reliableQueue{};
     DAVEReliableReaderActivityChangedStatus readerActivity{};
     DAVEDataWriterCacheStatus cache{};
-    int64_t cachedSamples = 0;  // cache.sampleCount before the max_samples cap
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
     DAVEDataWriterProtocolStatus protocolOffset{}; // set by the setter
@@ -309,9 +308,67 @@ struct DAVEPsWriter final : rtps::MatchListener {
         return ZIZOWorkerFactory_getWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
     }
 
+    /* Raises a communication status. A listener given it gets it as it is at the call, with the
+     * changes since the last call or read (the call resets them). */
     void dispatch(int32_t event, uint32_t bit, const void *status)
     {
-        DAVEPsService_dispatchStatus(service, nullptr, endpoint, event, bit, status, threadWorker());
+        union {
+            DAVELivelinessLostStatus lost;
+            DAVEOfferedDeadlineMissedStatus deadline;
+            DAVEOfferedIncompatibleQosStatus incompatible;
+            DAVEPublicationMatchedStatus matched;
+        } data;
+        std::size_t size = 0;
+        switch (event) {
+        case DAVE_PS_LISTENER_LIVELINESS_LOST:
+            size = sizeof(data.lost);
+            break;
+        case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
+            size = sizeof(data.deadline);
+            break;
+        case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
+            size = sizeof(data.incompatible);
+            break;
+        case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
+            size = sizeof(data.matched);
+            break;
+        default:
+            DAVEPsService_dispatchStatus(service, nullptr, endpoint, event, bit, status, threadWorker());
+            return;
+        }
+        std::memcpy(&data, status, size);
+        std::pair<DAVEPsWriter *, int32_t> take{this, event};
+        DAVEPsService_dispatchStatusTaken(service, endpoint, event, bit, &data, &DAVEPsWriter::takeStatus, &take,
+                                          threadWorker());
+    }
+
+    /* Copies a status as it is now and resets its changes (param: the writer and the event). */
+    static void takeStatus(void *param, void *eventData)
+    {
+        const auto *take = static_cast<const std::pair<DAVEPsWriter *, int32_t> *>(param);
+        DAVEPsWriter *self = take->first;
+        std::lock_guard<std::mutex> lock(self->mutex);
+        switch (take->second) {
+        case DAVE_PS_LISTENER_LIVELINESS_LOST:
+            *static_cast<DAVELivelinessLostStatus *>(eventData) = self->livelinessLost;
+            self->livelinessLost.totalCountChange = 0;
+            break;
+        case DAVE_PS_LISTENER_OFFERED_DEADLINE_MISSED:
+            *static_cast<DAVEOfferedDeadlineMissedStatus *>(eventData) = self->deadlineMissed;
+            self->deadlineMissed.totalCountChange = 0;
+            break;
+        case DAVE_PS_LISTENER_OFFERED_INCOMPATIBLE_QOS:
+            *static_cast<DAVEOfferedIncompatibleQosStatus *>(eventData) = self->incompatible;
+            self->incompatible.totalCountChange = 0;
+            break;
+        case DAVE_PS_LISTENER_PUBLICATION_MATCHED:
+            *static_cast<DAVEPublicationMatchedStatus *>(eventData) = self->publicationMatched;
+            self->publicationMatched.totalCountChange = 0;
+            self->publicationMatched.currentCountChange = 0;
+            break;
+        default:
+            break;
+        }
     }
 
     // ---- Engine match events (engine threads, no engine lock held) ----
@@ -585,46 +642,20 @@ void refreshCache(DAVEPsWriter *w)
     int64_t alive = 0;
     int64_t disposed = 0;
     int64_t unregistered = 0;
-    int64_t samples = 0;
-    const bool keepAll = w->qos.history.kind == 1;
     for (const auto &entry : w->instances) {
         const Instance &i = entry.second;
         alive += i.state == InstanceState::Alive ? 1 : 0;
         disposed += i.state == InstanceState::Disposed ? 1 : 0;
         unregistered += i.state == InstanceState::Unregistered ? 1 : 0;
-        samples += keepAll ? i.written : std::min<int64_t>(i.written, std::max(1, w->qos.history.depth));
     }
-    w->cachedSamples = samples;
-    if (keepAll && w->qos.maxSamples >= 0) {
-        samples = std::min<int64_t>(samples, w->qos.maxSamples);
-    }
+    // The sample counts are the history's: the status read takes them from the engine.
     DAVEDataWriterCacheStatus &c = w->cache;
-    c.sampleCount = samples;
-    c.sampleCountPeak = std::max(c.sampleCountPeak, samples);
     c.aliveInstanceCount = alive;
     c.aliveInstanceCountPeak = std::max(c.aliveInstanceCountPeak, alive);
     c.disposedInstanceCount = disposed;
     c.disposedInstanceCountPeak = std::max(c.disposedInstanceCountPeak, disposed);
     c.unregisteredInstanceCount = unregistered;
     c.unregisteredInstanceCountPeak = std::max(c.unregisteredInstanceCountPeak, unregistered);
-}
-
-// The cache status after one more sample of an instance that was and stays alive, which had
-// `writtenBefore` samples (mutex held): what refreshCache would count, without visiting every
-// instance on each write.
-void addCachedSample(DAVEPsWriter *w, int64_t writtenBefore)
-{
-    const bool keepAll = w->qos.history.kind == 1;
-    if (!keepAll && writtenBefore >= std::max(1, w->qos.history.depth)) {
-        return;  // it replaces a sample the history kept
-    }
-    int64_t samples = ++w->cachedSamples;
-    if (keepAll && w->qos.maxSamples >= 0) {
-        samples = std::min<int64_t>(samples, w->qos.maxSamples);
-    }
-    DAVEDataWriterCacheStatus &c = w->cache;
-    c.sampleCount = samples;
-    c.sampleCountPeak = std::max(c.sampleCountPeak, samples);
 }
 
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
@@ -1183,8 +1214,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             switch (kind) {
             case rtps::ChangeKind::Alive:
                 if (!createdHere && instance.state == InstanceState::Alive && instance.registered) {
-                    addCachedSample(w, instance.written);
-                    counted = true;
+                    counted = true;  // the instance counts stay as they were
                 }
                 instance.state = InstanceState::Alive;
                 instance.registered = true;
@@ -2940,9 +2970,22 @@ VOXBoolean DAVEPsWriter_getDataWriterCacheStatus(DAVEPsWriter *self, DAVEDataWri
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
         return VOX_FALSE;
     }
+    // The samples are those the history holds: the changes in the engine writer's history.
+    std::shared_ptr<rtps::Writer> engine;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+    }
+    rtps::WriterStatistics history;
+    if (engine != nullptr) {
+        history = engine->statistics();
+    }
     std::lock_guard<std::mutex> lock(self->mutex);
     refreshCache(self);
-    *status = self->cache;
+    DAVEDataWriterCacheStatus &c = self->cache;
+    c.sampleCount = static_cast<int64_t>(history.historyChanges);
+    c.sampleCountPeak = std::max({c.sampleCountPeak, static_cast<int64_t>(history.historyChangesPeak), c.sampleCount});
+    *status = c;
     return VOX_TRUE;
 }
 

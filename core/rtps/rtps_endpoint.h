@@ -357,6 +357,10 @@ struct WriterStatistics {
     SequenceNumber firstAvailable = 0;
     SequenceNumber lastAvailable = 0;
     SequenceNumber firstUnacknowledged = 0;
+    /* Writer-wide: the changes the history holds now (samples, disposes and unregistrations,
+     * with directed changes not yet acknowledged), and the most it has held. */
+    uint64_t historyChanges = 0;
+    uint64_t historyChangesPeak = 0;
 };
 
 /* Protocol counters of a reader: reader-wide (Reader::statistics, every matched writer since the

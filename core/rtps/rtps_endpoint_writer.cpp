@@ -1664,6 +1664,8 @@ private:
         stats->gapBytesSent = stats->gapsSent * gapSubmessageSize(SequenceNumberSet{});
         stats->firstAvailable = history_.empty() ? 0 : history_.begin()->first;
         stats->lastAvailable = history_.empty() ? 0 : history_.rbegin()->first;
+        stats->historyChanges = history_.size();
+        stats->historyChangesPeak = historyPeak_;
     }
 
     /* Under mutex_: the oldest change written since the reader matched that it has not
@@ -2033,13 +2035,14 @@ private:
         historyBytes_ += change.payload != nullptr ? change.payload->size() : 0;
         if (spareChanges_.empty()) {
             history_.emplace_hint(history_.end(), change.sn, change);
-            return;
+        } else {
+            auto node = std::move(spareChanges_.back());
+            spareChanges_.pop_back();
+            node.key() = change.sn;
+            node.mapped() = change;
+            history_.insert(history_.end(), std::move(node));
         }
-        auto node = std::move(spareChanges_.back());
-        spareChanges_.pop_back();
-        node.key() = change.sn;
-        node.mapped() = change;
-        history_.insert(history_.end(), std::move(node));
+        historyPeak_ = std::max(historyPeak_, history_.size());
     }
 
     /* Under mutex_: removes a change from the history and keeps its record, and its payload
@@ -2486,6 +2489,8 @@ private:
     };
     std::vector<AcknowledgmentWaiter *> ackWaiters_;
     std::map<SequenceNumber, Change> history_;
+    /* The most changes the history has held. */
+    std::size_t historyPeak_ = 0;
     /* Removed history records and payload buffers kept for reuse (see retire). */
     std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;

@@ -221,8 +221,14 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
                                       ? DDS_Publisher_get_default_datawriter_qos(self->publisher, &requested)
                                       : DDS_DataWriterQos_copy(&requested, qos);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    // Consistency first: a change that is both inconsistent and of an immutable policy is
+    // inconsistent.
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "qos");
+    } else if (!DDS_DataWriterQos_is_consistentI(&requested, self, participant, &self->object_id_automatic,
+                                                 DDS_Topic_as_topicdescription(self->topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &self->transport_selection)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "transport_selection");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
@@ -239,10 +245,6 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
                (requested.protocol.meta_entity != 0) != (self->meta_entity != 0)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "protocol");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
-    } else if (!DDS_DataWriterQos_is_consistentI(&requested, self, participant, &self->object_id_automatic,
-                                                 DDS_Topic_as_topicdescription(self->topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
-        result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);

@@ -34,8 +34,13 @@ DDS_PUBLICATION_STATUS_OPS(DDS_ReliableReaderActivityChangedStatus)
 DDS_PUBLICATION_STATUS_OPS(DDS_ServiceRequestAcceptedStatus)
 #undef DDS_PUBLICATION_STATUS_OPS
 
+/* A status's handle; one that is not valid (nothing happened yet) is DDS_HANDLE_NIL. */
 void handleFrom(DDS_InstanceHandle_t *handle, const DAVEInstanceHandle &core)
 {
+    if (core.isValid == 0) {
+        *handle = DDS_HANDLE_NIL;
+        return;
+    }
     DDS_InstanceHandle_tcopy_from_pres_instance_handle(handle, &core);
 }
 

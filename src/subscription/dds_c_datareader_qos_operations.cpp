@@ -80,13 +80,16 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
         qos = &resolved;
     }
     const char *immutable = nullptr;
+    /* Consistency first: a change that is both inconsistent and of an immutable policy is
+     * inconsistent. */
     if (result == DDS_RETCODE_OK) {
-        if (DDS_Entity_is_enabled(&self->entity) && (immutable = changedImmutablePolicy(*qos, *self->qos)) != nullptr) {
-            DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
-            result = DDS_RETCODE_IMMUTABLE_POLICY;
-        } else if (!DDS_DataReaderQos_is_consistentI(qos, self, participant, self->topic_description)) {
+        if (!DDS_DataReaderQos_is_consistentI(qos, self, participant, self->topic_description)) {
             DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
             result = DDS_RETCODE_INCONSISTENT_POLICY;
+        } else if (DDS_Entity_is_enabled(&self->entity) &&
+                   (immutable = changedImmutablePolicy(*qos, *self->qos)) != nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
+            result = DDS_RETCODE_IMMUTABLE_POLICY;
         }
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);

@@ -601,8 +601,10 @@ DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *sel
     }
     DAVEInstanceHandle core{};
     DDS_InstanceHandle_tcopy_to_pres_instance_handle(&result, &core);
-    DAVEPsReader_lookupInstance(self->pres_reader, key_holder, &core, worker);
-    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&result, &core);
+    // A key the reader does not hold gives DDS_HANDLE_NIL itself.
+    if (DAVEPsReader_lookupInstance(self->pres_reader, key_holder, &core, worker) && core.isValid != 0) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&result, &core);
+    }
     return result;
 }
 

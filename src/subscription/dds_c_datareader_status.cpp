@@ -12,10 +12,13 @@ using redevadi::subscription::kSubmodule;
 
 namespace redevadi::subscription {
 
+/* A status's handle; one that is not valid (nothing happened yet) is DDS_HANDLE_NIL. */
 DDS_InstanceHandle_t handleFromCore(const DAVEInstanceHandle &core)
 {
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
-    DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    if (core.isValid != 0) {
+        DDS_InstanceHandle_tcopy_from_pres_instance_handle(&handle, &core);
+    }
     return handle;
 }
 
@@ -182,11 +185,25 @@ DDS_ReturnCode_t DDS_DataReader_get_datareader_cache_status_ex(DDS_DataReader *s
     DDS_DataReaderCacheStatus_initialize(status);
     status->sample_count = core.sampleCount;
     status->sample_count_peak = core.sampleCountPeak;
-    status->alive_instance_count = core.aliveInstanceCount;
-    status->no_writers_instance_count = core.noWritersInstanceCount;
-    status->disposed_instance_count = core.disposedInstanceCount;
+    status->old_source_timestamp_dropped_sample_count = core.oldSourceTimestampDroppedSampleCount;
+    status->tolerance_source_timestamp_dropped_sample_count = core.toleranceSourceTimestampDroppedSampleCount;
+    status->ownership_dropped_sample_count = core.ownershipDroppedSampleCount;
     status->content_filter_dropped_sample_count = core.contentFilterDroppedSampleCount;
     status->time_based_filter_dropped_sample_count = core.timeBasedFilterDroppedSampleCount;
+    status->expired_dropped_sample_count = core.expiredDroppedSampleCount;
+    status->virtual_duplicate_dropped_sample_count = core.virtualDuplicateDroppedSampleCount;
+    status->replaced_dropped_sample_count = core.replacedDroppedSampleCount;
+    status->writer_removed_batch_sample_dropped_sample_count = core.writerRemovedBatchSampleDroppedSampleCount;
+    status->total_samples_dropped_by_instance_replacement = core.totalSamplesDroppedByInstanceReplacement;
+    status->alive_instance_count = core.aliveInstanceCount;
+    status->alive_instance_count_peak = core.aliveInstanceCountPeak;
+    status->no_writers_instance_count = core.noWritersInstanceCount;
+    status->no_writers_instance_count_peak = core.noWritersInstanceCountPeak;
+    status->disposed_instance_count = core.disposedInstanceCount;
+    status->disposed_instance_count_peak = core.disposedInstanceCountPeak;
+    status->detached_instance_count = core.detachedInstanceCount;
+    status->detached_instance_count_peak = core.detachedInstanceCountPeak;
+    status->compressed_sample_count = core.compressedSampleCount;
     return DDS_RETCODE_OK;
 }
 

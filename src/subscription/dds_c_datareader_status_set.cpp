@@ -214,9 +214,25 @@ DDS_ReturnCode_t DDS_DataReader_set_datareader_cache_statusT(DDS_DataReader *sel
     DAVEReaderCacheStatus core{};
     core.sampleCount = status->sample_count;
     core.sampleCountPeak = status->sample_count_peak;
+    core.oldSourceTimestampDroppedSampleCount = status->old_source_timestamp_dropped_sample_count;
+    core.toleranceSourceTimestampDroppedSampleCount = status->tolerance_source_timestamp_dropped_sample_count;
+    core.ownershipDroppedSampleCount = status->ownership_dropped_sample_count;
+    core.contentFilterDroppedSampleCount = status->content_filter_dropped_sample_count;
+    core.timeBasedFilterDroppedSampleCount = status->time_based_filter_dropped_sample_count;
+    core.expiredDroppedSampleCount = status->expired_dropped_sample_count;
+    core.virtualDuplicateDroppedSampleCount = status->virtual_duplicate_dropped_sample_count;
+    core.replacedDroppedSampleCount = status->replaced_dropped_sample_count;
+    core.writerRemovedBatchSampleDroppedSampleCount = status->writer_removed_batch_sample_dropped_sample_count;
+    core.totalSamplesDroppedByInstanceReplacement = status->total_samples_dropped_by_instance_replacement;
     core.aliveInstanceCount = status->alive_instance_count;
+    core.aliveInstanceCountPeak = status->alive_instance_count_peak;
     core.noWritersInstanceCount = status->no_writers_instance_count;
+    core.noWritersInstanceCountPeak = status->no_writers_instance_count_peak;
     core.disposedInstanceCount = status->disposed_instance_count;
+    core.disposedInstanceCountPeak = status->disposed_instance_count_peak;
+    core.detachedInstanceCount = status->detached_instance_count;
+    core.detachedInstanceCountPeak = status->detached_instance_count_peak;
+    core.compressedSampleCount = status->compressed_sample_count;
     if (!DAVEPsReader_setDataReaderCacheStatus(self->pres_reader, &core, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "setDataReaderCacheStatus");
         return DDS_RETCODE_ERROR;

@@ -248,6 +248,38 @@ DDS_ReturnCode_t DDS_DataReader_get_all_read_conditions(DDS_DataReader *self, DD
 
 namespace {
 
+/* A query condition takes at most this many parameters. */
+constexpr DDS_UnsignedLong kQueryParametersMax = 100;
+
+/* Packs the parameters one after the other, each with its NUL, as the core keeps them (none for
+ * a NULL sequence). FALSE, after a message, for more than kQueryParametersMax of them or a NULL
+ * element. */
+bool packQueryParameters(const DDS_StringSeq *parameters, const char *nullElement, std::string *packed,
+                         DDS_Long *count)
+{
+    *count = 0;
+    if (parameters == nullptr) {
+        return true;
+    }
+    auto *seq = const_cast<DDS_StringSeq *>(parameters);
+    const DDS_Long length = DDS_StringSeq_get_length(seq);
+    if (static_cast<DDS_UnsignedLong>(length) > kQueryParametersMax) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "query_parameters seq length not in range [0,100]");
+        return false;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *text = DDS_StringSeq_get(seq, i);
+        if (text == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, nullElement);
+            return false;
+        }
+        packed->append(text);
+        packed->push_back('\0');
+    }
+    *count = length;
+    return true;
+}
+
 DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
                                          DDS_ViewStateMask view_states, DDS_InstanceStateMask instance_states,
                                          DDS_StreamKindMask stream_kinds, const char *query_expression,
@@ -260,18 +292,8 @@ DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMa
     /* The parameters packed one after the other, as the core keeps them. */
     std::string packed;
     DDS_Long count = 0;
-    if (query_parameters != nullptr) {
-        auto *seq = const_cast<DDS_StringSeq *>(query_parameters);
-        count = DDS_StringSeq_get_length(seq);
-        for (DDS_Long i = 0; i < count; ++i) {
-            const char *text = DDS_StringSeq_get(seq, i);
-            if (text == nullptr) {
-                DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "query_parameters (NULL element)");
-                return nullptr;
-            }
-            packed.append(text);
-            packed.push_back('\0');
-        }
+    if (!packQueryParameters(query_parameters, "query_parameters (NULL element)", &packed, &count)) {
+        return nullptr;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
@@ -498,16 +520,9 @@ DDS_ReturnCode_t DDS_QueryCondition_set_query_parameters(DDS_QueryCondition *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     std::string packed;
-    auto *seq = const_cast<DDS_StringSeq *>(parameters);
-    const DDS_Long count = DDS_StringSeq_get_length(seq);
-    for (DDS_Long i = 0; i < count; ++i) {
-        const char *text = DDS_StringSeq_get(seq, i);
-        if (text == nullptr) {
-            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "parameters (NULL element)");
-            return DDS_RETCODE_BAD_PARAMETER;
-        }
-        packed.append(text);
-        packed.push_back('\0');
+    DDS_Long count = 0;
+    if (!packQueryParameters(parameters, "parameters (NULL element)", &packed, &count)) {
+        return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->reader->entity._participant);
     DAVEReturnCode_t reason = DAVE_RETCODE_ERROR;

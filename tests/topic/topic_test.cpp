@@ -293,10 +293,10 @@ TEST_F(TopicTest, ListenerMaskStatusAndCallsOnDemand)
     EXPECT_EQ(4, calls.last.total_count);
     EXPECT_NE(0u, DDS_Entity_get_status_changes(DDS_Topic_as_entity(topic)) & DDS_INCONSISTENT_TOPIC_STATUS);
     DDS_InconsistentTopicStatus status = DDS_InconsistentTopicStatus_INITIALIZER;
+    EXPECT_EQ(2, calls.last.total_count_change);
+    // The listener consumed the change count; the status stays flagged changed until it is read.
     ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_inconsistent_topic_status_ex(topic, &status, DDS_BOOLEAN_FALSE));
-    EXPECT_EQ(2, status.total_count_change);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_inconsistent_topic_status(topic, &status));
-    EXPECT_EQ(2, status.total_count_change);
+    EXPECT_EQ(0, status.total_count_change);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_inconsistent_topic_status(topic, &status));
     EXPECT_EQ(4, status.total_count);
     EXPECT_EQ(0, status.total_count_change);

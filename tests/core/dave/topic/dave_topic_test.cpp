@@ -515,9 +515,10 @@ TEST_F(TopicTest, RemoteEndpointWithAnotherTypeIsAnInconsistentTopic)
     EXPECT_EQ(1, log.lastTotal.load());
     EXPECT_NE(0u, DAVETopic_getStatusChanges(topic, worker_) & DAVE_STATUS_INCONSISTENT_TOPIC);
     DAVEInconsistentTopicStatus status{};
+    // The listener call consumed the change; the status stays flagged changed until it is read.
     ASSERT_TRUE(DAVETopic_getInconsistentTopicStatus(topic, &status, VOX_TRUE, worker_));
     EXPECT_EQ(1, status.totalCount);
-    EXPECT_EQ(1, status.totalCountChange);
+    EXPECT_EQ(0, status.totalCountChange);
     ASSERT_TRUE(DAVETopic_getInconsistentTopicStatus(topic, &status, VOX_FALSE, worker_));
     EXPECT_EQ(1, status.totalCount);
     EXPECT_EQ(0, status.totalCountChange);

@@ -104,7 +104,10 @@ TEST_F(DaveWriterTest, KeyedInstancesArriveWithTheirChangeKinds)
     EXPECT_EQ(0, cache.aliveInstanceCount);
     EXPECT_EQ(1, cache.disposedInstanceCount);
     EXPECT_EQ(1, cache.unregisteredInstanceCount);
-    EXPECT_EQ(3, cache.sampleCount);
+    // What the engine history still holds of the five changes (those the reader has not
+    // acknowledged yet).
+    EXPECT_LE(cache.sampleCount, 5);
+    EXPECT_GE(cache.sampleCountPeak, cache.sampleCount);
 
     // The matched reader is listed, with what discovery knows of it.
     DAVEPsWriterReaderIterator *iterator = nullptr;
@@ -217,7 +220,7 @@ TEST_F(DaveWriterTest, RefusedCallsLeaveTheHistoryAndTheWireAlone)
     DAVEDataWriterCacheStatus cache{};
     ASSERT_TRUE(DAVEPsWriter_getDataWriterCacheStatus(writer, &cache, worker_));
     EXPECT_EQ(2, cache.aliveInstanceCount);
-    EXPECT_EQ(2, cache.sampleCount);
+    EXPECT_EQ(0, cache.sampleCount);  // no reader: nothing kept
     // An unregistered instance makes room for a new one.
     ASSERT_TRUE(DAVEPsWriter_unregisterInstanceInternal(writer, nullptr, nullptr, one, nullptr, &stamped, worker_));
     EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 3, "C", 5, &stamped));
@@ -409,7 +412,8 @@ TEST_F(DaveWriterTest, MissedDeadlineIsOfferedWithTheInstance)
     DAVEOfferedDeadlineMissedStatus status{};
     ASSERT_TRUE(DAVEPsWriter_getOfferedDeadlineMissedStatus(writer, &status, VOX_TRUE, worker_));
     EXPECT_GE(status.totalCount, 2);
-    EXPECT_EQ(status.totalCount, status.totalCountChange);
+    // Each listener call consumed the changes it was given: at most a miss since the last one.
+    EXPECT_LE(status.totalCountChange, 1);
     EXPECT_EQ(0, std::memcmp(handle.value, status.lastInstanceHandle.value, 16));
     ASSERT_TRUE(DAVEPsWriter_getOfferedDeadlineMissedStatus(writer, &status, VOX_FALSE, worker_));
     EXPECT_LE(status.totalCountChange, status.totalCount);
@@ -443,7 +447,9 @@ TEST_F(DaveWriterTest, DeadlineSetAfterWritesCountsFromWhenItIsSet)
 TEST_F(DaveWriterTest, CacheStatusCountsWhatTheHistoryKeeps)
 {
     // Writes to instances that stay alive are counted without a pass over every instance; the
-    // counts must match what the history keeps, through disposes and re-registrations too.
+    // instance counts must match the instances, through disposes and re-registrations too. The
+    // sample count is the engine history's: a volatile writer with no reader keeps no change once
+    // written, each having been there alone for a moment.
     struct Step {
         int32_t id;
         bool dispose;
@@ -454,15 +460,14 @@ TEST_F(DaveWriterTest, CacheStatusCountsWhatTheHistoryKeeps)
         int32_t depth;
         int32_t maxSamples;
         std::vector<Step> steps;
-        int64_t samples;
         int64_t alive;
         int64_t disposed;
     } cases[] = {
-            {"keep last 2", 0, 2, -1, {{1, false}, {1, false}, {1, false}, {2, false}}, 3, 2, 0},
-            {"keep last 1", 0, 1, -1, {{1, false}, {1, false}, {2, false}, {2, false}, {3, false}}, 3, 3, 0},
-            {"keep all, capped", 1, 1, 3, {{1, false}, {2, false}, {1, false}}, 3, 2, 0},
-            {"disposed and written again", 0, 2, -1, {{1, false}, {1, true}, {1, false}, {2, false}, {2, false}}, 4, 2, 0},
-            {"disposed last", 0, 3, -1, {{1, false}, {2, false}, {2, false}, {2, true}}, 3, 1, 1},
+            {"keep last 2", 0, 2, -1, {{1, false}, {1, false}, {1, false}, {2, false}}, 2, 0},
+            {"keep last 1", 0, 1, -1, {{1, false}, {1, false}, {2, false}, {2, false}, {3, false}}, 3, 0},
+            {"keep all, capped", 1, 1, 3, {{1, false}, {2, false}, {1, false}}, 2, 0},
+            {"disposed and written again", 0, 2, -1, {{1, false}, {1, true}, {1, false}, {2, false}, {2, false}}, 2, 0},
+            {"disposed last", 0, 3, -1, {{1, false}, {2, false}, {2, false}, {2, true}}, 1, 1},
     };
     int topic = 0;
     for (const Case &c : cases) {
@@ -489,8 +494,8 @@ TEST_F(DaveWriterTest, CacheStatusCountsWhatTheHistoryKeeps)
         }
         DAVEDataWriterCacheStatus cache{};
         ASSERT_TRUE(DAVEPsWriter_getDataWriterCacheStatus(writer, &cache, worker_));
-        EXPECT_EQ(c.samples, cache.sampleCount);
-        EXPECT_EQ(c.samples, cache.sampleCountPeak);
+        EXPECT_EQ(0, cache.sampleCount);
+        EXPECT_EQ(1, cache.sampleCountPeak);
         EXPECT_EQ(c.alive, cache.aliveInstanceCount);
         EXPECT_EQ(c.disposed, cache.disposedInstanceCount);
     }

@@ -1,0 +1,270 @@
+// QoS behaviour, one row per observable rule: lifespan at the reader, liveliness kinds and counts,
+// deadline, exclusive ownership and strength, time-based filter, destination order, and the
+// writer's and reader's data lifecycles. Each row makes a writer and a reader with its QoS,
+// writes, reads, and checks the sample and instance states and the statuses, through the public
+// API alone.
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "public_api_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pubtest::now;
+using testsupport::waitUntil;
+
+using Writer = DDS_KeyedStringDataWriter;
+using Reader = DDS_KeyedStringDataReader;
+
+/* One row: its name and what it does on the fixture. */
+struct Row {
+    const char *name;
+    std::function<void(pubtest::PublicApiTest &)> run;
+};
+
+/* The fixture with the fixture's helpers open to the rows. */
+class QosBehaviourLifecycleTest : public pubtest::PublicApiTest, public ::testing::WithParamInterface<Row> {
+public:
+    using PublicApiTest::cacheOf;
+    using PublicApiTest::held;
+    using PublicApiTest::matched;
+    using PublicApiTest::reader;
+    using PublicApiTest::write;
+    using PublicApiTest::writeAt;
+    using PublicApiTest::writer;
+    DDS_DomainParticipant *participant(int side) { return sides_[side].participant; }
+};
+
+QosBehaviourLifecycleTest &open(pubtest::PublicApiTest &fixture)
+{
+    return static_cast<QosBehaviourLifecycleTest &>(fixture);
+}
+
+DDS_LivelinessChangedStatus liveliness(Reader *r)
+{
+    DDS_LivelinessChangedStatus s;
+    DDS_LivelinessChangedStatus_initialize(&s);
+    EXPECT_EQ(DDS_DataReader_get_liveliness_changed_status_ex(DDS_KeyedStringDataReader_as_datareader(r), &s,
+                                                              DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    return s;
+}
+
+const DDS_Duration_t kShortLease{0, 300 * 1000 * 1000};
+
+const Row kRows[] = {
+        {"LifespanExpiresSamplesAtTheReader",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) { q.lifespan.duration = DDS_Duration_t{1, 0}; });
+             Reader *r = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return !t.held(r).empty(); }, 20s));
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).empty(); }, 20s));
+             EXPECT_EQ(t.cacheOf(r).expired_dropped_sample_count, 1);
+         }},
+        {"AutomaticLivelinessCountsAWriterAliveUntilItGoes",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             // Not disposing its instances when it goes: they are left without writers.
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+             });
+             Reader *r = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return liveliness(r).alive_count == 1; }, 20s));
+             ASSERT_EQ(DDS_Publisher_delete_datawriter(DDS_DataWriter_get_publisher(
+                                                               DDS_KeyedStringDataWriter_as_datawriter(w)),
+                                                       DDS_KeyedStringDataWriter_as_datawriter(w)),
+                       DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return liveliness(r).alive_count == 0; }, 20s));
+             EXPECT_EQ(liveliness(r).not_alive_count, 0);
+         }},
+        {"ManualLivelinessLostAndRegained",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
+                 q.liveliness.lease_duration = kShortLease;
+             });
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
+                 q.liveliness.lease_duration = kShortLease;
+             });
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return liveliness(r).not_alive_count == 1; }, 20s));
+             EXPECT_EQ(liveliness(r).alive_count, 0);
+             ASSERT_EQ(t.write(w, "a", "2"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return liveliness(r).alive_count == 1; }, 20s));
+             EXPECT_EQ(liveliness(r).not_alive_count, 0);
+         }},
+        {"DeadlineMissedOnBothSides",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) { q.deadline.period = DDS_Duration_t{0, 200000000}; });
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) { q.deadline.period = DDS_Duration_t{0, 400000000}; });
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             EXPECT_TRUE(waitUntil(
+                     [&] {
+                         DDS_OfferedDeadlineMissedStatus s;
+                         DDS_OfferedDeadlineMissedStatus_initialize(&s);
+                         DDS_DataWriter_get_offered_deadline_missed_status_ex(
+                                 DDS_KeyedStringDataWriter_as_datawriter(w), &s, DDS_BOOLEAN_FALSE);
+                         return s.total_count >= 1;
+                     },
+                     20s));
+             EXPECT_TRUE(waitUntil(
+                     [&] {
+                         DDS_RequestedDeadlineMissedStatus s;
+                         DDS_RequestedDeadlineMissedStatus_initialize(&s);
+                         DDS_DataReader_get_requested_deadline_missed_status_ex(
+                                 DDS_KeyedStringDataReader_as_datareader(r), &s, DDS_BOOLEAN_FALSE);
+                         return s.total_count >= 1 && s.last_instance_handle.isValid != 0;
+                     },
+                     20s));
+         }},
+        {"ExclusiveOwnershipTakesTheStrongestWriter",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             auto exclusive = [](DDS_Long strength) {
+                 return [strength](DDS_DataWriterQos &q) {
+                     q.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+                     q.ownership_strength.value = strength;
+                 };
+             };
+             Writer *weak = t.writer(0, exclusive(5));
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) { q.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS; });
+             ASSERT_TRUE(t.matched(weak, 1));
+             ASSERT_EQ(t.write(weak, "a", "weak 1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r) == std::vector<std::string>{"weak 1"}; }, 20s));
+             // A stronger writer takes the instance over; the weaker one's samples are dropped.
+             Writer *strong = t.writer(0, exclusive(10));
+             ASSERT_TRUE(t.matched(strong, 1));
+             ASSERT_EQ(t.write(strong, "a", "strong 1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 2; }, 20s));
+             ASSERT_EQ(t.write(weak, "a", "weak 2"), DDS_RETCODE_OK);
+             ASSERT_EQ(t.write(strong, "a", "strong 2"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.cacheOf(r).ownership_dropped_sample_count == 1; }, 20s));
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 3; }, 20s));
+             EXPECT_EQ(t.held(r), (std::vector<std::string>{"weak 1", "strong 1", "strong 2"}));
+         }},
+        {"TimeBasedFilterKeepsOneSamplePerSeparation",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.time_based_filter.minimum_separation = DDS_Duration_t{30, 0};
+             });
+             ASSERT_TRUE(t.matched(w, 1));
+             for (const char *value : {"1", "2", "3"}) {
+                 ASSERT_EQ(t.write(w, "a", value), DDS_RETCODE_OK);
+             }
+             ASSERT_EQ(t.write(w, "b", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         const DDS_DataReaderCacheStatus c = t.cacheOf(r);
+                         return c.time_based_filter_dropped_sample_count + c.sample_count >= 4;
+                     },
+                     20s))
+                     << t.cacheOf(r).time_based_filter_dropped_sample_count << " " << t.cacheOf(r).sample_count;
+             EXPECT_EQ(t.cacheOf(r).time_based_filter_dropped_sample_count, 2);
+             EXPECT_EQ(t.held(r), (std::vector<std::string>{"1", "1"}));
+         }},
+        {"DestinationOrderBySourceTimestampDropsOlderSamples",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             // Two writers: a writer by source time stamp refuses to go back in time itself.
+             auto bySource = [](auto &q) { q.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS; };
+             Writer *w = t.writer(0, bySource);
+             Writer *late = t.writer(0, bySource);
+             Reader *sourceOrder = t.reader(1, bySource);
+             Reader *receptionOrder = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_TRUE(t.matched(late, 2));
+             const DDS_Long now = pubtest::now(t.participant(0)).sec;
+             ASSERT_EQ(t.writeAt(w, "a", "newer", now), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(receptionOrder).size() == 1; }, 20s));
+             ASSERT_EQ(t.writeAt(late, "a", "older", now - 100), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(receptionOrder).size() == 2; }, 20s));
+             ASSERT_TRUE(waitUntil(
+                     [&] { return t.cacheOf(sourceOrder).old_source_timestamp_dropped_sample_count == 1; }, 20s));
+             EXPECT_EQ(t.held(sourceOrder), std::vector<std::string>{"newer"});
+             EXPECT_EQ(t.cacheOf(receptionOrder).old_source_timestamp_dropped_sample_count, 0);
+         }},
+        {"WriterAutodisposeDisposesOnUnregister",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *disposing = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_TRUE;
+             });
+             Writer *keeping = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+             });
+             Reader *r = t.reader(1);
+             ASSERT_TRUE(t.matched(disposing, 1));
+             ASSERT_TRUE(t.matched(keeping, 1));
+             ASSERT_EQ(t.write(disposing, "d", "1"), DDS_RETCODE_OK);
+             ASSERT_EQ(t.write(keeping, "k", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 2; }, 20s));
+             ASSERT_EQ(DDS_KeyedStringDataWriter_unregister_instance_w_key(disposing, "d", &DDS_HANDLE_NIL),
+                       DDS_RETCODE_OK);
+             ASSERT_EQ(DDS_KeyedStringDataWriter_unregister_instance_w_key(keeping, "k", &DDS_HANDLE_NIL),
+                       DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         const DDS_DataReaderCacheStatus c = t.cacheOf(r);
+                         return c.disposed_instance_count == 1 && c.no_writers_instance_count == 1;
+                     },
+                     20s));
+             EXPECT_EQ(t.cacheOf(r).alive_instance_count, 0);
+         }},
+        {"ReaderAutopurgePurgesInstancesWithoutWriters",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+             });
+             Reader *purging = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.reader_data_lifecycle.autopurge_nowriter_samples_delay = DDS_Duration_t{0, 1};
+                 q.reader_data_lifecycle.autopurge_disposed_samples_delay = DDS_Duration_t{0, 1};
+             });
+             Reader *keeping = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_EQ(t.write(w, "gone", "1"), DDS_RETCODE_OK);
+             ASSERT_EQ(t.write(w, "disposed", "1"), DDS_RETCODE_OK);
+             for (Reader *r : {purging, keeping}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 2; }, 20s));
+             }
+             ASSERT_EQ(DDS_KeyedStringDataWriter_unregister_instance_w_key(w, "gone", &DDS_HANDLE_NIL),
+                       DDS_RETCODE_OK);
+             DDS_KeyedString disposed{const_cast<char *>("disposed"), const_cast<char *>("")};
+             ASSERT_EQ(DDS_KeyedStringDataWriter_dispose(w, &disposed, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.cacheOf(keeping).alive_instance_count == 0; }, 20s));
+             EXPECT_EQ(t.held(keeping).size(), 2u);
+             EXPECT_TRUE(waitUntil([&] { return t.cacheOf(purging).sample_count == 0; }, 20s));
+             EXPECT_TRUE(t.held(purging).empty());
+         }},
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+TEST_P(QosBehaviourLifecycleTest, Row)
+{
+    GetParam().run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, QosBehaviourLifecycleTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+}  // namespace
