@@ -271,12 +271,16 @@ void runStream(const Stream &s)
         GTEST_SKIP() << "no veth link here: " << link.error();
     }
     const uint32_t count = fullRun() ? s.fullCount : s.count;
+    Stream run = s;
+    if (fullRun()) {
+        run.limit = s.limit * static_cast<int>(s.fullCount / s.count);
+    }
     const int domain = testsupport::processDomain();
     testsupport::Child reader = testsupport::forkChild(
-            [&](int, int toParent) { return readerSide(link, domain, s, count, toParent); });
+            [&](int, int toParent) { return readerSide(link, domain, run, count, toParent); });
     ASSERT_GT(reader.pid, 0);
     testsupport::Child writer = testsupport::forkChild(
-            [&](int fromParent, int toParent) { return writerSide(link, domain, s, count, fromParent, toParent); });
+            [&](int fromParent, int toParent) { return writerSide(link, domain, run, count, fromParent, toParent); });
     ASSERT_GT(writer.pid, 0);
 
     const bool started = testsupport::readByte(writer.fromChild, 60s) == '!';
@@ -284,7 +288,7 @@ void runStream(const Stream &s)
     const auto startedAt = std::chrono::steady_clock::now();
     const uint64_t sentBefore = link.counter(0, "tx_bytes");
     Outcome out;
-    const bool reported = started && readAll(reader.fromChild, &out, sizeof out, s.limit + 40s);
+    const bool reported = started && readAll(reader.fromChild, &out, sizeof out, run.limit + 40s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     const uint64_t sent = link.counter(0, "tx_bytes") - sentBefore;
     const double ratio = static_cast<double>(sent) / (static_cast<double>(count) * static_cast<double>(s.size));
