@@ -7,10 +7,15 @@
 // one datagram of about 45 frames, lost with any one of them, and a 1 MiB sample sixteen such
 // datagrams (fragments of the sample).
 //
+// At 1 % loss the kernels on both sides keep an incomplete IP datagram for 2 s instead of 30 s
+// (VethLink): with the default, the 4 MB a kernel holds for reassembly fill with the fragments of
+// lost 64 KB datagrams and every new fragment is dropped until they expire, which lets a few
+// datagrams a second through, however they are repaired.
+//
 // Skipped without root, `ip`, `nft`, `nsenter` or network namespaces. CI runs shorter streams;
 // REDEVADI_LINK_TEST_FULL=1 runs the full ones (1 MiB x 50 on a clean link, 64 KiB x 1000 at 1 %
-// loss, 1 KiB x 10000 at 10 % loss), and each test prints the bytes the writer's side sent per
-// payload byte.
+// loss, 1 KiB x 10000 at 10 % loss; add --gtest_repeat=20 for twenty runs), and each test prints
+// the bytes the writer's side sent per payload byte and both sides' protocol counters.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -325,7 +330,7 @@ TEST(LossyLink, OneMebibyteSamplesOnACleanLink)
 
 TEST(LossyLink, SixtyFourKibibyteSamplesAtOnePercentLoss)
 {
-    runStream({1, 64 * 1024, 200, 1000, 90s, 2});
+    runStream({1, 64 * 1024, 100, 1000, 60s, 2});
 }
 
 TEST(LossyLink, OneKibibyteSamplesAtTenPercentLoss)
