@@ -59,10 +59,28 @@ struct Reassembly {
     FragmentBuffer fragments;
     std::size_t charged = 0;
     Sample meta;
+    /* When its fragments were last asked for (kNever: not yet), and whether a fragment has
+     * arrived since (the first one after a request times the round trip of repairs). */
+    event::Clock::time_point askedAt = event::kNever;
+    bool awaitingRepair = false;
     /* The most the oldest partial sample of a writer may hold beyond the bounds: its octets
      * (runs may have grown to twice what they hold) and some bookkeeping. */
     std::size_t ownCeiling() const { return 2 * std::size_t{fragments.sampleSize()} + (64u << 10); }
 };
+
+/* Requests for repairs are paced by the round trip of a repair as this reader sees it: from its
+ * request to the arrival of what it asked for, which on a busy link includes the queues of both
+ * sides. A change (or the fragments of one) asked for is asked for again only once its repair had
+ * the smoothed round trip and four times its deviation to arrive (within the bounds below): the
+ * writer's heartbeats, which each draw an answer, come far more often than that while it waits
+ * for acknowledgments (every few milliseconds), and each answer that named every missing change
+ * again drew repairs of what was still on its way, over and over (at 1 % frame loss a writer of
+ * 64 KiB samples sent a hundred times the stream, and most of it twice or more). */
+constexpr event::Clock::duration kRepairRttStart = std::chrono::milliseconds(10);
+constexpr event::Clock::duration kReaskMin = std::chrono::milliseconds(2);
+constexpr event::Clock::duration kReaskMax = std::chrono::seconds(1);
+/* Changes whose requests are remembered per writer, at most (one ACKNACK names at most 256). */
+constexpr std::size_t kAskedMax = 1024;
 
 /* Bookkeeping charged per partial sample besides its fragments. */
 constexpr std::size_t kReassemblyOverhead = sizeof(Reassembly) + 64;
@@ -129,6 +147,12 @@ struct WriterProxy {
     /* Protocol counters of this writer since it matched; the first change it announced. */
     ReaderStatistics counters;
     SequenceNumber firstAnnounced = 0;
+    /* Missing changes asked for and when (the last time; at most kAskedMax, none below `next`),
+     * and the round trip of a repair (request to arrival) as measured: a change asked for is
+     * not asked for again until it had time to come (see reaskAfter). */
+    std::map<SequenceNumber, event::Clock::time_point> asked;
+    event::Clock::duration repairRtt = kRepairRttStart;
+    event::Clock::duration repairRttVar = kRepairRttStart / 2;
 };
 
 ChangeKind kindOf(const InlineQos &qos)
@@ -381,6 +405,9 @@ public:
              * newer change from a best-effort writer. It is handed to the listener straight from
              * the received datagram, after the lock is released. */
             if (proxy.reliable && proxy.synced && m.writerSn == proxy.next && proxy.pending.empty()) {
+                if (!proxy.asked.empty()) {
+                    noteRepairArrival(proxy, m.writerSn);
+                }
                 proxy.next += 1;
                 if (!proxy.reassemblies.empty()) {
                     dropReassembliesBefore(proxy);
@@ -473,6 +500,10 @@ public:
             if (ra.fragments.sampleSize() != m.sampleSize || ra.fragments.fragmentSize() != m.fragmentSize) {
                 countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
+            }
+            if (ra.awaitingRepair) {
+                ra.awaitingRepair = false;
+                noteRepairRtt(proxy, event::Clock::now() - ra.askedAt);
             }
             if (m.hasInlineQos) {
                 ra.meta.kind = kindOf(m.qos);
@@ -1211,6 +1242,9 @@ private:
             countDuplicate(proxy, size);
             return;
         }
+        if (!proxy.asked.empty()) {
+            noteRepairArrival(proxy, sn);
+        }
         if (proxy.synced && sn == proxy.next) {
             proxy.next += 1;
             countReceived(proxy, size);
@@ -1228,6 +1262,30 @@ private:
                 counters->outOfRangeRejected += 1;
             }
         }
+    }
+
+    /* Under the lock: a change asked for arrived; the time since it was last asked for is a
+     * sample of the round trip of repairs. */
+    void noteRepairArrival(WriterProxy &proxy, SequenceNumber sn)
+    {
+        auto found = proxy.asked.find(sn);
+        if (found != proxy.asked.end()) {
+            noteRepairRtt(proxy, event::Clock::now() - found->second);
+            proxy.asked.erase(found);
+        }
+    }
+
+    static void noteRepairRtt(WriterProxy &proxy, event::Clock::duration sample)
+    {
+        const event::Clock::duration error = sample - proxy.repairRtt;
+        proxy.repairRtt += error / 8;
+        proxy.repairRttVar += ((error < error.zero() ? -error : error) - proxy.repairRttVar) / 4;
+    }
+
+    /* How long a request is given to be answered before what it named is asked for again. */
+    static event::Clock::duration reaskAfter(const WriterProxy &proxy)
+    {
+        return std::clamp(proxy.repairRtt + 4 * proxy.repairRttVar, kReaskMin, kReaskMax);
     }
 
     /* Under the lock: the reader's and the writer's counters. */
@@ -1366,14 +1424,36 @@ private:
         MessageBuilder b(guid_.prefix);
         b.infoDestination(writer.prefix);
         bool fragmentsAsked = false;
+        /* What was asked for less than a round trip of repairs ago is on its way (or its request
+         * is): it is left out, and asked for again once that time has passed. */
+        const auto now = event::Clock::now();
+        const auto reask = reaskAfter(proxy);
+        proxy.asked.erase(proxy.asked.begin(), proxy.asked.lower_bound(proxy.next));
         for (SequenceNumber sn = proxy.next; sn <= last && sn < missing.base + SequenceNumberSet::kMaxBits; ++sn) {
             if (proxy.pending.count(sn) != 0) {
                 continue;
             }
             auto r = proxy.reassemblies.find(sn);
             if (r != proxy.reassemblies.end()) {
-                fragmentsAsked |= addNackFrag(b, writer, proxy, r->second, sn, r->second.fragments.fragmentCount());
+                Reassembly &ra = r->second;
+                if (ra.askedAt != event::kNever && now - ra.askedAt < reask) {
+                    continue;
+                }
+                if (addNackFrag(b, writer, proxy, ra, sn, ra.fragments.fragmentCount())) {
+                    fragmentsAsked = true;
+                    ra.askedAt = now;
+                    ra.awaitingRepair = true;
+                }
                 continue;
+            }
+            auto asked = proxy.asked.find(sn);
+            if (asked != proxy.asked.end()) {
+                if (now - asked->second < reask) {
+                    continue;
+                }
+                asked->second = now;
+            } else if (proxy.asked.size() < kAskedMax) {
+                proxy.asked.emplace_hint(proxy.asked.end(), sn, now);
             }
             missing.add(sn);
         }

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
@@ -71,9 +73,6 @@ struct Change {
     /* The one reader a directed change goes to (unknown: every reader). */
     Guid target{};
     bool directed() const { return !(target == Guid{}); }
-    /* When a repair of it last went out (kNever: not yet): requests that cross that repair are
-     * not answered. */
-    Clock::time_point repairedAt = event::kNever;
 };
 
 std::size_t Change::overhead() const
@@ -145,9 +144,19 @@ constexpr std::size_t kPushedOnMatch = 32;
  * every this many periods. */
 constexpr uint32_t kSilentReaderEvery = 8;
 
-/* A repair is not sent again within this time (the request that asks for it again most likely
- * crossed the repair on the way). */
+/* A repair is not sent again to the same reader within this time (the request that asks for it
+ * again most likely crossed the repair on the way). Per reader: a change or fragment repaired to
+ * one reader is still owed to another that asks for it. Readers of this engine pace their
+ * requests by the round trip of their repairs (none names again what is on its way); this holds
+ * for readers that ask at every heartbeat. */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+/* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
+constexpr std::size_t kRepairedMax = 1024;
+constexpr std::size_t kFragmentRepairsMax = 32;
+
+/* A reader repaired the same change in this many heartbeat periods in a row, without
+ * acknowledging it, is logged (once, at WARNING): its stream makes no progress. */
+constexpr uint32_t kStallPeriods = 20;
 
 /* Repairs a reader is owed are paced by a credit of octets per reader. It starts at, and never
  * grows beyond, kRepairWindow; what a reader acknowledges gives back kRepairRefund times its
@@ -170,6 +179,14 @@ constexpr int64_t kRepairPerRequest = 2;
 /* The octets a request costs besides its submessage (the message header), and a GAP. */
 constexpr int64_t kRequestHeaderOctets = 20;
 constexpr int64_t kGapOctets = 32;
+/* Repairs are paced per reader besides: a reader that acknowledges changes gets its window again
+ * at most once per kRepairPeriod (and as its acknowledgments give back what they moved past),
+ * not at every request. A writer waiting for acknowledgments asks every few milliseconds, and
+ * every answer that had the window again drew a window of repairs, most of them still on their
+ * way from the answer before: at 1 % frame loss the writer of 64 KiB samples sent a hundred
+ * times its stream. A reader that takes its repairs acknowledges them, which gives the window
+ * back sooner. */
+constexpr auto kRepairPeriod = std::chrono::milliseconds(25);
 /* Changes a reader's acknowledgment is looked through for the credit it gives back, at most. */
 constexpr std::size_t kRefundScanMax = 4096;
 
@@ -183,6 +200,13 @@ struct Addressed {
  * beyond are told when the reader asks. */
 constexpr std::size_t kExpiryGapsPerMessage = 64;
 
+/* Fragments of a change repaired to a reader, and when. */
+struct FragmentRepair {
+    SequenceNumber sn = 0;
+    Clock::time_point at{};
+    FragmentNumberSet fragments;
+};
+
 struct ReaderProxy {
     std::vector<netio::Locator> locators;
     /* Where what answers this reader alone goes (repairs, GAPs, heartbeats to it, its history
@@ -192,8 +216,25 @@ struct ReaderProxy {
     /* Repair credit in octets (see kRepairWindow), and the acknowledged change and the time of
      * the last repairs, to tell a reader that does not get them at the locator chosen. */
     int64_t repairCredit = kRepairWindow;
-    /* The reader acknowledged changes since it matched. */
+    /* The reader acknowledged changes since it matched, or asked for fewer fragments of a
+     * change than before (it takes the fragments it is sent). */
     bool acknowledgedChanges = false;
+    /* When the credit of an acknowledging reader was last given its window again (see
+     * kRepairPeriod). */
+    Clock::time_point creditAt = event::kNever;
+    /* Changes repaired to this reader and when (at most kRepairedMax, none it acknowledged),
+     * and the fragments repaired lately (oldest first): a request that names them again within
+     * kRepairSuppression is not answered for them. */
+    std::map<SequenceNumber, Clock::time_point> repaired;
+    std::deque<FragmentRepair> fragmentRepairs;
+    /* How many fragments the last NACK_FRAG for each of a few changes named (at most
+     * kFragmentRepairsMax changes, the oldest forgotten first). */
+    std::map<SequenceNumber, uint32_t> nackFragNamed;
+    /* The oldest change of the last repairs, when it was first the oldest repaired, and whether
+     * its stall was logged. */
+    SequenceNumber stallSn = 0;
+    Clock::time_point stallPeriodAt = event::kNever;
+    bool stallLogged = false;
     SequenceNumber ackedAtRepair = 0;
     Clock::time_point repairedAt = event::kNever;
     bool reliable = false;
@@ -359,12 +400,62 @@ void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Chang
     proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + kRepairRefund * octets);
 }
 
-/* Credit for one request of `octets` (its submessage): the whole window for a reader that
- * acknowledges changes. */
-void creditRequest(ReaderProxy &proxy, std::size_t octets)
+/* Credit for one request of `octets` (its submessage): for a reader that acknowledges changes,
+ * `burst` (at most the window) again once per kRepairPeriod, in proportion within it; for others a
+ * few times the request's octets. */
+void creditRequest(ReaderProxy &proxy, std::size_t octets, Clock::time_point now, int64_t burst)
 {
-    const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
-    proxy.repairCredit = proxy.acknowledgedChanges ? kRepairWindow : std::min(kRepairWindow, proxy.repairCredit + earned);
+    if (!proxy.acknowledgedChanges) {
+        const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
+        proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + earned);
+        return;
+    }
+    burst = std::clamp<int64_t>(burst, 1, kRepairWindow);
+    if (proxy.creditAt == event::kNever || now - proxy.creditAt >= kRepairPeriod) {
+        proxy.repairCredit = std::max(proxy.repairCredit, burst);
+        proxy.creditAt = now;
+        return;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - proxy.creditAt).count();
+    const int64_t earned = burst * elapsed / std::chrono::duration_cast<std::chrono::microseconds>(kRepairPeriod).count();
+    if (earned > 0 && proxy.repairCredit < burst) {
+        proxy.repairCredit = std::min(burst, proxy.repairCredit + earned);
+        proxy.creditAt = now;
+    }
+}
+
+/* Whether fragment `n` of change `sn` went to the reader less than kRepairSuppression ago
+ * (forgets older records). */
+bool fragmentInFlight(ReaderProxy &proxy, SequenceNumber sn, uint32_t n, Clock::time_point now)
+{
+    while (!proxy.fragmentRepairs.empty() && now - proxy.fragmentRepairs.front().at >= kRepairSuppression) {
+        proxy.fragmentRepairs.pop_front();
+    }
+    for (const FragmentRepair &r : proxy.fragmentRepairs) {
+        if (r.sn == sn && r.fragments.contains(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Whether change `sn` went to the reader as a repair less than kRepairSuppression ago; else
+ * records that it goes now (false). */
+bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now)
+{
+    auto found = proxy.repaired.find(sn);
+    if (found != proxy.repaired.end()) {
+        if (now - found->second < kRepairSuppression) {
+            return true;
+        }
+        found->second = now;
+        return false;
+    }
+    if (proxy.repaired.size() >= kRepairedMax) {
+        proxy.repaired.erase(proxy.repaired.begin());
+    }
+    proxy.repaired.emplace(sn, now);
+    return false;
 }
 
 class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
@@ -1314,12 +1405,13 @@ public:
             const SequenceNumber base = m.readerSnState.base;
             const SequenceNumber ackedBefore = proxy.acked;
             proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
+            const auto now = Clock::now();
             if (proxy.acked > ackedBefore) {
                 refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
                 proxy.acknowledgedChanges = true;
+                proxy.repaired.erase(proxy.repaired.begin(), proxy.repaired.upper_bound(proxy.acked));
             }
-            creditRequest(proxy, octets);
-            const auto now = Clock::now();
+            creditRequest(proxy, octets, now, repairBurst());
             chooseReplyLocator(proxy, source, negative, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
             const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
             /* Changes written but still waiting in a packed message are on their way: neither
@@ -1363,9 +1455,7 @@ public:
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
-                } else if (proxy.repairCredit > 0 && (change->second.repairedAt == event::kNever ||
-                                                      now - change->second.repairedAt >= kRepairSuppression)) {
-                    change->second.repairedAt = now;
+                } else if (proxy.repairCredit > 0 && !repairInFlight(proxy, sn, now)) {
                     proxy.repairCredit -= static_cast<int64_t>(change->second.payload->size() + change->second.overhead());
                     repairs.push_back(change->second);
                 }
@@ -1373,6 +1463,7 @@ public:
             if (!repairs.empty()) {
                 narrowFlight();
                 noteRepair(proxy, now);
+                noteStall(proxy, readerGuid, repairs.front().sn, now);
             }
             destinations = replyDestinations(proxy);
             if (!repairs.empty() || !gaps.empty() || announceTo) {
@@ -1480,22 +1571,43 @@ public:
             }
             proxy.nackFragSeen = true;
             proxy.lastNackFragCount = m.count;
-            creditRequest(proxy, octets);
             const auto now = Clock::now();
+            /* Fewer fragments of the same change named than last time: the reader takes what it
+             * is sent, as an acknowledgment would show (a reader far behind may acknowledge
+             * nothing until the change whose fragments it asks for is complete). */
+            uint32_t named = 0;
+            for (uint32_t i = 0; i < m.fragmentNumberState.numBits; ++i) {
+                named += m.fragmentNumberState.contains(m.fragmentNumberState.base + i) ? 1 : 0;
+            }
+            auto before = proxy.nackFragNamed.find(m.writerSn);
+            if (before != proxy.nackFragNamed.end()) {
+                proxy.acknowledgedChanges = proxy.acknowledgedChanges || named < before->second;
+                before->second = named;
+            } else {
+                if (proxy.nackFragNamed.size() >= kFragmentRepairsMax) {
+                    proxy.nackFragNamed.erase(proxy.nackFragNamed.begin());
+                }
+                proxy.nackFragNamed.emplace(m.writerSn, named);
+            }
+            creditRequest(proxy, octets, now, repairBurst());
             chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
             auto found = history_.find(m.writerSn);
             if (found == history_.end() || !forReader(found->second, readerGuid)) {
                 return;
             }
-            /* The fragments asked for, as far as the reader's repair credit goes. */
+            /* The fragments asked for that are not on their way already, as far as the reader's
+             * repair credit goes. */
             const std::size_t size = fragmentSizeOf(found->second);
             const std::size_t length = found->second.payload->size();
             const uint32_t total = static_cast<uint32_t>((length + size - 1) / size);
-            fragments.base = m.fragmentNumberState.base;
             for (uint32_t i = 0; i < m.fragmentNumberState.numBits && proxy.repairCredit > 0; ++i) {
                 const uint32_t n = m.fragmentNumberState.base + i;
-                if (n < 1 || n > total || !m.fragmentNumberState.contains(n)) {
+                if (n < 1 || n > total || !m.fragmentNumberState.contains(n) ||
+                    fragmentInFlight(proxy, m.writerSn, n, now)) {
                     continue;
+                }
+                if (fragments.numBits == 0) {
+                    fragments.base = n;
                 }
                 fragments.add(n);
                 proxy.repairCredit -= static_cast<int64_t>(size + found->second.overhead());
@@ -1503,8 +1615,13 @@ public:
             if (fragments.numBits == 0) {
                 return;
             }
+            if (proxy.fragmentRepairs.size() >= kFragmentRepairsMax) {
+                proxy.fragmentRepairs.pop_front();
+            }
+            proxy.fragmentRepairs.push_back(FragmentRepair{m.writerSn, now, fragments});
             narrowFlight();
             noteRepair(proxy, now);
+            noteStall(proxy, readerGuid, m.writerSn, now);
             change = found->second;
             destinations = replyDestinations(proxy);
         }
@@ -1512,6 +1629,50 @@ public:
     }
 
 private:
+    /* Under mutex_: change `sn` is repaired to a reader (the oldest of the repairs that go now).
+     * Still the oldest repaired kStallPeriods heartbeat periods after its first repair (the
+     * reader acknowledged nothing past it since), it is logged once: nothing this writer sends
+     * reaches the reader, or the reader cannot take it. */
+    void noteStall(ReaderProxy &proxy, const Guid &reader, SequenceNumber sn, Clock::time_point now)
+    {
+        if (sn != proxy.stallSn || proxy.stallPeriodAt == event::kNever) {
+            proxy.stallSn = sn;
+            proxy.stallPeriodAt = now;
+            proxy.stallLogged = false;
+            return;
+        }
+        const Clock::duration period = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
+        const auto periods = static_cast<uint64_t>((now - proxy.stallPeriodAt) / period);
+        if (periods >= kStallPeriods && !proxy.stallLogged) {
+            proxy.stallLogged = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_WRITER, VOX_LOG_IGNORE_TEMPLATE,
+                                   "writer %s: change %lld repaired to reader %s for %llu heartbeat periods in a row "
+                                   "without being acknowledged; its stream makes no progress (logged once)\n",
+                                   guidText(guid_).c_str(), static_cast<long long>(sn), guidText(reader).c_str(),
+                                   static_cast<unsigned long long>(periods));
+        }
+    }
+
+    /* The octets of repairs a reader that takes them is sent per kRepairPeriod: what its socket
+     * buffer holds (the flight limit's configured octets, see WriterConfig::flightBytes) when
+     * known, else the repair window. A burst beyond that overflows a reader's buffer on a slow
+     * receiving thread, and what overflows has to be repaired again. */
+    int64_t repairBurst() const
+    {
+        return config_.flightBytes != 0 ? static_cast<int64_t>(std::min<std::size_t>(config_.flightBytes, kRepairWindow))
+                                        : kRepairWindow;
+    }
+
+    static std::string guidText(const Guid &guid)
+    {
+        char text[2 * 16 + 2] = {0};
+        for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
+            std::snprintf(text + 2 * i, 3, "%02x", guid.prefix[i]);
+        }
+        std::snprintf(text + 24, sizeof text - 24, ".%08x", guid.entityId.value);
+        return text;
+    }
+
     /* Under sendMutex_: adds the change to the pending packed message when it is part of a
      * burst, that is when the write was called less than packWindow after the previous write
      * returned (or while it was still in progress); false when it is to be sent on its own

@@ -1,0 +1,280 @@
+// How a reliable writer answers a reader's requests for repairs (a reader made up by the test, on
+// a host that parses what the writer sends): a NACK_FRAG is answered with the fragments it names,
+// none of which goes again while it is on its way; a reader far behind that has acknowledged
+// nothing yet still gets every fragment of a large change as it shows it takes them; and a reader
+// repaired the same change for many heartbeat periods is logged once, at WARNING.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "event/event_thread.h"
+#include "log/log_common.h"
+#include "log/log_rtps.h"
+#include "netio/netio_udp.h"
+#include "rtps/rtps_endpoint.h"
+#include "rtps/rtps_message.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+
+namespace {
+
+/* Parses what the writer sends and counts each change and each fragment of it. */
+class ParsingHost : public EndpointHost, private SubmessageVisitor {
+public:
+    ParsingHost() : events_("test-repair-pacing") { prefix_.fill(1); }
+    const GuidPrefix &hostPrefix() const override { return prefix_; }
+    event::EventThread &events() override { return events_; }
+    std::size_t messageSizeMax() const override { return 65000; }
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parseMessage(data, size, *this);
+    }
+
+    /* How often fragment n of change sn went out. */
+    int fragment(SequenceNumber sn, uint32_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fragments_[{sn, n}];
+    }
+    int data(SequenceNumber sn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return data_[sn];
+    }
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fragments_.clear();
+        data_.clear();
+    }
+
+private:
+    void onData(const ReceiveContext &, const DataSubmessage &m) override { data_[m.writerSn] += 1; }
+    void onDataFrag(const ReceiveContext &, const DataFragSubmessage &m) override
+    {
+        for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
+            fragments_[{m.writerSn, m.fragmentStartingNum + i}] += 1;
+        }
+    }
+
+    GuidPrefix prefix_{};
+    event::EventThread events_;
+    std::mutex mutex_;
+    std::map<std::pair<SequenceNumber, uint32_t>, int> fragments_;
+    std::map<SequenceNumber, int> data_;
+};
+
+const Guid kReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
+const EntityId kWriterId{0x00000102};
+
+netio::Locator readerLocator()
+{
+    return netio::makeUdpv4Locator(0x7f000001u, 20000);
+}
+
+std::shared_ptr<WriterEndpoint> keepAllWriter(ParsingHost &host)
+{
+    WriterConfig config;
+    config.entityId = kWriterId;
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 100ms;
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    return writer;
+}
+
+NackFragSubmessage nackFrag(SequenceNumber sn, const std::vector<uint32_t> &fragments, uint32_t count)
+{
+    NackFragSubmessage m;
+    m.readerId = kReader.entityId;
+    m.writerId = kWriterId;
+    m.writerSn = sn;
+    m.fragmentNumberState.base = fragments.empty() ? 1 : fragments.front();
+    for (uint32_t n : fragments) {
+        m.fragmentNumberState.add(n);
+    }
+    m.count = count;
+    return m;
+}
+
+AckNackSubmessage ackNack(SequenceNumber base, const std::vector<SequenceNumber> &missing, uint32_t count)
+{
+    AckNackSubmessage m;
+    m.readerId = kReader.entityId;
+    m.writerId = kWriterId;
+    m.readerSnState.base = base;
+    for (SequenceNumber sn : missing) {
+        m.readerSnState.add(sn);
+    }
+    m.count = count;
+    return m;
+}
+
+/* The writer holds back a repair asked for again within 5 ms of sending it (real time, beside the
+ * test's clock offset): a check that it does holds only when the two requests came that close,
+ * which a loaded machine may not give. */
+class Quick {
+public:
+    Quick() : start_(std::chrono::steady_clock::now()) {}
+    bool stillWithin() const { return std::chrono::steady_clock::now() - start_ < 4ms; }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+/* A change of 1 MiB travels as sixteen or seventeen fragments; the reader lost some of each of two changes
+ * and has acknowledged nothing. Each NACK_FRAG draws the fragments it names and no other; a
+ * request that crosses the repairs on their way (named again at once) draws none of them again;
+ * and as the reader names fewer fragments (it takes what it is sent), the rest follow, each once,
+ * until it has all. Before, the reader's first requests used its repair credit and every later
+ * one earned a few dozen octets: the change never completed and the stream stalled. */
+TEST(RepairPacing, NackFragIsAnsweredWithTheFragmentsItNamesEachOnceUntilTheChangeIsComplete)
+{
+    ParsingHost host;
+    auto writer = keepAllWriter(host);
+    std::vector<uint8_t> payload(1 << 20, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    }
+    /* Fragments of about 64 KB (the host's message size less the message's overhead). */
+    uint32_t total = 0;
+    while (host.fragment(1, total + 1) == 1) {
+        ++total;
+    }
+    ASSERT_GE(total, 16u);
+    ASSERT_LE(total, 17u);
+    host.reset();
+
+    uint32_t count = 0;
+    const Quick quick;
+    writer->onNackFrag(kReader, nackFrag(1, {3, 15}, ++count), readerLocator());
+    writer->onNackFrag(kReader, nackFrag(2, {8, 9}, ++count), readerLocator());
+    for (uint32_t n = 1; n <= total; ++n) {
+        const int expected = n == 3 || n == 15 ? 1 : 0;
+        EXPECT_EQ(expected, host.fragment(1, n)) << "change 1 fragment " << n;
+        EXPECT_EQ(n == 8 || n == 9 ? 1 : 0, host.fragment(2, n)) << "change 2 fragment " << n;
+    }
+    /* The reader got fragment 3 and asks for 15 again before its repair could have arrived:
+     * nothing goes. Asked again later (the repair was lost), it goes again. */
+    writer->onNackFrag(kReader, nackFrag(1, {15}, ++count), readerLocator());
+    if (quick.stillWithin()) {
+        EXPECT_EQ(1, host.fragment(1, 15));
+    }
+    EXPECT_EQ(1, host.fragment(1, 3));
+    event::Clock::advance(50ms);
+    const int sent = host.fragment(1, 15);
+    writer->onNackFrag(kReader, nackFrag(1, {15}, ++count), readerLocator());
+    EXPECT_EQ(sent + 1, host.fragment(1, 15));
+    EXPECT_EQ(1, host.fragment(1, 3));
+
+    /* Change 2 again, the reader lacking every fragment but 8 and 9: it names what it still
+     * lacks each round, and each fragment goes once. */
+    host.reset();
+    std::vector<uint32_t> lacking;
+    for (uint32_t n = 1; n <= total; ++n) {
+        if (n != 8 && n != 9) {
+            lacking.push_back(n);
+        }
+    }
+    for (int round = 0; round < 64 && !lacking.empty(); ++round) {
+        event::Clock::advance(30ms);
+        writer->onNackFrag(kReader, nackFrag(2, lacking, ++count), readerLocator());
+        std::vector<uint32_t> still;
+        for (uint32_t n : lacking) {
+            if (host.fragment(2, n) == 0) {
+                still.push_back(n);
+            }
+        }
+        lacking = still;
+    }
+    EXPECT_TRUE(lacking.empty()) << lacking.size() << " fragments never sent";
+    for (uint32_t n = 1; n <= total; ++n) {
+        EXPECT_EQ(n == 8 || n == 9 ? 0 : 1, host.fragment(2, n)) << "fragment " << n;
+    }
+    writer->close();
+}
+
+/* An ACKNACK is answered with the changes it names that are not on their way to that reader:
+ * named again at once, none goes again; later, they do. */
+TEST(RepairPacing, AChangeOnItsWayIsNotRepairedAgainUntilItHadTimeToArrive)
+{
+    ParsingHost host;
+    auto writer = keepAllWriter(host);
+    std::vector<uint8_t> payload(1024, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    }
+    host.reset();
+    const Quick quick;
+    writer->onAckNack(kReader, ackNack(3, {3, 5, 9}, 1), readerLocator());
+    writer->onAckNack(kReader, ackNack(3, {3, 5, 9}, 2), readerLocator());
+    const bool crossed = quick.stillWithin();
+    for (SequenceNumber sn = 1; sn <= 10; ++sn) {
+        if (sn == 3 || sn == 5 || sn == 9) {
+            EXPECT_GE(host.data(sn), 1) << "change " << sn;
+            if (crossed) {
+                EXPECT_EQ(1, host.data(sn)) << "change " << sn;
+            }
+        } else {
+            EXPECT_EQ(0, host.data(sn)) << "change " << sn;
+        }
+    }
+    const int sent = host.data(5);
+    event::Clock::advance(50ms);
+    writer->onAckNack(kReader, ackNack(4, {5}, 3), readerLocator());
+    EXPECT_EQ(sent + 1, host.data(5));
+    EXPECT_EQ(sent, host.data(3));
+    EXPECT_EQ(sent, host.data(9));
+    writer->close();
+}
+
+/* A reader repaired the same change period after period without acknowledging it is logged once
+ * at WARNING with its GUID; the writer stays silent while the reader makes progress. */
+TEST(RepairPacing, AReaderRepairedTheSameChangeForManyPeriodsIsLoggedOnce)
+{
+    const uint32_t mask = VOXRtpsLog_g_instrumentationMask;
+    VOXRtpsLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    testsupport::LogCapture log;
+    ParsingHost host;
+    auto writer = keepAllWriter(host);
+    std::vector<uint8_t> payload(1024, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    }
+    const char *needle = "020202020202020202020202.00000107";
+    uint32_t count = 0;
+    /* Progress: a different oldest change every few periods. */
+    for (SequenceNumber sn = 1; sn <= 100; ++sn) {
+        event::Clock::advance(100ms);
+        writer->onAckNack(kReader, ackNack(sn, {sn}, ++count), readerLocator());
+    }
+    EXPECT_EQ(0u, log.count("no progress"));
+    /* Stuck at change 101 for 40 periods. */
+    for (int period = 0; period < 40; ++period) {
+        event::Clock::advance(100ms);
+        writer->onAckNack(kReader, ackNack(101, {101}, ++count), readerLocator());
+    }
+    EXPECT_EQ(1u, log.count("no progress")) << log.joined();
+    EXPECT_EQ(1u, log.count(needle)) << log.joined();
+    writer->close();
+    VOXRtpsLog_g_instrumentationMask = mask;
+}
