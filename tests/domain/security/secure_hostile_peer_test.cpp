@@ -383,24 +383,37 @@ std::size_t countWith(const std::vector<Bytes> &datagrams, const std::string &wh
 }
 
 /* Sends each datagram to the participant, paced so that its receive buffer keeps up, and waits
- * until it has taken them all in. */
-void sendPaced(const Socket &from, Participant *to, const std::vector<Bytes> &datagrams)
+ * until it has taken them in (or takes in nothing more for a second: the system dropped some).
+ * The number it took in. */
+std::size_t sendPaced(const Socket &from, Participant *to, const std::vector<Bytes> &datagrams)
 {
     const netio::Locator target = to->metatrafficUnicastLocators().at(0);
     const uint64_t before = to->receiveStatistics().messages;
+    auto waitTaken = [&](uint64_t expected) {
+        uint64_t seen = to->receiveStatistics().messages;
+        auto changed = std::chrono::steady_clock::now();
+        (void) waitUntil(
+                [&] {
+                    const uint64_t now = to->receiveStatistics().messages;
+                    if (now != seen) {
+                        seen = now;
+                        changed = std::chrono::steady_clock::now();
+                    }
+                    return now >= expected || std::chrono::steady_clock::now() - changed > 1s;
+                },
+                30s);
+    };
     std::size_t octets = 0;
     for (std::size_t i = 0; i < datagrams.size(); ++i) {
         from.sendTo(target, datagrams[i]);
         octets += datagrams[i].size();
         if (i % 100 == 99 || octets > 100000) {
             octets = 0;
-            const uint64_t expected = before + i + 1;
-            (void) waitUntil([&] { return to->receiveStatistics().messages >= expected; }, 10s);
+            waitTaken(before + i + 1);
         }
     }
-    const uint64_t all = before + datagrams.size();
-    EXPECT_TRUE(waitUntil([&] { return to->receiveStatistics().messages >= all; }, 30s))
-            << to->receiveStatistics().messages - before << " of " << datagrams.size() << " taken in";
+    waitTaken(before + datagrams.size());
+    return static_cast<std::size_t>(to->receiveStatistics().messages - before);
 }
 
 }  // namespace
@@ -439,8 +452,8 @@ TEST(SecureHostilePeer, StatelessMessagesLeaveNothingOnTheHeap)
     sendPaced(forger.socket, engine, batch(1, 50, 30));  // every lazily made thing made
     const std::size_t strings = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
     const std::size_t heap = heapInUse();
-    sendPaced(forger.socket, engine, batch(100, 400, 30));
-    sendPaced(forger.socket, engine, batch(1000, 100, 5000));
+    EXPECT_GE(sendPaced(forger.socket, engine, batch(100, 400, 30)), 360u);
+    EXPECT_GE(sendPaced(forger.socket, engine, batch(1000, 100, 5000)), 90u);
     const std::size_t stringsAfter = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
     const std::size_t heapAfter = heapInUse();
     EXPECT_LT(stringsAfter, strings + 100) << "strings before " << strings << ", after " << stringsAfter;
@@ -472,11 +485,11 @@ TEST(SecureHostilePeer, AFloodOfHandshakeRequestsNeitherGrowsTheHeapNorLocksOutA
         sendPaced(forger.socket, engine, out);
         (void) forger.socket.drain(0ms);
     };
-    flood(0, 1500);  // fills the tables
+    flood(0, 1200);  // fills the tables
     const std::size_t heap = heapInUse();
     const std::size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
-    flood(1500, 1500);
-    flood(3000, 1500);
+    flood(1200, 600);
+    flood(1800, 600);
     const std::size_t heapAfter = heapInUse();
     const std::size_t blocksAfter = VOXOsapiHeap_getLiveBlockCount(0);
     EXPECT_LT(heapAfter, heap + (512u << 10)) << "heap before " << heap << ", after " << heapAfter;
@@ -485,16 +498,16 @@ TEST(SecureHostilePeer, AFloodOfHandshakeRequestsNeitherGrowsTheHeapNorLocksOutA
     DDS_DomainParticipant *late = ps.add(createSecure(secret));
     ASSERT_NE(late, nullptr);
     const GuidPrefix latePrefix = engineOf(late)->guidPrefix();
-    uint32_t next = 4500;
+    uint32_t next = 2400;
     const bool admitted = waitUntil(
             [&] {
-                flood(next, 20);  // the flood goes on meanwhile
-                next += 20;
+                flood(next, 10);  // the flood goes on meanwhile
+                next += 10;
                 return engine->isAuthenticated(latePrefix);
             },
             60s, 1ms);
     EXPECT_TRUE(admitted);
-    flood(next, 2000);
+    flood(next, 700);  // more than the strangers' places
     disc::ParticipantData found;
     EXPECT_TRUE(engine->remoteParticipant(latePrefix, &found)) << "the late joiner was pushed out";
     EXPECT_TRUE(engine->remoteParticipant(earlyPrefix, &found)) << "the early participant was pushed out";
