@@ -1231,6 +1231,9 @@ private:
         uint64_t arrival = 0;
         /* Which of its metatraffic unicast locators a stranger is announced to. */
         std::size_t replyTo = 0;
+        /* The one locator the stateless channel (authentication handshakes) sends it to: the one
+         * its last stateless message, or else its announcement, came from. */
+        netio::Locator statelessTo{};
         /* Its endpoints are matched: always without a security layer, else once the layer let
          * it in (setAuthenticated). */
         bool authenticated = false;
@@ -1496,13 +1499,44 @@ public:
         if (it != remotes_.end() && source.kind != netio::kLocatorKindInvalid) {
             reach_.heard(prefix, source);
         }
-        /* The places of those that answered are bounded too, so that strangers always have
-         * theirs: a later participant always gets in. */
-        if (it != remotes_.end() && !it->second.answered &&
-            remotes_.size() - strangers_.size() < kMaxRemoteParticipants - kMaxStrangers) {
-            strangers_.erase(it->second.arrival);
-            it->second.answered = true;
+        /* With a security layer, anyone can send builtin traffic (a handshake request): only
+         * authentication (setAuthenticated) makes a participant no stranger. */
+        if (it != remotes_.end() && (config_.security == nullptr || it->second.secured)) {
+            markAnswered(it->second);
         }
+    }
+
+    /* Under mutex_: the remote is no stranger any more. The places of those that answered are
+     * bounded too, so that strangers always have theirs: a later participant always gets in. */
+    void markAnswered(Remote &remote)
+    {
+        if (!remote.answered && remotes_.size() - strangers_.size() < kMaxRemoteParticipants - kMaxStrangers) {
+            strangers_.erase(remote.arrival);
+            remote.answered = true;
+        }
+    }
+
+    /* A stateless-channel message came from `source`: the channel answers the participant there
+     * (at the one of its announced locators that matches), and nowhere else. */
+    void statelessHeardAt(const GuidPrefix &prefix, const netio::Locator &source)
+    {
+        netio::Locator to{};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = remotes_.find(prefix);
+            if (it == remotes_.end() || source.kind == netio::kLocatorKindInvalid ||
+                it->second.data.metatrafficUnicast.empty() ||
+                (it->second.data.builtinEndpoints & kBuiltinStatelessMessageReader) == 0) {
+                return;
+            }
+            const auto &locators = it->second.data.metatrafficUnicast;
+            to = locators[replyLocator(locators, source)];
+            if (to == it->second.statelessTo) {
+                return;
+            }
+            it->second.statelessTo = to;
+        }
+        statelessWriter_->matchReader(Guid{prefix, kEntityIdStatelessMessageReader}, {to}, false);
     }
 
 private:
@@ -1532,6 +1566,9 @@ private:
                 return;
             }
             noteHeard(ctx, m.writerId);
+            if (m.writerId == kEntityIdStatelessMessageWriter && impl_.config_.security != nullptr && forUs(ctx)) {
+                impl_.statelessHeardAt(ctx.sourcePrefix, source_);
+            }
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
         }
         bool onSecureSubmessage(const ReceiveContext &ctx, const uint8_t *data, std::size_t size,
@@ -2170,6 +2207,17 @@ private:
             bool removed = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                auto it = remotes_.find(prefix);
+                if (it != remotes_.end() && it->second.secured && !ctx.secured) {
+                    /* Anyone can send this in its name: an authenticated participant leaves
+                     * when its lease runs out, not on an unprotected word. */
+                    VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                           VOX_LOG_IGNORE_TEMPLATE,
+                                           "remote participant %s: unprotected dispose of an authenticated "
+                                           "participant\n",
+                                           prefixText(prefix).c_str());
+                    return;
+                }
                 removed = eraseRemote(prefix);
                 rememberDeparture(prefix, m.writerSn);
             }
@@ -2245,6 +2293,9 @@ private:
                 remote.matching = true;
                 remote.arrival = ++arrivals_;
                 remote.replyTo = replyLocator(data.metatrafficUnicast, source);
+                if (!data.metatrafficUnicast.empty()) {
+                    remote.statelessTo = data.metatrafficUnicast[remote.replyTo];
+                }
                 strangers_.emplace(remote.arrival, data.guid.prefix);
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
@@ -2258,6 +2309,9 @@ private:
                 }
                 it->second.data = data;
                 it->second.replyTo = replyLocator(data.metatrafficUnicast, source);
+                if (locatorsChanged && !data.metatrafficUnicast.empty()) {
+                    it->second.statelessTo = data.metatrafficUnicast[it->second.replyTo];
+                }
                 it->second.lastSeen = Clock::now();
                 it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
             }
@@ -2282,7 +2336,7 @@ private:
             /* A secure participant first lets its security layer authenticate the new one (over
              * the stateless channel, matched at once): its other endpoints wait for that. */
             if (config_.security != nullptr) {
-                matchStatelessMessages(data);
+                matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
                 admitted = config_.security->onParticipantDiscovered(announced);
             }
             if (admitted) {
@@ -2305,7 +2359,7 @@ private:
             }
         } else {
             if (locatorsChanged && config_.security != nullptr) {
-                matchStatelessMessages(data);
+                matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
             }
             if (locatorsChanged && admitted) {
                 /* It moved (an interface of its host changed): what is sent to it goes to the
@@ -2458,14 +2512,16 @@ private:
                                          &secureMessageReader_);
     }
 
-    void matchStatelessMessages(const disc::ParticipantData &data)
+    /* The stateless channel with a remote, at one of its locators (`to`): what anyone may make
+     * it send goes to one address, not to every one a made-up announcement names. */
+    void matchStatelessMessages(const disc::ParticipantData &data, const std::vector<netio::Locator> &to)
     {
         const GuidPrefix &p = data.guid.prefix;
         if ((data.builtinEndpoints & kBuiltinStatelessMessageReader) != 0) {
-            statelessWriter_->matchReader(Guid{p, kEntityIdStatelessMessageReader}, data.metatrafficUnicast, false);
+            statelessWriter_->matchReader(Guid{p, kEntityIdStatelessMessageReader}, to, false);
         }
         if ((data.builtinEndpoints & kBuiltinStatelessMessageWriter) != 0) {
-            statelessReader_->matchWriter(Guid{p, kEntityIdStatelessMessageWriter}, data.metatrafficUnicast, false);
+            statelessReader_->matchWriter(Guid{p, kEntityIdStatelessMessageWriter}, to, false);
         }
     }
 
@@ -2523,6 +2579,7 @@ public:
             it->second.authenticated = true;
             it->second.secured = true;
             it->second.matching = true;
+            markAnswered(it->second);
             data = it->second.data;
             announced = it->second.announced;
         }

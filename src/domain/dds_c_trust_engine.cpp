@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,8 +45,21 @@ const DDS_UnsignedLong kVolatileSecureReaderId = 0xff0202c4u;
 /* The plug-in endpoint attribute asking that each receiver can tell the sender's submessages
  * from those of the other receivers (a MAC of its own per receiver). */
 const DDS_UnsignedLong kSubmessageOriginAuthenticated = 0x00000004u;
-/* How many times an unanswered handshake message is sent again (one per tick). */
-const int kHandshakeResends = 40;
+/* An unanswered handshake message is sent again after one tick, then after twice as many as
+ * before up to kHandshakeResendTicksMax, at most kHandshakeResends times; so a participant that
+ * never answers (made up, or gone) gets a few messages, not a stream. */
+const int kHandshakeResends = 6;
+const uint64_t kHandshakeResendTicksMax = 16;
+/* A repeated handshake message (our answer was lost) is answered with the same answer at most
+ * this often, once per tick at most; a repetition once the peer showed that it finished (its
+ * traffic on the volatile secure channel) is not answered. */
+const int kRepeatAnswers = 4;
+/* Handshakes in progress (waiting for the peer's next message) are bounded: when a new one
+ * would pass the bound, the one waiting longest is given up. One that makes no progress for
+ * kHandshakeExpiryTicks is given up too. A given-up handshake frees its state; the peer may
+ * begin again with a new request. */
+const std::size_t kMaxPendingHandshakes = 256;
+const uint64_t kHandshakeExpiryTicks = 120;
 
 // ---- CDR (little endian, XCDR1) of tokens and generic messages ------------------------------------
 
@@ -168,39 +182,60 @@ void writeHolder(Out &o, const DDS_DataHolder &h)
     }
 }
 
-bool readHolder(In &in, DDS_DataHolder *h)
+/* What one message or token may hold. The stateless channel and the tokens of a participant
+ * announcement come from anyone (no participant is authenticated by then): what they may hold is
+ * small, and is checked before anything is allocated. */
+struct HolderLimits {
+    uint32_t holders;     // data holders in a message
+    uint32_t properties;  // properties and binary properties of one holder, each
+    uint32_t nameLength;  // octets of a class id or property name (its NUL included)
+    std::size_t size;     // octets of the whole message or token
+};
+/* Handshake messages and tokens: one holder of a few named values (certificates, permissions
+ * documents and challenges fit well within the octets). */
+constexpr HolderLimits kUnauthenticated {4, 32, 256, 32 * 1024};
+/* The volatile secure channel (authenticated peers only): participant and endpoint crypto
+ * tokens, one holder per key kept. */
+constexpr HolderLimits kAuthenticated {64, 64, 256, 64 * 1024};
+
+/* A string of at most `limit` octets (its NUL included) into *field, replacing what it held. */
+bool readField(In &in, char **field, uint32_t limit)
 {
     std::string text;
-    if (!in.string(&text)) {
+    if (!in.string(&text) || text.size() >= limit) {
         return false;
     }
-    h->class_id = DDS_String_dup(text.c_str());
+    return DDS_String_replace(field, text.c_str()) != nullptr;
+}
+
+bool readHolder(In &in, DDS_DataHolder *h, const HolderLimits &limits)
+{
     uint32_t np = 0;
-    if (h->class_id == nullptr || !in.count(&np, 8)) {
+    if (!readField(in, &h->class_id, limits.nameLength) || !in.count(&np, 8) || np > limits.properties) {
         return false;
     }
     for (uint32_t i = 0; i < np; ++i) {
         std::string name, value;
-        if (!in.string(&name) || !in.string(&value) ||
+        if (!in.string(&name) || name.size() >= limits.nameLength || !in.string(&value) ||
             DDS_PropertySeq_add_element(&h->properties, nullptr, name.c_str(), value.c_str()) != DDS_RETCODE_OK) {
             return false;
         }
     }
     uint32_t nb = 0;
-    if (!in.count(&nb, 8) || !DDS_BinaryPropertySeq_ensure_length(&h->binary_properties, static_cast<DDS_Long>(nb),
-                                                                   static_cast<DDS_Long>(nb))) {
+    if (!in.count(&nb, 8) || nb > limits.properties ||
+        !DDS_BinaryPropertySeq_ensure_length(&h->binary_properties, static_cast<DDS_Long>(nb),
+                                             static_cast<DDS_Long>(nb))) {
         return false;
     }
     for (uint32_t i = 0; i < nb; ++i) {
+        /* The elements are initialized (an empty name each): the name replaces it. */
         DDS_BinaryProperty_t *p = DDS_BinaryPropertySeq_get_reference(&h->binary_properties, static_cast<DDS_Long>(i));
-        std::string name;
         uint32_t len = 0;
-        if (!in.string(&name) || !in.count(&len, 1)) {
+        if (!readField(in, &p->name, limits.nameLength) || !in.count(&len, 1)) {
             return false;
         }
         const uint8_t *data = in.raw(len);
-        p->name = DDS_String_dup(name.c_str());
-        if (data == nullptr || p->name == nullptr ||
+        if (data == nullptr ||
             !DDS_OctetSeq_ensure_length(&p->value, static_cast<DDS_Long>(len), static_cast<DDS_Long>(len)) ||
             (len > 0 && !DDS_OctetSeq_from_array(&p->value, data, static_cast<DDS_Long>(len)))) {
             return false;
@@ -270,9 +305,9 @@ struct ReceivedMessage {
     ReceivedMessage(const ReceivedMessage &) = delete;
     ReceivedMessage &operator=(const ReceivedMessage &) = delete;
 
-    bool decode(const uint8_t *payload, std::size_t size)
+    bool decode(const uint8_t *payload, std::size_t size, const HolderLimits &limits)
     {
-        if (payload == nullptr || size < 4 || payload[0] != 0x00 || payload[1] != 0x01) {
+        if (payload == nullptr || size < 4 || size > limits.size || payload[0] != 0x00 || payload[1] != 0x01) {
             return false;  // only CDR little endian is spoken here
         }
         In in(payload + 4, size - 4);
@@ -283,12 +318,13 @@ struct ReceivedMessage {
         }
         message.message_class_id = const_cast<char *>(classId.c_str());
         uint32_t n = 0;
-        if (!in.count(&n, 12) || n > 16 ||
+        if (classId.size() >= limits.nameLength || !in.count(&n, 12) || n > limits.holders ||
             !DDS_DataHolderSeq_ensure_length(&message.message_data, static_cast<DDS_Long>(n), static_cast<DDS_Long>(n))) {
             return false;
         }
         for (uint32_t i = 0; i < n; ++i) {
-            if (!readHolder(in, DDS_DataHolderSeq_get_reference(&message.message_data, static_cast<DDS_Long>(i)))) {
+            if (!readHolder(in, DDS_DataHolderSeq_get_reference(&message.message_data, static_cast<DDS_Long>(i)),
+                            limits)) {
                 return false;
             }
         }
@@ -309,8 +345,11 @@ struct ReceivedToken {
         if (bytes.empty()) {
             return true;
         }
+        if (bytes.size() > kUnauthenticated.size) {
+            return false;
+        }
         In in(bytes.data(), bytes.size());
-        present = readHolder(in, &holder);
+        present = readHolder(in, &holder, kUnauthenticated);
         return present;
     }
 };
@@ -375,11 +414,21 @@ struct Peer {
     DDS_TrustPluginHandle volatileWriter = 0;
     DDS_TrustPluginHandle volatileReader = 0;
     Bytes permissionsToken;
-    /* The last handshake message sent, resent until answered; and the last one taken in, whose
-     * repetition (our answer was lost) is answered with lastSent again. */
+    /* The last handshake message sent, resent until answered; and the digest of the last one
+     * taken in, whose repetition (our answer was lost) is answered with lastSent again. */
     Bytes lastSent;
-    Bytes lastReceived;
+    uint64_t lastReceived = 0;
+    bool hasLastReceived = false;
     int resends = 0;
+    uint64_t resendTick = 0;      // the tick of the next resend
+    uint64_t resendInterval = 1;  // ticks to the one after
+    int repeatAnswers = 0;        // answers given to repetitions of lastReceived
+    uint64_t repeatTick = ~uint64_t {0};
+    /* Since when it waits for the peer (WaitingMessage), and its place among the waiting. */
+    uint64_t progressTick = 0;
+    uint64_t pendingOrder = 0;
+    /* The peer's volatile secure channel spoke to us: it finished its side of the handshake. */
+    bool peerFinished = false;
     /* Crypto tokens that came before the peer was let in. */
     std::vector<Bytes> earlyTokens;
     /* Messages for the volatile secure channel the core could not send yet. */
@@ -389,8 +438,9 @@ struct Peer {
 class TrustEngine {
 public:
     TrustEngine(DDS_DomainParticipant *participant, DAVEParticipant *core, DDS_DomainParticipantTrustState *state)
-        : participant_(participant), core_(core), state_(state)
+        : participant_(participant), core_(core), state_(state), digestSeed_(std::random_device {}())
     {
+        digestSeed_ = digestSeed_ << 32 ^ std::random_device {}();
     }
 
     ~TrustEngine()
@@ -481,6 +531,66 @@ private:
     }
     void handleHandshake(Peer &peer, const uint8_t *payload, size_t size, const ReceivedMessage &in,
                          std::vector<Outgoing> &sends, std::vector<DAVEGuidPrefix> &admit);
+    /* Under the lock: the handshake with the peer waits for its next message now (resent, and
+     * given up, from this tick on). */
+    void waitForPeer(Peer &peer)
+    {
+        peer.state = PeerState::WaitingMessage;
+        peer.progressTick = ticks_;
+        peer.pendingOrder = ++pendingOrders_;
+        peer.resends = 0;
+        peer.resendInterval = 1;
+        peer.resendTick = ticks_ + 1;
+    }
+    /* Under the lock: gives up the peer's handshake in progress; a new request from it begins
+     * another. */
+    void giveUp(Peer &peer)
+    {
+        if (peer.handshake != 0) {
+            DDS_DomainParticipantTrustPlugins_forwardReturnHandshakeHandle(core_, peer.handshake, worker());
+            peer.handshake = 0;
+        }
+        peer.state = PeerState::WaitingRequest;
+        Bytes().swap(peer.lastSent);
+        peer.hasLastReceived = false;
+        peer.resends = 0;
+    }
+    /* Under the lock, before a handshake with `peer` begins: when the handshakes in progress are
+     * at their bound, the one waiting longest is given up. */
+    void makeRoomForHandshake(const Peer &peer)
+    {
+        std::size_t waiting = 0;
+        Peer *oldest = nullptr;
+        for (auto &[key, other] : peers_) {
+            if (other.state != PeerState::WaitingMessage || &other == &peer) {
+                continue;
+            }
+            ++waiting;
+            if (oldest == nullptr || other.pendingOrder < oldest->pendingOrder) {
+                oldest = &other;
+            }
+        }
+        if (waiting >= kMaxPendingHandshakes && oldest != nullptr) {
+            if (!handshakesGivenUpLogged_) {
+                handshakesGivenUpLogged_ = true;
+                DDSLog_messageTemplate(VOX_LOG_BIT_WARN, DDS_TRUST_SUBMODULE, VOX_LOG_IGNORE_TEMPLATE,
+                                       "%zu authentication handshakes in progress: the one waiting longest is given "
+                                       "up for a new one (logged once)\n",
+                                       waiting);
+            }
+            giveUp(*oldest);
+        }
+    }
+    /* Under the lock: a repetition of the last handshake message the peer sent. */
+    void answerRepeat(Peer &peer, std::vector<Outgoing> &sends);
+    uint64_t digestOf(const uint8_t *p, std::size_t n) const
+    {
+        uint64_t h = 0xcbf29ce484222325ull ^ digestSeed_;
+        for (std::size_t i = 0; i < n; ++i) {
+            h = (h ^ p[i]) * 0x100000001b3ull;
+        }
+        return h ^ n;
+    }
     void completed(Peer &peer, std::vector<Outgoing> &sends, std::vector<DAVEGuidPrefix> &admit);
     void registerBuiltinSecureEndpoints(const Peer &peer);
     void applyTokens(Peer &peer, const uint8_t *payload, size_t size);
@@ -540,6 +650,10 @@ private:
     std::map<std::string, uint32_t> pluginMasks_[2];            // plug-in endpoint attributes
     bool volatileProtected_ = false;
     DDS_LongLong sequence_ = 0;
+    uint64_t ticks_ = 0;           // onTick calls so far
+    uint64_t pendingOrders_ = 0;   // handshakes that began waiting so far
+    uint64_t digestSeed_;
+    bool handshakesGivenUpLogged_ = false;
     std::atomic<uint64_t> failures_ {0};
 };
 
@@ -559,7 +673,9 @@ int TrustEngine::participantDiscovered(const DAVEGuidPrefix *prefix, const uint8
         peer.prefix[0] = prefix->hostId;
         peer.prefix[1] = prefix->appId;
         peer.prefix[2] = prefix->instanceId;
-        peer.permissionsToken.assign(permissionsToken, permissionsToken + permissionsSize);
+        if (permissionsSize <= kUnauthenticated.size) {
+            peer.permissionsToken.assign(permissionsToken, permissionsToken + permissionsSize);
+        }
         DDS_ParticipantGenericMessage *request = nullptr;
         DDS_ParticipantGenericMessage *handshake = nullptr;
         const DDS_Long validation =
@@ -584,8 +700,9 @@ int TrustEngine::participantDiscovered(const DAVEGuidPrefix *prefix, const uint8
             result = admit.empty() ? 0 : 1;
             admit.clear();
         } else if (handshake != nullptr) {
+            makeRoomForHandshake(peer);
             peer.lastSent = take(handshake, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
-            peer.state = PeerState::WaitingMessage;
+            waitForPeer(peer);
             sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_STATELESS, *prefix, peer.lastSent});
         } else {
             peer.state = PeerState::WaitingRequest;
@@ -693,12 +810,9 @@ void TrustEngine::handleHandshake(Peer &peer, const uint8_t *payload, size_t siz
                                   std::vector<Outgoing> &sends, std::vector<DAVEGuidPrefix> &admit)
 {
     const DAVEGuidPrefix to {peer.prefix[0], peer.prefix[1], peer.prefix[2]};
-    const Bytes received(payload, payload + size);
-    if (received == peer.lastReceived) {
-        /* Our answer to it was lost: the same answer again. */
-        if (!peer.lastSent.empty()) {
-            sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_STATELESS, to, peer.lastSent});
-        }
+    const uint64_t received = digestOf(payload, size);
+    if (peer.hasLastReceived && received == peer.lastReceived) {
+        answerRepeat(peer, sends);
         return;
     }
     if (peer.state == PeerState::Authenticated || peer.state == PeerState::Failed || peer.identity == 0) {
@@ -707,6 +821,7 @@ void TrustEngine::handleHandshake(Peer &peer, const uint8_t *payload, size_t siz
     DDS_ParticipantGenericMessage *out = nullptr;
     DDS_Long result = DDS_TRUST_VALIDATION_FAILED;
     if (peer.state == PeerState::WaitingRequest && peer.handshake == 0) {
+        makeRoomForHandshake(peer);
         result = DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(
                 core_, &peer.handshake, &out, &in.message, peer.identity, state_->handles.identity, peer.prefix,
                 nullptr, worker());
@@ -722,7 +837,9 @@ void TrustEngine::handleHandshake(Peer &peer, const uint8_t *payload, size_t siz
         return;
     }
     peer.lastReceived = received;
-    peer.resends = 0;
+    peer.hasLastReceived = true;
+    peer.repeatAnswers = 0;
+    peer.repeatTick = ~uint64_t {0};
     if (out != nullptr && (result == DDS_TRUST_VALIDATION_PENDING_HANDSHAKE_MESSAGE ||
                            result == DDS_TRUST_VALIDATION_OK_FINAL_MESSAGE)) {
         peer.lastSent = take(out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
@@ -734,16 +851,31 @@ void TrustEngine::handleHandshake(Peer &peer, const uint8_t *payload, size_t siz
         peer.lastSent.clear();
     }
     if (result == DDS_TRUST_VALIDATION_PENDING_HANDSHAKE_MESSAGE) {
-        peer.state = PeerState::WaitingMessage;
+        waitForPeer(peer);
     } else if (result == DDS_TRUST_VALIDATION_OK || result == DDS_TRUST_VALIDATION_OK_FINAL_MESSAGE) {
         completed(peer, sends, admit);
     }
 }
 
+void TrustEngine::answerRepeat(Peer &peer, std::vector<Outgoing> &sends)
+{
+    /* Our answer to it was lost: the same answer again, a few times and once a tick at most;
+     * never for a handshake that failed, nor once the peer showed that it is done. */
+    if (peer.lastSent.empty() || peer.state == PeerState::Failed ||
+        (peer.state == PeerState::Authenticated && peer.peerFinished) || peer.repeatAnswers >= kRepeatAnswers ||
+        peer.repeatTick == ticks_) {
+        return;
+    }
+    ++peer.repeatAnswers;
+    peer.repeatTick = ticks_;
+    sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_STATELESS, DAVEGuidPrefix {peer.prefix[0], peer.prefix[1], peer.prefix[2]},
+                              peer.lastSent});
+}
+
 void TrustEngine::applyTokens(Peer &peer, const uint8_t *payload, size_t size)
 {
     ReceivedMessage in;
-    if (!in.decode(payload, size)) {
+    if (!in.decode(payload, size, kAuthenticated)) {
         return;
     }
     if (in.classId == "dds.sec.participant_crypto_tokens") {
@@ -761,7 +893,7 @@ void TrustEngine::applyTokens(Peer &peer, const uint8_t *payload, size_t size)
 void TrustEngine::message(int32_t channel, const DAVEGuidPrefix *source, const uint8_t *payload, size_t size)
 {
     ReceivedMessage in;
-    if (!in.decode(payload, size)) {
+    if (!in.decode(payload, size, channel == DAVE_SECURE_CHANNEL_STATELESS ? kUnauthenticated : kAuthenticated)) {
         DDSLog_messageTemplate(VOX_LOG_BIT_REMOTE, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s",
                                "ParticipantGenericMessage.\n");
         return;
@@ -792,6 +924,7 @@ void TrustEngine::message(int32_t channel, const DAVEGuidPrefix *source, const u
                 handleHandshake(peer, payload, size, in, sends, admit);
             }
         } else if (peer.state == PeerState::Authenticated && peer.crypto != 0) {
+            peer.peerFinished = true;
             applyTokens(peer, payload, size);
         } else if (peer.earlyTokens.size() < 8) {
             peer.earlyTokens.emplace_back(payload, payload + size);
@@ -806,6 +939,7 @@ void TrustEngine::tick()
     std::vector<DAVEGuidPrefix> admit;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        ++ticks_;
         std::vector<Pair> waiting;
         waiting.swap(pending_);
         for (const Pair &pair : waiting) {
@@ -820,8 +954,17 @@ void TrustEngine::tick()
                                           std::move(bytes)});
             }
             peer.unsent.clear();
-            if (peer.state == PeerState::WaitingMessage && !peer.lastSent.empty() && peer.resends < kHandshakeResends) {
+            if (peer.state != PeerState::WaitingMessage) {
+                continue;
+            }
+            if (ticks_ - peer.progressTick >= kHandshakeExpiryTicks) {
+                giveUp(peer);
+                continue;
+            }
+            if (!peer.lastSent.empty() && peer.resends < kHandshakeResends && ticks_ >= peer.resendTick) {
                 ++peer.resends;
+                peer.resendInterval = std::min(peer.resendInterval * 2, kHandshakeResendTicksMax);
+                peer.resendTick = ticks_ + peer.resendInterval;
                 sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_STATELESS,
                                           DAVEGuidPrefix {peer.prefix[0], peer.prefix[1], peer.prefix[2]},
                                           peer.lastSent});

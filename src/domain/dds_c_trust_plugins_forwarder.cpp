@@ -492,9 +492,10 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(
     const DDS_Long result = t.A->begin_handshake_reply(t.A, handshake, out, in, initiator, replier,
                                                        serialized_local_data, &ex.value);
     if (result == DDS_TRUST_VALIDATION_FAILED) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE,
-                                 "begin_handshake_reply returned VALIDATION_FAILED.%s%s.\n",
-                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+        /* A request anyone can send: not an error of this participant. */
+        DDSLog_messageTemplate(VOX_LOG_BIT_REMOTE, DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE,
+                               "begin_handshake_reply returned VALIDATION_FAILED.%s%s.\n",
+                               DDS_TRUST_PLUGIN_MESSAGE(ex.value));
         return DDS_TRUST_VALIDATION_FAILED;
     }
     if (*handshake == DDS_TRUST_PLUGIN_HANDLE_NIL) {

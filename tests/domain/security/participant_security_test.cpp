@@ -500,12 +500,25 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
               DDS_TRUST_VALIDATION_FAILED);
     EXPECT_TRUE(log.contains("HandshakeMessageIn token.")) << log.joined();
     ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&empty->message_data, 1, 1));
-    DDS_DataHolderSeq_get_reference(&empty->message_data, 0)->class_id = DDS_String_dup("DDS:Auth:Other");
+    DDS_String_replace(&DDS_DataHolderSeq_get_reference(&empty->message_data, 0)->class_id, "DDS:Auth:Other");
+    /* A refused request is the remote's doing, logged at the remote verbosity (anyone can send
+     * one: no error line per message). */
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    const KOVA_Config_LogVerbosity verbosity = KOVA_Config_Logger_get_verbosity(logger);
     EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
                                                                           replier.remoteIdentity,
                                                                           replier.state->handles.identity,
                                                                           initiator.prefix, nullptr, replier.worker),
               DDS_TRUST_VALIDATION_FAILED);
+    EXPECT_FALSE(log.contains("begin_handshake_reply returned VALIDATION_FAILED"));
+    replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    KOVA_Config_Logger_set_verbosity(logger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE);
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardBeginHandshakeReply(replier.core, &fresh, &again, empty,
+                                                                          replier.remoteIdentity,
+                                                                          replier.state->handles.identity,
+                                                                          initiator.prefix, nullptr, replier.worker),
+              DDS_TRUST_VALIDATION_FAILED);
+    KOVA_Config_Logger_set_verbosity(logger, verbosity);
     EXPECT_TRUE(log.contains("begin_handshake_reply returned VALIDATION_FAILED. Plugin message: malformed handshake "
                              "request"));
     EXPECT_EQ(fresh, 0u);

@@ -298,9 +298,11 @@ bool open(const Bytes &key, const uint8_t *sealed, std::size_t size, const Bytes
 
 // ---- Tokens ----
 
+/* The token's class id and its properties' names replace the (empty) strings an initialized
+ * token or property already holds. */
 void setClass(DDS_TrustToken *token, const char *classId)
 {
-    token->class_id = DDS_String_dup(classId);
+    DDS_String_replace(&token->class_id, classId);
 }
 
 void addProperty(DDS_TrustToken *token, const char *name, const std::string &value)
@@ -313,7 +315,7 @@ void addBinary(DDS_TrustToken *token, const char *name, const Bytes &value)
     const DDS_Long n = DDS_BinaryPropertySeq_get_length(&token->binary_properties);
     DDS_BinaryPropertySeq_ensure_length(&token->binary_properties, n + 1, n + 1);
     DDS_BinaryProperty_t *p = DDS_BinaryPropertySeq_get_reference(&token->binary_properties, n);
-    p->name = DDS_String_dup(name);
+    DDS_String_replace(&p->name, name);
     DDS_OctetSeq_ensure_length(&p->value, static_cast<DDS_Long>(value.size()), static_cast<DDS_Long>(value.size()));
     if (!value.empty()) {
         DDS_OctetSeq_from_array(&p->value, value.data(), static_cast<DDS_Long>(value.size()));
