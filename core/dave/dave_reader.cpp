@@ -529,6 +529,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::map<rtps::Guid, RemoteWriter> writers;
     // Samples in the history per writer (for the per-remote-writer limit).
     std::map<rtps::Guid, int32_t> samplesPerWriter;
+    // The writers whose samples the reader takes, in the order it first took one, while
+    // max_remote_writers is limited (dave_reader limits section).
+    std::vector<rtps::Guid> admittedWriters;
     DAVERequestedDeadlineMissedStatus deadlineStatus{};
     DAVESampleRejectedStatus rejectedStatus{};
     DAVESampleLostStatus lostStatus{};
@@ -701,6 +704,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
         }
     }
     void purgeInstanceIfDone(Instance *instance);
+    // Reader resource limits (the section "Reader resource limits" below).
+    bool admitsWriter(const rtps::Guid &writer);
+    bool instanceAdmitsWriter(const Instance *instance, const rtps::Guid &writer) const;
+    int32_t instanceLimit() const;
+    bool removeInstanceForRoom();
+    bool loanFits(int32_t *maxSamples) const;
     void addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
                           const VOXNtpTime &sourceTime, bool hasSourceTime);
     bool ownershipAccepts(Instance *instance, const rtps::Guid &writer);
@@ -856,6 +865,143 @@ void DAVEPsReader::removeEntry(Entry *entry)
     if (entry->loans == 0) {
         freeEntry(entry);
     }
+}
+
+/* ---- Reader resource limits -------------------------------------------------------------------
+ * Limits of the reader resource limits policy that bound what the history takes (the history's
+ * own limits, samples in all and per instance and per remote writer, are judged where a sample
+ * enters). A limit of 0 is one the core's defaults left unset: no limit. All under `mutex`. */
+
+namespace {
+
+int32_t limitOf(int32_t maximal)
+{
+    return maximal > 0 ? maximal : -1;
+}
+
+}  // namespace
+
+/* max_remote_writers: the reader takes samples from that many writers at most, the first ones it
+ * took a sample from while they stay matched; another writer's samples are refused (a reliable
+ * writer keeps them and repairs them once one of those writers has gone). */
+bool DAVEPsReader::admitsWriter(const rtps::Guid &writer)
+{
+    const int32_t limit = limitOf(qos.readerResourceLimits.remoteWriterAllocation.maximal);
+    if (limit < 0) {
+        return true;
+    }
+    if (std::find(admittedWriters.begin(), admittedWriters.end(), writer) != admittedWriters.end()) {
+        return true;
+    }
+    if (static_cast<int32_t>(admittedWriters.size()) >= limit) {
+        return false;
+    }
+    try {
+        admittedWriters.push_back(writer);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+/* max_remote_writers_per_instance: an instance written by that many writers takes nothing from
+ * another one until one of them leaves it. */
+bool DAVEPsReader::instanceAdmitsWriter(const Instance *instance, const rtps::Guid &writer) const
+{
+    const int32_t limit = limitOf(qos.readerResourceLimits.remoteWritersPerInstanceAllocation.maximal);
+    return limit < 0 || static_cast<int32_t>(instance->writers.size()) < limit ||
+           std::find(instance->writers.begin(), instance->writers.end(), writer) != instance->writers.end();
+}
+
+/* The most instances the history holds: max_instances, and max_total_instances when it is set
+ * (automatic: max_instances). The reader keeps no state of instances it removed, so both bound
+ * the same instances. */
+int32_t DAVEPsReader::instanceLimit() const
+{
+    const int32_t instancesLimit = qos.resourceLimits.instanceAllocation.maximal;
+    const int32_t total = qos.readerResourceLimits.maxTotalInstances;
+    if (total > 0 && (instancesLimit < 0 || total < instancesLimit)) {
+        return total;
+    }
+    return instancesLimit;
+}
+
+/* At the instance limit, a new instance takes the place of one that its state's removal kind
+ * lets go (instance_replacement: 1 an empty one, 2 one whose samples were all read, 3 any), the
+ * one made (or, with a deadline or time-based filter, updated) longest ago; instances without writers go first, then disposed ones, then alive
+ * ones. False when none may go. */
+bool DAVEPsReader::removeInstanceForRoom()
+{
+    const DAVEReaderResourceLimitsQosPolicy &limits = qos.readerResourceLimits;
+    const auto removable = [](const Instance *instance, int32_t kind) {
+        switch (kind) {
+        case 1:
+            return instance->samples.empty();
+        case 2:
+            return std::all_of(instance->samples.begin(), instance->samples.end(),
+                               [](const Entry *e) { return e->read; });
+        case 3:
+            return true;
+        default:
+            return false;
+        }
+    };
+    Instance *chosen = nullptr;
+    for (const auto &[state, kind] : {std::pair<uint32_t, int32_t>{DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
+                                                                   limits.noWritersInstanceRemoval},
+                                      std::pair<uint32_t, int32_t>{DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE,
+                                                                   limits.disposedInstanceRemoval},
+                                      std::pair<uint32_t, int32_t>{DAVE_ALIVE_INSTANCE_STATE,
+                                                                   limits.aliveInstanceRemoval}}) {
+        for (const auto &[key, instance] : instances) {
+            if (instance->instanceState == state && removable(instance, kind) &&
+                (chosen == nullptr || instance->lastUpdate < chosen->lastUpdate)) {
+                chosen = instance;
+            }
+        }
+        if (chosen != nullptr) {
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        return false;
+    }
+    while (!chosen->samples.empty()) {
+        removeEntry(chosen->samples.front());
+    }
+    instances.erase(chosen->key);
+    if (chosen->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+        qos.typeSupport.deleteSample(qos.typeSupport.data, chosen->keySample);
+    }
+    osapi::heapDelete(chosen);
+    return true;
+}
+
+/* max_outstanding_reads: so many reads and takes whose loans were not returned yet at most;
+ * max_infos: so many sample informations lent at once at most (a read lends no more than what
+ * is left). False (OUT_OF_RESOURCES) when a limit leaves no room for another loan. */
+bool DAVEPsReader::loanFits(int32_t *maxSamples) const
+{
+    const int32_t reads = limitOf(qos.readerResourceLimits.outstandingReadAllocation.maximal);
+    if (reads >= 0 && static_cast<int64_t>(loans.size()) >= reads) {
+        return false;
+    }
+    const int32_t infos = limitOf(qos.readerResourceLimits.infoAllocation.maximal);
+    if (infos < 0) {
+        return true;
+    }
+    int64_t lent = 0;
+    for (const auto &[array, loan] : loans) {
+        lent += static_cast<int64_t>(loan->entries.size());
+    }
+    const int64_t room = infos - lent;
+    if (room <= 0) {
+        return false;
+    }
+    if (*maxSamples < 0 || *maxSamples > room) {
+        *maxSamples = static_cast<int32_t>(room);
+    }
+    return true;
 }
 
 /* An instance that is not alive, has no writers and no samples is forgotten. */
@@ -2072,9 +2218,13 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             const auto now = timed || created || !alive ? SteadyClock::now() : SteadyClock::time_point{};
             bool rejected = false;
             int32_t rejectReason = DAVE_SAMPLE_REJECTED_NOT_REJECTED;
-            if (instance == nullptr) {
-                const int32_t maxInstances = qos.resourceLimits.instanceAllocation.maximal;
-                if (maxInstances >= 0 && static_cast<int32_t>(instances.size()) >= maxInstances) {
+            if (!admitsWriter(sample.writer)) {
+                rejected = true;
+                rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITERS_LIMIT;
+            } else if (instance == nullptr) {
+                const int32_t maxInstances = instanceLimit();
+                if (maxInstances >= 0 && static_cast<int32_t>(instances.size()) >= maxInstances &&
+                    !removeInstanceForRoom()) {
                     rejected = true;
                     rejectReason = DAVE_SAMPLE_REJECTED_BY_INSTANCES_LIMIT;
                 } else if ((instance = osapi::heapNew<Instance>()) != nullptr) {
@@ -2094,7 +2244,21 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 }
             }
             const bool onlyUnregisters = sample.kind == rtps::ChangeKind::Unregistered;
-            if (instance != nullptr && (onlyUnregisters || ownershipAccepts(instance, sample.writer))) {
+            // A writer beyond the instance's limit of writers: its change is lost to this reader.
+            const bool overWriters = !rejected && instance != nullptr && !onlyUnregisters &&
+                                     !instanceAdmitsWriter(instance, sample.writer);
+            if (overWriters) {
+                ++lostStatus.totalCount;
+                ++lostStatus.totalCountChange;
+                lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT;
+                PendingStatus status{};
+                status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+                status.bit = DAVE_STATUS_SAMPLE_LOST;
+                status.data.lost = lostStatus;
+                pending.push_back(status);
+            }
+            if (!rejected && !overWriters && instance != nullptr &&
+                (onlyUnregisters || ownershipAccepts(instance, sample.writer))) {
                 // Keep the latest key for get-key and invalid samples. A type without a key (no
                 // key hash to compute, none sent) has one instance and no key members to
                 // follow: its first sample stands for it, the samples after it are not copied.
@@ -2444,6 +2608,8 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
     bool dataAvailable = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        admittedWriters.erase(std::remove(admittedWriters.begin(), admittedWriters.end(), remote),
+                              admittedWriters.end());
         auto known = writers.find(remote);
         if (known != writers.end()) {
             if (known->second.alive || known->second.notAlive) {
@@ -2594,6 +2760,10 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     const int32_t perRead = self->qos.readerResourceLimits.maxSamplesPerRead;
     if (perRead > 0 && (maxSamples < 0 || maxSamples > perRead)) {
         maxSamples = perRead;
+    }
+    if (!self->loanFits(&maxSamples)) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
     }
     // A returned loan is used again when there is one: its arrays are already sized.
     Loan *loan = nullptr;

@@ -69,6 +69,8 @@ struct Instance {
     // The last change of the instance (for instance-state answers).
     rtps::SequenceNumber lastSn = 0;
     VOXNtpTime lastUpdate{};
+    // When it was last disposed or unregistered (the writer data lifecycle's purge delays).
+    SteadyClock::time_point notAliveSince{};
 };
 
 // A change held back while the group's publications are suspended or a coherent set is open.
@@ -658,11 +660,37 @@ void refreshCache(DAVEPsWriter *w)
     c.unregisteredInstanceCountPeak = std::max(c.unregisteredInstanceCountPeak, unregistered);
 }
 
+// Writer data lifecycle (mutex held): an instance unregistered, or disposed, longer ago than its
+// purge delay is forgotten (its handle and key go; a later write registers it anew). Run where
+// instances are looked at: finding or registering one, looking one up, the cache status.
+void purgeLifecycle(DAVEPsWriter *w)
+{
+    const auto unregisteredDelay = osapi::toDuration(w->qos.writerDataLifecycle.autopurgeUnregisteredInstancesDelay);
+    const auto disposedDelay = osapi::toDuration(w->qos.writerDataLifecycle.autopurgeDisposedInstancesDelay);
+    if (!unregisteredDelay.has_value() && !disposedDelay.has_value()) {
+        return;
+    }
+    const auto now = SteadyClock::now();
+    for (auto it = w->instances.begin(); it != w->instances.end();) {
+        const Instance &i = it->second;
+        const auto &delay = i.state == InstanceState::Unregistered ? unregisteredDelay
+                            : i.state == InstanceState::Disposed   ? disposedDelay
+                                                                   : std::optional<std::chrono::nanoseconds>{};
+        if (delay.has_value() && now - i.notAliveSince >= *delay) {
+            freeKey(w, i.key);
+            it = w->instances.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
 // unregistered instance when the instance limit is reached. NULL with *reason set otherwise.
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
                        DAVEReturnCode_t *reason)
 {
+    purgeLifecycle(w);
     auto found = w->instances.find(keyHash);
     if (found != w->instances.end()) {
         return &found->second;
@@ -945,7 +973,8 @@ void returnLoan(DAVEPsWriter *w, const void *sample)
 }
 
 // Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
-// waits (up to max_blocking_time) until its oldest one is acknowledged, then TIMEOUT: room is made
+// waits (up to max_blocking_time) until its oldest one is acknowledged, then TIMEOUT (a
+// transient-local writer keeps them all, so it just waits and fails): room is made
 // sample by sample, as the engine makes it in its writer-wide history. A limit no smaller than the
 // writer-wide bound is never reached first (an instance's unacknowledged samples are all in the
 // engine's keep-all history, which holds fewer than that bound when a write is let through), so
@@ -961,6 +990,7 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
     rtps::SequenceNumber oldest = rtps::kSequenceNumberUnknown;
+    bool durable = false;
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
@@ -972,6 +1002,15 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         engine = w->engine;
         blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
         oldest = found->second.unacknowledged.front();
+        durable = w->qos.durability.kind != 0;
+    }
+    if (durable) {
+        // A transient-local history keeps the instance's samples for late joiners whatever was
+        // acknowledged: nothing makes room, the write blocks for its time and fails.
+        std::this_thread::sleep_for(blocking);
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return false;
     }
     // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
     // when everything is.
@@ -1230,12 +1269,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 break;
             case rtps::ChangeKind::Disposed:
                 instance.state = InstanceState::Disposed;
+                instance.notAliveSince = SteadyClock::now();
                 break;
             case rtps::ChangeKind::Unregistered:
             case rtps::ChangeKind::DisposedUnregistered:
                 instance.state = InstanceState::Unregistered;
                 instance.registered = false;
                 instance.deadlineArmed = false;
+                instance.notAliveSince = SteadyClock::now();
                 break;
             }
         }
@@ -1893,7 +1934,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.topicData = dave::topicDataOf(self->participant, config.topicName);
         config.groupData = dave::groupDataOf(self->group);
         config.entityName = self->publicationName;
-        config.maxSamples = config.keepAll() ? self->qos.maxSamples : -1;
+        config.maxSamples = self->qos.maxSamples;
         if (limitsInstanceRoom(self)) {
             config.acknowledgmentWindow = self->qos.resourceLimits.maxSamplesPerInstance;
         }
@@ -2387,6 +2428,7 @@ VOXBoolean DAVEPsWriter_lookupInstance(DAVEPsWriter *self, const void *keyHolder
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->mutex);
+    purgeLifecycle(self);
     auto found = self->instances.find(keyHash);
     if (found == self->instances.end() || !found->second.registered) {
         return VOX_FALSE;
@@ -2981,6 +3023,7 @@ VOXBoolean DAVEPsWriter_getDataWriterCacheStatus(DAVEPsWriter *self, DAVEDataWri
         history = engine->statistics();
     }
     std::lock_guard<std::mutex> lock(self->mutex);
+    purgeLifecycle(self);
     refreshCache(self);
     DAVEDataWriterCacheStatus &c = self->cache;
     c.sampleCount = static_cast<int64_t>(history.historyChanges);

@@ -121,7 +121,11 @@ struct WriterConfig {
      * matched with remote readers of the same topic and type (its data representations: the
      * first is the one offered). */
     disc::EndpointQos qos = reliableEndpointQos();
-    /* Most changes kept (keep-all blocks when reached); -1: no limit. */
+    /* Most changes kept; -1: no limit. When reached, keep-all blocks the write (up to its
+     * blocking time) until room is made; keep-last first replaces the oldest change of an
+     * instance that keeps another one (or of the instance written), and blocks only when every
+     * instance is down to one change. A transient-local history keeps its changes for late
+     * joiners whatever was acknowledged: only replacement (keep-last) and lifespan make room. */
     int32_t maxSamples = -1;
     /* Keep-all: the fewest unacknowledged changes at which the application waits for room (its
      * limit per instance, when below maxSamples); the writer asks for acknowledgments often
@@ -434,9 +438,11 @@ public:
     /* `applicationAcknowledging`: the reader announced that its application acknowledges; with
      * application acknowledgment, the writer then waits for that reader's application from the
      * match on (a reader that did not say so counts as one once its first application
-     * acknowledgment arrives). */
+     * acknowledgment arrives). `durableReader`: the reader asked for more than volatile
+     * durability; a volatile reader of a transient-local writer is owed only the changes written
+     * after it matched (the kept history is neither pushed to it nor repaired). */
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                             bool applicationAcknowledging = false) = 0;
+                             bool applicationAcknowledging = false, bool durableReader = true) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     virtual std::size_t matchedReaderCount() const = 0;
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);

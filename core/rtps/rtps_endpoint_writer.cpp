@@ -749,33 +749,37 @@ public:
                 }
                 targetLocators = target->second.locators;
             }
-            if (config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                if (config_.keepAll()) {
-                    waited = true;
-                    /* Ask for acknowledgments now rather than at the next period, then wait. */
-                    lock.unlock();
-                    askForAcknowledgments();
-                    lock.lock();
-                    const auto deadline = Clock::now() + maxBlocking;
-                    auto askAt = Clock::now() + kAskAgainEvery;
-                    while (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                        if (closed_.load(std::memory_order_acquire)) {
-                            return VOX_RETCODE_BAD_PARAMETER;
-                        }
-                        expire(Clock::now(), &gaps);
-                        removeAcknowledged(true);
-                        if (history_.size() < static_cast<std::size_t>(config_.maxSamples)) {
-                            break;
-                        }
-                        if (!waitAsking(lock, deadline, askAt)) {
-                            removeAcknowledged(true);
-                            if (history_.size() >= static_cast<std::size_t>(config_.maxSamples)) {
-                                return VOX_RETCODE_TIMEOUT;
-                            }
-                        }
+            /* A directed change never displaces the kept history of a keep-last writer. */
+            const KeyHash writtenKey = keyHash != nullptr ? *keyHash : KeyHash{};
+            const auto full = [&] {
+                return config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples) &&
+                       (config_.keepAll() || (!directed && !replaceForRoom(writtenKey)));
+            };
+            if (full()) {
+                waited = true;
+                /* Ask for acknowledgments now rather than at the next period, then wait. */
+                lock.unlock();
+                askForAcknowledgments();
+                lock.lock();
+                const auto deadline = Clock::now() + maxBlocking;
+                auto askAt = Clock::now() + kAskAgainEvery;
+                while (true) {
+                    if (closed_.load(std::memory_order_acquire)) {
+                        return VOX_RETCODE_BAD_PARAMETER;
                     }
-                } else {
-                    removeChange(history_.begin()->first);
+                    expire(Clock::now(), &gaps);
+                    removeAcknowledged();
+                    if (!full()) {
+                        break;
+                    }
+                    if (!waitAsking(lock, deadline, askAt)) {
+                        expire(Clock::now(), &gaps);
+                        removeAcknowledged();
+                        if (full()) {
+                            return VOX_RETCODE_TIMEOUT;
+                        }
+                        break;
+                    }
                 }
             }
             if (flightLimited(directed, batched, size)) {
@@ -786,7 +790,7 @@ public:
                 const auto deadline = Clock::now() + std::min<Clock::duration>(maxBlocking, kFlightWait);
                 auto askAt = Clock::now() + kAskAgainEvery;
                 while (!closed_.load(std::memory_order_acquire)) {
-                    removeAcknowledged(false);
+                    removeAcknowledged();
                     if (history_.empty() || historyBytes_ + size <= flightLimit_) {
                         flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
                         break;
@@ -855,7 +859,7 @@ public:
                     instance.pop_front();
                 }
             }
-            removeAcknowledged(false);
+            removeAcknowledged();
             destinations = destinations_;
             /* A keep-all history with a limit wants its acknowledgments before it fills: what
              * waits to be packed or batched goes out at once, with a heartbeat, every
@@ -946,7 +950,7 @@ public:
     }
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                     bool applicationAcknowledging = false) override
+                     bool applicationAcknowledging = false, bool durableReader = true) override
     {
         if (closed_.load(std::memory_order_acquire)) {
             return;
@@ -994,8 +998,9 @@ public:
             proxy.sharedSamplesAtMatch = sharedSamples_;
             proxy.sharedSampleBytesAtMatch = sharedSampleBytes_;
             proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
-            proxy.firstRelevant = config_.transientLocal() ? 1 : nextSn_;
-            proxy.acked = config_.transientLocal() ? 0 : nextSn_ - 1;
+            const bool owedHistory = config_.transientLocal() && durableReader;
+            proxy.firstRelevant = owedHistory ? 1 : nextSn_;
+            proxy.acked = owedHistory ? 0 : nextSn_ - 1;
             proxies_[reader] = proxy;
             wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
             refreshDestinations();
@@ -1003,7 +1008,7 @@ public:
              * message included (that message was addressed before this reader came): all of it
              * to a best-effort reader, the oldest few to a reliable one, which asks for the rest
              * in paced repairs. */
-            if (config_.transientLocal()) {
+            if (owedHistory) {
                 for (const auto &[sn, change] : history_) {
                     if (proxy.reliable && history.size() >= kPushedOnMatch) {
                         break;
@@ -1023,7 +1028,7 @@ public:
             /* A transient-local writer that never wrote tells the new reader so too: the reader
              * then knows it has all of this writer's history (nothing), rather than waiting for
              * a heartbeat that an idle writer never sends. */
-            if (proxy.reliable && (proxy.acked < nextSn_ - 1 || (config_.transientLocal() && nextSn_ == 1))) {
+            if (proxy.reliable && (proxy.acked < nextSn_ - 1 || (owedHistory && nextSn_ == 1))) {
                 /* What the new reader is owed, announced to it alone: the periodic heartbeat
                  * goes to every reader that has not acknowledged yet, and calling it for each
                  * reader matched in a burst (a participant discovering many at once) would
@@ -1081,7 +1086,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         proxies_.erase(reader);
         refreshDestinations();
-        removeAcknowledged(false);
+        removeAcknowledged();
         cv_.notify_all();
     }
 
@@ -1482,7 +1487,7 @@ public:
                 counters->repairBytesSent += repairBytes;
                 counters->gapsSent += gaps.size();
             }
-            removeAcknowledged(false);
+            removeAcknowledged();
             cv_.notify_all();
         }
         if (repairs.empty() && gaps.empty()) {
@@ -2102,6 +2107,30 @@ private:
         retire(it);
     }
 
+    /* Under mutex_, keep-last with a full history: true when a change of instance `key` has
+     * room, made by replacing the oldest change of an instance that keeps another one, or of
+     * `key` itself (the new change then stands for it); none is needed when the instance keeps
+     * its depth already (the new change replaces its oldest). False when every instance is
+     * down to its last change. */
+    bool replaceForRoom(const KeyHash &key)
+    {
+        if (auto own = instances_.find(key);
+            own != instances_.end() && own->second.size() >= static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+            return true;  // the new change replaces the instance's oldest as it is kept
+        }
+        for (auto it = history_.begin(); it != history_.end(); ++it) {
+            if (it->second.directed()) {
+                continue;
+            }
+            auto inst = instances_.find(it->second.key);
+            if (it->second.key == key || (inst != instances_.end() && inst->second.size() > 1)) {
+                removeChange(it->first);
+                return true;
+            }
+        }
+        return false;
+    }
+
     /* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
      * none, in a spare record when there is one. */
     std::deque<SequenceNumber> &instanceQueue(const KeyHash &key)
@@ -2296,10 +2325,12 @@ private:
 
     /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
      * (`force`: a full keep-all history makes room even then). */
-    void removeAcknowledged(bool force)
+    /* Under mutex_: drops the changes every reliable reader acknowledged. A transient-local
+     * history keeps them for late joiners (only its directed changes leave once acknowledged). */
+    void removeAcknowledged()
     {
         removeDirectedDone();
-        if (config_.transientLocal() && !force) {
+        if (config_.transientLocal()) {
             return;
         }
         SequenceNumber upTo = nextSn_ - 1;

@@ -370,8 +370,8 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
     Form form;
     form.masks = &masks;
     const auto call = take ? &DAVEPsReader_take : &DAVEPsReader_read;
-    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *) {
-        return call(self->pres_reader, nullptr, &a.data, &a.count, &a.infos, q.maxSamples, q.masks->sample,
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.masks->sample,
                     q.masks->view, q.masks->instance, q.worker);
     });
 }
@@ -451,8 +451,8 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
     form.handleName = "previous_handle";
     form.masks = &masks;
     const auto call = take ? &DAVEPsReader_takeNextInstance : &DAVEPsReader_readNextInstance;
-    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *) {
-        return call(self->pres_reader, nullptr, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.masks->sample,
+    return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
+        return call(self->pres_reader, reason, &a.data, &a.count, &a.infos, q.maxSamples, q.handle, q.masks->sample,
                     q.masks->view, q.masks->instance, q.worker);
     });
 }

@@ -837,8 +837,9 @@ private:
         if (localIsWriter) {
             auto writer = local.writer;
             const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
-            actions->push_back([writer, remoteGuid, locators, reliable, applicationAcknowledging] {
-                writer->matchReader(remoteGuid, locators, reliable, applicationAcknowledging);
+            const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
+            actions->push_back([writer, remoteGuid, locators, reliable, applicationAcknowledging, durableReader] {
+                writer->matchReader(remoteGuid, locators, reliable, applicationAcknowledging, durableReader);
             });
         } else {
             auto reader = local.reader;
@@ -924,8 +925,10 @@ private:
             reader->setWriterLiveliness(writerGuid, liveliness, lease);
         });
         auto writer = writerSide.writer;
-        actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging] {
-            writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging);
+        const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
+        actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging,
+                            durableReader] {
+            writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging, durableReader);
         });
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {

@@ -373,6 +373,112 @@ static int instances(int domain, int count, int timeout)
     return rc;
 }
 
+/* "durable pub": a reliable keep-all transient-local writer writes ids 1..count before any reader
+ * comes, reports "written", and keeps its history for late joiners until it has had a match and
+ * then none ("done", exit 0) or the time runs out ("timeout"). */
+static int durable_pub(int domain, int count, int timeout)
+{
+    struct peer_args a = {1, 0, 1, count, 8, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_qset_durability(qos, DDS_DURABILITY_TRANSIENT_LOCAL);
+    dds_entity_t wr = topic < 0 ? topic : dds_create_writer(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (wr < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    char text[16];
+    for (int id = 1; id <= count; ++id) {
+        interop_Message m;
+        peer_fill(text, id, 8);
+        m.id = id;
+        m.msg = text;
+        if (dds_write(wr, &m) < 0) {
+            dds_delete(pp);
+            return 4;
+        }
+    }
+    printf("written\n");
+    fflush(stdout);
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    int matched = 0;
+    int rc = 1;
+    while (dds_time() < deadline) {
+        dds_publication_matched_status_t st;
+        if (dds_get_publication_matched_status(wr, &st) == DDS_RETCODE_OK) {
+            if (st.current_count > 0) {
+                matched = 1;
+            } else if (matched) {
+                rc = 0;
+                break;
+            }
+        }
+        dds_sleepfor(DDS_MSECS(10));
+    }
+    printf(rc == 0 ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
+/* "durable transient|volatile": a reliable keep-all reader of that durability reports "ready",
+ * "matched", "sample <id>" for each sample it takes; once <count> came it reports what else comes
+ * within a second and exits 0 ("timeout" and non-zero when the time runs out first). */
+static int durable_sub(const char *kind, int domain, int count, int timeout)
+{
+    struct peer_args a = {0, 0, 1, count, 8, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_qset_durability(qos, strcmp(kind, "transient") == 0 ? DDS_DURABILITY_TRANSIENT_LOCAL : DDS_DURABILITY_VOLATILE);
+    dds_entity_t rd = topic < 0 ? topic : dds_create_reader(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    report_match(rd, deadline);
+    int received = 0;
+    int grace = 0;
+    while (dds_time() < deadline) {
+        if (!grace && received >= count) {
+            grace = 1;
+            deadline = dds_time() + DDS_SECS(1);
+        }
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n; ++i) {
+            if (infos[i].valid_data) {
+                printf("sample %d\n", (int) ((const interop_Message *) samples[i])->id);
+                received++;
+            }
+        }
+        fflush(stdout);
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(10));
+        }
+    }
+    const int rc = received >= count ? 0 : 1;
+    printf(rc == 0 ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
 /* The current matches of a reader or writer (negative on failure). */
 static int32_t current_matches(dds_entity_t ep, int is_writer)
 {
@@ -1137,6 +1243,10 @@ int main(int argc, char **argv)
     }
     if (argc == 6 && strcmp(argv[1], "endpoint") == 0) {
         return endpoint(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
+    }
+    if (argc == 6 && strcmp(argv[1], "durable") == 0) {
+        return strcmp(argv[2], "pub") == 0 ? durable_pub(atoi(argv[3]), atoi(argv[4]), atoi(argv[5]))
+                                           : durable_sub(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
     }
     if (argc == 5 && strcmp(argv[1], "instances") == 0) {
         return instances(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));

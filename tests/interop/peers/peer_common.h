@@ -104,6 +104,15 @@
  * reports what else comes within a second and exits 0; "timeout" and a non-zero exit when the time
  * runs out first. */
 
+/*   <peer> durable pub|transient|volatile <domain> <count> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * Durability with late joiners on the topic, reliable and keep-all. "pub": a transient-local
+ * writer writes ids 1..count at once (no reader needed), reports "written", and keeps its
+ * history until it has had a match and then none ("done", exit 0). "transient" / "volatile": a
+ * reader of that durability reports "ready", "matched" once it matched a writer, "sample <id>"
+ * for each sample it takes; once <count> came it takes what else comes within a second, reports
+ * "done" and exits 0. "timeout" and a non-zero exit when the time runs out first. */
+
 /*   <peer> endpointdata <domain> <topic> <timeout seconds>     (Cyclone DDS peer)
  *
  * Reports "ready" once its participant exists, then for each announcement of a writer of <topic>

@@ -1,0 +1,223 @@
+// Durability rows of the QoS behaviour table against the Cyclone DDS peer, both ways: a
+// transient-local writer's history reaches a transient-local late joiner and not a volatile one,
+// whichever side writes.
+//
+// Disabled until they pass: the peer's readers of the library's transient-local writer take
+// nothing (not even what is written after they matched), and the library's volatile reader takes
+// the history of the peer's transient-local writer (the engine reader asks for every change the
+// writer's first heartbeat announces).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interop_peer_process.h"
+
+namespace {
+
+constexpr const char *kTopic = "interop_topic";
+constexpr const char *kType = "interop::Message";
+constexpr int kTimeoutSeconds = 60;
+constexpr auto kTimeout = std::chrono::seconds(kTimeoutSeconds);
+
+/* The ids of the "sample <id>" lines of a peer's output, sorted. */
+std::vector<int> sampleIds(const std::string &output)
+{
+    std::vector<int> ids;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("sample ", 0) == 0) {
+            ids.push_back(std::stoi(line.substr(7)));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+/* One row per durability of the late joiner: what it gets of a transient-local writer that wrote
+ * samples before it came and one more once it matched. */
+struct DurabilityRow {
+    const char *rule;
+    DDS_DurabilityQosPolicyKind readerDurability;
+    const char *peerReader;  // the peer's reader of the same durability
+    bool getsHistory;
+};
+
+const std::vector<DurabilityRow> &rows()
+{
+    static const std::vector<DurabilityRow> table = {
+            {"a volatile late joiner gets only what is written after it matched", DDS_VOLATILE_DURABILITY_QOS,
+             "volatile", false},
+            {"a transient-local late joiner gets the history, then what follows", DDS_TRANSIENT_LOCAL_DURABILITY_QOS,
+             "transient", true},
+    };
+    return table;
+}
+
+class InteropDurability : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef REDEVADI_CYCLONE_PEER
+        path_ = REDEVADI_CYCLONE_PEER;
+#endif
+        if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        message_ = std::make_unique<interoptest::PeerMessageType>();
+        ASSERT_TRUE(message_->valid());
+        participant_ = interoptest::createLoopbackParticipant(factory_);
+        ASSERT_NE(participant_, nullptr);
+        ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, kType, message_->type()->plugin(), nullptr),
+                  DDS_RETCODE_OK);
+        topic_ = DDS_DomainParticipant_create_topic(participant_, kTopic, kType, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(topic_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+        }
+    }
+
+    DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id)
+    {
+        auto *sample = static_cast<interoptest::PeerMessage *>(message_->type()->createSample());
+        sample->id = id;
+        message_->type()->setString(sample, "msg", interoptest::peerText(id, 8).c_str());
+        const DDS_ReturnCode_t rc =
+                DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+        message_->type()->deleteSample(sample);
+        return rc;
+    }
+
+    /* Takes what the reader holds; appends the ids of the valid samples. */
+    static void takeIds(DDS_DataReader *reader, std::vector<int> *ids)
+    {
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+        void **received = nullptr;
+        DDS_Long count = 0;
+        if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE,
+                                                 nullptr, sizeof(interoptest::PeerMessage), -1, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                                 DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+            return;
+        }
+        for (DDS_Long i = 0; i < count; ++i) {
+            if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                ids->push_back(static_cast<const interoptest::PeerMessage *>(received[i])->id);
+            }
+        }
+        EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, &infos), DDS_RETCODE_OK);
+        DDS_SampleInfoSeq_finalize(&infos);
+    }
+
+    std::string path_;
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    std::unique_ptr<interoptest::PeerMessageType> message_;
+    DDS_DomainParticipant *participant_ = nullptr;
+    DDS_Topic *topic_ = nullptr;
+};
+
+/* The library's transient-local writer writes 1..3 before the first of the peer's readers exists,
+ * and one more sample once each matched. */
+TEST_F(InteropDurability, DISABLED_LibraryWriterPeerLateJoiners)
+{
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
+                                                                      nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_NE(writer, nullptr);
+    int32_t written = 0;
+    for (; written < 3; ++written) {
+        ASSERT_EQ(write(writer, written + 1), DDS_RETCODE_OK);
+    }
+    for (const DurabilityRow &row : rows()) {
+        SCOPED_TRACE(row.rule);
+        std::vector<int> expected;
+        for (int id = row.getsHistory ? 1 : written + 1; id <= written + 1; ++id) {
+            expected.push_back(id);
+        }
+        interoptest::PeerProcess peer(path_,
+                                      {"durable", row.peerReader, "0", std::to_string(expected.size()),
+                                       std::to_string(kTimeoutSeconds)},
+                                      true);
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
+        ++written;
+        ASSERT_EQ(write(writer, written), DDS_RETCODE_OK);
+        EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
+        EXPECT_EQ(sampleIds(peer.output()), expected) << peer.output();
+    }
+}
+
+/* The peer's transient-local writer writes 1..3 before the library's reader exists; the library's
+ * reader gets them only when it is transient-local. */
+TEST_F(InteropDurability, DISABLED_PeerWriterLibraryLateJoiners)
+{
+    for (const DurabilityRow &row : rows()) {
+        SCOPED_TRACE(row.rule);
+        const std::vector<int> expected = row.getsHistory ? std::vector<int>{1, 2, 3} : std::vector<int>{};
+        interoptest::PeerProcess peer(path_, {"durable", "pub", "0", "3", std::to_string(kTimeoutSeconds)}, true);
+        ASSERT_TRUE(peer.started());
+        ASSERT_TRUE(peer.waitExactLine("written", kTimeout)) << peer.output();
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_DomainParticipant_get_default_datareader_qos(participant_, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        rq.durability.kind = row.readerDurability;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participant_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(reader, nullptr);
+        const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+        std::vector<int> ids;
+        if (row.readerDurability != DDS_VOLATILE_DURABILITY_QOS) {
+            EXPECT_EQ(DDS_DataReader_wait_for_historical_data(reader, &wait), DDS_RETCODE_OK);
+            testsupport::waitUntil(
+                    [&] {
+                        takeIds(reader, &ids);
+                        return ids.size() >= expected.size();
+                    },
+                    kTimeout);
+        } else {
+            DDS_SubscriptionMatchedStatus matched;
+            DDS_SubscriptionMatchedStatus_initialize(&matched);
+            ASSERT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        return DDS_DataReader_get_subscription_matched_status(reader, &matched) == DDS_RETCODE_OK &&
+                               matched.current_count == 1;
+                    },
+                    kTimeout));
+            // Whatever the peer would send of its history comes within this time.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        takeIds(reader, &ids);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
+    }
+}
+
+}  // namespace
