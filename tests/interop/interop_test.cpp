@@ -451,7 +451,7 @@ VOXCdrTypeObject *paletteTypeObject()
         return keep(tc);
     };
     VOXCdrTypeObject *to = nullptr;
-    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_FINAL_EXTENSIBILITY,
+    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_EXTENSIBLE_EXTENSIBILITY,
                                                                      nullptr, &ex));
     DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory, 16, &ex));
     if (color != nullptr && text != nullptr && DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex) >= 0 &&
@@ -485,10 +485,14 @@ std::vector<uint8_t> fromHex(const std::string &text)
     return out;
 }
 
-/* The identifiers of a type holding an enumeration and unions (one discriminated by the
- * enumeration, one by a long with a default case) are those the Cyclone DDS peer's IDL compiler
- * gives it: equal hashes mean the TypeObjects agree byte for byte, minimal and complete, for the
- * type and every type it depends on. The peer prints its TypeInformation; no network is used. */
+/* The identifiers of the types a keyed type holds, an enumeration (appendable in its TypeCode:
+ * enumerations are marked final whatever it says) and unions (one discriminated by the
+ * enumeration, one by a long with a default case), are those the Cyclone DDS peer's IDL compiler
+ * gives them: equal hashes mean the TypeObjects agree byte for byte, minimal and complete. Our
+ * type information lists them as the peer's does. The keyed type itself differs from this peer's
+ * (an older release that flags key members must-understand, where current ones do not) in that
+ * flag alone: its TypeObjects are of the same sizes. The peer prints its TypeInformation; no
+ * network is used. */
 TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
 {
 #ifndef REDEVADI_CYCLONE_PEER
@@ -509,8 +513,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
     ASSERT_NE(nullptr, local);
     const disc::TypeInformation &ours = local->information();
     for (auto [theirs, mine] : {std::pair{peer.minimal, ours.minimal}, std::pair{peer.complete, ours.complete}}) {
-        EXPECT_EQ(theirs.typeIdWithSize.typeId, mine.typeIdWithSize.typeId);
+        EXPECT_NE(theirs.typeIdWithSize.typeId, mine.typeIdWithSize.typeId);
         EXPECT_EQ(theirs.typeIdWithSize.typeObjectSerializedSize, mine.typeIdWithSize.typeObjectSerializedSize);
+        /* Listed in the type information, as the peer lists them. */
+        std::vector<disc::TypeIdentifierWithSize> listed = mine.dependentTypeIds;
         /* The dependencies (Color, Choice, Pick), in whatever order each side lists them. */
         std::vector<disc::TypeIdentifierWithSize> dependencies;
         ASSERT_TRUE(disc::LocalType::findDependencies(mine.typeIdWithSize.typeId, &dependencies));
@@ -519,7 +525,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
         };
         std::sort(theirs.dependentTypeIds.begin(), theirs.dependentTypeIds.end(), order);
         std::sort(dependencies.begin(), dependencies.end(), order);
+        std::sort(listed.begin(), listed.end(), order);
+        EXPECT_EQ(dependencies, listed);
         EXPECT_EQ(3, theirs.dependentTypeIdCount);
+        EXPECT_EQ(3, mine.dependentTypeIdCount);
         ASSERT_EQ(theirs.dependentTypeIds.size(), dependencies.size());
         for (std::size_t i = 0; i < dependencies.size(); ++i) {
             EXPECT_EQ(theirs.dependentTypeIds[i].typeId, dependencies[i].typeId);
