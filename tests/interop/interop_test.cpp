@@ -215,18 +215,22 @@ std::shared_ptr<const disc::LocalType> boundedMessageType()
     return messageTypeNamed("interop::BoundedMessage", 64);
 }
 
-/* When the peer announces type information for its endpoint, the engine's type has the same
- * identifiers (so the peer needs no type lookup to match). The Cyclone DDS peer announces it. */
+/* When the peer announces type information for its endpoint, it is that of the engine's type but
+ * for the must-understand flag of the key member, which the Cyclone DDS peer (release 0.10) sets
+ * and current implementations do not: TypeObjects of the same sizes under other identifiers, so
+ * that each side fetches the other's type by type lookup before it matches. The Cyclone DDS peer
+ * announces it. */
 void expectPeerTypeAgrees(const Participant &participant, const disc::LocalType &type, const std::string &peer)
 {
     int announced = 0;
     for (const auto &remote : participant.remoteEndpoints()) {
         if (remote.topicName == kTopic && remote.hasTypeInformation) {
             ++announced;
-            EXPECT_EQ(type.information().minimal.typeIdWithSize.typeId,
-                      remote.typeInformation.minimal.typeIdWithSize.typeId);
-            EXPECT_EQ(type.information().complete.typeIdWithSize.typeId,
-                      remote.typeInformation.complete.typeIdWithSize.typeId);
+            for (auto [ours, theirs] : {std::pair{type.information().minimal, remote.typeInformation.minimal},
+                                        std::pair{type.information().complete, remote.typeInformation.complete}}) {
+                EXPECT_NE(ours.typeIdWithSize.typeId, theirs.typeIdWithSize.typeId);
+                EXPECT_EQ(ours.typeIdWithSize.typeObjectSerializedSize, theirs.typeIdWithSize.typeObjectSerializedSize);
+            }
         }
     }
     if (peer.find("cyclone") != std::string::npos) {
@@ -418,8 +422,9 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
 }
 
-/* interop::Palette of interop_msg.idl (appendable; its enumeration and unions final, the IDL
- * compilers' default) built as TypeCodes; null when the factory refuses a part. */
+/* interop::Palette of interop_msg.idl (appendable; its unions final, the IDL compilers' default;
+ * its enumeration appendable in the TypeCode, which its TypeObject marks final all the same)
+ * built as TypeCodes; null when the factory refuses a part. */
 VOXCdrTypeObject *paletteTypeObject()
 {
     DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
