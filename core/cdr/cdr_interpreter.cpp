@@ -810,6 +810,15 @@ struct Serializer {
     W &w;
     bool keyOnly;
     void *context;
+    // Key mode: in XCDR2 the key members keep their types' extensibility (DHEADERs, member
+    // headers), as a key-only payload carries them; without it the key holder is final throughout,
+    // as the key hash is computed.
+    bool delimitedKey = false;
+
+    Extensibility extensibility(const TC *tc) const
+    {
+        return keyOnly && !(delimitedKey && w.version() == 2) ? Extensibility::Final : extensibilityOf(tc);
+    }
 
     bool value(const TC *tc, const void *v, int depth);
     bool sequence(const TC *seq, void *owner, const MemberRef *ref, int depth);
@@ -939,7 +948,7 @@ bool Serializer<W>::member(const MemberRef &ref, const void *owner, Extensibilit
     bool key = ref.member->_memberFlags == VOX_CDR_MEMBER_FLAG_KEY;
     bool present = !optional || isPresent(ref, owner, context);
     uint32_t id = static_cast<uint32_t>(ref.member->_id);
-    if (ext == Extensibility::Mutable && !keyOnly) {
+    if (ext == Extensibility::Mutable && (!keyOnly || delimitedKey)) {
         if (!present) {
             return true;
         }
@@ -968,8 +977,8 @@ bool Serializer<W>::aggregate(const TC *tc, const void *v, int depth)
     if (!selectMembers(tc, keyOnly, members)) {
         return false;
     }
-    // The key holder is always written as a final type.
-    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    // The key holder of the key hash is written as a final type.
+    Extensibility ext = extensibility(tc);
     bool dheader = w.version() == 2 && ext != Extensibility::Final;
     typename W::DToken token {};
     if (dheader && !w.dheaderBegin(token)) {
@@ -1012,7 +1021,7 @@ bool Serializer<W>::unionValue(const TC *tc, const void *v, int depth)
     }
     const void *discriminator = static_cast<const char *>(v) + u.offset;
     int32_t selected = selectedMember(tc, u, discriminatorBits(u, discriminator));
-    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    Extensibility ext = extensibility(tc);
     bool dheader = w.version() == 2 && ext != Extensibility::Final;
     typename W::DToken token {};
     if (dheader && !w.dheaderBegin(token)) {
@@ -1050,8 +1059,15 @@ struct Deserializer {
     VOXCdrStream *s;
     bool keyOnly;
     VOXXCdrProgramContext *context;
+    // Key mode: the key-only payload's XCDR2 form with DHEADERs and member headers (see the
+    // serializer); without it the key holder's final form.
+    bool delimitedKey = false;
 
     int version() const { return s->_xcdrVersion == 2 ? 2 : 1; }
+    Extensibility extensibility(const TC *tc) const
+    {
+        return keyOnly && !(delimitedKey && version() == 2) ? Extensibility::Final : extensibilityOf(tc);
+    }
     bool value(const TC *tc, void *v, int depth);
     bool sequence(const TC *seq, void *owner, const MemberRef *ref, bool skip, int depth);
     bool aggregate(const TC *tc, void *v, int depth);
@@ -1747,7 +1763,7 @@ bool Deserializer::unionValue(const TC *tc, void *v, int depth)
         return false;
     }
     bool skip = v == nullptr;
-    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    Extensibility ext = extensibility(tc);
     const char *end = nullptr;
     if (const Body opened = openBody(ext, skip, &end); opened != Body::Open) {
         return opened == Body::Passed;
@@ -1810,7 +1826,7 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
         return false;
     }
     bool skip = v == nullptr;
-    Extensibility ext = keyOnly ? Extensibility::Final : extensibilityOf(tc);
+    Extensibility ext = extensibility(tc);
     const char *end = nullptr;
     if (const Body opened = openBody(ext, skip, &end); opened != Body::Open) {
         return opened == Body::Passed;
@@ -1822,13 +1838,17 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
                 releaseOptional(ref, v);
             }
         }
-        return voxcdr::walkMutableMembers(s, end, [&](uint32_t id, bool mustUnderstand) {
+        std::vector<bool> seen(members.size(), false);
+        const bool walked = voxcdr::walkMutableMembers(s, end, [&](uint32_t id, bool mustUnderstand) {
             const MemberRef *ref = findMember(members, id);
             if (ref == nullptr) {
                 return !mustUnderstand;
             }
+            seen[static_cast<std::size_t>(ref - members.data())] = true;
             return memberValue(*ref, v, skip, depth + 1);
         });
+        // A key names its instance only with every key member.
+        return walked && (!keyOnly || std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
     }
     if (end == nullptr) {
         // Appendable in XCDR1 has no delimiter: a sample of an older version of the type (fewer
@@ -1856,7 +1876,8 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
             return false;
         }
         for (const MemberRef &ref : members) {
-            if (VOXCdrStream_getRemainder(s) == 0) {
+            // A key has all its members: a body that ends early is no key.
+            if (!keyOnly && VOXCdrStream_getRemainder(s) == 0) {
                 break;
             }
             if (!member(ref, v, skip, depth + 1)) {
@@ -2315,31 +2336,65 @@ VOXXCdrProgramContext defaultContext()
 }
 
 bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sample, VOXCdrStream *stream,
-                   VOXXCdrProgramContext *context, bool keyOnly)
+                   VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
 {
     if (!validSamplePrograms(programs) || sample == nullptr || stream == nullptr) {
         return false;
     }
     VOXXCdrProgramContext local = defaultContext();
     StreamWriter writer(stream);
-    Serializer<StreamWriter> serializer {writer, keyOnly, context != nullptr ? context : &local};
+    Serializer<StreamWriter> serializer {writer, keyOnly, context != nullptr ? context : &local, delimitedKey};
     return serializer.value(programs->typeCode, sample, 0);
 }
 
 bool deserializeWith(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
-                     VOXXCdrProgramContext *context, bool keyOnly)
+                     VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
 {
     if (!validSamplePrograms(programs) || stream == nullptr) {
         return false;
     }
     VOXXCdrProgramContext local = defaultContext();
-    Deserializer deserializer {stream, keyOnly, context != nullptr ? context : &local};
+    Deserializer deserializer {stream, keyOnly, context != nullptr ? context : &local, delimitedKey};
     char *savedOrigin = stream->_relativeBuffer;
     bool ok = deserializer.value(programs->typeCode, sample, 0);
     if (!ok) {
         stream->_relativeBuffer = savedOrigin;
     }
     return ok;
+}
+
+// Whether only zero octets are left in the stream (padding after a key).
+bool onlyZerosLeft(const VOXCdrStream *stream)
+{
+    const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    for (uint32_t i = 0; i < remainder; ++i) {
+        if (stream->_currentPosition[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A key-only payload. In XCDR2 it comes in two forms: the key members with their types' DHEADERs
+// and member headers (the standard form), or without them, as the final key holder (the form
+// older peers send, and this library sent before). The first form is tried first: a DHEADER that
+// does not delimit the rest, or a key that does not fill its body, is the second form. Either form
+// must be followed by nothing but zero padding; a payload that decodes neither way is no key.
+bool deserializeKeyPayload(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
+                           VOXXCdrProgramContext *context)
+{
+    if (stream == nullptr || stream->_xcdrVersion != 2) {
+        return deserializeWith(programs, sample, stream, context, true);
+    }
+    char *const start = stream->_currentPosition;
+    for (bool delimited : {true, false}) {
+        stream->_currentPosition = start;
+        if (deserializeWith(programs, sample, stream, context, true, delimited) && onlyZerosLeft(stream)) {
+            return true;
+        }
+    }
+    stream->_currentPosition = start;
+    return false;
 }
 
 }  // namespace
@@ -2502,7 +2557,7 @@ VOXBoolean VOXXCdrInterpreter_serialize(const struct VOXXCdrInterpreterPrograms 
 VOXBoolean VOXXCdrInterpreter_serializeKey(const struct VOXXCdrInterpreterPrograms *programs, const void *sample,
                                            struct VOXCdrStream *stream, struct VOXXCdrProgramContext *context)
 {
-    return serializeWith(programs, sample, stream, context, true) ? VOX_TRUE : VOX_FALSE;
+    return serializeWith(programs, sample, stream, context, true, true) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean VOXXCdrInterpreter_deserialize(const struct VOXXCdrInterpreterPrograms *programs, void *sample,
@@ -2520,7 +2575,7 @@ VOXBoolean VOXXCdrInterpreter_deserializeKey(const struct VOXXCdrInterpreterProg
     if (sample == nullptr) {
         return VOX_FALSE;
     }
-    return deserializeWith(programs, sample, stream, context, true) ? VOX_TRUE : VOX_FALSE;
+    return deserializeKeyPayload(programs, sample, stream, context) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean VOXXCdrInterpreter_skip(const struct VOXXCdrInterpreterPrograms *programs, struct VOXCdrStream *stream)

@@ -223,8 +223,11 @@ VOXDllExport VOXBoolean VOXXCdrInterpreter_deserialize(
         struct VOXXCdrProgramContext *context);
 VOXDllExport VOXBoolean VOXXCdrInterpreter_skip(
         const struct VOXXCdrInterpreterPrograms *programs, struct VOXCdrStream *stream);
-/* Key members only, as the key holder type of the sample's type (XTypes 1.3 7.6.8): members in
- * declaration order, nested keyed types by their key members, mutable types by member id. */
+/* The key-only payload of a sample (dispose, unregister): its key members in declaration order,
+ * nested keyed types by their key members, mutable types by member id. In XCDR2 appendable and
+ * mutable types keep their DHEADERs and mutable ones their member headers (must understand);
+ * in XCDR1 the key members are plain. deserializeKey reads that XCDR2 form or the one without
+ * DHEADERs and member headers (older peers'), each followed by nothing but zero padding. */
 VOXDllExport VOXBoolean VOXXCdrInterpreter_serializeKey(
         const struct VOXXCdrInterpreterPrograms *programs, const void *sample, struct VOXCdrStream *stream,
         struct VOXXCdrProgramContext *context);

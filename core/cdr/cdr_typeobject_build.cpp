@@ -455,7 +455,11 @@ private:
                    ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
         case VOX_CDR_TK_ENUM: {
             t->kind = VOX_XTYPES_TK_ENUM;
-            t->typeFlags = extensibilityFlags(tc, &ok);
+            // An enumeration is marked final whatever the TypeCode says: its values serialize the
+            // same either way, and the other implementations mark every enumeration final, so
+            // that equal enumerations have equal identifiers.
+            (void) extensibilityFlags(tc, &ok);
+            t->typeFlags = VOX_XTYPES_IS_FINAL;
             if (!ok || !VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 Member m;
@@ -538,7 +542,9 @@ private:
                     m.labels.push_back(label);
                 }
             } else if (flags == VOX_CDR_MEMBER_FLAG_KEY) {
-                m.flags |= VOX_XTYPES_IS_KEY | VOX_XTYPES_IS_MUST_UNDERSTAND;
+                // A key member is understood by every reader of the type anyway: it is flagged a
+                // key alone, without must-understand, as current implementations flag it.
+                m.flags |= VOX_XTYPES_IS_KEY;
             } else if (flags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
                 m.flags |= VOX_XTYPES_IS_OPTIONAL;
             }

@@ -860,6 +860,10 @@ void DAVEPsReader::removeEntry(Entry *entry)
         samplesPerWriter.erase(counted);
     }
     entry->inHistory = false;
+    if (entry->loans > 0 && entry->instance != nullptr) {
+        entry->lentFrom = entry->instance;
+        ++entry->instance->lentTaken;
+    }
     entry->instance = nullptr;
     --sampleCount;
     if (entry->loans == 0) {
@@ -1004,11 +1008,12 @@ bool DAVEPsReader::loanFits(int32_t *maxSamples) const
     return true;
 }
 
-/* An instance that is not alive, has no writers and no samples is forgotten. */
+/* An instance that is not alive, has no writers, no samples and none of its taken samples still
+ * lent is forgotten. */
 void DAVEPsReader::purgeInstanceIfDone(Instance *instance)
 {
     if (!instance->samples.empty() || instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ||
-        !instance->writers.empty()) {
+        !instance->writers.empty() || instance->lentTaken > 0) {
         return;
     }
     instances.erase(instance->key);
@@ -3837,7 +3842,11 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
                 self->appAckRelease(entry);
             }
             if (--entry->loans == 0 && !entry->inHistory) {
+                Instance *from = entry->lentFrom;
                 self->freeEntry(entry);
+                if (from != nullptr && --from->lentTaken == 0) {
+                    self->purgeInstanceIfDone(from);
+                }
             }
         }
         // A few returned loans are kept for the reads and takes to come.

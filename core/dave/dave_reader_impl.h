@@ -76,6 +76,8 @@ struct Entry {
     /* Entered with the rest of its coherent set, not shown yet: read, take and conditions skip
      * it until the whole set is in (DAVEPsReader::revealHidden). */
     bool hidden = false;
+    /* Taken while lent: the instance it was taken from, kept until the loan is returned. */
+    Instance *lentFrom = nullptr;
 };
 
 struct Instance {
@@ -90,6 +92,9 @@ struct Instance {
     void *keySample = nullptr;
     std::vector<uint8_t> keyPayload;
     std::vector<rtps::Guid> writers;
+    /* Its samples taken and still lent: the instance (and its key, for get-key) stays until the
+     * application returns them, even when it has no samples and no writers left. */
+    int32_t lentTaken = 0;
     bool hasOwner = false;
     rtps::Guid owner{};
     int32_t ownerStrength = 0;

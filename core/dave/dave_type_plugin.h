@@ -181,14 +181,15 @@ VOXDllExport VOXBoolean DAVETypePlugin_interpretedDeserialize(
         VOXBoolean deserializeEncapsulation, VOXBoolean deserializeSample, void *endpointPluginQos);
 /* The key-only payload of dispose and unregister: the header of the type's encapsulation as
  * interpretedSerialize writes it (delimited XCDR2 for an appendable type, a parameter list for a
- * mutable one; when asked), then the key members in that encoding as other implementations read
- * them (VOXXCdrInterpreter_serializeKey: no DHEADER or member headers; a type without key members
- * has its whole sample as key). */
+ * mutable one; when asked), then the key members in that encoding (VOXXCdrInterpreter_serializeKey:
+ * in XCDR2 with the DHEADERs and member headers of appendable and mutable types; a type without
+ * key members has its whole sample as key). */
 VOXDllExport VOXBoolean DAVETypePlugin_interpretedSerializeKey(
         struct DAVETypePluginDefaultEndpointData *endpointData, const void *sample, struct VOXCdrStream *stream,
         VOXBoolean serializeEncapsulation, uint16_t encapsulationId, VOXBoolean serializeKey, void *endpointPluginQos);
-/* Reads the encapsulation header when asked, then the key members (as serializeKey writes them)
- * into `sample` (its other members keep their values). */
+/* Reads the encapsulation header when asked, then the key members (as serializeKey writes them,
+ * or in XCDR2 without DHEADERs and member headers as older peers write them) into `sample` (its
+ * other members keep their values). */
 VOXDllExport VOXBoolean DAVETypePlugin_interpretedDeserializeKey(
         struct DAVETypePluginDefaultEndpointData *endpointData, void *sample, struct VOXCdrStream *stream,
         VOXBoolean deserializeEncapsulation, VOXBoolean deserializeKey, void *endpointPluginQos);

@@ -829,7 +829,8 @@ public:
             change.kind = kind;
             change.target = options.target;
             change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
-            if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload) {
+            if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
+                !xcdr2Payload(payload)) {
                 change.payload = paddedKey(payload, size);
             } else {
                 change.payload = takeBuffer(payload, size);
@@ -2176,6 +2177,14 @@ private:
      * included, is lengthened: some readers take so short a key-only payload for the key hash
      * itself (in the wrong octet order) instead of using the inline key hash. */
     static constexpr std::size_t kShortKeyPayload = 16;
+
+    /* Whether a payload's encapsulation is of the XCDR2 family (ids 6 to 11). Such a key-only
+     * payload goes as it is: its readers delimit the key by its DHEADER and the payload's size, and
+     * octets after the key would make it malformed to them. */
+    static bool xcdr2Payload(const uint8_t *payload)
+    {
+        return payload[0] == 0 && payload[1] >= 6 && payload[1] <= 11;
+    }
 
     /* Under mutex_: the serialized key followed by zero octets up to 20 octets. The key members
      * are read from the start of the payload, so what follows them changes nothing for a reader

@@ -920,6 +920,7 @@ public:
         return sedp_ != nullptr ? sedp_->remoteTopics() : std::vector<disc::TopicData>{};
     }
     uint64_t malformedAnnouncements() const { return sedp_ != nullptr ? sedp_->malformedAnnouncements() : 0; }
+    uint64_t refusedTypeLookupRequests() const { return sedp_ != nullptr ? sedp_->refusedTypeLookupRequests() : 0; }
 
     std::shared_ptr<Writer> createEndpointWriter(WriterConfig config)
     {
@@ -3052,6 +3053,7 @@ bool Participant::announceTopic(const disc::TopicData &data) { return impl_->ann
 bool Participant::withdrawTopic(const Guid &guid) { return impl_->withdrawTopic(guid); }
 std::vector<disc::TopicData> Participant::remoteTopics() const { return impl_->remoteTopics(); }
 uint64_t Participant::malformedAnnouncements() const { return impl_->malformedAnnouncements(); }
+uint64_t Participant::refusedTypeLookupRequests() const { return impl_->refusedTypeLookupRequests(); }
 
 void Participant::injectDatagram(const uint8_t *data, std::size_t size)
 {

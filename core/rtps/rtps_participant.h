@@ -252,6 +252,9 @@ public:
     std::vector<disc::TopicData> remoteTopics() const;
     /* Discovery announcements (publications, subscriptions, topics) dropped as malformed. */
     uint64_t malformedAnnouncements() const;
+    /* Type lookup requests of other participants refused as ill-formed (well-formed ones are all
+     * answered). */
+    uint64_t refusedTypeLookupRequests() const;
     ParseStatistics receiveStatistics() const;
     /* Messages and submessages a secure participant dropped for coming in the clear where its
      * security layer asks for protection. */

@@ -278,10 +278,10 @@ bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBo
     if (!serializeSample) {
         return true;
     }
-    // A key alone (the key-only payload of dispose and unregister) has no DHEADER, as other
-    // implementations send and read it.
+    // A key alone (the key-only payload of dispose and unregister) has its DHEADER too, around
+    // the key.
     char *dheader = nullptr;
-    if (isXcdr2(id) && !keyOnly) {
+    if (isXcdr2(id)) {
         dheader = VOXXCdrStream_serializeDHeader(stream);
         if (dheader == nullptr) {
             return false;
@@ -327,7 +327,8 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
     bool delimited = isXcdr2(stream->_encapsulationKind);
     Fields f = fieldsOf(keyed, sample);
     if (delimited && keyOnly && keyed) {
-        // A whole sample has its DHEADER first; a key-only payload is the key alone.
+        // A whole sample and a key-only payload have their DHEADER first; older peers send a
+        // key-only payload as the key alone.
         char *start = stream->_currentPosition;
         uint32_t framed = 0;
         char *inside = nullptr;

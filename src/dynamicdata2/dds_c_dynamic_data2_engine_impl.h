@@ -30,8 +30,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(con
                                                                DDS_UnsignedShort encapsulation);
 
 /* The key of the sample after the 4-byte header of `encapsulation`, as a key-only payload
- * (dispose, unregister) carries it: the key members in that encoding without DHEADER or member
- * headers (VOXXCdrInterpreter_serializeKey); a type without key members has its whole sample as
+ * (dispose, unregister) carries it: the key members in that encoding, in XCDR2 with the DHEADERs
+ * and member headers of appendable and mutable types (VOXXCdrInterpreter_serializeKey); a type without key members has its whole sample as
  * key. A NULL buffer gives the length needed. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
                                                                    DDS_UnsignedLong *length,

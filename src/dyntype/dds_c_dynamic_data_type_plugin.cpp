@@ -418,8 +418,8 @@ VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
     return copySample(ed, sample, key);
 }
 
-// Keys travel alone in the writer's encoding (what dispose and unregister carry): the key members
-// as other implementations read them, without DHEADER or member headers.
+// Keys travel alone in the writer's encoding (what dispose and unregister carry): the key members,
+// in XCDR2 with the DHEADERs and member headers of appendable and mutable types.
 VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                         VOXBoolean serializeKeyMembers, void *)
 {

@@ -219,6 +219,8 @@ TEST_F(RoundTrip, TypeObjectHashesMatchIdlc)
 
     // Every non-union part, minimal and complete: the root types' identifiers are in idlc's type
     // information, the nested ones in its type map (which holds the identifier of every type used).
+    // A keyed part is the exception: this idlc (Cyclone DDS 0.10) flags key members must-understand,
+    // which current implementations and this library do not, so its identifiers differ there.
     struct Part {
         const char *name;
         const std::vector<unsigned char> *where;
@@ -238,7 +240,8 @@ TEST_F(RoundTrip, TypeObjectHashesMatchIdlc)
             const std::vector<unsigned char> id = identifier(object, form);
             ASSERT_EQ(15u, id.size()) << part.name;
             EXPECT_EQ(form, id[0]);
-            EXPECT_TRUE(contains(*part.where, id)) << part.name << " form 0x" << std::hex << int {form};
+            const bool keyed = std::string(part.name) == "rt::Track";
+            EXPECT_EQ(!keyed, contains(*part.where, id)) << part.name << " form 0x" << std::hex << int {form};
         }
         DDS_TypeObject_delete(object);
     }

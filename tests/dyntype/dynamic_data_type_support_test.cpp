@@ -261,7 +261,8 @@ TEST_F(DynamicTypeSupportTest, EveryExtensibilityEncodesLikeTheInterpretedPlugin
 
 /* Dispose and unregister carry the key, not the sample: for every extensibility and both XCDR
  * versions the plug-in's key payload is the interpreted plug-in's (the type's encapsulation
- * header, then the key members alone, as other implementations send them), and reading such a
+ * header, then the key members, in XCDR2 within the DHEADER of an appendable type and the DHEADER
+ * and member header of a mutable one), and reading such a
  * payload (as a peer sends it, with no key hash) gives a sample with the key and the key hash of
  * the original, logging nothing. */
 TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
@@ -296,8 +297,13 @@ TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
                 SCOPED_TRACE(id);
                 std::vector<char> expected;
                 ASSERT_TRUE(reference.serializeKey(native, &expected, id));
-                // The header of the type's encapsulation, then the id alone (4 octets).
-                EXPECT_EQ(expected.size(), 8u);
+                // The header of the type's encapsulation, then the id (4 octets): in XCDR2 after a
+                // DHEADER (appendable), or after a DHEADER and a member header with its NEXTINT
+                // (mutable).
+                const std::size_t around = id == 1 || kind == DDS_FINAL_EXTENSIBILITY ? 0
+                                           : kind == DDS_MUTABLE_EXTENSIBILITY     ? 12
+                                                                                   : 4;
+                EXPECT_EQ(expected.size(), 8u + around);
                 const uint16_t header = static_cast<uint16_t>((static_cast<uint8_t>(expected[0]) << 8) |
                                                               static_cast<uint8_t>(expected[1]));
                 const uint16_t base = kind == DDS_FINAL_EXTENSIBILITY     ? (id == 7 ? 6 : 0)

@@ -188,7 +188,9 @@ TEST_P(BuiltinStringsInterop, PeerWritesOurReaderTakes)
 
 /* The identifiers of the builtin string types are those the Cyclone DDS peer's IDL compiler gives
  * structures of the same names and layouts: a reader there then matches our writers without
- * looking the type up. */
+ * looking the type up. The keyed string type differs from this peer's in the must-understand flag
+ * of its key member alone (this older release sets it, current ones do not): its TypeObjects
+ * have the same sizes, and a reader of the peer fetches ours by type lookup. */
 TEST(BuiltinStringsTypeIdentifiers, AgreeWithCycloneDds)
 {
 #ifndef REDEVADI_CYCLONE_PEER
@@ -217,8 +219,12 @@ TEST(BuiltinStringsTypeIdentifiers, AgreeWithCycloneDds)
         auto local = vox::disc::LocalType::create(to);
         VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, to);
         ASSERT_NE(local, nullptr);
-        EXPECT_EQ(theirs.minimal.typeIdWithSize.typeId, local->information().minimal.typeIdWithSize.typeId);
-        EXPECT_EQ(theirs.complete.typeIdWithSize.typeId, local->information().complete.typeIdWithSize.typeId);
+        const bool keyed = c.typeCode == DDS_KeyedString_get_typecode();
+        for (auto [peer, ours] : {std::pair{theirs.minimal, local->information().minimal},
+                                  std::pair{theirs.complete, local->information().complete}}) {
+            EXPECT_EQ(keyed, peer.typeIdWithSize.typeId != ours.typeIdWithSize.typeId);
+            EXPECT_EQ(peer.typeIdWithSize.typeObjectSerializedSize, ours.typeIdWithSize.typeObjectSerializedSize);
+        }
     }
 #endif
 }

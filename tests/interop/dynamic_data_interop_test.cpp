@@ -214,8 +214,9 @@ TEST_F(DynamicInterop, DynamicWriterReachesThePeer)
 }
 
 /* The writer announces the type information of its TypeCode: the peer, which knows the
- * interop::Message of its IDL, recognises the writer's type as that one, with its one key (the
- * identifiers of both sides agree). */
+ * interop::Message of its IDL, resolves the writer's type to one of that name with its one key
+ * (the peer flags its key member must-understand, which changes its identifiers from ours: it
+ * fetches our type by type lookup). */
 TEST_F(DynamicInterop, PeerResolvesTheWritersAnnouncedType)
 {
     useType(messageType(), "interop_type_topic");
@@ -225,6 +226,43 @@ TEST_F(DynamicInterop, PeerResolvesTheWritersAnnouncedType)
     ASSERT_TRUE(peer.started());
     EXPECT_TRUE(peer.waitExactLine("type interop::Message 1", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0);
+}
+
+/* A peer without the type compiled in learns it from the writer's type information through type
+ * lookup (our participant answers its requests, whatever service instance they name), makes a
+ * reader of it and reads our samples with their values. */
+TEST_F(DynamicInterop, PeerWithoutTheTypeFetchesItAndReadsOurSamples)
+{
+    constexpr int kCount = 3;
+    constexpr int kSize = 12;
+    useType(messageType(), "interop_resolve_topic");
+    DDS_DynamicDataWriter *writer = createWriter();
+    ASSERT_NE(writer, nullptr);
+    PeerProcess peer(peer_, {"resolve", "0", "interop_resolve_topic", std::to_string(kCount),
+                             std::to_string(kTimeoutSeconds)},
+                     true);
+    ASSERT_TRUE(peer.started());
+    // { long id; string msg; }: 16 octets a sample in the peer's layout.
+    ASSERT_TRUE(peer.waitExactLine("resolved interop::Message 1 16", std::chrono::seconds(kTimeoutSeconds)))
+            << peer.output();
+    ASSERT_TRUE(waitForMatch(writer));
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+    DDS_DynamicData *sample = DDS_DynamicDataWriter_create_data_w_property(writer, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample, nullptr);
+    for (int id = 1; id <= kCount; ++id) {
+        ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, id), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicData_set_string(sample, "msg", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED,
+                                             interoptest::peerText(id, kSize).c_str()),
+                  DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    EXPECT_TRUE(DDS_DynamicDataWriter_delete_data(writer, sample));
+    for (int id = 1; id <= kCount; ++id) {
+        const std::string line = "sample " + std::to_string(id) + " " + interoptest::peerText(id, kSize);
+        EXPECT_TRUE(peer.waitExactLine(line, std::chrono::seconds(kTimeoutSeconds))) << line << "\n" << peer.output();
+    }
+    EXPECT_TRUE(peer.waitExactLine("done", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 /* The peer's samples of interop::Message arrive in a dynamic reader as samples of the TypeCode,

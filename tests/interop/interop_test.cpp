@@ -215,18 +215,22 @@ std::shared_ptr<const disc::LocalType> boundedMessageType()
     return messageTypeNamed("interop::BoundedMessage", 64);
 }
 
-/* When the peer announces type information for its endpoint, the engine's type has the same
- * identifiers (so the peer needs no type lookup to match). The Cyclone DDS peer announces it. */
+/* When the peer announces type information for its endpoint, it is that of the engine's type but
+ * for the must-understand flag of the key member, which the Cyclone DDS peer (release 0.10) sets
+ * and current implementations do not: TypeObjects of the same sizes under other identifiers, so
+ * that each side fetches the other's type by type lookup before it matches. The Cyclone DDS peer
+ * announces it. */
 void expectPeerTypeAgrees(const Participant &participant, const disc::LocalType &type, const std::string &peer)
 {
     int announced = 0;
     for (const auto &remote : participant.remoteEndpoints()) {
         if (remote.topicName == kTopic && remote.hasTypeInformation) {
             ++announced;
-            EXPECT_EQ(type.information().minimal.typeIdWithSize.typeId,
-                      remote.typeInformation.minimal.typeIdWithSize.typeId);
-            EXPECT_EQ(type.information().complete.typeIdWithSize.typeId,
-                      remote.typeInformation.complete.typeIdWithSize.typeId);
+            for (auto [ours, theirs] : {std::pair{type.information().minimal, remote.typeInformation.minimal},
+                                        std::pair{type.information().complete, remote.typeInformation.complete}}) {
+                EXPECT_NE(ours.typeIdWithSize.typeId, theirs.typeIdWithSize.typeId);
+                EXPECT_EQ(ours.typeIdWithSize.typeObjectSerializedSize, theirs.typeIdWithSize.typeObjectSerializedSize);
+            }
         }
     }
     if (peer.find("cyclone") != std::string::npos) {
@@ -418,8 +422,9 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
 }
 
-/* interop::Palette of interop_msg.idl (appendable; its enumeration and unions final, the IDL
- * compilers' default) built as TypeCodes; null when the factory refuses a part. */
+/* interop::Palette of interop_msg.idl (appendable; its unions final, the IDL compilers' default;
+ * its enumeration appendable in the TypeCode, which its TypeObject marks final all the same)
+ * built as TypeCodes; null when the factory refuses a part. */
 VOXCdrTypeObject *paletteTypeObject()
 {
     DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
@@ -451,7 +456,7 @@ VOXCdrTypeObject *paletteTypeObject()
         return keep(tc);
     };
     VOXCdrTypeObject *to = nullptr;
-    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_FINAL_EXTENSIBILITY,
+    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_EXTENSIBLE_EXTENSIBILITY,
                                                                      nullptr, &ex));
     DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory, 16, &ex));
     if (color != nullptr && text != nullptr && DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex) >= 0 &&
@@ -485,10 +490,14 @@ std::vector<uint8_t> fromHex(const std::string &text)
     return out;
 }
 
-/* The identifiers of a type holding an enumeration and unions (one discriminated by the
- * enumeration, one by a long with a default case) are those the Cyclone DDS peer's IDL compiler
- * gives it: equal hashes mean the TypeObjects agree byte for byte, minimal and complete, for the
- * type and every type it depends on. The peer prints its TypeInformation; no network is used. */
+/* The identifiers of the types a keyed type holds, an enumeration (appendable in its TypeCode:
+ * enumerations are marked final whatever it says) and unions (one discriminated by the
+ * enumeration, one by a long with a default case), are those the Cyclone DDS peer's IDL compiler
+ * gives them: equal hashes mean the TypeObjects agree byte for byte, minimal and complete. Our
+ * type information lists them as the peer's does. The keyed type itself differs from this peer's
+ * (an older release that flags key members must-understand, where current ones do not) in that
+ * flag alone: its TypeObjects are of the same sizes. The peer prints its TypeInformation; no
+ * network is used. */
 TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
 {
 #ifndef REDEVADI_CYCLONE_PEER
@@ -509,8 +518,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
     ASSERT_NE(nullptr, local);
     const disc::TypeInformation &ours = local->information();
     for (auto [theirs, mine] : {std::pair{peer.minimal, ours.minimal}, std::pair{peer.complete, ours.complete}}) {
-        EXPECT_EQ(theirs.typeIdWithSize.typeId, mine.typeIdWithSize.typeId);
+        EXPECT_NE(theirs.typeIdWithSize.typeId, mine.typeIdWithSize.typeId);
         EXPECT_EQ(theirs.typeIdWithSize.typeObjectSerializedSize, mine.typeIdWithSize.typeObjectSerializedSize);
+        /* Listed in the type information, as the peer lists them. */
+        std::vector<disc::TypeIdentifierWithSize> listed = mine.dependentTypeIds;
         /* The dependencies (Color, Choice, Pick), in whatever order each side lists them. */
         std::vector<disc::TypeIdentifierWithSize> dependencies;
         ASSERT_TRUE(disc::LocalType::findDependencies(mine.typeIdWithSize.typeId, &dependencies));
@@ -519,7 +530,10 @@ TEST(InteropTypeIdentifiers, EnumAndUnionAgreeWithCycloneDds)
         };
         std::sort(theirs.dependentTypeIds.begin(), theirs.dependentTypeIds.end(), order);
         std::sort(dependencies.begin(), dependencies.end(), order);
+        std::sort(listed.begin(), listed.end(), order);
+        EXPECT_EQ(dependencies, listed);
         EXPECT_EQ(3, theirs.dependentTypeIdCount);
+        EXPECT_EQ(3, mine.dependentTypeIdCount);
         ASSERT_EQ(theirs.dependentTypeIds.size(), dependencies.size());
         for (std::size_t i = 0; i < dependencies.size(); ++i) {
             EXPECT_EQ(theirs.dependentTypeIds[i].typeId, dependencies[i].typeId);

@@ -176,10 +176,21 @@ protected:
         return reader;
     }
 
-    std::vector<std::string> peerArgs(bool publish) const
+    std::vector<std::string> peerArgs(bool publish, int timeoutSeconds = kTimeoutSeconds) const
     {
         return {"keyed", publish ? "pub" : "sub", kindName(case_.kind), std::to_string(kCount), "0",
-                std::to_string(kTimeoutSeconds)};
+                std::to_string(timeoutSeconds)};
+    }
+
+    /* Whether the peer reads the key-only payloads our writer sends. The Cyclone DDS peer is of
+     * release 0.10, which reads an XCDR2 key-only payload of an appendable type without its DHEADER
+     * (it takes the DHEADER for the key; later releases read it as written): our dispose and
+     * unregister of such a type name no instance of it (see README, "Working with other DDS
+     * implementations"). */
+    bool peerReadsOurKeys() const
+    {
+        return !(interoptest::peerName(case_.peer) == "Cyclone" && case_.kind != Kind::Message &&
+                 case_.representation == DDS_XCDR2_DATA_REPRESENTATION);
     }
 
     /* Writes (op 0), disposes (1) or unregisters (2) instance i; byHandle: the change names the
@@ -337,7 +348,9 @@ TEST_P(KeyedInterop, OurDisposeAndUnregisterReachThePeersInstances)
 {
     DDS_DataWriter *writer = createWriter();
     ASSERT_NE(writer, nullptr);
-    PeerProcess peer(case_.peer, peerArgs(false), true);
+    // A peer that cannot read our keys waits for the changes until its time runs out.
+    constexpr int kShortSeconds = 15;
+    PeerProcess peer(case_.peer, peerArgs(false, peerReadsOurKeys() ? kTimeoutSeconds : kShortSeconds), true);
     ASSERT_TRUE(peer.started());
     ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready") << peer.output();
     ASSERT_TRUE(testsupport::waitUntil(
@@ -362,6 +375,15 @@ TEST_P(KeyedInterop, OurDisposeAndUnregisterReachThePeersInstances)
     EXPECT_EQ(change(writer, 2, 2, true), DDS_RETCODE_OK);
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    if (!peerReadsOurKeys()) {
+        // What a user of that release sees: the samples, and no change of instance 1 or 2.
+        EXPECT_TRUE(peer.waitExactLine("timeout", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+        EXPECT_NE(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+        for (const char *line : {"disposed 1", "disposed 2", "unregistered 1", "unregistered 2"}) {
+            EXPECT_EQ(peer.output().find(std::string(line) + "\n"), std::string::npos) << line << "\n" << peer.output();
+        }
+        return;
+    }
     for (const char *line : {"disposed 1", "unregistered 2"}) {
         EXPECT_TRUE(peer.waitExactLine(line, std::chrono::seconds(kTimeoutSeconds))) << line << "\n" << peer.output();
     }

@@ -304,8 +304,8 @@ TEST(BuiltinPlugins, KeysAndSkip)
     EXPECT_FALSE(DDS_KeyedStringPlugin_skip(e.ed, nullptr, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE));
 
     // The key-only payload of dispose and unregister: the key alone after the header of the type's
-    // encapsulation (delimited XCDR2 for this appendable type), as other implementations send it;
-    // it reads back into the key alone.
+    // encapsulation (delimited XCDR2 for this appendable type, where the DHEADER comes first); it
+    // reads back into the key alone.
     for (DDS_UnsignedShort id : {1, 7}) {
         SCOPED_TRACE("key of id " + std::to_string(id));
         Bytes key(32, 0);
@@ -315,7 +315,7 @@ TEST(BuiltinPlugins, KeysAndSkip)
         ASSERT_TRUE(DDS_KeyedStringPlugin_serialize_key(e.ed, &sample, &stream, 1, id, 1, nullptr));
         key.resize(VOXCdrStream_getCurrentPositionOffset(&stream));
         const Bytes expected = id == 1 ? Bytes {0, 1, 0, 0, 3, 0, 0, 0, 'a', 'b', 0}
-                                       : Bytes {0, 9, 0, 0, 3, 0, 0, 0, 'a', 'b', 0};
+                                       : Bytes {0, 9, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0};
         EXPECT_EQ(key, expected);
         VOXCdrStream_init(&stream);
         VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
@@ -330,22 +330,24 @@ TEST(BuiltinPlugins, KeysAndSkip)
     // The keyed octets key form: length word, characters, NUL, after the header.
     Endpoint<DDS_KeyedOctets> o(PLUGIN(DDS_KeyedOctetsPlugin, DDS_KeyedOctets));
     DDS_KeyedOctets keyed {const_cast<char *>("a"), 0, nullptr};
-    Bytes key(10);
+    Bytes key(14);
     VOXCdrStream stream;
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
     ASSERT_TRUE(DDS_KeyedOctetsPlugin_serialize_key(o.ed, &keyed, &stream, 1, 1, 1, nullptr));
-    EXPECT_EQ(key, (Bytes {0, 1, 0, 0, 2, 0, 0, 0, 'a', 0}));
-    // In XCDR2 too the key alone, after the delimited header, with no DHEADER; it reads back.
+    EXPECT_EQ(Bytes(key.begin(), key.begin() + 10), (Bytes {0, 1, 0, 0, 2, 0, 0, 0, 'a', 0}));
+    // In XCDR2 the key inside its DHEADER, after the delimited header; it reads back, and so does
+    // the key alone without the DHEADER, as older peers send it.
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
     ASSERT_TRUE(DDS_KeyedOctetsPlugin_serialize_key(o.ed, &keyed, &stream, 1, 7, 1, nullptr));
-    EXPECT_EQ(key, (Bytes {0, 9, 0, 0, 2, 0, 0, 0, 'a', 0}));
-    {
+    EXPECT_EQ(key, (Bytes {0, 9, 0, 0, 6, 0, 0, 0, 2, 0, 0, 0, 'a', 0}));
+    for (const Bytes &form : {key, Bytes {0, 9, 0, 0, 2, 0, 0, 0, 'a', 0}}) {
         DDS_KeyedOctets *read = DDS_KeyedOctets_new();
         ASSERT_NE(read, nullptr);
+        Bytes bytes = form;
         VOXCdrStream_init(&stream);
-        VOXCdrStream_set(&stream, reinterpret_cast<char *>(key.data()), static_cast<uint32_t>(key.size()));
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         EXPECT_TRUE(DDS_KeyedOctetsPlugin_deserialize_key(o.ed, &read, nullptr, &stream, 1, 1, nullptr));
         EXPECT_STREQ(read->key, "a");
         DDS_KeyedOctets_delete(read);

@@ -1,6 +1,7 @@
 // Typed readers of the builtin types: strings from a typed writer of the same participant and of
 // another participant, taken by loan and by copy; keyed strings whose instances are disposed and
 // unregistered; loans returned once, to the reader that made them.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,81 @@ TEST_F(TypedReaderTest, KeyedStringInstanceStates)
     }
     const DDS_InstanceHandle_t none = DDS_KeyedStringDataReader_lookup_instance_w_key(reader, "nobody");
     EXPECT_FALSE(none.isValid);
+}
+
+// The writer leaves: its instances become NOT_ALIVE_NO_WRITERS, and the key of each stays available
+// to get_key_value while the reader holds the instance, also after the application took its last
+// samples on loan (until the loan goes back, when the instance is forgotten).
+TEST_F(TypedReaderTest, KeyOfAnInstanceWithoutWritersStaysWhileItsSamplesAreLent)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_DataWriter *untypedWriter = createWriter("KeyedGone", DDS_KeyedStringTYPENAME);
+    DDS_KeyedStringDataWriter *writer = DDS_KeyedStringDataWriter_narrow(untypedWriter);
+    DDS_KeyedStringDataReader *reader =
+            DDS_KeyedStringDataReader_narrow(createReader(other_, "KeyedGone", DDS_KeyedStringTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(reader, nullptr);
+    // The writer's instances are left without a writer, not disposed, when it goes.
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_DataWriter_get_qos(untypedWriter, &qos), DDS_RETCODE_OK);
+    qos.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DataWriter_set_qos(untypedWriter, &qos), DDS_RETCODE_OK);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_TRUE(waitForReaderMatch(reader));
+    ASSERT_TRUE(waitForMatch(untypedWriter));
+    ASSERT_EQ(DDS_KeyedStringDataWriter_write_string_w_key(writer, "k1", "1", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_KeyedStringDataWriter_write_string_w_key(writer, "k2", "2", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return DDS_KeyedStringDataReader_lookup_instance_w_key(reader, "k2").isValid; }, 20s));
+    ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, untypedWriter), DDS_RETCODE_OK);
+
+    // Every instance without writers, taken on loan: each sample's handle gives its key.
+    DDS_KeyedStringSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                if (DDS_KeyedStringDataReader_read(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                   DDS_ANY_VIEW_STATE, DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) !=
+                    DDS_RETCODE_OK) {
+                    return false;
+                }
+                std::set<std::string> keys;
+                for (DDS_Long i = 0; i < DDS_KeyedStringSeq_get_length(&data); ++i) {
+                    keys.insert(DDS_KeyedStringSeq_get_reference(&data, i)->key);
+                }
+                EXPECT_EQ(DDS_KeyedStringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+                return keys.size() == 2;
+            },
+            20s));
+    ASSERT_EQ(DDS_KeyedStringDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                             DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    const DDS_Long n = DDS_KeyedStringSeq_get_length(&data);
+    ASSERT_GE(n, 2);
+    std::vector<DDS_InstanceHandle_t> handles;
+    for (DDS_Long i = 0; i < n; ++i) {
+        const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+        EXPECT_EQ(info->instance_state, DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+        DDS_KeyedString *holder = DDS_KeyedString_new();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(DDS_KeyedStringDataReader_get_key_value(reader, holder, &info->instance_handle), DDS_RETCODE_OK);
+        EXPECT_STREQ(holder->key, DDS_KeyedStringSeq_get_reference(&data, i)->key);
+        DDS_KeyedString_delete(holder);
+        handles.push_back(info->instance_handle);
+    }
+    EXPECT_EQ(DDS_KeyedStringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    // Returned, nothing of the instances is left: they are forgotten.
+    DDS_KeyedString *holder = DDS_KeyedString_new();
+    ASSERT_NE(holder, nullptr);
+    for (const DDS_InstanceHandle_t &handle : handles) {
+        EXPECT_EQ(DDS_KeyedStringDataReader_get_key_value(reader, holder, &handle), DDS_RETCODE_BAD_PARAMETER);
+    }
+    DDS_KeyedString_delete(holder);
+    EXPECT_FALSE(DDS_KeyedStringDataReader_lookup_instance_w_key(reader, "k1").isValid);
+    DDS_KeyedStringSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ public:
     }
 
     uint64_t malformedAnnouncements() const { return malformed_.load(std::memory_order_relaxed); }
+    uint64_t refusedTypeLookupRequests() const { return lookup_ != nullptr ? lookup_->refusedRequests() : 0; }
 
     void addLocal(bool isWriter, const std::shared_ptr<rtps::Writer> &writer,
                   const std::shared_ptr<rtps::Reader> &reader, const EndpointData &data,
@@ -1335,6 +1336,7 @@ bool EndpointDiscovery::addLocalTopic(const TopicData &data) { return impl_->add
 bool EndpointDiscovery::removeLocalTopic(const rtps::Guid &guid) { return impl_->removeLocalTopic(guid); }
 std::vector<TopicData> EndpointDiscovery::remoteTopics() const { return impl_->remoteTopics(); }
 uint64_t EndpointDiscovery::malformedAnnouncements() const { return impl_->malformedAnnouncements(); }
+uint64_t EndpointDiscovery::refusedTypeLookupRequests() const { return impl_->refusedTypeLookupRequests(); }
 
 void EndpointDiscovery::remoteParticipantLocatorsChanged(const ParticipantData &participant)
 {

@@ -102,6 +102,8 @@ public:
     std::vector<TopicData> remoteTopics() const;
     /* Announcements (of publications, subscriptions and topics) dropped as malformed. */
     uint64_t malformedAnnouncements() const;
+    /* Type lookup requests of other participants refused as ill-formed. */
+    uint64_t refusedTypeLookupRequests() const;
 
     /* Announces a local endpoint and matches it with the remote ones. */
     void addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,

@@ -1,6 +1,7 @@
 #include "rtps/discovery/disc_typelookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "cdr/cdr_md5.h"
@@ -535,6 +536,8 @@ public:
         return true;
     }
 
+    uint64_t refusedRequests() const { return refusedRequests_.load(std::memory_order_relaxed); }
+
     void participantDiscovered(const ParticipantData &participant)
     {
         const GuidPrefix &p = participant.guid.prefix;
@@ -717,17 +720,20 @@ private:
         }
         TypeLookupRequest request;
         if (!decodeTypeLookupRequest(sample.payload.data(), sample.payload.size(), &request)) {
+            refusedRequests_.fetch_add(1, std::memory_order_relaxed);
             VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                    "type lookup request\n");
             return;
         }
-        if (!request.instanceName.empty() && request.instanceName != instanceNameOf(host_.hostPrefix())) {
-            return;  // for another participant
-        }
+        /* The request reached this participant's request reader: it is answered whatever service
+         * instance it names (peers name it in different ways, some with no participant in it). */
         TypeLookupReply reply;
         reply.relatedRequestId = request.requestId;
         reply.operation = request.operation;
-        for (const auto &id : request.typeIds) {
+        /* All the dependencies go in one answer: a request that continues an earlier one gets
+         * none more. */
+        const bool continued = request.operation == kTypeLookupGetDependencies && !request.continuationPoint.empty();
+        for (const auto &id : continued ? std::vector<TypeIdentifierBytes>{} : request.typeIds) {
             if (request.operation == kTypeLookupGetTypes) {
                 TypeIdentifierTypeObjectPair pair;
                 TypeIdentifierBytes other;
@@ -894,6 +900,7 @@ private:
     std::shared_ptr<rtps::Reader> requestReader_;
     std::shared_ptr<rtps::Reader> replyReader_;
     Guid requestWriterGuid_;
+    std::atomic<uint64_t> refusedRequests_{0};
     mutable std::mutex mutex_;
     std::map<GuidPrefix, uint32_t> participants_;
     std::map<TypeIdentifierBytes, Fetch> fetches_;  // by the complete identifier of the root
@@ -926,5 +933,6 @@ TypeLookup::State TypeLookup::fetch(const GuidPrefix &from, const TypeInformatio
     return impl_->fetch(from, info, mustSend);
 }
 void TypeLookup::send() { impl_->send(); }
+uint64_t TypeLookup::refusedRequests() const { return impl_->refusedRequests(); }
 
 }  // namespace vox::disc

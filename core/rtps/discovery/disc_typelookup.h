@@ -148,6 +148,10 @@ public:
     State fetch(const rtps::GuidPrefix &from, const TypeInformation &info, bool *mustSend);
     /* Sends the requests that fetch() queued. */
     void send();
+    /* Requests of other participants refused as ill-formed (not decodable, an operation not
+     * known). Every well-formed request that reaches the request reader is answered: the service
+     * instance it names is advisory. */
+    uint64_t refusedRequests() const;
 
     class Impl;
 

@@ -252,6 +252,9 @@ bool describe(const VOXCdrTypeObject *typeObject, uint8_t form, TypeIdentifierWi
     return true;
 }
 
+/* Dependencies listed in a type's information at most (the count gives them all). */
+constexpr std::size_t kMaxListedDependencies = 100;
+
 /* Types of this process by minimal identifier; entries of released types are dropped lazily. */
 struct Registry {
     std::mutex mutex;
@@ -379,6 +382,17 @@ std::shared_ptr<const LocalType> LocalType::create(const VOXCdrTypeObject *typeO
     }
     if (!type->exportTypes()) {
         return nullptr;
+    }
+    /* The information lists the hashed types the type depends on, in each form with the size of
+     * its TypeObject, so that a peer can fetch them all at once (or knows them already). */
+    for (TypeIdentifierWithDependencies *form : {&type->information_.minimal, &type->information_.complete}) {
+        const TypeIdentifierBytes &root = form->typeIdWithSize.typeId;
+        for (const auto &e : type->exported_) {
+            if (!e.root && !e.id.empty() && !root.empty() && e.id[0] == root[0] &&
+                form->dependentTypeIds.size() < kMaxListedDependencies) {
+                form->dependentTypeIds.push_back(TypeIdentifierWithSize{e.id, static_cast<uint32_t>(e.typeObject.size())});
+            }
+        }
     }
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

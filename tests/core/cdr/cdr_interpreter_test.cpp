@@ -251,24 +251,33 @@ TEST_F(Interpreter, KeyHashPadsOrHashes)
     EXPECT_TRUE(overflow);
 }
 
-/* The key-only payload of dispose and unregister is what other implementations send and read: the
- * key members alone in the payload's encoding, with no DHEADER for an appendable type and no
- * member headers for a mutable one (whose keys go by member id), read back into the key members
- * alone. The key hash is the same for all three extensibilities. */
-TEST_F(Interpreter, KeyPayloadIsTheKeyMembersAloneInEveryRepresentation)
+/* The key-only payload of dispose and unregister: the key members alone in the payload's encoding
+ * (a mutable type's by member id). In XCDR2 an appendable type keeps its DHEADER and a mutable one
+ * its DHEADER and member headers (must understand); in XCDR1 and for a final type the key members
+ * are plain. Read back into the key members alone. The key hash is the same for all three
+ * extensibilities (the key holder is final there). */
+TEST_F(Interpreter, KeyPayloadIsTheKeyMembersInTheirTypesForm)
 {
     members[2]._memberFlags = VOX_CDR_MEMBER_FLAG_KEY;  // keys: id and name
-    const std::vector<unsigned char> flat = {4, 3, 2, 1, 3, 0, 0, 0, 'a', 'b', 0};
+    using Bytes = std::vector<unsigned char>;
+    const Bytes flat = {4, 3, 2, 1, 3, 0, 0, 0, 'a', 'b', 0};
+    const Bytes delimited = {11, 0, 0, 0, 4, 3, 2, 1, 3, 0, 0, 0, 'a', 'b', 0};
+    const Bytes memberHeaders = {27, 0, 0, 0,                      // DHEADER
+                                 1, 0, 0, 0xC0, 4, 0, 0, 0,        // must understand, LC 4, id 1; NEXTINT 4
+                                 4, 3, 2, 1,
+                                 3, 0, 0, 0xC0, 7, 0, 0, 0,        // id 3, NEXTINT 7
+                                 3, 0, 0, 0, 'a', 'b', 0};
     struct Case {
         uint32_t flags;
         uint16_t encapsulation;
+        const Bytes *expected;
     } cases[] = {
-        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR_LE},
-        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR2_LE},
-        {0, VOX_CDR_ENCAPSULATION_ID_CDR_LE},
-        {0, VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE},
-        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE},
-        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE},
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR_LE, &flat},
+        {VOX_CDR_TYPECODE_FLAG_FINAL, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, &flat},
+        {0, VOX_CDR_ENCAPSULATION_ID_CDR_LE, &flat},
+        {0, VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE, &delimited},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE, &flat},
+        {VOX_CDR_TYPECODE_FLAG_MUTABLE, VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE, &memberHeaders},
     };
     int32_t optValue = 9;
     Sample in {0x01020304, &optValue, const_cast<char *>("ab")};
@@ -283,7 +292,7 @@ TEST_F(Interpreter, KeyPayloadIsTheKeyMembersAloneInEveryRepresentation)
         VOXCdrStream_setEncapsulationKind(&stream, c.encapsulation);
         ASSERT_TRUE(VOXXCdrInterpreter_serializeKey(&programs, &in, &stream, nullptr));
         bytes.resize(VOXCdrStream_getCurrentPositionOffset(&stream));
-        EXPECT_EQ(flat, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(*c.expected, Bytes(bytes.begin(), bytes.end()));
         VOXBoolean overflow = VOX_FALSE;
         VOXXCdrInterpreter_getSerializedSampleMaxSize(&programs, &overflow, stream._xcdrVersion, 0, VOX_TRUE);
         EXPECT_TRUE(overflow);  // an unbounded string key
@@ -318,6 +327,47 @@ TEST_F(Interpreter, KeyPayloadIsTheKeyMembersAloneInEveryRepresentation)
         }
         EXPECT_EQ(firstHash, std::vector<uint8_t>(hash, hash + 16));
         VOXXCdrInterpreterPrograms_finalize(&programs);
+    }
+}
+
+/* XCDR2 key-only payloads as peers send them, for an appendable type keyed by a long: with the
+ * DHEADER (current peers: "04000000 01000000" for key 1), without it (older peers: "01000000"),
+ * and as this library sent them before (no DHEADER, 12 zero octets after the key). Each reads as
+ * its key; a payload that is neither form (a DHEADER longer than what follows and something other
+ * than padding after a plain key, or a DHEADER with no key in its body) is no key. */
+TEST_F(Interpreter, Xcdr2KeyPayloadsOfBothFormsAreRead)
+{
+    use(0);  // appendable, key: id
+    struct Case {
+        std::vector<unsigned char> payload;  // after the encapsulation header
+        bool decodes;
+        int32_t id;
+    } cases[] = {
+        {{4, 0, 0, 0, 1, 0, 0, 0}, true, 1},
+        {{1, 0, 0, 0}, true, 1},
+        {{4, 0, 0, 0}, true, 4},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, 1},
+        {{8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, true, 1},   // a body longer than the key (a newer type)
+        {{4, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}, true, 7},   // zero padding after the body
+        {{8, 0, 0, 0, 1, 0, 0, 0}, false, 0},
+        {{0, 0, 0, 0, 5, 0, 0, 0}, false, 0},
+        {{4, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0}, false, 0},
+        {{}, false, 0},
+        {{1, 0}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.payload));
+        std::vector<char> bytes(c.payload.begin(), c.payload.end());
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        VOXCdrStream_setEncapsulationKind(&stream, VOX_CDR_ENCAPSULATION_ID_D_CDR2_LE);
+        Sample out {-1, nullptr, nullptr};
+        EXPECT_EQ(c.decodes, VOXXCdrInterpreter_deserializeKey(&programs, &out, &stream, nullptr) != 0);
+        if (c.decodes) {
+            EXPECT_EQ(c.id, out.id);
+        }
+        release(out);
     }
 }
 

@@ -154,18 +154,19 @@ TEST_F(TypeObjectTest, FinalStructMatchesHandEncodedForms)
 TEST_F(TypeObjectTest, EnumMatchesHandEncodedCompleteForm)
 {
     VOXCdrTypeObject *to = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}));
-    // IS_APPENDABLE (the enumeration's extensibility) | header: DHEADER 14, bit bound 32, no
+    // IS_FINAL (every enumeration, whatever its TypeCode's extensibility: other implementations
+    // mark them so) | header: DHEADER 14, bit bound 32, no
     // annotations, "Color" | literals: DHEADER 60, count 2, each literal (appendable) with its
     // DHEADER, then CommonEnumeratedLiteral (appendable too) with its own DHEADER 6 around value
     // and flags: {22 {6 0, no flags} "RED"}, {24 {6 7, no flags} "GREEN"}. The first literal is the
     // default without being flagged IS_DEFAULT.
-    EXPECT_EQ(hex("58000000 F2400200 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
+    EXPECT_EQ(hex("58000000 F2400100 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
                   "02000000 16000000 06000000 00000000 00000000 04000000 52454400 00000000"
                   "18000000 06000000 07000000 00000000 06000000 47524545 4E000000"),
               typeObject(to, VOX_XTYPES_EK_COMPLETE));
     // Minimal literals carry NameHash("RED") = A2 D9 54 7B and NameHash("GREEN") = 9D E0 E5 DD.
     Bytes minimal = typeObject(to, VOX_XTYPES_EK_MINIMAL);
-    EXPECT_EQ(hex("F1400200 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
+    EXPECT_EQ(hex("F1400100 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
     EXPECT_EQ(hex("0E000000 06000000 00000000 0000 A2D9547B"), Bytes(minimal.begin() + 24, minimal.begin() + 42));
     Bytes red = hex("A2D9547B");
     EXPECT_NE(minimal.end(), std::search(minimal.begin(), minimal.end(), red.begin(), red.end()));
@@ -326,12 +327,13 @@ TEST_F(TypeObjectTest, AnnotatedStructMatchesHandEncodedCompleteForm)
     slot.shortValue = 5;
     setLimit(&annotated->_members[1]._annotations.maxValue, VOX_CDR_TK_SHORT, slot);
     VOXCdrTypeObject *to = object(annotated);
-    // header {TK_NONE base, "A"} | member k {id 0, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND | IS_KEY,
+    // header {TK_NONE base, "A"} | member k {id 0, TRY_CONSTRUCT1 | IS_KEY (a key member is not
+    // flagged must-understand, as current implementations flag it),
     // TK_INT32, "k", no annotations} | member s {id 1, TRY_CONSTRUCT1 | IS_OPTIONAL, TK_INT16, "s",
     // ann_builtin present: DHEADER 11, unit absent, min present {TK_INT16, -5}, max present
     // {TK_INT16, 5}, hash_id absent; ann_custom absent}.
     EXPECT_EQ(hex("54000000 F2510200 0A000000 00000000 02000000 41000000 3C000000 02000000"
-                  "10000000 00000000 31000400 02000000 6B000000 20000000 01000000 09000300"
+                  "10000000 00000000 21000400 02000000 6B000000 20000000 01000000 09000300"
                   "02000000 73000100 0B000000 00010300 FBFF0103 05000000"),
               typeObject(to, VOX_XTYPES_EK_COMPLETE));
     // The minimal form has no annotations: the same type without limits has the same minimal
@@ -641,7 +643,8 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
         {"mutable in any order", mutBa, mutAb, &defaults, true},
         {"alias resolved", alias, ab, &defaults, true},
         {"enum with the same literals", color, color, &defaults, true},
-        {"enum with more literals", colorMore, color, &defaults, true},
+        // Every enumeration is final (as other implementations mark them): its literals must agree.
+        {"enum with more literals", colorMore, color, &defaults, false},
         {"enum literal with another value", color, colorBad, &defaults, false},
         {"longer writer sequence, bounds ignored", seq5, seq10, &defaults, true},
         {"longer writer sequence, bounds checked", seq5, seq10, &strict, false},

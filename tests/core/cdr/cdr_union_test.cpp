@@ -665,13 +665,15 @@ TEST_F(Unions, UnionKeyHoldsTheDiscriminatorAndTheSelectedMember)
     ASSERT_TRUE(VOXXCdrInterpreter_computeKeyHash(&programs, &sample, XCDR1_LE, hash));
     const uint8_t octetKey[16] = {0, 2, 0xAB};
     EXPECT_EQ(0, std::memcmp(octetKey, hash, 16));
-    // The key alone round-trips.
-    Bytes key(8);
-    VOXCdrStream stream = streamOver(key.data(), 8, XCDR2_BE);
+    // The key alone round-trips: the mutable holder's DHEADER and the member's header (NEXTINT),
+    // then the discriminator and the selected member.
+    Bytes key(32);
+    VOXCdrStream stream = streamOver(key.data(), 32, XCDR2_BE);
     ASSERT_TRUE(VOXXCdrInterpreter_serializeKey(&programs, &sample, &stream, nullptr));
-    EXPECT_EQ(3u, VOXCdrStream_getCurrentPositionOffset(&stream));
+    EXPECT_EQ(15u, VOXCdrStream_getCurrentPositionOffset(&stream));
+    EXPECT_EQ((Bytes{0, 0, 0, 11, 0xC0, 0, 0, 1, 0, 0, 0, 3, 0, 2, 0xAB}), Bytes(key.begin(), key.begin() + 15));
     H back {};
-    stream = streamOver(key.data(), 3, XCDR2_BE);
+    stream = streamOver(key.data(), 15, XCDR2_BE);
     ASSERT_TRUE(VOXXCdrInterpreter_deserializeKey(&programs, &back, &stream, nullptr));
     EXPECT_EQ(2, back.k.d);
     EXPECT_EQ(0xAB, back.k.o);

@@ -389,16 +389,20 @@ TEST(WriterHistory, WaitingForAcknowledgmentsAsksTheReadersAtOnce)
 }
 
 /* Dispose and unregister reach the reader as their change kinds with the instance's key hash and
- * the serialized key. A key-only payload of at most 16 octets arrives lengthened to 20 with zero
- * octets after the key (its padding bits cleared), so that no reader takes it for a key hash. */
+ * the serialized key. An XCDR1 key-only payload of at most 16 octets arrives lengthened to 20 with
+ * zero octets after the key (its padding bits cleared), so that no reader takes it for a key hash;
+ * an XCDR2 one (DHEADER and key) arrives as it is, octets after it being malformed to its readers. */
 TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
 {
     struct Case {
         std::size_t keySize;  // serialized key with its encapsulation header
         std::size_t arrives;  // octets of it that arrive
+        uint8_t encapsulation;
     };
-    for (const Case c : {Case{8, 20}, Case{16, 20}, Case{24, 24}}) {
+    for (const Case c : {Case{8, 20, 0x01}, Case{16, 20, 0x01}, Case{24, 24, 0x01}, Case{12, 12, 0x09},
+                         Case{12, 12, 0x0b}, Case{8, 8, 0x07}}) {
         SCOPED_TRACE(c.keySize);
+        SCOPED_TRACE(static_cast<int>(c.encapsulation));
         Collector collector;
         Pair p;
         ASSERT_NE(nullptr, p.a);
@@ -407,7 +411,8 @@ TEST(ReliableDelivery, DisposeAndUnregisterTravelWithTheKey)
         p.match(*writer, *reader, true);
         const KeyHash key = keyFor(42);
         const auto payload = payloadFor(42);
-        const auto serializedKey = payloadFor(42, c.keySize);
+        auto serializedKey = payloadFor(42, c.keySize);
+        serializedKey[1] = c.encapsulation;
         writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, kNow, 1s);
         for (ChangeKind kind : {ChangeKind::Disposed, ChangeKind::Unregistered, ChangeKind::DisposedUnregistered}) {
             writer->write(serializedKey.data(), serializedKey.size(), &key, kind, kNow, 1s);

@@ -3,8 +3,11 @@
  * reply falls back to the type names after its timeout. */
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
+#include "rtps/discovery/disc_typelookup.h"
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
@@ -192,4 +196,185 @@ TEST(TypeLookup, FetchWithoutReplyFallsBackToTheNamesAfterTheTimeout)
     EXPECT_EQ(0u, otherName.waitIncompatible(10ms));
     participant->deleteReader(reader->guid().entityId);
     participant->deleteReader(other->guid().entityId);
+}
+
+namespace {
+
+/* The serialized payloads of the DATA submessages of `writer` in one datagram. */
+std::vector<std::vector<uint8_t>> dataPayloads(const uint8_t *d, std::size_t n, EntityId writer)
+{
+    std::vector<std::vector<uint8_t>> out;
+    std::size_t at = 20;  // after the message header
+    while (at + 4 <= n) {
+        const uint8_t id = d[at];
+        const bool little = (d[at + 1] & 1) != 0;
+        const std::size_t length = little ? (d[at + 2] | d[at + 3] << 8) : (d[at + 2] << 8 | d[at + 3]);
+        const std::size_t body = at + 4;
+        if (body + length > n) {
+            break;
+        }
+        if (id == 0x15 && length >= 20) {
+            const std::size_t toInlineQos = little ? (d[body + 2] | d[body + 3] << 8) : (d[body + 2] << 8 | d[body + 3]);
+            const uint32_t writerId = static_cast<uint32_t>(d[body + 8] << 24 | d[body + 9] << 16 | d[body + 10] << 8 |
+                                                            d[body + 11]);
+            std::size_t payload = body + 4 + toInlineQos;
+            if ((d[at + 1] & 0x02) != 0) {  // inline QoS: skip its parameters up to the sentinel
+                while (payload + 4 <= body + length) {
+                    const uint16_t pid = little ? static_cast<uint16_t>(d[payload] | d[payload + 1] << 8)
+                                                : static_cast<uint16_t>(d[payload] << 8 | d[payload + 1]);
+                    const std::size_t size = little ? (d[payload + 2] | d[payload + 3] << 8)
+                                                    : (d[payload + 2] << 8 | d[payload + 3]);
+                    payload += 4 + size;
+                    if (pid == 1) {
+                        break;
+                    }
+                }
+            }
+            if (writerId == writer.value && payload <= body + length) {
+                out.emplace_back(d + payload, d + body + length);
+            }
+        }
+        if (length == 0) {
+            break;
+        }
+        at = body + length;
+    }
+    return out;
+}
+
+}  // namespace
+
+/* Requests of another implementation: the request reader answers every well-formed request that
+ * reaches it, whatever service instance it names (one peer names none of ours: "dds.builtin.TOS."
+ * and 32 zeros), getTypes with the TypeObject of the type asked for and getTypeDependencies with
+ * the types it depends on; a request that does not decode is refused and counted. The peer is
+ * played by datagrams handed to the receive path, its replies come to a socket of the test. */
+TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyName)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length));
+
+    ParticipantConfig c = config(testsupport::processDomain());
+    c.initialPeers.clear();
+    auto participant = Participant::create(c);
+    ASSERT_NE(nullptr, participant);
+    /* A writer of a type that depends on another: { Inner a; } with Inner { long a; }. */
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *inner = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "Inner", DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    ASSERT_NE(nullptr, inner);
+    ASSERT_GE(DDS_TypeCode_add_member(inner, "a", 1, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex), 0);
+    WriterConfig wc;
+    wc.topicName = "Asked";
+    wc.typeName = "Outer";
+    wc.type = makeType("Outer", inner, nullptr);
+    DDS_TypeCodeFactory_delete_tc(factory, inner, &ex);
+    ASSERT_NE(nullptr, wc.type);
+    auto writer = participant->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    const disc::TypeInformation &info = wc.type->information();
+    ASSERT_EQ(1, info.complete.dependentTypeIdCount);
+    ASSERT_EQ(1u, info.complete.dependentTypeIds.size());
+    const disc::TypeIdentifierBytes &innerId = info.complete.dependentTypeIds[0].typeId;
+
+    const GuidPrefix peer{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    netio::Locator here;
+    here.kind = netio::kLocatorKindUdpv4;
+    here.port = ntohs(address.sin_port);
+    here.address[12] = 127;
+    here.address[15] = 1;
+    disc::ParticipantData p;
+    p.guid = Guid{peer, kEntityIdParticipant};
+    p.hasDomainId = true;
+    p.domainId = static_cast<uint32_t>(c.domainId);
+    p.metatrafficUnicast = {here};
+    p.defaultUnicast = {here};
+    p.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinTypeLookupRequestWriter |
+                         disc::kBuiltinTypeLookupReplyReader;
+    const auto spdp = disc::encodeParticipantData(p);
+    MessageBuilder announce(peer);
+    announce.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
+    participant->injectDatagram(announce.bytes().data(), announce.size());
+    ASSERT_EQ(1u, participant->remoteParticipants().size());
+
+    const Guid requester{peer, kEntityIdTypeLookupRequestWriter};
+    auto ask = [&](SequenceNumber sn, const std::vector<uint8_t> &payload) {
+        MessageBuilder b(peer);
+        b.infoDestination(participant->guidPrefix());
+        b.data(kEntityIdTypeLookupRequestReader, kEntityIdTypeLookupRequestWriter, sn, nullptr, 0, payload.data(),
+               payload.size(), false);
+        b.heartbeat(kEntityIdTypeLookupRequestReader, kEntityIdTypeLookupRequestWriter, 1, sn, static_cast<uint32_t>(sn),
+                    true, false);
+        participant->injectDatagram(b.bytes().data(), b.size());
+    };
+    /* The reply to request `sn`, from what reaches the socket within a few seconds. */
+    auto replyTo = [&](SequenceNumber sn, disc::TypeLookupReply *reply) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 200) != 1) {
+                continue;
+            }
+            uint8_t buffer[65536];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                continue;
+            }
+            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), kEntityIdTypeLookupReplyWriter)) {
+                disc::TypeLookupReply decoded;
+                if (disc::decodeTypeLookupReply(payload.data(), payload.size(), &decoded) &&
+                    decoded.relatedRequestId.writer == requester && decoded.relatedRequestId.sequenceNumber == sn) {
+                    *reply = decoded;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    disc::TypeLookupRequest request;
+    request.requestId = disc::SampleIdentity{requester, 1};
+    request.instanceName = "dds.builtin.TOS." + std::string(32, '0');
+    request.operation = disc::kTypeLookupGetTypes;
+    request.typeIds = {info.complete.typeIdWithSize.typeId};
+    ask(1, disc::encodeTypeLookupRequest(request));
+    disc::TypeLookupReply reply;
+    ASSERT_TRUE(replyTo(1, &reply));
+    EXPECT_EQ(0, reply.returnCode);
+    ASSERT_EQ(1u, reply.types.size());
+    EXPECT_EQ(info.complete.typeIdWithSize.typeId, reply.types[0].typeId);
+    EXPECT_TRUE(disc::typeObjectMatchesIdentifier(reply.types[0].typeObject, reply.types[0].typeId));
+    ASSERT_EQ(1u, reply.completeToMinimal.size());
+    EXPECT_EQ(info.minimal.typeIdWithSize.typeId, reply.completeToMinimal[0].second);
+
+    /* Another participant's instance name, and the dependencies. */
+    request.requestId.sequenceNumber = 2;
+    request.instanceName = "dds.builtin.TOS.0102030405060708090a0b0c000001c1";
+    request.operation = disc::kTypeLookupGetDependencies;
+    ask(2, disc::encodeTypeLookupRequest(request));
+    ASSERT_TRUE(replyTo(2, &reply));
+    ASSERT_EQ(1u, reply.dependentTypeIds.size());
+    EXPECT_EQ(innerId, reply.dependentTypeIds[0].typeId);
+
+    /* Not a request: refused, counted, unanswered; the next one is answered again. */
+    EXPECT_EQ(0u, participant->refusedTypeLookupRequests());
+    const std::vector<uint8_t> garbage = {0, 7, 0, 0, 1, 2, 3};
+    ask(3, garbage);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return participant->refusedTypeLookupRequests() == 1; }, 10s));
+    request.requestId.sequenceNumber = 4;
+    request.operation = disc::kTypeLookupGetTypes;
+    request.typeIds = {innerId};
+    ask(4, disc::encodeTypeLookupRequest(request));
+    ASSERT_TRUE(replyTo(4, &reply));
+    ASSERT_EQ(1u, reply.types.size());
+    EXPECT_EQ(innerId, reply.types[0].typeId);
+    EXPECT_EQ(1u, participant->refusedTypeLookupRequests());
+    participant->deleteWriter(writer->guid().entityId);
+    close(fd);
 }

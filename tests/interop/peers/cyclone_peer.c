@@ -769,6 +769,115 @@ static int report_type(int domain, const char *topic, int timeout)
     return rc;
 }
 
+/* "resolve": a participant that knows no type of the IDL learns the type of the first writer of
+ * <topic> through type lookup, makes the topic of it and reads <count> samples (see
+ * peer_common.h). The samples are laid out as the resolved type says: for { long id; string msg; }
+ * as the mirror below, which the descriptor's size confirms. */
+struct resolved_message {
+    int32_t id;
+    char *msg;
+};
+
+static int resolve(int domain, const char *topic, int count, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t publications = dds_create_reader(pp, DDS_BUILTIN_TOPIC_DCPSPUBLICATION, NULL, NULL);
+    if (publications < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    dds_topic_descriptor_t *desc = NULL;
+    int rc = 1;
+    while (desc == NULL && rc == 1 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(publications, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n && desc == NULL && rc == 1; ++i) {
+            dds_builtintopic_endpoint_t *ep = samples[i];
+            if (!infos[i].valid_data || ep->topic_name == NULL || strcmp(ep->topic_name, topic) != 0) {
+                continue;
+            }
+            const dds_typeinfo_t *info = NULL;
+            if (dds_builtintopic_get_endpoint_type_info(ep, &info) != DDS_RETCODE_OK || info == NULL) {
+                printf("no type\n");
+                rc = 3;
+                break;
+            }
+            const dds_return_t made = dds_create_topic_descriptor(DDS_FIND_SCOPE_GLOBAL, pp, info, DDS_SECS(10), &desc);
+            if (made != DDS_RETCODE_OK || desc == NULL) {
+                printf("type not resolved (%d)\n", (int) made);
+                desc = NULL;
+                rc = 4;
+            }
+        }
+        if (n > 0) {
+            dds_return_loan(publications, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    if (desc == NULL) {
+        if (rc == 1) {
+            printf("timeout\n");
+        }
+        fflush(stdout);
+        dds_delete(pp);
+        return rc;
+    }
+    printf("resolved %s %u %u\n", desc->m_typename, (unsigned) desc->m_nkeys, (unsigned) desc->m_size);
+    fflush(stdout);
+    dds_entity_t tp = dds_create_topic(pp, desc, topic, NULL, NULL);
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_ALL, 0);
+    dds_entity_t rd = tp < 0 ? tp : dds_create_reader(pp, tp, qos, NULL);
+    dds_delete_qos(qos);
+    const int mirrored = desc->m_size == sizeof(struct resolved_message);
+    if (rd < 0) {
+        printf("no reader (%d)\n", (int) rd);
+        fflush(stdout);
+        dds_delete_topic_descriptor(desc);
+        dds_delete(pp);
+        return 5;
+    }
+    report_match(rd, deadline);
+    int received = 0;
+    while (received < count && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n; ++i) {
+            if (!infos[i].valid_data) {
+                continue;
+            }
+            ++received;
+            if (mirrored) {
+                const struct resolved_message *m = samples[i];
+                printf("sample %d %s\n", (int) m->id, m->msg != NULL ? m->msg : "-");
+            } else {
+                printf("sample ?\n");
+            }
+        }
+        fflush(stdout);
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    printf(received >= count ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    dds_delete_topic_descriptor(desc);
+    return received >= count ? 0 : 1;
+}
+
 /* "filtered": the topic's content filter passes even ids above 2 (see peer_common.h). */
 static bool filtered_pass(const void *sample, void *arg)
 {
@@ -1222,6 +1331,9 @@ int main(int argc, char **argv)
 {
     if (argc == 7 && strcmp(argv[1], "keyed") == 0) {
         return keyed(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+    }
+    if (argc == 6 && strcmp(argv[1], "resolve") == 0) {
+        return resolve(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
     }
     if (argc == 5 && strcmp(argv[1], "reporttype") == 0) {
         return report_type(atoi(argv[2]), argv[3], atoi(argv[4]));

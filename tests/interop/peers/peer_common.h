@@ -113,6 +113,16 @@
  * for each sample it takes; once <count> came it takes what else comes within a second, reports
  * "done" and exits 0. "timeout" and a non-zero exit when the time runs out first. */
 
+/*   <peer> resolve <domain> <topic> <count> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * A participant that has no type of its own: it reports "ready", takes the type information of
+ * the first writer of <topic> it discovers, resolves the type through type lookup ("resolved
+ * <type name> <key count> <sample size>", or "type not resolved (<code>)" and a non-zero exit),
+ * makes the topic of the resolved type and a reliable keep-all reader of it, reports "matched",
+ * then "sample <id> <msg>" for each sample it takes (a type laid out as { long id; string msg; };
+ * "sample ?" otherwise) and "done" with exit 0 once it has <count>; "timeout" and a non-zero exit
+ * when the time runs out first. */
+
 /*   <peer> endpointdata <domain> <topic> <timeout seconds>     (Cyclone DDS peer)
  *
  * Reports "ready" once its participant exists, then for each announcement of a writer of <topic>
