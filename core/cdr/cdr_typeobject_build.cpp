@@ -810,7 +810,9 @@ private:
         }
         m->_isPointer = (src.flags & VOX_XTYPES_IS_EXTERNAL) != 0;
         if (t.kind == VOX_XTYPES_TK_UNION) {
-            m->_memberFlags = 0;  // what the TypeCode factory stores for every union member
+            // A union member is required, as the TypeCode factory makes every union member: the
+            // converted type must compare equal to the one the TypeObject was made from.
+            m->_memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
             if ((src.flags & VOX_XTYPES_IS_DEFAULT) != 0) {
                 tc->_defaultIndex = index;
             }
