@@ -388,6 +388,15 @@ struct Place {
     uint32_t elementIndex = 0;
 };
 
+// A write through a view commits it, and the views it is a member of, into their parents (what
+// binding made for it is then kept when the view is unbound).
+void markWritten(DDS_DynamicData2 *self)
+{
+    for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
+        v->_written = true;
+    }
+}
+
 class Engine {
 public:
     explicit Engine(const DDS_DynamicData2 *self) : self_(const_cast<DDS_DynamicData2 *>(self)), ctx_(self) {}
@@ -769,10 +778,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         value = nullptr;
     }
     if (create) {
-        // A write through a view commits it, and the views it is a member of, into their parents.
-        for (DDS_DynamicData2 *v = self_; v != nullptr; v = v->_parent) {
-            v->_written = true;
-        }
+        markWritten(self_);
     }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
@@ -2004,9 +2010,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
     if (self->_parent != nullptr) {
         // A view: the member goes back to its initial value in its parent's memory.
         Engine e(self);
-        for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
-            v->_written = true;
-        }
+        markWritten(self);
         if (kindOf(self->_type) == DDS_TK_SEQUENCE) {
             auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
             TC *element = resolve(self->_type->_typeCode);
@@ -2298,6 +2302,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
         return DDS_RETCODE_ERROR;
     }
+    markWritten(self);
     char *d = union_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
     int32_t before = selectedBy(u, readDiscriminator(u, d));
     int32_t after = selectedBy(u, value);
@@ -2576,6 +2581,9 @@ DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const 
     }
     Engine e(self);
     DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
+    if (rc == DDS_RETCODE_OK) {
+        markWritten(self);
+    }
     if (rc == DDS_RETCODE_BAD_PARAMETER) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                          "buffer (not an encapsulated sample of the type)");
@@ -3169,7 +3177,11 @@ static DDS_ReturnCode_t fromReceived(DDS_DynamicData2 *self, const char *buffer,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
-    return deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
+    const DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
+    if (rc == DDS_RETCODE_OK) {
+        markWritten(self);
+    }
+    return rc;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
@@ -3569,9 +3581,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     if (place.branch && !place.selected) {
         // A union member that is not selected becomes the selected one: the union switches now.
         e.select(place);
-        for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
-            v->_written = true;
-        }
+        markWritten(self);
     }
     char *storage = e.valueOf(place, false);
     if (storage == nullptr) {

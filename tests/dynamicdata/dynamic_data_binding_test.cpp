@@ -107,6 +107,18 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
     EXPECT_EQ(3u, length);
 
+    // A copy into the view is a write too: the optional member it made is kept.
+    DDS_DynamicData *source = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, source, "inner", kNone));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(source, "a", kNone, 21));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "maybe", kNone));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_copy(view_, source));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
+    DDS_Long copied = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(sample_, &copied, "maybe.a", kNone));
+    EXPECT_EQ(21, copied);
+    DDS_DynamicData_delete(source);
+
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "u.in", kNone));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, "a", kNone, 4));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
