@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr uint32_t kUnbounded = 0x7FFFFFFFu;
+// The label of a union's default case in a TypeCode defined in XML or IDL.
+constexpr int32_t kDefaultLabel = 0x40000001;
 
 uint8_t primitiveOf(uint32_t kind)
 {
@@ -816,12 +818,20 @@ private:
         }
         m->_isPointer = (src.flags & VOX_XTYPES_IS_EXTERNAL) != 0;
         if (t.kind == VOX_XTYPES_TK_UNION) {
-            m->_memberFlags = 0;  // what the TypeCode factory stores for every union member
+            // A union member is required, as the TypeCode factory makes every union member: the
+            // converted type must compare equal to the one the TypeObject was made from.
+            m->_memberFlags = VOX_CDR_MEMBER_FLAG_REQUIRED;
+            // The default member is written without labels; a TypeCode gives it the label that
+            // stands for "default" (what a type defined in XML or IDL holds for a default case),
+            // so that the converted type equals the one the TypeObject was made from.
+            std::vector<int32_t> labels = src.labels;
             if ((src.flags & VOX_XTYPES_IS_DEFAULT) != 0) {
                 tc->_defaultIndex = index;
+                if (labels.empty()) {
+                    labels.push_back(kDefaultLabel);
+                }
             }
-            if (!VOXCdrTypeCodeMember_set_labels(m, src.labels.data(), static_cast<uint32_t>(src.labels.size()),
-                                                 VOX_TRUE)) {
+            if (!VOXCdrTypeCodeMember_set_labels(m, labels.data(), static_cast<uint32_t>(labels.size()), VOX_TRUE)) {
                 return false;
             }
         } else if ((src.flags & VOX_XTYPES_IS_KEY) != 0) {

@@ -682,12 +682,8 @@ extern "C" {
 
 DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
-    if (type == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type");
-        return nullptr;
-    }
     if (property == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "properties");
         return nullptr;
     }
     if (!DDS_DynamicData2_verify_propertiesI(property, __func__)) {

@@ -1,11 +1,13 @@
 /* Value operations of the public handle: each forwards to the same-named operation of the engine
  * the handle holds (made the first time one of them is called). */
 #include "redevadi/dynamicdata/dds_c_dynamic_data.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
 
 #include <cstring>
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "common/dds_log_templates_dynamicdata.h"
 #include "osapi/osapi_heap.h"
 
 namespace {
@@ -558,9 +560,342 @@ DDS_Boolean DDS_DynamicData_is_bound(const DDS_DynamicData *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
-    // Members are reached by copy (get_complex_member) or by path here; a handle is never a view
-    // bound to another sample's member, nor has one bound to it.
-    return DDS_BOOLEAN_FALSE;
+    return DDS_DynamicData2_is_bound(self->impl);
+}
+
+}  // extern "C"
+
+/* Binding members and types, caller-owned handles, the property check, printing, and the buffer
+ * and stream operations. */
+
+namespace {
+
+// The handle's engine, made without type when the handle has none: what a binding overwrites.
+DDS_DynamicData2 *bindableEngineOf(DDS_DynamicData *value)
+{
+    if (value->impl == nullptr && value->type == nullptr) {
+        value->impl = DDS_DynamicData2_new(nullptr, &value->property);
+    }
+    return DDS_DynamicData_get_engine(value);
+}
+
+// After the handle's engine changed type (bound to a member, given a member's copy, rebound), the
+// handle follows it: its type is the engine's, and a CDR form read earlier no longer counts.
+void followEngine(DDS_DynamicData *self)
+{
+    self->type = DDS_DynamicData2_get_type(self->impl);
+    VOXOsapiHeap_freeBufferNotAligned(self->buffer);
+    self->buffer = nullptr;
+    self->length = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_Boolean DDS_DynamicData_initialize(DDS_DynamicData *self, const DDS_TypeCode *type,
+                                       const struct DDS_DynamicDataProperty_t *property)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->type = type;
+    self->buffer = nullptr;
+    self->length = 0;
+    self->property = property != nullptr ? *property : DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    // The engine is made now (without type for a NULL type): a type that cannot be bound or a bad
+    // property fail here, not at the first value operation.
+    self->impl = DDS_DynamicData2_new(type, &self->property);
+    if (self->impl == nullptr) {
+        self->type = nullptr;
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicData_initialize_ex(DDS_DynamicData *self, const DDS_TypeCode *type,
+                                          const struct DDS_DynamicDataProperty_t *property)
+{
+    return DDS_DynamicData_initialize(self, type, property);
+}
+
+DDS_Boolean DDS_DynamicData_verify_propertiesI(const struct DDS_DynamicDataProperty_t *property, const char *function)
+{
+    const char *caller = function != nullptr ? function : __func__;
+    if (property == nullptr) {
+        DDSLog_exceptionFor(caller, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const int32_t initial = property->buffer_initial_size;
+    const int32_t maximum = property->buffer_max_size;
+    const int32_t increment = property->buffer_max_size_increment;
+    constexpr int32_t kLimit = 0x40000000;
+    if (initial < 0 || initial > kLimit) {
+        DDSLog_warnFor(caller, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_INVALID_PROPERTY_s, "initial_count");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (maximum != DDS_LENGTH_UNLIMITED && (maximum < 1 || maximum > kLimit)) {
+        DDSLog_warnFor(caller, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_INVALID_PROPERTY_s, "max_count");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (maximum != DDS_LENGTH_UNLIMITED && maximum < initial) {
+        DDSLog_warnFor(caller, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_INCONSISTENT_PROPERTIES_ss,
+                       "max_count", "initial_count");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const bool fixed = initial == maximum;
+    if (fixed ? increment != 0 : static_cast<uint32_t>(increment) > 0x10000000u) {
+        DDSLog_warnFor(caller, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_INVALID_PROPERTY_s,
+                       "incremental_count");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
+                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    DDS_DynamicData2 *view = bindableEngineOf(value);
+    if (view == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "value_out engine");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_bind_complex_member(impl, view, member_name, member_id);
+    if (rc == DDS_RETCODE_OK) {
+        followEngine(value);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_unbind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value)
+{
+    if (self == nullptr || value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_unbind_complex_member(self->impl, value->impl);
+    if (rc == DDS_RETCODE_OK) {
+        followEngine(value);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
+                                                    const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    DDS_DynamicData2 *target = bindableEngineOf(value);
+    if (target == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "value_out engine");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_get_complex_member(impl, target, member_name, member_id);
+    if (rc == DDS_RETCODE_OK) {
+        followEngine(value);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_complex_member(DDS_DynamicData *self, const char *member_name,
+                                                    DDS_DynamicDataMemberId member_id, DDS_DynamicData *value)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    if (impl == nullptr) {
+        return noEngine(self);
+    }
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *source = engineOf(value, __func__);
+    return source != nullptr ? DDS_DynamicData2_set_complex_member(impl, member_name, member_id, source)
+                             : noEngine(value);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_bind_type(DDS_DynamicData *self, const DDS_TypeCode *type)
+{
+    if (self == nullptr || type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "type");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->impl == nullptr) {
+        self->impl = DDS_DynamicData2_new(nullptr, &self->property);
+        if (self->impl == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "DDS_DynamicData2");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_bind_type(self->impl, type);
+    if (rc == DDS_RETCODE_OK) {
+        followEngine(self);
+        self->type = type;  // the caller's type code, as the engine keeps it
+    } else if (DDS_DynamicData2_get_type(self->impl) == nullptr) {
+        followEngine(self);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_unbind_type(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->impl == nullptr) {
+        followEngine(self);
+        return DDS_RETCODE_OK;
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_unbind_type(self->impl);
+    if (rc == DDS_RETCODE_OK) {
+        followEngine(self);
+    }
+    return rc;
+}
+
+DDS_Boolean DDS_DynamicData_is_valid(DDS_DynamicData *self)
+{
+    return DDS_DynamicData2_is_valid(self != nullptr ? self->impl : nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_compact(DDS_DynamicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return self->impl != nullptr ? DDS_DynamicData2_compact(self->impl) : DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_print(DDS_DynamicData *self, FILE *fp, DDS_Long indent)
+{
+    if (self == nullptr || fp == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "file");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (indent < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "indent");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    return DDS_DynamicDataFormatter_print(self, fp, indent);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_buffer(DDS_DynamicData *self, void *storage, DDS_UnsignedLong size)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_set_buffer(impl, storage, size) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_estimated_max_buffer_size(DDS_DynamicData *self, DDS_UnsignedLong *size)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_estimated_max_buffer_size(impl, size) : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_ensure_buffer_size(DDS_DynamicData *self, DDS_UnsignedLong size)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_ensure_buffer_size(impl, size) : noEngine(self);
+}
+
+DDS_UnsignedLong DDS_DynamicData_get_buffer_size(DDS_DynamicData *self)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_buffer_size(impl) : 0u;
+}
+
+DDS_ReturnCode_t DDS_DynamicData_to_stream(DDS_DynamicData *self, void *stream)
+{
+    return DDS_DynamicData2_to_stream(self != nullptr ? self->impl : nullptr, stream);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, void *stream)
+{
+    return DDS_DynamicData2_from_stream(self != nullptr ? self->impl : nullptr, stream);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, void *stream)
+{
+    return DDS_DynamicData2_to_key_stream(self != nullptr ? self->impl : nullptr, stream);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_from_key_streamI(DDS_DynamicData *self, void *stream)
+{
+    return DDS_DynamicData2_from_key_streamI(self != nullptr ? self->impl : nullptr, stream);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_get_longdouble_array(DDS_DynamicData *self, DDS_LongDouble *array,
+                                                      DDS_UnsignedLong *length, const char *member_name,
+                                                      DDS_DynamicDataMemberId member_id)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_get_longdouble_array(impl, array, length, member_name, member_id)
+                           : noEngine(self);
+}
+
+DDS_ReturnCode_t DDS_DynamicData_set_longdouble_array(DDS_DynamicData *self, const char *member_name,
+                                                      DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length,
+                                                      const DDS_LongDouble *array)
+{
+    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    return impl != nullptr ? DDS_DynamicData2_set_longdouble_array(impl, member_name, member_id, length, array)
+                           : noEngine(self);
+}
+
+}  // extern "C"
+
+/* Printing an engine object: through a handle record over it that owns nothing (no CDR form, the
+ * engine's own type), so that the engine's values are what is printed. */
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DynamicData2_printI(const DDS_DynamicData2 *self, struct VOXXMLSaveContext *dst,
+                                         const struct DDS_PrintFormat *format)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData handle;
+    std::memset(&handle, 0, sizeof handle);
+    handle.type = DDS_DynamicData2_get_type(self);
+    handle.impl = const_cast<DDS_DynamicData2 *>(self);
+    handle.property = DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    return DDS_DynamicData_printI(&handle, dst, format);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_print(const DDS_DynamicData2 *self, FILE *fp, DDS_Long indent)
+{
+    if (self == nullptr || fp == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "file");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (indent < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "indent");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    DDS_DynamicData handle;
+    std::memset(&handle, 0, sizeof handle);
+    handle.type = DDS_DynamicData2_get_type(self);
+    handle.impl = const_cast<DDS_DynamicData2 *>(self);
+    handle.property = DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    return DDS_DynamicDataFormatter_print(&handle, fp, indent);
 }
 
 }  // extern "C"

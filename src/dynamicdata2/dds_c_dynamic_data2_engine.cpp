@@ -19,6 +19,7 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typecode.h"
 #include "common/dds_log.h"
+#include "common/dds_log_templates_dynamicdata.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
 #include "dynamicdata2/dds_c_dynamic_data2_interpreter_impl.h"
@@ -39,16 +40,33 @@ struct DDS_DynamicData2 {
     const char *_cdr;                 // CDR form: the caller's encapsulated sample (not owned)
     DDS_UnsignedLong _cdrSize;
     void *_memberIndex;               // structure members by name, per type node (made on first use)
+    /* Binding of a member to another object (a view): the view's type nodes, memory manager and
+     * values are its parent's (the type nodes of the parent's copy, the member's storage in the
+     * parent's memory); it owns only its programs and member index. */
+    DDS_DynamicData2 *_parent;        // view: the object whose member it is bound to
+    DDS_DynamicData2 *_boundView;     // parent: the view bound to one of its members
+    DDS_DynamicDataMemberId _boundMemberId;
+    bool _hasPrograms;                // _programs were made (a view of a collection may have none)
+    bool _written;                    // view: written since it was bound
+    // What a view that was never written gives back when it is unbound: an optional member that
+    // binding created (_undoMember set) is made absent again, a sequence that binding grew gets its
+    // length back.
+    const DDS_TypeCodeMember *_undoMember;
+    char *_undoContainer;
+    uint32_t _undoOffset;
+    DDS_TypeCode *_undoType;
+    DDS_DynamicData2SequenceMember *_undoSequence;
+    uint32_t _undoLength;
 };
 
 namespace {
 
 constexpr int kMaxDepth = 100;
 constexpr size_t kMaxPathSteps = 100;
-// What resolving a member name, id or path step that the type does not have gives: a bad argument
-// for a getter and a setter alike. NO_DATA is kept for a member the type has but the sample does
-// not hold (an unset optional member, a union member not selected, an element past the length).
-constexpr DDS_ReturnCode_t kNoSuchMember = DDS_RETCODE_BAD_PARAMETER;
+// What resolving a member name, id or path step that the type does not have gives: NO_DATA, which a
+// getter returns as it is and a setter turns into ERROR (locateFailed), as for a member the type
+// has but the sample does not hold (an unset optional member, an element past the length).
+constexpr DDS_ReturnCode_t kNoSuchMember = DDS_RETCODE_NO_DATA;
 
 using TC = DDS_TypeCode;
 
@@ -204,6 +222,41 @@ int32_t selectedBy(const TC *u, int64_t value)
     return u->_defaultIndex >= 0 && static_cast<uint32_t>(u->_defaultIndex) < u->_memberCount ? u->_defaultIndex : -1;
 }
 
+// Whether a label lies in the range of the union's discriminator kind (logged when not).
+bool discriminatorInRange(const TC *u, DDS_Long value)
+{
+    const TC *d = resolve(u->_typeCode);
+    DDS_TCKind kind = kindOf(d);
+    bool ok = true;
+    switch (kind) {
+    case DDS_TK_SHORT: ok = value >= -32768 && value <= 32767; break;
+    case DDS_TK_USHORT: case DDS_TK_WCHAR: ok = value >= 0 && value <= 65535; break;
+    case DDS_TK_BOOLEAN: ok = value == 0 || value == 1; break;
+    case DDS_TK_CHAR: case DDS_TK_OCTET: ok = value >= 0 && value <= 255; break;
+    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: break;
+    case DDS_TK_ENUM:
+        ok = false;
+        for (uint32_t i = 0; i < d->_memberCount && !ok; ++i) {
+            ok = d->_members[i]._ordinal == value;
+        }
+        break;
+    default:
+        DDSLog_exceptionTemplateFor("DDS_DynamicData2UnionPlugin_checkDiscriminatorValueRange",
+                                    DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_NOT_SUPPORTED_TEMPLATE,
+                                    "%s is an unsupported type kind for a union discriminator.\n",
+                                    DDS_TypeCodeSupport2_stringifyTypeKind(kind));
+        return false;
+    }
+    if (!ok) {
+        DDSLog_exceptionTemplateFor("DDS_DynamicData2UnionPlugin_checkDiscriminatorValueRange",
+                                    DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                    "The discriminator value %d is not in the valid range for the discriminator's "
+                                    "type (%s).\n",
+                                    static_cast<int>(value), DDS_TypeCodeSupport2_stringifyTypeKind(kind));
+    }
+    return ok;
+}
+
 // A discriminator value that selects member `index`: its first label, or for the default member
 // without labels the smallest non-negative value that no label names.
 DDS_Long labelFor(const TC *u, int32_t index)
@@ -335,6 +388,15 @@ struct Place {
     uint32_t elementIndex = 0;
 };
 
+// A write through a view commits it, and the views it is a member of, into their parents (what
+// binding made for it is then kept when the view is unbound).
+void markWritten(DDS_DynamicData2 *self)
+{
+    for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
+        v->_written = true;
+    }
+}
+
 class Engine {
 public:
     explicit Engine(const DDS_DynamicData2 *self) : self_(const_cast<DDS_DynamicData2 *>(self)), ctx_(self) {}
@@ -360,7 +422,12 @@ private:
 bool Engine::programsFor(TC *node, VOXXCdrInterpreterPrograms *programs)
 {
     std::memset(programs, 0, sizeof *programs);
-    return VOXXCdrInterpreterPrograms_initializeFromPrograms(programs, node, &self_->_programs, 0) != 0;
+    // The programs of the object at the root of a chain of views hold every node of the type.
+    const DDS_DynamicData2 *root = self_;
+    while (root->_parent != nullptr) {
+        root = root->_parent;
+    }
+    return VOXXCdrInterpreterPrograms_initializeFromPrograms(programs, node, &root->_programs, 0) != 0;
 }
 
 void Engine::finalizeValue(TC *node, char *value)
@@ -512,6 +579,9 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
             }
         }
         if (id != 0) {
+            if (!discriminatorInRange(ownerType, id)) {
+                return DDS_RETCODE_ERROR;
+            }
             int32_t byLabel = selectedBy(ownerType, id);
             if (byLabel < 0) {
                 return kNoSuchMember;
@@ -519,7 +589,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
             if (index >= 0 && index != byLabel) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                  static_cast<int>(id), name);
-                return kNoSuchMember;
+                return DDS_RETCODE_ERROR;
             }
             index = byLabel;
         }
@@ -589,6 +659,7 @@ struct PathStep {
     std::string name;
     bool isIndex = false;
     uint32_t index = 0;
+    std::vector<uint32_t> indexes;  // "[i,j,...]": one index per array dimension
 };
 
 bool parsePath(const char *path, std::vector<PathStep> &steps)
@@ -602,21 +673,30 @@ bool parsePath(const char *path, std::vector<PathStep> &steps)
         PathStep s;
         if (*p == '[') {
             ++p;
-            uint64_t v = 0;
-            const char *digits = p;
-            while (*p >= '0' && *p <= '9') {
-                v = v * 10 + static_cast<uint64_t>(*p - '0');
-                if (v > 0x7FFFFFFEu) {
+            // One index, or one per dimension of a multi-dimensional array separated by commas.
+            for (;;) {
+                uint64_t v = 0;
+                const char *digits = p;
+                while (*p >= '0' && *p <= '9') {
+                    v = v * 10 + static_cast<uint64_t>(*p - '0');
+                    if (v > 0x7FFFFFFEu) {
+                        return false;
+                    }
+                    ++p;
+                }
+                if (p == digits || (*p != ']' && *p != ',') || s.indexes.size() >= kMaxPathSteps) {
                     return false;
                 }
-                ++p;
+                s.indexes.push_back(static_cast<uint32_t>(v));
+                if (*p++ == ']') {
+                    break;
+                }
             }
-            if (p == digits || *p != ']') {
-                return false;
-            }
-            ++p;
             s.isIndex = true;
-            s.index = static_cast<uint32_t>(v);
+            s.index = s.indexes.front();
+            if (s.indexes.size() == 1) {
+                s.indexes.clear();
+            }
             expectName = false;
         } else {
             if (*p == '.') {
@@ -642,12 +722,66 @@ bool parsePath(const char *path, std::vector<PathStep> &steps)
     return !steps.empty();
 }
 
+// The member id of the element that indexes of every dimension of an array designate: row-major,
+// the last index varying fastest, plus 1. Indexes count from `base` (0 or 1).
+DDS_ReturnCode_t multiIndex(const TC *array, const std::vector<uint32_t> &indexes, uint32_t base,
+                            DDS_DynamicDataMemberId *id)
+{
+    const char *function = "DDS_DynamicData2_arrayIndexFromIndexString";
+    if (kindOf(array) != DDS_TK_ARRAY) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_GET_FAILURE_s, "array dimension count");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            "collection index could not be parsed");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const uint32_t dimensions = DDS_TypeCode_array_dimension_count(array, &ex);
+    if (ex != DDS_EXCEPTION_NONE || dimensions != indexes.size()) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                            DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_DIMENSION_MISMATCH_dd,
+                            static_cast<int>(indexes.size()), static_cast<int>(dimensions));
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            "collection index could not be parsed");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    uint64_t linear = 0;
+    uint64_t weight = 1;
+    for (size_t k = indexes.size(); k-- > 0;) {
+        const uint32_t size = DDS_TypeCode_array_dimension(array, static_cast<DDS_UnsignedLong>(k), &ex);
+        const int64_t value = static_cast<int64_t>(indexes[k]) - base;
+        if (ex != DDS_EXCEPTION_NONE || value < 0 || value >= size) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                                DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_INDEX_OUT_OF_BOUNDS_dd,
+                                static_cast<int>(k), static_cast<int>(value));
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                                "collection index could not be parsed");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        linear += static_cast<uint64_t>(value) * weight;
+        weight *= size;
+    }
+    if (linear + 1 > 0x7FFFFFFFu) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *id = static_cast<DDS_DynamicDataMemberId>(linear + 1);
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out)
 {
     TC *type = self_->_type;
     char *value = self_->_value;
+    // A view of a sequence member: its value is the sequence's record.
+    DDS_DynamicData2SequenceMember *top = nullptr;
+    if (kindOf(type) == DDS_TK_SEQUENCE) {
+        top = reinterpret_cast<DDS_DynamicData2SequenceMember *>(value);
+        value = nullptr;
+    }
+    if (create) {
+        markWritten(self_);
+    }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
-        DDS_ReturnCode_t rc = step(type, value, nullptr, name, id, create, out);
+        DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
         if (rc == kNoSuchMember) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
                              name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
@@ -659,13 +793,19 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DynamicData2SequenceMember *seq = nullptr;
+    DDS_DynamicData2SequenceMember *seq = top;
     uint32_t base = self_->_property.one_based_indexing ? 1u : 0u;
     for (size_t i = 0; i < steps.size(); ++i) {
         const PathStep &s = steps[i];
         Place place;
         DDS_ReturnCode_t rc = DDS_RETCODE_OK;
-        if (s.isIndex) {
+        if (s.isIndex && !s.indexes.empty()) {
+            DDS_DynamicDataMemberId linear = 0;
+            rc = multiIndex(type, s.indexes, base, &linear);
+            if (rc == DDS_RETCODE_OK) {
+                rc = step(type, value, seq, nullptr, linear, create, &place);
+            }
+        } else if (s.isIndex) {
             if (s.index < base) {
                 rc = kNoSuchMember;
             } else {
@@ -711,6 +851,12 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
 // that needs those refuses it (logged, naming the caller's function).
 bool inCdrForm(const DDS_DynamicData2 *self, const char *function)
 {
+    if (self != nullptr && self->_type == nullptr) {
+        // An object without type (made without one, unbound, or a view whose binding ended) has
+        // neither values nor a CDR form: the operations that need either refuse it the same way.
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return true;
+    }
     if (self == nullptr || self->_cdr == nullptr) {
         return false;
     }
@@ -735,6 +881,44 @@ bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const c
     return true;
 }
 
+// An object with a member bound to a view changes only through the view while it is bound.
+bool hasBoundView(const DDS_DynamicData2 *self, const char *function, const char *what = "self")
+{
+    if (self == nullptr || self->_boundView == nullptr) {
+        return false;
+    }
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_HAS_A_BOUND_MEMBER_sd, what,
+                        static_cast<int>(self->_boundMemberId));
+    return true;
+}
+
+// A view's memory is its parent's: it may not replace or reset it, nor take another type.
+bool isView(const DDS_DynamicData2 *self, const char *function, const char *what = "self")
+{
+    if (self == nullptr || self->_parent == nullptr) {
+        return false;
+    }
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_IS_BOUND_s, what);
+    return true;
+}
+
+// Whole-sample operations (serialization, sizes, key hashes) run the object's interpreter
+// programs: an object without type has none, nor has a view of an array or sequence member.
+bool noPrograms(const DDS_DynamicData2 *self, const char *function)
+{
+    if (self->_type == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return true;
+    }
+    if (!self->_hasPrograms) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(self->_type)),
+                            "DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION (a view of a collection member)");
+        return true;
+    }
+    return false;
+}
+
 // Whether a member of `stored` kind may be read as `requested` without losing its value.
 bool readable(DDS_TCKind stored, DDS_TCKind requested)
 {
@@ -749,17 +933,21 @@ bool readable(DDS_TCKind stored, DDS_TCKind requested)
         }
         return false;
     };
+    // The conversion table: signed sources are sign-extended, the others zero-extended, so a short
+    // of -2 read as an unsigned long gives 0xFFFFFFFE.
     switch (requested) {
-    case DDS_TK_SHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET});
-    case DDS_TK_USHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET});
+    case DDS_TK_SHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR});
+    case DDS_TK_USHORT: return any({DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR});
     case DDS_TK_LONG: return any({DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
-    case DDS_TK_ULONG: return any({DDS_TK_USHORT, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
+    case DDS_TK_ULONG: return any({DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
     case DDS_TK_LONGLONG:
         return any({DDS_TK_SHORT, DDS_TK_USHORT, DDS_TK_LONG, DDS_TK_ULONG, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR,
                     DDS_TK_ENUM});
     case DDS_TK_ULONGLONG:
-        return any({DDS_TK_USHORT, DDS_TK_ULONG, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR, DDS_TK_ENUM});
+        return any({DDS_TK_SHORT, DDS_TK_LONG, DDS_TK_USHORT, DDS_TK_ULONG, DDS_TK_CHAR, DDS_TK_OCTET, DDS_TK_WCHAR,
+                    DDS_TK_ENUM});
     case DDS_TK_DOUBLE: return any({DDS_TK_FLOAT});
+    case DDS_TK_WCHAR: return any({DDS_TK_CHAR});
     default: return false;
     }
 }
@@ -805,6 +993,9 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
                               bool signedBinding = false)
 {
     if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, id, function)) {
@@ -922,6 +1113,9 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
                                bool signedBinding = false)
 {
     if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, id, function)) {
@@ -1053,6 +1247,9 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
                          bool wide, const char *function)
 {
     if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, id, function)) {
@@ -1360,6 +1557,7 @@ bool reserveValue(DDS_DynamicData2 *self)
 void destroyCopy(DDS_DynamicData2 *self)
 {
     VOXXCdrInterpreterPrograms_finalize(&self->_programs);
+    self->_hasPrograms = false;
     if (self->_copy != nullptr) {
         DDS_TypeCode_delete_sample_access_information(self->_copy, nullptr);
         DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
@@ -1402,7 +1600,7 @@ uint16_t encapsulationFor(const TC *type, uint16_t id)
 DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
 {
     VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type;
+    bool top = node == e.self()->_type && e.self()->_hasPrograms;
     if (!top && !e.programsFor(node, &programs)) {
         VOXXCdrInterpreterPrograms_finalize(&programs);
         return DDS_RETCODE_ERROR;
@@ -1444,7 +1642,7 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
         return DDS_RETCODE_BAD_PARAMETER;
     }
     VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type;
+    bool top = node == e.self()->_type && e.self()->_hasPrograms;
     if (!top && !e.programsFor(node, &programs)) {
         VOXXCdrInterpreterPrograms_finalize(&programs);
         return DDS_RETCODE_ERROR;
@@ -1633,16 +1831,77 @@ DDS_ReturnCode_t withNativeCopy(const DDS_DynamicData2 *self, Use &&use)
     return rc;
 }
 
+// Gives back what an object owns: its memory manager (a view's is its parent's), its copy of the
+// type, its programs and member index. The object is left without type, its property kept.
+void releaseContent(DDS_DynamicData2 *self)
+{
+    if (self->_memoryManager != nullptr && self->_parent == nullptr) {
+        ZIZOInlineMemory_delete(self->_memoryManager);
+    }
+    destroyCopy(self);
+    delete static_cast<MemberIndexCache *>(self->_memberIndex);
+    const DDS_DynamicDataProperty_t property = self->_property;
+    std::memset(self, 0, sizeof *self);
+    self->_property = property;
+    self->_memoryContext.memory_manager_field = &self->_memoryManager;
+    self->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
+}
+
+// Makes an optional member absent: its value is finalized and its buffer released.
+void releaseOptional(Engine &e, TC *type, char *container, uint32_t offset, const DDS_TypeCodeMember *member,
+                     char *value)
+{
+    DDS_TCKind kind = kindOf(type);
+    if (kind == DDS_TK_SEQUENCE) {
+        e.finalizeValue(type, value);
+        DDS_DynamicData2Interpreter_finalizeSequence(container, offset, member, VOX_TRUE, e.context());
+    } else if (isText(kind)) {
+        DDS_DynamicData2Interpreter_finalizeMember(container, offset, member, VOX_TRUE, e.context());
+    } else {
+        e.finalizeValue(type, value);
+        DDS_DynamicData2Interpreter_finalizeMember(container, offset, member, VOX_TRUE, e.context());
+    }
+}
+
+// Ends a view's binding. A view that was never written gives back what binding made (an optional
+// member is absent again, a sequence has its length back); written values stay in the parent.
+// The view is left an object without type; a view bound to a member of this view is detached
+// first.
+void detachView(DDS_DynamicData2 *view)
+{
+    if (view->_boundView != nullptr) {
+        detachView(view->_boundView);
+    }
+    DDS_DynamicData2 *parent = view->_parent;
+    if (parent != nullptr && !view->_written) {
+        Engine e(parent);
+        if (view->_undoMember != nullptr) {
+            releaseOptional(e, view->_undoType, view->_undoContainer, view->_undoOffset, view->_undoMember,
+                            view->_value);
+        } else if (view->_undoSequence != nullptr) {
+            DDS_DynamicData2SequenceMember *seq = view->_undoSequence;
+            TC *element = resolve(view->_undoType->_typeCode);
+            char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, parent->_memoryManager));
+            for (uint32_t i = view->_undoLength; buffer != nullptr && i < seq->length; ++i) {
+                e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
+            }
+            seq->length = view->_undoLength;
+        }
+    }
+    if (parent != nullptr) {
+        parent->_boundView = nullptr;
+        parent->_boundMemberId = 0;
+    }
+    releaseContent(view);
+}
+
+
 }  // namespace
 
 extern "C" {
 
 DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
-    if (type == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type");
-        return nullptr;
-    }
     const DDS_DynamicDataProperty_t &p = property != nullptr ? *property : DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
     if (!DDS_DynamicData2_verify_propertiesI(&p, __func__)) {
         return nullptr;
@@ -1653,6 +1912,13 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
         return nullptr;
     }
     std::memset(self, 0, sizeof *self);
+    self->_property = p;
+    self->_memoryContext.memory_manager_field = &self->_memoryManager;
+    self->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
+    if (type == nullptr) {
+        // An object without type, to be bound to a type or to a member of another object.
+        return self;
+    }
     self->_userType = type;
     self->_property = p;
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
@@ -1675,6 +1941,7 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     std::vector<const TC *> checked;
     ok = ok && referencesReachable(self->_type, checked, 0) &&
          VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
+    self->_hasPrograms = ok;
     if (ok) {
         DDS_DynamicData2ManagerProperty managerProperty;
         DDS_DynamicData2_getManagerProperty(&managerProperty, &p);
@@ -1700,11 +1967,17 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
     if (self == nullptr) {
         return;
     }
-    if (self->_memoryManager != nullptr) {
-        ZIZOInlineMemory_delete(self->_memoryManager);
+    if (self->_boundView != nullptr) {
+        // The view bound to a member loses its binding (and becomes an object without type)
+        // before the memory it works on goes.
+        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_HAS_A_BOUND_MEMBER_sd, "self",
+                    static_cast<int>(self->_boundMemberId));
+        detachView(self->_boundView);
     }
-    destroyCopy(self);
-    delete static_cast<MemberIndexCache *>(self->_memberIndex);
+    if (self->_parent != nullptr) {
+        detachView(self);
+    }
+    releaseContent(self);
     VOXOsapiHeap_freeStructure(self);
 }
 
@@ -1728,8 +2001,30 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_parent != nullptr) {
+        // A view: the member goes back to its initial value in its parent's memory.
+        Engine e(self);
+        markWritten(self);
+        if (kindOf(self->_type) == DDS_TK_SEQUENCE) {
+            auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
+            TC *element = resolve(self->_type->_typeCode);
+            char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+            for (uint32_t i = 0; buffer != nullptr && i < seq->length; ++i) {
+                e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
+            }
+            seq->length = 0;
+            return DDS_RETCODE_OK;
+        }
+        e.finalizeValue(self->_type, self->_value);
+        std::memset(self->_value, 0, slotSize(self->_type));
+        initializeValue(self->_type, self->_value, 0);
+        return DDS_RETCODE_OK;
     }
     ZIZOInlineMemory_reset(self->_memoryManager);
     self->_value = nullptr;
@@ -1740,6 +2035,9 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, 
                                                         DDS_DynamicDataMemberId member_id)
 {
     if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, member_id, __func__)) {
@@ -1844,6 +2142,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1894,7 +2195,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
 DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__) || inCdrForm(value, __func__)) {
+    // The value may be an object without type: it takes the member's type.
+    if (inCdrForm(self, __func__) || (value != nullptr && value->_cdr != nullptr && inCdrForm(value, __func__)) ||
+        hasBoundView(value, __func__, "value_out") || isView(value, __func__, "value_out")) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, member_id, __func__)) {
@@ -1970,6 +2273,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, 0, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -1992,6 +2298,11 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
                          DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(u)), "DDS_TK_UNION");
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    if (!discriminatorInRange(u, value)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        return DDS_RETCODE_ERROR;
+    }
+    markWritten(self);
     char *d = union_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
     int32_t before = selectedBy(u, readDiscriminator(u, d));
     int32_t after = selectedBy(u, value);
@@ -2012,6 +2323,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length)
 {
     if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, member_id, __func__)) {
@@ -2089,6 +2403,12 @@ DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self)
     if (kindOf(tc) == DDS_TK_UNION) {
         int64_t d = readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset);
         return selectedBy(tc, d) >= 0 ? 1u : 0u;
+    }
+    if (kindOf(tc) == DDS_TK_ARRAY) {
+        return DDS_TypeCode_element_count(tc, nullptr);  // a view of an array member
+    }
+    if (kindOf(tc) == DDS_TK_SEQUENCE) {
+        return reinterpret_cast<const DDS_DynamicData2SequenceMember *>(self->_value)->length;
     }
     std::vector<MemberRef> members;
     flatten(tc, members);
@@ -2233,6 +2553,10 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
         }
         bytes.assign(self->_cdr, self->_cdr + self->_cdrSize);
     } else {
+        if (self->_type == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+            return DDS_RETCODE_PRECONDITION_NOT_MET;
+        }
         Engine e(self);
         if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
@@ -2248,12 +2572,18 @@ DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const 
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (self == nullptr || buffer == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
+    if (rc == DDS_RETCODE_OK) {
+        markWritten(self);
+    }
     if (rc == DDS_RETCODE_BAD_PARAMETER) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                          "buffer (not an encapsulated sample of the type)");
@@ -2275,6 +2605,9 @@ DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
             return DDS_DynamicData2_compute_key_hash(native, encapsulation_id, key_hash);
         });
     }
+    if (noPrograms(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     Engine e(self);
     return VOXXCdrInterpreter_computeKeyHashWithContext(&self->_programs, self->_value, encapsulation_id, key_hash,
                                                         e.context())
@@ -2285,6 +2618,9 @@ DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
 DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
 {
     if (inCdrForm(self, __func__) || inCdrForm(other, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (self == nullptr || other == nullptr) {
@@ -2454,6 +2790,9 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (!checkSelf(self, member_id, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -2486,6 +2825,9 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
 DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
 {
     if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, 0, __func__)) {
@@ -2524,6 +2866,9 @@ DDS_UnsignedLong DDS_DynamicData2_get_serialized_size(const DDS_DynamicData2 *se
         }
         return include_encapsulation ? length : length - 4u;
     }
+    if (noPrograms(self, __func__)) {
+        return 0;
+    }
     Engine e(self);
     uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(
             &self->_programs, self->_value, isXcdr2(encapsulation_id) ? 2 : 1, 0, e.context());
@@ -2540,6 +2885,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_Dynam
     if (self == nullptr || size == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "size");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_userType == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     *size = DDS_TypeCode_get_cdr_serialized_sample_sizes(self->_userType, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
                                                           DDS_BOOLEAN_FALSE, include_encapsulation, encapsulation_id,
@@ -2609,6 +2958,9 @@ DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *st
                                                 DDS_Boolean keep_values)
 {
     if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__) || isView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (self == nullptr) {
@@ -2700,6 +3052,13 @@ DDS_ReturnCode_t DDS_DynamicData2_set_cdr_buffer(DDS_DynamicData2 *self, const c
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (hasBoundView(self, __func__) || isView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self->_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     // The native values go (a manager in a caller's storage is only finalized); the type stays.
     ZIZOInlineMemory_delete(self->_memoryManager);
     self->_memoryManager = nullptr;
@@ -2776,6 +3135,9 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
             return DDS_DynamicData2_to_key_cdr_bufferI(native, buffer, length, encapsulation);
         });
     }
+    if (noPrograms(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     Engine e(self);
     const int version = isXcdr2(encapsulation) ? 2 : 1;
     // The key is a part of the sample's members without their headers: the sample's size (and
@@ -2807,7 +3169,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
 static DDS_ReturnCode_t fromReceived(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length,
                                      bool keyOnly, const char *function)
 {
-    if (inCdrForm(self, function)) {
+    if (inCdrForm(self, function) || hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (self == nullptr || buffer == nullptr) {
@@ -2815,7 +3177,11 @@ static DDS_ReturnCode_t fromReceived(DDS_DynamicData2 *self, const char *buffer,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
-    return deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
+    const DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
+    if (rc == DDS_RETCODE_OK) {
+        markWritten(self);
+    }
+    return rc;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
@@ -3163,6 +3529,184 @@ VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCd
         initializeValue(u->_members[selected]._typeCode, v + branchOffset(u), 0);
     }
     return VOX_TRUE;
+}
+
+}  // extern "C"
+
+/* Binding members to views, binding types, validity and compaction. */
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value,
+                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    if (self == nullptr || value == nullptr || member_id < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : value == nullptr ? "value_out" : "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, __func__) || hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (value == self) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value_out (the object itself)");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The value object becomes the view: it may hold nothing that others depend on.
+    if (hasBoundView(value, __func__, "value_out") || isView(value, __func__, "value_out")) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    Engine e(self);
+    Place place;
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        return rc;
+    }
+    const DDS_TCKind kind = kindOf(place.type);
+    if (!isAggregate(kind) && kind != DDS_TK_UNION && kind != DDS_TK_ARRAY && kind != DDS_TK_SEQUENCE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kind),
+                         "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The member's type as the caller's type code holds it: what the view's get_type returns.
+    const DDS_TypeCode *userType = nullptr;
+    if (DDS_DynamicData2_get_member_type(self, &userType, member_name, member_id) != DDS_RETCODE_OK ||
+        userType == nullptr) {
+        userType = place.type;
+    }
+    DDS_DynamicData2 view;
+    std::memset(&view, 0, sizeof view);
+    if (place.branch && !place.selected) {
+        // A union member that is not selected becomes the selected one: the union switches now.
+        e.select(place);
+        markWritten(self);
+    }
+    char *storage = e.valueOf(place, false);
+    if (storage == nullptr) {
+        // An absent optional member or a sequence element past the length: made now, and given
+        // back when the view is unbound without having been written.
+        if (place.sequence != nullptr) {
+            view._undoSequence = place.sequence;
+            view._undoLength = place.sequence->length;
+            view._undoType = place.owner;
+        } else if (place.optional) {
+            view._undoMember = place.member;
+            view._undoContainer = place.container;
+            view._undoOffset = place.offset;
+            view._undoType = place.type;
+        }
+        storage = e.valueOf(place, true);
+        if (storage == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "member location");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    view._userType = userType;
+    view._type = place.type;
+    view._memoryManager = self->_memoryManager;
+    view._value = storage;
+    view._property = value->_property;
+    view._property.one_based_indexing = self->_property.one_based_indexing;
+    view._parent = self;
+    if (kind != DDS_TK_ARRAY && kind != DDS_TK_SEQUENCE) {
+        view._hasPrograms = e.programsFor(place.type, &view._programs);
+        if (!view._hasPrograms) {
+            VOXXCdrInterpreterPrograms_finalize(&view._programs);
+        }
+    }
+    // The value object's own type and memory go; it becomes the view.
+    releaseContent(value);
+    *value = view;
+    value->_memoryContext.memory_manager_field = &value->_memoryManager;
+    value->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
+    self->_boundView = value;
+    self->_boundMemberId = place.id;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_unbind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value)
+{
+    if (self == nullptr || value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    const char *refusal = self->_boundView == nullptr ? "self has no bound member"
+                          : value->_parent == nullptr ? "value (is not bound to a member)"
+                          : value->_parent != self    ? "value is not bound to self"
+                          : value->_boundView != nullptr ? "value has a bound member"
+                                                         : nullptr;
+    if (refusal != nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, refusal);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    detachView(value);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_bind_type(DDS_DynamicData2 *self, const DDS_TypeCode *type)
+{
+    if (self == nullptr || type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "type");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (hasBoundView(self, __func__) || isView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self->_cdr != nullptr && inCdrForm(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // A fresh object of the type with this object's property takes this object's place; a type
+    // that cannot be bound leaves the object without type.
+    DDS_DynamicData2 *fresh = DDS_DynamicData2_new(type, &self->_property);
+    releaseContent(self);
+    if (fresh == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "plugin");
+        return DDS_RETCODE_ERROR;
+    }
+    *self = *fresh;
+    self->_memoryContext.memory_manager_field = &self->_memoryManager;
+    VOXOsapiHeap_freeStructure(fresh);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_unbind_type(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if ((self->_cdr != nullptr && inCdrForm(self, __func__)) || hasBoundView(self, __func__) ||
+        isView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    releaseContent(self);
+    return DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_DynamicData2_is_valid(const DDS_DynamicData2 *)
+{
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_compact(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // Nothing to compact: values live in the inline memory, which keeps its buffers in place.
+    return hasBoundView(self, __func__) ? DDS_RETCODE_PRECONDITION_NOT_MET : DDS_RETCODE_OK;
+}
+
+DDS_Boolean DDS_DynamicData2_is_bound(const DDS_DynamicData2 *self)
+{
+    return self != nullptr && (self->_parent != nullptr || self->_boundView != nullptr) ? DDS_BOOLEAN_TRUE
+                                                                                       : DDS_BOOLEAN_FALSE;
 }
 
 }  // extern "C"

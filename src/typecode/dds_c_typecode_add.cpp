@@ -302,7 +302,9 @@ DDS_Long addMember(DDS_TypeCode *self, const char *name, DDS_Long id, const DDS_
     } else {
         member->_name = const_cast<char *>(name);
     }
-    member->_memberFlags = memberFlags;
+    // A union member is neither a key nor optional: it is stored required whatever the plain flags
+    // given (0), as add_member_to_union stores it, so that one union made either way compares equal.
+    member->_memberFlags = kind == DDS_TK_UNION ? static_cast<DDS_Octet>(DDS_TYPECODE_MEMBER_REQUIRED) : memberFlags;
     member->_representationCount = 1;
     member->_id = memberId;
     member->_visibility = (kind == DDS_TK_VALUE || kind == DDS_TK_SPARSE) ? visibility : DDS_PUBLIC_MEMBER;

@@ -5,7 +5,7 @@
 #      project's directory;
 #   2. every installed header compiles on its own as strict C99 with only the installed include
 #      directory;
-#   3. the consumer project (a copy of tests/consumer) is configured, built and run twice: once
+#   3. the consumer project (a copy of tests/consumer, with its two programs) is configured, built and run twice: once
 #      finding the CMake package through CMAKE_PREFIX_PATH, once through pkg-config; and its
 #      program is built once more by hand with the flags pkg-config gives.
 # Usage: run_consumer.sh <source dir> <build dir> <generator> <C compiler> <C flags> <linker flags>
@@ -67,7 +67,7 @@ done < <(cd "$prefix/include/redevadi" && find . -name '*.h' | sed 's|^\./||' | 
 #    the libraries through the run paths the build gives it, not through the environment.
 unset LD_LIBRARY_PATH
 mkdir -p "$work/consumer"
-cp "$src/tests/consumer/CMakeLists.txt" "$src/tests/consumer/consumer.c" "$work/consumer/"
+cp "$src/tests/consumer/CMakeLists.txt" "$src/tests/consumer/"*.c "$work/consumer/"
 libdir=$(dirname "$(dirname "$pc")")
 run_consumer() {
   local name=$1; shift
@@ -82,6 +82,7 @@ run_consumer() {
     fail "the consumer ($name) was built with paths into the source or build tree"
   fi
   "$work/build-$name/consumer" || fail "the consumer ($name) exited with $?"
+  "$work/build-$name/dynamic_data_consumer" || fail "the dynamic data consumer ($name) exited with $?"
 }
 (export CMAKE_PREFIX_PATH="$prefix"; run_consumer cmake-package)
 (export PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=""; run_consumer pkg-config -DCONSUMER_USE_PKG_CONFIG=ON)

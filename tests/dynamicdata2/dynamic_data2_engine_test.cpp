@@ -407,19 +407,19 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
         DDS_ReturnCode_t expected;
         DDS_ReturnCode_t actual;
     } cases[] = {
-            {"unknown name on set", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "nope", 0, 1)},
-            {"unknown name on get", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long(d, &l, "nope", 0)},
-            {"id past the members", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, 13, 1)},
+            {"unknown name on set", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "nope", 0, 1)},
+            {"unknown name on get", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "nope", 0)},
+            {"id past the members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, nullptr, 13, 1)},
             {"negative id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, -1, 1)},
             {"no name and no id", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, nullptr, 0, 1)},
-            {"name and id of different members", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "id", 2, 1)},
+            {"name and id of different members", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "id", 2, 1)},
             {"type mismatch on set", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_short(d, "id", 0, 1)},
             {"string into a long", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_string(d, "id", 0, "1")},
             {"narrowing get", DDS_RETCODE_ILLEGAL_OPERATION,
              DDS_DynamicData2_get_short(d, reinterpret_cast<DDS_Short *>(&l), "id", 0)},
             {"not an enumerator", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "color", 0, 3)},
-            {"array index past bounds", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[2].a", 0, 1)},
-            {"sequence index past its bound", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "list[5].a", 0, 1)},
+            {"array index past bounds", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair[2].a", 0, 1)},
+            {"sequence index past its bound", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "list[5].a", 0, 1)},
             {"element past the length", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "list[3].a", 0)},
             {"string past its bound", DDS_RETCODE_ILLEGAL_OPERATION,
              DDS_DynamicData2_set_string(d, "name", 0, longText.c_str())},
@@ -429,7 +429,7 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
              DDS_DynamicData2_set_long_array(d, "pair", 0, 1, five)},
             {"union member not selected", DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0)},
             {"malformed path", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair[x].a", 0, 1)},
-            {"name of an element", DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
+            {"name of an element", DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "pair.a", 0, 1)},
             {"discriminator of a structure", DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_discriminator(d, 1)},
     };
     for (const Case &c : cases) {

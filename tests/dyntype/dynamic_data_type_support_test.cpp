@@ -16,6 +16,7 @@
 #include "redevadi.h"
 #include "test_support.h"
 #include "test_type_plugin.h"
+#include "../dynamicdata2/dynamic_data2_outer_type.h"
 
 namespace {
 
@@ -1023,6 +1024,48 @@ TEST_F(DynamicTypeSupportTest, ContentFilteredDynamicReadersGetOnlyMatchingSampl
         EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&seq));
         EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A type holding a union, as a remote participant's TypeObject describes it: a writer of the local
+// type accepts samples built from the type code the TypeObject turns back into.
+TEST_F(DynamicTypeSupportTest, WritersAcceptSamplesOfTheTypeTheirTypeObjectDescribes)
+{
+    createParticipant();
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_TypeCode *local = dyntest::buildOuterType(DDS_MUTABLE_EXTENSIBILITY);
+    ASSERT_NE(local, nullptr);
+    DDS_TypeObject *object = DDS_TypeObject_create_from_typecode(local);
+    ASSERT_NE(object, nullptr);
+    DDS_TypeCode *discovered = DDS_TypeObject_convert_to_typecode_w_vendor_id(object, 0x0101);
+    ASSERT_NE(discovered, nullptr);
+    DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(local, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(support, nullptr);
+    ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support, participant_, "Outer"), DDS_RETCODE_OK);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Outers", "Outer", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_DynamicDataWriter *writer = DDS_DynamicDataWriter_narrow(
+            DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0));
+    ASSERT_NE(writer, nullptr);
+    DDS_DynamicData *sample = DDS_DynamicData_new(discovered, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(sample, nullptr);
+    constexpr DDS_DynamicDataMemberId kNone = DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED;
+    ASSERT_EQ(DDS_DynamicData_set_long(sample, "id", kNone, 3), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicData_set_string(sample, "u.str", kNone, "branch"), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataWriter_write(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_DynamicData_delete(sample);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support, participant_, "Outer"), DDS_RETCODE_OK);
+    DDS_DynamicDataTypeSupport_delete(support);
+    DDS_TypeCodeFactory_delete_tc(tcf, discovered, nullptr);
+    DDS_TypeObject_delete(object);
+    DDS_TypeCodeFactory_delete_tc(tcf, local, nullptr);
 }
 
 }  // namespace

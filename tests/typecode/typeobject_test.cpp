@@ -1,11 +1,14 @@
 // The public TypeObject operations, the type-id order, the type-library lookup and the sequences of
 // the type-library records.
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "cdr/cdr_typeobject.h"
 #include "redevadi.h"
 #include "test_support.h"
+#include "../dynamicdata2/dynamic_data2_outer_type.h"
 
 namespace {
 
@@ -112,6 +115,64 @@ TEST_F(TypeObjectApiTest, BadArgumentsAreRefusedWithTheirMessages)
     EXPECT_TRUE(log.contains("Failed to create TypeObject"));
     EXPECT_TRUE(log.contains("Failed to convert: TypeObject to TypeCode"));
     EXPECT_TRUE(log.contains("Bad parameter: self"));
+}
+
+// A type that holds a union, structures, an enumeration, arrays, sequences, keys and optional
+// members comes back from its TypeObject equal to itself (what a discovered type is compared
+// with), for every extensibility: union members keep their flags, types their annotations.
+TEST(TypeObjectRoundTrip, ATypeHoldingAUnionComesBackEqual)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    for (DDS_ExtensibilityKind kind : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_TypeCode *local = dyntest::buildOuterType(kind);
+        ASSERT_NE(nullptr, local);
+        DDS_TypeObject *object = DDS_TypeObject_create_from_typecode(local);
+        ASSERT_NE(nullptr, object);
+        DDS_TypeCode *discovered = DDS_TypeObject_convert_to_typecode_w_vendor_id(object, 0x0101);
+        ASSERT_NE(nullptr, discovered);
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        EXPECT_TRUE(DDS_TypeCode_equal(local, discovered, &ex)) << "extensibility " << kind;
+        const DDS_TypeCode *localUnion = DDS_TypeCode_member_type(local, 8, &ex);
+        const DDS_TypeCode *discoveredUnion = DDS_TypeCode_member_type(discovered, 8, &ex);
+        EXPECT_TRUE(DDS_TypeCode_equal(localUnion, discoveredUnion, &ex)) << "extensibility " << kind;
+        DDS_TypeCodeFactory_delete_tc(factory, discovered, nullptr);
+        DDS_TypeObject_delete(object);
+        DDS_TypeCodeFactory_delete_tc(factory, local, nullptr);
+    }
+}
+
+// A union defined in XML with a default case (its TypeCode gives the default member the label that
+// stands for "default") also comes back equal: the TypeObject writes the default member without
+// labels.
+TEST(TypeObjectRoundTrip, AUnionWithADefaultCaseComesBackEqual)
+{
+    const char *xml = R"(<types><module name="m">
+  <union name="U" extensibility="appendable"><discriminator type="long"/>
+    <case><caseDiscriminator value="1"/><member name="a" type="long"/></case>
+    <case><caseDiscriminator value="default"/><member name="b" type="double"/></case>
+  </union>
+  <struct name="S"><member name="u" type="nonBasic" nonBasicTypeName="m::U"/></struct>
+</module></types>)";
+    char path[] = "/tmp/typeobject_union_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(std::strlen(xml)), write(fd, xml, std::strlen(xml)));
+    close(fd);
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *local = DDS_TypeCodeFactory_create_tc_from_xml_file(factory, path, "m::S", nullptr, 255, 100, &ex);
+    unlink(path);
+    ASSERT_NE(nullptr, local);
+    DDS_TypeObject *object = DDS_TypeObject_create_from_typecode(local);
+    ASSERT_NE(nullptr, object);
+    DDS_TypeCode *discovered = DDS_TypeObject_convert_to_typecode_w_vendor_id(object, 0x0101);
+    ASSERT_NE(nullptr, discovered);
+    EXPECT_TRUE(DDS_TypeCode_equal(local, discovered, &ex));
+    const DDS_TypeCode *u = DDS_TypeCode_member_type(discovered, 0, &ex);
+    EXPECT_EQ(1, DDS_TypeCode_default_index(u, &ex));
+    DDS_TypeCodeFactory_delete_tc(factory, discovered, nullptr);
+    DDS_TypeObject_delete(object);
+    DDS_TypeCodeFactory_delete_tc(factory, local, nullptr);
 }
 
 DDS_TypeId primitiveId(DDS_Short kind, DDS_Short id)

@@ -29,8 +29,9 @@ typedef struct DDS_DynamicData DDS_DynamicData;
 
 DDS_EXTERN_C_BEGIN
 
-/* A sample of the type; NULL on failure (a NULL type code, a NULL or inconsistent property is
- * logged). The type code must outlive the sample. */
+/* A sample of the type, or with a NULL type a handle without type (to be bound to a type or to a
+ * member of another sample); NULL on failure (a NULL or inconsistent property is logged). The
+ * type code must outlive the sample. */
 DDSCDllExport DDS_DynamicData *DDS_DynamicData_new(const DDS_TypeCode *type,
                                                    const struct DDS_DynamicDataProperty_t *property);
 DDSCDllExport void DDS_DynamicData_delete(DDS_DynamicData *self);
@@ -303,9 +304,78 @@ DDSCDllExport DDS_Boolean DDS_DynamicData_is_zero_copy_supported(const DDS_Dynam
 /* The handle's values become its engine's own (a CDR form read earlier is loaded and dropped). */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_make_permanent(DDS_DynamicData *self);
 DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_hashcodeI(const DDS_DynamicData *self);
-/* Whether the handle is a view bound to a member of another sample or has one bound to it: never
- * here (members are copied or reached by path), FALSE; a NULL sample is logged. */
+/* Whether the handle is a view bound to a member of another sample or has one bound to it
+ * (DDS_DynamicData_bind_complex_member); FALSE (logged) for a NULL sample. */
 DDSCDllExport DDS_Boolean DDS_DynamicData_is_bound(const DDS_DynamicData *self);
+
+/* A handle record in the caller's storage made a sample of the type (NULL: a handle without
+ * type) with the property (NULL: the default); its engine is made at once. FALSE (logged) for a
+ * NULL self, a type that cannot be bound or a bad property; the handle is then without type.
+ * DDS_DynamicData_finalize ends it. initialize_ex is the same. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_initialize(DDS_DynamicData *self, const DDS_TypeCode *type,
+                                                     const struct DDS_DynamicDataProperty_t *property);
+DDSCDllExport DDS_Boolean DDS_DynamicData_initialize_ex(DDS_DynamicData *self, const DDS_TypeCode *type,
+                                                        const struct DDS_DynamicDataProperty_t *property);
+/* TRUE when the property's buffer settings are acceptable: buffer_initial_size in 0 to 0x40000000,
+ * buffer_max_size in 1 to 0x40000000 or DDS_LENGTH_UNLIMITED and not below the initial size,
+ * buffer_max_size_increment 0 when the two sizes are equal, else in 0 to 0x10000000. A refusal is
+ * logged (warning) under `function`. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_verify_propertiesI(const struct DDS_DynamicDataProperty_t *property,
+                                                             const char *function);
+/* Complex members (structure, value type, union, array, sequence; by name, id or path).
+ * bind_complex_member makes `value` (a handle of its own, with or without type; what it held is
+ * dropped) a view of self's member: its operations act on self's member in place, and it has the
+ * member's type. While bound, self refuses changes of its own (PRECONDITION_NOT_MET); an absent
+ * optional member or a sequence element past the length is made when bound and given back when the
+ * view is unbound without having been written; a union member that is not selected is selected.
+ * unbind_complex_member ends the binding: `value` is then a handle without type. Deleting or
+ * finalizing the view unbinds it. get_complex_member copies the member into `value`, which takes
+ * the member's type (NO_DATA for an absent member); set_complex_member copies `value`, a sample of
+ * the member's type, into the member. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
+                                                                   const char *member_name,
+                                                                   DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_unbind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
+                                                                  const char *member_name,
+                                                                  DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_complex_member(DDS_DynamicData *self, const char *member_name,
+                                                                  DDS_DynamicDataMemberId member_id,
+                                                                  DDS_DynamicData *value);
+/* The handle takes the type (the caller's type code, which must outlive it) with its initial
+ * values, or (unbind_type) becomes a handle without type; a view or a handle with a bound member
+ * refuses both (PRECONDITION_NOT_MET); a type that cannot be bound gives ERROR. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_bind_type(DDS_DynamicData *self, const DDS_TypeCode *type);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_unbind_type(DDS_DynamicData *self);
+/* TRUE for every handle. */
+DDSCDllExport DDS_Boolean DDS_DynamicData_is_valid(DDS_DynamicData *self);
+/* OK (nothing to compact); PRECONDITION_NOT_MET while a member is bound. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_compact(DDS_DynamicData *self);
+/* The sample as text into an open file, members indented by `indent` levels (negative:
+ * PRECONDITION_NOT_MET). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_print(DDS_DynamicData *self, FILE *fp, DDS_Long indent);
+/* An engine object's sample as text into an open file (negative indent: PRECONDITION_NOT_MET), or
+ * into a save context in any print format. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_print(const DDS_DynamicData2 *self, FILE *fp, DDS_Long indent);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_printI(const DDS_DynamicData2 *self, struct VOXXMLSaveContext *dst,
+                                                       const struct DDS_PrintFormat *format);
+/* As the engine operations of the same names (dds_c_dynamic_data2_engine.h). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_buffer(DDS_DynamicData *self, void *storage, DDS_UnsignedLong size);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_estimated_max_buffer_size(DDS_DynamicData *self,
+                                                                             DDS_UnsignedLong *size);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_ensure_buffer_size(DDS_DynamicData *self, DDS_UnsignedLong size);
+DDSCDllExport DDS_UnsignedLong DDS_DynamicData_get_buffer_size(DDS_DynamicData *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_stream(DDS_DynamicData *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_stream(DDS_DynamicData *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_to_key_stream(DDS_DynamicData *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_from_key_streamI(DDS_DynamicData *self, void *stream);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_get_longdouble_array(DDS_DynamicData *self, DDS_LongDouble *array,
+                                                                    DDS_UnsignedLong *length, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_set_longdouble_array(DDS_DynamicData *self, const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id,
+                                                                    DDS_UnsignedLong length,
+                                                                    const DDS_LongDouble *array);
 
 DDS_EXTERN_C_END
 

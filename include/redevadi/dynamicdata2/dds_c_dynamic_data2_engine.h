@@ -46,8 +46,9 @@ struct VOXXCdrInterpreterPrograms;
 DDS_EXTERN_C_BEGIN
 
 /* A sample of `type` (structure, value type, union; aliases followed) with every value at its
- * initial value (0, empty, absent, a union at the discriminator selecting its default member).
- * NULL, logged, on a NULL or unsupported type or a bad property (NULL: the default). The engine
+ * initial value (0, empty, absent, a union at the discriminator selecting its default member); a
+ * NULL type gives an object without type (see bind_type, bind_complex_member). NULL, logged, on an
+ * unsupported type or a bad property (NULL: the default). The engine
  * copies the type code; the caller's type code must outlive the engine only for get_type. */
 DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
                                                      const struct DDS_DynamicDataProperty_t *property);
@@ -61,12 +62,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(
         DDS_DynamicData2 *self, const char *member_name, DDS_DynamicDataMemberId member_id);
 
 /* Primitive values. A getter converts to the requested kind where no value is lost (a narrower
- * integer, an enumeration as a long, a float as a double); a setter takes its own kind only (an
- * enumeration: a long or unsigned long naming one of its enumerators). Codes: BAD_PARAMETER for
- * arguments, NO_DATA for an unset optional member, a union member that is not selected or a
- * sequence element past the length (get), ILLEGAL_OPERATION for a kind mismatch, BAD_PARAMETER for
- * a member that does not exist (a name, id or index the type does not have, a name and an id of
- * different members), on get and set alike; the other member operations give the same codes. */
+ * integer, sign-extended when signed, also to an unsigned kind: a short read as an unsigned long;
+ * an enumeration as a long; a char as a wchar; a float as a double); a setter takes its own kind
+ * only (an enumeration: a long or unsigned long naming one of its enumerators). Codes:
+ * BAD_PARAMETER for arguments; ILLEGAL_OPERATION for a kind mismatch; NO_DATA on get for a member
+ * the sample does not hold (an unset optional member, a union member that is not selected, a
+ * sequence element past the length) and for a member that does not resolve (a name, id or index
+ * the type does not have), ERROR on set for one that does not resolve; ERROR for a union member
+ * named by a name and an id of different members and for a label outside the discriminator's
+ * range. The other member operations give the same codes. */
 #define DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(NAME, TYPE) \
     DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
                                                                DDS_DynamicDataMemberId member_id, TYPE value); \
@@ -126,6 +130,33 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicDa
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self,
                                                                    DDS_DynamicData2 *value, const char *member_name,
                                                                    DDS_DynamicDataMemberId member_id);
+
+/* Binding a member: `value` (an object of its own, which loses its type and values) becomes a view
+ * of a structure, value type, union, array or sequence member of self (named by name, id or path):
+ * reads and writes through the view act on self's member in place. A union member that is not
+ * selected is selected at once; an absent optional member or a sequence element past the length is
+ * made, and given back when the view is unbound without having been written. While bound, self
+ * refuses changes of its own (PRECONDITION_NOT_MET), the view refuses a new type, memory or CDR
+ * form; one member of an object is bound at a time. Deleting the view unbinds it; deleting self
+ * first leaves the view an object without type. A primitive or string member: BAD_PARAMETER. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value,
+                                                                    const char *member_name,
+                                                                    DDS_DynamicDataMemberId member_id);
+/* Ends the binding of a view to a member of self: the view becomes an object without type. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_unbind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value);
+/* Whether the object is a view bound to a member of another, or has a view bound to one of its own. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_is_bound(const DDS_DynamicData2 *self);
+/* The object takes the type (its values are dropped and it holds the type's initial values); a
+ * type that cannot be bound gives ERROR and leaves it without type. unbind_type leaves it without
+ * type. Both refuse a view and an object with a bound member (PRECONDITION_NOT_MET). An object
+ * without type (DDS_DynamicData2_new with a NULL type) refuses value operations with
+ * PRECONDITION_NOT_MET. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_bind_type(DDS_DynamicData2 *self, const DDS_TypeCode *type);
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_unbind_type(DDS_DynamicData2 *self);
+/* Always TRUE. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_is_valid(const DDS_DynamicData2 *self);
+/* Nothing to compact (OK); PRECONDITION_NOT_MET while a member is bound. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_compact(DDS_DynamicData2 *self);
 
 /* Unions: the discriminator as a 32-bit value. Setting it to a value that selects another member
  * gives that member its initial value (none selected: no member has a value). */

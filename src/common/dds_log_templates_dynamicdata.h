@@ -1,0 +1,25 @@
+/* Templates of the dynamic data messages about bound members, member paths and the public
+ * property check: declared here (for the dynamic data sources that print them) and defined with
+ * the other templates of the API library in dds_log.cpp. */
+#ifndef redevadi_common_dds_log_templates_dynamicdata_h
+#define redevadi_common_dds_log_templates_dynamicdata_h
+
+#include "common/dds_log.h"
+
+#define DDS_LOG_DYNAMICDATA_TEMPLATE_LIST(X) \
+    X(DDS_LOG_DYNAMICDATA2_HAS_A_BOUND_MEMBER_sd, 0x020F4817, " %s has a member with member id %d bound.\n") \
+    X(DDS_LOG_DYNAMICDATA2_IS_BOUND_s, 0x020F4818, " %s is bound to a member of a different dynamic data object.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BIND_COMPLEX_MEMBER, 0x020F4819, " Bind complex member failed.\n") \
+    X(DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_INDEX_OUT_OF_BOUNDS_dd, 0x020F481A, " Multidimensional array index number %d (with value %d) out of bounds.\n") \
+    X(DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_DIMENSION_MISMATCH_dd, 0x020F481B, " Number of indexes provided (%d) do not match the array dimension (%d).\n") \
+    X(DDS_LOG_DYNAMICDATA_INVALID_PROPERTY_s, 0x020F481C, "property invalid: %s\n") \
+    X(DDS_LOG_DYNAMICDATA_INCONSISTENT_PROPERTIES_ss, 0x020F481D, "properties inconsistent: %s, %s\n")
+
+DDS_EXTERN_C_BEGIN
+#define DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE(name, id, text) \
+    extern DDSCDllVariable const struct VOXLogMessageTemplate name;
+DDS_LOG_DYNAMICDATA_TEMPLATE_LIST(DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE)
+#undef DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE
+DDS_EXTERN_C_END
+
+#endif
