@@ -65,7 +65,8 @@ done < <(cd "$prefix/include/redevadi" && find . -name '*.h' | sed 's|^\./||' | 
 #    the libraries through the run paths the build gives it, not through the environment.
 unset LD_LIBRARY_PATH
 mkdir -p "$work/consumer"
-cp "$src/tests/consumer/CMakeLists.txt" "$src/tests/consumer/consumer.c" "$work/consumer/"
+cp "$src/tests/consumer/CMakeLists.txt" "$src/tests/consumer/consumer.c" "$src/tests/consumer/service_channels.c" \
+  "$work/consumer/"
 libdir=$(dirname "$(dirname "$pc")")
 run_consumer() {
   local name=$1; shift
@@ -80,6 +81,7 @@ run_consumer() {
     fail "the consumer ($name) was built with paths into the source or build tree"
   fi
   "$work/build-$name/consumer" || fail "the consumer ($name) exited with $?"
+  "$work/build-$name/service_channels" || fail "the service channel program ($name) exited with $?"
 }
 (export CMAKE_PREFIX_PATH="$prefix"; run_consumer cmake-package)
 (export PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=""; run_consumer pkg-config -DCONSUMER_USE_PKG_CONFIG=ON)
