@@ -146,6 +146,7 @@
 #include "redevadi/publication/dds_c_data_writer_durable_subscription.h"
 #include "redevadi/builtin/dds_c_virtual_subscription.h"
 #include "redevadi/typed/dds_c_virtual_subscription_typed.h"
+#include "redevadi/typed/dds_c_builtin_channel_typed.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/builtin/dds_c_service_request.h"
 #include "redevadi/builtin/dds_c_participant_generic_message.h"

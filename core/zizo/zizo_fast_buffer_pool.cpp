@@ -280,6 +280,16 @@ void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buff
     self->freeStack[self->freeCount++] = buffer;
 }
 
+VOXBoolean ZIZOFastBufferPool_isBufferLent(struct ZIZOFastBufferPool *self, const void *buffer)
+{
+    if (self == nullptr || buffer == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> guard(self->mutex);
+    const int32_t number = self->numberOf(buffer);
+    return number >= 0 && self->lent[number] != 0 ? VOX_TRUE : VOX_FALSE;
+}
+
 int32_t ZIZOFastBufferPool_getBufferSize(const struct ZIZOFastBufferPool *self)
 {
     return self != nullptr ? self->bufferSize : 0;

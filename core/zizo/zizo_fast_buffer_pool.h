@@ -62,6 +62,9 @@ VOXDllExport void *ZIZOFastBufferPool_getBufferWithSize(struct ZIZOFastBufferPoo
  * or a buffer that is not lent, is logged and left alone. */
 VOXDllExport void ZIZOFastBufferPool_returnBuffer(struct ZIZOFastBufferPool *self, void *buffer);
 
+/* Whether `buffer` is a buffer of this pool that is lent now (FALSE for NULL arguments). */
+VOXDllExport VOXBoolean ZIZOFastBufferPool_isBufferLent(struct ZIZOFastBufferPool *self, const void *buffer);
+
 /* Size of the pool's buffers (0 for a NULL pool). */
 VOXDllExport int32_t ZIZOFastBufferPool_getBufferSize(const struct ZIZOFastBufferPool *self);
 

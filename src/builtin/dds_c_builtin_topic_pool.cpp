@@ -348,13 +348,20 @@ bool entityNameOnLoan(T &sample, const DAVEEntityNameQosPolicy &core, const type
     return true;
 }
 
+/* A name lent from the name pool goes back to it; a name of the sample's own (a copy made into a
+ * pooled sample, as the reader does for an instance's key sample) is freed. */
 template <typename T>
 void returnEntityName(T &sample, const typename Traits<T>::Pool &pool)
 {
     DDS_EntityNameQosPolicy &name = Traits<T>::entityName(sample);
+    ZIZOFastBufferPool *names = Traits<T>::namePool(pool);
     for (char **text : {&name.name, &name.role_name}) {
-        if (*text != nullptr && Traits<T>::namePool(pool) != nullptr) {
-            ZIZOFastBufferPool_returnBuffer(Traits<T>::namePool(pool), *text);
+        if (*text != nullptr) {
+            if (ZIZOFastBufferPool_isBufferLent(names, *text)) {
+                ZIZOFastBufferPool_returnBuffer(names, *text);
+            } else {
+                DDS_String_free(*text);
+            }
         }
         *text = nullptr;
     }
@@ -758,6 +765,12 @@ void returnSample(Pool *pool, Sample *sample, void (*destroy)(Sample *))
         returnBuffers(sample, pool);
     }
     if (pool->defaultEndpointData != nullptr) {
+        /* A sample the reader copied into (an instance's key sample) owns buffers of its own now;
+         * it goes back as new, so that the next fill can lend it the pools' buffers. */
+        SampleOps<Sample>::finalize(sample);
+        if (!SampleOps<Sample>::initialize(sample)) {
+            DDSLog_exception(kSubmodule, VOX_LOG_INIT_FAILURE_s, "returned sample");
+        }
         ZIZOFastBufferPool_returnBuffer(pool->defaultEndpointData, sample);
     } else {
         destroy(sample);

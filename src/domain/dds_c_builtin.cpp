@@ -12,6 +12,7 @@
 #include "dave/dave_discovery_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
+#include "redevadi/builtin/dds_c_participant_generic_message.h"
 #include "redevadi/builtin/dds_c_service_request.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_entity.h"
@@ -394,6 +395,8 @@ DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant,
              DDS_BuiltinTopicDataPlugin_delete},
             {DDS_TopicBuiltinTopicDataTYPENAME, DDS_TopicBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
             {DDS_ServiceRequestTYPENAME, DDS_ServiceRequestPlugin_new, DDS_ServiceRequestPlugin_delete},
+            {DDS_ParticipantGenericMessageTYPENAME, DDS_ParticipantGenericMessagePlugin_new,
+             DDS_ParticipantGenericMessagePlugin_delete},
     };
     for (const Registration &r : registrations) {
         DAVETypePlugin *plugin = r.make();

@@ -130,6 +130,8 @@ DDSCDllExport struct VOXOsapiTssFactory *DDS_DomainParticipantFactory_get_tss_fa
         DDS_DomainParticipantFactory *self);
 DDSCDllExport DDS_UnsignedLongLong DDS_DomainParticipantFactory_get_spin_per_usec(DDS_DomainParticipantFactory *self);
 struct VOXXMLObject;
+/* Whether the factory's provider holds loaded profiles (the caller holds the factory mutex). */
+DDSCDllExport DDS_Boolean DDS_DomainParticipantFactory_are_profiles_loadedI(DDS_DomainParticipantFactory *self);
 /* The root of the QoS provider's loaded documents (the profiles are loaded first when needed). */
 DDSCDllExport struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainParticipantFactory *self);
 DDSCDllExport void DDS_DomainParticipantFactory_set_finalize_listenerI(

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_entity_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
@@ -1369,6 +1371,69 @@ DDS_ReturnCode_t DDS_Subscriber_create_datareaders_from_config(DDS_Subscriber *s
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SUBSCRIPTION, VOX_LOG_FAILURE_TEMPLATE,
                                  "%s:!create DataReader from configuration \"%s\"\n", __func__, configuration_name);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_create_publishers_from_config(DDS_DomainParticipant *self,
+                                                                     struct DDS_PublisherSeq *publishers,
+                                                                     const char *configuration_name)
+{
+    if (self == nullptr || configuration_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "configuration_name");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Pu");
+    DDS_FactoryXmlPlugin *plugin = nullptr;
+    DDS_XMLObject *element =
+            configurationElement(DDS_DomainParticipant_get_participant_factoryI(self), configuration_name, &plugin);
+    if (element == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    // An element of another kind narrows to nothing (the narrowing warns): nothing is created.
+    DDS_XMLPublisher *xmlPublisher = DDS_XMLPublisher_narrow(element);
+    const DDS_ReturnCode_t rc =
+            xmlPublisher == nullptr ? DDS_RETCODE_ERROR
+                                    : withConfigParams([&](const DDS_DomainParticipantConfigParams_t *params) {
+                                          return DDS_FactoryXmlPlugin_createPublishers(plugin, publishers, self,
+                                                                                       xmlPublisher, params,
+                                                                                       DDS_BOOLEAN_TRUE);
+                                      });
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILURE_TEMPLATE,
+                                 "%s:!create Publisher from configuration \"%s\"\n", __func__, configuration_name);
+    }
+    return rc;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_create_subscribers_from_config(DDS_DomainParticipant *self,
+                                                                      struct DDS_SubscriberSeq *subscribers,
+                                                                      const char *configuration_name)
+{
+    if (self == nullptr || configuration_name == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "configuration_name");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Su");
+    DDS_FactoryXmlPlugin *plugin = nullptr;
+    DDS_XMLObject *element =
+            configurationElement(DDS_DomainParticipant_get_participant_factoryI(self), configuration_name, &plugin);
+    if (element == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_XMLSubscriber *xmlSubscriber = DDS_XMLSubscriber_narrow(element);
+    const DDS_ReturnCode_t rc =
+            xmlSubscriber == nullptr ? DDS_RETCODE_ERROR
+                                     : withConfigParams([&](const DDS_DomainParticipantConfigParams_t *params) {
+                                           return DDS_FactoryXmlPlugin_createSubscribers(plugin, subscribers, self,
+                                                                                         xmlSubscriber, params,
+                                                                                         DDS_BOOLEAN_TRUE);
+                                       });
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILURE_TEMPLATE,
+                                 "%s:!create Subscriber from configuration \"%s\"\n", __func__, configuration_name);
     }
     return rc;
 }

@@ -10,6 +10,7 @@
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_scope.hpp"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/common/dds_c_string.h"
@@ -20,23 +21,6 @@
 namespace {
 
 constexpr std::size_t ENV_BUFFER_SIZE = 4096;
-
-// The document type definition pieces of the policy (none: the compiled-in grammar).
-struct DtdPieces {
-    const char **pieces = nullptr;
-    int count = 0;
-};
-
-DtdPieces dtdOf(DDS_QosProvider *self)
-{
-    DtdPieces dtd;
-    const DDS_Long length = DDS_StringSeq_get_length(&self->profile_policy.string_profile_dtd);
-    if (length > 0) {
-        dtd.pieces = const_cast<const char **>(DDS_StringSeq_get_contiguous_buffer(&self->profile_policy.string_profile_dtd));
-        dtd.count = length;
-    }
-    return dtd;
-}
 
 bool fileOpens(const char *path)
 {
@@ -168,22 +152,147 @@ DDS_ReturnCode_t loadFile(DDS_QosProvider *self, Tree &tree, const char *path)
     return DDS_RETCODE_OK;
 }
 
+// One URL of a group: XML text given in place (str://"...") or a file. A file that does not
+// open loads nothing and is no error (*found stays as it is); the group decides.
+DDS_ReturnCode_t loadUrl(DDS_QosProvider *self, Tree &tree, DDS_Long *found, const char *url)
+{
+    const char *inPlace = std::strstr(url, "str://\"");
+    if (inPlace != nullptr) {
+        char *text = DDS_String_dup(inPlace + 7);
+        if (text == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "url string");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        const vox::osapi::ScopeExit freeText([text] { DDS_String_free(text); });
+        VOXOsapiUtility_strTrim(text);
+        const std::size_t length = std::strlen(text);
+        if (length == 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                     "empty URL");
+            return DDS_RETCODE_ERROR;
+        }
+        if (text[length - 1] != '"') {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_MALFORMED_URL_s, text);
+            return DDS_RETCODE_ERROR;
+        }
+        *found = 1;
+        text[length - 1] = '\0';
+        const DDS_ReturnCode_t parsed = parsePendingBuiltin(self, tree);
+        if (parsed != DDS_RETCODE_OK) {
+            return parsed;
+        }
+        const char *pieces[] = {text};
+        DDS_XMLObject *grown = DDS_XMLParser_parseFromStringProfileDtdAndString(
+                parserOf(self), &self->profile_policy.string_profile_dtd, pieces, 1, tree.root);
+        if (grown == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            return DDS_RETCODE_ERROR;
+        }
+        tree.root = grown;
+        return DDS_RETCODE_OK;
+    }
+    const char *fileMarker = std::strstr(url, "file://");
+    const char *path = fileMarker != nullptr ? fileMarker + 7 : url;
+    if (path[0] == '\0') {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "empty URL");
+        return DDS_RETCODE_ERROR;
+    }
+    // A quoted path, or one with blanks around it: unquoted and trimmed on a copy.
+    char *copy = nullptr;
+    const vox::osapi::ScopeExit freeCopy([&copy] { DDS_String_free(copy); });
+    const std::size_t pathLength = std::strlen(path);
+    if (path[0] == '"' || path[0] == ' ' || path[pathLength - 1] == ' ' || path[pathLength - 1] == '"') {
+        copy = DDS_String_dup(path);
+        if (copy == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "url string");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        VOXOsapiUtility_strTrim(copy);
+        char *start = copy[0] == '"' ? copy + 1 : copy;
+        std::size_t length = std::strlen(start);
+        if (length == 0) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                     "invalid URL");
+            return DDS_RETCODE_ERROR;
+        }
+        if (start[length - 1] == '"') {
+            start[--length] = '\0';
+        }
+        path = start;
+    }
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE,
+                               "%s\n", path);
+        return DDS_RETCODE_OK;
+    }
+    *found = 1;
+    if (std::fclose(file) != 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_CLOSE_FILE_TEMPLATE, "%s\n", path);
+        return DDS_RETCODE_ERROR;
+    }
+    return loadFile(self, tree, path);
+}
+
+// Whether a group's text at `at` starts a new alternative: after blanks, a str:// or file:// URL.
+bool startsAlternative(const char *at)
+{
+    while (*at == ' ' || *at == '\t') {
+        ++at;
+    }
+    return std::strncmp(at, "str://", 6) == 0 || std::strncmp(at, "file://", 7) == 0;
+}
+
+// One group of alternatives ("[a|b]" or a single URL): the first one that exists is loaded and
+// the rest are not read; when none exists the group fails. An alternative ends only at a '|'
+// that a str:// or file:// URL follows, so a '|' inside XML text or a file name stays in it.
 DDS_ReturnCode_t loadGroup(DDS_QosProvider *self, Tree &tree, const char *group)
 {
-    const DDS_ReturnCode_t parsed = parsePendingBuiltin(self, tree);
-    if (parsed != DDS_RETCODE_OK) {
-        return parsed;
+    const char *text = group;
+    while (*text == ' ' || *text == '\t') {
+        ++text;
     }
-    const DtdPieces dtd = dtdOf(self);
-    DDS_XMLObject *grown = tree.root;
-    const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(parserOf(self), &grown, nullptr, dtd.pieces, dtd.count,
-                                                                   group, tree.root, DDS_BOOLEAN_TRUE);
-    if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return rc;
+    std::size_t length = std::strlen(text);
+    if (*text == '[') {
+        const char *close = std::strrchr(text, ']');
+        if (close == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_MALFORMED_URL_s, group);
+            return DDS_RETCODE_ERROR;
+        }
+        ++text;
+        length = static_cast<std::size_t>(close - text);
     }
-    tree.root = grown;
-    return DDS_RETCODE_OK;
+    char *alternatives = DDS_String_alloc(length);
+    if (alternatives == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "url list");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    const vox::osapi::ScopeExit freeAlternatives([alternatives] { DDS_String_free(alternatives); });
+    std::memcpy(alternatives, text, length);
+    alternatives[length] = '\0';
+    DDS_Long found = 0;
+    char *alternative = alternatives;
+    while (alternative != nullptr) {
+        char *bar = alternative;
+        while ((bar = std::strchr(bar, '|')) != nullptr && !startsAlternative(bar + 1)) {
+            ++bar;
+        }
+        if (bar != nullptr) {
+            *bar = '\0';
+        }
+        const DDS_ReturnCode_t rc = loadUrl(self, tree, &found, alternative);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            return rc;
+        }
+        if (found != 0) {
+            return DDS_RETCODE_OK;
+        }
+        alternative = bar != nullptr ? bar + 1 : nullptr;
+    }
+    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OPEN_GROUP_PROFILE_FILES_FAILURE_s, group);
+    return DDS_RETCODE_ERROR;
 }
 
 DDS_ReturnCode_t loadFromResourceDir(DDS_QosProvider *self, Tree &tree)
@@ -387,6 +496,38 @@ const char *KIND_NOT_FOUND[DDS_XML_QOS_KIND_COUNT] = {
 
 extern "C" {
 
+DDS_Boolean DDS_QosProvider_initialize(DDS_QosProvider *self, const struct DDS_ProfileQosPolicy *profile)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(static_cast<void *>(self), 0, sizeof(*self));
+    DDS_ProfileQosPolicy_initialize(&self->profile_policy);
+    if (profile != nullptr && DDS_ProfileQosPolicy_copy(&self->profile_policy, profile) == nullptr) {
+        DDS_ProfileQosPolicy_finalize(&self->profile_policy);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_QosProvider_finalize(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_QosProvider_finalize_profilesI(self);
+    if (self->parser != nullptr) {
+        DDS_XMLParser_delete(self->parser);
+        self->parser = nullptr;
+    }
+    for (char **name : {&self->default_profile_name, &self->default_profile_library_name, &self->default_library_name}) {
+        DDS_String_free(*name);
+        *name = nullptr;
+    }
+    DDS_ProfileQosPolicy_finalize(&self->profile_policy);
+}
+
 DDS_QosProvider *DDS_QosProvider_new(const struct DDS_ProfileQosPolicy *profile)
 {
     DDS_QosProvider *self = nullptr;
@@ -394,10 +535,8 @@ DDS_QosProvider *DDS_QosProvider_new(const struct DDS_ProfileQosPolicy *profile)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "allocate DDS_QosProvider");
         return nullptr;
     }
-    DDS_ProfileQosPolicy_initialize(&self->profile_policy);
-    if (profile != nullptr && DDS_ProfileQosPolicy_copy(&self->profile_policy, profile) == nullptr) {
+    if (!DDS_QosProvider_initialize(self, profile)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_INIT_FAILURE_s, "DDS_QosProvider");
-        DDS_ProfileQosPolicy_finalize(&self->profile_policy);
         VOXOsapiHeap_freeStructure(self);
         return nullptr;
     }
@@ -409,14 +548,7 @@ void DDS_QosProvider_delete(DDS_QosProvider *self)
     if (self == nullptr) {
         return;
     }
-    DDS_QosProvider_finalize_profilesI(self);
-    if (self->parser != nullptr) {
-        DDS_XMLParser_delete(self->parser);
-    }
-    DDS_String_free(self->default_profile_name);
-    DDS_String_free(self->default_profile_library_name);
-    DDS_String_free(self->default_library_name);
-    DDS_ProfileQosPolicy_finalize(&self->profile_policy);
+    DDS_QosProvider_finalize(self);
     VOXOsapiHeap_freeStructure(self);
 }
 
@@ -917,25 +1049,10 @@ DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_url_groupI(DDS_QosProvider *
 
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_urlI(DDS_QosProvider *self, DDS_Long *found, const char *url)
 {
-    // One URL is a group of one alternative that need not exist.
-    const DtdPieces dtd = dtdOf(self);
-    if (rootOf(self) == nullptr && DDS_QosProvider_holds_unparsed_builtin_onlyI(self)) {
-        return DDS_RETCODE_ERROR;
-    }
-    DDS_XMLObject *grown = self->root;
-    DDS_Boolean opened = DDS_BOOLEAN_FALSE;
-    const DDS_ReturnCode_t rc = DDS_XMLParser_parse_from_url_group(parserOf(self), &grown, &opened, dtd.pieces,
-                                                                   dtd.count, url != nullptr ? url : "", self->root,
-                                                                   DDS_BOOLEAN_FALSE);
-    // XML text given in place counts as found, as an existing file does.
-    const bool inPlace = url != nullptr && std::strstr(url, "str://\"") != nullptr;
-    if ((opened || (inPlace && rc == DDS_RETCODE_OK)) && found != nullptr) {
-        *found = 1;
-    }
-    if (rc == DDS_RETCODE_OK) {
-        self->root = grown;
-    }
-    return rc;
+    DDS_Long ignored = 0;
+    return loadIntoProvider(self, [&](Tree &tree) {
+        return loadUrl(self, tree, found != nullptr ? found : &ignored, url != nullptr ? url : "");
+    });
 }
 
 DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_string_sequenceI(DDS_QosProvider *self,

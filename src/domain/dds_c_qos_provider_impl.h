@@ -22,6 +22,11 @@ struct DDS_QosProvider {
 
 DDS_EXTERN_C_BEGIN
 
+/* A provider record the caller owns: initialize copies the policy and holds nothing loaded;
+ * finalize unloads the profiles and releases the parser, the default names and the policy. */
+DDSCDllExport DDS_Boolean DDS_QosProvider_initialize(DDS_QosProvider *self, const struct DDS_ProfileQosPolicy *profile);
+DDSCDllExport void DDS_QosProvider_finalize(DDS_QosProvider *self);
+
 /* The loaded tree; the builtin documents are parsed into it first if they are still waiting. */
 DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self);
 /* Whether the tree holds nothing but the builtin documents, not parsed yet: nothing in it is

@@ -278,9 +278,9 @@ Bytes encodeMessage(const DDS_ParticipantGenericMessage &m)
     Out o(&b);
     writeIdentity(o, m.message_identity);
     writeIdentity(o, m.related_message_identity);
-    writeGuid(o, m.destination_participant_guid);
-    writeGuid(o, m.destination_endpoint_guid);
-    writeGuid(o, m.source_endpoint_guid);
+    writeGuid(o, m.destination_participant_key);
+    writeGuid(o, m.destination_endpoint_key);
+    writeGuid(o, m.source_endpoint_key);
     o.string(m.message_class_id);
     auto *data = const_cast<DDS_DataHolderSeq *>(&m.message_data);
     const DDS_Long n = DDS_DataHolderSeq_get_length(data);
@@ -312,8 +312,8 @@ struct ReceivedMessage {
         }
         In in(payload + 4, size - 4);
         if (!readIdentity(in, &message.message_identity) || !readIdentity(in, &message.related_message_identity) ||
-            !readGuid(in, &message.destination_participant_guid) || !readGuid(in, &message.destination_endpoint_guid) ||
-            !readGuid(in, &message.source_endpoint_guid) || !in.string(&classId)) {
+            !readGuid(in, &message.destination_participant_key) || !readGuid(in, &message.destination_endpoint_key) ||
+            !readGuid(in, &message.source_endpoint_key) || !in.string(&classId)) {
             return false;
         }
         message.message_class_id = const_cast<char *>(classId.c_str());
@@ -906,7 +906,7 @@ void TrustEngine::message(int32_t channel, const DAVEGuidPrefix *source, const u
     const DAVEGuid sourceCore {{source->hostId, source->appId, source->instanceId, kParticipantEntityId}};
     DDS_GUID_t from;
     DDS_GUID_copy_from_pres_guid(&from, &sourceCore);
-    if (!sameGuid(in.message.destination_participant_guid, me) ||
+    if (!sameGuid(in.message.destination_participant_key, me) ||
         std::memcmp(in.message.message_identity.source_guid.value, from.value, 12) != 0) {
         return;
     }
@@ -1204,8 +1204,8 @@ void TrustEngine::applyEndpointTokens(Peer &peer, const ReceivedMessage &in, boo
 {
     DAVEGuid remote {};
     DAVEGuid local {};
-    DDS_GUID_copy_to_pres_guid(&in.message.source_endpoint_guid, &remote);
-    DDS_GUID_copy_to_pres_guid(&in.message.destination_endpoint_guid, &local);
+    DDS_GUID_copy_to_pres_guid(&in.message.source_endpoint_key, &remote);
+    DDS_GUID_copy_to_pres_guid(&in.message.destination_endpoint_key, &local);
     DAVEGuid self {};
     DAVEParticipant_getGuid(core_, &self);
     /* Only for this participant's endpoints, from the peer's own. */
@@ -1562,7 +1562,7 @@ bool TrustEngine::reviseKeys()
                         channel, DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, latest, worker());
                 if (copy != nullptr) {
                     const DAVEGuid dest {{peer.prefix[0], peer.prefix[1], peer.prefix[2], kParticipantEntityId}};
-                    DDS_GUID_copy_from_pres_guid(&copy->destination_participant_guid, &dest);
+                    DDS_GUID_copy_from_pres_guid(&copy->destination_participant_key, &dest);
                     sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_VOLATILE_SECURE, to,
                                               take(copy, DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST)});
                 }

@@ -235,8 +235,8 @@ DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMe
     if (source != nullptr) {
         message->message_identity = source->message_identity;
         message->related_message_identity = source->related_message_identity;
-        message->destination_endpoint_guid = source->destination_endpoint_guid;
-        message->source_endpoint_guid = source->source_endpoint_guid;
+        message->destination_endpoint_key = source->destination_endpoint_key;
+        message->source_endpoint_key = source->source_endpoint_key;
         if (!DDS_DataHolderSeq_copy(&message->message_data, &source->message_data)) {
             DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "DataHolderSeq.\n");
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message, nullptr,

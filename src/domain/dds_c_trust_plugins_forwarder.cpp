@@ -173,7 +173,7 @@ extern "C" {
 void DDS_DomainParticipantTrustPluginsForwarderHelper_populateSampleCommonFields(DDS_ParticipantGenericMessage *message,
                                                                                 const DDS_GUID_t *remote_guid)
 {
-    message->destination_participant_guid = *remote_guid;
+    message->destination_participant_key = *remote_guid;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(
@@ -711,7 +711,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPopulateIdentityStateSample
     if (first_population) {
         message->message_class_id = const_cast<char *>("dds.sec.identity_credential_token");
         setSource(cp, message, kParticipantEntityId);
-        std::memset(&message->destination_participant_guid, 0, sizeof(message->destination_participant_guid));
+        std::memset(&message->destination_participant_key, 0, sizeof(message->destination_participant_key));
         if (!DDS_DataHolderSeq_set_length(&message->message_data, 1)) {
             DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
                                      "DataHolder sequence maximum length to 1");
@@ -1318,8 +1318,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardAssertLocalEndpointIntercep
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_POPULATE_TEMPLATE, "%s", "Interceptor state.\n");
         return DDS_BOOLEAN_FALSE;
     }
-    DDS_GUID_copy_from_pres_guid(&message->source_endpoint_guid, local_guid);
-    DDS_GUID_copy_from_pres_guid(&message->destination_endpoint_guid, remote_guid);
+    DDS_GUID_copy_from_pres_guid(&message->source_endpoint_key, local_guid);
+    DDS_GUID_copy_from_pres_guid(&message->destination_endpoint_key, remote_guid);
     message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(writer ? DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS
                                                                      : DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS));
     if (DDS_DataHolderSeq_get_length(&message->message_data) > 0) {

@@ -184,9 +184,9 @@ DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transfo
     };
     identity(out->message_identity, in->message_identity);
     identity(out->related_message_identity, in->related_message_identity);
-    DDS_GUID_copy_to_pres_guid(&in->source_endpoint_guid, &out->source_endpoint_guid);
-    DDS_GUID_copy_to_pres_guid(&in->destination_participant_guid, &out->destination_participant_guid);
-    DDS_GUID_copy_to_pres_guid(&in->destination_endpoint_guid, &out->destination_endpoint_guid);
+    DDS_GUID_copy_to_pres_guid(&in->source_endpoint_key, &out->source_endpoint_guid);
+    DDS_GUID_copy_to_pres_guid(&in->destination_participant_key, &out->destination_participant_guid);
+    DDS_GUID_copy_to_pres_guid(&in->destination_endpoint_key, &out->destination_endpoint_guid);
     return DDS_BOOLEAN_TRUE;
 }
 

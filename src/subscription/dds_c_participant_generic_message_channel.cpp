@@ -23,39 +23,6 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
 
 #define GENERIC_LOG(TEMPLATE, TEXT) DDSLog_exceptionTemplate(kSubmodule, TEMPLATE, "%s", TEXT)
 
-DDS_Boolean initializeMessage(DDS_ParticipantGenericMessage *message)
-{
-    std::memset(message, 0, sizeof(*message));
-    message->message_class_id = DDS_String_dup("");
-    return message->message_class_id != nullptr && DDS_DataHolderSeq_initialize(&message->message_data)
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
-}
-
-DDS_Boolean finalizeMessage(DDS_ParticipantGenericMessage *message)
-{
-    DDS_String_free(message->message_class_id);
-    message->message_class_id = nullptr;
-    return DDS_DataHolderSeq_finalize(&message->message_data);
-}
-
-DDS_Boolean copyMessage(DDS_ParticipantGenericMessage *destination, const DDS_ParticipantGenericMessage *source)
-{
-    destination->message_identity = source->message_identity;
-    destination->related_message_identity = source->related_message_identity;
-    destination->destination_participant_guid = source->destination_participant_guid;
-    destination->destination_endpoint_guid = source->destination_endpoint_guid;
-    destination->source_endpoint_guid = source->source_endpoint_guid;
-    if (source->message_class_id == nullptr) {
-        DDS_String_free(destination->message_class_id);
-        destination->message_class_id = nullptr;
-    } else if (DDS_String_replace(&destination->message_class_id, source->message_class_id) == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_DataHolderSeq_copy(&destination->message_data, &source->message_data) != nullptr ? DDS_BOOLEAN_TRUE
-                                                                                                 : DDS_BOOLEAN_FALSE;
-}
-
 bool isGenericMessageReader(DDS_DataReader *reader)
 {
     const char *typeName = reader != nullptr && reader->topic_description != nullptr
@@ -65,9 +32,6 @@ bool isGenericMessageReader(DDS_DataReader *reader)
 }
 
 }  // namespace
-
-DDS_SEQUENCE_DEFINE_RECORD(DDS_ParticipantGenericMessageSeq, DDS_ParticipantGenericMessage, initializeMessage,
-                           copyMessage, finalizeMessage)
 
 extern "C" {
 

@@ -20,6 +20,7 @@
 #include "osapi/osapi_heap.h"
 #include "topic/dds_c_topic_impl.h"
 #include "redevadi/domain/dds_c_builtin.h"
+#include "redevadi/domain/dds_c_service_request_channel.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
 #include "redevadi/subscription/dds_c_subscriber_instance_state.h"
@@ -492,6 +493,13 @@ DDS_DataReader *DDS_Subscriber_lookup_datareader(DDS_Subscriber *self, const cha
     if (self == nullptr || topic_name == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
         return nullptr;
+    }
+    /* The builtin subscriber's reader of service requests is made with the channel that feeds it,
+     * on first need. */
+    if (std::strcmp(topic_name, DDS_SERVICE_REQUEST_TOPIC_NAME) == 0 && DDS_Subscriber_is_builtinI(self)) {
+        DDS_DataReader *found = DDS_Subscriber_lookup_datareader_plainI(self, topic_name);
+        return found != nullptr ? found
+                                : DDS_DomainParticipant_assert_service_request_user_readerI(self->entity._participant);
     }
     DDS_TopicDescription *description = nullptr;
     if (isBuiltinTopic(topic_name) && DDS_Subscriber_is_builtinI(self)) {

@@ -155,4 +155,82 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     }                                                                                                          \
     }
 
+
+/* The rest of the type-support family of a generated record type T (besides what
+ * DDS_TYPED_RECORD_SUPPORT_DEFINE stamps): the forms with allocation flags and parameters, in-place
+ * initialize and finalize, the TypeCode and the CDR buffer conversions, over T##_* and the plug-in
+ * support and plug-in T##PluginSupport_* and T##Plugin_*. */
+#define DDS_TYPED_GENERATED_SUPPORT_FORMS_DEFINE(T)                                                          \
+    extern "C" {                                                                                             \
+    void T##TypeSupport_finalize(void) {}                                                                    \
+    T *T##TypeSupport_create_data_ex(DDS_Boolean allocate_pointers)                                          \
+    {                                                                                                        \
+        return T##PluginSupport_create_data_ex(allocate_pointers);                                           \
+    }                                                                                                        \
+    T *T##TypeSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params)                  \
+    {                                                                                                        \
+        return T##PluginSupport_create_data_w_params(params);                                                \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_delete_data_ex(T *sample, DDS_Boolean delete_pointers)                   \
+    {                                                                                                        \
+        T##PluginSupport_destroy_data_ex(sample, delete_pointers);                                           \
+        return DDS_RETCODE_OK;                                                                               \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_delete_data_w_params(T *sample, const struct DDS_TypeDeallocationParams_t *params) \
+    {                                                                                                        \
+        T##PluginSupport_destroy_data_w_params(sample, params);                                              \
+        return DDS_RETCODE_OK;                                                                               \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_initialize_data(T *sample)                                               \
+    {                                                                                                        \
+        return T##_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                                  \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_initialize_data_ex(T *sample, DDS_Boolean allocate_pointers)             \
+    {                                                                                                        \
+        return T##_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_initialize_data_w_params(T *sample, const struct DDS_TypeAllocationParams_t *params) \
+    {                                                                                                        \
+        return T##_initialize_w_params(sample, params) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                 \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_finalize_data(T *sample)                                                 \
+    {                                                                                                        \
+        T##_finalize(sample);                                                                                \
+        return DDS_RETCODE_OK;                                                                               \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_finalize_data_ex(T *sample, DDS_Boolean delete_pointers)                 \
+    {                                                                                                        \
+        T##_finalize_ex(sample, delete_pointers);                                                            \
+        return DDS_RETCODE_OK;                                                                               \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_finalize_data_w_params(T *sample, const struct DDS_TypeDeallocationParams_t *params) \
+    {                                                                                                        \
+        T##_finalize_w_params(sample, params);                                                               \
+        return DDS_RETCODE_OK;                                                                               \
+    }                                                                                                        \
+    DDS_TypeCode *T##TypeSupport_get_typecode(void) { return T##_get_typecode(); }                           \
+    DDS_ReturnCode_t T##TypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,     \
+                                                                 const T *sample)                            \
+    {                                                                                                        \
+        return T##Plugin_serialize_to_cdr_buffer(buffer, length, sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_serialize_data_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,  \
+                                                                    const T *sample,                         \
+                                                                    DDS_DataRepresentationId_t representation) \
+    {                                                                                                        \
+        return T##Plugin_serialize_to_cdr_buffer_ex(buffer, length, sample, representation) ? DDS_RETCODE_OK \
+                                                                                             : DDS_RETCODE_ERROR; \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_deserialize_data_from_cdr_buffer(T *sample, const char *buffer,          \
+                                                                     DDS_UnsignedLong length)                \
+    {                                                                                                        \
+        return T##Plugin_deserialize_from_cdr_buffer(sample, buffer, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; \
+    }                                                                                                        \
+    DDS_ReturnCode_t T##TypeSupport_data_to_string(const T *sample, char *str, DDS_UnsignedLong *str_size,   \
+                                                   const struct DDS_PrintFormatProperty *property)           \
+    {                                                                                                        \
+        return T##Plugin_data_to_string(sample, str, str_size, property);                                    \
+    }                                                                                                        \
+    }
+
 #endif

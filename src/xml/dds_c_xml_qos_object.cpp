@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
@@ -1192,9 +1194,26 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     std::size_t rowCount = 0;
     const ddsxml::PolicyRow *rows = ddsxml::policyRows(&rowCount);
     bool writeWhole[128] = {};
+    struct MarkedText {
+        char **slot;
+        char *original;
+        std::string text;
+    };
+    std::deque<MarkedText> markedTexts;
     for (const DDS_XMLQosModificationEntry *entry = self->modifications.first; entry != nullptr;
          entry = entry->next) {
         if (static_cast<std::size_t>(entry->offset) + entry->width > sizeof(DDS_XMLQosPayload)) {
+            continue;
+        }
+        /* A string the document set is marked like a field, with a text that differs from its own,
+         * so that the policy's other members keep their own marks (written whole, the policy
+         * would put its base's values over those of the bases listed after it when read back). */
+        if (entry->copy_kind == DDS_XML_QOS_COPY_STRING) {
+            char **slot = reinterpret_cast<char **>(markedBytes + entry->offset);
+            const char *own = *reinterpret_cast<char *const *>(ownBytes + entry->offset);
+            // The record keeps its own pointer back for its finalize: only the comparison sees this.
+            markedTexts.push_back(MarkedText{slot, *slot, own != nullptr ? std::string(own) + "*" : std::string()});
+            *slot = markedTexts.back().text.data();
             continue;
         }
         if (entry->copy_kind != DDS_XML_QOS_COPY_FIELD) {
@@ -1204,8 +1223,11 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
             }
             continue;
         }
+        /* Each octet of a set field becomes zero where it was not and non-zero where it was zero,
+         * so the field differs from its own value also for a boolean, which compares by truth
+         * (a flipped TRUE octet would still be TRUE and the setting would not be written). */
         for (unsigned i = 0; i < entry->width; ++i) {
-            markedBytes[entry->offset + i] = static_cast<unsigned char>(~ownBytes[entry->offset + i]);
+            markedBytes[entry->offset + i] = ownBytes[entry->offset + i] != 0 ? 0x00 : 0xFF;
         }
     }
     const DDS_XMLQosPayload *compare = &marked;
@@ -1241,6 +1263,9 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
     --dst->depth;
     VOXXMLSaveContext_indent(dst);
     VOXXMLSaveContext_freeform(dst, "</%s>\n", tag);
+    for (MarkedText &text : markedTexts) {
+        *text.slot = text.original;
+    }
     DDS_XMLQosPayload_finalize(&marked);
     DDS_XMLQosPayload_finalize(&defaults);
 }

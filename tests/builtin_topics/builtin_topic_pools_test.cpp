@@ -244,6 +244,41 @@ TEST(BuiltinTopicPools, PooledTransformLendsBuffersAndTakesThemBack)
     DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(pool);
 }
 
+// A reader keeps a copy of a sample for an instance's key in another sample of the pool: the copy
+// owns its members, and giving both back returns only the lent buffers to the pools.
+TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
+{
+    Properties props;
+    props.defaults();
+    DDS_PublicationBuiltinTopicDataPool *pool =
+            DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached(nullptr, &props.info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    Endpoint e;
+    e.userData("hello");
+    e.partitions({"a"});
+    e.property("color", "blue");
+    e.p.entityName.name = heapText("writer-1");
+    e.p.entityName.roleName = heapText("role-1");
+    testsupport::LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        auto *sample = static_cast<DDS_PublicationBuiltinTopicData *>(
+                ZIZOFastBufferPool_getBufferWithSize(pool->defaultEndpointData, -1));
+        auto *key = static_cast<DDS_PublicationBuiltinTopicData *>(
+                ZIZOFastBufferPool_getBufferWithSize(pool->defaultEndpointData, -1));
+        ASSERT_NE(sample, nullptr);
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform(sample, &e.record, pool)) << log.joined();
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(key, sample));
+        EXPECT_STREQ(key->publication_name.role_name, "role-1");
+        DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, sample, nullptr);
+        DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, key, nullptr);
+        EXPECT_EQ(key->publication_name.name, nullptr);
+    }
+    EXPECT_FALSE(log.contains("not of this pool")) << log.joined();
+    EXPECT_FALSE(log.contains("not lent")) << log.joined();
+    DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(pool);
+}
+
 TEST(BuiltinTopicPools, AnEndpointBeyondThePoolsIsRefused)
 {
     Properties props;

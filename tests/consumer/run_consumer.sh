@@ -83,6 +83,7 @@ run_consumer() {
   fi
   "$work/build-$name/consumer" || fail "the consumer ($name) exited with $?"
   "$work/build-$name/dynamic_data_consumer" || fail "the dynamic data consumer ($name) exited with $?"
+  "$work/build-$name/service_channels" || fail "the service channel program ($name) exited with $?"
 }
 (export CMAKE_PREFIX_PATH="$prefix"; run_consumer cmake-package)
 (export PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=""; run_consumer pkg-config -DCONSUMER_USE_PKG_CONFIG=ON)

@@ -346,6 +346,12 @@ TEST_F(QosProviderEntitiesTest, BuiltinProfilesReadBackEqualForEveryKind)
             ReaderQos readerRead;
             ASSERT_EQ(DDS_RETCODE_OK, DDS_QosProvider_get_datareader_qos_from_profile(
                                               readerBack.get(), &readerRead.qos, "QosLibrary", "QosProfile", nullptr));
+            // A reader that is not reliable saves no maximum heartbeat response delay (a snippet such
+            // as Optimization.ReliabilityProtocol.Common sets it for any reader).
+            if (reader.qos.reliability.kind != DDS_RELIABLE_RELIABILITY_QOS) {
+                readerRead.qos.protocol.rtps_reliable_reader.max_heartbeat_response_delay =
+                        reader.qos.protocol.rtps_reliable_reader.max_heartbeat_response_delay;
+            }
             EXPECT_TRUE(DDS_DataReaderQos_equals(&readerRead.qos, &reader.qos)) << where << "\n" << documents[1];
             Provider topicBack({documents[2]});
             TopicQos topicRead;

@@ -224,6 +224,61 @@ TEST_F(XmlApplicationCreationTest, TheSameConfigurationTwiceGivesComposedNamesAn
     deleteParticipant(second);
 }
 
+// Publishers and subscribers of a configuration made in a participant that already exists, with
+// their writers and readers; the profiles are loaded again after an unload.
+TEST_F(XmlApplicationCreationTest, PublishersAndSubscribersComeFromTheirConfigurationElements)
+{
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "Apps::Base");
+    ASSERT_NE(participant, nullptr);
+    const char *defaultLibrary = DDS_DomainParticipantFactory_get_default_library(factory_);
+    const std::string libraryBefore = defaultLibrary != nullptr ? defaultLibrary : "";
+
+    ASSERT_EQ(DDS_DomainParticipantFactory_unload_profiles(factory_), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
+    defaultLibrary = DDS_DomainParticipantFactory_get_default_library(factory_);
+    EXPECT_EQ(defaultLibrary != nullptr ? defaultLibrary : "", libraryBefore);
+
+    DDS_PublisherSeq publishers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_create_publishers_from_config(participant, &publishers, "Apps::P::PubB"),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
+    ASSERT_EQ(DDS_PublisherSeq_get_length(&publishers), 1);
+    DDS_Publisher *publisher = DDS_PublisherSeq_get(&publishers, 0);
+    EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant, "PubB"), publisher);
+    EXPECT_NE(DDS_Publisher_lookup_datawriter_by_name(publisher, "W"), nullptr);
+
+    DDS_SubscriberSeq subscribers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_create_subscribers_from_config(participant, &subscribers, "Apps::P::Sub"),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_SubscriberSeq_get_length(&subscribers), 1);
+    DDS_Subscriber *subscriber = DDS_SubscriberSeq_get(&subscribers, 0);
+    for (const char *reader : {"All", "Some", "Some#1"}) {
+        EXPECT_NE(DDS_Subscriber_lookup_datareader_by_name(subscriber, reader), nullptr) << reader;
+    }
+    // Without a sequence the entities are still made.
+    EXPECT_EQ(DDS_DomainParticipant_create_subscribers_from_config(participant, nullptr, "Apps::P::Sub"),
+              DDS_RETCODE_OK);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_create_publishers_from_config(nullptr, &publishers, "Apps::P::PubB"),
+                  DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DomainParticipant_create_subscribers_from_config(participant, &subscribers, nullptr),
+                  DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DomainParticipant_create_publishers_from_config(participant, &publishers, "Apps::P::Nowhere"),
+                  DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("Apps::P::Nowhere"));
+        // Elements of another kind make nothing.
+        EXPECT_EQ(DDS_DomainParticipant_create_publishers_from_config(participant, &publishers, "Apps::P::Sub"),
+                  DDS_RETCODE_ERROR);
+        EXPECT_EQ(DDS_DomainParticipant_create_subscribers_from_config(participant, &subscribers, "Apps::P::PubB"),
+                  DDS_RETCODE_ERROR);
+        EXPECT_EQ(DDS_DomainParticipantFactory_unload_profiles(nullptr), DDS_RETCODE_BAD_PARAMETER);
+    }
+    DDS_PublisherSeq_finalize(&publishers);
+    DDS_SubscriberSeq_finalize(&subscribers);
+    deleteParticipant(participant);
+}
+
 TEST_F(XmlApplicationCreationTest, ParametersOverrideTheNameDomainAndQosSource)
 {
     DDS_DomainParticipantConfigParams_t params = DDS_PARTICIPANT_CONFIG_PARAMS_DEFAULT;

@@ -157,9 +157,12 @@ DDSCDllExport const char *DDS_DomainParticipantFactory_get_default_library(DDS_D
 DDSCDllExport const char *DDS_DomainParticipantFactory_get_default_profile(DDS_DomainParticipantFactory *self);
 DDSCDllExport const char *DDS_DomainParticipantFactory_get_default_profile_library(
         DDS_DomainParticipantFactory *self);
-/* Loads the QoS profiles now (reload FALSE: only when not loaded yet). */
+/* Loads the QoS profiles when they are not loaded yet; reload reads every source again; unload
+ * drops the loaded tree (the default names and QoS stay, and the next operation that needs
+ * profiles loads them again). A failed load or reload is DDS_RETCODE_ERROR. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profiles(DDS_DomainParticipantFactory *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_reload_profiles(DDS_DomainParticipantFactory *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_profiles(DDS_DomainParticipantFactory *self);
 
 /* ---- Participant ------------------------------------------------------------------------------ */
 

@@ -129,6 +129,14 @@ DDSCDllExport DDS_FactoryXmlPlugin *DDS_DomainParticipantFactory_get_factory_xml
 /* The entities of a configuration created in an existing participant, publisher or subscriber. */
 DDSCDllExport DDS_Topic *DDS_DomainParticipant_create_topic_from_config(DDS_DomainParticipant *self,
                                                                         const char *configuration_name);
+/* The publishers (subscribers) an XML publisher (subscriber) element of a loaded application
+ * configuration describes, as many as its multiplicity, each with its data writers (readers);
+ * the created entities are put in the optional sequence. configuration_name is the element's
+ * qualified name ("library::participant::publisher"). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_create_publishers_from_config(
+        DDS_DomainParticipant *self, struct DDS_PublisherSeq *publishers, const char *configuration_name);
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_create_subscribers_from_config(
+        DDS_DomainParticipant *self, struct DDS_SubscriberSeq *subscribers, const char *configuration_name);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_create_datawriters_from_config(
         DDS_DomainParticipant *self, struct DDS_DataWriterSeq *writers, const char *configuration_name);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_create_datareaders_from_config(

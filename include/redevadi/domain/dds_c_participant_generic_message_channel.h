@@ -17,8 +17,6 @@
 
 DDS_EXTERN_C_BEGIN
 
-DDS_SEQUENCE(DDS_ParticipantGenericMessageSeq, DDS_ParticipantGenericMessage)
-
 extern DDSCDllVariable const struct DDS_DataReaderListener DDS_PARTICIPANT_GENERIC_MESSAGE_SUBSCRIPTION_LISTENER_GLOBAL;
 extern DDSCDllVariable const struct DDS_DataWriterListener DDS_PARTICIPANT_GENERIC_MESSAGE_PUBLICATION_LISTENER_GLOBAL;
 

@@ -132,7 +132,7 @@ TEST(TrustServices, SampleHashRemoteInfoStatusAndMessageForms)
     DDS_ParticipantGenericMessage message {};
     message.message_identity.sequence_number = 0x0000000500000007LL;
     message.message_identity.source_guid.value[15] = 0xc1;
-    message.destination_endpoint_guid.value[0] = 9;
+    message.destination_endpoint_key.value[0] = 9;
     DDS_ParticipantGenericMessageCoreForm core {};
     ASSERT_TRUE(DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_to_pres(&core, &message));
     EXPECT_EQ(core.message_identity.sequence_number[0], 7u);
@@ -153,16 +153,16 @@ TEST(TrustChannel, SamplesByKindCopiesAndGiveBack)
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 3, nullptr, nullptr);
     ASSERT_NE(source, nullptr);
     EXPECT_STREQ(source->message_class_id, "dds.sec.participant_crypto_tokens");
-    source->destination_participant_guid.value[0] = 1;
-    source->source_endpoint_guid.value[0] = 2;
+    source->destination_participant_key.value[0] = 1;
+    source->source_endpoint_key.value[0] = 2;
     ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&source->message_data, 1, 1));
     DDS_DataHolderSeq_get_reference(&source->message_data, 0)->class_id = DDS_String_dup("token");
     const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {&channel, source};
     DDS_ParticipantGenericMessage *copy =
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(0, &record, nullptr);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->destination_participant_guid.value[0], 0);   // not copied
-    EXPECT_EQ(copy->source_endpoint_guid.value[0], 2);
+    EXPECT_EQ(copy->destination_participant_key.value[0], 0);   // not copied
+    EXPECT_EQ(copy->source_endpoint_key.value[0], 2);
     ASSERT_EQ(DDS_DataHolderSeq_get_length(&copy->message_data), 1);
     EXPECT_STREQ(DDS_DataHolderSeq_get_reference(&copy->message_data, 0)->class_id, "token");
     EXPECT_STREQ(copy->message_class_id, "UNKNOWN");
