@@ -2300,11 +2300,13 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         groupWriterMatched(this, remote, true);
     }
     dispatch({status}, false, threadWorker());
+    dave::notifyMatchingPair(service, endpoint, remote, true);
     dave::instanceStateWriterMatched(this, remote);
 }
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
+    dave::notifyMatchingPair(service, endpoint, remote, false);
     if (coherentSets) {
         dropCoherentSet(remote);
     }
