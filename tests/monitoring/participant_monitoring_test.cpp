@@ -203,6 +203,12 @@ TEST(ParticipantMonitoring, MatchingPairsReachTheLibrary)
             DDS_STATUS_MASK_NONE);
     ASSERT_NE(writer, nullptr);
     ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return count(0x0700) >= newBefore + 2; }));
     ASSERT_EQ(DDS_DomainParticipant_delete_datareader(participant, reader), DDS_RETCODE_OK);
     EXPECT_TRUE(testsupport::waitUntil([&] { return count(0x0730) >= deletedBefore + 1; }));
