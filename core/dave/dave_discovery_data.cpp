@@ -913,7 +913,11 @@ bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipan
     if (!data.entityName.empty() && (out->participantName.name = copyString(data.entityName)) == nullptr) {
         return false;
     }
-    return copyOctets(data.userData, &out->userData) && copyProperties(data.properties, &out->property);
+    if (!data.roleName.empty() && (out->participantName.roleName = copyString(data.roleName)) == nullptr) {
+        return false;
+    }
+    return copyOctets(data.userData, &out->userData) && copyProperties(data.properties, &out->property) &&
+           copyStrings(data.partitions, &out->partition);
 }
 
 void builtinParticipantChanged(const DAVEParticipant *participant, const disc::ParticipantData &data)

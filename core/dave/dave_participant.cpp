@@ -81,6 +81,9 @@ struct DAVEParticipant {
     std::vector<std::string> multicastAddresses;
     std::string entityName;
     std::vector<uint8_t> userData;
+    std::string domainTag;
+    std::vector<std::pair<std::string, std::string>> announcedProperties;
+    std::vector<std::string> partitions;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
 
@@ -107,6 +110,9 @@ struct DAVEParticipant {
     std::atomic<bool> closing{false};
     std::atomic<bool> shutDown{false};
     std::atomic<int32_t> participantIndex{-1};
+    // The last enable found no unicast locator (it failed with an automatic participant index,
+    // went on with a fixed one).
+    std::atomic<bool> noUnicastLocator{false};
     std::atomic<int64_t> cleanupCount{0};
     std::atomic<uint32_t> statusChanges{0};
 
@@ -583,6 +589,11 @@ DAVEGuid participantGuid(const DAVEParticipant *participant)
     return participant->guid;
 }
 
+VOXClock *participantExternalClock(const DAVEParticipant *participant)
+{
+    return participant != nullptr ? participant->externalClock : nullptr;
+}
+
 std::shared_ptr<rtps::PayloadProtection> payloadProtectionFor(const DAVEParticipant *participant,
                                                               const std::string &topicName, bool writer)
 {
@@ -766,6 +777,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         }
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
         config.userData = self->userData;
+        config.roleName = self->roleName;
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     if (self->settings.initialAnnouncements > 0) {
@@ -785,6 +797,10 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.monitorInterfaces = self->settings.monitorInterfaces != 0;
     config.dnsTrackerPollingPeriod =
             toMilliseconds(self->settings.dnsTrackerPollingPeriod, std::chrono::milliseconds(0));
+    config.domainTag = self->domainTag;
+    config.properties = self->announcedProperties;
+    config.partitions = self->partitions;
+    config.acceptUnknownPeers = self->settings.acceptUnknownPeers != 0;
     return config;
 }
 
@@ -883,6 +899,7 @@ void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)
     std::memcpy(self->wellKnownPorts, values, sizeof(values));
     self->builtinTransports = DAVE_BUILTIN_TRANSPORT_UDPv4;
     self->userDataOverUdp = 1;
+    self->acceptUnknownPeers = 1;
     self->multicastReceiveAddressCount = 1;
     self->multicastReceiveAddresses[0] = "239.255.0.1";
     self->announcementPeriod = VOXNtpTime{3, 0};
@@ -1005,6 +1022,27 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         }
         self->settings.userData = nullptr;
         self->settings.userDataLength = 0;
+        if (settings->domainTag != nullptr) {
+            self->domainTag = settings->domainTag;
+        }
+        self->settings.domainTag = nullptr;
+        for (int32_t i = 0; i < settings->announcedPropertyCount; ++i) {
+            const char *name = settings->announcedPropertyNames[i];
+            const char *value = settings->announcedPropertyValues[i];
+            if (name != nullptr) {
+                self->announcedProperties.emplace_back(name, value != nullptr ? value : "");
+            }
+        }
+        self->settings.announcedPropertyCount = 0;
+        self->settings.announcedPropertyNames = nullptr;
+        self->settings.announcedPropertyValues = nullptr;
+        for (int32_t i = 0; i < settings->partitionCount; ++i) {
+            if (settings->partitions[i] != nullptr) {
+                self->partitions.emplace_back(settings->partitions[i]);
+            }
+        }
+        self->settings.partitionCount = 0;
+        self->settings.partitions = nullptr;
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;
@@ -1064,9 +1102,20 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     } catch (const std::bad_alloc &) {
         engine.reset();
     }
+    self->noUnicastLocator.store(false);
     if (engine == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "engine participant");
         return VOX_FALSE;
+    }
+    // A participant nobody can reach is refused when its index was chosen automatically (the
+    // application gave no sign that it expects this); with a fixed index it runs as it is.
+    if (engine->metatrafficUnicastLocators().empty() && engine->defaultUnicastLocators().empty()) {
+        self->noUnicastLocator.store(true);
+        if (config.participantIndex < 0) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_ANY_FAILURE_s,
+                             "no unicast locator for the participant");
+            return VOX_FALSE;
+        }
     }
     // Aliases and locator texts of the configurator resolve to the transports just made.
     if (self->configurator != nullptr && !dave::registerEngineTransports(self->configurator, *engine, worker)) {
@@ -1109,6 +1158,11 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
         *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
     }
     return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_hasNoUnicastLocator(const DAVEParticipant *self)
+{
+    return self != nullptr && self->noUnicastLocator.load() ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEParticipant_setTransportSettings(DAVEParticipant *self, const DAVEBuiltinTransportSettings *settings,

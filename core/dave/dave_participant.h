@@ -125,6 +125,18 @@ struct DAVEParticipantSettings {
     /* How often peers given by host name are resolved again on the DNS tracker's thread (zero or
      * infinite: each name once). */
     struct VOXNtpTime dnsTrackerPollingPeriod;
+    /* The domain tag announced with the participant; only participants with the same tag are
+     * discovered (NULL or "": none, matching participants that announce none). */
+    const char *domainTag;
+    /* Zero: only participants among the peers (the announcement destinations) are discovered. */
+    int32_t acceptUnknownPeers;
+    /* The properties announced with the participant (the propagated ones; copied). */
+    int32_t announcedPropertyCount;
+    const char *const *announcedPropertyNames;
+    const char *const *announcedPropertyValues;
+    /* The participant's partitions, announced with it (copied). */
+    int32_t partitionCount;
+    const char *const *partitions;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
@@ -251,13 +263,17 @@ VOXDllExport struct DAVEParticipant *DAVEParticipant_new(
  * NULL): default unicast, metatraffic unicast and metatraffic multicast locators and the
  * transports (up to transportInfo->maximum). *enableContained (may be NULL) is set non-zero when
  * the contained entities are to be enabled with it. FALSE when already enabled or shut down, or
- * when the engine participant cannot be made (no transport, no free participant index): nothing
- * is then left open. */
+ * when the engine participant cannot be made (no free participant index, or no unicast locator
+ * with an automatic index): nothing is then left open. */
 VOXDllExport VOXBoolean DAVEParticipant_enable(struct DAVEParticipant *self, int32_t *enableContained,
                                                struct DAVELocatorQosPolicy *defaultUnicastLocators,
                                                struct DAVELocatorQosPolicy *metatrafficUnicastLocators,
                                                struct DAVELocatorQosPolicy *metatrafficMulticastLocators,
                                                struct DAVETransportInfoList *transportInfo, struct ZIZOWorker *worker);
+/* True when the last enable found no unicast locator for the participant (no transport, or none
+ * with an address): it then failed with an automatic participant index, and went on with a fixed
+ * one. */
+VOXDllExport VOXBoolean DAVEParticipant_hasNoUnicastLocator(const struct DAVEParticipant *self);
 /* Replaces the builtin transports and their settings that DAVEParticipant_enable makes the engine
  * participant's transports from (copied; NULL: back to the creation settings' builtinTransports
  * mask with the engine's defaults). The library's transport configurator chooses them when the

@@ -188,6 +188,11 @@ bool participantAutoenables(const DAVEParticipant *participant);
 /* The participant's listener table when its mask has statusBit (and it is not being torn down). */
 bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DAVEParticipantListener *listener);
 DAVEGuid participantGuid(const DAVEParticipant *participant);
+/* Tells the service's monitoring listener (when one is set) that a local endpoint was matched
+ * with a remote one or no longer is; called with no lock held. */
+void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, const rtps::Guid &remote, bool matched);
+/* The clock that stamps what the participant's writers send (NULL when none was given). */
+VOXClock *participantExternalClock(const DAVEParticipant *participant);
 /* The payload protection of a local writer (or reader) of the topic, when the participant's
  * security layer protects that topic's payloads; NULL otherwise. */
 std::shared_ptr<rtps::PayloadProtection> payloadProtectionFor(const DAVEParticipant *participant,

@@ -2566,6 +2566,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         groupWriterMatched(this, remote, true);
     }
     dispatch({status}, false, threadWorker());
+    dave::notifyMatchingPair(service, endpoint, remote, true);
     dave::instanceStateWriterMatched(this, remote);
 }
 
@@ -2592,6 +2593,7 @@ void DAVEPsReader::noteWriterLifespan(const VOXNtpTime &lifespan)
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
+    dave::notifyMatchingPair(service, endpoint, remote, false);
     if (coherentSets) {
         dropCoherentSet(remote);
     }

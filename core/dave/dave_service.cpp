@@ -175,6 +175,26 @@ void collectService(DAVEPsService *service)
     freeCollected(groups, endpoints);
 }
 
+void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, const rtps::Guid &remote, bool matched)
+{
+    if (service == nullptr || local == nullptr) {
+        return;
+    }
+    DAVEPsServiceStatusListener listener{};
+    {
+        std::lock_guard<std::mutex> lock(service->table);
+        if (!service->hasStatusListener) {
+            return;
+        }
+        listener = service->statusListener;
+    }
+    const DAVEGuid remoteGuid = toDave(remote);
+    auto call = matched ? listener.onNewMatchingPair : listener.onDeletedMatchingPair;
+    if (call != nullptr) {
+        call(listener.listenerData, &local->guid, &remoteGuid);
+    }
+}
+
 }  // namespace vox::dave
 
 extern "C" {

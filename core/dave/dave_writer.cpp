@@ -29,6 +29,7 @@
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer_impl.h"
+#include "osapi/osapi_clock.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_local_delivery.h"
@@ -393,6 +394,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        dave::notifyMatchingPair(service, endpoint, remote, true);
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderMatched(this, remote);
         }
@@ -416,6 +418,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        dave::notifyMatchingPair(service, endpoint, remote, false);
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderUnmatched(this, remote);
         }
@@ -1096,10 +1099,17 @@ bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *para
     return true;
 }
 
-VOXNtpTime timestampOf(const DAVEWriteParams *params)
+/* The source timestamp: the one the application gave, else the participant's external clock
+ * (the wall clock when the participant was given none, or the clock cannot be read). */
+VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params)
 {
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
         return *params->sourceTimestamp;
+    }
+    VOXClock *clock = dave::participantExternalClock(w->participant);
+    VOXNtpTime now{};
+    if (clock != nullptr && clock->getTime(clock, &now)) {
+        return now;
     }
     return osapi::wallClockNow();
 }
@@ -1127,7 +1137,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
-    const VOXNtpTime timestamp = timestampOf(params);
+    const VOXNtpTime timestamp = timestampOf(w, params);
     rtps::KeyHash keyHash{};
     if (data != nullptr && !keyHashOf(w, data, &keyHash)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");

@@ -135,7 +135,26 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     PeerDescriptor result;
     std::string rest = text;
     const auto at = rest.find('@');
-    if (at != std::string::npos) {
+    /* "rtps@locator:port": a peer reached at one port, whatever its participant index. */
+    const bool rtpsPeer = at != std::string::npos && rest.compare(0, at, "rtps") == 0;
+    if (rtpsPeer) {
+        rest = rest.substr(at + 1);
+        const auto colon = rest.rfind(':');
+        const auto bracket = rest.rfind(']');
+        char *end = nullptr;
+        const unsigned long port =
+                colon != std::string::npos ? std::strtoul(rest.c_str() + colon + 1, &end, 10) : 0;
+        if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket) ||
+            end == rest.c_str() + colon + 1 || *end != '\0' || !netio::isUdpPort(static_cast<int64_t>(port))) {
+            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                     "peer descriptor \"%s\": port\n", text.c_str());
+            return false;
+        }
+        result.port = static_cast<uint32_t>(port);
+        result.minIndex = 0;
+        result.maxIndex = 0;
+        rest = rest.substr(0, colon);
+    } else if (at != std::string::npos) {
         if (!parseIndexPart(rest.substr(0, at), &result.minIndex, &result.maxIndex)) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                      "peer descriptor \"%s\": participant index part\n", text.c_str());
@@ -291,10 +310,11 @@ public:
                 transports_.push_back(plugin);
             }
         }
+        /* Without a transport the participant has no locator: whoever made it decides whether it
+         * may run so (a fixed participant index) or not (an automatic one). */
         if (transports_.empty()) {
-            VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
-                                     VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
-            return false;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                   VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: no transport\n");
         }
         if (!reserveIndex()) {
             return false;
@@ -2022,6 +2042,15 @@ public:
     bool ignoreTopic(const std::string &name) { return sedp_ != nullptr && sedp_->ignoreTopic(name); }
 
 private:
+    /* Under mutex_: whether one of the locators is an announcement destination (a peer's). */
+    bool amongPeers(const std::vector<netio::Locator> &locators) const
+    {
+        return std::any_of(locators.begin(), locators.end(), [this](const netio::Locator &locator) {
+            return std::find(announcementDestinations_.begin(), announcementDestinations_.end(), locator) !=
+                   announcementDestinations_.end();
+        });
+    }
+
     std::vector<netio::Locator> peerLocators(const PeerDescriptor &peer) const
     {
         std::vector<netio::Locator> out;
@@ -2040,6 +2069,15 @@ private:
             out.push_back(netio::makeWanLocator(netio::WanId{}, netio::kWanFlagPublic,
                                                 netio::ipv4OfAddress(peer.address), static_cast<uint16_t>(peer.port),
                                                 peer.port));
+            return out;
+        }
+        if (peer.port != 0) {
+            /* An RTPS peer: the port it receives discovery on, whatever its participant index. */
+            netio::Locator locator;
+            locator.kind = kind;
+            locator.port = peer.port;
+            locator.address = peer.address;
+            out.push_back(locator);
             return out;
         }
         for (int32_t index = peer.minIndex; index <= peer.maxIndex; ++index) {
@@ -2109,6 +2147,10 @@ private:
         }
         d.entityName = config_.entityName;
         d.userData = config_.userData;
+        d.domainTag = config_.domainTag;
+        d.properties = config_.properties;
+        d.roleName = config_.roleName;
+        d.partitions = config_.partitions;
         return d;
     }
 
@@ -2247,7 +2289,10 @@ private:
         disc::ParticipantData data = announced;
         data.metatrafficUnicast = reachableLocators(announced.metatrafficUnicast);
         data.defaultUnicast = reachableLocators(announced.defaultUnicast);
-        if (data.guid.prefix == prefix_ || (data.hasDomainId && data.domainId != static_cast<uint32_t>(config_.domainId))) {
+        /* Another domain, or the same domain under another tag (no tag announced is the empty
+         * tag): not a participant of ours. */
+        if (data.guid.prefix == prefix_ || (data.hasDomainId && data.domainId != static_cast<uint32_t>(config_.domainId)) ||
+            data.domainTag != config_.domainTag) {
             return;
         }
         bool isNew = false;
@@ -2278,6 +2323,9 @@ private:
                 /* Ignored meanwhile: ignoreParticipant may have checked the table before this
                  * thread added it. */
                 if (sentBeforeItsGoodbye(data.guid.prefix, m.writerSn) || ignoredSource(data.guid.prefix)) {
+                    return;
+                }
+                if (!config_.acceptUnknownPeers && !amongPeers(announced.metatrafficUnicast)) {
                     return;
                 }
                 if (!makeRoomForStranger(&pushedOut)) {

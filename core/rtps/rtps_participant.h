@@ -64,7 +64,8 @@ struct ParticipantConfig {
     bool multicast = true;
     std::string multicastAddress = "239.255.0.1";
     std::string multicastAddressV6 = "ff02::1";
-    /* Peer descriptors: "address", "N@address" (indexes 0 to N) or "[A-B]@address". */
+    /* Peer descriptors: "address", "N@address" (indexes 0 to N), "[A-B]@address" or
+     * "rtps@address:port". */
     std::vector<std::string> initialPeers;
     /* How often peers given by host name are resolved again (rtps_dns_tracker.h); zero: each is
      * resolved once, when it is added. */
@@ -87,6 +88,19 @@ struct ParticipantConfig {
     std::string entityName;
     /* User data announced with the participant. */
     std::vector<uint8_t> userData;
+    /* Name-value properties announced with the participant. */
+    std::vector<std::pair<std::string, std::string>> properties;
+    /* The role name and the partitions announced with the participant (to participants of our
+     * vendor). */
+    std::string roleName;
+    std::vector<std::string> partitions;
+    /* The domain tag announced with the participant: only participants announcing the same tag
+     * (an empty one matching none announced) are discovered. */
+    std::string domainTag;
+    /* False: a remote participant is discovered only when one of the metatraffic unicast locators
+     * it announces, or the address it sent from, is among this participant's peers (its
+     * announcement destinations). */
+    bool acceptUnknownPeers = true;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
     /* With endpointDiscovery off: still keep the tables of remote endpoints and match local ones
@@ -184,7 +198,9 @@ struct PeerDescriptor {
     std::string alias;
     int32_t minIndex = 0;
     int32_t maxIndex = 4;
-    /* The UDP port a WAN descriptor gives ("udpv4_wan://address:port"); 0 when none. */
+    /* The UDP port a WAN descriptor ("udpv4_wan://address:port") or an RTPS peer descriptor
+     * ("rtps@address:port", the port the peer receives discovery on, whatever its participant
+     * index) gives; 0 when none. */
     uint32_t port = 0;
 };
 /* Parses a peer descriptor; false when it is malformed (logged). */

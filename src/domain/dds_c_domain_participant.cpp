@@ -302,7 +302,7 @@ DDS_Long DDS_DomainParticipant_get_domain_id(DDS_DomainParticipant *self)
 {
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
-        return -1;
+        return 0;
     }
     return self->domain_id;
 }
@@ -332,8 +332,12 @@ const char *DDS_DomainParticipant_get_nameI(DDS_DomainParticipant *self)
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_builtin_topic_key(DDS_DomainParticipant *self, DDS_BuiltinTopicKey_t *key)
 {
-    if (self == nullptr || key == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_ERROR;
+    }
+    if (key == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "key");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipantPresentation_get_guid(&self->presentation, key->value);
@@ -504,8 +508,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "concurrency");
         return unwind();
     }
-    /* 6. The security plug-ins, when the QoS names them: they may adjust the GUID prefix. 7. The
-     * internal and external clocks are the core's own. */
+    /* 6. The security plug-ins, when the QoS names them: they may adjust the GUID prefix. */
     if (DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
                                                     "com.vox.serv.load_plugin") != nullptr) {
         local.security = DDS_DomainParticipantSecurity_create(qos, domain_id, prefix, worker);
@@ -513,6 +516,19 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "security plugins");
             return unwind();
         }
+    }
+    /* 7. The clocks: the internal one times the core's events, the external one stamps what the
+     * application writes. A clock property that names no clock the process has fails creation,
+     * rather than a participant whose every time query fails. */
+    VOXClock *internalClock = DDS_DomainParticipant_get_internal_clockI(qos, globals);
+    if (internalClock == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "internal clock");
+        return unwind();
+    }
+    VOXClock *externalClock = DDS_DomainParticipant_get_external_clockI(qos, globals);
+    if (externalClock == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "external clock");
+        return unwind();
     }
     /* 8. Thread participant id. */
     makeThreadParticipantId(*qos, domain_id, prefix[2], threadParticipantId);
@@ -538,7 +554,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
                                                      listener != nullptr, mask, &local.concurrency,
                                                      &local.configurator,
                                                      DDS_DomainParticipantDatabase_get_active_database(&local.database),
-                                                     threadFactories, worker) != DDS_RETCODE_OK) {
+                                                     internalClock, externalClock, threadFactories,
+                                                     worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "presentation participant");
         return unwind();
     }

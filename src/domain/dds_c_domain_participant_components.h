@@ -8,6 +8,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 
 struct DAVEEntity;
+struct VOXClock;
 
 DDS_EXTERN_C_BEGIN
 
@@ -41,6 +42,7 @@ DDSCDllExport struct VOXEventActiveDatabase *DDS_DomainParticipantDatabase_get_a
 /* ---- Presentation ------------------------------------------------------------------------------ */
 
 /* Creates the core participant (disabled), whose user object holds the participant record.
+ * The internal clock times the core's events, the external one stamps samples.
  * thread_factories: event, receive and asynchronous-publishing threads. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         struct DDS_DomainParticipantPresentation *self, DDS_DomainParticipantFactory *factory, DDS_Long domain_id,
@@ -48,6 +50,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         const char *thread_participant_id, DDS_Boolean index_specified, DDS_Boolean listener_given,
         DDS_StatusMask mask, struct DDS_DomainParticipantConcurrency *concurrency,
         struct DDS_DomainParticipantConfigurator *configurator, struct VOXEventActiveDatabase *database,
+        struct VOXClock *internal_clock, struct VOXClock *external_clock,
         struct VOXOsapiThreadFactory *thread_factories[3], struct ZIZOWorker *worker);
 /* The zero-filled record storage of the core participant. */
 DDSCDllExport DDS_DomainParticipant *DDS_DomainParticipantPresentation_get_record(

@@ -5,6 +5,7 @@
 #include "domain/dds_c_domain_participant_discovery_component.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <cstring>
@@ -51,6 +52,34 @@ bool destinationsOf(DAVEParticipant *participant, std::vector<DDS_Locator_t> *ou
         std::memcpy(locator.address, addresses[static_cast<std::size_t>(i)], sizeof(locator.address));
         out->push_back(locator);
     }
+    return true;
+}
+
+/* Whether the address part of a locator text ("[alias://]address") is a numeric address, a
+ * locator without an address (shared memory), or a host name that resolves now. */
+bool resolvable(const char *locator)
+{
+    std::string address = locator != nullptr ? locator : "";
+    const std::size_t scheme = address.find("://");
+    if (scheme != std::string::npos) {
+        address = address.substr(scheme + 3);
+    }
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+    }
+    in6_addr numeric{};
+    if (address.empty() || address == "localhost" || inet_pton(AF_INET, address.c_str(), &numeric) == 1 ||
+        inet_pton(AF_INET6, address.c_str(), &numeric) == 1) {
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0) {
+        return false;
+    }
+    freeaddrinfo(found);
     return true;
 }
 
@@ -120,11 +149,16 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainPartic
     if (DDS_DomainParticipantDiscovery_check_peer(descriptor, ports, self->domain_id, &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    /* The engine reaches peers at their participant indexes; an RTPS peer (fixed port) it cannot. */
-    if (parsed.kind != DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT) {
-        DDSLog_warnTemplate(kSubmodule, VOX_LOG_IGNORE_TEMPLATE, "None of the enabled transports can send to peer %s\n",
-                            descriptor);
-        return from_initial_peers ? DDS_RETCODE_OK : DDS_RETCODE_UNSUPPORTED;
+    /* A host name is resolved again and again only by an active DNS tracker; without one, a name
+     * that does not resolve now would never be reached. */
+    if (!self->dns_tracker_active && !resolvable(parsed.locator)) {
+        if (from_initial_peers) {
+            DDSLog_warnTemplate(kSubmodule, VOX_LOG_IGNORE_TEMPLATE,
+                                "None of the enabled transports can send to peer %s\n", descriptor);
+            return DDS_RETCODE_OK;
+        }
+        DDSLog_exception(kSubmodule, DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, descriptor);
+        return DDS_RETCODE_ERROR;
     }
     int32_t added = 0;
     switch (vox::dave::addPeer(participant, descriptor, &added)) {
@@ -154,11 +188,6 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_remove_peer(struct DDS_DomainPar
     DDS_DiscoveryPeerDescriptor parsed{};
     if (DDS_DomainParticipantDiscovery_check_peer(descriptor, ports, self->domain_id, &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
-    }
-    if (parsed.kind != DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT) {
-        DDSLog_warnTemplate(kSubmodule, VOX_LOG_IGNORE_TEMPLATE, "None of the enabled transports can send to peer %s\n",
-                            descriptor);
-        return DDS_RETCODE_OK;
     }
     switch (vox::dave::removePeer(participant, descriptor)) {
     case VOX_RETCODE_OK:

@@ -6,6 +6,7 @@
 
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
+#include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "redevadi/qos/dds_c_qos_discovery.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
 
@@ -21,13 +22,6 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const c
                                                                         const struct DDS_RtpsWellKnownPorts_t *ports,
                                                                         DDS_Long domain_id,
                                                                         struct DDS_DiscoveryPeerDescriptor *parsed);
-
-/* Public: the peer's locators become (or stop being) announcement destinations of the enabled
- * participant; removing also forgets the remote participants reached through them.
- * BAD_PARAMETER for NULL or "" (and a malformed descriptor), NOT_ENABLED before enabling. */
-DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string);
-DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self,
-                                                                 const char *peer_desc_string);
 
 DDS_EXTERN_C_END
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
@@ -26,6 +27,7 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/qos/dds_c_property.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -154,7 +156,20 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
             (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
     /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */
     settings.monitorInterfaces = 1;
+    /* Announced, and only participants of the same tag discovered. */
+    const DDS_Property_t *tag = DDS_PropertyQosPolicyHelper_lookup_property(
+            const_cast<DDS_PropertyQosPolicy *>(&qos.property), "dds.domain_participant.domain_tag");
+    settings.domainTag = tag != nullptr ? tag->value : nullptr;
+    settings.acceptUnknownPeers = qos.discovery.accept_unknown_peers ? 1 : 0;
     return true;
+}
+
+void warnNoValidLocators()
+{
+    DDSLog_warnTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE, "%s",
+                        "There are no valid locators for use by this participant. Please validate that a valid "
+                        "transport is available for use by the participant and check your "
+                        "DDS_TransportUnicastQosPolicy and DDS_TransportMulticastQosPolicy settings. \n");
 }
 
 /* Copies the policies that cannot change once the participant exists. false (logged) on failure. */
@@ -247,7 +262,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         const DDS_DomainParticipantQos *qos, const DDS_UnsignedLong prefix[3], const char *thread_participant_id,
         DDS_Boolean index_specified, DDS_Boolean listener_given, DDS_StatusMask mask,
         DDS_DomainParticipantConcurrency *concurrency, DDS_DomainParticipantConfigurator *configurator,
-        VOXEventActiveDatabase *database, VOXOsapiThreadFactory *thread_factories[3], ZIZOWorker *worker)
+        VOXEventActiveDatabase *database, VOXClock *internal_clock, VOXClock *external_clock,
+        VOXOsapiThreadFactory *thread_factories[3], ZIZOWorker *worker)
 {
     std::memset(self, 0, sizeof(*self));
     self->domain_id = domain_id;
@@ -281,10 +297,36 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
+    /* What remote participants learn besides the name and user data: the properties marked to
+     * propagate (the system information ones among them) and the partitions. The core copies
+     * the texts. */
+    std::vector<const char *> propertyNames;
+    std::vector<const char *> propertyValues;
+    DDS_PropertySeq *properties = const_cast<DDS_PropertySeq *>(&qos->property.value);
+    for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(properties); ++i) {
+        const DDS_Property_t *entry = DDS_PropertySeq_get_reference(properties, i);
+        if (entry != nullptr && entry->propagate && entry->name != nullptr) {
+            propertyNames.push_back(entry->name);
+            propertyValues.push_back(entry->value != nullptr ? entry->value : "");
+        }
+    }
+    settings.announcedPropertyCount = static_cast<int32_t>(propertyNames.size());
+    settings.announcedPropertyNames = propertyNames.data();
+    settings.announcedPropertyValues = propertyValues.data();
+    std::vector<const char *> partitions;
+    DDS_StringSeq *names = const_cast<DDS_StringSeq *>(&qos->partition.name);
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(names); ++i) {
+        if (const char *name = DDS_StringSeq_get(names, i)) {
+            partitions.push_back(name);
+        }
+    }
+    settings.partitionCount = static_cast<int32_t>(partitions.size());
+    settings.partitions = partitions.data();
     const DAVEGuidPrefix guidPrefix {prefix[0], prefix[1], prefix[2]};
     self->participant = DAVEParticipant_new(
             &guidPrefix, configurator != nullptr ? configurator->netio_configurator : nullptr,
-            DDS_DomainParticipantGlobals_get_worker_factoryI(), database, nullptr, nullptr, concurrency->table_ea,
+            DDS_DomainParticipantGlobals_get_worker_factoryI(), database, internal_clock, external_clock,
+            concurrency->table_ea,
             concurrency->record_ea, concurrency->remote_ea, nullptr, &kFinalizeHooks, &property, &settings,
             listener_given ? &kParticipantListener : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
             thread_factories[0], thread_factories[1], thread_factories[2], worker);
@@ -376,8 +418,22 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
     if (!DAVEParticipant_enable(self->participant, &contained, &self->default_unicast_locators,
                                 &self->metatraffic_unicast_locators, &self->metatraffic_multicast_locators, nullptr,
                                 worker)) {
+        if (DAVEParticipant_hasNoUnicastLocator(self->participant)) {
+            /* No unicast locator and an automatic participant index: nothing to enable. */
+            warnNoValidLocators();
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE,
+                                     "Automatic participant index failed to initialize. PLEASE VERIFY CONSISTENT "
+                                     "TRANSPORT / DISCOVERY CONFIGURATION. %s\n",
+                                     "\n  [NOTE: If the participant is running on a machine where the network "
+                                     "interfaces can change, you should manually set wire protocol's participant id]");
+            return DDS_RETCODE_NO_DATA;
+        }
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");
         return DDS_RETCODE_ERROR;
+    }
+    if (DAVEParticipant_hasNoUnicastLocator(self->participant)) {
+        /* A fixed participant index: the participant runs without a locator, with a warning. */
+        warnNoValidLocators();
     }
     (void) DDS_DomainParticipantPresentation_log_peers_and_locators(self, worker);
     self->entryports_reserved = DDS_BOOLEAN_TRUE;

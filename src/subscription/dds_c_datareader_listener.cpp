@@ -37,7 +37,6 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     /* The listeners are copied inside their entities' areas, which guard their changes. */
     DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
     DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
-    DDS_Entity *callbackEntity = &reader->entity;
     DDS_Subscriber *subscriber = reader->subscriber;
     DDS_DomainParticipant *participant = reader->entity._participant;
     if (target == Target::Reader) {
@@ -51,7 +50,6 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
             return;
         }
         listener = subscriber->listener.as_datareaderlistener;
-        callbackEntity = &subscriber->entity;
         DDS_Entity_unlock(&subscriber->entity);
     } else {
         /* The participant's listener is read by copy without its table area: the core may call
@@ -61,9 +59,11 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
             return;
         }
         DDS_DomainParticipant_get_listenerXI(participant, &participantListener);
-        callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
     }
-    DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea, status,
+    /* The status is the reader's whichever listener takes it: the callback is recorded against
+     * the reader, so that what a callback of the reader may not do is refused alike when the
+     * subscriber's or the participant's listener runs it. */
+    DDS_DomainParticipant_set_callback_infoI(participant, &reader->entity, reader->entity._ea, status,
                                              DDS_BOOLEAN_FALSE, worker);
     if (target == Target::Participant) {
         onParticipant(participantListener, &reader->entity);
@@ -105,8 +105,8 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
         /* Read by copy, as for the participant's reader part above. */
         DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
         DDS_DomainParticipant_get_listenerXI(participant, &listener);
-        DDS_Entity *callbackEntity = reinterpret_cast<DDS_Entity *>(participant);
-        DDS_DomainParticipant_set_callback_infoI(participant, callbackEntity, callbackEntity->_ea,
+        /* Data on readers is the subscriber's status: recorded against the subscriber. */
+        DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
                                                  DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
         if (listener.on_data_on_readers != nullptr) {
             listener.on_data_on_readers(listener.subscriber_listener_data, &subscriber->entity);

@@ -175,4 +175,46 @@ TEST(ParticipantMonitoring, PropertiesDecide)
               DDS_RETCODE_OK);
 }
 
+// The matching of a local writer and reader reaches the library as a new pair for each side
+// (0x0700), and the end of their match as a removed pair (0x0730).
+TEST(ParticipantMonitoring, MatchingPairsReachTheLibrary)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipant *participant = createParticipant(true, true);
+    ASSERT_NE(participant, nullptr);
+    ASSERT_NE(g_recorder, nullptr);
+    auto count = [](DDS_UnsignedLong code) {
+        int n = 0;
+        for (DDS_UnsignedLong c : codes()) {
+            n += c == code ? 1 : 0;
+        }
+        return n;
+    };
+    const int newBefore = count(0x0700);
+    const int deletedBefore = count(0x0730);
+
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Paired", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                     nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count(0x0700) >= newBefore + 2; }));
+    ASSERT_EQ(DDS_DomainParticipant_delete_datareader(participant, reader), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count(0x0730) >= deletedBefore + 1; }));
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+}
+
 }  // namespace

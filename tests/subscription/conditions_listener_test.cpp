@@ -362,3 +362,95 @@ TEST_F(SubscriptionTest, AccessorsParameterConditionsStatusesAndKeyLookup)
 }
 
 }  // namespace
+
+namespace {
+
+using subtest::SubscriptionTest;
+
+/* What a data-available callback of the fixture's reader tried, whichever listener ran it. */
+struct LegalityProbe {
+    DDS_DomainParticipant *participant = nullptr;
+    DDS_Subscriber *subscriber = nullptr;
+    std::atomic<int> calls{0};
+    DDS_ReturnCode_t participantDeleteContained = DDS_RETCODE_OK;
+    DDS_ReturnCode_t subscriberDeleteContained = DDS_RETCODE_OK;
+    bool publisherCreated = false;
+};
+
+void probeInsideCallback(LegalityProbe &probe);
+
+/* Static, so that a late callback (of a builtin reader, say) never finds one gone. */
+LegalityProbe g_probes[2];
+std::atomic<LegalityProbe *> g_probe{nullptr};
+
+void probeCurrent()
+{
+    if (LegalityProbe *probe = g_probe.load()) {
+        probeInsideCallback(*probe);
+    }
+}
+
+void probeInsideCallback(LegalityProbe &probe)
+{
+    if (probe.calls.load() > 0) {
+        return;
+    }
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(probe.participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    probe.publisherCreated = publisher != nullptr;
+    if (publisher != nullptr) {
+        DDS_DomainParticipant_delete_publisher(probe.participant, publisher);
+    }
+    probe.subscriberDeleteContained = DDS_Subscriber_delete_contained_entities(probe.subscriber);
+    probe.participantDeleteContained = DDS_DomainParticipant_delete_contained_entities(probe.participant);
+    probe.calls.fetch_add(1);
+}
+
+void onProbeReaderPart(void *, DDS_DataReader *)
+{
+    probeCurrent();
+}
+
+void onProbeParticipantPart(void *, DDS_Entity *)
+{
+    probeCurrent();
+}
+
+// A reader's status reaching the subscriber's or the participant's listener is a callback of the
+// reader: neither its subscriber's nor its participant's contained entities (the running reader
+// among them) can be deleted from it, and no publisher can be created.
+TEST_F(SubscriptionTest, AReaderCallbackThroughTheSubscriberOrParticipantListenerIsTheReaders)
+{
+    for (const bool throughParticipant : {false, true}) {
+        SCOPED_TRACE(throughParticipant ? "participant listener" : "subscriber listener");
+        LegalityProbe &probe = g_probes[throughParticipant ? 1 : 0];
+        probe.participant = participant_;
+        probe.subscriber = subscriber_;
+        g_probe = &probe;
+        if (throughParticipant) {
+            DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+            listener.on_data_available = &onProbeParticipantPart;
+            ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &listener, DDS_DATA_AVAILABLE_STATUS),
+                      DDS_RETCODE_OK);
+        } else {
+            DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+            listener.as_datareaderlistener.on_data_available = &onProbeReaderPart;
+            ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, &listener, DDS_DATA_AVAILABLE_STATUS),
+                      DDS_RETCODE_OK);
+        }
+        if (writer_ == nullptr) {
+            startWriter();
+        }
+        publish(throughParticipant ? 2 : 1, 10);
+        ASSERT_TRUE(subtest::waitUntil([&] { return probe.calls.load() >= 1; }));
+        EXPECT_EQ(probe.subscriberDeleteContained, DDS_RETCODE_ILLEGAL_OPERATION);
+        EXPECT_EQ(probe.participantDeleteContained, DDS_RETCODE_ILLEGAL_OPERATION);
+        EXPECT_FALSE(probe.publisherCreated);
+        EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), reader_);
+        ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+        g_probe = nullptr;
+    }
+}
+
+}  // namespace

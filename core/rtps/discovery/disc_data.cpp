@@ -401,6 +401,11 @@ bool readSharedQos(uint16_t pid, ByteReader &r, EndpointQos *q, bool *ok)
 
 }  // namespace
 
+/* Our vendor's own parameters of a participant announcement: its role name and its
+ * partitions. */
+constexpr uint16_t kPidOwnParticipantRoleName = rtps::kPidVendorSpecific | 0x0f20;
+constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f21;
+
 std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
 {
     std::vector<uint8_t> out = beginPayload(little);
@@ -445,6 +450,13 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
     if (data.hasProductVersion && data.vendorId == rtps::kVendorIdOwn) {
         list.add(rtps::kPidOwnProductVersion, data.productVersion.data(), data.productVersion.size());
     }
+    if (data.vendorId == rtps::kVendorIdOwn && !data.roleName.empty()) {
+        addString(list, little, kPidOwnParticipantRoleName, data.roleName);
+    }
+    if (data.vendorId == rtps::kVendorIdOwn && !data.partitions.empty()) {
+        addSequence(list, little, kPidOwnParticipantPartition, data.partitions,
+                    [](ValueWriter &v, const std::string &name) { v.string(name); });
+    }
     if (!data.identityToken.empty()) {
         list.add(rtps::kPidIdentityToken, data.identityToken.data(), data.identityToken.size());
     }
@@ -475,6 +487,10 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     d.productVersion = {};
     bool haveGuid = false;
     bool haveOwnProductVersion = false;
+    bool haveOwnRoleName = false;
+    std::string ownRoleName;
+    bool haveOwnPartitions = false;
+    std::vector<std::string> ownPartitions;
     ProductVersion ownProductVersion{};
     ParameterListReader reader(payload + 4, size - 4, little);
     Parameter p;
@@ -538,6 +554,14 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
              * value is not ours: it is skipped, as another vendor's parameter would be. */
             haveOwnProductVersion = r.copy(ownProductVersion.data(), ownProductVersion.size());
             break;
+        case kPidOwnParticipantRoleName:
+            /* Ours only when the vendor is (checked at the end); a value that is no string is
+             * another vendor's and skipped. */
+            haveOwnRoleName = readString(r, &ownRoleName);
+            break;
+        case kPidOwnParticipantPartition:
+            haveOwnPartitions = readSequence(r, kMaxPartitions, &ownPartitions, readString);
+            break;
         case rtps::kPidIdentityToken:
             d.identityToken.assign(p.value, p.value + p.length);
             break;
@@ -563,6 +587,14 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     if (haveOwnProductVersion && d.vendorId == rtps::kVendorIdOwn) {
         d.hasProductVersion = true;
         d.productVersion = ownProductVersion;
+    }
+    if (d.vendorId == rtps::kVendorIdOwn) {
+        if (haveOwnRoleName) {
+            d.roleName = std::move(ownRoleName);
+        }
+        if (haveOwnPartitions) {
+            d.partitions = std::move(ownPartitions);
+        }
     }
     *data = std::move(d);
     return true;

@@ -136,6 +136,10 @@ struct ParticipantData {
     std::vector<uint8_t> userData;
     /* The announced name-value properties (the propagated ones of the remote participant). */
     std::vector<std::pair<std::string, std::string>> properties;
+    /* The role name and the partitions of the participant: announced under our vendor's own
+     * parameters and read only from participants of our vendor. */
+    std::string roleName;
+    std::vector<std::string> partitions;
     /* Announced under our vendor's own parameter and read only from participants of our vendor
      * (another vendor may use the same parameter id for something else). */
     bool hasProductVersion = true;

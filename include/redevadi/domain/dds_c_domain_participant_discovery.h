@@ -108,6 +108,16 @@ DDSCDllExport const char *DDS_DomainParticipant_get_thread_participant_id(DDS_Do
  * NULL participant or one that is not enabled. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_print_table(DDS_DomainParticipant *self, DDS_Long table);
 
+/* Adds a discovery peer ("address", "N@address", "[A-B]@address", "rtps@address:port"): its
+ * locators become announcement destinations of the enabled participant. BAD_PARAMETER for NULL,
+ * "" or a malformed descriptor, ERROR (without an active DNS tracker) for a host name that does
+ * not resolve, NOT_ENABLED before enabling. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string);
+/* Removes a discovery peer: its locators stop being announcement destinations and the remote
+ * participants reached through them are forgotten. Codes as for add_peer. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self,
+                                                                 const char *peer_desc_string);
+
 /* How often peers given by host name are resolved again: 1 second to one year, or
  * DDS_DURATION_INFINITE (each name is resolved once). BAD_PARAMETER for another period. A finite
  * period once set lets add_peer take names that do not resolve yet. */

@@ -208,8 +208,8 @@ int64_t secondsOf(clockid_t clock)
 }  // namespace
 
 // The current time comes from the external clock the participant's property names (the first
-// listed clock the process has; the system clock without the property); a list naming no clock
-// gives ERROR.
+// listed clock the process has; the system clock without the property). A list naming no clock
+// fails creation (participant_settings_test.cpp).
 TEST_F(ParticipantValues, CurrentTimeFollowsTheExternalClockProperty)
 {
     const struct {
@@ -221,7 +221,6 @@ TEST_F(ParticipantValues, CurrentTimeFollowsTheExternalClockProperty)
             {"monotonic", CLOCK_MONOTONIC, DDS_RETCODE_OK},
             {" bogus ,, system", CLOCK_REALTIME, DDS_RETCODE_OK},
             {"realtime,monotonic", CLOCK_REALTIME, DDS_RETCODE_OK},
-            {"bogus", CLOCK_REALTIME, DDS_RETCODE_ERROR},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clocks != nullptr ? c.clocks : "(no property)");

@@ -1327,6 +1327,71 @@ static int endpoint_data(int domain, const char *topic, int timeout)
     return rc;
 }
 
+/* "participants": reports what the remote participants announce, one line each time one is
+ * read: "participant <name or -> <property name>=<value> ..." (the properties in the order read).
+ * Exits 0 once a participant with the property <wanted> was reported, 1 when the time runs out. */
+static int participants(int domain, const char *wanted, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t rd = dds_create_reader(pp, DDS_BUILTIN_TOPIC_DCPSPARTICIPANT, NULL, NULL);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    dds_guid_t own;
+    dds_get_guid(pp, &own);
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    int rc = 1;
+    while (rc == 1 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const int n = dds_take(rd, samples, infos, 16, 16);
+        for (int i = 0; i < n; ++i) {
+            const dds_builtintopic_participant_t *p = samples[i];
+            if (!infos[i].valid_data || memcmp(&p->key, &own, sizeof(own)) == 0) {
+                continue;
+            }
+            char *name = NULL;
+            printf("participant %s", p->qos != NULL && dds_qget_entity_name(p->qos, &name) && name != NULL ? name : "-");
+            dds_free(name);
+            uint32_t count = 0;
+            char **names = NULL;
+            if (p->qos != NULL && dds_qget_propnames(p->qos, &count, &names)) {
+                for (uint32_t k = 0; k < count; ++k) {
+                    char *value = NULL;
+                    if (dds_qget_prop(p->qos, names[k], &value)) {
+                        printf(" %s=%s", names[k], value);
+                        if (strcmp(names[k], wanted) == 0) {
+                            rc = 0;
+                        }
+                        dds_free(value);
+                    }
+                    dds_free(names[k]);
+                }
+                dds_free(names);
+            }
+            printf("\n");
+        }
+        fflush(stdout);
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    if (rc == 1) {
+        printf("timeout\n");
+    }
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 7 && strcmp(argv[1], "keyed") == 0) {
@@ -1372,6 +1437,9 @@ int main(int argc, char **argv)
     }
     if (argc == 5 && strcmp(argv[1], "watch") == 0) {
         return watch(atoi(argv[2]), argv[3], atoi(argv[4]));
+    }
+    if (argc == 5 && strcmp(argv[1], "participants") == 0) {
+        return participants(atoi(argv[2]), argv[3], atoi(argv[4]));
     }
     if (argc == 5 && strcmp(argv[1], "endpointdata") == 0) {
         return endpoint_data(atoi(argv[2]), argv[3], atoi(argv[4]));

@@ -49,6 +49,12 @@
  * its participant until the time runs out (then exits 0): a remote endpoint can see it go while
  * its participant stays. "timeout" and a non-zero exit when the time runs out before either.
  *
+ *   <peer> participants <domain> <property name> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * Reports "ready", then a line "participant <name> <property>=<value> ..." for each remote
+ * participant announcement it reads, and exits 0 once one had the property named; "timeout" and
+ * a non-zero exit when the time runs out first.
+ *
  *   <peer> announce <domain> <hold seconds> <timeout seconds>
  *
  * A participant with user data PEER_PARTICIPANT_DATA, a publisher of partition PEER_PARTITION and
