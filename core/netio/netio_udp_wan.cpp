@@ -374,6 +374,24 @@ public:
         return out;
     }
 
+    std::vector<WanBindingState> bindings() const
+    {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<WanBindingState> out;
+        for (const auto &[key, b] : bindings_) {
+            WanBindingState state;
+            state.remote = key.id;
+            state.rtpsPort = key.rtpsPort;
+            state.observedIpv4 = b.observed.ipv4;
+            state.observedPort = b.observed.port;
+            state.receivePort = b.resource != nullptr ? b.resource->locator().port : 0;
+            state.age = std::chrono::duration_cast<std::chrono::milliseconds>(now - b.refreshed);
+            out.push_back(state);
+        }
+        return out;
+    }
+
     bool answering(const Locator &locator) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -686,6 +704,12 @@ std::vector<WanDestinationState> wanDestinations(Transport *transport)
 {
     auto *wan = dynamic_cast<UdpWanTransport *>(transport);
     return wan != nullptr ? wan->destinations() : std::vector<WanDestinationState>{};
+}
+
+std::vector<WanBindingState> wanBindings(Transport *transport)
+{
+    auto *wan = dynamic_cast<UdpWanTransport *>(transport);
+    return wan != nullptr ? wan->bindings() : std::vector<WanBindingState>{};
 }
 
 bool isWanLocatorReachable(Transport *transport, const Locator &locator)

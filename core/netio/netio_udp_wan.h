@@ -81,6 +81,17 @@ struct WanDestinationState {
     uint64_t answersReceived = 0;
 };
 
+/* A binding learned from a remote's binding pings: datagrams to the remote's RTPS port go to the
+ * address and port its pings came from, sent from the receive port that heard them. */
+struct WanBindingState {
+    WanId remote{};
+    uint32_t rtpsPort = 0;
+    uint32_t observedIpv4 = 0; /* host order */
+    uint16_t observedPort = 0;
+    uint32_t receivePort = 0; /* RTPS port of the receive resource that heard the ping */
+    std::chrono::milliseconds age{0};
+};
+
 /* NULL (logged) when no interface is selected or a socket cannot be made. */
 VOXDllExport std::unique_ptr<Transport> createUdpv4WanTransport(const UdpWanTransportProperty &property);
 
@@ -98,6 +109,8 @@ VOXDllExport Locator makeWanLocator(const WanId &id, uint16_t flags, uint32_t ip
 VOXDllExport bool setWanBindingPingGeneration(Transport *transport, bool enabled);
 /* The destinations a WAN transport pings (empty for other transports). */
 VOXDllExport std::vector<WanDestinationState> wanDestinations(Transport *transport);
+/* The bindings the transport holds now (none when it is not a WAN transport). */
+VOXDllExport std::vector<WanBindingState> wanBindings(Transport *transport);
 /* Whether a WAN transport last heard from the owner of this locator within the expiration:
  * true for locators it does not ping and for other transports. */
 VOXDllExport bool isWanLocatorReachable(Transport *transport, const Locator &locator);

@@ -168,6 +168,14 @@ std::string describe(const char *name, DDS_DomainParticipant *participant)
                 (d.answered ? ", answered" : "") + ", pings " + std::to_string(d.pingsSent) + ", answers " +
                 std::to_string(d.answersReceived);
     }
+    for (const auto &b : vox::netio::wanBindings(transport)) {
+        in_addr observed{htonl(b.observedIpv4)};
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &observed, address, sizeof(address));
+        text += "; binding of RTPS port " + std::to_string(b.rtpsPort) + " at " + address + ":" +
+                std::to_string(b.observedPort) + " heard on " + std::to_string(b.receivePort) + ", " +
+                std::to_string(b.age.count()) + " ms old";
+    }
     return text;
 }
 
@@ -389,7 +397,11 @@ TEST(WanThroughNat, ParticipantsMeetAndExchangeReliableSamplesThroughMappedPorts
                 return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
                        status.current_count == 1;
             },
-            60s));
+            60s)) << "the writer did not match; the reader matched with " << subscriptionMatched(reader)
+                  << " writer(s)\n"
+                  << describe("A", pa) << "\n"
+                  << describe("B", pb) << "\ntranslator's UDP flows:\n"
+                  << udpFlowsOf(nat);
 
     constexpr int kSamples = 50;
     for (int i = 0; i < kSamples; ++i) {
