@@ -654,27 +654,41 @@ DDS_Boolean DDS_DynamicData_verify_propertiesI(const struct DDS_DynamicDataPrope
     return DDS_BOOLEAN_TRUE;
 }
 
-DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
-                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
+namespace {
+
+/* Binds or fills `value` from a member of `self` through the engine's operation `step`, then lets
+ * `value`'s handle follow its engine: the shared checks of bind_complex_member and
+ * get_complex_member. */
+extern "C++" template <typename Step>
+DDS_ReturnCode_t complexMemberInto(DDS_DynamicData *self, DDS_DynamicData *value, const char *member_name,
+                                   DDS_DynamicDataMemberId member_id, const char *caller, Step step)
 {
     if (self == nullptr || value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value_out");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DynamicData2 *impl = engineOf(self, __func__);
+    DDS_DynamicData2 *impl = engineOf(self, caller);
     if (impl == nullptr) {
         return noEngine(self);
     }
-    DDS_DynamicData2 *view = bindableEngineOf(value);
-    if (view == nullptr) {
+    DDS_DynamicData2 *target = bindableEngineOf(value);
+    if (target == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "value_out engine");
         return DDS_RETCODE_ERROR;
     }
-    const DDS_ReturnCode_t rc = DDS_DynamicData2_bind_complex_member(impl, view, member_name, member_id);
+    const DDS_ReturnCode_t rc = step(impl, target, member_name, member_id);
     if (rc == DDS_RETCODE_OK) {
         followEngine(value);
     }
     return rc;
+}
+
+}  // namespace
+
+DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
+                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return complexMemberInto(self, value, member_name, member_id, __func__, DDS_DynamicData2_bind_complex_member);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_unbind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value)
@@ -693,24 +707,7 @@ DDS_ReturnCode_t DDS_DynamicData_unbind_complex_member(DDS_DynamicData *self, DD
 DDS_ReturnCode_t DDS_DynamicData_get_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,
                                                     const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (self == nullptr || value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "value_out");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DynamicData2 *impl = engineOf(self, __func__);
-    if (impl == nullptr) {
-        return noEngine(self);
-    }
-    DDS_DynamicData2 *target = bindableEngineOf(value);
-    if (target == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "value_out engine");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t rc = DDS_DynamicData2_get_complex_member(impl, target, member_name, member_id);
-    if (rc == DDS_RETCODE_OK) {
-        followEngine(value);
-    }
-    return rc;
+    return complexMemberInto(self, value, member_name, member_id, __func__, DDS_DynamicData2_get_complex_member);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_set_complex_member(DDS_DynamicData *self, const char *member_name,
