@@ -743,7 +743,10 @@ private:
         } else if (t.typeFlags & VOX_XTYPES_IS_MUTABLE) {
             flags = VOX_CDR_TYPECODE_FLAG_MUTABLE;
         }
-        if (kind == VOX_CDR_TK_ALIAS || (kind == VOX_CDR_TK_ENUM && flags == VOX_CDR_TYPECODE_FLAG_MUTABLE)) {
+        /* Enumerations are written final whatever their TypeCode says (their identifiers then
+         * agree with other implementations'), so a TypeObject's enumeration tells nothing of the
+         * extensibility: it comes back with the one an enumeration TypeCode has by default. */
+        if (kind == VOX_CDR_TK_ALIAS || kind == VOX_CDR_TK_ENUM) {
             flags = 0;
         }
         VOXCdrTypeCode *tc = make(kind | flags);

@@ -304,7 +304,9 @@ TEST_F(TypeObjectTest, EnumAndDiscriminatorFlags)
     EXPECT_EQ(VOX_CDR_TK_ENUM, annotations._annotations.defaultValue.kind);
     EXPECT_EQ(7, annotations._annotations.defaultValue.value.enumValue);
     VOXXCdrTypeCodeAnnotations_finalize(&annotations._annotations);
-    EXPECT_EQ(DDS_FINAL_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(converted, &ex));
+    // Every enumeration is written final, so the TypeObject does not say what this one was: it
+    // comes back with the extensibility an enumeration TypeCode has by default.
+    EXPECT_EQ(DDS_EXTENSIBLE_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(converted, &ex));
     VOXCdrTypeCode_delete_stream(converted);
 
     // union U switch (long) { case 1: long a; }: discriminator DHEADER, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND.
