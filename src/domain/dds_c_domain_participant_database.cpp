@@ -122,7 +122,13 @@ void DDS_DomainParticipantDatabase_set_pres_participant(DDS_DomainParticipantDat
         return;
     }
     self->listener->presentation_participant = participant;
-    self->listener->core.onWakeup = &onWakeup;
+    /* The database thread runs already: the callback goes in under the database's lock, which
+     * also hands the participant written above to the thread. */
+    if (self->active_database != nullptr) {
+        VOXEventActiveDatabase_setWakeupCallback(self->active_database, &onWakeup);
+    } else {
+        self->listener->core.onWakeup = &onWakeup;
+    }
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantDatabase_prefinalize(DDS_DomainParticipantDatabase *self, ZIZOWorker *worker)
