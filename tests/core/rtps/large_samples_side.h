@@ -42,6 +42,20 @@ struct Side {
     Side &operator=(const Side &) = delete;
 };
 
+/* A reliable keep-all reader of the topic, the default QoS otherwise; NULL when it cannot be made. */
+inline DDS_OctetsDataReader *reliableKeepAllReader(DDS_DomainParticipant *participant, DDS_Topic *topic)
+{
+    DDS_DataReaderQos rq;
+    DDS_DataReaderQos_initialize(&rq);
+    DDS_DomainParticipant_get_default_datareader_qos(participant, &rq);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *r = DDS_DomainParticipant_create_datareader(participant, DDS_Topic_as_topicdescription(topic), &rq,
+                                                                nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&rq);
+    return r != nullptr ? DDS_OctetsDataReader_narrow(r) : nullptr;
+}
+
 }  // namespace largesamples
 
 #endif

@@ -39,18 +39,10 @@ int readerSide(int domain, int fromParent, int toParent)
     if (sub.topic == nullptr) {
         return 2;
     }
-    DDS_DataReaderQos rq;
-    DDS_DataReaderQos_initialize(&rq);
-    DDS_DomainParticipant_get_default_datareader_qos(sub.participant, &rq);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataReader *r = DDS_DomainParticipant_create_datareader(
-            sub.participant, DDS_Topic_as_topicdescription(sub.topic), &rq, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DataReaderQos_finalize(&rq);
-    if (r == nullptr) {
+    DDS_OctetsDataReader *reader = largesamples::reliableKeepAllReader(sub.participant, sub.topic);
+    if (reader == nullptr) {
         return 3;
     }
-    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(r);
     uint32_t received = 0;
     bool inOrder = true;
     uint32_t expected = UINT32_MAX;  // known once the writer said it

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "large_samples_side.h"
 #include "redevadi.h"
 #include "rtps_forked_child.h"
 #include "rtps_loopback_config.h"
@@ -142,18 +143,10 @@ int readerSide(const VethLink &link, int domain, const Stream &s, uint32_t count
     if (sub.topic == nullptr) {
         return 3;
     }
-    DDS_DataReaderQos rq;
-    DDS_DataReaderQos_initialize(&rq);
-    DDS_DomainParticipant_get_default_datareader_qos(sub.participant, &rq);
-    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataReader *r = DDS_DomainParticipant_create_datareader(
-            sub.participant, DDS_Topic_as_topicdescription(sub.topic), &rq, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DataReaderQos_finalize(&rq);
-    if (r == nullptr) {
+    DDS_OctetsDataReader *reader = largesamples::reliableKeepAllReader(sub.participant, sub.topic);
+    if (reader == nullptr) {
         return 4;
     }
-    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(r);
     Outcome out;
     std::vector<bool> seen(count, false);
     uint32_t next = 0;
@@ -193,7 +186,7 @@ int readerSide(const VethLink &link, int domain, const Stream &s, uint32_t count
         DDS_OctetsDataReader_return_loan(reader, &data, &infos);
     }
     DDS_DataReaderProtocolStatus status{};
-    if (DDS_DataReader_get_datareader_protocol_status(r, &status) == DDS_RETCODE_OK) {
+    if (DDS_DataReader_get_datareader_protocol_status(DDS_OctetsDataReader_as_datareader(reader), &status) == DDS_RETCODE_OK) {
         out.samples = status.received_sample_count;
         out.duplicateSamples = status.duplicate_sample_count;
         out.heartbeats = status.received_heartbeat_count;
