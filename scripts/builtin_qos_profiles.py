@@ -373,7 +373,40 @@ BASELINE_ROOT = [
     reader(*reader_root_policies()),
 ]
 
-# What each baseline version changes over the one before it.
+# What each baseline version changes over the one before it. Where a version's change is a group
+# of settings whose values are left to this library (the service request, secure volatile and
+# participant configuration endpoints, topic queries, loans), the document states the library's
+# own defaults, so that a profile based on an old baseline keeps them explicitly.
+def builtin_writer(tag, heartbeat, fast, late, retries, per_max, nack_bytes):
+    return el(tag, el("heartbeat_period", heartbeat), el("fast_heartbeat_period", fast),
+              el("late_joiner_heartbeat_period", late), el("max_heartbeat_retries", retries),
+              el("heartbeats_per_max_samples", per_max), el("max_nack_response_delay", dur(0)),
+              el("max_bytes_per_nack_response", nack_bytes))
+
+
+def builtin_reader(tag):
+    return el(tag, el("max_heartbeat_response_delay", dur(0)),
+              el("heartbeat_suppression_duration", dur(0, 62500000)), el("nack_period", dur(5)))
+
+
+def storage_settings():
+    return el("durability", el("storage_settings", el("enable", "false"), el("journal_kind", "WAL"),
+                               el("synchronization_kind", "NORMAL"), el("vacuum", "true"),
+                               el("restore", "true"),
+                               allocation("writer_sample_cache_allocation", 32, 32, "LENGTH_AUTO"),
+                               el("reader_checkpoint_frequency", 1)))
+
+
+def factory_monitoring(*c):
+    return el("participant_factory_qos", el("monitoring", *c))
+
+
+AUTO_ALLOCATION = ("LENGTH_AUTO", "LENGTH_AUTO", "LENGTH_AUTO")
+CDR_PADDING = el("type_support", el("cdr_padding_kind", "AUTO_CDR_PADDING"))
+NO_SERVICE = el("service", el("kind", "NO_SERVICE_QOS"))
+FORWARD_WARNINGS = el("logs", *(el(level + "_forwarding_level", "WARNING")
+                                for level in ("middleware", "security_event", "service", "user")))
+
 BASELINE_CHANGES = {
     "Baseline.5.1.0": [
         participant(
@@ -383,31 +416,65 @@ BASELINE_CHANGES = {
                       el("ignore_default_domain_announcements", "true")),
             el("resource_limits", el("participant_property_string_max_length", 2048),
                el("transport_info_list_max_length", 12)),
-            props(*udp_and_shmem(65507, 131072, 65536, 1048576, 64))),
+            props(*udp_and_shmem(65507, 131072, 65536, 1048576, 64)),
+            CDR_PADDING),
         el("publisher_qos", el("publisher_name", el("name", ""))),
         el("subscriber_qos", el("subscriber_name", el("name", ""))),
+        writer(CDR_PADDING),
+        reader(CDR_PADDING),
     ],
     "Baseline.5.2.0": [
-        participant(discovery(el("participant_message_reader_reliability_kind", "BEST_EFFORT_RELIABILITY_QOS")),
+        participant(el("discovery", el("enable_endpoint_discovery", "true")),
+                    discovery(el("participant_message_reader_reliability_kind", "BEST_EFFORT_RELIABILITY_QOS"),
+                              el("publication_reader_resource_limits",
+                                 el("dynamically_allocate_fragmented_samples", "true")),
+                              el("subscription_reader_resource_limits",
+                                 el("dynamically_allocate_fragmented_samples", "true")),
+                              el("publication_writer_data_lifecycle",
+                                 el("autopurge_unregistered_instances_delay", dur(0))),
+                              el("subscription_writer_data_lifecycle",
+                                 el("autopurge_unregistered_instances_delay", dur(0)))),
                     el("resource_limits", el("ignored_entity_replacement_kind", "NO_REPLACEMENT_IGNORED_ENTITY_REPLACEMENT"))),
-        writer(el("liveliness", el("assertions_per_lease_duration", 3))),
-        reader(el("reader_resource_limits", el("keep_minimum_state_for_instances", "true"))),
+        writer(el("liveliness", el("assertions_per_lease_duration", 3)), NO_SERVICE),
+        reader(el("reader_resource_limits", el("keep_minimum_state_for_instances", "true")), NO_SERVICE),
     ],
     "Baseline.5.3.0": [
         participant(discovery(el("locator_reachability_assert_period", dur(20)),
-                              el("locator_reachability_change_detection_period", dur(60))),
+                              el("locator_reachability_change_detection_period", dur(60)),
+                              builtin_writer("service_request_writer", dur(3), dur(3), dur(3), 10, 8, 131072),
+                              builtin_reader("service_request_reader")),
                     el("wire_protocol", el("compute_crc", "false"), el("check_crc", "false")),
-                    el("resource_limits", el("participant_property_string_max_length", 4096))),
-        reader(el("destination_order", el("scope", "INSTANCE_SCOPE_DESTINATIONORDER_QOS"))),
-        writer(el("destination_order", el("scope", "INSTANCE_SCOPE_DESTINATIONORDER_QOS"))),
+                    el("resource_limits", el("participant_property_string_max_length", 4096),
+                       allocation("remote_topic_query_allocation", 1, "LENGTH_UNLIMITED", "LENGTH_UNLIMITED"),
+                       el("remote_topic_query_hash_buckets", 1))),
+        reader(el("destination_order", el("scope", "INSTANCE_SCOPE_DESTINATIONORDER_QOS")),
+               el("reader_resource_limits", el("initial_topic_queries", 1),
+                  el("max_topic_queries", "LENGTH_UNLIMITED"))),
+        writer(el("destination_order", el("scope", "INSTANCE_SCOPE_DESTINATIONORDER_QOS")),
+               el("topic_query_dispatch", el("enable", "false"), el("publication_period", dur(1)),
+                  el("samples_per_period", "LENGTH_UNLIMITED"))),
     ],
     "Baseline.6.0.0": [
         participant(el("wire_protocol", el("rtps_auto_id_kind", "RTPS_AUTO_ID_FROM_UUID")),
                     el("resource_limits", el("type_code_max_serialized_length", 0),
-                       el("type_object_max_serialized_length", 8192))),
-        reader(el("type_consistency", el("kind", "AUTO_TYPE_COERCION"))),
+                       el("type_object_max_serialized_length", 8192),
+                       el("writer_data_tag_list_max_length", 0), el("writer_data_tag_string_max_length", 0),
+                       el("reader_data_tag_list_max_length", 0), el("reader_data_tag_string_max_length", 0),
+                       el("shmem_ref_transfer_mode_max_segments", 500))),
+        reader(el("type_consistency", el("kind", "AUTO_TYPE_COERCION")),
+               el("representation", el("value", el("element", "AUTO_DATA_REPRESENTATION"))),
+               el("reader_resource_limits",
+                  allocation("shmem_ref_transfer_mode_attached_segment_allocation", *AUTO_ALLOCATION))),
+        writer(el("representation", el("value", el("element", "AUTO_DATA_REPRESENTATION"))),
+               el("writer_resource_limits", allocation("writer_loaned_sample_allocation", *AUTO_ALLOCATION),
+                  el("initialize_writer_loaned_sample", "false")),
+               el("transfer_mode", el("shmem_ref_settings", el("enable_data_consistency_check", "true")))),
+        el("topic_qos", el("representation", el("value", el("element", "AUTO_DATA_REPRESENTATION")))),
     ],
     "Baseline.6.1.0": [
+        participant(discovery(builtin_writer("secure_volatile_writer", dur(1), dur(0, 250000000), dur(1),
+                                             "LENGTH_UNLIMITED", 1, 9216),
+                              builtin_reader("secure_volatile_reader"))),
         reader(el("type_consistency", el("ignore_sequence_bounds", "true"), el("ignore_string_bounds", "true")),
                el("representation", el("compression_settings", el("compression_ids", "MASK_ALL")))),
         writer(el("representation", el("compression_settings", el("compression_ids", "MASK_NONE"),
@@ -420,14 +487,31 @@ BASELINE_CHANGES = {
         participant(discovery(el("new_remote_participant_announcements", 2),
                               el("enabled_builtin_channels", "SERVICE_REQUEST_CHANNEL"),
                               el("min_initial_participant_announcement_period", ms(10)),
-                              el("participant_announcement_period", dur("DURATION_AUTO_SEC", "DURATION_AUTO_NSEC")))),
+                              el("participant_announcement_period", dur("DURATION_AUTO_SEC", "DURATION_AUTO_NSEC")),
+                              builtin_writer("participant_configuration_writer", dur(3), dur(3), dur(3), 10, 8,
+                                             131072),
+                              builtin_reader("participant_configuration_reader")),
+                    el("database", el("shutdown_cleanup_period", ms(10)))),
     ],
     "Baseline.7.1.0": [
+        factory_monitoring(
+            el("enable", "false"),
+            el("distribution_settings",
+               el("dedicated_participant", el("enable", "true"), el("domain_id", 2)),
+               el("event_settings", el("concurrency_level", 5), el("publication_period", dur(1))),
+               el("periodic_settings", el("polling_period", dur(5))),
+               el("logging_settings", el("concurrency_level", 5), el("max_historical_logs", 128),
+                  el("publication_period", dur(1))))),
         writer(el("reliability", el("instance_state_consistency_kind", "NO_RECOVER_INSTANCE_STATE_CONSISTENCY"))),
         reader(el("reliability", el("instance_state_consistency_kind", "NO_RECOVER_INSTANCE_STATE_CONSISTENCY"))),
     ],
     "Baseline.7.2.0": [
-        reader(el("reader_resource_limits", el("autopurge_remote_not_alive_writer_delay",
+        factory_monitoring(
+            el("distribution_settings", el("dedicated_participant", el("collector_initial_peers"))),
+            el("telemetry_data", FORWARD_WARNINGS)),
+        writer(storage_settings()),
+        reader(storage_settings(),
+               el("reader_resource_limits", el("autopurge_remote_not_alive_writer_delay",
                                                dur("DURATION_AUTO_SEC", "DURATION_AUTO_NSEC")))),
     ],
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/dds_c_qos_provider_impl.h"
+#include "xml/dds_c_xml_builtin_qos.h"
 #include "redevadi.h"
 #include "test_support.h"
 
@@ -276,12 +277,37 @@ std::vector<Row> rows()
                  EXPECT_DURATION(p.discovery_config.participant_liveliness_lease_duration, 100, 0u);
                  EXPECT_EQ(p.discovery_config.initial_participant_announcements, 5);
              }},
-            {LIB, "Baseline", [](auto &w) { EXPECT_FALSE(w.writer_data_lifecycle.autodispose_unregistered_instances); },
-             nullptr,
+            {LIB, "Baseline",
+             [](auto &w) {
+                 EXPECT_FALSE(w.writer_data_lifecycle.autodispose_unregistered_instances);
+                 EXPECT_EQ(w.service.kind, DDS_NO_SERVICE_QOS);
+                 EXPECT_EQ(w.type_support.cdr_padding_kind, DDS_AUTO_CDR_PADDING);
+                 EXPECT_EQ(w.liveliness.assertions_per_lease_duration, 3);
+                 EXPECT_EQ(w.destination_order.scope, DDS_INSTANCE_SCOPE_DESTINATIONORDER_QOS);
+                 EXPECT_DURATION(w.topic_query_dispatch.publication_period, 1, 0u);
+                 EXPECT_EQ(w.durability.storage_settings.journal_kind, DDS_WAL_PERSISTENT_JOURNAL);
+                 EXPECT_EQ(w.durability.storage_settings.writer_sample_cache_allocation.max_count, 32);
+                 EXPECT_EQ(w.representation.compression_settings.writer_compression_threshold, 8192);
+             },
+             [](auto &r) {
+                 EXPECT_EQ(r.service.kind, DDS_NO_SERVICE_QOS);
+                 EXPECT_EQ(r.type_consistency.kind, DDS_AUTO_TYPE_COERCION);
+                 EXPECT_EQ(r.reader_resource_limits.max_topic_queries, DDS_LENGTH_UNLIMITED);
+                 EXPECT_TRUE(r.reader_resource_limits.keep_minimum_state_for_instances);
+                 EXPECT_EQ(r.durability.storage_settings.reader_checkpoint_frequency, 1u);
+             },
              [](auto &p) {
                  EXPECT_EQ(property(p, "dds.transport.UDPv4.builtin.parent.message_size_max"), "65507");
                  EXPECT_EQ(p.wire_protocol.rtps_auto_id_kind, DDS_RTPS_AUTO_ID_FROM_UUID);
                  EXPECT_EQ(p.resource_limits.type_code_max_serialized_length, 0);
+                 EXPECT_TRUE(p.discovery.enable_endpoint_discovery);
+                 EXPECT_TRUE(p.discovery_config.publication_reader_resource_limits.dynamically_allocate_fragmented_samples);
+                 EXPECT_DURATION(p.discovery_config.subscription_writer_data_lifecycle.autopurge_unregistered_instances_delay,
+                                 0, 0u);
+                 EXPECT_DURATION(p.discovery_config.secure_volatile_writer.fast_heartbeat_period, 0, 250000000u);
+                 EXPECT_DURATION(p.discovery_config.service_request_writer.heartbeat_period, 3, 0u);
+                 EXPECT_DURATION(p.database.shutdown_cleanup_period, 0, 10000000u);
+                 EXPECT_EQ(p.discovery_config.new_remote_participant_announcements, 2);
              }},
 
             // Generic profiles.
@@ -470,6 +496,58 @@ TEST_F(BuiltinQosProfilesTest, EachProfileResolvesToTheSettingsOfItsSnippetsAndI
         }
         DDS_DomainParticipantQos_finalize(&participant);
     }
+}
+
+// The baselines state what each version changed, also where the value equals this library's
+// default (so resolving alone cannot tell): each version's profile text names its settings.
+TEST_F(BuiltinQosProfilesTest, EachBaselineVersionStatesItsChanges)
+{
+    std::string document;
+    for (const char *piece : DDS_BUILTIN_XML) {
+        document += piece;
+    }
+    auto profileText = [&](const std::string &name) {
+        const std::size_t start = document.find("<qos_profile name=\"" + name + "\"");
+        if (start == std::string::npos) {
+            return std::string();
+        }
+        return document.substr(start, document.find("</qos_profile>", start) - start);
+    };
+    const std::vector<std::pair<const char *, std::vector<const char *>>> changes = {
+            {"Baseline.5.1.0", {"<cdr_padding_kind>AUTO_CDR_PADDING<", "<ignore_default_domain_announcements>"}},
+            {"Baseline.5.2.0",
+             {"<enable_endpoint_discovery>true<", "<dynamically_allocate_fragmented_samples>true<",
+              "<subscription_writer_data_lifecycle>", "<kind>NO_SERVICE_QOS<"}},
+            {"Baseline.5.3.0", {"<service_request_writer>", "<service_request_reader>", "<topic_query_dispatch>",
+                                "<max_topic_queries>", "<check_crc>false<"}},
+            {"Baseline.6.0.0", {"AUTO_DATA_REPRESENTATION", "<writer_data_tag_list_max_length>",
+                                "<writer_loaned_sample_allocation>", "<shmem_ref_settings>"}},
+            {"Baseline.6.1.0", {"<secure_volatile_writer>", "<secure_volatile_reader>", "<compression_ids>MASK_ALL<"}},
+            {"Baseline.7.0.0", {"<participant_configuration_writer>", "<participant_configuration_reader>",
+                                "<shutdown_cleanup_period>"}},
+            {"Baseline.7.1.0", {"<participant_factory_qos>", "<domain_id>2<", "<max_historical_logs>128<",
+                                "NO_RECOVER_INSTANCE_STATE_CONSISTENCY"}},
+            {"Baseline.7.2.0", {"<user_forwarding_level>WARNING<", "<collector_initial_peers>",
+                                "<journal_kind>WAL<", "<reader_checkpoint_frequency>1<"}},
+    };
+    for (const auto &[profile, tags] : changes) {
+        const std::string text = profileText(profile);
+        ASSERT_FALSE(text.empty()) << profile;
+        for (const char *tag : tags) {
+            EXPECT_NE(text.find(tag), std::string::npos) << profile << " lacks " << tag;
+        }
+    }
+
+    DDS_DomainParticipantFactoryQos factory;
+    DDS_DomainParticipantFactoryQos_initialize(&factory);
+    ASSERT_EQ(DDS_QosProvider_get_participant_factory_qos_from_profile(provider_, &factory, LIB, "Baseline"),
+              DDS_RETCODE_OK);
+    const DDS_MonitoringQosPolicy &m = factory.monitoring;
+    EXPECT_FALSE(m.enable);
+    EXPECT_EQ(m.distribution_settings.dedicated_participant.domain_id, 2);
+    EXPECT_DURATION(m.distribution_settings.periodic_settings.polling_period, 5, 0u);
+    EXPECT_EQ(m.telemetry_data.logs.user_forwarding_level, 31u);  // WARNING and above
+    DDS_DomainParticipantFactoryQos_finalize(&factory);
 }
 
 // Every profile of the three libraries resolves for every entity kind, and the experimental
