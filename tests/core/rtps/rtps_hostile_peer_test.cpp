@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -490,6 +491,114 @@ TEST(HostilePeer, AWriterAnnouncedAfterAFloodOfMadeUpOnesIsMatched)
     ASSERT_TRUE(victim->remoteEndpoint(writer->guid(), &found));
     EXPECT_EQ("Real", found.topicName);
     EXPECT_EQ(7, found.qos.ownershipStrength);
+    victim->deleteReader(reader->guid().entityId);
+}
+
+namespace {
+
+/* Whether the flood tests run at the size of the attack they stand for (REDEVADI_FLOOD_TEST_FULL=1)
+ * rather than at the smallest size that still shows the fault. */
+bool fullFlood()
+{
+    const char *full = std::getenv("REDEVADI_FLOOD_TEST_FULL");
+    return full != nullptr && std::strcmp(full, "1") == 0;
+}
+
+/* Hands `participant` the announcement of made-up participant `n` (with publications). */
+void injectForgedParticipant(Participant &participant, uint32_t n, int32_t domain)
+{
+    const GuidPrefix forged = Forger::prefixOf(n);
+    disc::ParticipantData d;
+    d.guid = Guid{forged, kEntityIdParticipant};
+    d.hasDomainId = true;
+    d.domainId = static_cast<uint32_t>(domain);
+    d.metatrafficUnicast = {loopback(9)};
+    d.defaultUnicast = {loopback(9)};
+    d.leaseDuration = VOXNtpTime{1000, 0};
+    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                         disc::kBuiltinPublicationsAnnouncer;
+    const auto payload = disc::encodeParticipantData(d);
+    MessageBuilder b(forged);
+    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+    participant.injectDatagram(b.bytes().data(), b.bytes().size());
+}
+
+/* Hands `participant` the announcement of publication `n` of made-up participant `forger` on
+ * `topic`. */
+void injectForgedWriter(Participant &participant, uint32_t forger, uint32_t n, const std::string &topic,
+                        const std::string &type)
+{
+    const GuidPrefix forged = Forger::prefixOf(forger);
+    disc::EndpointData e;
+    e.guid = Guid{forged, EntityId{(n << 8) | 0x02u}};
+    e.participantGuid = Guid{forged, kEntityIdParticipant};
+    e.topicName = topic;
+    e.typeName = type;
+    e.qos.reliability = disc::ReliabilityKind::Reliable;  // what a reliable reader asks for
+    const auto payload = disc::encodeEndpointData(e);
+    MessageBuilder b(forged);
+    b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+           payload.size(), false);
+    b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+    participant.injectDatagram(b.bytes().data(), b.bytes().size());
+}
+
+}  // namespace
+
+/* Made-up writers on the topic the victim reads, more than its table of remote endpoints holds,
+ * all of them matched with its reader: no made-up participant holds more than its share, and a
+ * real writer that comes afterwards is matched and its samples arrive. */
+TEST(HostilePeer, AWriterAfterAFloodOfMadeUpWritersOnTheSameTopicIsReceived)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    testsupport::Matches matches;
+    ReaderConfig rc;
+    rc.topicName = "Real";
+    rc.typeName = "RealType";
+    rc.matchListener = &matches;
+    testsupport::SampleCollector collector;
+    auto reader = victim->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+
+    /* 100,000 writers of 25 participants in full; else just over the table, of 5. */
+    const uint32_t forgers = fullFlood() ? 25 : 5;
+    const uint32_t writersEach = fullFlood() ? 4000 : 3400;
+    for (uint32_t f = 1; f <= forgers; ++f) {
+        injectForgedParticipant(*victim, f, domain);
+        for (uint32_t n = 1; n <= writersEach; ++n) {
+            injectForgedWriter(*victim, f, n, "Real", "RealType");
+        }
+    }
+    const auto endpoints = victim->remoteEndpoints();
+    EXPECT_LE(endpoints.size(), 16384u);
+    std::map<GuidPrefix, std::size_t> held;
+    for (const auto &e : endpoints) {
+        held[e.guid.prefix] += 1;
+    }
+    for (uint32_t f = 1; f <= forgers; ++f) {
+        EXPECT_LE(held[Forger::prefixOf(f)], 4096u) << "made-up participant " << f;
+    }
+    EXPECT_GT(reader->matchedWriterCount(), 10000u);
+
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, late);
+    WriterConfig wc;
+    wc.topicName = "Real";
+    wc.typeName = "RealType";
+    auto writer = late->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    disc::EndpointData found;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return victim->remoteEndpoint(writer->guid(), &found); }, 30s));
+    const auto payload = payloadFor(7);
+    bool received = false;
+    for (int i = 0; i < 300 && !received; ++i) {  // best effort, and matched soon: written until one arrives
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
+        received = collector.waitFor(1, 100ms);
+    }
+    EXPECT_TRUE(received);
     victim->deleteReader(reader->guid().entityId);
 }
 
