@@ -81,6 +81,16 @@ constexpr event::Clock::duration kReaskMin = std::chrono::milliseconds(2);
 constexpr event::Clock::duration kReaskMax = std::chrono::seconds(1);
 /* Changes whose requests are remembered per writer, at most (one ACKNACK names at most 256). */
 constexpr std::size_t kAskedMax = 1024;
+/* Heartbeats and GAPs in a writer's name can come from anyone. A heartbeat whose count is at most
+ * this far behind the last one taken is a late or repeated one and is passed over; further behind,
+ * the count taken was not the writer's (counts go up by one per heartbeat). */
+constexpr uint32_t kHeartbeatCountWindow = 16;
+/* A jump of a reliable writer's position (a heartbeat's first change or a GAP moving it on) is
+ * remembered this long: heartbeats that say the writer's last change is before the position,
+ * this many in a row, show that the jump did not come from the writer, and the reader goes back
+ * to where it stood before it. The writer's own heartbeats never say so. */
+constexpr event::Clock::duration kJumpMemory = std::chrono::seconds(30);
+constexpr uint32_t kContradictionsToUndo = 2;
 
 /* Bookkeeping charged per partial sample besides its fragments. */
 constexpr std::size_t kReassemblyOverhead = sizeof(Reassembly) + 64;
@@ -153,7 +163,32 @@ struct WriterProxy {
     std::map<SequenceNumber, event::Clock::time_point> asked;
     event::Clock::duration repairRtt = kRepairRttStart;
     event::Clock::duration repairRttVar = kRepairRttStart / 2;
+    /* Where the position stood before the earliest jump of the last kJumpMemory (0: none), when
+     * that jump came, and how many heartbeats in a row said the writer's last change is before
+     * the position. */
+    SequenceNumber jumpFrom = 0;
+    event::Clock::time_point jumpAt{};
+    uint32_t contradictions = 0;
 };
+
+/* A reliable writer's position moves on without its changes (a heartbeat's first change, a
+ * GAP): where it stood is remembered (see kJumpMemory). */
+void noteJump(WriterProxy &proxy, SequenceNumber from)
+{
+    const auto now = event::Clock::now();
+    if (proxy.jumpFrom == 0 || now - proxy.jumpAt > kJumpMemory) {
+        proxy.jumpFrom = from;
+        proxy.jumpAt = now;
+    }
+}
+
+/* Whether a heartbeat is taken: a new count, or one too far behind the last to be the writer's
+ * own late heartbeat. */
+bool heartbeatTaken(const WriterProxy &proxy, uint32_t count)
+{
+    return !proxy.heartbeatSeen || count > proxy.lastHeartbeatCount ||
+           proxy.lastHeartbeatCount - count > kHeartbeatCountWindow;
+}
 
 ChangeKind kindOf(const InlineQos &qos)
 {
@@ -584,7 +619,8 @@ public:
             }
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
-            if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
+            const bool taken = proxy.reliable && heartbeatTaken(proxy, m.count);
+            if (proxy.reliable && (undoForgedJump(proxy, m, taken) || taken)) {
                 noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
@@ -603,6 +639,7 @@ public:
                     }
                     if (proxy.synced) {
                         lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
+                        noteJump(proxy, proxy.next);
                     }
                     proxy.next = m.firstSn;
                     dropReassembliesBefore(proxy);
@@ -737,6 +774,9 @@ public:
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
                     p = proxy.pending.erase(p);
+                }
+                if (proxy.synced) {
+                    noteJump(proxy, proxy.next);
                 }
                 proxy.next = rangeEnd + 1;
                 dropReassembliesBefore(proxy);
@@ -1320,6 +1360,56 @@ private:
             (negative ? counters->nacksSent : counters->acksSent) += 1;
             (negative ? counters->nackBytesSent : counters->ackBytesSent) += octets;
         }
+    }
+
+    /* Under the lock: whether a heartbeat says the writer's last change is before the position
+     * (its own heartbeats never do: a jump came from someone else, or this heartbeat did). */
+    static bool contradicts(const WriterProxy &proxy, const HeartbeatSubmessage &m)
+    {
+        return proxy.synced && m.lastSn < proxy.next - 1;
+    }
+
+    /* Under the lock, for a reliable writer's heartbeat (`taken`: by its count): when taken, GAP
+     * marks beyond the last change it announces are forgotten (the writer cannot have sent them:
+     * what a forged GAP ahead covers is asked for again). When kContradictionsToUndo heartbeats
+     * in a row (late ones by count included) say the writer's last change is before the position
+     * and a jump is remembered, the position goes back to where it stood before the jump (or to
+     * the writer's first change), what waits beyond the writer's last change is forgotten, and
+     * true is returned: the heartbeat is then taken whatever its count. */
+    bool undoForgedJump(WriterProxy &proxy, const HeartbeatSubmessage &m, bool taken)
+    {
+        if (taken) {
+            for (auto p = proxy.pending.upper_bound(m.lastSn); p != proxy.pending.end();) {
+                p = p->second.irrelevant ? proxy.pending.erase(p) : std::next(p);
+            }
+        }
+        if (!contradicts(proxy, m)) {
+            if (taken) {
+                proxy.contradictions = 0;
+            }
+            return false;
+        }
+        proxy.contradictions += 1;
+        if (proxy.contradictions < kContradictionsToUndo || proxy.jumpFrom == 0 ||
+            event::Clock::now() - proxy.jumpAt > kJumpMemory) {
+            return false;
+        }
+        const SequenceNumber back = std::max(proxy.jumpFrom, m.firstSn);
+        if (back < proxy.next) {
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
+                                   VOX_LOG_IGNORE_TEMPLATE,
+                                   "a writer's heartbeats announce changes up to %lld, before %lld where a heartbeat "
+                                   "or GAP in its name moved this reader: back to %lld\n",
+                                   static_cast<long long>(m.lastSn), static_cast<long long>(proxy.next),
+                                   static_cast<long long>(back));
+            proxy.next = back;
+            proxy.pending.erase(proxy.pending.upper_bound(m.lastSn), proxy.pending.end());
+            proxy.asked.erase(proxy.asked.upper_bound(m.lastSn), proxy.asked.end());
+        }
+        proxy.highest = m.lastSn;
+        proxy.jumpFrom = 0;
+        proxy.contradictions = 0;
+        return true;
     }
 
     void drain(WriterProxy &proxy, std::vector<Sample> *ready)
