@@ -91,6 +91,11 @@ constexpr uint32_t kHeartbeatCountWindow = 16;
  * to where it stood before it. The writer's own heartbeats never say so. */
 constexpr event::Clock::duration kJumpMemory = std::chrono::seconds(30);
 constexpr uint32_t kContradictionsToUndo = 2;
+/* A best-effort writer's changes that arrive this far behind the last one delivered, two in a
+ * row going up and nothing newer delivered between them, show that the last one delivered was
+ * not the writer's (a change in its name far ahead): the reader takes the writer's stream from
+ * there. Nothing is reordered that far. */
+constexpr SequenceNumber kBestEffortReorderMax = 1024;
 
 /* Bookkeeping charged per partial sample besides its fragments. */
 constexpr std::size_t kReassemblyOverhead = sizeof(Reassembly) + 64;
@@ -169,6 +174,10 @@ struct WriterProxy {
     SequenceNumber jumpFrom = 0;
     event::Clock::time_point jumpAt{};
     uint32_t contradictions = 0;
+    /* Best effort: the last change that came far behind (see kBestEffortReorderMax), and the
+     * last one delivered then. */
+    SequenceNumber farBehind = 0;
+    SequenceNumber farBehindOf = 0;
 };
 
 /* A reliable writer's position moves on without its changes (a heartbeat's first change, a
@@ -519,7 +528,9 @@ public:
             revived = heard(proxy, true, ctx.received);
             countFragments(proxy, m.fragmentsInSubmessage, false);
             proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
-            if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
+            if ((proxy.reliable && m.writerSn < proxy.next) ||
+                (!proxy.reliable && m.writerSn <= proxy.lastDelivered &&
+                 proxy.lastDelivered - m.writerSn <= kBestEffortReorderMax) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
             }
@@ -1267,7 +1278,7 @@ private:
         const SequenceNumber sn = sample.sn;
         const std::size_t size = sample.payload.size();
         if (!proxy.reliable) {
-            if (sn > proxy.lastDelivered) {
+            if (sn > proxy.lastDelivered || resumesFarBehind(proxy, sn)) {
                 proxy.lastDelivered = sn;
                 countReceived(proxy, size);
                 ready->push_back(std::move(sample));
@@ -1360,6 +1371,22 @@ private:
             (negative ? counters->nacksSent : counters->acksSent) += 1;
             (negative ? counters->nackBytesSent : counters->ackBytesSent) += octets;
         }
+    }
+
+    /* Under the lock, for a best-effort writer's change `sn` that is not newer than the last one
+     * delivered: whether the stream goes on from it (see kBestEffortReorderMax). */
+    static bool resumesFarBehind(WriterProxy &proxy, SequenceNumber sn)
+    {
+        if (proxy.lastDelivered - sn <= kBestEffortReorderMax) {
+            return false;
+        }
+        if (proxy.farBehind != 0 && sn > proxy.farBehind && proxy.farBehindOf == proxy.lastDelivered) {
+            proxy.farBehind = 0;
+            return true;
+        }
+        proxy.farBehind = sn;
+        proxy.farBehindOf = proxy.lastDelivered;
+        return false;
     }
 
     /* Under the lock: whether a heartbeat says the writer's last change is before the position

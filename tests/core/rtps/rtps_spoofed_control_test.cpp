@@ -1,6 +1,6 @@
 // Control messages sent in a real writer's name by someone else (a heartbeat that jumps ahead, a
-// GAP, a dispose or a sample far ahead, with any count) cost a reliable reader at most what they
-// cover: once the writer's own next heartbeat and data arrive, the reader has its stream back.
+// GAP, a dispose or a sample far ahead, with any count) cost a reader at most what they cover:
+// once the writer's own next heartbeat and data arrive, the reader has its stream back.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +39,7 @@ constexpr SequenceNumber kJump = 1000000;
  * the last change the writer wrote so far: three datagrams. */
 struct Attack {
     const char *name;
+    bool reliableReader;
     std::function<std::vector<std::vector<uint8_t>>(const Guid &, EntityId, SequenceNumber)> datagrams;
 };
 
@@ -72,13 +73,13 @@ std::vector<uint8_t> dispose(const Guid &w, EntityId r, SequenceNumber sn)
 const std::vector<Attack> &attacks()
 {
     static const std::vector<Attack> list = {
-        {"heartbeat that jumps ahead, with a count far ahead",
+        {"heartbeat that jumps ahead, with a count far ahead", true,
          [](const Guid &w, EntityId r, SequenceNumber last) {
              return std::vector<std::vector<uint8_t>>{heartbeat(w, r, last + kJump, last + kJump, 1u << 30),
                                                       heartbeat(w, r, last + kJump, last + kJump, (1u << 30) + 1),
                                                       heartbeat(w, r, last + kJump, last + kJump, 0x7fffffffu)};
          }},
-        {"heartbeat that jumps ahead, with the next counts",
+        {"heartbeat that jumps ahead, with the next counts", true,
          [](const Guid &w, EntityId r, SequenceNumber last) {
              std::vector<std::vector<uint8_t>> out;
              for (uint32_t c = 0; c < 3; ++c) {
@@ -86,15 +87,20 @@ const std::vector<Attack> &attacks()
              }
              return out;
          }},
-        {"GAP over everything to come",
+        {"GAP over everything to come", true,
          [](const Guid &w, EntityId r, SequenceNumber last) {
              return std::vector<std::vector<uint8_t>>{gap(w, r, 1, last + kJump), gap(w, r, last, last + kJump),
                                                       gap(w, r, last + 1, last + 2 * kJump)};
          }},
-        {"dispose far ahead, then a heartbeat up to it",
+        {"dispose far ahead, then a heartbeat up to it", true,
          [](const Guid &w, EntityId r, SequenceNumber last) {
              return std::vector<std::vector<uint8_t>>{dispose(w, r, last + kJump), dispose(w, r, last + 1),
                                                       heartbeat(w, r, last + kJump, last + kJump, 0x7fffffffu)};
+         }},
+        {"dispose far ahead, to a best-effort reader", false,
+         [](const Guid &w, EntityId r, SequenceNumber last) {
+             return std::vector<std::vector<uint8_t>>{dispose(w, r, last + kJump), dispose(w, r, last + kJump + 1),
+                                                      heartbeat(w, r, last + kJump, last + kJump + 1, 0x7fffffffu)};
          }},
     };
     return list;
@@ -102,9 +108,9 @@ const std::vector<Attack> &attacks()
 
 }  // namespace
 
-/* For each attack: a reliable writer writes on, the forged datagrams reach the reader in its
- * name, and the changes the writer writes afterwards reach the reader. */
-TEST(SpoofedControl, AReliableReaderGetsTheWritersStreamBack)
+/* For each attack: a reliable writer writes on, the forged datagrams reach the reader (reliable,
+ * or best effort) in its name, and the changes the writer writes afterwards reach the reader. */
+TEST(SpoofedControl, AReaderGetsTheWritersStreamBack)
 {
     for (const Attack &attack : attacks()) {
         SCOPED_TRACE(attack.name);
@@ -119,11 +125,15 @@ TEST(SpoofedControl, AReliableReaderGetsTheWritersStreamBack)
         wc.qos.historyDepth = 1000;
         wc.heartbeatPeriod = 50ms;
         auto writer = a->createWriter(wc);
-        auto reader = b->createReader(ReaderConfig{}, &collector);
+        ReaderConfig rc;
+        if (!attack.reliableReader) {
+            rc.qos.reliability = disc::ReliabilityKind::BestEffort;
+        }
+        auto reader = b->createReader(rc, &collector);
         ASSERT_NE(nullptr, writer);
         ASSERT_NE(nullptr, reader);
-        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), attack.reliableReader);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), attack.reliableReader);
 
         uint32_t written = 0;
         auto write = [&](uint32_t n) {
