@@ -409,6 +409,9 @@ TEST(HostilePeer, AParticipantThatStartsAfterAFloodOfMadeUpOnesIsDiscovered)
     EXPECT_TRUE(testsupport::waitUntil([&] { return lateHeard.has(victim->guidPrefix()); }, 30s));
     disc::EndpointData announced;
     EXPECT_TRUE(testsupport::waitUntil([&] { return late->remoteEndpoint(reader->guid(), &announced); }, 30s));
+    /* Its acknowledgment of that announcement answers the heartbeat that came with it: given two
+     * announcement periods to arrive. */
+    std::this_thread::sleep_for(400ms);
     /* It stays: later made-up ones push out made-up ones, not the participant that answered. */
     disc::ParticipantData found;
     int missing = 0;
