@@ -85,11 +85,15 @@ constexpr std::size_t kAskedMax = 1024;
  * this far behind the last one taken is a late or repeated one and is passed over; further behind,
  * the count taken was not the writer's (counts go up by one per heartbeat). */
 constexpr uint32_t kHeartbeatCountWindow = 16;
-/* A jump of a reliable writer's position (a heartbeat's first change or a GAP moving it on) is
- * remembered this long: heartbeats that say the writer's last change is before the position,
- * this many in a row, show that the jump did not come from the writer, and the reader goes back
- * to where it stood before it. The writer's own heartbeats never say so. */
+/* The jumps of a reliable writer's position (a heartbeat's first change or a GAP moving it on;
+ * changes received in order move it too, which is no jump) are remembered this long, the last
+ * kJumpsKept of them: heartbeats that say the writer's last change is before where some of them
+ * led, kContradictionsToUndo in a row, show that those jumps did not come from the writer, and
+ * the reader goes back to where it stood before the first of them. The writer's own heartbeats
+ * say so of its own jumps only when built before what moved the reader was sent and arriving
+ * after it (overtaken by a GAP delivered within the process), never two periods in a row. */
 constexpr event::Clock::duration kJumpMemory = std::chrono::seconds(30);
+constexpr std::size_t kJumpsKept = 8;
 constexpr uint32_t kContradictionsToUndo = 2;
 /* A best-effort writer's changes that arrive this far behind the last one delivered, two in a
  * row going up and nothing newer delivered between them, show that the last one delivered was
@@ -168,11 +172,14 @@ struct WriterProxy {
     std::map<SequenceNumber, event::Clock::time_point> asked;
     event::Clock::duration repairRtt = kRepairRttStart;
     event::Clock::duration repairRttVar = kRepairRttStart / 2;
-    /* Where the position stood before the earliest jump of the last kJumpMemory (0: none), when
-     * that jump came, and how many heartbeats in a row said the writer's last change is before
-     * the position. */
-    SequenceNumber jumpFrom = 0;
-    event::Clock::time_point jumpAt{};
+    /* The jumps remembered (see kJumpMemory), oldest first, and how many heartbeats in a row said
+     * the writer's last change is before where the last one led. */
+    struct Jump {
+        SequenceNumber from;
+        SequenceNumber to;
+        event::Clock::time_point at;
+    };
+    std::vector<Jump> jumps;
     uint32_t contradictions = 0;
     /* Best effort: the last change that came far behind (see kBestEffortReorderMax), and the
      * last one delivered then. */
@@ -182,12 +189,17 @@ struct WriterProxy {
 
 /* A reliable writer's position moves on without its changes (a heartbeat's first change, a
  * GAP): where it stood is remembered (see kJumpMemory). */
-void noteJump(WriterProxy &proxy, SequenceNumber from)
+void noteJump(WriterProxy &proxy, SequenceNumber from, SequenceNumber to)
 {
     const auto now = event::Clock::now();
-    if (proxy.jumpFrom == 0 || now - proxy.jumpAt > kJumpMemory) {
-        proxy.jumpFrom = from;
-        proxy.jumpAt = now;
+    auto &jumps = proxy.jumps;
+    while (!jumps.empty() && (jumps.size() >= kJumpsKept || now - jumps.front().at > kJumpMemory)) {
+        jumps.erase(jumps.begin());
+    }
+    try {
+        jumps.push_back(WriterProxy::Jump{from, to, now});
+    } catch (const std::bad_alloc &) {
+        // Not remembered: a heartbeat cannot undo it.
     }
 }
 
@@ -650,7 +662,7 @@ public:
                     }
                     if (proxy.synced) {
                         lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
-                        noteJump(proxy, proxy.next);
+                        noteJump(proxy, proxy.next, m.firstSn);
                     }
                     proxy.next = m.firstSn;
                     dropReassembliesBefore(proxy);
@@ -787,7 +799,7 @@ public:
                     p = proxy.pending.erase(p);
                 }
                 if (proxy.synced) {
-                    noteJump(proxy, proxy.next);
+                    noteJump(proxy, proxy.next, rangeEnd + 1);
                 }
                 proxy.next = rangeEnd + 1;
                 dropReassembliesBefore(proxy);
@@ -1389,18 +1401,19 @@ private:
         return false;
     }
 
-    /* Under the lock: whether a heartbeat says the writer's last change is before the position
-     * (its own heartbeats never do: a jump came from someone else, or this heartbeat did). */
+    /* Under the lock: whether a heartbeat says the writer's last change is before where the
+     * last jump remembered led (see kJumpMemory). */
     static bool contradicts(const WriterProxy &proxy, const HeartbeatSubmessage &m)
     {
-        return proxy.synced && m.lastSn < proxy.next - 1;
+        return proxy.synced && !proxy.jumps.empty() && m.lastSn < proxy.jumps.back().to - 1 &&
+               event::Clock::now() - proxy.jumps.back().at <= kJumpMemory;
     }
 
     /* Under the lock, for a reliable writer's heartbeat (`taken`: by its count): when taken, GAP
      * marks beyond the last change it announces are forgotten (the writer cannot have sent them:
      * what a forged GAP ahead covers is asked for again). When kContradictionsToUndo heartbeats
-     * in a row (late ones by count included) say the writer's last change is before the position
-     * and a jump is remembered, the position goes back to where it stood before the jump (or to
+     * in a row (late ones by count included) say the writer's last change is before where jumps
+     * remembered led, the position goes back to where it stood before the first of those (or to
      * the writer's first change), what waits beyond the writer's last change is forgotten, and
      * true is returned: the heartbeat is then taken whatever its count. */
     bool undoForgedJump(WriterProxy &proxy, const HeartbeatSubmessage &m, bool taken)
@@ -1417,11 +1430,17 @@ private:
             return false;
         }
         proxy.contradictions += 1;
-        if (proxy.contradictions < kContradictionsToUndo || proxy.jumpFrom == 0 ||
-            event::Clock::now() - proxy.jumpAt > kJumpMemory) {
+        if (proxy.contradictions < kContradictionsToUndo) {
             return false;
         }
-        const SequenceNumber back = std::max(proxy.jumpFrom, m.firstSn);
+        /* The jumps that led beyond the writer's last change are undone, back to where the
+         * first of them started. */
+        const auto now = event::Clock::now();
+        auto first = std::find_if(proxy.jumps.begin(), proxy.jumps.end(), [&](const WriterProxy::Jump &j) {
+            return j.to - 1 > m.lastSn && now - j.at <= kJumpMemory;
+        });
+        const SequenceNumber back = std::max(first->from, m.firstSn);
+        proxy.jumps.erase(first, proxy.jumps.end());
         if (back < proxy.next) {
             VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
                                    VOX_LOG_IGNORE_TEMPLATE,
@@ -1434,7 +1453,6 @@ private:
             proxy.asked.erase(proxy.asked.upper_bound(m.lastSn), proxy.asked.end());
         }
         proxy.highest = m.lastSn;
-        proxy.jumpFrom = 0;
         proxy.contradictions = 0;
         return true;
     }

@@ -158,6 +158,8 @@ TEST(SpoofedControl, AReaderGetsTheWritersStreamBack)
             const auto samples = collector.samples();
             back = !samples.empty() && samples.back().sn == static_cast<SequenceNumber>(written);
         }
+        /* What was asked for again comes on a little after the last change. */
+        (void) collector.waitFor(written / 2 + 1, 5s);
         std::vector<Sample> samples;
         for (auto &sample : collector.samples()) {
             if (sample.sn < kJump) {  // the forged dispose far ahead aside
