@@ -81,6 +81,25 @@ constexpr event::Clock::duration kReaskMin = std::chrono::milliseconds(2);
 constexpr event::Clock::duration kReaskMax = std::chrono::seconds(1);
 /* Changes whose requests are remembered per writer, at most (one ACKNACK names at most 256). */
 constexpr std::size_t kAskedMax = 1024;
+/* Heartbeats and GAPs in a writer's name can come from anyone. A heartbeat whose count is at most
+ * this far behind the last one taken is a late or repeated one and is passed over; further behind,
+ * the count taken was not the writer's (counts go up by one per heartbeat). */
+constexpr uint32_t kHeartbeatCountWindow = 16;
+/* The jumps of a reliable writer's position (a heartbeat's first change or a GAP moving it on;
+ * changes received in order move it too, which is no jump) are remembered this long, the last
+ * kJumpsKept of them: heartbeats that say the writer's last change is before where some of them
+ * led, kContradictionsToUndo in a row, show that those jumps did not come from the writer, and
+ * the reader goes back to where it stood before the first of them. The writer's own heartbeats
+ * say so of its own jumps only when built before what moved the reader was sent and arriving
+ * after it (overtaken by a GAP delivered within the process), never two periods in a row. */
+constexpr event::Clock::duration kJumpMemory = std::chrono::seconds(30);
+constexpr std::size_t kJumpsKept = 8;
+constexpr uint32_t kContradictionsToUndo = 2;
+/* A best-effort writer's changes that arrive this far behind the last one delivered, two in a
+ * row going up and nothing newer delivered between them, show that the last one delivered was
+ * not the writer's (a change in its name far ahead): the reader takes the writer's stream from
+ * there. Nothing is reordered that far. */
+constexpr SequenceNumber kBestEffortReorderMax = 1024;
 
 /* Bookkeeping charged per partial sample besides its fragments. */
 constexpr std::size_t kReassemblyOverhead = sizeof(Reassembly) + 64;
@@ -153,7 +172,44 @@ struct WriterProxy {
     std::map<SequenceNumber, event::Clock::time_point> asked;
     event::Clock::duration repairRtt = kRepairRttStart;
     event::Clock::duration repairRttVar = kRepairRttStart / 2;
+    /* The jumps remembered (see kJumpMemory), oldest first, and how many heartbeats in a row said
+     * the writer's last change is before where the last one led. */
+    struct Jump {
+        SequenceNumber from;
+        SequenceNumber to;
+        event::Clock::time_point at;
+    };
+    std::vector<Jump> jumps;
+    uint32_t contradictions = 0;
+    /* Best effort: the last change that came far behind (see kBestEffortReorderMax), and the
+     * last one delivered then. */
+    SequenceNumber farBehind = 0;
+    SequenceNumber farBehindOf = 0;
 };
+
+/* A reliable writer's position moves on without its changes (a heartbeat's first change, a
+ * GAP): where it stood is remembered (see kJumpMemory). */
+void noteJump(WriterProxy &proxy, SequenceNumber from, SequenceNumber to)
+{
+    const auto now = event::Clock::now();
+    auto &jumps = proxy.jumps;
+    while (!jumps.empty() && (jumps.size() >= kJumpsKept || now - jumps.front().at > kJumpMemory)) {
+        jumps.erase(jumps.begin());
+    }
+    try {
+        jumps.push_back(WriterProxy::Jump{from, to, now});
+    } catch (const std::bad_alloc &) {
+        // Not remembered: a heartbeat cannot undo it.
+    }
+}
+
+/* Whether a heartbeat is taken: a new count, or one too far behind the last to be the writer's
+ * own late heartbeat. */
+bool heartbeatTaken(const WriterProxy &proxy, uint32_t count)
+{
+    return !proxy.heartbeatSeen || count > proxy.lastHeartbeatCount ||
+           proxy.lastHeartbeatCount - count > kHeartbeatCountWindow;
+}
 
 ChangeKind kindOf(const InlineQos &qos)
 {
@@ -484,7 +540,9 @@ public:
             revived = heard(proxy, true, ctx.received);
             countFragments(proxy, m.fragmentsInSubmessage, false);
             proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
-            if ((proxy.reliable && m.writerSn < proxy.next) || (!proxy.reliable && m.writerSn <= proxy.lastDelivered) ||
+            if ((proxy.reliable && m.writerSn < proxy.next) ||
+                (!proxy.reliable && m.writerSn <= proxy.lastDelivered &&
+                 proxy.lastDelivered - m.writerSn <= kBestEffortReorderMax) ||
                 (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
                 return;
             }
@@ -584,7 +642,8 @@ public:
             }
             /* A heartbeat asserts a manual-by-topic writer's liveliness only with its flag. */
             revived = heard(proxy, m.liveliness || proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
-            if (proxy.reliable && !(proxy.heartbeatSeen && m.count <= proxy.lastHeartbeatCount)) {
+            const bool taken = proxy.reliable && heartbeatTaken(proxy, m.count);
+            if (proxy.reliable && (undoForgedJump(proxy, m, taken) || taken)) {
                 noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
@@ -603,6 +662,7 @@ public:
                     }
                     if (proxy.synced) {
                         lost = static_cast<uint64_t>(m.firstSn - proxy.next) - accounted;
+                        noteJump(proxy, proxy.next, m.firstSn);
                     }
                     proxy.next = m.firstSn;
                     dropReassembliesBefore(proxy);
@@ -737,6 +797,9 @@ public:
             if (m.gapStart <= proxy.next && rangeEnd >= proxy.next) {
                 for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= rangeEnd;) {
                     p = proxy.pending.erase(p);
+                }
+                if (proxy.synced) {
+                    noteJump(proxy, proxy.next, rangeEnd + 1);
                 }
                 proxy.next = rangeEnd + 1;
                 dropReassembliesBefore(proxy);
@@ -1227,7 +1290,7 @@ private:
         const SequenceNumber sn = sample.sn;
         const std::size_t size = sample.payload.size();
         if (!proxy.reliable) {
-            if (sn > proxy.lastDelivered) {
+            if (sn > proxy.lastDelivered || resumesFarBehind(proxy, sn)) {
                 proxy.lastDelivered = sn;
                 countReceived(proxy, size);
                 ready->push_back(std::move(sample));
@@ -1320,6 +1383,78 @@ private:
             (negative ? counters->nacksSent : counters->acksSent) += 1;
             (negative ? counters->nackBytesSent : counters->ackBytesSent) += octets;
         }
+    }
+
+    /* Under the lock, for a best-effort writer's change `sn` that is not newer than the last one
+     * delivered: whether the stream goes on from it (see kBestEffortReorderMax). */
+    static bool resumesFarBehind(WriterProxy &proxy, SequenceNumber sn)
+    {
+        if (proxy.lastDelivered - sn <= kBestEffortReorderMax) {
+            return false;
+        }
+        if (proxy.farBehind != 0 && sn > proxy.farBehind && proxy.farBehindOf == proxy.lastDelivered) {
+            proxy.farBehind = 0;
+            return true;
+        }
+        proxy.farBehind = sn;
+        proxy.farBehindOf = proxy.lastDelivered;
+        return false;
+    }
+
+    /* Under the lock: whether a heartbeat says the writer's last change is before where the
+     * last jump remembered led (see kJumpMemory). */
+    static bool contradicts(const WriterProxy &proxy, const HeartbeatSubmessage &m)
+    {
+        return proxy.synced && !proxy.jumps.empty() && m.lastSn < proxy.jumps.back().to - 1 &&
+               event::Clock::now() - proxy.jumps.back().at <= kJumpMemory;
+    }
+
+    /* Under the lock, for a reliable writer's heartbeat (`taken`: by its count): when taken, GAP
+     * marks beyond the last change it announces are forgotten (the writer cannot have sent them:
+     * what a forged GAP ahead covers is asked for again). When kContradictionsToUndo heartbeats
+     * in a row (late ones by count included) say the writer's last change is before where jumps
+     * remembered led, the position goes back to where it stood before the first of those (or to
+     * the writer's first change), what waits beyond the writer's last change is forgotten, and
+     * true is returned: the heartbeat is then taken whatever its count. */
+    bool undoForgedJump(WriterProxy &proxy, const HeartbeatSubmessage &m, bool taken)
+    {
+        if (taken) {
+            for (auto p = proxy.pending.upper_bound(m.lastSn); p != proxy.pending.end();) {
+                p = p->second.irrelevant ? proxy.pending.erase(p) : std::next(p);
+            }
+        }
+        if (!contradicts(proxy, m)) {
+            if (taken) {
+                proxy.contradictions = 0;
+            }
+            return false;
+        }
+        proxy.contradictions += 1;
+        if (proxy.contradictions < kContradictionsToUndo) {
+            return false;
+        }
+        /* The jumps that led beyond the writer's last change are undone, back to where the
+         * first of them started. */
+        const auto now = event::Clock::now();
+        auto first = std::find_if(proxy.jumps.begin(), proxy.jumps.end(), [&](const WriterProxy::Jump &j) {
+            return j.to - 1 > m.lastSn && now - j.at <= kJumpMemory;
+        });
+        const SequenceNumber back = std::max(first->from, m.firstSn);
+        proxy.jumps.erase(first, proxy.jumps.end());
+        if (back < proxy.next) {
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER,
+                                   VOX_LOG_IGNORE_TEMPLATE,
+                                   "a writer's heartbeats announce changes up to %lld, before %lld where a heartbeat "
+                                   "or GAP in its name moved this reader: back to %lld\n",
+                                   static_cast<long long>(m.lastSn), static_cast<long long>(proxy.next),
+                                   static_cast<long long>(back));
+            proxy.next = back;
+            proxy.pending.erase(proxy.pending.upper_bound(m.lastSn), proxy.pending.end());
+            proxy.asked.erase(proxy.asked.upper_bound(m.lastSn), proxy.asked.end());
+        }
+        proxy.highest = m.lastSn;
+        proxy.contradictions = 0;
+        return true;
     }
 
     void drain(WriterProxy &proxy, std::vector<Sample> *ready)

@@ -34,12 +34,18 @@ namespace {
 
 /* A peer cannot make a participant keep more remote participants than this. */
 constexpr std::size_t kMaxRemoteParticipants = 1024;
-/* Of those, participants that sent nothing but announcements (strangers: anyone can announce
- * any number of participants that do not exist) take at most this many places; the others are
- * kept for participants that took part in discovery. A stranger that finds no place makes room
- * by pushing out the stranger that came first, so a flood of made-up announcements never locks
- * out a real participant announced after it: that one answers, and is a stranger no more. */
+/* Of those, participants that have not acknowledged what our builtin writers sent them
+ * (strangers: anyone can announce any number of participants that do not exist, and have them
+ * send heartbeats) take at most this many places; the others are kept for participants that
+ * took part in discovery. A stranger that finds no place makes room by pushing out the earliest
+ * stranger from the address that holds the most stranger places, so a flood of made-up
+ * announcements never locks out a real participant announced after it: that one acknowledges
+ * our announcements, and is a stranger no more. */
 constexpr std::size_t kMaxStrangers = kMaxRemoteParticipants / 2;
+/* Strangers whose announcements came from one address take at most this many places: a new
+ * one from an address that holds them all pushes out the earliest of that address, so a flood
+ * from one address leaves the others their places. */
+constexpr std::size_t kMaxStrangersPerAddress = kMaxStrangers / 4;
 /* Remote participants the application may ignore; more are refused rather than grown without
  * bound. */
 constexpr std::size_t kMaxIgnoredParticipants = 4096;
@@ -1248,8 +1254,10 @@ private:
         bool matching = false;
         /* It sent more than announcements (its builtin endpoints spoke to ours): no stranger. */
         bool answered = false;
-        /* Its place in strangers_ while it is one. */
+        /* Its place in strangers_ while it is one, and the address its first announcement came
+         * from (port left out). */
         uint64_t arrival = 0;
+        netio::Locator fromAddress{};
         /* Which of its metatraffic unicast locators a stranger is announced to. */
         std::size_t replyTo = 0;
         /* The one locator the stateless channel (authentication handshakes) sends it to: the one
@@ -1295,7 +1303,7 @@ private:
     std::map<GuidPrefix, Remote>::iterator eraseRemote(std::map<GuidPrefix, Remote>::iterator it)
     {
         if (!it->second.answered) {
-            strangers_.erase(it->second.arrival);
+            forgetStranger(it->second);
         }
         reach_.forget(it->first);
         return remotes_.erase(it);
@@ -1315,23 +1323,38 @@ private:
      * being matched right now) makes room: its GUID goes to `pushedOut`, to be forgotten once the
      * lock is released. False when no place can be had (the table is full of participants that
      * answered): the refusal is logged once until a place frees. */
-    bool makeRoomForStranger(std::vector<Guid> *pushedOut)
+    bool makeRoomForStranger(const netio::Locator &fromAddress, std::vector<Guid> *pushedOut)
     {
-        if (strangers_.size() < kMaxStrangers && remotes_.size() < kMaxRemoteParticipants) {
+        auto held = strangersAt_.find(fromAddress);
+        const std::size_t fromHere = held == strangersAt_.end() ? 0 : held->second;
+        if (fromHere < kMaxStrangersPerAddress && strangers_.size() < kMaxStrangers &&
+            remotes_.size() < kMaxRemoteParticipants) {
             tableFullLogged_ = strangersPushedOutLogged_ = false;
             return true;
         }
-        for (auto oldest = strangers_.begin(); oldest != strangers_.end(); ++oldest) {
-            auto it = remotes_.find(oldest->second);
+        /* The address that gives up a place: this one when it holds its share, else the one
+         * that holds the most. */
+        netio::Locator from = fromAddress;
+        if (fromHere < kMaxStrangersPerAddress && !strangersByPlaces_.empty()) {
+            from = strangersByPlaces_.rbegin()->second;
+        }
+        for (auto oldest = strangersByAddress_.lower_bound(std::make_pair(from, uint64_t{0}));
+             oldest != strangersByAddress_.end() && oldest->first == from; ++oldest) {
+            auto stranger = strangers_.find(oldest->second);
+            if (stranger == strangers_.end()) {
+                continue;
+            }
+            auto it = remotes_.find(stranger->second);
             if (it == remotes_.end() || it->second.matching) {
                 continue;
             }
             if (!strangersPushedOutLogged_) {
                 strangersPushedOutLogged_ = true;
                 VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
-                                       "remote participant %s: %zu participants that sent only announcements are "
-                                       "known; the earliest make room for later ones (logged once)\n",
-                                       prefixText(oldest->second).c_str(), strangers_.size());
+                                       "remote participant %s: %zu participants that acknowledged nothing are "
+                                       "known; the earliest of the address that has the most make room for later "
+                                       "ones (logged once)\n",
+                                       prefixText(stranger->second).c_str(), strangers_.size());
             }
             pushedOut->push_back(it->second.data.guid);
             eraseRemote(it);
@@ -1376,9 +1399,6 @@ private:
     }
 
 public:
-    /* A remote participant's builtin endpoints spoke to ours (something other than an
-     * announcement came from it): it is no stranger any more. Called by the receive path at
-     * most once per datagram, for discovery and liveliness traffic only. */
     /* Locator reachability (rtps_reachability.h). */
     static std::vector<netio::Locator> unicastOf(const disc::ParticipantData &data)
     {
@@ -1513,6 +1533,9 @@ public:
         }
     }
 
+    /* A remote participant's builtin endpoints spoke to ours (something other than an
+     * announcement came from it, at `source`). Called by the receive path at most once per
+     * datagram, for discovery and liveliness traffic only. */
     void heardFrom(const GuidPrefix &prefix, const netio::Locator &source)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -1520,8 +1543,24 @@ public:
         if (it != remotes_.end() && source.kind != netio::kLocatorKindInvalid) {
             reach_.heard(prefix, source);
         }
-        /* With a security layer, anyone can send builtin traffic (a handshake request): only
-         * authentication (setAuthenticated) makes a participant no stranger. */
+    }
+
+    /* Whether a remote participant is known and still a stranger. */
+    bool isStranger(const GuidPrefix &prefix) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        return it != remotes_.end() && !it->second.answered;
+    }
+
+    /* A remote participant acknowledged a change one of our builtin writers sent it: it read
+     * what we sent to it, which a participant made up by someone who only sends cannot do; it is
+     * no stranger any more. With a security layer, anyone can send builtin traffic (a handshake
+     * request): only authentication (setAuthenticated) makes a participant no stranger. */
+    void acknowledgedOurs(const GuidPrefix &prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
         if (it != remotes_.end() && (config_.security == nullptr || it->second.secured)) {
             markAnswered(it->second);
         }
@@ -1532,9 +1571,46 @@ public:
     void markAnswered(Remote &remote)
     {
         if (!remote.answered && remotes_.size() - strangers_.size() < kMaxRemoteParticipants - kMaxStrangers) {
-            strangers_.erase(remote.arrival);
+            forgetStranger(remote);
             remote.answered = true;
         }
+    }
+
+    /* Under mutex_: a remote enters the strangers, or leaves them. */
+    void addStranger(const Remote &remote)
+    {
+        strangers_.emplace(remote.arrival, remote.data.guid.prefix);
+        strangersByAddress_.emplace(remote.fromAddress, remote.arrival);
+        countStrangersAt(remote.fromAddress, 1);
+    }
+    void forgetStranger(const Remote &remote)
+    {
+        if (strangers_.erase(remote.arrival) != 0) {
+            strangersByAddress_.erase(std::make_pair(remote.fromAddress, remote.arrival));
+            countStrangersAt(remote.fromAddress, -1);
+        }
+    }
+    void countStrangersAt(const netio::Locator &address, int by)
+    {
+        auto it = strangersAt_.find(address);
+        const std::size_t before = it == strangersAt_.end() ? 0 : it->second;
+        const std::size_t after = by > 0 ? before + 1 : (before > 0 ? before - 1 : 0);
+        if (before != 0) {
+            strangersByPlaces_.erase(std::make_pair(before, address));
+        }
+        if (after != 0) {
+            strangersByPlaces_.emplace(after, address);
+            strangersAt_[address] = after;
+        } else if (it != strangersAt_.end()) {
+            strangersAt_.erase(it);
+        }
+    }
+    /* An announcement's source address, the port left out: where strangers are counted. */
+    static netio::Locator addressOf(const netio::Locator &source)
+    {
+        netio::Locator address = source;
+        address.port = 0;
+        return address;
     }
 
     /* A stateless-channel message came from `source`: the channel answers the participant there
@@ -1630,6 +1706,14 @@ private:
             noteHeard(ctx, m.writerId);
             if (auto writer = writerFor(ctx, m.writerId, ctx.secured)) {
                 writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
+                /* It acknowledges a change of a builtin writer of ours that exists (heartbeats and
+                 * data anyone can send; this needs what we sent). */
+                if (!acknowledged_ && isBuiltin(m.writerId) && m.readerSnState.base > 1 &&
+                    impl_.isStranger(ctx.sourcePrefix) &&
+                    m.readerSnState.base - 1 <= writer->statistics().lastAvailable) {
+                    acknowledged_ = true;
+                    impl_.acknowledgedOurs(ctx.sourcePrefix);
+                }
             }
         }
         void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
@@ -1686,8 +1770,8 @@ private:
         static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
         /* The builtin endpoints of DDS Security (entity key starting 0xff). */
         static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
-        /* Builtin traffic other than announcements makes its participant no stranger (once per
-         * datagram; user traffic is not looked at). */
+        /* Builtin traffic other than announcements tells where its participant is heard (once
+         * per datagram; user traffic is not looked at). */
         void noteHeard(const ReceiveContext &ctx, EntityId builtinId)
         {
             if (!heard_ && isBuiltin(builtinId) && forUs(ctx)) {
@@ -1715,6 +1799,7 @@ private:
         const netio::Locator &source_;
         bool clearChannelsOnly_ = false;
         bool heard_ = false;
+        bool acknowledged_ = false;
         std::shared_ptr<const ReaderList> list_;
     };
 
@@ -2328,7 +2413,7 @@ private:
                 if (!config_.acceptUnknownPeers && !amongPeers(announced.metatrafficUnicast)) {
                     return;
                 }
-                if (!makeRoomForStranger(&pushedOut)) {
+                if (!makeRoomForStranger(addressOf(source), &pushedOut)) {
                     return;
                 }
                 isNew = true;
@@ -2341,11 +2426,12 @@ private:
                 }
                 remote.matching = true;
                 remote.arrival = ++arrivals_;
+                remote.fromAddress = addressOf(source);
                 remote.replyTo = replyLocator(data.metatrafficUnicast, source);
                 if (!data.metatrafficUnicast.empty()) {
                     remote.statelessTo = data.metatrafficUnicast[remote.replyTo];
                 }
-                strangers_.emplace(remote.arrival, data.guid.prefix);
+                addStranger(remote);
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
                 changed = !(it->second.data == data);
@@ -2978,6 +3064,11 @@ private:
     std::map<GuidPrefix, Remote> remotes_;
     /* The remote participants that are strangers (see kMaxStrangers), by arrival. */
     std::map<uint64_t, GuidPrefix> strangers_;
+    /* The same by (source address, arrival); the stranger places of each address, and the same
+     * ordered by places. */
+    std::set<std::pair<netio::Locator, uint64_t>> strangersByAddress_;
+    std::map<netio::Locator, std::size_t> strangersAt_;
+    std::set<std::pair<std::size_t, netio::Locator>> strangersByPlaces_;
     uint64_t arrivals_ = 0;
     bool tableFullLogged_ = false;
     bool strangersPushedOutLogged_ = false;

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "rtps/discovery/disc_typelookup.h"
@@ -20,10 +22,14 @@ using rtps::GuidPrefix;
 namespace {
 
 /* A peer cannot make a participant keep more remote endpoints than this. When the table is full,
- * the remote endpoint announced first among those that were never matched with a local one makes
- * room for a new one, so that endpoints announced in a flood (that match nothing here) do not
- * lock out those announced after them. */
+ * a participant that holds fewer places than another takes one of that other's (the one that
+ * holds the most), so that endpoints announced in a flood, matched or not, do not lock out those
+ * of participants announced after them; among participants holding alike, the remote endpoint
+ * announced first among those never matched with a local one makes room. */
 constexpr std::size_t kMaxRemoteEndpoints = 16384;
+/* No remote participant holds more places than this: one that announces more endpoints makes
+ * room among its own (the earliest never matched), or is refused. */
+constexpr std::size_t kMaxEndpointsPerParticipant = kMaxRemoteEndpoints / 4;
 
 /* Whether two announcements of an endpoint say the same (the types fetched or held here aside). */
 bool announcedEqual(const EndpointData &a, const EndpointData &b)
@@ -1005,7 +1011,111 @@ private:
     {
         everMatched(it->first);
         secureRemotes_.erase(it->first);
+        countPlaces(it->first.prefix, -1);
         return remotes_.erase(it);
+    }
+    /* Under the lock: a remote participant's places in the table go up or down by one. */
+    void countPlaces(const GuidPrefix &prefix, int by)
+    {
+        auto it = placesOf_.find(prefix);
+        const std::size_t before = it == placesOf_.end() ? 0 : it->second;
+        const std::size_t after = by > 0 ? before + 1 : (before > 0 ? before - 1 : 0);
+        if (before != 0) {
+            byPlaces_.erase(std::make_pair(before, prefix));
+        }
+        if (after != 0) {
+            byPlaces_.emplace(after, prefix);
+            placesOf_[prefix] = after;
+        } else if (it != placesOf_.end()) {
+            placesOf_.erase(it);
+        }
+    }
+    std::size_t placesOf(const GuidPrefix &prefix) const
+    {
+        auto it = placesOf_.find(prefix);
+        return it == placesOf_.end() ? 0 : it->second;
+    }
+    /* Under the lock: the remote endpoint of `prefix` that gives up its place for another: the
+     * earliest announced of those never matched, else (`matchedToo`) its last by GUID; none
+     * whose type is being fetched. Ends its pairs. */
+    std::optional<Guid> giveUpPlace(const GuidPrefix &prefix, bool matchedToo, std::vector<Action> *actions)
+    {
+        for (auto it = unmatchedByParticipant_.lower_bound(std::make_pair(prefix, uint64_t{0}));
+             it != unmatchedByParticipant_.end() && it->first == prefix; ++it) {
+            auto arrival = unmatchedArrivals_.find(it->second);
+            if (arrival != unmatchedArrivals_.end() && waiting_.count(arrival->second) == 0) {
+                const Guid guid = arrival->second;
+                unpairRemote(guid, actions);
+                eraseRemote(guid);
+                return guid;
+            }
+        }
+        if (!matchedToo) {
+            return std::nullopt;
+        }
+        auto end = remotes_.lower_bound(Guid{prefix, rtps::EntityId{0}});
+        while (end != remotes_.end() && end->first.prefix == prefix) {
+            ++end;
+        }
+        for (auto it = end; it != remotes_.begin();) {
+            --it;
+            if (it->first.prefix != prefix) {
+                break;
+            }
+            if (waiting_.count(it->first) == 0) {
+                const Guid guid = it->first;
+                unpairRemote(guid, actions);
+                eraseRemote(it);
+                return guid;
+            }
+        }
+        return std::nullopt;
+    }
+    /* Under the lock: whether a new endpoint of participant `prefix` gets a place, the one that
+     * made room for it (if any) going to `pushedOut` (see kMaxRemoteEndpoints). */
+    bool placeFor(const GuidPrefix &prefix, std::optional<Guid> *pushedOut, std::vector<Action> *actions)
+    {
+        const std::size_t held = placesOf(prefix);
+        if (held >= kMaxEndpointsPerParticipant) {
+            *pushedOut = giveUpPlace(prefix, false, actions);
+            if (!pushedOut->has_value() && !participantFullLogged_) {
+                participantFullLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                       VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote endpoints: a participant holds %zu matched ones, the most one may; "
+                                       "its further ones are not discovered (logged once)\n",
+                                       held);
+            }
+            return pushedOut->has_value();
+        }
+        if (remotes_.size() < kMaxRemoteEndpoints) {
+            return true;
+        }
+        /* The participant that holds the most gives up a place to one that holds fewer. */
+        if (!byPlaces_.empty()) {
+            const auto &[most, holder] = *byPlaces_.rbegin();
+            if (most > held + 1) {
+                const GuidPrefix from = holder;
+                *pushedOut = giveUpPlace(from, true, actions);
+                if (pushedOut->has_value()) {
+                    if (!tableSharedLogged_) {
+                        tableSharedLogged_ = true;
+                        VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                               VOX_LOG_IGNORE_TEMPLATE,
+                                               "remote endpoints: the table of %zu is full; participants that hold "
+                                               "the most make room for those that hold fewer (logged once)\n",
+                                               remotes_.size() + 1);
+                    }
+                    return true;
+                }
+            }
+        }
+        Guid oldest;
+        if (!makeRoom(&oldest)) {
+            return false;
+        }
+        *pushedOut = oldest;
+        return true;
     }
     bool eraseRemote(const Guid &guid)
     {
@@ -1022,6 +1132,7 @@ private:
         auto it = arrivalOf_.find(guid);
         if (it != arrivalOf_.end()) {
             unmatchedArrivals_.erase(it->second);
+            unmatchedByParticipant_.erase(std::make_pair(guid.prefix, it->second));
             arrivalOf_.erase(it);
         }
     }
@@ -1145,21 +1256,20 @@ public:
         std::vector<Action> actions;
         bool first = false;
         bool changed = false;
-        Guid pushedOut;
-        bool evicted = false;
+        std::optional<Guid> pushedOut;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (participants_.count(data.guid.prefix) == 0 || ignoredEndpoints_.count(data.guid) != 0 ||
                 ignoredTopics_.count(data.topicName) != 0 || (!secure && secureRemotes_.count(data.guid) != 0)) {
                 return false;
             }
-            if (remotes_.count(data.guid) == 0 && remotes_.size() >= kMaxRemoteEndpoints) {
-                if (!makeRoom(&pushedOut)) {
-                    return false;
+            if (remotes_.count(data.guid) == 0) {
+                if (!placeFor(data.guid.prefix, &pushedOut, &actions)) {
+                    return false;  // nothing was given up: no pair ended
                 }
-                evicted = true;
-            } else if (remotes_.size() + 1 < kMaxRemoteEndpoints) {
-                tableFullLogged_ = tableRefusalLogged_ = false;
+            }
+            if (remotes_.size() + 1 < kMaxRemoteEndpoints) {
+                tableFullLogged_ = tableRefusalLogged_ = tableSharedLogged_ = false;
             }
             // What the builtin topics report of the endpoint's origin.
             const ParticipantData &origin = participants_.at(data.guid.prefix);
@@ -1181,7 +1291,9 @@ public:
             if (first) {
                 const uint64_t arrival = ++arrivals_;
                 unmatchedArrivals_.emplace(arrival, data.guid);
+                unmatchedByParticipant_.emplace(data.guid.prefix, arrival);
                 arrivalOf_[data.guid] = arrival;
+                countPlaces(data.guid.prefix, 1);
             }
             for (auto &[guid, local] : locals_) {
                 if ((local.writer != nullptr) != data.isWriter()) {
@@ -1189,8 +1301,8 @@ public:
                 }
             }
         }
-        if (evicted) {
-            host_.remoteEndpointLost(pushedOut, false);
+        if (pushedOut.has_value()) {
+            host_.remoteEndpointLost(*pushedOut, false);
         }
         if (first) {
             host_.remoteEndpointDiscovered(data);
@@ -1304,9 +1416,16 @@ private:
     /* The remote endpoints never matched with a local one, by arrival (see kMaxRemoteEndpoints). */
     std::map<uint64_t, Guid> unmatchedArrivals_;
     std::map<Guid, uint64_t> arrivalOf_;
+    /* The same, by participant: (participant, arrival). */
+    std::set<std::pair<GuidPrefix, uint64_t>> unmatchedByParticipant_;
     uint64_t arrivals_ = 0;
+    /* The places each remote participant holds in the table, and the same ordered by places. */
+    std::map<GuidPrefix, std::size_t> placesOf_;
+    std::set<std::pair<std::size_t, GuidPrefix>> byPlaces_;
     bool tableFullLogged_ = false;
     bool tableRefusalLogged_ = false;
+    bool tableSharedLogged_ = false;
+    bool participantFullLogged_ = false;
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
     std::set<std::pair<Guid, Guid>> pairsByRemote_;  // the same as (remote, local)

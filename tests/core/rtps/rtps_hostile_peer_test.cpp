@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -41,6 +42,14 @@ namespace {
 netio::Locator loopback(uint32_t port)
 {
     return netio::makeUdpv4Locator(0x7f000001u, port);
+}
+
+/* Whether the flood tests run at the size of the attack they stand for (REDEVADI_FLOOD_TEST_FULL=1)
+ * rather than at the smallest size that still shows the fault. */
+bool fullFlood()
+{
+    const char *full = std::getenv("REDEVADI_FLOOD_TEST_FULL");
+    return full != nullptr && std::strcmp(full, "1") == 0;
 }
 
 /* Counts the octets a writer sends, per destination. */
@@ -257,15 +266,16 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
 
 namespace {
 
-/* Made-up participants, announced from one UDP socket on loopback. */
+/* Made-up participants, announced from one UDP socket on loopback (at 127.0.0.1, or another
+ * address of the loopback network). */
 class Forger {
 public:
-    Forger()
+    explicit Forger(uint32_t ipv4 = INADDR_LOOPBACK) : address_(ipv4)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(ipv4);
         (void) bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
         socklen_t size = sizeof address;
         (void) getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
@@ -284,8 +294,10 @@ public:
     }
 
     /* The announcement of made-up participant `n`, with a lease of 1000 s, at `locators` (this
-     * socket's when empty). */
-    std::vector<uint8_t> announcement(uint32_t n, int32_t domain, std::vector<netio::Locator> locators = {}) const
+     * socket's when empty); `withHeartbeat`: followed by a heartbeat of its publications writer,
+     * as a participant that takes part in discovery sends. */
+    std::vector<uint8_t> announcement(uint32_t n, int32_t domain, std::vector<netio::Locator> locators = {},
+                                      bool withHeartbeat = false) const
     {
         const GuidPrefix prefix = prefixOf(n);
         disc::ParticipantData d;
@@ -293,15 +305,19 @@ public:
         d.hasDomainId = true;
         d.domainId = static_cast<uint32_t>(domain);
         if (locators.empty()) {
-            locators = {loopback(port_)};
+            locators = {netio::makeUdpv4Locator(address_, port_)};
         }
         d.metatrafficUnicast = locators;
         d.defaultUnicast = locators;
         d.leaseDuration = VOXNtpTime{1000, 0};
-        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+        d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                             (withHeartbeat ? disc::kBuiltinPublicationsAnnouncer : 0u);
         const auto payload = disc::encodeParticipantData(d);
         MessageBuilder b(prefix);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        if (withHeartbeat) {
+            b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 1, 1, false, false);
+        }
         return b.bytes();
     }
 
@@ -317,9 +333,29 @@ public:
     uint16_t port() const { return port_; }
 
 private:
+    uint32_t address_;
     int fd_ = -1;
     uint16_t port_ = 0;
 };
+
+/* Sends made-up participants `from` to `to` (excluded) to `victim`, paced so that its receive
+ * buffer keeps up (as far as its count of received datagrams shows); `check` runs after each
+ * batch. */
+template <typename Check>
+void floodParticipants(Participant &victim, const Forger &forger, uint32_t from, uint32_t to, int32_t domain,
+                       bool withHeartbeat, Check check)
+{
+    const netio::Locator target = victim.metatrafficUnicastLocators().at(0);
+    const uint64_t before = victim.receiveStatistics().messages;
+    for (uint32_t n = from; n < to; ++n) {
+        forger.sendTo(target, forger.announcement(n, domain, {}, withHeartbeat));
+        if ((n - from) % 200 == 199 || n + 1 == to) {
+            const uint64_t expected = before + (n - from) + 1;
+            testsupport::waitUntil([&] { return victim.receiveStatistics().messages >= expected; }, 10s);
+            check();
+        }
+    }
+}
 
 class Discovered : public ParticipantListener {
 public:
@@ -341,46 +377,79 @@ private:
 
 }  // namespace
 
-/* Two thousand made-up participants announced with a long lease fill the table of remote
- * participants; a real participant that starts afterwards is still discovered, and discovers. */
+/* Two thousand made-up participants announced with a long lease, each with a heartbeat of its
+ * builtin publications writer, fill the table of remote participants; a real participant that
+ * starts afterwards is still discovered, and discovers, and stays while the flood goes on from
+ * its own address: it acknowledges what the victim announced to it (the victim's reader), which
+ * made-up ones do not. */
 TEST(HostilePeer, AParticipantThatStartsAfterAFloodOfMadeUpOnesIsDiscovered)
 {
     const int32_t domain = testsupport::processDomain();
     Discovered victimHeard;
     auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain), &victimHeard);
     ASSERT_NE(nullptr, victim);
+    ReaderConfig rc;
+    rc.topicName = "Announced";
+    rc.typeName = "AnnouncedType";
+    auto reader = victim->createReader(rc, nullptr);
+    ASSERT_NE(nullptr, reader);
     Forger forger;
-    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
-    constexpr uint32_t kForged = 2000;
-    for (uint32_t n = 0; n < kForged; ++n) {
-        forger.sendTo(target, forger.announcement(n, domain));
-        if (n % 200 == 199) {
-            /* Paced, so that the victim's receive buffer keeps up. */
-            const uint64_t expected = n + 1;
-            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
-        }
-    }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= kForged; }, 30s));
+    /* 100,000 in full, half of them once the real participant is known. */
+    const uint32_t forged = fullFlood() ? 50000 : 2000;
+    const uint32_t more = fullFlood() ? 50000 : 1000;
+    floodParticipants(*victim, forger, 0, forged, domain, true, [] {});
     const std::size_t known = victim->remoteParticipants().size();
     EXPECT_GT(known, 100u);
-    EXPECT_LT(known, kForged);  // bounded
+    EXPECT_LT(known, forged);  // bounded
 
     Discovered lateHeard;
     auto late = Participant::create(testsupport::loopbackParticipantConfig(domain), &lateHeard);
     ASSERT_NE(nullptr, late);
     EXPECT_TRUE(testsupport::waitUntil([&] { return victimHeard.has(late->guidPrefix()); }, 30s));
     EXPECT_TRUE(testsupport::waitUntil([&] { return lateHeard.has(victim->guidPrefix()); }, 30s));
+    disc::EndpointData announced;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return late->remoteEndpoint(reader->guid(), &announced); }, 30s));
+    /* Its acknowledgment of that announcement answers the heartbeat that came with it: given two
+     * announcement periods to arrive. */
+    std::this_thread::sleep_for(400ms);
     /* It stays: later made-up ones push out made-up ones, not the participant that answered. */
-    for (uint32_t n = kForged; n < kForged + 1000; ++n) {
-        forger.sendTo(target, forger.announcement(n, domain));
-        if (n % 200 == 199) {
-            const uint64_t expected = n + 1;
-            testsupport::waitUntil([&] { return victim->receiveStatistics().messages >= expected; }, 10s);
-        }
-    }
     disc::ParticipantData found;
+    int missing = 0;
+    floodParticipants(*victim, forger, forged, forged + more, domain, true,
+                      [&] { missing += victim->remoteParticipant(late->guidPrefix(), &found) ? 0 : 1; });
+    EXPECT_EQ(0, missing) << "batches of the flood after which the real participant was not known";
     EXPECT_TRUE(victim->remoteParticipant(late->guidPrefix(), &found));
     EXPECT_FALSE(victim->remoteParticipant(Forger::prefixOf(0), &found));  // the first made-up one made room
+    victim->deleteReader(reader->guid().entityId);
+}
+
+/* Made-up participants announced from one address (127.0.0.2), each with a heartbeat, take no
+ * more than their address's share of the places: a real participant at another address that
+ * starts during the flood is discovered and stays, though it has nothing of the victim's to
+ * acknowledge (the victim has no endpoint). */
+TEST(HostilePeer, AFloodFromOneAddressLeavesOtherAddressesTheirPlaces)
+{
+    const int32_t domain = testsupport::processDomain();
+    Discovered victimHeard;
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain), &victimHeard);
+    ASSERT_NE(nullptr, victim);
+    Forger forger(0x7f000002u);
+    const uint32_t forged = fullFlood() ? 50000 : 1000;
+    const uint32_t more = fullFlood() ? 50000 : 1000;
+    floodParticipants(*victim, forger, 0, forged, domain, true, [] {});
+    EXPECT_LT(victim->remoteParticipants().size(), 300u);  // the address's share, and no more
+
+    Discovered lateHeard;
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain), &lateHeard);
+    ASSERT_NE(nullptr, late);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return victimHeard.has(late->guidPrefix()); }, 30s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lateHeard.has(victim->guidPrefix()); }, 30s));
+    disc::ParticipantData found;
+    int missing = 0;
+    floodParticipants(*victim, forger, forged, forged + more, domain, true,
+                      [&] { missing += victim->remoteParticipant(late->guidPrefix(), &found) ? 0 : 1; });
+    EXPECT_EQ(0, missing) << "batches of the flood after which the real participant was not known";
+    EXPECT_LT(victim->remoteParticipants().size(), 300u);
 }
 
 /* A new participant that names sixteen locators is answered at one of them: the one its
@@ -490,6 +559,106 @@ TEST(HostilePeer, AWriterAnnouncedAfterAFloodOfMadeUpOnesIsMatched)
     ASSERT_TRUE(victim->remoteEndpoint(writer->guid(), &found));
     EXPECT_EQ("Real", found.topicName);
     EXPECT_EQ(7, found.qos.ownershipStrength);
+    victim->deleteReader(reader->guid().entityId);
+}
+
+namespace {
+
+/* Hands `participant` the announcement of made-up participant `n` (with publications). */
+void injectForgedParticipant(Participant &participant, uint32_t n, int32_t domain)
+{
+    const GuidPrefix forged = Forger::prefixOf(n);
+    disc::ParticipantData d;
+    d.guid = Guid{forged, kEntityIdParticipant};
+    d.hasDomainId = true;
+    d.domainId = static_cast<uint32_t>(domain);
+    d.metatrafficUnicast = {loopback(9)};
+    d.defaultUnicast = {loopback(9)};
+    d.leaseDuration = VOXNtpTime{1000, 0};
+    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
+                         disc::kBuiltinPublicationsAnnouncer;
+    const auto payload = disc::encodeParticipantData(d);
+    MessageBuilder b(forged);
+    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+    participant.injectDatagram(b.bytes().data(), b.bytes().size());
+}
+
+/* Hands `participant` the announcement of publication `n` of made-up participant `forger` on
+ * `topic`. */
+void injectForgedWriter(Participant &participant, uint32_t forger, uint32_t n, const std::string &topic,
+                        const std::string &type)
+{
+    const GuidPrefix forged = Forger::prefixOf(forger);
+    disc::EndpointData e;
+    e.guid = Guid{forged, EntityId{(n << 8) | 0x02u}};
+    e.participantGuid = Guid{forged, kEntityIdParticipant};
+    e.topicName = topic;
+    e.typeName = type;
+    e.qos.reliability = disc::ReliabilityKind::Reliable;  // what a reliable reader asks for
+    const auto payload = disc::encodeEndpointData(e);
+    MessageBuilder b(forged);
+    b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
+           payload.size(), false);
+    b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
+    participant.injectDatagram(b.bytes().data(), b.bytes().size());
+}
+
+}  // namespace
+
+/* Made-up writers on the topic the victim reads, more than its table of remote endpoints holds,
+ * all of them matched with its reader: no made-up participant holds more than its share, and a
+ * real writer that comes afterwards is matched and its samples arrive. */
+TEST(HostilePeer, AWriterAfterAFloodOfMadeUpWritersOnTheSameTopicIsReceived)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    testsupport::Matches matches;
+    ReaderConfig rc;
+    rc.topicName = "Real";
+    rc.typeName = "RealType";
+    rc.matchListener = &matches;
+    testsupport::SampleCollector collector;
+    auto reader = victim->createReader(rc, &collector);
+    ASSERT_NE(nullptr, reader);
+
+    /* 100,000 writers of 25 participants in full; else just over the table, of 5. */
+    const uint32_t forgers = fullFlood() ? 25 : 5;
+    const uint32_t writersEach = fullFlood() ? 4000 : 3400;
+    for (uint32_t f = 1; f <= forgers; ++f) {
+        injectForgedParticipant(*victim, f, domain);
+        for (uint32_t n = 1; n <= writersEach; ++n) {
+            injectForgedWriter(*victim, f, n, "Real", "RealType");
+        }
+    }
+    const auto endpoints = victim->remoteEndpoints();
+    EXPECT_LE(endpoints.size(), 16384u);
+    std::map<GuidPrefix, std::size_t> held;
+    for (const auto &e : endpoints) {
+        held[e.guid.prefix] += 1;
+    }
+    for (uint32_t f = 1; f <= forgers; ++f) {
+        EXPECT_LE(held[Forger::prefixOf(f)], 4096u) << "made-up participant " << f;
+    }
+    EXPECT_GT(reader->matchedWriterCount(), 10000u);
+
+    auto late = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, late);
+    WriterConfig wc;
+    wc.topicName = "Real";
+    wc.typeName = "RealType";
+    auto writer = late->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    disc::EndpointData found;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return victim->remoteEndpoint(writer->guid(), &found); }, 30s));
+    const auto payload = payloadFor(7);
+    bool received = false;
+    for (int i = 0; i < 300 && !received; ++i) {  // best effort, and matched soon: written until one arrives
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s));
+        received = collector.waitFor(1, 100ms);
+    }
+    EXPECT_TRUE(received);
     victim->deleteReader(reader->guid().entityId);
 }
 
