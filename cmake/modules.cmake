@@ -28,11 +28,13 @@ redevadi_module(json     LIBRARY daduvoriraz PATHS core/json     DEPENDS platfor
 redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platform log osapi)
 # Locators, ports, the transport interface and the UDP transports.
 redevadi_module(netio    LIBRARY daduvoriraz PATHS core/netio    DEPENDS platform log osapi)
+# Compression of serialized samples (zlib, bzip2, LZ4).
+redevadi_module(compress LIBRARY daduvoriraz PATHS core/compress DEPENDS platform)
 # The RTPS engine: wire protocol, participant, writers, readers, reliability, and discovery.
 redevadi_module(rtps     LIBRARY daduvoriraz PATHS core/rtps     DEPENDS platform log osapi cdr event netio)
 # The presentation layer: QoS records, conditions, sample info, type plugins, transport settings.
 redevadi_module(dave     LIBRARY daduvoriraz PATHS core/dave
-                DEPENDS platform log osapi zizo cdr xml event netio rtps)
+                DEPENDS platform log osapi zizo cdr xml event netio rtps compress)
 
 # ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
 # The API talks to the engine through the presentation layer (dave), never to rtps or event.

@@ -621,6 +621,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     for (std::size_t i = 0; i < representations; ++i) {
         out->representation.value[i] = q.dataRepresentations[i];
     }
+    out->representation.compressionSettings.compressionIds = q.compressionIds;
     const disc::TypeConsistency &tc = q.typeConsistency;
     out->typeConsistency.kind = static_cast<int32_t>(tc.kind);
     out->typeConsistency.ignoreSequenceBounds = tc.ignoreSequenceBounds ? 1 : 0;
@@ -863,6 +864,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     for (uint32_t i = 0; i < representations; ++i) {
         q.dataRepresentations.push_back(in.representation.value[i]);
     }
+    q.compressionIds = in.representation.compressionSettings.compressionIds;
     q.typeConsistency.kind = static_cast<disc::TypeConsistencyKind>(std::clamp(in.typeConsistency.kind, 0, 1));
     q.typeConsistency.ignoreSequenceBounds = in.typeConsistency.ignoreSequenceBounds != 0;
     q.typeConsistency.ignoreStringBounds = in.typeConsistency.ignoreStringBounds != 0;

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "cdr/cdr_stream.h"
+#include "compress/compress_payload.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_content_filter.h"
 #include "dave/dave_group.h"
@@ -622,6 +623,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill);
     bool offerSample(const rtps::Sample &sample) override;
     bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr);
+    bool restorePayload(const rtps::Sample &sample, std::vector<uint8_t> *out) const;
     void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
     // Acknowledgments of changes held in coherent sets (the engine holds them back until the
     // changes entered the history or were dropped on purpose).
@@ -2086,6 +2088,18 @@ void DAVEPsReader::reportUndecoded(const rtps::Guid &writer, bool keyOnly)
     VOXLog_warn(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_ANY_s, text);
 }
 
+/* The original payload of a compressed sample, bounded by the type's largest serialized sample
+ * and restored only with an algorithm this reader announced. False (logged once per writer as an
+ * undecodable sample by the caller) when it does not restore. */
+bool DAVEPsReader::restorePayload(const rtps::Sample &sample, std::vector<uint8_t> *out) const
+{
+    const std::size_t limit =
+            qos.typeSupport.maxSerializedSize != 0 ? qos.typeSupport.maxSerializedSize : compress::kMaxRestoredSize;
+    return compress::restore(sample.payload.data(), sample.payload.size(),
+                             qos.dataRepresentation.compressionSettings.compressionIds, limit,
+                             out) == compress::RestoreResult::Restored;
+}
+
 /* Puts a received sample into the history; false when the history refused it for its resource
  * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
  * from a repair). */
@@ -2111,8 +2125,17 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         entry->sourceTime = sample.sourceTimestamp;
         entry->receptionTime = receptionNow();
         entry->valid = alive;
+        // A compressed sample is restored first; one that does not restore is dropped as
+        // undecodable.
+        std::vector<uint8_t> restored;
+        const bool compressed = alive && (fill == nullptr || !typed) &&
+                                compress::isCompressed(sample.payload.data(), sample.payload.size());
+        if (compressed) {
+            decoded = restorePayload(sample, &restored);
+        }
+        const std::vector<uint8_t> &payload = compressed ? restored : sample.payload;
         if (alive) {
-            if (typed) {
+            if (decoded && typed) {
                 if (fill == nullptr && entry->spareSample != nullptr) {
                     entry->sample = std::exchange(entry->spareSample, nullptr);
                 } else {
@@ -2122,12 +2145,16 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     decoded = entry->sample != nullptr && fill->fill(fill->data, entry->sample);
                 } else {
                     decoded = entry->sample != nullptr && ts.deserialize != nullptr &&
-                              ts.deserialize(ts.data, entry->sample, sample.payload.data(),
-                                             static_cast<uint32_t>(sample.payload.size()));
+                              ts.deserialize(ts.data, entry->sample, payload.data(),
+                                             static_cast<uint32_t>(payload.size()));
                 }
-            } else {
+            } else if (decoded) {
                 try {
-                    entry->payload = sample.payload;
+                    if (compressed) {
+                        entry->payload.swap(restored);
+                    } else {
+                        entry->payload = sample.payload;
+                    }
                 } catch (const std::bad_alloc &) {
                     decoded = false;
                 }

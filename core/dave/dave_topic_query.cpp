@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "compress/compress_payload.h"
 #include "dave/dave_content_filter.h"
 #include "dave/dave_instance_state_impl.h"
 #include "dave/dave_locator_reachability.h"
@@ -599,10 +600,17 @@ bool compile(const dave::TopicQueryWriterView &w, const Query &query, CompiledFi
 }
 
 /* Whether a sample passes the filter: on its serialized form when the filter takes it, else on
- * the sample the writer's type deserializes. */
+ * the sample the writer's type deserializes. A sample the writer keeps compressed is judged on its
+ * original form. */
 bool passes(const dave::TopicQueryWriterView &w, const CompiledFilter &filter, const uint8_t *payload,
             std::size_t size, const DAVEFilterSampleInfo &info)
 {
+    if (compress::isCompressed(payload, size)) {
+        std::vector<uint8_t> original;
+        return compress::restore(payload, size, compress::kAll, compress::kMaxRestoredSize, &original) ==
+                       compress::RestoreResult::Restored &&
+               passes(w, filter, original.data(), original.size(), info);
+    }
     if (filter.type.evaluateOnSerialized != nullptr) {
         const DAVEPsSerializedData serialized{payload, static_cast<uint32_t>(size)};
         return filter.type.evaluateOnSerialized(nullptr, filter.type.filterTypeData, filter.compileData, &serialized,

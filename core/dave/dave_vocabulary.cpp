@@ -198,6 +198,7 @@ bool toEngine(const EndpointPolicies &p, disc::EndpointQos *qos)
     q.lifespan = p.lifespan;
     const uint32_t representations = std::min<uint32_t>(p.dataRepresentation.length, DAVE_DATA_REPRESENTATION_MAX);
     q.dataRepresentations.assign(p.dataRepresentation.value, p.dataRepresentation.value + representations);
+    q.compressionIds = p.dataRepresentation.compressionSettings.compressionIds;
     q.typeConsistency.kind = consistency;
     q.typeConsistency.ignoreSequenceBounds = p.typeConsistency.ignoreSequenceBounds != 0;
     q.typeConsistency.ignoreStringBounds = p.typeConsistency.ignoreStringBounds != 0;
@@ -246,6 +247,7 @@ bool toDave(const disc::EndpointQos &q, EndpointPolicies *p)
     std::copy_n(q.dataRepresentations.begin(), representations, p->dataRepresentation.value);
     p->dataRepresentation.length = static_cast<uint32_t>(representations);
     p->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    p->dataRepresentation.compressionSettings.compressionIds = q.compressionIds;
     complete = complete && representations == q.dataRepresentations.size();
 
     const disc::TypeConsistency &t = q.typeConsistency;

@@ -97,8 +97,9 @@ VOXDllExport std::vector<std::string> partitionNames(const DAVEPartitionQosPolic
 VOXDllExport bool toEngine(const EndpointPolicies &policies, disc::EndpointQos *qos);
 
 /* The policies from the engine's record, e.g. of a discovered endpoint. Only the members the
- * engine knows are written; the others (durability storage settings, compression, acknowledgment
- * mode, ...) keep what the caller put there. The partition names are joined with "," into the
+ * engine knows are written (of compression, the ids alone); the others (durability storage
+ * settings, compression level and threshold, acknowledgment mode, ...) keep what the caller put
+ * there. The partition names are joined with "," into the
  * caller's buffer (partition.maximum characters at partition.buffer, NUL included); false when
  * they do not fit (length then -1) or there are more representations than
  * DAVE_DATA_REPRESENTATION_MAX. */

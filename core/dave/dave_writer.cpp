@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cdr/cdr_stream.h"
+#include "compress/compress_payload.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_instance_state_impl.h"
 #include "dave/dave_log.h"
@@ -590,6 +591,22 @@ bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vec
     }
     out->resize(static_cast<size_t>(stream._currentPosition - stream._buffer));
     return true;
+}
+
+/* A sample larger than the writer's compression threshold goes out compressed with the writer's
+ * algorithm when that makes it smaller (readers restore it before they decode it). */
+void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload)
+{
+    const DAVECompressionSettings &c = w->qos.representation.compressionSettings;
+    if (c.compressionIds != 0) {
+        (void)compress::compress({c.compressionIds, c.writerCompressionLevel, c.writerCompressionThreshold}, payload);
+    }
+}
+
+bool sameCompression(const DAVECompressionSettings &a, const DAVECompressionSettings &b)
+{
+    return a.compressionIds == b.compressionIds && a.writerCompressionLevel == b.writerCompressionLevel &&
+           a.writerCompressionThreshold == b.writerCompressionThreshold;
 }
 
 bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
@@ -1226,6 +1243,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
+        }
+        if (!keyOnly) {
+            compressSample(w, &change.payload);
         }
         change.keyHash = keyHash;
         createdHere = created;
@@ -2168,6 +2188,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
                     old.ownership.kind == qos->ownership.kind &&
                     old.destinationOrder.kind == qos->destinationOrder.kind &&
                     old.representation.length == qos->representation.length &&
+                    sameCompression(old.representation.compressionSettings, qos->representation.compressionSettings) &&
                     std::equal(old.representation.value, old.representation.value + std::min<uint32_t>(
                                                                  old.representation.length, DAVE_DATA_REPRESENTATION_MAX),
                                qos->representation.value) &&

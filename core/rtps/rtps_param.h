@@ -105,6 +105,10 @@ enum : uint16_t {
     /* In a subscription announcement: how the reader acknowledges (32 bits, 0 protocol, 1
      * application auto, 2 application ordered, 3 application explicit). */
     kPidOwnAcknowledgmentKind = kPidVendorSpecific | 0x0f11,
+    /* In a publication announcement: the compression algorithm of the writer's samples; in a
+     * subscription announcement: the algorithms the reader restores (32-bit mask, 1 zlib, 2 bzip2,
+     * 4 LZ4). */
+    kPidOwnCompressionIds = kPidVendorSpecific | 0x0f12,
 };
 
 /* Another vendor's id for the related sample identity (same value as the standard parameter):

@@ -94,6 +94,9 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
         core->representation.value[core->representation.length++] = id;
     }
     core->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    /* The algorithm, level and threshold with which the core compresses the samples. */
+    DDS_CompressionSettings_to_presentation_qos(&qos->representation.compression_settings,
+                                                &core->representation.compressionSettings);
     /* The supply of writer-loaned samples; the writer's other limits keep the core's values. */
     DAVEWriterResourceLimitsQosPolicy limits = core->writerResourceLimits;
     if (DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_policy(&self->writer_resource_limits, &limits,

@@ -63,6 +63,9 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
      * the type allows, XCDR and XCDR2 (the core's empty list); otherwise only the ids listed. */
     core->dataRepresentation.length = 0;
     core->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
+    /* The compression algorithms whose samples the reader restores (and announces). */
+    DDS_CompressionSettings_to_presentation_qos(&mutableSelf.representation.compression_settings,
+                                                &core->dataRepresentation.compressionSettings);
     const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&mutableSelf.representation.value);
     for (DDS_Long i = 0; i < count; ++i) {
         const DDS_DataRepresentationId_t id =

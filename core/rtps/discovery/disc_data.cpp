@@ -643,6 +643,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.isWriter() && q.acknowledgment != AcknowledgmentKind::Protocol) {
         list.addU32(rtps::kPidOwnAcknowledgmentKind, static_cast<uint32_t>(q.acknowledgment));
     }
+    if (q.compressionIds != 0) {
+        list.addU32(rtps::kPidOwnCompressionIds, q.compressionIds);
+    }
     const TypeInformation *info = informationOf(data);
     if (info != nullptr) {
         const auto value = encodeTypeInformation(*info, little);
@@ -792,6 +795,17 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             AcknowledgmentKind kind = AcknowledgmentKind::Protocol;
             if (readKind(r, &kind, static_cast<uint32_t>(AcknowledgmentKind::ApplicationExplicit))) {
                 q.acknowledgment = kind;
+            }
+            break;
+        }
+        case rtps::kPidOwnCompressionIds: {
+            /* Our vendor's parameter (kept by the caller for endpoints of our vendor only; another
+             * vendor may use the id for something else, so a value that is no 32-bit word is
+             * skipped rather than refusing the record). Bits this engine does not know are kept:
+             * they match no algorithm of ours. */
+            const uint32_t ids = r.u32();
+            if (r.ok()) {
+                q.compressionIds = ids;
             }
             break;
         }
@@ -976,10 +990,16 @@ bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::v
     return std::find(reader.begin(), reader.end(), offered) != reader.end();
 }
 
+bool compressionAccepted(uint32_t writer, uint32_t reader)
+{
+    return writer == 0 || (writer & reader) == writer;
+}
+
 uint32_t incompatiblePolicies(const EndpointQos &w, const EndpointQos &r)
 {
     uint32_t result = 0;
-    if (!dataRepresentationAccepted(w.dataRepresentations, r.dataRepresentations)) {
+    if (!dataRepresentationAccepted(w.dataRepresentations, r.dataRepresentations) ||
+        !compressionAccepted(w.compressionIds, r.compressionIds)) {
         result |= kIncompatibleDataRepresentation;
     }
     if (static_cast<uint32_t>(w.reliability) < static_cast<uint32_t>(r.reliability)) {

@@ -77,6 +77,11 @@ struct EndpointQos {
      * announcements do not say). A writer that asks for application acknowledgment waits for
      * the application of a reader of an application kind from the match on. */
     AcknowledgmentKind acknowledgment = AcknowledgmentKind::Protocol;
+    /* Compression: the one algorithm a writer compresses its samples with (0: none), or the set
+     * of algorithms a reader restores (bits 1 zlib, 2 bzip2, 4 LZ4; 0: none). Announced under
+     * our vendor's own parameter when not 0, and taken from endpoints of our vendor only:
+     * another vendor's reader restores none. */
+    uint32_t compressionIds = 0;
 
     bool operator==(const EndpointQos &) const = default;
 };
@@ -258,7 +263,8 @@ enum IncompatiblePolicy : uint32_t {
     kIncompatibleOwnership = 1u << 5,
     kIncompatibleDestinationOrder = 1u << 6,
     kIncompatiblePresentation = 1u << 7,
-    /* The reader does not accept the representation the writer offers. */
+    /* The reader does not accept the representation the writer offers, or does not restore the
+     * writer's compression algorithm. */
     kIncompatibleDataRepresentation = 1u << 8,
     /* The types are known to disagree under the reader's type-consistency settings. */
     kIncompatibleTypeConsistency = 1u << 9,
@@ -268,6 +274,9 @@ enum IncompatiblePolicy : uint32_t {
 VOXDllExport int16_t offeredDataRepresentation(const std::vector<int16_t> &writer);
 /* Whether a reader's list (empty: XCDR only) holds the writer's offer. */
 VOXDllExport bool dataRepresentationAccepted(const std::vector<int16_t> &writer, const std::vector<int16_t> &reader);
+
+/* Whether a reader restores what a writer compresses with (always, for a writer that does not). */
+VOXDllExport bool compressionAccepted(uint32_t writer, uint32_t reader);
 
 /* The requested-versus-offered rules (data representation included): 0 when the writer's offer satisfies the reader's request,
  * else the set of policies that do not. */

@@ -1280,6 +1280,8 @@ public:
             if (data.vendorId != rtps::kVendorIdOwn) {
                 /* Another vendor's parameter of that id means something else. */
                 data.qos.acknowledgment = AcknowledgmentKind::Protocol;
+                /* Nor does another vendor's reader restore compressed samples. */
+                data.qos.compressionIds = 0;
             }
             auto known = remotes_.find(data.guid);
             first = known == remotes_.end();

@@ -193,6 +193,39 @@ TEST(DiscoveryData, ReaderAcknowledgmentKindTravelsUnderOurParameter)
     }
 }
 
+TEST(DiscoveryData, CompressionIdsTravelUnderOurParameter)
+{
+    /* Nothing is announced for ids 0 (a writer that does not compress, a reader that restores
+     * none): such a record is the one it was before compression was announced. */
+    const auto id = hex("12 8f");
+    EndpointData writer = richWriter();
+    const auto plain = encodeEndpointData(writer);
+    EXPECT_EQ(plain.end(), std::search(plain.begin(), plain.end(), id.begin(), id.end()));
+    writer.qos.compressionIds = 2;
+    const auto bzip2 = encodeEndpointData(writer);
+    const auto parameter = hex("12 8f 04 00 02 00 00 00");
+    EXPECT_NE(bzip2.end(), std::search(bzip2.begin(), bzip2.end(), parameter.begin(), parameter.end()));
+    EndpointData back;
+    ASSERT_TRUE(decodeEndpointData(bzip2.data(), bzip2.size(), &back));
+    EXPECT_EQ(back, writer);
+
+    EndpointData reader = richWriter();
+    reader.guid.entityId = rtps::EntityId{0x00000207};
+    reader.qos.ownershipStrength = 0;
+    reader.qos.lifespan = osapi::kNtpTimeInfinite;
+    reader.qos.compressionIds = 7;
+    const auto all = encodeEndpointData(reader, false);
+    ASSERT_TRUE(decodeEndpointData(all.data(), all.size(), &back));
+    EXPECT_EQ(back.qos.compressionIds, 7u);
+
+    /* A cut value (maybe another vendor's parameter of that id) is skipped: the reader restores
+     * none. */
+    const auto cut = hex("00 03 00 00  5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 02 07  "
+                         "12 8f 00 00  01 00 00 00");
+    ASSERT_TRUE(decodeEndpointData(cut.data(), cut.size(), &back));
+    EXPECT_EQ(back.qos.compressionIds, 0u);
+}
+
 TEST(DiscoveryData, AbsentPoliciesTakeTheirDefaults)
 {
     /* A publication with only its GUID, topic and type: a writer defaults to reliable; the
@@ -457,6 +490,13 @@ TEST(QosMatching, RequestedVersusOffered)
          [](EndpointQos &w) { w.dataRepresentations = {kDataRepresentationXml}; },
          [](EndpointQos &r) { r.dataRepresentations = {kDataRepresentationXcdr, kDataRepresentationXcdr2}; },
          kIncompatibleDataRepresentation},
+        {"zlib writer, reader restoring none", [](EndpointQos &w) { w.compressionIds = 1; }, [](EndpointQos &) {},
+         kIncompatibleDataRepresentation},
+        {"zlib writer, reader restoring bzip2 and LZ4", [](EndpointQos &w) { w.compressionIds = 1; },
+         [](EndpointQos &r) { r.compressionIds = 6; }, kIncompatibleDataRepresentation},
+        {"LZ4 writer, reader restoring all", [](EndpointQos &w) { w.compressionIds = 4; },
+         [](EndpointQos &r) { r.compressionIds = 7; }, 0},
+        {"writer without compression, reader restoring none", [](EndpointQos &) {}, [](EndpointQos &) {}, 0},
         {"several at once", [](EndpointQos &) {},
          [](EndpointQos &r) {
              r.reliability = ReliabilityKind::Reliable;
