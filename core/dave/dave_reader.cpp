@@ -972,10 +972,12 @@ bool DAVEPsReader::removeInstanceForRoom()
     if (chosen == nullptr) {
         return false;
     }
+    cache.instanceReplacementDropped += static_cast<int64_t>(chosen->samples.size());
     while (!chosen->samples.empty()) {
         removeEntry(chosen->samples.front());
     }
     instances.erase(chosen->key);
+    cache.countInstance(chosen->instanceState, -1);
     if (chosen->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
         qos.typeSupport.deleteSample(qos.typeSupport.data, chosen->keySample);
     }
@@ -2317,13 +2319,19 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 }
                 if (alive) {
                     bool drop = false;
-                    // Destination order by source time stamp: nothing older than what the
-                    // instance already holds.
+                    // Destination order by source time stamp: nothing stamped further ahead of
+                    // its reception than the tolerance, nor older than what the instance already
+                    // holds (less the tolerance).
                     if (qos.destinationOrder.kind == 1 && sample.haveTimestamp) {
-                        if (instance->hasNewestSource &&
-                            compareTime(sample.sourceTimestamp,
-                                        subtractTime(instance->newestSource,
-                                                     qos.destinationOrder.sourceTimestampTolerance)) < 0) {
+                        if (compareTime(sample.sourceTimestamp,
+                                        addTime(entry->receptionTime,
+                                                qos.destinationOrder.sourceTimestampTolerance)) > 0) {
+                            drop = true;
+                            ++cache.toleranceDropped;
+                        } else if (instance->hasNewestSource &&
+                                   compareTime(sample.sourceTimestamp,
+                                               subtractTime(instance->newestSource,
+                                                            qos.destinationOrder.sourceTimestampTolerance)) < 0) {
                             drop = true;
                             ++cache.oldSourceTimestampDropped;
                         }
@@ -2595,6 +2603,25 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     dispatch({status}, false, threadWorker());
     dave::notifyMatchingPair(service, endpoint, remote, true);
     dave::instanceStateWriterMatched(this, remote);
+}
+
+void vox::dave::matchedWriterPoliciesChanged(DAVEPsReader *reader, const rtps::Guid &writer, int32_t strength,
+                                             const VOXNtpTime &lifespan)
+{
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    auto known = reader->writers.find(writer);
+    if (known == reader->writers.end()) {
+        return;  // not matched (yet): matching reads the policies
+    }
+    known->second.strength = strength;
+    known->second.lifespan = lifespan;
+    reader->noteWriterLifespan(lifespan);
+    // The instances it owns are held at its new strength: a writer now stronger takes them over.
+    for (auto &[key, instance] : reader->instances) {
+        if (instance->hasOwner && instance->owner == writer) {
+            instance->ownerStrength = strength;
+        }
+    }
 }
 
 /* Under the lock: a writer whose samples live `lifespan` matched. A finite one makes samples

@@ -243,9 +243,10 @@ struct DAVEReaderCacheStatus {
     int64_t aliveInstanceCountPeak;
     int64_t disposedInstanceCountPeak;
     int64_t noWritersInstanceCountPeak;
-    /* Counters of things this reader never does (0): samples from beyond the source time stamp
-     * tolerance, virtual duplicates, batch samples a writer removed, instance replacement,
-     * detached instances, compressed samples. */
+    /* Samples whose source time stamp lay beyond the reception time plus the destination
+     * order's tolerance; samples that went with an instance replaced at the instance limit. The
+     * others count what this reader never does (0): virtual duplicates, batch samples a writer
+     * removed, detached instances, compressed samples. */
     int64_t toleranceSourceTimestampDroppedSampleCount;
     int64_t virtualDuplicateDroppedSampleCount;
     int64_t writerRemovedBatchSampleDroppedSampleCount;

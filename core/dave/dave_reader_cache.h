@@ -20,6 +20,11 @@ struct CacheCounters {
     int64_t ownershipDropped = 0;
     int64_t expiredDropped = 0;
     int64_t replacedDropped = 0;
+    // Samples dropped for a source time stamp beyond the reception time plus the destination
+    // order's tolerance (destination order by source time stamp), and samples that went with an
+    // instance that a new one replaced at the instance limit.
+    int64_t toleranceDropped = 0;
+    int64_t instanceReplacementDropped = 0;
     // Instances by state, and the most there have been of each.
     int64_t alive = 0;
     int64_t disposed = 0;
@@ -60,6 +65,8 @@ struct CacheCounters {
         status->ownershipDroppedSampleCount = ownershipDropped;
         status->expiredDroppedSampleCount = expiredDropped;
         status->replacedDroppedSampleCount = replacedDropped;
+        status->toleranceSourceTimestampDroppedSampleCount = toleranceDropped;
+        status->totalSamplesDroppedByInstanceReplacement = instanceReplacementDropped;
     }
 
     /* Takes the counters a status setter gives (peaks never below what there is now). */
@@ -72,6 +79,8 @@ struct CacheCounters {
         ownershipDropped = status.ownershipDroppedSampleCount;
         expiredDropped = status.expiredDroppedSampleCount;
         replacedDropped = status.replacedDroppedSampleCount;
+        toleranceDropped = status.toleranceSourceTimestampDroppedSampleCount;
+        instanceReplacementDropped = status.totalSamplesDroppedByInstanceReplacement;
     }
 };
 

@@ -1,11 +1,8 @@
-// Durability rows of the QoS behaviour table against the Cyclone DDS peer, both ways: a
+// Durability and lifespan rows of the QoS behaviour table against the Cyclone DDS peer, both ways: a
 // transient-local writer's history reaches a transient-local late joiner and not a volatile one,
-// whichever side writes.
-//
-// Disabled until they pass: the peer's readers of the library's transient-local writer take
-// nothing (not even what is written after they matched), and the library's volatile reader takes
-// the history of the peer's transient-local writer (the engine reader asks for every change the
-// writer's first heartbeat announces).
+// and a sample leaves the reader's cache once the writer's lifespan is over, whichever side
+// writes.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +99,30 @@ protected:
         return rc;
     }
 
+    /* The ids of the valid samples the reader holds, read (not taken), in the reader's order. */
+    static std::vector<int> readIds(DDS_DataReader *reader)
+    {
+        std::vector<int> ids;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+        void **received = nullptr;
+        DDS_Long count = 0;
+        if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE,
+                                                 nullptr, sizeof(interoptest::PeerMessage), -1, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                                 DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
+            return ids;
+        }
+        for (DDS_Long i = 0; i < count; ++i) {
+            if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                ids.push_back(static_cast<const interoptest::PeerMessage *>(received[i])->id);
+            }
+        }
+        EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, &infos), DDS_RETCODE_OK);
+        DDS_SampleInfoSeq_finalize(&infos);
+        return ids;
+    }
+
     /* Takes what the reader holds; appends the ids of the valid samples. */
     static void takeIds(DDS_DataReader *reader, std::vector<int> *ids)
     {
@@ -124,6 +145,15 @@ protected:
         DDS_SampleInfoSeq_finalize(&infos);
     }
 
+    static DDS_Long currentMatches(DDS_DataWriter *writer)
+    {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        EXPECT_EQ(DDS_DataWriter_get_publication_matched_status_ex(writer, &status, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+        return status.current_count;
+    }
+
     std::string path_;
     DDS_DomainParticipantFactory *factory_ = nullptr;
     std::unique_ptr<interoptest::PeerMessageType> message_;
@@ -133,7 +163,7 @@ protected:
 
 /* The library's transient-local writer writes 1..3 before the first of the peer's readers exists,
  * and one more sample once each matched. */
-TEST_F(InteropDurability, DISABLED_LibraryWriterPeerLateJoiners)
+TEST_F(InteropDurability, LibraryWriterPeerLateJoiners)
 {
     DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
                                                                       nullptr, 0);
@@ -163,8 +193,13 @@ TEST_F(InteropDurability, DISABLED_LibraryWriterPeerLateJoiners)
                                       true);
         ASSERT_TRUE(peer.started());
         ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
+        // What follows is written once both sides have matched.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; }, kTimeout))
+                << peer.output();
         ++written;
         ASSERT_EQ(write(writer, written), DDS_RETCODE_OK);
+        // Reads the peer's lines up to its last: what it took is known once it says it is done.
+        EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
         EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
         EXPECT_EQ(sampleIds(peer.output()), expected) << peer.output();
     }
@@ -172,7 +207,7 @@ TEST_F(InteropDurability, DISABLED_LibraryWriterPeerLateJoiners)
 
 /* The peer's transient-local writer writes 1..3 before the library's reader exists; the library's
  * reader gets them only when it is transient-local. */
-TEST_F(InteropDurability, DISABLED_PeerWriterLibraryLateJoiners)
+TEST_F(InteropDurability, PeerWriterLibraryLateJoiners)
 {
     for (const DurabilityRow &row : rows()) {
         SCOPED_TRACE(row.rule);
@@ -209,6 +244,7 @@ TEST_F(InteropDurability, DISABLED_PeerWriterLibraryLateJoiners)
                                matched.current_count == 1;
                     },
                     kTimeout));
+            ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
             // Whatever the peer would send of its history comes within this time.
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
@@ -216,8 +252,83 @@ TEST_F(InteropDurability, DISABLED_PeerWriterLibraryLateJoiners)
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, expected);
         EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_OK);
+        EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
         EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
     }
+}
+
+constexpr int kLifespanMs = 1500;
+
+/* The library's writer with a lifespan writes id 1, waits twice the lifespan and writes id 2: the
+ * peer's reader, which read id 1 without taking it, finds only id 2 in its cache. */
+TEST_F(InteropDurability, LibraryWriterLifespanExpiresInPeerReader)
+{
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
+                                                                      nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    qos.lifespan.duration = DDS_Duration_t{0, kLifespanMs * 1000000u};
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_NE(writer, nullptr);
+    interoptest::PeerProcess peer(path_, {"lifespan", "sub", "0", std::to_string(kTimeoutSeconds)}, true);
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; }, kTimeout)) << peer.output();
+    ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLifespanMs));
+    ASSERT_EQ(write(writer, 2), DDS_RETCODE_OK);
+    EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
+    EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
+    EXPECT_EQ(sampleIds(peer.output()), std::vector<int>{2}) << peer.output();
+}
+
+/* The peer's writer with a lifespan writes id 1, waits twice the lifespan and writes id 2: the
+ * library's reader finds only id 2 in its cache, and counts id 1 as expired once it held it. */
+TEST_F(InteropDurability, PeerWriterLifespanExpiresInLibraryReader)
+{
+    DDS_DataReaderQos rq;
+    DDS_DataReaderQos_initialize(&rq);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_datareader_qos(participant_, &rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(reader, nullptr);
+    interoptest::PeerProcess peer(
+            path_, {"lifespan", "pub", "0", std::to_string(kLifespanMs), std::to_string(kTimeoutSeconds)}, true);
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
+    // Id 1 is looked at (read, not taken) while it lives, when it comes in time for that.
+    bool heldFirst = false;
+    testsupport::waitUntil(
+            [&] {
+                heldFirst = heldFirst || readIds(reader) == std::vector<int>{1};
+                return heldFirst || peer.waitExactLine("written", std::chrono::milliseconds(10));
+            },
+            kTimeout);
+    ASSERT_TRUE(peer.waitExactLine("written", kTimeout)) << peer.output();
+    std::vector<int> ids;
+    testsupport::waitUntil(
+            [&] {
+                ids = readIds(reader);
+                return !ids.empty() && ids.back() == 2;
+            },
+            kTimeout);
+    EXPECT_EQ(ids, std::vector<int>{2});
+    if (heldFirst) {
+        DDS_DataReaderCacheStatus cache;
+        ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &cache), DDS_RETCODE_OK);
+        EXPECT_EQ(cache.expired_dropped_sample_count, 1);
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_OK);
+    EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
+    EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
 }
 
 }  // namespace

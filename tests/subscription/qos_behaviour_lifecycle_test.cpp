@@ -1,8 +1,8 @@
 // QoS behaviour, one row per observable rule: lifespan at the reader, liveliness kinds and counts,
-// deadline, exclusive ownership and strength, time-based filter, destination order, and the
-// writer's and reader's data lifecycles. Each row makes a writer and a reader with its QoS,
-// writes, reads, and checks the sample and instance states and the statuses, through the public
-// API alone.
+// deadline, exclusive ownership and strength, a writer's lifespan and strength changed while
+// matched, time-based filter, destination order, and the writer's and reader's data lifecycles.
+// Each row makes a writer and a reader with its QoS, writes, reads, and checks the sample and
+// instance states and the statuses, through the public API alone.
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -56,6 +56,57 @@ DDS_LivelinessChangedStatus liveliness(Reader *r)
 
 const DDS_Duration_t kShortLease{0, 300 * 1000 * 1000};
 
+/* Waits until the reader has matched `writers` writers (the writer's side of the match may come
+ * first). */
+bool readerMatched(Reader *r, DDS_Long writers)
+{
+    return waitUntil(
+            [&] {
+                DDS_SubscriptionMatchedStatus s;
+                DDS_SubscriptionMatchedStatus_initialize(&s);
+                return DDS_DataReader_get_subscription_matched_status_ex(DDS_KeyedStringDataReader_as_datareader(r),
+                                                                         &s, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK &&
+                       s.current_count >= writers;
+            },
+            20s);
+}
+
+/* Waits until the reader sees what the writer now announces: `pred` holds of its publication data. */
+bool announced(Reader *r, Writer *w, const std::function<bool(const DDS_PublicationBuiltinTopicData &)> &pred)
+{
+    DDS_PublicationBuiltinTopicData data;
+    if (!DDS_PublicationBuiltinTopicData_initialize(&data)) {
+        return false;
+    }
+    const DDS_InstanceHandle_t handle =
+            DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(DDS_KeyedStringDataWriter_as_datawriter(w)));
+    const bool seen = waitUntil(
+            [&] {
+                return DDS_DataReader_get_matched_publication_data(DDS_KeyedStringDataReader_as_datareader(r), &data,
+                                                                   &handle) == DDS_RETCODE_OK &&
+                       pred(data);
+            },
+            20s);
+    DDS_PublicationBuiltinTopicData_finalize(&data);
+    return seen;
+}
+
+/* Changes the writer's QoS with `change`. */
+template <typename Change>
+DDS_ReturnCode_t setWriterQos(Writer *w, Change change)
+{
+    DDS_DataWriter *writer = DDS_KeyedStringDataWriter_as_datawriter(w);
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    DDS_ReturnCode_t rc = DDS_DataWriter_get_qos(writer, &qos);
+    if (rc == DDS_RETCODE_OK) {
+        change(qos);
+        rc = DDS_DataWriter_set_qos(writer, &qos);
+    }
+    DDS_DataWriterQos_finalize(&qos);
+    return rc;
+}
+
 const Row kRows[] = {
         {"LifespanExpiresSamplesAtTheReader",
          [](pubtest::PublicApiTest &f) {
@@ -67,6 +118,73 @@ const Row kRows[] = {
              ASSERT_TRUE(waitUntil([&] { return !t.held(r).empty(); }, 20s));
              ASSERT_TRUE(waitUntil([&] { return t.held(r).empty(); }, 20s));
              EXPECT_EQ(t.cacheOf(r).expired_dropped_sample_count, 1);
+         }},
+        {"ChangedLifespanExpiresLaterSamplesAtEveryReader",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             Reader *local = t.reader(0);
+             Reader *remote = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_TRUE(readerMatched(local, 1));
+             ASSERT_TRUE(readerMatched(remote, 1));
+             ASSERT_EQ(setWriterQos(w, [](DDS_DataWriterQos &q) { q.lifespan.duration = DDS_Duration_t{1, 0}; }),
+                       DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 ASSERT_TRUE(announced(r, w, [](const DDS_PublicationBuiltinTopicData &d) {
+                     return d.lifespan.duration.sec == 1;
+                 }));
+             }
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 SCOPED_TRACE(r == local ? "reader of the writer's participant" : "reader of another participant");
+                 ASSERT_TRUE(waitUntil([&] { return t.cacheOf(r).expired_dropped_sample_count == 1; }, 20s));
+                 EXPECT_TRUE(t.held(r).empty());
+             }
+         }},
+        {"ChangedStrengthDecidesExclusiveOwnershipAtEveryReader",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             auto exclusive = [](DDS_Long strength) {
+                 return [strength](DDS_DataWriterQos &q) {
+                     q.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+                     q.ownership_strength.value = strength;
+                 };
+             };
+             auto exclusiveReader = [](DDS_DataReaderQos &q) { q.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS; };
+             Writer *first = t.writer(0, exclusive(10));
+             Writer *second = t.writer(0, exclusive(5));
+             Reader *local = t.reader(0, exclusiveReader);
+             Reader *remote = t.reader(1, exclusiveReader);
+             ASSERT_TRUE(t.matched(first, 2));
+             ASSERT_TRUE(t.matched(second, 2));
+             ASSERT_TRUE(readerMatched(local, 2));
+             ASSERT_TRUE(readerMatched(remote, 2));
+             ASSERT_EQ(t.write(first, "a", "first 1"), DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
+             }
+             // The second writer grows stronger than the owner: its next sample takes the
+             // instance over, and the first writer's are dropped from then on.
+             ASSERT_EQ(setWriterQos(second, [](DDS_DataWriterQos &q) { q.ownership_strength.value = 20; }),
+                       DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 ASSERT_TRUE(announced(r, second, [](const DDS_PublicationBuiltinTopicData &d) {
+                     return d.ownership_strength.value == 20;
+                 }));
+             }
+             ASSERT_EQ(t.write(second, "a", "second 1"), DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 2; }, 20s));
+             }
+             ASSERT_EQ(t.write(first, "a", "first 2"), DDS_RETCODE_OK);
+             ASSERT_EQ(t.write(second, "a", "second 2"), DDS_RETCODE_OK);
+             for (Reader *r : {local, remote}) {
+                 SCOPED_TRACE(r == local ? "reader of the writer's participant" : "reader of another participant");
+                 ASSERT_TRUE(waitUntil([&] { return t.cacheOf(r).ownership_dropped_sample_count == 1; }, 20s));
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 3; }, 20s));
+                 EXPECT_EQ(t.held(r), (std::vector<std::string>{"first 1", "second 1", "second 2"}));
+             }
          }},
         {"AutomaticLivelinessCountsAWriterAliveUntilItGoes",
          [](pubtest::PublicApiTest &f) {
@@ -198,6 +316,49 @@ const Row kRows[] = {
                      [&] { return t.cacheOf(sourceOrder).old_source_timestamp_dropped_sample_count == 1; }, 20s));
              EXPECT_EQ(t.held(sourceOrder), std::vector<std::string>{"newer"});
              EXPECT_EQ(t.cacheOf(receptionOrder).old_source_timestamp_dropped_sample_count, 0);
+         }},
+        {"DestinationOrderBySourceTimestampDropsSamplesBeyondTheTolerance",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+             });
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+                 q.destination_order.source_timestamp_tolerance = DDS_Duration_t{1, 0};
+             });
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_TRUE(readerMatched(r, 1));
+             const DDS_Long now = pubtest::now(t.participant(0)).sec;
+             ASSERT_EQ(t.writeAt(w, "a", "now", now), DDS_RETCODE_OK);
+             // An hour ahead of the reader's clock: far beyond its tolerance.
+             ASSERT_EQ(t.writeAt(w, "b", "ahead", now + 3600), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil(
+                     [&] { return t.cacheOf(r).tolerance_source_timestamp_dropped_sample_count == 1; }, 20s));
+             EXPECT_EQ(t.held(r), std::vector<std::string>{"now"});
+             EXPECT_EQ(t.cacheOf(r).old_source_timestamp_dropped_sample_count, 0);
+         }},
+        {"InstanceReplacementCountsTheSamplesOfTheReplacedInstance",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.resource_limits.max_instances = 1;
+                 q.resource_limits.initial_instances = 1;
+                 q.reader_resource_limits.instance_replacement.alive_instance_removal = DDS_ANY_INSTANCE_REMOVAL;
+             });
+             ASSERT_NE(r, nullptr);
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_TRUE(readerMatched(r, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_EQ(t.write(w, "a", "2"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 2; }, 20s));
+             ASSERT_EQ(t.write(w, "b", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil(
+                     [&] { return t.cacheOf(r).total_samples_dropped_by_instance_replacement == 2; }, 20s));
+             EXPECT_EQ(t.held(r), std::vector<std::string>{"1"});
+             EXPECT_EQ(t.cacheOf(r).alive_instance_count, 1);
+             EXPECT_EQ(t.cacheOf(r).alive_instance_count_peak, 1);
          }},
         {"WriterAutodisposeDisposesOnUnregister",
          [](pubtest::PublicApiTest &f) {

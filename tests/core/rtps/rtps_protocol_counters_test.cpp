@@ -197,10 +197,13 @@ private:
 const Guid kWriterA{{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, EntityId{0x00000102}};
 const Guid kWriterB{{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, EntityId{0x00000102}};
 
+/* From a writer of this vendor, which leaves out for a volatile reader what it wrote before: the
+ * reader asks for every change the writer's first heartbeat announces. */
 ReceiveContext from(const Guid &writer)
 {
     ReceiveContext ctx;
     ctx.sourcePrefix = writer.prefix;
+    ctx.sourceVendor = kVendorIdOwn;
     return ctx;
 }
 
@@ -322,4 +325,50 @@ TEST(ReaderProtocolCounters, BestEffortOlderSampleIsADuplicate)
     EXPECT_EQ(2, a.lastCommitted);
     EXPECT_EQ(0u, a.acksSent + a.nacksSent);
     reader->close();
+}
+
+// A writer of another vendor announces its whole history in its first heartbeat: a volatile
+// reader takes what came live before it and begins after the last change announced (it asks for
+// nothing), while a transient-local reader asks for the history.
+TEST(ReaderProtocolCounters, AVolatileReaderBeginsAnotherVendorsWriterAtItsFirstHeartbeat)
+{
+    for (const auto durability : {disc::DurabilityKind::Volatile, disc::DurabilityKind::TransientLocal}) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        SilentHost host(7);
+        Listener listener;
+        ReaderConfig config;
+        config.entityId = EntityId{0x00000107};
+        config.qos.durability = durability;
+        auto reader = createReader(host, config, &listener);
+        reader->matchWriter(kWriterA, {someLocator(5)}, true);
+        ReceiveContext ctx = from(kWriterA);
+        ctx.sourceVendor = VendorId{0x01, 0x10};
+        std::vector<uint8_t> payload(kPayloadSize, 0);
+        payload[1] = 1;
+        DataSubmessage live;
+        live.writerId = kWriterA.entityId;
+        live.writerSn = 4;
+        live.payload = payload.data();
+        live.payloadSize = payload.size();
+        reader->onData(ctx, live);  // written once the writer matched this reader
+        HeartbeatSubmessage hb;
+        hb.writerId = kWriterA.entityId;
+        hb.firstSn = 1;
+        hb.lastSn = 4;
+        hb.count = 1;
+        reader->onHeartbeat(ctx, hb);
+        live.writerSn = 5;
+        reader->onData(ctx, live);
+        ReaderStatistics a;
+        ASSERT_TRUE(reader->writerStatistics(kWriterA, &a));
+        EXPECT_EQ(2u, a.samplesReceived);
+        if (durability == disc::DurabilityKind::Volatile) {
+            EXPECT_EQ(0u, a.nacksSent);
+            EXPECT_EQ(5, a.lastCommitted);
+        } else {
+            EXPECT_EQ(1u, a.nacksSent);
+            EXPECT_EQ(0, a.lastCommitted);
+        }
+        reader->close();
+    }
 }

@@ -374,8 +374,9 @@ static int instances(int domain, int count, int timeout)
 }
 
 /* "durable pub": a reliable keep-all transient-local writer writes ids 1..count before any reader
- * comes, reports "written", and keeps its history for late joiners until it has had a match and
- * then none ("done", exit 0) or the time runs out ("timeout"). */
+ * comes, reports "written", "matched" once it has had a match, and keeps its history for late
+ * joiners until it has had a match and then none ("done", exit 0) or the time runs out
+ * ("timeout"). */
 static int durable_pub(int domain, int count, int timeout)
 {
     struct peer_args a = {1, 0, 1, count, 8, domain, timeout};
@@ -411,9 +412,13 @@ static int durable_pub(int domain, int count, int timeout)
     while (dds_time() < deadline) {
         dds_publication_matched_status_t st;
         if (dds_get_publication_matched_status(wr, &st) == DDS_RETCODE_OK) {
-            if (st.current_count > 0) {
+            /* The total too: a reader may come and go between two looks. */
+            if (!matched && st.total_count > 0) {
                 matched = 1;
-            } else if (matched) {
+                printf("matched\n");
+                fflush(stdout);
+            }
+            if (matched && st.current_count == 0) {
                 rc = 0;
                 break;
             }
@@ -473,6 +478,125 @@ static int durable_sub(const char *kind, int domain, int count, int timeout)
         }
     }
     const int rc = received >= count ? 0 : 1;
+    printf(rc == 0 ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
+/* "lifespan pub": a reliable keep-all writer whose samples live <lifespan ms> waits for a match
+ * ("matched"), writes id 1, waits twice its lifespan, writes id 2 ("written") and keeps its
+ * history until the match ends ("done", exit 0) or the time runs out ("timeout"). */
+static int lifespan_pub(int domain, int lifespan_ms, int timeout)
+{
+    struct peer_args a = {1, 0, 1, 2, 8, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_qset_lifespan(qos, DDS_MSECS(lifespan_ms));
+    dds_entity_t wr = topic < 0 ? topic : dds_create_writer(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (wr < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    dds_publication_matched_status_t st = {0};
+    while (dds_get_publication_matched_status(wr, &st) == DDS_RETCODE_OK && st.total_count == 0 &&
+           dds_time() < deadline) {
+        dds_sleepfor(DDS_MSECS(5));
+    }
+    int rc = 1;
+    if (st.total_count > 0) {
+        printf("matched\n");
+        fflush(stdout);
+        char text[16];
+        for (int id = 1; id <= 2; ++id) {
+            if (id == 2) {
+                dds_sleepfor(DDS_MSECS(2 * lifespan_ms));
+            }
+            interop_Message m;
+            peer_fill(text, id, 8);
+            m.id = id;
+            m.msg = text;
+            if (dds_write(wr, &m) < 0) {
+                dds_delete(pp);
+                return 4;
+            }
+        }
+        printf("written\n");
+        fflush(stdout);
+        while (dds_time() < deadline) {
+            if (dds_get_publication_matched_status(wr, &st) == DDS_RETCODE_OK && st.current_count == 0) {
+                rc = 0;
+                break;
+            }
+            dds_sleepfor(DDS_MSECS(10));
+        }
+    }
+    printf(rc == 0 ? "done\n" : "timeout\n");
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
+/* "lifespan sub": a reliable keep-all reader reports "matched", then "seen <id>" for each sample
+ * it first reads (read, not taken: it stays in the cache until it expires). Once a sample with an
+ * id above 1 came it takes what the cache still holds, reports "sample <id>" for each, "done" and
+ * exits 0 ("timeout" and non-zero when the time runs out first). */
+static int lifespan_sub(int domain, int timeout)
+{
+    struct peer_args a = {0, 0, 1, 2, 8, domain, timeout};
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t topic = dds_create_topic(pp, &interop_Message_desc, TOPIC_NAME, NULL, NULL);
+    dds_qos_t *qos = make_qos(&a);
+    dds_entity_t rd = topic < 0 ? topic : dds_create_reader(pp, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    report_match(rd, deadline);
+    int rc = 1;
+    int seen = 0;
+    while (rc != 0 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        dds_return_t n = dds_read(rd, samples, infos, 16, 16);
+        int later = 0;
+        for (dds_return_t i = 0; i < n; ++i) {
+            const int id = (int) ((const interop_Message *) samples[i])->id;
+            if (infos[i].valid_data && id > seen) {
+                printf("seen %d\n", id);
+                seen = id;
+            }
+            later = later || (infos[i].valid_data && id > 1);
+        }
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        }
+        if (later) {
+            n = dds_take(rd, samples, infos, 16, 16);
+            for (dds_return_t i = 0; i < n; ++i) {
+                if (infos[i].valid_data) {
+                    printf("sample %d\n", (int) ((const interop_Message *) samples[i])->id);
+                }
+            }
+            if (n > 0) {
+                dds_return_loan(rd, samples, n);
+            }
+            rc = 0;
+        }
+        fflush(stdout);
+        dds_sleepfor(DDS_MSECS(10));
+    }
     printf(rc == 0 ? "done\n" : "timeout\n");
     fflush(stdout);
     dds_delete(pp);
@@ -1420,6 +1544,12 @@ int main(int argc, char **argv)
     }
     if (argc == 6 && strcmp(argv[1], "endpoint") == 0) {
         return endpoint(atoi(argv[2]), argv[3], atoi(argv[4]), atoi(argv[5]));
+    }
+    if (argc == 6 && strcmp(argv[1], "lifespan") == 0 && strcmp(argv[2], "pub") == 0) {
+        return lifespan_pub(atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    }
+    if (argc == 5 && strcmp(argv[1], "lifespan") == 0 && strcmp(argv[2], "sub") == 0) {
+        return lifespan_sub(atoi(argv[3]), atoi(argv[4]));
     }
     if (argc == 6 && strcmp(argv[1], "durable") == 0) {
         return strcmp(argv[2], "pub") == 0 ? durable_pub(atoi(argv[3]), atoi(argv[4]), atoi(argv[5]))

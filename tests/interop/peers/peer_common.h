@@ -113,8 +113,8 @@
 /*   <peer> durable pub|transient|volatile <domain> <count> <timeout seconds>     (Cyclone DDS peer)
  *
  * Durability with late joiners on the topic, reliable and keep-all. "pub": a transient-local
- * writer writes ids 1..count at once (no reader needed), reports "written", and keeps its
- * history until it has had a match and then none ("done", exit 0). "transient" / "volatile": a
+ * writer writes ids 1..count at once (no reader needed), reports "written", "matched" once it
+ * has had a match, and keeps its history until it has had a match and then none ("done", exit 0). "transient" / "volatile": a
  * reader of that durability reports "ready", "matched" once it matched a writer, "sample <id>"
  * for each sample it takes; once <count> came it takes what else comes within a second, reports
  * "done" and exits 0. "timeout" and a non-zero exit when the time runs out first. */
@@ -128,6 +128,16 @@
  * then "sample <id> <msg>" for each sample it takes (a type laid out as { long id; string msg; };
  * "sample ?" otherwise) and "done" with exit 0 once it has <count>; "timeout" and a non-zero exit
  * when the time runs out first. */
+
+/*   <peer> lifespan pub <domain> <lifespan ms> <timeout seconds>     (Cyclone DDS peer)
+ *   <peer> lifespan sub <domain> <timeout seconds>
+ *
+ * Lifespan on the topic, reliable and keep-all. "pub": a writer whose samples live <lifespan ms>
+ * reports "matched" once a reader matched, writes id 1, waits twice the lifespan, writes id 2,
+ * reports "written" and keeps its history until the match ends ("done", exit 0). "sub": a reader
+ * reports "matched", "seen <id>" as it first reads each sample (read, not taken), and once a
+ * sample with an id above 1 came it takes what its cache still holds ("sample <id>" each), reports
+ * "done" and exits 0. "timeout" and a non-zero exit when the time runs out first. */
 
 /*   <peer> endpointdata <domain> <topic> <timeout seconds>     (Cyclone DDS peer)
  *
