@@ -640,6 +640,9 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
     }
+    if (!data.roleName.empty() && (out->entityName.roleName = copyString(data.roleName)) == nullptr) {
+        return false;
+    }
     return copyOctets(data.userData, &out->userData) && copyOctets(data.topicData, &out->topicData) &&
            copyOctets(data.groupData, &out->groupData) && copyStrings(q.partitions, &out->partition) &&
            copyProperties(data.properties, &out->property);
@@ -877,6 +880,9 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     out->groupData = octetsOf(in.groupData);
     if (in.entityName.name != nullptr) {
         out->entityName = in.entityName.name;
+    }
+    if (in.entityName.roleName != nullptr) {
+        out->roleName = in.entityName.roleName;
     }
     out->timeBasedFilter = in.timeBasedFilter;
     if (rtps::isWriterEntity(out->guid.entityId)) {

@@ -496,6 +496,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     DAVEPsReaderQos qos{};
     std::vector<uint8_t> userData;
     std::string entityName;
+    std::string roleName;
     // The participant's registered type, when the QoS gives no type support of its own.
     PluginAdapter plugin;
 
@@ -2786,8 +2787,10 @@ bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
             userData.assign(qos.userData.buffer, qos.userData.buffer + qos.userData.length);
         }
         std::string name = qos.entityName != nullptr ? qos.entityName : "";
+        std::string role = qos.roleName != nullptr ? qos.roleName : "";
         reader->userData = std::move(userData);
         reader->entityName = std::move(name);
+        reader->roleName = std::move(role);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -2796,6 +2799,12 @@ bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
     reader->qos.userData.length = static_cast<int32_t>(reader->userData.size());
     reader->qos.userData.maximum = reader->qos.userData.length;
     reader->qos.entityName = reader->entityName.c_str();
+    reader->qos.roleName = reader->roleName.empty() ? nullptr : reader->roleName.c_str();
+    /* The groups are the API's memory: not referred to after creation. */
+    reader->qos.availability.groups = nullptr;
+    reader->qos.availability.groupLength = 0;
+    reader->qos.availability.groupCapacity = 0;
+    reader->qos.availability.strings = nullptr;
     return true;
 }
 
@@ -3078,6 +3087,15 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
                                  ? reader->qos.reliability.acknowledgmentMode
                                  : DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
     config.applicationAcknowledgment = reader->appAckMode != DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;
+    if (reader->qos.roleName != nullptr) {
+        config.roleName = reader->qos.roleName;
+    }
+    if (reader->qos.unicastLocators.count > 0) {
+        config.unicastLocators = dave::toEngine(reader->qos.unicastLocators);
+    }
+    if (reader->qos.multicastLocators.count > 0) {
+        config.multicastLocators = dave::toEngine(reader->qos.multicastLocators);
+    }
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;
     std::string partition;

@@ -146,6 +146,15 @@ struct DAVEPsReaderQos {
     /* Non-zero: the reader has no engine reader (it is never announced nor matched); its samples
      * come from inside the process (the builtin-topic readers, dave_discovery_data.h). */
     int32_t localOnly;
+    /* Receive locators of the reader's own (count 0 or less: none): unicast ones announced instead
+     * of the participant's default ones, multicast ones joined and announced besides them. */
+    struct DAVELocatorQosPolicy unicastLocators;
+    struct DAVELocatorQosPolicy multicastLocators;
+    /* The subscription's role name (borrowed; NULL: none), announced with the reader. */
+    const char *roleName;
+    /* Required-subscription settings of the reader: its waiting times are kept (the groups are
+     * not: a reader's groups ask nothing of it). */
+    struct DAVEAvailabilityQosPolicy availability;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

@@ -95,6 +95,8 @@ struct HeldChange {
     // Of a group-scope set: the writers of the group that wrote in the set (complete once the
     // set is released; shared by every change of the set).
     std::shared_ptr<std::vector<rtps::EntityId>> groupWriters;
+    // The channels of a multi-channel writer the change goes to.
+    uint64_t channels = ~uint64_t{0};
 };
 
 // Group sequence numbers of coherent changes under group access scope: increasing in the order
@@ -252,6 +254,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::vector<uint8_t> userData;
     std::string publicationName;
     std::string publicationRole;
+    // The required subscription groups (qos.availability's, copied at creation).
+    std::vector<rtps::WriterConfig::RequiredGroup> requiredGroups;
+    // The multicast locators of each channel of a multi-channel writer (qos.channels', copied).
+    std::vector<std::vector<netio::Locator>> channelLocators;
 
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
     // qos.batch.enable, read by every write without the lock.
@@ -769,6 +775,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
     }
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
+    options.channels = change.channels;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -1173,6 +1180,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     change.kind = kind;
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
+    if (data != nullptr && w->qos.channels.select != nullptr) {
+        change.channels = w->qos.channels.select(w->qos.channels.context, data);
+    }
     if (!inlineQosOf(identity, params, &change)) {
         WRITER_LOG_BAD_PARAMETER("cookie");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
@@ -1719,6 +1729,20 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         }
         w->publicationName = qos->publicationName.name != nullptr ? qos->publicationName.name : "";
         w->publicationRole = qos->publicationName.roleName != nullptr ? qos->publicationName.roleName : "";
+        if (qos->channels.locators != nullptr) {
+            for (int32_t i = 0; i < qos->channels.count && i < static_cast<int32_t>(rtps::WriterConfig::kMaxChannels);
+                 ++i) {
+                w->channelLocators.push_back(dave::toEngine(qos->channels.locators[i]));
+            }
+        }
+        if (qos->availability.enableRequiredSubscriptions != 0 && qos->availability.groups != nullptr) {
+            for (int32_t i = 0; i < qos->availability.groupLength; ++i) {
+                const DAVEEndpointGroup &group = qos->availability.groups[i];
+                if (group.roleName != nullptr && group.quorumCount > 0) {
+                    w->requiredGroups.push_back({group.roleName, group.quorumCount});
+                }
+            }
+        }
     } catch (const std::bad_alloc &) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
@@ -1730,8 +1754,12 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     w->qos.publicationName.name = w->publicationName.empty() ? nullptr : &w->publicationName[0];
     w->qos.publicationName.roleName = w->publicationRole.empty() ? nullptr : &w->publicationRole[0];
     w->qos.property = DAVESequenceProperty{};
+    w->qos.channels.locators = nullptr;  // in channelLocators
+    w->qos.channels.count = static_cast<int32_t>(w->channelLocators.size());
+    /* The groups live on in requiredGroups. */
     w->qos.availability.groups = nullptr;
     w->qos.availability.groupLength = 0;
+    w->qos.availability.groupCapacity = 0;
     w->qos.availability.strings = nullptr;
     w->qos.encapsulation = DAVETransportEncapsulationQosPolicy{};
     w->qos.security.properties = nullptr;
@@ -1971,6 +1999,11 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         config.batch = batchOf(self->qos.batch);
+        config.requiredGroups = self->requiredGroups;
+        config.channels = self->channelLocators;
+        if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
+            config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
+        }
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) { engine = e.createWriter(config); })) {

@@ -67,6 +67,16 @@ struct DAVEWriterLocatorFilterEntry {
     void *reserved[2];
 };
 
+/* The channels of a multi-channel writer: the multicast locators of each (borrowed during
+ * creation and copied) and what picks, per sample the application writes, the channels it goes
+ * to (bit i: channel i; NULL: every channel). `context` is the API's and outlives the writer. */
+struct DAVEWriterChannels {
+    int32_t count;
+    const struct DAVELocatorQosPolicy *locators;
+    uint64_t (*select)(void *context, const void *sample);
+    void *context;
+};
+
 /* The compiled channel filters of a multi-channel writer; released by the API library. */
 struct DAVEWriterLocatorFilterPolicy {
     int32_t filterClass;
@@ -145,6 +155,7 @@ struct DAVEPsWriterQos {
     /* Instance-state consistency of the writer's topic (cleared for the instance-state
      * channel's own topics). */
     int32_t instanceStateConsistency;
+    struct DAVEWriterChannels channels;
 };
 
 /* ---- Status records --------------------------------------------------------------------------- */

@@ -185,6 +185,26 @@ struct WriterConfig {
     /* The periodic heartbeat goes to each reader on its own (INFO_DST and the reader's entity
      * id) rather than once to all of them: what each reader gets is protected for it alone. */
     bool heartbeatPerReader = false;
+    /* Unicast locators of the writer's own, announced instead of the participant's default ones
+     * (empty: those): its readers send their acknowledgments there. The participant keeps their
+     * receive ports open while the writer lives; the writer is not made when one cannot be
+     * opened. */
+    std::vector<netio::Locator> unicastLocators;
+    /* Required subscriptions: waiting for acknowledgments also waits, for each group, until at
+     * least `quorum` reliable readers announcing its role name acknowledged (whether they are
+     * matched yet or not). */
+    struct RequiredGroup {
+        std::string roleName;
+        int32_t quorum = 1;
+    };
+    std::vector<RequiredGroup> requiredGroups;
+    /* Channels of a multi-channel writer (at most kMaxChannels), each its multicast locators. A
+     * change goes to the locators of the channels its write names (WriteOptions::channels); a
+     * reader whose multicast locators include a channel's takes the changes of its channels
+     * alone (the others are not sent to it, and answered with a GAP when it asks for them).
+     * Readers on no channel get every change, as without channels. */
+    static constexpr std::size_t kMaxChannels = 64;
+    std::vector<std::vector<netio::Locator>> channels;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -232,6 +252,8 @@ struct WriteOptions {
      * history once its reader acknowledged it or is gone. Unknown (all zero): to every matched
      * reader. */
     Guid target{};
+    /* The channels of a multi-channel writer the change goes to (bit i: channel i). */
+    uint64_t channels = ~uint64_t{0};
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -329,6 +351,15 @@ struct ReaderConfig {
      * channel, whose messages each stand alone: one forged with a high number must not silence
      * the writer it names). */
     bool everyChange = false;
+    /* Receive locators of the reader's own, as for WriterConfig::unicastLocators. Multicast
+     * locators are joined and announced with the reader: its writers send their changes and
+     * heartbeats to them (once for every reader there), and what answers the reader alone
+     * (repairs, directed heartbeats) to its unicast locators. */
+    std::vector<netio::Locator> unicastLocators;
+    std::vector<netio::Locator> multicastLocators;
+    /* The role name of the reader's subscription, announced to peers of our vendor (the groups
+     * of required subscriptions are made of it). */
+    std::string roleName;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
@@ -444,6 +475,12 @@ public:
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
                              bool applicationAcknowledging = false, bool durableReader = true) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
+    /* The role name a matched reader announced (what its required subscription groups count). */
+    virtual void setReaderRoleName(const Guid &reader, const std::string &roleName)
+    {
+        (void) reader;
+        (void) roleName;
+    }
     virtual std::size_t matchedReaderCount() const = 0;
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);
      * with application acknowledgment, once the readers' applications did too. */

@@ -73,6 +73,8 @@ struct Change {
     /* The one reader a directed change goes to (unknown: every reader). */
     Guid target{};
     bool directed() const { return !(target == Guid{}); }
+    /* The channels of a multi-channel writer it goes to (bit i: channel i). */
+    uint64_t channels = ~uint64_t{0};
 };
 
 std::size_t Change::overhead() const
@@ -264,6 +266,11 @@ struct ReaderProxy {
     uint64_t sharedSamplesAtMatch = 0;
     uint64_t sharedSampleBytesAtMatch = 0;
     uint64_t sharedHeartbeatsAtMatch = 0;
+    /* The role name the reader announced (what the writer's required groups count). */
+    std::string roleName;
+    /* The channels of a multi-channel writer the reader takes (bit i: channel i; 0: none, it
+     * takes every change). */
+    uint64_t channelMask = 0;
 };
 
 /* Whether the application of the reader behind `proxy` acknowledged change `sn`. */
@@ -288,6 +295,21 @@ std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
     std::sort(locators.begin(), locators.end());
     locators.erase(std::unique(locators.begin(), locators.end()), locators.end());
     return locators;
+}
+
+/* Where what goes to every reader is sent for one reader: its multicast locators when it
+ * announced some (one datagram reaches every reader there), else all of its locators. */
+void appendSharedDestinations(const std::vector<netio::Locator> &locators, std::vector<netio::Locator> *out)
+{
+    const std::size_t before = out->size();
+    for (const auto &l : locators) {
+        if (netio::isMulticastAddress(l.address)) {
+            out->push_back(l);
+        }
+    }
+    if (out->size() == before) {
+        out->insert(out->end(), locators.begin(), locators.end());
+    }
 }
 
 /* The one locator of a reader that answers to it alone go to (none when it has none). */
@@ -828,6 +850,7 @@ public:
             }
             change.kind = kind;
             change.target = options.target;
+            change.channels = options.channels;
             change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
                 !xcdr2Payload(payload)) {
@@ -861,7 +884,7 @@ public:
                 }
             }
             removeAcknowledged();
-            destinations = destinations_;
+            destinations = channelled_ && !directed ? channelDestinations(change.channels) : destinations_;
             /* A keep-all history with a limit wants its acknowledgments before it fills: what
              * waits to be packed or batched goes out at once, with a heartbeat, every
              * heartbeatEvery_ writes, or for a small history once it is half full. */
@@ -1116,7 +1139,7 @@ public:
     {
         auto done = [&] {
             const SequenceNumber upTo = sn.value_or(nextSn_ - 1);
-            return allAcknowledged(upTo) && allAppAcknowledged(upTo);
+            return allAcknowledged(upTo) && allAppAcknowledged(upTo) && requiredAcknowledged(upTo);
         };
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -1137,6 +1160,19 @@ public:
         const bool acknowledged = cv_.wait_for(lock, timeout, [&] { return done() || waiter.unblocked; });
         ackWaiters_.erase(std::find(ackWaiters_.begin(), ackWaiters_.end(), &waiter));
         return acknowledged && done();
+    }
+
+    void setReaderRoleName(const Guid &reader, const std::string &roleName) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(reader);
+            if (it == proxies_.end()) {
+                return;
+            }
+            it->second.roleName = roleName;
+        }
+        cv_.notify_all();  // a wait for a required group may be over
     }
 
     void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) override
@@ -1996,10 +2032,52 @@ private:
     void refreshDestinations()
     {
         std::vector<netio::Locator> all;
-        for (const auto &[guid, proxy] : proxies_) {
-            all.insert(all.end(), proxy.locators.begin(), proxy.locators.end());
+        channelled_ = false;
+        for (auto &[guid, proxy] : proxies_) {
+            proxy.channelMask = channelsOf(proxy.locators);
+            channelled_ = channelled_ || proxy.channelMask != 0;
+            appendSharedDestinations(proxy.locators, &all);
         }
         destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
+    }
+
+    /* The channels whose locators include one of these (a reader's) multicast locators. */
+    uint64_t channelsOf(const std::vector<netio::Locator> &locators) const
+    {
+        uint64_t mask = 0;
+        const std::size_t count = std::min(config_.channels.size(), WriterConfig::kMaxChannels);
+        for (std::size_t c = 0; c < count; ++c) {
+            for (const auto &l : locators) {
+                if (netio::isMulticastAddress(l.address) &&
+                    std::find(config_.channels[c].begin(), config_.channels[c].end(), l) != config_.channels[c].end()) {
+                    mask |= uint64_t{1} << c;
+                    break;
+                }
+            }
+        }
+        return mask;
+    }
+
+    /* Under mutex_, while some reader is on a channel: where a change of `channels` goes. The
+     * readers on no channel get it as usual; those on channels at the locators of the channels
+     * among `channels` they take. */
+    std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const
+    {
+        std::vector<netio::Locator> all;
+        const std::size_t count = std::min(config_.channels.size(), WriterConfig::kMaxChannels);
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.channelMask == 0) {
+                appendSharedDestinations(proxy.locators, &all);
+                continue;
+            }
+            const uint64_t taken = proxy.channelMask & channels;
+            for (std::size_t c = 0; c < count; ++c) {
+                if ((taken & (uint64_t{1} << c)) != 0) {
+                    all.insert(all.end(), config_.channels[c].begin(), config_.channels[c].end());
+                }
+            }
+        }
+        return std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
     }
 
     /* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
@@ -2067,6 +2145,27 @@ private:
         }
         for (const auto &[guid, proxy] : proxies_) {
             if (proxy.reliable && proxy.appAckReader && std::max(proxy.appBase, proxy.firstRelevant) <= sn) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /* Under mutex_: whether each required group has its quorum of reliable readers that
+     * acknowledged every change up to `sn`. */
+    bool requiredAcknowledged(SequenceNumber sn) const
+    {
+        if (sn < 1) {
+            return true;  // nothing written
+        }
+        for (const auto &group : config_.requiredGroups) {
+            int32_t count = 0;
+            for (const auto &[guid, proxy] : proxies_) {
+                if (proxy.reliable && proxy.acked >= sn && proxy.roleName == group.roleName) {
+                    ++count;
+                }
+            }
+            if (count < group.quorum) {
                 return false;
             }
         }
@@ -2198,10 +2297,18 @@ private:
         return buffer;
     }
 
-    /* Whether a change goes to a reader: every change but another reader's directed one. */
-    static bool forReader(const Change &change, const Guid &reader)
+    /* Under mutex_: whether a change goes to a reader: every change but another reader's
+     * directed one, and for a reader on channels those of its channels. */
+    bool forReader(const Change &change, const Guid &reader) const
     {
-        return !change.directed() || change.target == reader;
+        if (change.directed() && !(change.target == reader)) {
+            return false;
+        }
+        if (!channelled_ || change.channels == ~uint64_t{0}) {
+            return true;
+        }
+        auto it = proxies_.find(reader);
+        return it == proxies_.end() || it->second.channelMask == 0 || (change.channels & it->second.channelMask) != 0;
     }
 
     /* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no
@@ -2492,7 +2599,7 @@ private:
                                         std::max(proxy.appBase, proxy.firstRelevant) <= last;
                 if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
                     !toldLately) {
-                    destinations.insert(destinations.end(), proxy.locators.begin(), proxy.locators.end());
+                    appendSharedDestinations(proxy.locators, &destinations);
                     proxy.own.heartbeatsSent += 1;
                     if (config_.heartbeatPerReader) {
                         each.emplace_back(guid, proxy.locators);
@@ -2709,6 +2816,8 @@ private:
     Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;
+    /* Some matched reader is on a channel of a multi-channel writer (see channelDestinations). */
+    bool channelled_ = false;
     /* Packing (under sendMutex_). */
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;

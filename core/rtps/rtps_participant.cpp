@@ -248,6 +248,13 @@ public:
         interfaceMonitor_.reset();  // no interface change is reported from here on
         localTarget_.withdraw();    // no write of this process delivers here from now on
         receivers_.clear();  // stops the receive threads
+        {
+            std::map<netio::Locator, EndpointPort> ports;
+            {
+                std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+                ports.swap(endpointPorts_);
+            }
+        }
         std::vector<std::shared_ptr<WriterEndpoint>> writers;
         std::vector<std::shared_ptr<ReaderEndpoint>> readers;
         snapshotEndpoints(&writers, &readers);
@@ -432,7 +439,7 @@ public:
         }
         threadReceiveCount() += 1;
         const local::ReceiveMark inReceive;
-        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address), source);
+        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address), source, receivedOn);
         dispatcher.takeClearChannelsOnly(clearChannelsOnly);
         ParseStatistics local;
         /* Readers whose listeners left work to the end of the message (announcing its samples
@@ -853,6 +860,11 @@ public:
     std::shared_ptr<Writer> createWriter(const WriterConfig &config)
     {
         auto writer = createEndpointWriter(config);
+        if (writer != nullptr && !config.unicastLocators.empty() &&
+            !openEndpointPorts(writer->guid().entityId, config.unicastLocators, nullptr)) {
+            deleteWriter(writer->guid().entityId);
+            return nullptr;
+        }
         if (writer != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
             disc::EndpointData data;
             data.guid = writer->guid();
@@ -861,7 +873,7 @@ public:
             data.typeName = config.typeName;
             data.qos = config.qos;
             data.localType = config.type;
-            data.unicast = defaultUnicast();
+            data.unicast = config.unicastLocators.empty() ? defaultUnicast() : config.unicastLocators;
             data.userData = config.userData;
             data.topicData = config.topicData;
             data.groupData = config.groupData;
@@ -876,7 +888,9 @@ public:
             if (listener_ != nullptr) {
                 listener_->onLocalEndpointEnabled(data);
             }
-            keepLocalUnicastCurrent(data.unicast);
+            if (config.unicastLocators.empty()) {
+                keepLocalUnicastCurrent(data.unicast);
+            }
         }
         return writer;
     }
@@ -884,6 +898,21 @@ public:
     std::shared_ptr<Reader> createReader(const ReaderConfig &config, ReaderListener *listener)
     {
         auto reader = createEndpointReader(config, listener);
+        if (reader != nullptr && (!config.unicastLocators.empty() || !config.multicastLocators.empty())) {
+            std::vector<netio::Locator> own = config.unicastLocators;
+            own.insert(own.end(), config.multicastLocators.begin(), config.multicastLocators.end());
+            ReaderPorts ports;
+            if (!openEndpointPorts(reader->guid().entityId, own, &ports.keys)) {
+                deleteReader(reader->guid().entityId);
+                return nullptr;
+            }
+            ports.ownUnicast = !config.unicastLocators.empty();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (readers_.count(reader->guid().entityId) != 0) {
+                readerPorts_[reader->guid().entityId] = std::move(ports);
+                publishReaders();
+            }
+        }
         if (reader != nullptr && sedp_ != nullptr && !config.topicName.empty()) {
             disc::EndpointData data;
             data.guid = reader->guid();
@@ -899,7 +928,9 @@ public:
                 data.qos.acknowledgment = disc::AcknowledgmentKind::ApplicationAuto;
             }
             data.localType = config.type;
-            data.unicast = defaultUnicast();
+            data.unicast = config.unicastLocators.empty() ? defaultUnicast() : config.unicastLocators;
+            data.multicast = config.multicastLocators;
+            data.roleName = config.roleName;
             data.userData = config.userData;
             data.topicData = config.topicData;
             data.groupData = config.groupData;
@@ -914,7 +945,9 @@ public:
             if (listener_ != nullptr) {
                 listener_->onLocalEndpointEnabled(data);
             }
-            keepLocalUnicastCurrent(data.unicast);
+            if (config.unicastLocators.empty()) {
+                keepLocalUnicastCurrent(data.unicast);
+            }
         }
         return reader;
     }
@@ -1036,6 +1069,7 @@ public:
         if (doomed != nullptr) {
             doomed->close();
         }
+        closeEndpointPorts(id);
         /* Only once the writer is closed: a heartbeat, repair or flushed batch still on its way
          * leaves protected, under keys the security layer still holds. */
         markSubmessageProtection(id, true, false);
@@ -1055,6 +1089,7 @@ public:
             if (it != readers_.end()) {
                 doomed = std::move(it->second);
                 readers_.erase(it);
+                readerPorts_.erase(id);
                 publishReaders();
             }
         }
@@ -1063,6 +1098,7 @@ public:
         if (doomed != nullptr) {
             doomed->close();
         }
+        closeEndpointPorts(id);
         /* Only once the reader is closed: an acknowledgment it still sends stays protected. */
         markSubmessageProtection(id, false, false);
         forgetLocalEndpoint(id);
@@ -1094,6 +1130,10 @@ public:
     {
         if (!ready_.load(std::memory_order_acquire) || sedp_ == nullptr) {
             return false;
+        }
+        /* An endpoint with locators of its own keeps them. */
+        if (endpoint.prefix == prefix_ && hasEndpointPorts(endpoint.entityId)) {
+            return true;
         }
         return relocating([&] {
             std::vector<netio::Locator> user;
@@ -1192,6 +1232,22 @@ public:
     int32_t index_ = -1;
     std::vector<std::shared_ptr<netio::Transport>> transports_;
     std::vector<std::unique_ptr<netio::ReceiveResource>> receivers_;
+    /* Receive ports of the writers and readers that have locators of their own: unicast ones by
+     * transport kind and port (bound on every interface), multicast ones by group and port, each
+     * open while an endpoint names it. */
+    struct EndpointPort {
+        std::unique_ptr<netio::ReceiveResource> resource;
+        std::vector<EntityId> users;
+    };
+    std::mutex endpointPortsMutex_;  // only locatorMutex_ is taken under it
+    std::map<netio::Locator, EndpointPort> endpointPorts_;
+    /* Under mutex_: the ports of the readers that have their own (keys as endpointPorts_'s, the
+     * participant's ports left out) and whether they have unicast ones. */
+    struct ReaderPorts {
+        std::vector<netio::Locator> keys;
+        bool ownUnicast = false;
+    };
+    std::map<EntityId, ReaderPorts> readerPorts_;
     /* The user-traffic locators as this process's writers reach them on their own threads. */
     local::Registration localTarget_;
     /* metaUnicast_, userUnicast_ and announcement_ change with the interfaces (updateLocators):
@@ -1215,6 +1271,107 @@ private:
                                                   l.kind == netio::kLocatorKindUdpv6;
                                        }),
                         locators->end());
+    }
+
+    static netio::Locator endpointPortKey(const netio::Locator &locator)
+    {
+        netio::Locator key = locator;
+        if (!netio::isMulticastAddress(key.address)) {
+            key.address = netio::Address{};  // a unicast port is bound on every interface
+        }
+        return key;
+    }
+
+    /* Opens (or shares) the receive ports of an endpoint's own locators; `keys` (may be NULL)
+     * receives the keys of those it holds (the participant's own ports left out). A UDP port that
+     * cannot be opened (another socket holds it, the group cannot be joined) fails it all; a
+     * locator of another transport that cannot be opened is only logged. */
+    bool openEndpointPorts(const EntityId &id, const std::vector<netio::Locator> &locators,
+                           std::vector<netio::Locator> *keys)
+    {
+        bool ok = true;
+        {
+            std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+            std::vector<netio::Locator> participantPorts;
+            {
+                std::lock_guard<std::mutex> locators(locatorMutex_);
+                participantPorts = userUnicast_;
+                participantPorts.insert(participantPorts.end(), metaUnicast_.begin(), metaUnicast_.end());
+            }
+            for (const netio::Locator &locator : locators) {
+                const netio::Locator key = endpointPortKey(locator);
+                /* A port of the participant's own is open already. */
+                if (std::any_of(participantPorts.begin(), participantPorts.end(), [&](const netio::Locator &own) {
+                        return own.kind == locator.kind && own.port == locator.port;
+                    })) {
+                    continue;
+                }
+                if (keys != nullptr && std::find(keys->begin(), keys->end(), key) == keys->end()) {
+                    keys->push_back(key);
+                }
+                auto found = endpointPorts_.find(key);
+                if (found != endpointPorts_.end()) {
+                    if (std::find(found->second.users.begin(), found->second.users.end(), id) ==
+                        found->second.users.end()) {
+                        found->second.users.push_back(id);
+                    }
+                    continue;
+                }
+                std::unique_ptr<netio::ReceiveResource> resource;
+                for (const auto &transport : transports_) {
+                    if (transport->kind() == locator.kind) {
+                        resource = transport->openReceive(locator, this);
+                        break;
+                    }
+                }
+                if (resource == nullptr) {
+                    VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILURE_TEMPLATE,
+                                             "open receive port of endpoint locator %s\n",
+                                             netio::locatorToString(locator).c_str());
+                    if (locator.kind == netio::kLocatorKindUdpv4 || locator.kind == netio::kLocatorKindUdpv6) {
+                        ok = false;
+                        break;
+                    }
+                    continue;
+                }
+                endpointPorts_.emplace(key, EndpointPort{std::move(resource), {id}});
+            }
+        }
+        if (!ok) {
+            closeEndpointPorts(id);
+        }
+        return ok;
+    }
+
+    /* Closes the ports that no other endpoint names, outside the lock (closing one waits for
+     * its receive thread). */
+    void closeEndpointPorts(const EntityId &id)
+    {
+        std::vector<std::unique_ptr<netio::ReceiveResource>> closing;
+        {
+            std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+            for (auto it = endpointPorts_.begin(); it != endpointPorts_.end();) {
+                auto &users = it->second.users;
+                users.erase(std::remove(users.begin(), users.end(), id), users.end());
+                if (users.empty()) {
+                    closing.push_back(std::move(it->second.resource));
+                    it = endpointPorts_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+
+    bool hasEndpointPorts(const EntityId &id)
+    {
+        std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+        for (const auto &[key, port] : endpointPorts_) {
+            if (std::find(port.users.begin(), port.users.end(), id) != port.users.end()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /* An endpoint added with the defaults read before an updateLocators that changed them
@@ -1642,6 +1799,10 @@ private:
     struct ListedReader {
         EntityId id;
         std::shared_ptr<ReaderEndpoint> reader;
+        /* The keys (endpointPortKey) of the reader's own receive ports, and whether it also
+         * receives on the participant's (it has no unicast locators of its own). */
+        std::vector<netio::Locator> ports;
+        bool participantPorts = true;
     };
     using ReaderList = std::vector<ListedReader>;
 
@@ -1649,8 +1810,8 @@ private:
      * lock and called without it. */
     class Dispatcher : public SubmessageVisitor {
     public:
-        Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source)
-            : impl_(impl), viaMulticast_(viaMulticast), source_(source)
+        Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source, const netio::Locator &receivedOn)
+            : impl_(impl), viaMulticast_(viaMulticast), source_(source), receivedOn_(receivedOn)
         {
         }
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
@@ -1752,8 +1913,10 @@ private:
                 list_ = impl_.readerList_;
             }
             const bool builtinWriter = isBuiltin(writerId);
-            for (const auto &[id, reader] : *list_) {
-                if (readerId == kEntityIdUnknown ? isBuiltin(id) == builtinWriter : id == readerId) {
+            for (const auto &[id, reader, ports, participantPorts] : *list_) {
+                if (readerId == kEntityIdUnknown
+                            ? isBuiltin(id) == builtinWriter && (builtinWriter || receivesHere(ports, participantPorts))
+                            : id == readerId) {
                     /* A reader that protects its submessages takes its writers' only protected.
                      * Plain builtin traffic offered to every builtin reader is not counted at a
                      * protected one unless it claims to come from a secure builtin writer. */
@@ -1766,6 +1929,30 @@ private:
                     f(*reader);
                 }
             }
+        }
+        /* User traffic not addressed to one reader goes to the readers that receive on the port it
+         * came in on: a reader's own port (a channel's multicast address brings that channel's
+         * changes) to the readers that have it, a port of the participant's to the readers
+         * without unicast ports of their own. */
+        bool receivesHere(const std::vector<netio::Locator> &ports, bool participantPorts)
+        {
+            const netio::Locator key = endpointPortKey(receivedOn_);
+            if (std::find(ports.begin(), ports.end(), key) != ports.end()) {
+                return true;
+            }
+            if (!participantPorts) {
+                return false;
+            }
+            if (endpointPort_ == 0) {
+                endpointPort_ = 2;
+                for (const auto &listed : *list_) {
+                    if (std::find(listed.ports.begin(), listed.ports.end(), key) != listed.ports.end()) {
+                        endpointPort_ = 1;
+                        break;
+                    }
+                }
+            }
+            return endpointPort_ == 2;
         }
         static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
         /* The builtin endpoints of DDS Security (entity key starting 0xff). */
@@ -1797,6 +1984,9 @@ private:
         Impl &impl_;
         const bool viaMulticast_;
         const netio::Locator &source_;
+        const netio::Locator &receivedOn_;
+        /* Whether receivedOn_ is a reader's own port (0 unknown yet, 1 yes, 2 no). */
+        int endpointPort_ = 0;
         bool clearChannelsOnly_ = false;
         bool heard_ = false;
         bool acknowledged_ = false;
@@ -2908,7 +3098,12 @@ private:
     {
         auto list = std::make_shared<ReaderList>();
         for (const auto &[id, reader] : readers_) {
-            list->push_back(ListedReader{id, reader});
+            auto ports = readerPorts_.find(id);
+            if (ports == readerPorts_.end()) {
+                list->push_back(ListedReader{id, reader, {}, true});
+            } else {
+                list->push_back(ListedReader{id, reader, ports->second.keys, !ports->second.ownUnicast});
+            }
         }
         std::lock_guard<std::mutex> lock(readerListMutex_);
         readerList_ = std::move(list);

@@ -387,6 +387,23 @@ DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainPa
 DDSCDllExport struct VOXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(DDS_DomainParticipant *self);
 /* Whether a transport of the class (1: UDPv4, 2: UDPv6, ...) is installed in the participant. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_transport_enabled(DDS_DomainParticipant *self, DDS_Long class_id);
+/* The receive locators of a writer or reader of its own, from its transport selection, unicast
+ * and (readers; NULL for writers) multicast policies: counts 0 when a policy asks for nothing of
+ * its own (the participant's locators). A multicast entry without address takes the one the
+ * participant's multicast mapping chooses for `topic_name`. The first failure's result (logged). */
+struct DDS_TransportSelectionQosPolicy;
+struct DDS_TransportUnicastQosPolicy;
+struct DDS_TransportMulticastQosPolicy;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
+        DDS_DomainParticipant *self, const char *topic_name, const struct DDS_TransportSelectionQosPolicy *selection,
+        const struct DDS_TransportUnicastQosPolicy *unicast, const struct DDS_TransportMulticastQosPolicy *multicast,
+        struct DAVELocatorQosPolicy *unicast_out, struct DAVELocatorQosPolicy *multicast_out);
+/* The locators of one channel of a multi-channel writer, from its multicast settings (an entry
+ * without a port takes the user multicast port of the participant's domain). */
+struct DDS_TransportMulticastSettingsSeq;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_resolve_channel_locatorsI(
+        DDS_DomainParticipant *self, const struct DDS_TransportSelectionQosPolicy *selection,
+        const struct DDS_TransportMulticastSettingsSeq *settings, struct DAVELocatorQosPolicy *out);
 /* The unicast locators at which the remote writer or reader is reached (its own, or its
  * participant's default ones); FALSE (logged) when it is not known. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_getRemoteEndpointUnicastLocators(DDS_DomainParticipant *self,

@@ -73,6 +73,10 @@ DDS_InstanceHandle_t DDS_DataWriter_get_instance_handleI(DDS_Entity *self)
 void DDS_DataWriter_finalizeI(void *, void *record, void *)
 {
     DDS_DataWriter *self = static_cast<DDS_DataWriter *>(record);
+    if (self != nullptr) {
+        DDS_DataWriter_delete_channelsI(self->channels);  // the core writer evaluates with them no more
+        self->channels = nullptr;
+    }
     if (self == nullptr || self->entity._participant == nullptr) {
         return;   /* a record whose creation stopped before the head was made holds nothing */
     }

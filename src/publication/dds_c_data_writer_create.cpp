@@ -5,18 +5,28 @@
 #include "publication/dds_c_data_writer_impl.h"
 #include "domain/vox_monitoring_impl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_condition.h"
 #include "dave/dave_group.h"
+#include "dave/dave_type_plugin.h"
 #include "dave/dave_writer.h"
+#include "osapi/osapi_heap.h"
+#include "redevadi/qos/dds_c_qos_availability.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/sqlfilter/dds_c_multichannel_filter.h"
+#include "redevadi/sqlfilter/dds_c_sqlfilter.h"
 #include "topic/dds_c_topic_impl.h"
 
 namespace {
@@ -30,9 +40,64 @@ void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsWriter *writer)
                            guid.value[2], guid.value[3]);
 }
 
+/* The compiled channel filters of a multi-channel writer, shared by its writing threads (a
+ * compiled expression keeps working memory of its own). */
+struct WriterChannels {
+    std::mutex mutex;
+    DDS_MultiChannelFilterPolicy record{};
+    WriterChannels() = default;
+    WriterChannels(const WriterChannels &) = delete;
+    WriterChannels &operator=(const WriterChannels &) = delete;
+    ~WriterChannels() { DDS_MultiChannelFilterPolicy_finalize(&record); }
+};
+
+/* The channels a sample goes to: those whose filter passes it. */
+uint64_t selectChannels(void *context, const void *sample)
+{
+    auto *channels = static_cast<WriterChannels *>(context);
+    DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
+    uint64_t mask = 0;
+    std::lock_guard<std::mutex> lock(channels->mutex);
+    const DDS_Long count = std::min<DDS_Long>(channels->record.length, 64);
+    for (DDS_Long i = 0; i < count; ++i) {
+        if (DDS_MultiChannelFilterPolicy_evaluate(&channels->record, i, sample, &info, DDS_BOOLEAN_FALSE)) {
+            mask |= uint64_t{1} << i;
+        }
+    }
+    return mask;
+}
+
 }  // namespace
 
 extern "C" {
+
+void DDS_DataWriter_delete_channelsI(void *channels)
+{
+    delete static_cast<WriterChannels *>(channels);
+}
+
+DDS_ReturnCode_t DDS_DataWriter_compile_channelsI(DDS_DomainParticipant *participant,
+                                                 DDS_TopicDescription *description,
+                                                 const struct DDS_MultiChannelQosPolicy *policy,
+                                                 struct DDS_MultiChannelFilterPolicy *record)
+{
+    const char *typeName = DDS_TopicDescription_get_type_name(description);
+    const DAVETypePlugin *plugin =
+            typeName != nullptr ? DDS_DomainParticipant_get_type_pluginI(participant, typeName) : nullptr;
+    DDS_SqlFilterGeneratorQos sql = DDS_SQLFILTER_QOS_DEFAULT;
+    (void) DDS_DomainParticipant_initializeSqlGeneratorQos(&sql, participant, nullptr,
+                                                           DDS_DomainParticipant_get_workerI(participant));
+    DDS_MultiChannelFilterSettings settings{};
+    settings.character_encoding_kind = sql.character_encoding_kind;
+    settings.unicode_normalization_kind = sql.unicode_normalization_kind;
+    settings.escaped_characters_supported = sql.escaped_characters_supported;
+    /* A class other than the builtin ones must be registered with the participant. */
+    settings.registered_class =
+            policy->filter_name != nullptr ? DDS_ContentFilter_lookup_classI(participant, policy->filter_name) : nullptr;
+    return DDS_MultiChannelQosPolicy_compile(
+            policy, plugin != nullptr ? reinterpret_cast<const DDS_TypeCode *>(plugin->typeCode) : nullptr, typeName,
+            &settings, record);
+}
 
 DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
                                                  const struct DDS_DataWriterProtocolQosPolicy *protocol)
@@ -73,10 +138,69 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
         return nullptr;
     }
+    /* The channels' filter expressions must compile with the class the policy names, which the
+     * participant must know: a writer whose channels cannot be evaluated is not made. */
+    auto *channelSettings = const_cast<DDS_ChannelSettingsSeq *>(&qos->multi_channel.channels);
+    const DDS_Long channelCount = DDS_ChannelSettingsSeq_get_length(channelSettings);
+    std::unique_ptr<WriterChannels> channels;
+    std::vector<DAVELocatorQosPolicy> channelLocators;
+    if (channelCount > 0) {
+        channels.reset(new (std::nothrow) WriterChannels);
+        if (channels == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "channels");
+            return nullptr;
+        }
+        if (DDS_DataWriter_compile_channelsI(participant, description, &qos->multi_channel, &channels->record) !=
+            DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "DDS_SequenceLocatorFilterPolicy");
+            return nullptr;
+        }
+        try {
+            channelLocators.resize(static_cast<std::size_t>(channelCount));
+        } catch (const std::bad_alloc &) {
+            DDS_DataWriter_delete_channelsI(channels.release());
+            return nullptr;
+        }
+        for (DDS_Long i = 0; i < channelCount; ++i) {
+            if (DDS_DomainParticipant_resolve_channel_locatorsI(
+                        participant, &qos->transport_selection,
+                        &DDS_ChannelSettingsSeq_get_reference(channelSettings, i)->multicast_settings,
+                        &channelLocators[static_cast<std::size_t>(i)]) != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s,
+                                 "DDS_TransportMulticastSettingsSeq_to_locators failure");
+                DDS_DataWriter_delete_channelsI(channels.release());
+                return nullptr;
+            }
+        }
+    }
+    const auto releaseChannels = [&] { DDS_DataWriter_delete_channelsI(channels.release()); };
     DAVEPsWriterQos coreQos;
     DAVEPsWriterQos_initialize(&coreQos);
     if (DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+        releaseChannels();
+        return nullptr;
+    }
+    /* The writer's own unicast receive locators, where its readers send their acknowledgments. */
+    if (DDS_DomainParticipant_resolve_endpoint_locatorsI(participant, DDS_TopicDescription_get_name(description),
+                                                         &qos->transport_selection, &qos->unicast, nullptr,
+                                                         &coreQos.unicastLocators, nullptr) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer locators");
+        releaseChannels();
+        return nullptr;
+    }
+    coreQos.unicastLocatorsUnset = coreQos.unicastLocators.count > 0 ? 0 : 1;
+    if (channels != nullptr) {
+        coreQos.channels.count = channelCount;
+        coreQos.channels.locators = channelLocators.data();
+        coreQos.channels.select = &selectChannels;
+        coreQos.channels.context = channels.get();
+    }
+    /* The required subscriptions: the core copies the groups (their list is freed below). */
+    if (DDS_AvailabilityQosPolicy_to_presentation_qos_policy(&qos->availability, &coreQos.availability) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "availability");
+        releaseChannels();
         return nullptr;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -88,6 +212,16 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
             DDS_DataWriter_generateObjectId(keyKind, &qos->protocol), &coreQos,
             listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
             DDS_StatusMask_get_presentation_maskI(mask), worker);
+    VOXOsapiHeap_free(coreQos.availability.groups);
+    coreQos.availability.groups = nullptr;
+    if (core != nullptr) {
+        /* The writer record owns the channels from now on (its finalize deletes them). */
+        auto *record = static_cast<DDS_DataWriter *>(DAVEPsWriter_getUserObject(core));
+        if (record != nullptr) {
+            record->channels = channels.release();
+        }
+    }
+    releaseChannels();
     if (core == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "LocalEndpoint");
         return nullptr;

@@ -30,6 +30,9 @@ struct DDS_DataWriterImpl {
     struct DDS_TransportUnicastQosPolicy unicast;
     struct DDS_TransportEncapsulationQosPolicy encapsulation;
     struct DDS_MultiChannelQosPolicy multi_channel;
+    /* The compiled channel filters the core writer evaluates each sample with (NULL: no
+     * channels); deleted with the record. */
+    void *channels;
     struct DDS_AllocationSettings_t writer_loaned_sample_allocation;
     DDS_Boolean initialize_writer_loaned_sample;
     DDS_Boolean vendor_specific_entity;
@@ -71,6 +74,16 @@ DDSCDllExport DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, D
 /* The core writer of a new writer (its record not yet filled): the QoS converted, the object id
  * chosen, the writer's table handed to the core when a listener is given. *need_enable (may be
  * NULL): the core's word on enabling it now. NULL (logged) on failure. */
+struct DDS_MultiChannelFilterPolicy;
+/* Releases the compiled channel filters of a writer (NULL: nothing). */
+DDSCDllExport void DDS_DataWriter_delete_channelsI(void *channels);
+/* Compiles the channels of a writer's multi-channel policy over its topic's type with the filter
+ * class the policy names (a class other than the builtin ones: the one registered with the
+ * participant under that name). The results of DDS_MultiChannelQosPolicy_compile. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_compile_channelsI(DDS_DomainParticipant *participant,
+                                                               DDS_TopicDescription *description,
+                                                               const struct DDS_MultiChannelQosPolicy *policy,
+                                                               struct DDS_MultiChannelFilterPolicy *record);
 DDSCDllExport struct DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(
         DDS_Boolean *need_enable, DDS_Publisher *publisher, DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
         const struct DDS_DataWriterListener *listener, DDS_StatusMask mask);

@@ -283,6 +283,16 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
+    /* The reader's own receive locators, where its writers are to send to it. */
+    if (DDS_DomainParticipant_resolve_endpoint_locatorsI(participant, DDS_TopicDescription_get_name(topic_description),
+                                                         &ownQos->transport_selection, &ownQos->unicast,
+                                                         &ownQos->multicast, &coreQos.unicastLocators,
+                                                         &coreQos.multicastLocators) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader locators");
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
     /* A reader of a discovery topic in the builtin subscriber is fed by discovery itself; the
      * core service-request readers match the remote service-request writers. */
     const char *readerTopic = DDS_TopicDescription_get_name(topic_description);

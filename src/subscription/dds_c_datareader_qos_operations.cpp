@@ -112,6 +112,9 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
             next.typeSupport = current.typeSupport;
             next.contentFilter = current.contentFilter;
             next.lifespan = current.lifespan;
+            /* The receive locators are fixed at creation. */
+            next.unicastLocators = current.unicastLocators;
+            next.multicastLocators = current.multicastLocators;
             DAVEReturnCode_t reason = DAVE_RETCODE_OK;
             if (!DAVEPsReader_setQos(self->pres_reader, &reason, &next, worker)) {
                 DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "DataReader QoS");

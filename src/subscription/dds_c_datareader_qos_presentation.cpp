@@ -59,6 +59,13 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy(&self->reader_resource_limits,
                                                                      &core->readerResourceLimits);
     core->entityName = self->subscription_name.name;
+    core->roleName = self->subscription_name.role_name;
+    /* A reader's groups ask nothing of it: its waiting times alone reach the core. */
+    core->availability.enableRequiredSubscriptions = self->availability.enable_required_subscriptions ? 1 : 0;
+    DDS_Duration_to_ntp_time(&self->availability.max_data_availability_waiting_time,
+                             &core->availability.maxDataAvailabilityWaitingTime);
+    DDS_Duration_to_ntp_time(&self->availability.max_endpoint_availability_waiting_time,
+                             &core->availability.maxEndpointAvailabilityWaitingTime);
     /* The representations the reader accepts. AUTO (the default) or an empty list accepts what
      * the type allows, XCDR and XCDR2 (the core's empty list); otherwise only the ids listed. */
     core->dataRepresentation.length = 0;

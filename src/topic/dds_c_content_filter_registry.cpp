@@ -12,6 +12,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
+#include "qos/filter_name.hpp"
 #include "redevadi/common/dds_c_guid.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
@@ -277,8 +278,9 @@ DDS_Boolean DDS_ContentFilter_is_builtin(const char *name)
 
 void DDS_ContentFilter_free_filter_name(char **name)
 {
+    /* The policies' defaults hold the QoS module's own texts of the builtin names. */
     if (name == nullptr || *name == nullptr || *name == DDS_SQLFILTER_NAME || *name == DDS_STRINGMATCHFILTER_NAME ||
-        *name == DDS_PRIFILTER_NAME) {
+        *name == DDS_PRIFILTER_NAME || redevadi::filtername::isBuiltin(*name)) {
         return;
     }
     DDS_String_free(*name);
@@ -413,6 +415,24 @@ void *DDS_ContentFilter_lookup_filter(DDS_DomainParticipant *participant, const 
     }
     DDS_ContentFilterInternal *internal = internalOf(type.filterTypeData);
     return internal != nullptr ? internal->filter.filter_data : nullptr;
+}
+
+const DDS_ContentFilter *DDS_ContentFilter_lookup_classI(DDS_DomainParticipant *participant, const char *name)
+{
+    if (participant == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(participant);
+    if (core == nullptr) {
+        return nullptr;
+    }
+    DAVEContentFilterType type{};
+    if (!DAVEParticipant_lookupContentFilterType(core, name, &type, nullptr, VOX_FALSE,
+                                                 DDS_DomainParticipant_get_workerI(participant))) {
+        return nullptr;
+    }
+    const DDS_ContentFilterInternal *internal = internalOf(type.filterTypeData);
+    return internal != nullptr ? &internal->filter : nullptr;
 }
 
 DDS_ReturnCode_t DDS_ContentFilter_get_registered_filters(DDS_DomainParticipant *participant, DDS_StringSeq *names)

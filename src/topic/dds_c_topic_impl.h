@@ -245,6 +245,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_ContentFilter_register_filter(
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilter_unregister_filter(DDS_DomainParticipant *participant,
                                                                    const char *name, void **filter_data);
 DDSCDllExport void *DDS_ContentFilter_lookup_filter(DDS_DomainParticipant *participant, const char *name);
+/* The class table registered under `name` (NULL when none); it lives as long as the registration. */
+DDSCDllExport const struct DDS_ContentFilter *DDS_ContentFilter_lookup_classI(DDS_DomainParticipant *participant,
+                                                                            const char *name);
 DDSCDllExport DDS_ReturnCode_t DDS_ContentFilter_get_registered_filters(DDS_DomainParticipant *participant,
                                                                         struct DDS_StringSeq *names);
 /* Fills a filter sample information from the core's. */

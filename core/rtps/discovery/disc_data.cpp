@@ -405,6 +405,7 @@ bool readSharedQos(uint16_t pid, ByteReader &r, EndpointQos *q, bool *ok)
  * partitions. */
 constexpr uint16_t kPidOwnParticipantRoleName = rtps::kPidVendorSpecific | 0x0f20;
 constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f21;
+constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
 
 std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
 {
@@ -668,6 +669,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.entityName.empty()) {
         addString(list, little, rtps::kPidEntityName, data.entityName);
     }
+    if (!data.roleName.empty()) {
+        addString(list, little, kPidOwnEndpointRoleName, data.roleName);
+    }
     if (!data.properties.empty()) {
         addProperties(list, little, data.properties);
     }
@@ -820,6 +824,13 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             break;
         case rtps::kPidEntityName:
             ok = readString(r, &d.entityName);
+            break;
+        case kPidOwnEndpointRoleName:
+            /* Our vendor's parameter: the caller keeps it only for endpoints of our vendor. An
+             * unreadable value is left out. */
+            if (!readString(r, &d.roleName)) {
+                d.roleName.clear();
+            }
             break;
         case rtps::kPidPropertyList:
             ok = readProperties(r, &d.properties);

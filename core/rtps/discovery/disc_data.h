@@ -191,6 +191,9 @@ struct EndpointData {
     std::vector<uint8_t> topicData;
     std::vector<uint8_t> groupData;
     std::string entityName;
+    /* The role name of the endpoint's publication or subscription: announced under our vendor's
+     * own parameter (when not empty) and kept only from endpoints of our vendor. */
+    std::string roleName;
     std::vector<std::pair<std::string, std::string>> properties;
     VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
     bool hasDurabilityService = false;

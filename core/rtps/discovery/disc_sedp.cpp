@@ -845,8 +845,19 @@ private:
             auto writer = local.writer;
             const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
             const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
-            actions->push_back([writer, remoteGuid, locators, reliable, applicationAcknowledging, durableReader] {
-                writer->matchReader(remoteGuid, locators, reliable, applicationAcknowledging, durableReader);
+            /* A reader's multicast locators come after its unicast ones: the writer sends there
+             * what goes to every reader, and to its unicast locators what answers it alone. */
+            auto readerLocators = locators;
+            if (!remote.multicast.empty()) {
+                const auto multicast = host_.reachableLocators(remote.multicast);
+                readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
+            }
+            actions->push_back([writer, remoteGuid, readerLocators, reliable, applicationAcknowledging, durableReader,
+                                role = remote.roleName] {
+                writer->matchReader(remoteGuid, readerLocators, reliable, applicationAcknowledging, durableReader);
+                if (!role.empty()) {
+                    writer->setReaderRoleName(remoteGuid, role);
+                }
             });
         } else {
             auto reader = local.reader;
@@ -920,7 +931,13 @@ private:
                               r.qos.reliability == ReliabilityKind::Reliable;
         const bool applicationAcknowledging = reliable && r.qos.acknowledgment != AcknowledgmentKind::Protocol;
         const auto writerLocators = host_.reachableLocators(w.unicast);
-        const auto readerLocators = host_.reachableLocators(r.unicast);
+        /* A reader's multicast locators come after its unicast ones: the writer sends there
+         * what goes to every reader, and to its unicast locators what answers it alone. */
+        auto readerLocators = host_.reachableLocators(r.unicast);
+        if (!r.multicast.empty()) {
+            const auto multicast = host_.reachableLocators(r.multicast);
+            readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
+        }
         const bool writerNew = addPair(writerKey);
         const bool readerNew = addPair(readerKey);
         /* The reader first: a transient-local writer sends its history as it matches. */
@@ -934,8 +951,11 @@ private:
         auto writer = writerSide.writer;
         const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
         actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging,
-                            durableReader] {
+                            durableReader, role = r.roleName] {
             writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging, durableReader);
+            if (!role.empty()) {
+                writer->setReaderRoleName(readerGuid, role);
+            }
         });
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
@@ -1282,6 +1302,7 @@ public:
                 data.qos.acknowledgment = AcknowledgmentKind::Protocol;
                 /* Nor does another vendor's reader restore compressed samples. */
                 data.qos.compressionIds = 0;
+                data.roleName.clear();
             }
             auto known = remotes_.find(data.guid);
             first = known == remotes_.end();

@@ -133,6 +133,8 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.qos.ownershipStrength = 0;  // readers do not carry it
     reader.qos.lifespan = osapi::kNtpTimeInfinite;
     reader.qos.acknowledgment = AcknowledgmentKind::ApplicationExplicit;
+    reader.roleName = "archiver";  // what required subscription groups count
+    reader.multicast.push_back(netio::makeUdpv4Locator(0xEFFF2A07u, 7777));
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "little endian" : "big endian");
         ParticipantData p2;

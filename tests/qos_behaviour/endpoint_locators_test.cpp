@@ -1,0 +1,570 @@
+// Where a writer's samples go, seen through the public C API: a reader's own unicast port and its
+// multicast receive address (given, or chosen by the participant's multicast mapping) are opened,
+// announced and sent to; a writer's channels must name a filter class the participant knows.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../publication/publication_fixture.h"
+
+namespace {
+
+using pubtest::PublicationTest;
+using pubtest::Shape;
+using pubtest::ShapeSample;
+using pubtest::WriterQos;
+
+/* A UDP socket of the test; closed when it goes. */
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    /* Binds the port (0: one the system picks) on every address; the bound port, 0 on failure. */
+    uint16_t bind(uint16_t port, bool shared)
+    {
+        const int on = 1;
+        if (shared) {
+            (void) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        }
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd_, reinterpret_cast<const sockaddr *>(&addr), sizeof(addr)) != 0) {
+            return 0;
+        }
+        socklen_t length = sizeof(addr);
+        if (getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
+            return 0;
+        }
+        return ntohs(addr.sin_port);
+    }
+
+    bool join(const char *group)
+    {
+        ip_mreq mreq{};
+        mreq.imr_multiaddr.s_addr = inet_addr(group);
+        mreq.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        return setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq)) == 0;
+    }
+
+    /* The RTPS messages that arrived within `within` that carry a DATA submessage. */
+    int dataMessages(std::chrono::milliseconds within)
+    {
+        int count = 0;
+        const auto end = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return count;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return count;
+            }
+            uint8_t buffer[65536];
+            const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+            if (n >= 20 && std::memcmp(buffer, "RTPS", 4) == 0 && hasData(buffer, static_cast<std::size_t>(n))) {
+                ++count;
+            }
+        }
+    }
+
+private:
+    static bool hasData(const uint8_t *message, std::size_t size)
+    {
+        std::size_t at = 20;
+        while (at + 4 <= size) {
+            const uint8_t id = message[at];
+            const bool little = (message[at + 1] & 1) != 0;
+            const uint16_t length = little ? static_cast<uint16_t>(message[at + 2] | (message[at + 3] << 8))
+                                           : static_cast<uint16_t>((message[at + 2] << 8) | message[at + 3]);
+            if (id == 0x15 || id == 0x16) {  // DATA, DATA_FRAG
+                return true;
+            }
+            if (length == 0) {
+                return false;
+            }
+            at += 4u + length;
+        }
+        return false;
+    }
+
+    int fd_;
+};
+
+/* A class of the application that passes the samples whose x is the number the expression names. */
+struct XEquals {
+    static DDS_ReturnCode_t compile(void *, void **compiled, const char *expression, const DDS_StringSeq *,
+                                    const DDS_TypeCode *, const char *, void *)
+    {
+        *compiled = new long(std::strtol(expression, nullptr, 10));
+        return DDS_RETCODE_OK;
+    }
+    static DDS_Boolean evaluate(void *, void *compiled, const void *sample, const DDS_FilterSampleInfo *)
+    {
+        return static_cast<const Shape *>(sample)->x == *static_cast<long *>(compiled) ? DDS_BOOLEAN_TRUE
+                                                                                       : DDS_BOOLEAN_FALSE;
+    }
+    static void finalize(void *, void *compiled) { delete static_cast<long *>(compiled); }
+};
+
+class EndpointLocatorsTest : public PublicationTest {
+protected:
+    void SetUp() override
+    {
+        {
+            // The first SQL filter compiled with a sample image makes what the process keeps: made
+            // before the heap is counted.
+            pubtest::Types types;
+            void *compiled = nullptr;
+            DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+            DDS_SqlFilterGeneratorQos sql = DDS_SQLFILTER_QOS_DEFAULT;
+            ASSERT_EQ(DDS_SqlFilter_compile(&sql, &compiled, "x > 2", &none,
+                                            reinterpret_cast<const DDS_TypeCode *>(types.shape->typeCode()), nullptr,
+                                            nullptr),
+                      DDS_RETCODE_OK);
+            DDS_SqlFilter_finalize(&sql, compiled);
+        }
+        PublicationTest::SetUp();
+        publisher_ = createPublisher();
+        ASSERT_NE(publisher_, nullptr);
+    }
+
+    DDS_DataWriter *makeWriter(const std::function<void(DDS_DataWriterQos &)> &setup = nullptr)
+    {
+        WriterQos qos;
+        EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        if (setup) {
+            setup(qos.value);
+        }
+        return createWriter(publisher_, shapeTopic_, &qos.value);
+    }
+
+    /* A reader of another participant (made on first use). */
+    DDS_DataReader *makeReader(const std::function<void(DDS_DataReaderQos &)> &setup)
+    {
+        if (other_ == nullptr) {
+            other_ = createParticipant();
+            EXPECT_NE(other_, nullptr);
+            otherTopic_ = createTopics(other_);
+            subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                                  DDS_STATUS_MASK_NONE);
+        }
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        setup(qos);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return reader;
+    }
+
+    static void setMulticast(DDS_DataReaderQos &qos, const char *address, DDS_Long port)
+    {
+        ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&qos.multicast.value, 1, 1));
+        DDS_TransportMulticastSettings_t *entry = DDS_TransportMulticastSettingsSeq_get_reference(&qos.multicast.value, 0);
+        DDS_String_free(entry->receive_address);
+        entry->receive_address = address != nullptr ? DDS_String_dup(address) : nullptr;
+        entry->receive_port = port;
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&entry->transports, 1, 1));
+        *DDS_StringSeq_get_reference(&entry->transports, 0) = DDS_String_dup("builtin.udpv4");
+    }
+
+    static void setUnicast(DDS_DataReaderQos &qos, DDS_Long port)
+    {
+        ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&qos.unicast.value, 1, 1));
+        DDS_TransportUnicastSettings_t *entry = DDS_TransportUnicastSettingsSeq_get_reference(&qos.unicast.value, 0);
+        entry->receive_port = port;
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&entry->transports, 1, 1));
+        *DDS_StringSeq_get_reference(&entry->transports, 0) = DDS_String_dup("builtin.udpv4");
+    }
+
+    static bool matched(DDS_DataWriter *writer, DDS_DataReader *reader)
+    {
+        DDS_PublicationMatchedStatus w;
+        DDS_PublicationMatchedStatus_initialize(&w);
+        DDS_SubscriptionMatchedStatus r;
+        DDS_SubscriptionMatchedStatus_initialize(&r);
+        return DDS_DataWriter_get_publication_matched_status_ex(writer, &w, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK &&
+               DDS_DataReader_get_subscription_matched_status(reader, &r) == DDS_RETCODE_OK && w.current_count == 1 &&
+               r.current_count == 1;
+    }
+
+    /* The locators the writer's one matched reader announced. */
+    static void announced(DDS_DataWriter *writer, std::vector<DDS_Locator_t> *unicast,
+                          std::vector<DDS_Locator_t> *multicast)
+    {
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_EQ(DDS_DataWriter_get_matched_subscriptions(writer, &handles), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&handles), 1);
+        DDS_SubscriptionBuiltinTopicData data;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&data));
+        ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &data,
+                                                                DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                  DDS_RETCODE_OK);
+        for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&data.unicast_locators); ++i) {
+            unicast->push_back(*DDS_LocatorSeq_get_reference(&data.unicast_locators, i));
+        }
+        for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&data.multicast_locators); ++i) {
+            multicast->push_back(*DDS_LocatorSeq_get_reference(&data.multicast_locators, i));
+        }
+        DDS_SubscriptionBuiltinTopicData_finalize(&data);
+        DDS_InstanceHandleSeq_finalize(&handles);
+    }
+
+    DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id, int32_t x)
+    {
+        ShapeSample sample(*types_, id, "BLUE", x);
+        return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL);
+    }
+
+    /* The x of every valid sample the reader takes until `count` came (bounded). */
+    static std::vector<int32_t> takeUntil(DDS_DataReader *reader, std::size_t count,
+                                          std::chrono::milliseconds within = std::chrono::seconds(10))
+    {
+        std::vector<int32_t> got;
+        testsupport::waitUntil(
+                [&] {
+                    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+                    void **received = nullptr;
+                    DDS_Long n = 0;
+                    if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &n, &infos, 0, 0,
+                                                             DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1,
+                                                             DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                             DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE) == DDS_RETCODE_OK) {
+                        for (DDS_Long i = 0; i < n; ++i) {
+                            if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                                got.push_back(static_cast<const Shape *>(received[i])->x);
+                            }
+                        }
+                        DDS_DataReader_return_loan_untypedI(reader, received, &infos);
+                    }
+                    DDS_SampleInfoSeq_finalize(&infos);
+                    return got.size() >= count;
+                },
+                within);
+        return got;
+    }
+
+    static in_addr_t ipv4Of(const DDS_Locator_t &locator)
+    {
+        in_addr_t address;
+        std::memcpy(&address, locator.address + 12, 4);
+        return address;
+    }
+
+    DDS_Publisher *publisher_ = nullptr;
+    DDS_Subscriber *subscriber_ = nullptr;
+    DDS_Topic *otherTopic_ = nullptr;
+};
+
+/* The reader joins its multicast address and announces it; the writer sends its samples there,
+ * where a socket of the test that joined the same group sees them too. */
+TEST_F(EndpointLocatorsTest, ReaderMulticastAddressReceivesItsSamples)
+{
+    Socket watcher;
+    const uint16_t port = watcher.bind(0, true);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(watcher.join("239.255.42.7"));
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) { setMulticast(qos, "239.255.42.7", port); });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+    std::vector<DDS_Locator_t> unicast;
+    std::vector<DDS_Locator_t> multicast;
+    announced(writer, &unicast, &multicast);
+    ASSERT_EQ(multicast.size(), 1u);
+    EXPECT_EQ(multicast[0].kind, DDS_LOCATOR_KIND_UDPv4);
+    EXPECT_EQ(multicast[0].port, port);
+    EXPECT_EQ(ipv4Of(multicast[0]), inet_addr("239.255.42.7"));
+    EXPECT_FALSE(unicast.empty());  // where the writer answers the reader alone
+
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(takeUntil(reader, 3), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_GE(watcher.dataMessages(std::chrono::milliseconds(500)), 1);
+}
+
+/* An entry without address takes the one the participant's multicast mapping picks for the topic
+ * (one address: that one). */
+TEST_F(EndpointLocatorsTest, MulticastMappingChoosesTheReaderAddress)
+{
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&qos.multicast_mapping.value, 1, 1));
+    DDS_TransportMulticastMapping_t *mapping = DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0);
+    mapping->addresses = DDS_String_dup("239.255.42.9");
+    mapping->topic_expression = DDS_String_dup("Notes,Shapes");
+    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &qos, nullptr,
+                                                             DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(other_, nullptr);
+    otherTopic_ = createTopics(other_);
+    subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                          DDS_STATUS_MASK_NONE);
+    Socket watcher;
+    const uint16_t port = watcher.bind(0, true);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(watcher.join("239.255.42.9"));
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &q) { setMulticast(q, nullptr, port); });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+    std::vector<DDS_Locator_t> unicast;
+    std::vector<DDS_Locator_t> multicast;
+    announced(writer, &unicast, &multicast);
+    ASSERT_EQ(multicast.size(), 1u);
+    EXPECT_EQ(ipv4Of(multicast[0]), inet_addr("239.255.42.9"));
+    ASSERT_EQ(write(writer, 1, 7), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(reader, 1), (std::vector<int32_t>{7}));
+    EXPECT_GE(watcher.dataMessages(std::chrono::milliseconds(500)), 1);
+}
+
+/* A reader with a unicast port of its own holds it (no other socket takes it), announces it alone,
+ * and receives there; unicast-only multicast asks for no group. */
+TEST_F(EndpointLocatorsTest, ReaderUnicastPortOfItsOwnReceives)
+{
+    uint16_t port = 0;
+    {
+        Socket probe;
+        port = probe.bind(0, false);
+        ASSERT_NE(port, 0);
+    }
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) {
+        setUnicast(qos, port);
+        qos.multicast.kind = DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS;
+    });
+    ASSERT_NE(reader, nullptr);
+    {
+        Socket taken;
+        EXPECT_EQ(taken.bind(port, false), 0) << "the reader holds its port";
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+    std::vector<DDS_Locator_t> unicast;
+    std::vector<DDS_Locator_t> multicast;
+    announced(writer, &unicast, &multicast);
+    ASSERT_FALSE(unicast.empty());
+    for (const DDS_Locator_t &l : unicast) {
+        EXPECT_EQ(l.kind, DDS_LOCATOR_KIND_UDPv4);
+        EXPECT_EQ(l.port, port);
+    }
+    EXPECT_TRUE(multicast.empty());
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(write(writer, x, x * 10), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(takeUntil(reader, 3), (std::vector<int32_t>{10, 20, 30}));
+
+    // A second reader on the same port shares it; the port stays while either reader lives.
+    DDS_DataReader *second = makeReader([&](DDS_DataReaderQos &qos) { setUnicast(qos, port); });
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    {
+        Socket taken;
+        EXPECT_EQ(taken.bind(port, false), 0);
+    }
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, second), DDS_RETCODE_OK);
+    Socket freed;
+    EXPECT_EQ(freed.bind(port, false), port) << "the port is released with its last reader";
+}
+
+/* A reader whose unicast port another socket holds is not made. */
+TEST_F(EndpointLocatorsTest, ReaderWhoseUnicastPortIsTakenIsNotMade)
+{
+    Socket holder;
+    const uint16_t port = holder.bind(0, false);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(makeReader([&](DDS_DataReaderQos &qos) { setUnicast(qos, port); }), nullptr);
+}
+
+/* The channels' filters must compile with a class the participant knows: an unregistered class is
+ * refused at creation, a registered one (or the builtin SQL class) is taken. */
+TEST_F(EndpointLocatorsTest, MultiChannelWriterNeedsARegisteredFilterClass)
+{
+    auto channelled = [](const char *filterName, const char *expression) {
+        return [=](DDS_DataWriterQos &qos) {
+            ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, 1, 1));
+            DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(&qos.multi_channel.channels, 0);
+            channel->filter_expression = DDS_String_dup(expression);
+            DDS_ContentFilter_free_filter_name(&qos.multi_channel.filter_name);
+            qos.multi_channel.filter_name = DDS_String_dup(filterName);
+        };
+    };
+    EXPECT_EQ(makeWriter(channelled("XEquals", "1")), nullptr);
+    EXPECT_EQ(makeWriter(channelled("DDSSQL", "x >")), nullptr) << "an expression that does not compile";
+    DDS_ContentFilter filter{};
+    filter.compile = &XEquals::compile;
+    filter.evaluate = &XEquals::evaluate;
+    filter.finalize = &XEquals::finalize;
+    ASSERT_EQ(DDS_DomainParticipant_register_contentfilter(participant_, "XEquals", &filter), DDS_RETCODE_OK);
+    EXPECT_NE(makeWriter(channelled("XEquals", "1")), nullptr);
+    EXPECT_NE(makeWriter(channelled("DDSSQL", "x > 2")), nullptr);
+}
+
+/* Each sample goes to the channels whose filter passes it: the reader on a channel's address takes
+ * that channel's samples alone (reliable: what it does not get is not repaired to it either; a
+ * reader of the same participant on the other channel does not take them from its port), and a
+ * reader on no channel, in a participant of its own, takes them all. */
+TEST_F(EndpointLocatorsTest, MultiChannelSamplesReachOnlyTheirChannelsReaders)
+{
+    Socket low;
+    Socket high;
+    const uint16_t lowPort = low.bind(0, true);
+    const uint16_t highPort = high.bind(0, true);
+    ASSERT_NE(lowPort, 0);
+    ASSERT_NE(highPort, 0);
+    ASSERT_TRUE(low.join("239.255.42.11"));
+    ASSERT_TRUE(high.join("239.255.42.12"));
+    DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, 2, 2));
+        const struct {
+            const char *address;
+            uint16_t port;
+            const char *expression;
+        } channels[] = {{"239.255.42.11", lowPort, "x < 100"}, {"239.255.42.12", highPort, "x >= 100"}};
+        for (int i = 0; i < 2; ++i) {
+            DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(&qos.multi_channel.channels, i);
+            channel->filter_expression = DDS_String_dup(channels[i].expression);
+            ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&channel->multicast_settings, 1, 1));
+            DDS_TransportMulticastSettings_t *where =
+                    DDS_TransportMulticastSettingsSeq_get_reference(&channel->multicast_settings, 0);
+            where->receive_address = DDS_String_dup(channels[i].address);
+            where->receive_port = channels[i].port;
+            ASSERT_TRUE(DDS_StringSeq_ensure_length(&where->transports, 1, 1));
+            *DDS_StringSeq_get_reference(&where->transports, 0) = DDS_String_dup("builtin.udpv4");
+        }
+        DDS_ContentFilter_free_filter_name(&qos.multi_channel.filter_name);
+        qos.multi_channel.filter_name = DDS_String_dup("DDSSQL");
+    });
+    ASSERT_NE(writer, nullptr);
+    auto keepAll = [](DDS_DataReaderQos &qos) { qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS; };
+    DDS_DataReader *lowReader = makeReader([&](DDS_DataReaderQos &qos) {
+        keepAll(qos);
+        setMulticast(qos, "239.255.42.11", lowPort);
+    });
+    DDS_DataReader *highReader = makeReader([&](DDS_DataReaderQos &qos) {
+        keepAll(qos);
+        setMulticast(qos, "239.255.42.12", highPort);
+    });
+    DDS_DomainParticipant *third = createParticipant();
+    ASSERT_NE(third, nullptr);
+    DDS_Topic *thirdTopic = createTopics(third);
+    DDS_Subscriber *thirdSubscriber =
+            DDS_DomainParticipant_create_subscriber(third, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos everythingQos;
+    DDS_DataReaderQos_initialize(&everythingQos);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(thirdSubscriber, &everythingQos), DDS_RETCODE_OK);
+    everythingQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    keepAll(everythingQos);
+    DDS_DataReader *everything = DDS_Subscriber_create_datareader(
+            thirdSubscriber, DDS_Topic_as_topicdescription(thirdTopic), &everythingQos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&everythingQos);
+    ASSERT_NE(lowReader, nullptr);
+    ASSERT_NE(highReader, nullptr);
+    ASSERT_NE(everything, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status_ex(writer, &status, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK &&
+               status.current_count == 3;
+    }));
+    const int32_t xs[] = {1, 150, 2, 250, 3};
+    for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(write(writer, i, xs[i]), DDS_RETCODE_OK);
+    }
+    const DDS_Duration_t acknowledged = {10, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(everything, 5), (std::vector<int32_t>{1, 150, 2, 250, 3}));
+    EXPECT_EQ(takeUntil(lowReader, 3), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(takeUntil(highReader, 2), (std::vector<int32_t>{150, 250}));
+    // Nothing else comes later (no repair brings another channel's samples).
+    EXPECT_TRUE(takeUntil(lowReader, 1, std::chrono::milliseconds(300)).empty());
+    EXPECT_TRUE(takeUntil(highReader, 1, std::chrono::milliseconds(300)).empty());
+    EXPECT_GE(low.dataMessages(std::chrono::milliseconds(200)), 1);
+    EXPECT_GE(high.dataMessages(std::chrono::milliseconds(200)), 1);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(third), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, third), DDS_RETCODE_OK);
+}
+
+/* Required subscriptions: until a reader of the required role name acknowledged, the writer's
+ * samples are not acknowledged, whatever the other readers did. */
+TEST_F(EndpointLocatorsTest, RequiredSubscriptionsWaitForTheirGroup)
+{
+    auto durable = [](DDS_DataReaderQos &qos, const char *role) {
+        qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        if (role != nullptr) {
+            qos.subscription_name.role_name = DDS_String_dup(role);
+        }
+    };
+    DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &qos) {
+        qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+        ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1));
+        DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&qos.availability.required_matched_endpoint_groups, 0);
+        group->role_name = DDS_String_dup("Archiver");
+        group->quorum_count = 1;
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *other = makeReader([&](DDS_DataReaderQos &qos) { durable(qos, "Viewer"); });
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, other); }));
+    ASSERT_EQ(write(writer, 1, 5), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(other, 1), (std::vector<int32_t>{5}));
+    const DDS_Duration_t briefly = {0, 300000000};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &briefly), DDS_RETCODE_TIMEOUT);
+
+    DDS_DataReader *archiver = makeReader([&](DDS_DataReaderQos &qos) { durable(qos, "Archiver"); });
+    ASSERT_NE(archiver, nullptr);
+    EXPECT_EQ(takeUntil(archiver, 1), (std::vector<int32_t>{5}));
+    const DDS_Duration_t enough = {10, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &enough), DDS_RETCODE_OK);
+
+    // A quorum of zero is refused at creation.
+    EXPECT_EQ(makeWriter([](DDS_DataWriterQos &qos) {
+                  qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+                  qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+                  qos.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+                  ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1));
+                  DDS_EndpointGroup_t *group =
+                          DDS_EndpointGroupSeq_get_reference(&qos.availability.required_matched_endpoint_groups, 0);
+                  group->role_name = DDS_String_dup("Archiver");
+                  group->quorum_count = 0;
+              }),
+              nullptr);
+}
+
+}  // namespace
+
