@@ -709,7 +709,6 @@ int participants(int domain, int seconds, int count)
     std::printf("%zu participants: %ld descriptors, %ld mappings (before: %ld, %ld)\n", created.size(), after.first,
                 after.second, before.first, before.second);
     printMemory("participants");
-    if (const char *dump = std::getenv("TMP_MAPS")) { std::system((std::string("cp /proc/") + std::to_string(getpid()) + "/maps " + dump + "; ls -l /proc/" + std::to_string(getpid()) + "/fd > " + dump + ".fd").c_str()); }
     for (DDS_DomainParticipant *p : created) {
         DDS_DomainParticipantFactory_delete_participant(factory, p);
     }

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "log/log_rtps.h"
+#include "osapi/osapi_shortage.hpp"
 
 namespace vox::netio::shm {
 
@@ -346,6 +347,7 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
         const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno != EEXIST) {
+                (void) osapi::noteShortage(errno, "shared-memory segment " + name);
                 VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                          VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "shared-memory segment %s: %s\n",
                                          name.c_str(), std::strerror(errno));
@@ -375,6 +377,7 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
             map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         }
         if (map == MAP_FAILED) {
+            (void) osapi::noteShortage(errno, "shared-memory segment " + name);
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                      "shared-memory segment %s of %zu bytes: %s\n", name.c_str(), size,
                                      std::strerror(errno));

@@ -27,6 +27,7 @@
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
 #include "netio/netio_udp_socket.h"
+#include "osapi/osapi_shortage.hpp"
 
 namespace vox::netio {
 namespace {
@@ -202,6 +203,7 @@ public:
     {
         sendFd_ = Fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (sendFd_.get() < 0) {
+            (void) osapi::noteShortage(errno, std::string(typeName()) + " send socket");
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                      VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s send socket: %s\n", typeName(),
                                      std::strerror(errno));
@@ -606,6 +608,7 @@ private:
 
     void logSocketFailure(const char *what, const Locator &locator)
     {
+        (void) osapi::noteShortage(errno, std::string(what) + " " + locatorToString(locator));
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                  VOX_LOG_FAILURE_TEMPLATE, "%s %s: %s\n", what, locatorToString(locator).c_str(),
                                  std::strerror(errno));
