@@ -104,6 +104,9 @@ struct ErrorLines {
 // pair of participants.
 TEST(ParticipantResources, AHundredParticipantsOfOneProcessFitInAThousandDescriptors)
 {
+#if defined(RESOURCES_TEST_TSAN)
+    GTEST_SKIP() << "the hundred participants' 800 threads take minutes under the thread sanitizer";
+#endif
     constexpr int kParticipants = 100;
     const int result = inChild(
             [] {
