@@ -666,6 +666,56 @@ int idle(int domain, int seconds)
     return 0;
 }
 
+/* Descriptors and memory mappings of this process (/proc/self/fd, /proc/self/maps). */
+std::pair<long, long> descriptorsAndMappings()
+{
+    long fds = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(dir)) {
+            fds += entry->d_name[0] != '.';
+        }
+        closedir(dir);
+        --fds;  // the directory's own descriptor
+    }
+    long maps = 0;
+    if (FILE *file = std::fopen("/proc/self/maps", "r")) {
+        for (int c = 0; (c = std::fgetc(file)) != EOF;) {
+            maps += c == '\n';
+        }
+        std::fclose(file);
+    }
+    return {fds, maps};
+}
+
+/* `count` participants of one domain in this process, once they have discovered one another:
+ * what they hold of descriptors, mappings, address space and threads. */
+int participants(int domain, int seconds, int count)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    const auto before = descriptorsAndMappings();
+    printMemory("before the participants");
+    std::vector<DDS_DomainParticipant *> created;
+    for (int i = 0; i < count; ++i) {
+        DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(
+                factory, domain, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        if (p == nullptr) {
+            std::printf("participant %d of %d not created\n", i + 1, count);
+            break;
+        }
+        created.push_back(p);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto after = descriptorsAndMappings();
+    std::printf("%zu participants: %ld descriptors, %ld mappings (before: %ld, %ld)\n", created.size(), after.first,
+                after.second, before.first, before.second);
+    printMemory("participants");
+    for (DDS_DomainParticipant *p : created) {
+        DDS_DomainParticipantFactory_delete_participant(factory, p);
+    }
+    DDS_DomainParticipantFactory_finalize_instance();
+    return created.size() == static_cast<std::size_t>(count) ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -690,6 +740,9 @@ int main(int argc, char **argv)
     if (mode == "local") {
         return local(domain, seconds, size);
     }
+    if (mode == "participants") {
+        return participants(domain, seconds, size);
+    }
     if (mode == "sub") {
         return sub(domain, seconds, argc > 4 && std::string(argv[4]) == "waitset");
     }
@@ -698,6 +751,7 @@ int main(int argc, char **argv)
         const bool batch = argc > 6 && std::strcmp(argv[6], "batch") == 0;
         return pub(domain, seconds, size, keep == "all" ? 0 : std::max(1, std::atoi(keep.c_str())), batch);
     }
-    std::fprintf(stderr, "usage: %s pong|ping|local|idle|sub|pub <domain> <seconds> [size] [keep: 1|all] [batch]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s pong|ping|local|idle|sub|pub <domain> <seconds> [size] [keep: 1|all] [batch]\n"
+                         "       %s participants <domain> <seconds> <count>\n", argv[0], argv[0]);
     return 1;
 }

@@ -37,6 +37,47 @@ uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
     return hash;
 }
 
+/* The send handles of this process, by segment name: the transports of every participant of the
+ * process share one handle (one descriptor and one mapping) per segment of another process. */
+struct SharedWriters {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<shm::QueueWriter>> byName;
+};
+SharedWriters &sharedWriters()
+{
+    static auto *writers = new SharedWriters();  // never destroyed: transports may close at exit
+    return *writers;
+}
+
+/* The process's handle on segment `name`, opened when there is none or the one there is stale
+ * (`stale`, or its owner gone). */
+std::shared_ptr<shm::QueueWriter> sharedWriter(const std::string &name, const shm::QueueWriter *stale)
+{
+    SharedWriters &shared = sharedWriters();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    auto it = shared.byName.find(name);
+    if (it != shared.byName.end()) {
+        std::shared_ptr<shm::QueueWriter> known = it->second.lock();
+        if (known != nullptr && known.get() != stale && !known->ownerGone()) {
+            return known;
+        }
+        shared.byName.erase(it);
+    }
+    shm::QueueWriter::OpenStatus status{};
+    std::shared_ptr<shm::QueueWriter> writer = shm::QueueWriter::open(name, &status);
+    if (writer == nullptr || writer->ownerGone()) {
+        return nullptr;
+    }
+    shared.byName[name] = writer;
+    /* Names of segments gone are dropped now and then, so the table stays as big as what is used. */
+    if (shared.byName.size() > 64 && shared.byName.size() % 64 == 0) {
+        for (auto i = shared.byName.begin(); i != shared.byName.end();) {
+            i = i->second.expired() ? shared.byName.erase(i) : std::next(i);
+        }
+    }
+    return writer;
+}
+
 class ShmemReceive : public ReceiveResource {
 public:
     ShmemReceive(std::unique_ptr<shm::ReceiveQueue> queue, const Locator &locator, ReceiveListener *listener,
@@ -263,13 +304,14 @@ private:
                 return it->second.writer;
             }
         }
+        std::shared_ptr<shm::QueueWriter> stale;
         if (it != writers_.end()) {
+            stale = std::move(it->second.writer);
             writers_.erase(it);
         }
-        shm::QueueWriter::OpenStatus status{};
         std::shared_ptr<shm::QueueWriter> writer =
-            shm::QueueWriter::open(shm::segmentName(property_.segmentPrefix, port), &status);
-        if (writer == nullptr || writer->ownerGone()) {
+            sharedWriter(shm::segmentName(property_.segmentPrefix, port), stale.get());
+        if (writer == nullptr) {
             return nullptr;
         }
         writers_[port] = CachedWriter{writer, now};

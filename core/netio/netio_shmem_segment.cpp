@@ -18,12 +18,38 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "log/log_rtps.h"
+#include "osapi/osapi_shortage.hpp"
 
 namespace vox::netio::shm {
+
+struct Mapping {
+    uint8_t *base = nullptr;
+    std::size_t size = 0;
+    Mapping(void *b, std::size_t s) : base(static_cast<uint8_t *>(b)), size(s) {}
+    ~Mapping() { ::munmap(base, size); }
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+};
+
 namespace {
+
+/* The segments this process owns, by name: a writer of this process appends through the owner's
+ * mapping instead of opening and mapping the segment again. Never destroyed (queues may close
+ * while the process exits). */
+struct LocalQueues {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<Mapping>> byName;
+};
+LocalQueues &localQueues()
+{
+    static auto *queues = new LocalQueues();
+    return *queues;
+}
 
 constexpr uint32_t kStateOpen = 1;
 constexpr uint32_t kStateClosed = 2;
@@ -321,6 +347,7 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
         const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno != EEXIST) {
+                (void) osapi::noteShortage(errno, "shared-memory segment " + name);
                 VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                          VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "shared-memory segment %s: %s\n",
                                          name.c_str(), std::strerror(errno));
@@ -350,6 +377,7 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
             map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         }
         if (map == MAP_FAILED) {
+            (void) osapi::noteShortage(errno, "shared-memory segment " + name);
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                      "shared-memory segment %s of %zu bytes: %s\n", name.c_str(), size,
                                      std::strerror(errno));
@@ -377,10 +405,14 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
         std::unique_ptr<ReceiveQueue> queue(new ReceiveQueue());
         queue->name_ = name;
         queue->fd_ = fd;
-        queue->map_ = map;
-        queue->mapSize_ = size;
+        queue->mapping_ = std::make_shared<Mapping>(map, size);
         queue->reader_.attach(map, size);
         queue->reader_.initialize();
+        {
+            LocalQueues &local = localQueues();
+            std::lock_guard<std::mutex> lock(local.mutex);
+            local.byName[name] = queue->mapping_;
+        }
         *status = CreateStatus::Created;
         return queue;
     }
@@ -390,14 +422,21 @@ std::unique_ptr<ReceiveQueue> ReceiveQueue::create(const std::string &name, cons
 
 ReceiveQueue::~ReceiveQueue()
 {
-    if (map_ != nullptr) {
-        SegmentHeader *h = header(map_);
+    if (mapping_ != nullptr) {
+        {
+            LocalQueues &local = localQueues();
+            std::lock_guard<std::mutex> lock(local.mutex);
+            auto it = local.byName.find(name_);
+            if (it != local.byName.end() && it->second.lock() == mapping_) {
+                local.byName.erase(it);
+            }
+        }
+        SegmentHeader *h = header(mapping_->base);
         ref(h->state).store(kStateClosed, std::memory_order_seq_cst);
         /* Writers sleeping on a full ring see the state at once. */
         ref(h->spaceSignal).fetch_add(1, std::memory_order_seq_cst);
         futexWake(&h->spaceSignal, INT_MAX);
         ::shm_unlink(name_.c_str());
-        ::munmap(map_, mapSize_);
     }
     if (fd_ >= 0) {
         ::close(fd_);
@@ -406,13 +445,39 @@ ReceiveQueue::~ReceiveQueue()
 
 uint64_t ReceiveQueue::droppedFull() const
 {
-    return ref(header(map_)->droppedFull).load(std::memory_order_relaxed);
+    return ref(header(mapping_->base)->droppedFull).load(std::memory_order_relaxed);
 }
 
 /* ---- Writer ------------------------------------------------------------------------------------ */
 
 std::unique_ptr<QueueWriter> QueueWriter::open(const std::string &name, OpenStatus *status)
 {
+    std::shared_ptr<Mapping> own;
+    {
+        LocalQueues &local = localQueues();
+        std::lock_guard<std::mutex> lock(local.mutex);
+        auto it = local.byName.find(name);
+        if (it != local.byName.end()) {
+            own = it->second.lock();
+        }
+    }
+    if (own != nullptr) {
+        /* Another process may have damaged the header: it is checked as for a foreign segment. */
+        std::unique_ptr<QueueWriter> writer(new QueueWriter());
+        writer->mapping_ = own;
+        writer->map_ = own->base;
+        SegmentHeader *h = header(own->base);
+        if (ref(h->magic).load(std::memory_order_acquire) != kSegmentMagic ||
+            !readGeometry(h, own->size, &writer->slotCount_, &writer->slotSize_)) {
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_NETIO,
+                                   VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                   "shared-memory segment %s is not a valid receive queue\n", name.c_str());
+            *status = OpenStatus::Invalid;
+            return nullptr;
+        }
+        *status = OpenStatus::Opened;
+        return writer;
+    }
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
         *status = errno == ENOENT ? OpenStatus::Missing : OpenStatus::Invalid;
@@ -444,8 +509,8 @@ std::unique_ptr<QueueWriter> QueueWriter::open(const std::string &name, OpenStat
     SegmentHeader *h = header(map);
     std::unique_ptr<QueueWriter> writer(new QueueWriter());
     writer->fd_ = fd;
+    writer->mapping_ = std::make_shared<Mapping>(map, size);
     writer->map_ = static_cast<uint8_t *>(map);
-    writer->mapSize_ = size;
     const uint32_t magic = ref(h->magic).load(std::memory_order_acquire);
     if (magic == 0) {
         *status = OpenStatus::NotReady;
@@ -464,9 +529,6 @@ std::unique_ptr<QueueWriter> QueueWriter::open(const std::string &name, OpenStat
 
 QueueWriter::~QueueWriter()
 {
-    if (map_ != nullptr) {
-        ::munmap(map_, mapSize_);
-    }
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -476,6 +538,9 @@ bool QueueWriter::ownerGone() const
 {
     if (ref(header(map_)->state).load(std::memory_order_acquire) != kStateOpen) {
         return true;
+    }
+    if (fd_ < 0) {
+        return false;  // the owner is of this process and marks the segment closed when it goes
     }
     if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) {
         ::flock(fd_, LOCK_UN);

@@ -120,6 +120,9 @@ private:
     uint64_t corruptions_ = 0;
 };
 
+/* A mapping of a segment, unmapped when the last of its holders lets go. */
+struct Mapping;
+
 /* The owner's side: creates the segment, reads from it, removes it when destroyed. */
 class VOXDllExport ReceiveQueue {
 public:
@@ -142,12 +145,15 @@ private:
     ReceiveQueue() = default;
     std::string name_;
     int fd_ = -1;
-    void *map_ = nullptr;
-    std::size_t mapSize_ = 0;
+    /* Shared with the writers of this process, which append through it (see QueueWriter). */
+    std::shared_ptr<Mapping> mapping_;
     SegmentReader reader_;
 };
 
-/* A writer's handle on another participant's segment. */
+/* A writer's handle on another participant's segment. A segment whose owner is of this process
+ * is not opened again: the writer appends through the owner's mapping, so that participants of
+ * one process cost no descriptor or mapping per pair. The mapping outlives the owner's queue
+ * until its last writer lets go; a writer sees the closed state and reopens the name. */
 class VOXDllExport QueueWriter {
 public:
     enum class OpenStatus { Opened, Missing, NotReady, Invalid };
@@ -173,9 +179,9 @@ public:
 
 private:
     QueueWriter() = default;
-    int fd_ = -1;
+    int fd_ = -1; /* -1 when the owner is of this process */
+    std::shared_ptr<Mapping> mapping_;
     uint8_t *map_ = nullptr;
-    std::size_t mapSize_ = 0;
     uint32_t slotCount_ = 0;
     uint32_t slotSize_ = 0;
 };

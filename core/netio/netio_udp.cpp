@@ -18,6 +18,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
 #include "netio/netio_udp_socket.h"
+#include "osapi/osapi_shortage.hpp"
 
 namespace vox::netio {
 namespace {
@@ -50,6 +53,71 @@ constexpr int kDefaultReceiveSocketBufferSize = 4 << 20;
 constexpr unsigned kReceiveBatch = 16;
 /* Blocking receives that ask for a single datagram after a wide one found only one. */
 constexpr unsigned kNarrowReceives = 7;
+
+/* Connected send sockets that the transports of this process share at most, each family: past
+ * it, destinations share the unconnected socket of their transport. */
+constexpr std::size_t kConnectedSocketsPerProcessMax = 64;
+
+/* A send socket connected to one unicast destination, shared by every transport of this process
+ * that sends there with the same send buffer size: participants of one process that reach the
+ * same peers hold one socket per peer port, not one each. */
+struct ConnectedSocket {
+    Fd fd;
+    Locator destination;
+    int family = AF_INET;
+    std::shared_mutex reconnect;  // shared by sends, unique while the socket is connected again
+};
+
+struct ConnectedSocketTable {
+    std::mutex mutex;
+    std::map<std::pair<Locator, int>, std::weak_ptr<ConnectedSocket>> byDestination;  // (destination, sndbuf)
+};
+ConnectedSocketTable &connectedSocketTable()
+{
+    static auto *table = new ConnectedSocketTable();  // never destroyed: transports may close at exit
+    return *table;
+}
+
+/* The process's socket connected to `destination`, made on first need; nullptr when the
+ * process holds kConnectedSocketsPerProcessMax of the family or it could not be set up. */
+std::shared_ptr<ConnectedSocket> shareConnectedSocket(int family, const Locator &destination, int sendBufferSize)
+{
+    ConnectedSocketTable &table = connectedSocketTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto key = std::make_pair(destination, sendBufferSize);
+    auto it = table.byDestination.find(key);
+    if (it != table.byDestination.end()) {
+        if (auto known = it->second.lock()) {
+            return known;
+        }
+        table.byDestination.erase(it);
+    }
+    std::size_t held = 0;
+    for (auto i = table.byDestination.begin(); i != table.byDestination.end();) {
+        auto socket = i->second.lock();
+        if (socket == nullptr) {
+            i = table.byDestination.erase(i);
+            continue;
+        }
+        held += socket->family == family;
+        ++i;
+    }
+    if (held >= kConnectedSocketsPerProcessMax) {
+        return nullptr;
+    }
+    auto socket = std::make_shared<ConnectedSocket>();
+    socket->fd = Fd(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    socket->destination = destination;
+    socket->family = family;
+    sockaddr_storage ss;
+    const socklen_t length = toSockaddr(family, destination.address, destination.port, &ss);
+    if (socket->fd.get() < 0 || ::connect(socket->fd.get(), reinterpret_cast<const sockaddr *>(&ss), length) != 0) {
+        return nullptr;
+    }
+    (void) setBufferSize(socket->fd.get(), SO_SNDBUF, sendBufferSize, true);
+    table.byDestination[key] = socket;
+    return socket;
+}
 
 class UdpTransport;
 
@@ -135,6 +203,7 @@ public:
     {
         sendFd_ = Fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (sendFd_.get() < 0) {
+            (void) osapi::noteShortage(errno, std::string(typeName()) + " send socket");
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                      VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s send socket: %s\n", typeName(),
                                      std::strerror(errno));
@@ -311,17 +380,17 @@ public:
         msg.msg_iovlen = count;
         ssize_t sent;
         int attempts = 0;
-        const int connected = connectedSocket(destination);
-        if (connected >= 0) {
+        ConnectedSocket *connected = connectedSocket(destination);
+        if (connected != nullptr) {
             /* A connected socket reports an ICMP error caused by an earlier datagram (the peer's
              * port closed, say) on a later send, which then did not go out: it is tried again,
              * once such errors are cleared. Other destinations have their own sockets, so such
              * errors never reach their sends. */
             bool retried = false;
             /* Not while reconnectDestinations connects the socket again. */
-            const std::shared_lock<std::shared_mutex> sending(reconnectMutex_);
+            const std::shared_lock<std::shared_mutex> sending(connected->reconnect);
             do {
-                sent = ::sendmsg(connected, &msg, MSG_NOSIGNAL);
+                sent = ::sendmsg(connected->fd.get(), &msg, MSG_NOSIGNAL);
                 if (sent < 0 && !retried && isAsynchronousError(errno)) {
                     retried = true;
                     errno = EINTR;
@@ -443,16 +512,16 @@ private:
     void reconnectDestinations()
     {
         std::lock_guard<std::mutex> lock(connectMutex_);
-        const std::unique_lock<std::shared_mutex> noSends(reconnectMutex_);
         const std::size_t published = connectedCount_.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < published; ++i) {
+            ConnectedSocket &socket = *connected_[i];
+            const std::unique_lock<std::shared_mutex> noSends(socket.reconnect);
             sockaddr unspecified{};
             unspecified.sa_family = AF_UNSPEC;
-            (void) ::connect(connected_[i].fd.get(), &unspecified, sizeof(unspecified));
+            (void) ::connect(socket.fd.get(), &unspecified, sizeof(unspecified));
             sockaddr_storage ss;
-            const socklen_t length =
-                    toSockaddr(family_, connected_[i].destination.address, connected_[i].destination.port, &ss);
-            (void) ::connect(connected_[i].fd.get(), reinterpret_cast<const sockaddr *>(&ss), length);
+            const socklen_t length = toSockaddr(family_, socket.destination.address, socket.destination.port, &ss);
+            (void) ::connect(socket.fd.get(), reinterpret_cast<const sockaddr *>(&ss), length);
         }
     }
 
@@ -461,47 +530,44 @@ private:
         return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
     }
 
-    /* The send socket connected to a unicast destination, opened on its first use; -1 for
-     * multicast destinations, when kConnectedDestinationsMax are open, or when the socket could
-     * not be set up (the shared unconnected socket sends then). A connected socket spares the
-     * kernel the route lookup and address copy of every send. The table only grows: readers scan
-     * the published entries without a lock. */
-    int connectedSocket(const Locator &destination)
+    /* The send socket connected to a unicast destination, taken from the process's table on its
+     * first use; nullptr for multicast destinations, when kConnectedDestinationsMax are held, or
+     * when none could be had (the transport's unconnected socket sends then). A connected socket
+     * spares the kernel the route lookup and address copy of every send. The transport's table
+     * only grows: readers scan the published entries without a lock. */
+    ConnectedSocket *connectedSocket(const Locator &destination)
     {
         if (isMulticastAddress(destination.address)) {
-            return -1;
+            return nullptr;
         }
         std::size_t published = connectedCount_.load(std::memory_order_acquire);
         for (std::size_t i = 0; i < published; ++i) {
-            if (connected_[i].destination == destination) {
-                return connected_[i].fd.get();
+            if (connected_[i]->destination == destination) {
+                return connected_[i].get();
             }
         }
         if (published >= kConnectedDestinationsMax) {
-            return -1;
+            return nullptr;
         }
         std::lock_guard<std::mutex> lock(connectMutex_);
         published = connectedCount_.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < published; ++i) {
-            if (connected_[i].destination == destination) {
-                return connected_[i].fd.get();
+            if (connected_[i]->destination == destination) {
+                return connected_[i].get();
             }
         }
         if (published >= kConnectedDestinationsMax || connectFailures_ >= kConnectedDestinationsMax) {
-            return -1;
+            return nullptr;
         }
-        Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_storage ss;
-        const socklen_t length = toSockaddr(family_, destination.address, destination.port, &ss);
-        if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&ss), length) != 0) {
+        std::shared_ptr<ConnectedSocket> socket =
+                shareConnectedSocket(family_, destination, property_.sendSocketBufferSize);
+        if (socket == nullptr) {
             connectFailures_ += 1;
-            return -1;
+            return nullptr;
         }
-        (void) setBufferSize(fd.get(), SO_SNDBUF, property_.sendSocketBufferSize, true);
-        connected_[published].destination = destination;
-        connected_[published].fd = std::move(fd);
+        connected_[published] = std::move(socket);
         connectedCount_.store(published + 1, std::memory_order_release);
-        return connected_[published].fd.get();
+        return connected_[published].get();
     }
 
     bool joinGroup(int fd, const Locator &locator)
@@ -542,6 +608,7 @@ private:
 
     void logSocketFailure(const char *what, const Locator &locator)
     {
+        (void) osapi::noteShortage(errno, std::string(what) + " " + locatorToString(locator));
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO,
                                  VOX_LOG_FAILURE_TEMPLATE, "%s %s: %s\n", what, locatorToString(locator).c_str(),
                                  std::strerror(errno));
@@ -578,14 +645,9 @@ private:
     Fd sendFd_;
     /* Connected send sockets per unicast destination (see connectedSocket): entries below
      * connectedCount_ are never changed again; new ones are added under connectMutex_. */
-    struct Connected {
-        Locator destination;
-        Fd fd;
-    };
-    std::array<Connected, kConnectedDestinationsMax> connected_;
+    std::array<std::shared_ptr<ConnectedSocket>, kConnectedDestinationsMax> connected_;
     std::atomic<std::size_t> connectedCount_{0};
     std::mutex connectMutex_;
-    std::shared_mutex reconnectMutex_;  // shared by sends on connected sockets, unique to reconnect them
     std::size_t connectFailures_ = 0;
     TransportCounters counters_;
     std::mutex dropMutex_;

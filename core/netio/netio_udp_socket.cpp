@@ -1,5 +1,9 @@
 #include "netio/netio_udp_socket.h"
 
+#include <cerrno>
+
+#include "osapi/osapi_shortage.hpp"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -28,6 +32,7 @@ std::vector<Interface> listInterfaces(int family, const std::vector<std::string>
     std::vector<Interface> all;
     ifaddrs *list = nullptr;
     if (getifaddrs(&list) != 0) {
+        (void) osapi::noteShortage(errno, "list the network interfaces");
         return all;
     }
     for (ifaddrs *it = list; it != nullptr; it = it->ifa_next) {

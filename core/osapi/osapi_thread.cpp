@@ -23,6 +23,7 @@
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"
 #include "osapi/osapi_semaphore.h"
+#include "osapi/osapi_shortage.hpp"
 #include "osapi/osapi_time.h"
 
 using vox::osapi::heapDelete;
@@ -320,6 +321,7 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         }
     }
     if (error != 0) {
+        (void) vox::osapi::noteShortage(error, std::string("thread \"") + self->name + "\"", true);
         VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                  "thread \"%s\" (error %d)\n", self->name, error);
         return nullptr;

@@ -22,6 +22,7 @@
 #include "event/event_thread.h"
 #include "log/log_rtps.h"
 #include "osapi/osapi_scope.hpp"
+#include "osapi/osapi_shortage.hpp"
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_secure_wire.h"
 
@@ -2025,6 +2026,7 @@ private:
             std::vector<std::unique_ptr<netio::ReceiveResource>> opened;
             std::vector<netio::Locator> metaLocators;
             std::vector<netio::Locator> userLocators;
+            const uint64_t shortages = osapi::shortageCount();
             if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened) &&
                 openUnicast(static_cast<uint32_t>(user), &userLocators, &opened)) {
                 index_ = index;
@@ -2036,6 +2038,13 @@ private:
                 VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_ENABLE_TEMPLATE,
                                        "Reserved participant index %d on domain %d\n", index, config_.domainId);
                 return true;
+            }
+            if (osapi::shortageCount() != shortages) {
+                /* The ports were not taken: the process ran out of something, and every other
+                 * index would fail alike. */
+                VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                                         "No participant index reserved: %s\n", osapi::lastShortage().c_str());
+                return false;
             }
         }
         VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,

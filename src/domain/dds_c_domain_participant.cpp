@@ -40,6 +40,7 @@
 #include "osapi/osapi_thread.h"
 #include "dave/dave_flow_controller.h"
 #include "dave/dave_participant.h"
+#include "osapi/osapi_shortage.hpp"
 #include "osapi/osapi_utility.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property.h"
@@ -770,6 +771,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         return DDS_RETCODE_ERROR;
     }
     self->enabled_status = DDS_DOMAIN_PARTICIPANT_ENABLING;
+    const uint64_t shortages = vox::osapi::shortageCount();
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     bool contained = false;
@@ -853,7 +855,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         result = DDS_RETCODE_ERROR;
     }
     if (failed != nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, failed);
+        /* What ran out, when something did: the cause, not a symptom such as a full domain. */
+        const std::string cause = vox::osapi::shortageCount() != shortages
+                                          ? std::string(failed) + ": " + vox::osapi::lastShortage()
+                                          : std::string(failed);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, cause.c_str());
     }
     if (result == DDS_RETCODE_OK) {
         DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_TEMPLATE,

@@ -13,6 +13,7 @@
 #include <array>
 #include <new>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "osapi/osapi_shortage.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_qos_discovery_locators.h"
 #include "redevadi/qos/dds_c_qos_multicast_mapping.h"
@@ -366,6 +368,17 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
                                     : *participant_index;
     const bool reserveUnicast = automatic || (mask & (DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST |
                                                       DDS_RTPS_RESERVED_PORT_USER_UNICAST)) != 0;
+    /* A port that cannot be opened because the process ran out of descriptors, memory or threads
+     * ends the search: every other index would fail alike, and the domain is not full. */
+    const uint64_t shortages = vox::osapi::shortageCount();
+    const auto outOfResources = [shortages]() {
+        if (vox::osapi::shortageCount() == shortages) {
+            return false;
+        }
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "No participant index reserved: %s\n",
+                                 vox::osapi::lastShortage().c_str());
+        return true;
+    };
     for (DDS_Long index = automatic ? 0 : *participant_index; index <= last; ++index) {
         if (!DDS_RtpsWellKnownPorts_isUnicastValid(&ports, domain, index)) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
@@ -384,6 +397,9 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
             if ((mask & DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST) != 0) {
                 if (!DDS_DomainParticipantPresentation_reserve_entryport_setI(
                             self, aliases, &metaUnicast, &self->metatraffic_unicast_entryports, worker)) {
+                    if (outOfResources()) {
+                        return DDS_RETCODE_OUT_OF_RESOURCES;
+                    }
                     DDSLog_warnTemplate(kSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s", "Trying next port...\n");
                     continue;
                 }
@@ -393,6 +409,9 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
                 if (!DDS_DomainParticipantPresentation_reserve_entryportI(
                             self, &self->metatraffic_unicast_entryports.slots[0], aliases, &probeLocator(metaUnicast),
                             worker)) {
+                    if (outOfResources()) {
+                        return DDS_RETCODE_OUT_OF_RESOURCES;
+                    }
                     continue;
                 }
                 self->metatraffic_unicast_entryports.count = 1;
@@ -412,6 +431,9 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
                                                                       &self->user_unicast_entryports, worker)) {
             DDS_DomainParticipantPresentation_release_entryport_setI(self, &self->metatraffic_unicast_entryports,
                                                                      worker);
+            if (outOfResources()) {
+                return DDS_RETCODE_OUT_OF_RESOURCES;
+            }
             DDSLog_warnTemplate(kSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s", "Trying next port...\n");
             continue;
         }

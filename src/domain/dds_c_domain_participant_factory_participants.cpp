@@ -14,11 +14,13 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_shortage.hpp"
 #include "redevadi/qos/dds_c_property.h"
 #include "zizo/zizo_worker.h"
 
@@ -595,6 +597,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_Domai
                                                                        DDS_StatusMask mask)
 {
     DDS_Boolean autoenable = DDS_BOOLEAN_FALSE;
+    const uint64_t shortages = vox::osapi::shortageCount();
     DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabledI(
             self, &autoenable, domain_id, qos, listener, mask, nullptr, nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE,
             DDS_BOOLEAN_TRUE);
@@ -604,6 +607,11 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_Domai
     if (DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_AUTO_ENABLE_FAILURE);
         DDS_DomainParticipantFactory_delete_participant(self, participant);
+        if (vox::osapi::shortageCount() != shortages) {
+            /* The last line says what ran out. */
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: %s\n",
+                                     vox::osapi::lastShortage().c_str());
+        }
         return nullptr;
     }
     return participant;
