@@ -10,6 +10,7 @@
 
 #include "log/log_rtps.h"
 #include "netio/netio_locator.h"
+#include "netio/netio_udp_wan.h"
 #include "osapi/osapi_library.h"
 
 namespace vox::netio {
@@ -131,7 +132,7 @@ public:
     std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
     {
         /* Receive ports only: a plug-in joins no multicast group. */
-        if (locator.kind != kind() || listener == nullptr || isMulticastAddress(locator.address)) {
+        if (locator.kind != kind() || listener == nullptr || isMulticastLocator(locator)) {
             return nullptr;
         }
         auto resource = std::make_unique<PluginReceiveResource>(plugin_, locator, listener);

@@ -236,7 +236,7 @@ public:
     {
         uint16_t host = 0;
         uint16_t publicPort = 0;
-        if (locator.kind != kind() || listener == nullptr || isMulticastAddress(locator.address) ||
+        if (locator.kind != kind() || listener == nullptr || isMulticastLocator(locator) ||
             !wanPortsOf(property_, locator.port, &host, &publicPort)) {
             return nullptr;
         }
@@ -274,7 +274,7 @@ public:
 
     bool canSendTo(const Locator &destination) const override
     {
-        return destination.kind == kind() && isUdpPort(destination.port) && !isMulticastAddress(destination.address);
+        return destination.kind == kind() && isUdpPort(destination.port) && !isMulticastLocator(destination);
     }
 
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
@@ -645,6 +645,14 @@ Locator makeWanLocator(const WanId &id, uint16_t flags, uint32_t ipv4HostOrder, 
     const uint32_t n = htonl(ipv4HostOrder);
     std::memcpy(l.address.data() + 12, &n, 4);
     return l;
+}
+
+bool isMulticastLocator(const Locator &locator)
+{
+    if (locator.kind == kLocatorKindUdpv4Wan) {
+        return (locator.address[12] & 0xf0) == 0xe0;
+    }
+    return isMulticastAddress(locator.address);
 }
 
 bool wanPortsOf(const UdpWanTransportProperty &property, uint32_t rtpsPort, uint16_t *host, uint16_t *publicPort)

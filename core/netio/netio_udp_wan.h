@@ -3,7 +3,8 @@
  * Locators are of kind kLocatorKindUdpv4Wan. Their port is the RTPS port (the port formula's);
  * their 16 address octets say where that port is reached from outside:
  *   octets 0-7    the WAN id of the transport that owns the locator (0: unknown, a peer given by
- *                 address only),
+ *                 address only; any other value, 0xff first too: such a locator is no multicast
+ *                 group, see isMulticastLocator),
  *   octets 8-9    flags (kWanFlagPublic: the address is a public address the owner was given),
  *   octets 10-11  the UDP port (network order) at that address (0: not known),
  *   octets 12-15  the IPv4 address (network order).
@@ -103,6 +104,11 @@ VOXDllExport bool wanPortsOf(const UdpWanTransportProperty &property, uint32_t r
 /* The WAN locator of an owner's RTPS port reached at (address, port). */
 VOXDllExport Locator makeWanLocator(const WanId &id, uint16_t flags, uint32_t ipv4HostOrder, uint16_t udpPort,
                                     uint32_t rtpsPort);
+
+/* Whether a locator names a multicast group: its address is one (isMulticastAddress), except for
+ * a WAN locator, whose first octets are its owner's WAN id (0xff first too): its IPv4 address
+ * alone tells. */
+VOXDllExport bool isMulticastLocator(const Locator &locator);
 
 /* Switches binding pings (sending and answering) of a WAN transport on or off; false for other
  * transports. */

@@ -14,6 +14,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_security.h"
 #include "rtps/rtps_gate.h"
+#include "netio/netio_udp_wan.h"
 #include "rtps/rtps_local_delivery.h"
 #include "log/log_rtps.h"
 #include "osapi/osapi_scope.hpp"
@@ -325,7 +326,7 @@ std::vector<netio::Locator> replyDestinations(const ReaderProxy &proxy)
 std::size_t firstUnicast(const std::vector<netio::Locator> &locators)
 {
     for (std::size_t i = 0; i < locators.size(); ++i) {
-        if (!netio::isMulticastAddress(locators[i].address)) {
+        if (!netio::isMulticastLocator(locators[i])) {
             return i;
         }
     }
@@ -364,7 +365,7 @@ void chooseReplyLocator(ReaderProxy &proxy, const netio::Locator &source, bool a
     }
     if (count == 0) {
         for (std::size_t i = 0; i < locators.size() && count < std::size(candidates); ++i) {
-            if (!netio::isMulticastAddress(locators[i].address)) {
+            if (!netio::isMulticastLocator(locators[i])) {
                 candidates[count++] = i;
             }
         }

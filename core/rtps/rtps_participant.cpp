@@ -440,7 +440,7 @@ public:
         }
         threadReceiveCount() += 1;
         const local::ReceiveMark inReceive;
-        Dispatcher dispatcher(*this, netio::isMulticastAddress(receivedOn.address), source, receivedOn);
+        Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
         dispatcher.takeClearChannelsOnly(clearChannelsOnly);
         ParseStatistics local;
         /* Readers whose listeners left work to the end of the message (announcing its samples

@@ -147,6 +147,35 @@ TEST(UdpWanTransport, PublicLocatorsCarryDataAndBindingPingsAreAnswered)
     EXPECT_EQ(1u, atA.datagrams().size());
 }
 
+/* A WAN id is random: one whose first octet is 0xff makes its owner's locators look like IPv6
+ * multicast groups by their first octet. They are unicast locators all the same: a peer sends to
+ * them, and the owner opens its receive ports and is told what arrives on them as unicast. */
+TEST(UdpWanTransport, AnIdStartingWithAllOnesNamesNoMulticastGroup)
+{
+    UdpWanTransportProperty pa = wanProperty(0xFF);
+    pa.hasPublicAddress = true;
+    pa.publicAddress = kLoopback;
+    pa.mappings = {{9460, 29460, 29460}};
+    auto a = createUdpv4WanTransport(pa);
+    auto b = createUdpv4WanTransport(wanProperty(0xB2));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    const auto locators = a->unicastLocators(9460);
+    ASSERT_EQ(1u, locators.size());
+    const Locator &l = locators[0];
+    ASSERT_EQ(0xFF, l.address[0]);
+    EXPECT_FALSE(isMulticastLocator(l));
+    EXPECT_TRUE(b->canSendTo(l));
+
+    Collector atA;
+    auto ra = openPort(*a, 9460, &atA);
+    ASSERT_NE(nullptr, ra);
+    EXPECT_FALSE(isMulticastLocator(ra->locator()));
+    ASSERT_TRUE(send(*b, l, "RTPS-to-a"));
+    ASSERT_TRUE(atA.waitFor(1, 10s));
+    EXPECT_EQ("RTPS-to-a", atA.texts()[0]);
+}
+
 TEST(UdpWanTransport, LearnedBindingReachesAPeerWithoutAddress)
 {
     auto a = createUdpv4WanTransport(wanProperty(0xA1));

@@ -195,8 +195,10 @@ std::string udpFlowsOf(const Namespace &nat)
     return text;
 }
 
+/* `hostId` and `appId` (0: generated) are the first two words of the participant's GUID prefix,
+ * of which its WAN id is made. */
 DDS_DomainParticipant *wanParticipant(const char *publicAddress, const char *commPorts, const char *peer,
-                                      const char *expiration)
+                                      const char *expiration, DDS_UnsignedLong hostId = 0, DDS_UnsignedLong appId = 0)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     DDS_DomainParticipantQos qos;
@@ -204,6 +206,8 @@ DDS_DomainParticipant *wanParticipant(const char *publicAddress, const char *com
     EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
     qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4_WAN;
     qos.wire_protocol.participant_id = 0;
+    qos.wire_protocol.rtps_host_id = hostId;
+    qos.wire_protocol.rtps_app_id = appId;
     qos.discovery_config.locator_reachability_lease_duration = {30, 0};
     qos.discovery_config.locator_reachability_assert_period = {1, 0};
     qos.discovery_config.locator_reachability_change_detection_period = {0, 200000000};
@@ -355,12 +359,14 @@ TEST(WanThroughNat, ParticipantsMeetAndExchangeReliableSamplesThroughMappedPorts
     EXPECT_EQ(htonl(0xC6130001), from.sin_addr.s_addr);  // A's public address, not its private one
     ::close(sink);
 
-    // A's ports are shifted by the default mapping, B's mapped one by one.
+    // A's ports are shifted by the default mapping, B's mapped one by one. A's WAN id (its host
+    // id's octets against its application id's) starts with 0xff, as one in 256 random ids do:
+    // the first octet of an IPv6 multicast address, though A's locators are unicast ones.
     DDS_DomainParticipant *pa = nullptr;
     DDS_DomainParticipant *pb = nullptr;
     a.run([&] {
         pa = wanParticipant("198.19.0.1", R"({"default":{"rtps":7400,"host":17400,"public":27400}})",
-                            "udpv4_wan://198.19.0.2:28410", "1500");
+                            "udpv4_wan://198.19.0.2:28410", "1500", 0xFF1234FFu, 0x00ABCD00u);
     });
     b.run([&] {
         pb = wanParticipant("198.19.0.2",
@@ -370,6 +376,11 @@ TEST(WanThroughNat, ParticipantsMeetAndExchangeReliableSamplesThroughMappedPorts
     });
     ASSERT_NE(pa, nullptr);
     ASSERT_NE(pb, nullptr);
+    DAVELocator firstOfA[1];
+    ASSERT_GT(DAVELocatorReachability_getOwnLocators(DDS_DomainParticipant_get_presentation_participantI(pa),
+                                                     firstOfA, 1),
+              0);
+    EXPECT_EQ(0xFF, firstOfA[0].address[0]);
 
     DDS_DataWriterQos wq;
     DDS_DataWriterQos_initialize(&wq);
