@@ -304,7 +304,7 @@ void appendSharedDestinations(const std::vector<netio::Locator> &locators, std::
 {
     const std::size_t before = out->size();
     for (const auto &l : locators) {
-        if (netio::isMulticastAddress(l.address)) {
+        if (netio::isMulticastLocator(l)) {
             out->push_back(l);
         }
     }
@@ -2049,7 +2049,7 @@ private:
         const std::size_t count = std::min(config_.channels.size(), WriterConfig::kMaxChannels);
         for (std::size_t c = 0; c < count; ++c) {
             for (const auto &l : locators) {
-                if (netio::isMulticastAddress(l.address) &&
+                if (netio::isMulticastLocator(l) &&
                     std::find(config_.channels[c].begin(), config_.channels[c].end(), l) != config_.channels[c].end()) {
                     mask |= uint64_t{1} << c;
                     break;

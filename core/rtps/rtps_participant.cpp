@@ -1277,7 +1277,7 @@ private:
     static netio::Locator endpointPortKey(const netio::Locator &locator)
     {
         netio::Locator key = locator;
-        if (!netio::isMulticastAddress(key.address)) {
+        if (!netio::isMulticastLocator(key)) {
             key.address = netio::Address{};  // a unicast port is bound on every interface
         }
         return key;
