@@ -6,6 +6,8 @@
 #include "domain/vox_monitoring_impl.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -79,6 +81,22 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         return nullptr;
     }
+    /* The data tags, lent to the core for the creation (it copies them). */
+    std::vector<DAVEProperty> tags;
+    auto *tagList = const_cast<DDS_TagSeq *>(&qos->data_tags.tags);
+    const DDS_Long tagCount = DDS_TagSeq_get_length(tagList);
+    try {
+        for (DDS_Long i = 0; i < tagCount; ++i) {
+            const DDS_Tag *tag = DDS_TagSeq_get_reference(tagList, i);
+            tags.push_back(DAVEProperty{tag->name, tag->value, 0});
+        }
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "data_tags");
+        return nullptr;
+    }
+    coreQos.dataTags.maximum = static_cast<uint32_t>(tags.size());
+    coreQos.dataTags.length = static_cast<uint32_t>(tags.size());
+    coreQos.dataTags.elements = tags.empty() ? nullptr : tags.data();
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t coreNeedEnable = 0;
     DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
