@@ -123,6 +123,15 @@ VOXDllExport VOXBoolean DAVEParticipant_getContentFilterTypes(struct DAVEPartici
                                                               int32_t *count, VOXBoolean owned,
                                                               struct ZIZOWorker *worker);
 
+/* How the core reads the cookie sequence a writer evaluation returns: its length, and the octets
+ * of one cookie (*length of them). The library that wraps the filter classes sets it; until then
+ * no writer filters for its readers. */
+struct DAVECookieSequenceAccess {
+    int32_t (*length)(const void *cookies);
+    const uint8_t *(*cookie)(const void *cookies, int32_t index, uint32_t *length);
+};
+VOXDllExport void DAVEContentFilter_setCookieSequenceAccess(const struct DAVECookieSequenceAccess *access);
+
 /* Evaluates a sample against a content-filtered topic's current compiled filter: TRUE when it
  * passes (also when nothing is compiled). `serialized`: the sample is serialized, which needs a
  * type with evaluateOnSerialized (*evaluated := 0 and TRUE otherwise). Recompiles wait for

@@ -130,6 +130,49 @@ void freeProperties(DAVESequenceProperty *properties)
     std::memset(properties, 0, sizeof(*properties));
 }
 
+/* A heap copy of a content filter (none when its expression is empty). */
+bool copyFilter(const disc::ContentFilterProperty &filter, DAVEContentFilterProperty *out)
+{
+    std::memset(out, 0, sizeof(*out));
+    if (filter.empty()) {
+        return true;
+    }
+    std::size_t block = 0;
+    for (const std::string &parameter : filter.expressionParameters) {
+        block += parameter.size() + 1;
+    }
+    out->contentFilterTopicName = copyString(filter.contentFilteredTopicName);
+    out->relatedTopicName = copyString(filter.relatedTopicName);
+    out->filterClassName = copyString(filter.filterClassName);
+    out->filterExpression = copyString(filter.filterExpression);
+    if (block > 0) {
+        out->parameters = static_cast<char *>(VOXOsapiHeap_malloc(block));
+        if (out->parameters != nullptr) {
+            char *cursor = out->parameters;
+            for (const std::string &parameter : filter.expressionParameters) {
+                std::memcpy(cursor, parameter.c_str(), parameter.size() + 1);
+                cursor += parameter.size() + 1;
+            }
+        }
+    }
+    out->parameterCount = static_cast<int32_t>(filter.expressionParameters.size());
+    out->totalLength = static_cast<uint32_t>(block + filter.contentFilteredTopicName.size() +
+                                             filter.relatedTopicName.size() + filter.filterClassName.size() +
+                                             filter.filterExpression.size() + 4);
+    return out->contentFilterTopicName != nullptr && out->relatedTopicName != nullptr &&
+           out->filterClassName != nullptr && out->filterExpression != nullptr &&
+           (block == 0 || out->parameters != nullptr);
+}
+
+void freeFilter(DAVEContentFilterProperty *filter)
+{
+    for (char *text : {filter->contentFilterTopicName, filter->relatedTopicName, filter->filterClassName,
+                       filter->filterExpression, filter->parameters}) {
+        VOXOsapiHeap_free(text);
+    }
+    std::memset(filter, 0, sizeof(*filter));
+}
+
 void freeName(DAVEEntityNameQosPolicy *name)
 {
     VOXOsapiHeap_free(name->name);
@@ -645,7 +688,8 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     }
     return copyOctets(data.userData, &out->userData) && copyOctets(data.topicData, &out->topicData) &&
            copyOctets(data.groupData, &out->groupData) && copyStrings(q.partitions, &out->partition) &&
-           copyProperties(data.properties, &out->property);
+           copyProperties(data.properties, &out->property) && copyProperties(data.dataTags, &out->dataTags) &&
+           copyFilter(data.contentFilter, &out->contentFilterProperty);
 }
 
 /* The vendor and protocol version of the participant of an endpoint, when it is known. */
@@ -898,7 +942,21 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     if (in.noUnicastLocators == 0 && !locatorsOf(in.unicastLocators, &out->unicast)) {
         return false;
     }
-    return locatorsOf(in.multicastLocators, &out->multicast) && propertiesOf(in.property, &out->properties);
+    const DAVEContentFilterProperty &f = in.contentFilterProperty;
+    if (f.filterExpression != nullptr && f.filterExpression[0] != '\0') {
+        const auto text = [](const char *t) { return std::string(t != nullptr ? t : ""); };
+        out->contentFilter.contentFilteredTopicName = text(f.contentFilterTopicName);
+        out->contentFilter.relatedTopicName = text(f.relatedTopicName);
+        out->contentFilter.filterClassName = text(f.filterClassName);
+        out->contentFilter.filterExpression = f.filterExpression;
+        const char *cursor = f.parameters;
+        for (int32_t i = 0; cursor != nullptr && i < f.parameterCount; ++i) {
+            out->contentFilter.expressionParameters.emplace_back(cursor);
+            cursor += std::strlen(cursor) + 1;
+        }
+    }
+    return locatorsOf(in.multicastLocators, &out->multicast) && propertiesOf(in.property, &out->properties) &&
+           propertiesOf(in.dataTags, &out->dataTags);
 }
 
 bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipantParameter *out)
@@ -1067,6 +1125,8 @@ void DAVEEndpointParameter_finalize(DAVEEndpointParameter *self)
     freeOctets(&self->groupData);
     freeStrings(&self->partition);
     freeProperties(&self->property);
+    freeProperties(&self->dataTags);
+    freeFilter(&self->contentFilterProperty);
     freeName(&self->entityName);
     if (self->typeObject != nullptr) {
         VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, self->typeObject);

@@ -107,6 +107,11 @@ struct DAVEEndpointParameter {
     struct DAVEEntityNameQosPolicy entityName;
     uint32_t trustProtectionInfo[2];
     uint32_t trustAlgorithmInfo[2];
+    /* A reader's content filter (every text NULL: none); its parameters one after the other in
+     * one block. */
+    struct DAVEContentFilterProperty contentFilterProperty;
+    /* Data tags as name-value pairs. */
+    struct DAVESequenceProperty dataTags;
 };
 
 /* The discovery records handed to the builtin-topic transforms. */

@@ -13,6 +13,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_netio_configurator.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_writer_filter.h"
 #include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_discovery_plugin_impl.h"
 #include "dave/dave_peers.h"
@@ -330,6 +331,9 @@ void EngineListener::onParticipantChanged(const disc::ParticipantData &data)
 
 void EngineListener::onEndpointChanged(const disc::EndpointData &data)
 {
+    if (!data.isWriter()) {
+        noteReaderFiltersChanged();
+    }
     if (!owner_->closing.load(std::memory_order_acquire)) {
         builtinEndpointChanged(owner_, data);
         writerAnnouncementChanged(owner_, data);
@@ -384,6 +388,9 @@ void EngineListener::onLocalEndpointEnabled(const disc::EndpointData &data)
 
 void EngineListener::onLocalEndpointChanged(const disc::EndpointData &data)
 {
+    if (!data.isWriter()) {
+        noteReaderFiltersChanged();
+    }
     if (owner_->closing.load(std::memory_order_acquire)) {
         return;
     }

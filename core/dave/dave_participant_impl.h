@@ -191,6 +191,9 @@ DAVEGuid participantGuid(const DAVEParticipant *participant);
 /* Tells the service's monitoring listener (when one is set) that a local endpoint was matched
  * with a remote one or no longer is; called with no lock held. */
 void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, const rtps::Guid &remote, bool matched);
+/* A writer sends to a locator it did not send to before (added), or to it no longer: the service's
+ * monitoring listener hears the writer-locator pair. */
+void notifyLocatorPair(DAVEPsService *service, const DAVEPsEndpoint *writer, const DAVELocator &locator, bool added);
 /* The clock that stamps what the participant's writers send (NULL when none was given). */
 VOXClock *participantExternalClock(const DAVEParticipant *participant);
 /* The payload protection of a local writer (or reader) of the topic, when the participant's

@@ -24,6 +24,7 @@
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_cache.h"
 #include "dave/dave_reader_impl.h"
+#include "dave/dave_topic_impl.h"
 #include "dave/dave_discovery_data_impl.h"
 #include "dave/dave_instance_state_impl.h"
 #include "dave/dave_type_plugin.h"
@@ -2985,6 +2986,28 @@ bool announcedQos(const DAVEPsReaderQos &qos, const DAVEPresentationQosPolicy &p
 
 }  // namespace
 
+namespace {
+
+/* The content filter a reader announces: its content-filtered topic's as it is now (none without
+ * one). */
+disc::ContentFilterProperty announcedFilter(const DAVEPsReaderQos &qos)
+{
+    disc::ContentFilterProperty announced;
+    const DAVEContentFilteredTopic *topic = qos.contentFilteredTopic;
+    if (topic == nullptr) {
+        return announced;
+    }
+    announced.contentFilteredTopicName = topic->name;
+    announced.relatedTopicName = topic->related != nullptr ? topic->related->name : std::string{};
+    announced.filterClassName = topic->className;
+    std::lock_guard<std::mutex> filter(topic->filter);
+    announced.filterExpression = topic->expression;
+    announced.expressionParameters = topic->parameters;
+    return announced;
+}
+
+}  // namespace
+
 namespace vox::dave {
 
 /* An enabled reader announces its changeable policies, user data, topic data and group data as they
@@ -3010,11 +3033,15 @@ void announceReaderChanges(DAVEPsReader *reader)
     }
     disc::EndpointQos announced;
     std::vector<uint8_t> userData;
+    VOXNtpTime timeBasedFilter{};
+    disc::ContentFilterProperty contentFilter;
     {
         std::lock_guard<std::mutex> lock(reader->mutex);
         if (!announcedQos(reader->qos, presentation, partition, &announced)) {
             return;
         }
+        timeBasedFilter = reader->qos.timeBasedFilter.minimumSeparation;
+        contentFilter = announcedFilter(reader->qos);
         if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
             userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);
         }
@@ -3030,6 +3057,8 @@ void announceReaderChanges(DAVEPsReader *reader)
             data.userData = userData;
             data.topicData = topicData;
             data.groupData = groupData;
+            data.timeBasedFilter = timeBasedFilter;
+            data.contentFilter = contentFilter;
         });
     });
 }
@@ -3083,6 +3112,8 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     }
     config.topicData = topicDataOf(reader->participant, config.topicName);
     config.groupData = groupDataOf(reader->group);
+    config.timeBasedFilter = reader->qos.timeBasedFilter.minimumSeparation;
+    config.contentFilter = announcedFilter(reader->qos);
     reader->appAckMode = reader->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE
                                  ? reader->qos.reliability.acknowledgmentMode
                                  : DAVE_ACKNOWLEDGMENT_MODE_PROTOCOL;

@@ -86,6 +86,8 @@ struct DAVEPsReaderTypeSupport {
 /* A test on a sample: the content filter of a content-filtered topic, or a query condition's
  * expression once compiled. `sample` is the deserialized sample (a DAVEPsSerializedData record
  * without type support). `data` is released with finalize (may be NULL) when the filter goes. */
+struct DAVEContentFilteredTopic;
+
 struct DAVEPsSampleFilter {
     void *data;
     VOXBoolean (*evaluate)(void *data, const void *sample, const struct DAVESampleInfo *info);
@@ -140,6 +142,9 @@ struct DAVEPsReaderQos {
     /* Content filter of a reader of a content-filtered topic; evaluate NULL: none. The reader
      * calls finalize when it is deleted. */
     struct DAVEPsSampleFilter contentFilter;
+    /* The content-filtered topic behind contentFilter (borrowed; NULL: none): the reader announces
+     * its filter, so that writers may filter for it. */
+    const struct DAVEContentFilteredTopic *contentFilteredTopic;
     /* Representations accepted (length 0: XCDR and XCDR2) and type-consistency settings. */
     struct DAVEDataRepresentationQosPolicy dataRepresentation;
     struct DAVETypeConsistencyEnforcementQosPolicy typeConsistency;

@@ -195,6 +195,25 @@ void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, con
     }
 }
 
+void notifyLocatorPair(DAVEPsService *service, const DAVEPsEndpoint *writer, const DAVELocator &locator, bool added)
+{
+    if (service == nullptr || writer == nullptr) {
+        return;
+    }
+    DAVEPsServiceStatusListener listener{};
+    {
+        std::lock_guard<std::mutex> lock(service->table);
+        if (!service->hasStatusListener) {
+            return;
+        }
+        listener = service->statusListener;
+    }
+    auto call = added ? listener.onNewWriterLocatorPair : listener.onDeletedWriterLocatorPair;
+    if (call != nullptr) {
+        call(listener.listenerData, &writer->guid, &locator);
+    }
+}
+
 }  // namespace vox::dave
 
 extern "C" {

@@ -14,6 +14,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_participant_impl.h"
+#include "dave/dave_reader_impl.h"
 #include "dave/dave_topic_impl.h"
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
@@ -376,6 +377,28 @@ void remoteEndpointSeen(DAVEParticipant *participant, const DAVEGuid &remote, co
     }
     DAVETopic_onRemoteEndpoint(topic, &remote, typeName.c_str(), worker);
     endListenerCall(table, topic);
+}
+
+bool useFilterType(DAVEParticipant *participant, const std::string &name, DAVEContentFilterType *type)
+{
+    auto &table = topicTableOf(participant);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    FilterTypeEntry *entry = table.findFilterType(name.c_str());
+    if (entry == nullptr) {
+        return false;
+    }
+    ++entry->users;
+    *type = entry->type;
+    return true;
+}
+
+void releaseFilterType(DAVEParticipant *participant, const std::string &name)
+{
+    auto &table = topicTableOf(participant);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (FilterTypeEntry *entry = table.findFilterType(name.c_str()); entry != nullptr && entry->users > 0) {
+        --entry->users;
+    }
 }
 
 }  // namespace vox::dave
@@ -1380,28 +1403,11 @@ const char *const *DAVEContentFilteredTopic_getFilterParameters(const DAVEConten
     return self->parameterPointers.empty() ? nullptr : self->parameterPointers.data();
 }
 
-VOXBoolean DAVEContentFilteredTopic_updateFilterExpression(DAVEContentFilteredTopic *self, DAVEReturnCode_t *reason,
-                                                           char *expression, void *parameters, int32_t count,
-                                                           ZIZOWorker *worker)
+namespace {
+
+bool updateFilter(DAVEContentFilteredTopic *self, DAVEReturnCode_t *reason, const char *expression,
+                  const char *const *values, int32_t count, ZIZOWorker *worker)
 {
-    struct Release {
-        char *expression;
-        void *parameters;
-        ~Release()
-        {
-            if (expression != nullptr) {
-                VOXOsapiHeap_freeString(expression);
-            }
-            if (parameters != nullptr) {
-                VOXOsapiHeap_freeBufferAligned(parameters);
-            }
-        }
-    } release{expression, parameters};
-    if (self == nullptr || count < 0 || (count > 0 && parameters == nullptr)) {
-        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
-        return VOX_FALSE;
-    }
-    const char *const *values = static_cast<const char *const *>(parameters);
     std::lock_guard<std::mutex> filter(self->filter);
     DAVEContentFilteredTopic next;
     try {
@@ -1437,6 +1443,50 @@ VOXBoolean DAVEContentFilteredTopic_updateFilterExpression(DAVEContentFilteredTo
     self->expression.swap(next.expression);
     self->parameters.swap(next.parameters);
     self->parameterPointers.swap(next.parameterPointers);
+    return VOX_TRUE;
+}
+
+}  // namespace
+
+VOXBoolean DAVEContentFilteredTopic_updateFilterExpression(DAVEContentFilteredTopic *self, DAVEReturnCode_t *reason,
+                                                           char *expression, void *parameters, int32_t count,
+                                                           ZIZOWorker *worker)
+{
+    struct Release {
+        char *expression;
+        void *parameters;
+        ~Release()
+        {
+            if (expression != nullptr) {
+                VOXOsapiHeap_freeString(expression);
+            }
+            if (parameters != nullptr) {
+                VOXOsapiHeap_freeBufferAligned(parameters);
+            }
+        }
+    } release{expression, parameters};
+    if (self == nullptr || count < 0 || (count > 0 && parameters == nullptr)) {
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const char *const *values = static_cast<const char *const *>(parameters);
+    if (!updateFilter(self, reason, expression, values, count, worker)) {
+        return VOX_FALSE;
+    }
+    /* Its readers announce the new filter: writers that filter for them use it from then on. */
+    std::vector<void *> readers;
+    {
+        auto &table = dave::topicTableOf(self->participant);
+        std::lock_guard<std::mutex> lock(table.mutex);
+        try {
+            readers = self->readers;
+        } catch (const std::bad_alloc &) {
+            readers.clear();
+        }
+    }
+    for (void *reader : readers) {
+        dave::announceReaderChanges(static_cast<DAVEPsReader *>(reader));
+    }
     return VOX_TRUE;
 }
 

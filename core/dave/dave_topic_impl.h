@@ -58,6 +58,10 @@ struct TopicTable {
 
 /* The participant's topic table and what topics need of their participant. */
 TopicTable &topicTableOf(DAVEParticipant *participant);
+/* A filter class a writer uses: its table in *type, counted as a user (it cannot be unregistered
+ * until released). False when the class is not registered. */
+bool useFilterType(DAVEParticipant *participant, const std::string &name, DAVEContentFilterType *type);
+void releaseFilterType(DAVEParticipant *participant, const std::string &name);
 DAVEPresentationEntityFinalizeHooks finalizeHooksOf(const DAVEParticipant *participant);
 /* {size, alignment} of the user-object area of a topic (filtered: of a content-filtered topic). */
 void topicUserObjectSettings(const DAVEParticipant *participant, bool filtered, int32_t *size, int32_t *alignment);

@@ -30,6 +30,7 @@
 #include "dave/dave_type_plugin.h"
 #include "dave/dave_vocabulary.h"
 #include "dave/dave_writer_impl.h"
+#include "dave/dave_writer_filter.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"
@@ -88,6 +89,8 @@ struct HeldChange {
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
+    // The readers the writer's filters keep it from (nullptr: none).
+    std::shared_ptr<const std::vector<rtps::Guid>> filteredOut;
     // Written while the group's coherent changes were open; its place in the coherent set once
     // the set is released (markCoherentSets).
     bool inCoherentSet = false;
@@ -258,8 +261,16 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::vector<rtps::WriterConfig::RequiredGroup> requiredGroups;
     // The multicast locators of each channel of a multi-channel writer (qos.channels', copied).
     std::vector<std::vector<netio::Locator>> channelLocators;
+    std::vector<std::pair<std::string, std::string>> dataTags;
 
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
+    // The filters of its readers that it applies itself (made when it is enabled).
+    std::unique_ptr<dave::WriterFilterSet> filters;
+    // The engine participant (set when enabled), and the locators of each matched reader and how
+    // many matched readers each locator serves (the writer-locator pairs; guarded by mutex).
+    rtps::Participant *engineParticipant = nullptr;
+    std::map<rtps::Guid, std::vector<DAVELocator>> readerLocators;
+    std::map<DestinationKey, int32_t> locatorUse;
     // qos.batch.enable, read by every write without the lock.
     std::atomic<bool> batching{false};
     // limitsInstanceRoom(this), read by every write without the lock (history and resource
@@ -401,7 +412,11 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (filters != nullptr) {
+            filters->readerMatched(remote);
+        }
         dave::notifyMatchingPair(service, endpoint, remote, true);
+        locatorsMatched(remote);
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderMatched(this, remote);
         }
@@ -425,9 +440,97 @@ struct DAVEPsWriter final : rtps::MatchListener {
             copy = s;
         }
         dispatch(DAVE_PS_LISTENER_PUBLICATION_MATCHED, DAVE_STATUS_PUBLICATION_MATCHED, &copy);
+        if (filters != nullptr) {
+            filters->readerUnmatched(remote);
+        }
         dave::notifyMatchingPair(service, endpoint, remote, false);
+        locatorsUnmatched(remote);
         if (qos.topicQueryDispatch.enable != 0) {
             dave::topicQueryReaderUnmatched(this, remote);
+        }
+    }
+
+    // The locators a matched reader is reached at: those it announced, else its participant's
+    // default ones, and its multicast locators.
+    std::vector<DAVELocator> locatorsOf(const rtps::Guid &reader) const
+    {
+        std::vector<DAVELocator> out;
+        disc::EndpointData data;
+        if (engineParticipant == nullptr || !engineParticipant->endpointData(reader, &data)) {
+            return out;
+        }
+        std::vector<netio::Locator> unicast = data.unicast;
+        disc::ParticipantData remote;
+        if (unicast.empty() && engineParticipant->remoteParticipant(reader.prefix, &remote)) {
+            unicast = remote.defaultUnicast;
+        }
+        for (const auto *list : {&unicast, &data.multicast}) {
+            for (const netio::Locator &locator : *list) {
+                out.push_back(dave::toDave(locator));
+            }
+        }
+        return out;
+    }
+
+    static DestinationKey keyOf(const DAVELocator &locator)
+    {
+        DestinationKey key{locator.kind, locator.port, {}};
+        std::memcpy(std::get<2>(key).data(), locator.address, sizeof(locator.address));
+        return key;
+    }
+
+    // A reader matched: the locators no matched reader used before are new writer-locator pairs.
+    void locatorsMatched(const rtps::Guid &reader)
+    {
+        std::vector<DAVELocator> added;
+        try {
+            std::vector<DAVELocator> locators = locatorsOf(reader);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (matched.count(reader) == 0 || readerLocators.count(reader) != 0) {
+                return;
+            }
+            std::set<DestinationKey> seen;
+            for (const DAVELocator &locator : locators) {
+                const DestinationKey key = keyOf(locator);
+                if (seen.insert(key).second && ++locatorUse[key] == 1) {
+                    added.push_back(locator);
+                }
+            }
+            readerLocators[reader] = std::move(locators);
+        } catch (const std::bad_alloc &) {
+            return;  // its pairs go unreported
+        }
+        for (const DAVELocator &locator : added) {
+            dave::notifyLocatorPair(service, endpoint, locator, true);
+        }
+    }
+
+    // A reader unmatched: the locators no matched reader uses any more are deleted pairs.
+    void locatorsUnmatched(const rtps::Guid &reader)
+    {
+        std::vector<DAVELocator> removed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto found = readerLocators.find(reader);
+            if (found == readerLocators.end()) {
+                return;
+            }
+            std::set<DestinationKey> seen;
+            for (const DAVELocator &locator : found->second) {
+                const DestinationKey key = keyOf(locator);
+                auto use = locatorUse.find(key);
+                if (!seen.insert(key).second || use == locatorUse.end()) {
+                    continue;
+                }
+                if (--use->second == 0) {
+                    locatorUse.erase(use);
+                    removed.push_back(locator);
+                }
+            }
+            readerLocators.erase(found);
+        }
+        for (const DAVELocator &locator : removed) {
+            dave::notifyLocatorPair(service, endpoint, locator, false);
         }
     }
 
@@ -776,6 +879,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
     options.channels = change.channels;
+    options.filteredOut = change.filteredOut.get();
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -1264,6 +1368,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         blocking = blockingOf(w);
     }
 
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr) {
+        change.filteredOut = w->filters->filteredOut(data, change.qos);
+    }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     void *loaned = nullptr;
     const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
@@ -1417,6 +1524,8 @@ void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatis
     add(&s->receivedNackBytes, stats.nackBytesReceived);
     add(&s->receivedNackFragmentCount, stats.nackFragsReceived);
     add(&s->receivedNackFragmentBytes, stats.nackFragBytesReceived);
+    add(&s->filteredSampleCount, stats.samplesFiltered);
+    add(&s->filteredSampleBytes, stats.sampleBytesFiltered);
     s->firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
     s->lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
     s->firstUnacknowledgedSampleSequenceNumber = protocolSequence(stats.firstUnacknowledged);
@@ -1743,6 +1852,10 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
                 }
             }
         }
+        for (uint32_t i = 0; qos->dataTags.elements != nullptr && i < qos->dataTags.length; ++i) {
+            const DAVEProperty &tag = qos->dataTags.elements[i];
+            w->dataTags.emplace_back(tag.name != nullptr ? tag.name : "", tag.value != nullptr ? tag.value : "");
+        }
     } catch (const std::bad_alloc &) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
@@ -1757,6 +1870,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     w->qos.channels.locators = nullptr;  // in channelLocators
     w->qos.channels.count = static_cast<int32_t>(w->channelLocators.size());
     /* The groups live on in requiredGroups. */
+    w->qos.dataTags = DAVESequenceProperty{};
     w->qos.availability.groups = nullptr;
     w->qos.availability.groupLength = 0;
     w->qos.availability.groupCapacity = 0;
@@ -1992,6 +2106,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.topicData = dave::topicDataOf(self->participant, config.topicName);
         config.groupData = dave::groupDataOf(self->group);
         config.entityName = self->publicationName;
+        config.dataTags = self->dataTags;
         config.maxSamples = self->qos.maxSamples;
         if (limitsInstanceRoom(self)) {
             config.acknowledgmentWindow = self->qos.resourceLimits.maxSamplesPerInstance;
@@ -2004,9 +2119,16 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
         }
+        if (self->filters == nullptr) {
+            self->filters = std::make_unique<dave::WriterFilterSet>(self->participant, self->typeName);
+        }
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
-                              [&](rtps::Participant &e) { engine = e.createWriter(config); })) {
+                              [&](rtps::Participant &e) {
+                                  self->filters->attach(&e, rtps::Guid{e.guidPrefix(), config.entityId});
+                                  self->engineParticipant = &e;
+                                  engine = e.createWriter(config);
+                              })) {
             setReason(reason, DAVE_RETCODE_NOT_ENABLED);
             return false;
         }

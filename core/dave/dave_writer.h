@@ -145,6 +145,8 @@ struct DAVEPsWriterQos {
     /* flowController NULL: synchronous publishing. */
     struct DAVEPublishModeQosPolicy publishMode;
     struct DAVESequenceProperty property;
+    /* Data tags as name-value pairs (propagate unused), announced with the writer. */
+    struct DAVESequenceProperty dataTags;
     struct DAVEServiceQosPolicy service;
     struct DAVEBatchQosPolicy batch;
     struct DAVEAvailabilityQosPolicy availability;

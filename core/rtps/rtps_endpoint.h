@@ -168,6 +168,8 @@ struct WriterConfig {
     std::vector<uint8_t> topicData;
     std::vector<uint8_t> groupData;
     std::string entityName;
+    /* Announced with the endpoint (empty: none); discovery does not match on them. */
+    std::vector<std::pair<std::string, std::string>> dataTags;
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
@@ -254,6 +256,10 @@ struct WriteOptions {
     Guid target{};
     /* The channels of a multi-channel writer the change goes to (bit i: channel i). */
     uint64_t channels = ~uint64_t{0};
+    /* The matched readers the change is not for (sorted; nullptr or empty: none), as the
+     * writer's filters for them decided: they are not sent it, and a reliable one is told at once
+     * with a GAP (and again when it asks). Ignored for a directed change. */
+    const std::vector<Guid> *filteredOut = nullptr;
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -333,6 +339,11 @@ struct ReaderConfig {
     std::vector<uint8_t> topicData;
     std::vector<uint8_t> groupData;
     std::string entityName;
+    std::vector<std::pair<std::string, std::string>> dataTags;
+    /* Announced with the reader (zero, and none: not announced); the presentation layer applies
+     * both itself, and a writer may filter for the reader by its content filter. */
+    VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
+    disc::ContentFilterProperty contentFilter;
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
     /* The reading application acknowledges changes: every change handed to the listener and
@@ -386,6 +397,10 @@ struct WriterStatistics {
     uint64_t nackBytesReceived = 0;
     uint64_t nackFragsReceived = 0;
     uint64_t nackFragBytesReceived = 0;
+    /* Changes not sent because the writer filtered them out (WriteOptions::filteredOut), and their
+     * payload octets: writer-wide each such change once, for one reader those it was not sent. */
+    uint64_t samplesFiltered = 0;
+    uint64_t sampleBytesFiltered = 0;
     /* The oldest and newest changes in the history (0 when it is empty), and the oldest change
      * not acknowledged yet: by every reliable reader writer-wide, by that reader for one reader
      * (0 when all is acknowledged, or for a best-effort reader). */

@@ -76,6 +76,8 @@ struct Change {
     bool directed() const { return !(target == Guid{}); }
     /* The channels of a multi-channel writer it goes to (bit i: channel i). */
     uint64_t channels = ~uint64_t{0};
+    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
+    std::shared_ptr<const std::vector<Guid>> filteredOut;
 };
 
 std::size_t Change::overhead() const
@@ -736,9 +738,10 @@ public:
          * counts as part of a burst. */
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
-        const bool batched = config_.batch.enabled && !directed;
-        if (directed) {
-            flushBatchLocked();  // a directed change never overtakes the batch
+        const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
+        const bool batched = config_.batch.enabled && !directed && !filtered;
+        if (directed || filtered) {
+            flushBatchLocked();  // a directed or filtered change never overtakes the batch
         } else if (batched && !batch_.empty()) {
             /* A change that would take the batch past a byte limit goes into the next one. */
             const WriterBatch &limits = config_.batch;
@@ -852,6 +855,9 @@ public:
             change.kind = kind;
             change.target = options.target;
             change.channels = options.channels;
+            if (filtered) {
+                change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+            }
             change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
             if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
                 !xcdr2Payload(payload)) {
@@ -885,7 +891,9 @@ public:
                 }
             }
             removeAcknowledged();
-            destinations = channelled_ && !directed ? channelDestinations(change.channels) : destinations_;
+            destinations = filtered                        ? filteredDestinations(change, &gaps)
+                           : channelled_ && !directed ? channelDestinations(change.channels)
+                                                      : destinations_;
             /* A keep-all history with a limit wants its acknowledgments before it fills: what
              * waits to be packed or batched goes out at once, with a heartbeat, every
              * heartbeatEvery_ writes, or for a small history once it is half full. */
@@ -933,6 +941,22 @@ public:
             }
             sendChange(change, *directedTo, &options.target.prefix, nullptr, piggyback, first, last, hbCount,
                        &options.target.entityId, finalPiggyback_);
+            sentUpTo_.store(change.sn, std::memory_order_release);
+        } else if (filtered) {
+            /* To the readers it is for alone, after what waits to be packed (sent in order). */
+            if (packEvent_ != 0) {
+                flushPacked();
+            }
+            if (!destinations->empty()) {
+                sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount, nullptr,
+                           finalPiggyback_);
+                if (piggyback) {
+                    sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+                    if (!finalPiggyback_) {
+                        noteAnnounced(last);
+                    }
+                }
+            }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
             const uint64_t flushes = flushes_;
@@ -1038,7 +1062,7 @@ public:
                     if (proxy.reliable && history.size() >= kPushedOnMatch) {
                         break;
                     }
-                    if (change.directed()) {
+                    if (!forReader(change, reader)) {
                         continue;  // another reader's; this one gets a GAP when it asks
                     }
                     history.push_back(change);
@@ -1306,8 +1330,8 @@ public:
         }
         const ReaderProxy &proxy = it->second;
         WriterStatistics stats = proxy.own;
-        stats.dataSent += sharedSamples_ - proxy.sharedSamplesAtMatch;
-        stats.dataBytesSent += sharedSampleBytes_ - proxy.sharedSampleBytesAtMatch;
+        stats.dataSent += sharedSamples_ - proxy.sharedSamplesAtMatch - proxy.own.samplesFiltered;
+        stats.dataBytesSent += sharedSampleBytes_ - proxy.sharedSampleBytesAtMatch - proxy.own.sampleBytesFiltered;
         stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed) - proxy.sharedHeartbeatsAtMatch;
         finishStatistics(&stats);
         stats.firstUnacknowledged = firstUnacknowledged(proxy);
@@ -2299,17 +2323,73 @@ private:
     }
 
     /* Under mutex_: whether a change goes to a reader: every change but another reader's
-     * directed one, and for a reader on channels those of its channels. */
+     * directed one and those the writer's filters kept from it, and for a reader on channels
+     * those of its channels. */
     bool forReader(const Change &change, const Guid &reader) const
     {
         if (change.directed() && !(change.target == reader)) {
             return false;
         }
+        if (change.filteredOut != nullptr &&
+            std::binary_search(change.filteredOut->begin(), change.filteredOut->end(), reader)) {
+            return false;
+        }
+        return onReaderChannels(change, reader);
+    }
+
+    /* Under mutex_: whether a change of a multi-channel writer is on a channel the reader
+     * receives (every change is, for a reader on no channel or a writer without channels). */
+    bool onReaderChannels(const Change &change, const Guid &reader) const
+    {
         if (!channelled_ || change.channels == ~uint64_t{0}) {
             return true;
         }
         auto it = proxies_.find(reader);
         return it == proxies_.end() || it->second.channelMask == 0 || (change.channels & it->second.channelMask) != 0;
+    }
+
+    /* Under mutex_: where a change that the writer's filters kept from some readers goes (the
+     * locators of the others), and a GAP for it to each reliable reader it was kept from, so
+     * that the reader does not wait for it. Counted as filtered for those readers. */
+    std::shared_ptr<const std::vector<netio::Locator>> filteredDestinations(const Change &change,
+                                                                            std::vector<Addressed> *gaps)
+    {
+        std::vector<netio::Locator> to;
+        const std::size_t size = change.payload != nullptr ? change.payload->size() : 0;
+        bool kept = false;
+        bool sent = false;
+        for (auto &[readerGuid, proxy] : proxies_) {
+            if (forReader(change, readerGuid)) {
+                to.insert(to.end(), proxy.locators.begin(), proxy.locators.end());
+                sent = true;
+                continue;
+            }
+            if (!onReaderChannels(change, readerGuid)) {
+                continue;  // on none of the change's channels: not the filters' doing
+            }
+            kept = true;
+            proxy.own.samplesFiltered += 1;
+            proxy.own.sampleBytesFiltered += size;
+            if (!proxy.reliable) {
+                continue;
+            }
+            MessageBuilder b(guid_.prefix);
+            b.infoDestination(readerGuid.prefix);
+            SequenceNumberSet list;
+            list.base = change.sn + 1;
+            b.gap(readerGuid.entityId, guid_.entityId, change.sn, list);
+            stats_.gapsSent += 1;
+            proxy.own.gapsSent += 1;
+            gaps->push_back(Addressed{replyDestinations(proxy), b.bytes()});
+        }
+        if (kept) {
+            stats_.samplesFiltered += 1;
+            stats_.sampleBytesFiltered += size;
+        }
+        if (!sent) {
+            pushedBytes_ -= size;  // pushed to nobody
+        }
+        return std::make_shared<const std::vector<netio::Locator>>(unique(std::move(to)));
     }
 
     /* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no

@@ -45,6 +45,7 @@ enum : uint16_t {
     kPidMetatrafficUnicastLocator = 0x0032,
     kPidMetatrafficMulticastLocator = 0x0033,
     kPidParticipantManualLivelinessCount = 0x0034,
+    kPidContentFilterProperty = 0x0035,
     kPidHistory = 0x0040,
     kPidResourceLimits = 0x0041,
     kPidExpectsInlineQos = 0x0043,
@@ -73,6 +74,7 @@ enum : uint16_t {
      * its security information (two 32-bit masks). */
     kPidIdentityToken = 0x1001,
     kPidPermissionsToken = 0x1002,
+    kPidDataTags = 0x1003,
     kPidParticipantSecurityInfo = 0x1005,
 };
 /* Flags in a parameter id: the receiver must understand it; the id is the sender vendor's. */

@@ -879,6 +879,7 @@ public:
             data.topicData = config.topicData;
             data.groupData = config.groupData;
             data.entityName = config.entityName;
+            data.dataTags = config.dataTags;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
@@ -936,6 +937,9 @@ public:
             data.topicData = config.topicData;
             data.groupData = config.groupData;
             data.entityName = config.entityName;
+            data.dataTags = config.dataTags;
+            data.timeBasedFilter = config.timeBasedFilter;
+            data.contentFilter = config.contentFilter;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {

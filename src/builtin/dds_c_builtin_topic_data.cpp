@@ -200,6 +200,22 @@ void endpointPlain(T *self, const DAVEEndpointParameter &p)
 }
 
 /* Members the publication and subscription records share, by name. */
+/* The announced data tags into an owning tag list (replacing what it held). */
+bool tagsFrom(DDS_DataTags *self, const DAVESequenceProperty &core)
+{
+    if (!DDS_TagSeq_has_ownership(&self->tags) || !DDS_TagSeq_set_length(&self->tags, 0)) {
+        return core.length == 0;
+    }
+    for (uint32_t i = 0; core.elements != nullptr && i < core.length; ++i) {
+        const DAVEProperty &tag = core.elements[i];
+        if (DDS_DataTagQosPolicyHelper_assert_tag(self, tag.name != nullptr ? tag.name : "",
+                                               tag.value != nullptr ? tag.value : "") != DDS_RETCODE_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename T>
 bool endpointCommonFrom(T *self, const DAVEEndpointParameter &p)
 {
@@ -1411,6 +1427,10 @@ DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_Pu
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "publication_name");
         return 1;
     }
+    if (!tagsFrom(&self->data_tags, p.dataTags)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "data_tags");
+        return 1;
+    }
     return 0;
 }
 
@@ -1431,6 +1451,16 @@ DDS_Long DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(DDS_S
     }
     if (!entityNameFrom(&self->subscription_name, p.entityName)) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscription_name");
+        return 1;
+    }
+    if (!tagsFrom(&self->data_tags, p.dataTags)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "data_tags");
+        return 1;
+    }
+    if (p.contentFilterProperty.filterExpression != nullptr &&
+        DDS_ContentFilterProperty_from_presentation_qos_policy_w_alloc(&self->content_filter_property,
+                                                                       &p.contentFilterProperty) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "content_filter_property");
         return 1;
     }
     return 0;

@@ -270,6 +270,60 @@ void returnLocators(DDS_LocatorSeq *seq, ZIZOFastBufferPool *pool)
     }
 }
 
+/* Data tags in one buffer of the data-tag pool: the tag records, then their texts (nothing when
+ * there are none). */
+bool tagsOnLoan(DDS_TagSeq *seq, const DAVESequenceProperty &core, ZIZOFastBufferPool *pool)
+{
+    if (core.length == 0 || core.elements == nullptr) {
+        return true;
+    }
+    std::size_t length = core.length * sizeof(DDS_Tag);
+    for (uint32_t i = 0; i < core.length; ++i) {
+        const DAVEProperty &tag = core.elements[i];
+        length += std::strlen(tag.name != nullptr ? tag.name : "") + std::strlen(tag.value != nullptr ? tag.value : "") + 2;
+    }
+    /* Beyond the participant's data-tag limits (none by default) the record shows no tags. */
+    if (pool == nullptr || ZIZOFastBufferPool_getBufferSize(pool) < static_cast<DDS_Long>(length)) {
+        return true;
+    }
+    auto *buffer = static_cast<char *>(takeBuffer(pool, static_cast<DDS_Long>(length), "NULL dataTagPool",
+                                                  "unmatched data tag max length", "data tags"));
+    if (buffer == nullptr) {
+        return false;
+    }
+    auto *tags = reinterpret_cast<DDS_Tag *>(buffer);
+    char *cursor = buffer + core.length * sizeof(DDS_Tag);
+    const auto put = [&cursor](const char *text) {
+        const std::size_t size = std::strlen(text != nullptr ? text : "") + 1;
+        std::memcpy(cursor, text != nullptr ? text : "", size);
+        char *placed = cursor;
+        cursor += size;
+        return placed;
+    };
+    for (uint32_t i = 0; i < core.length; ++i) {
+        tags[i].name = put(core.elements[i].name);
+        tags[i].value = put(core.elements[i].value);
+    }
+    const auto count = static_cast<DDS_Long>(core.length);
+    if (!DDS_TagSeq_loan_contiguous(seq, tags, count, count)) {
+        ZIZOFastBufferPool_returnBuffer(pool, buffer);
+        return fail("loan data tags");
+    }
+    return true;
+}
+
+void returnTags(DDS_TagSeq *seq, ZIZOFastBufferPool *pool)
+{
+    if (DDS_TagSeq_has_ownership(seq)) {
+        return;
+    }
+    DDS_Tag *buffer = DDS_TagSeq_get_contiguous_buffer(seq);
+    DDS_TagSeq_unloan(seq);
+    if (buffer != nullptr && pool != nullptr) {
+        ZIZOFastBufferPool_returnBuffer(pool, buffer);
+    }
+}
+
 template <typename T>
 bool representationOnLoan(T &sample, const DAVEDataRepresentationQosPolicy &core, ZIZOFastBufferPool *pool)
 {
@@ -483,7 +537,10 @@ DDS_Boolean transformI(T *sample, const void *record, typename Traits<T>::Pool *
             return DDS_BOOLEAN_FALSE;
         }
     }
-    // 8. The core announces no data tags: the sample's stay empty. Unicast locators.
+    // 8. Data tags, unicast locators.
+    if (!tagsOnLoan(&s.data_tags.tags, p.dataTags, pools.dataTagPool)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (p.noUnicastLocators == 0 &&
         !locatorsOnLoan(&s.unicast_locators, p.unicastLocators, pools.unicastLocatorsPool,
                         "NULL unicastLocatorsPool", "unmatched unicast locators max length", "unicast locators",
@@ -514,6 +571,7 @@ void returnBuffers(T *sample, typename Traits<T>::Pool *pool)
         DDS_PropertySeq_return_loan_to_pool(&s.property.value, pool->propertyPool);
     }
     returnLocators(&s.unicast_locators, pool->unicastLocatorsPool);
+    returnTags(&s.data_tags.tags, pool->dataTagPool);
     Traits<T>::returnOwn(s, *pool);
     returnEntityName(s, *pool);
     returnRepresentation(&s.representation, pool->dataRepresentationPool);
@@ -781,17 +839,78 @@ void returnSample(Pool *pool, Sample *sample, void (*destroy)(Sample *))
 
 /* ---- Subscription's own members ------------------------------------------------------------------ */
 
+/* The reader's content filter: its texts in one buffer of the content-filter pool, the parameters
+ * pointing into it through a pointer array of the parameter pool (nothing without a filter). */
+bool filterOnLoan(DDS_ContentFilterProperty_t *filter, const DAVEContentFilterProperty &core,
+                  const SubscriptionPool &pool)
+{
+    if (core.filterExpression == nullptr) {
+        return true;
+    }
+    const auto length = static_cast<DDS_Long>(core.totalLength);
+    /* Beyond the participant's content-filter limit the record shows no filter. */
+    if (core.parameterCount < 0 || core.parameterCount > 100 || pool.contentFilterTopicNamePool == nullptr ||
+        ZIZOFastBufferPool_getBufferSize(pool.contentFilterTopicNamePool) < length) {
+        return true;
+    }
+    auto *texts = static_cast<char *>(takeBuffer(pool.contentFilterTopicNamePool, length,
+                                                 "NULL contentFilterTopicNamePool",
+                                                 "unmatched content filter property max length",
+                                                 "content filter property"));
+    if (texts == nullptr) {
+        return false;
+    }
+    auto *pointers = static_cast<DDS_String *>(takeBuffer(pool.expressionParametersPtrPool,
+                                                          100 * static_cast<DDS_Long>(sizeof(char *)),
+                                                          "NULL expressionParametersPtrPool",
+                                                          "unmatched expression parameters max length",
+                                                          "expression parameters"));
+    if (pointers == nullptr || !DDS_StringSeq_loan_contiguous(&filter->expression_parameters, pointers, 0, 100)) {
+        if (pointers != nullptr) {
+            ZIZOFastBufferPool_returnBuffer(pool.expressionParametersPtrPool, pointers);
+        }
+        ZIZOFastBufferPool_returnBuffer(pool.contentFilterTopicNamePool, texts);
+        return false;
+    }
+    filter->content_filter_topic_name = texts;
+    if (DDS_ContentFilterProperty_from_presentation_qos_policy_w_loansI(filter, &core, length) != DDS_RETCODE_OK) {
+        return getFailure("content_filter_property");
+    }
+    return true;
+}
+
+void returnFilter(DDS_ContentFilterProperty_t *filter, SubscriptionPool &pool)
+{
+    if (!DDS_StringSeq_has_ownership(&filter->expression_parameters)) {
+        DDS_String *pointers = DDS_StringSeq_get_contiguous_buffer(&filter->expression_parameters);
+        DDS_StringSeq_set_length(&filter->expression_parameters, 0);
+        DDS_StringSeq_unloan(&filter->expression_parameters);
+        if (pointers != nullptr && pool.expressionParametersPtrPool != nullptr) {
+            ZIZOFastBufferPool_returnBuffer(pool.expressionParametersPtrPool, pointers);
+        }
+        if (filter->content_filter_topic_name != nullptr && pool.contentFilterTopicNamePool != nullptr) {
+            ZIZOFastBufferPool_returnBuffer(pool.contentFilterTopicNamePool, filter->content_filter_topic_name);
+        }
+        filter->content_filter_topic_name = nullptr;
+        filter->related_topic_name = nullptr;
+        filter->filter_class_name = nullptr;
+        filter->filter_expression = nullptr;
+    }
+}
+
 bool Traits<Subscription>::fillOwn(Subscription &s, const DAVEEndpointParameter &p, const SubscriptionPool &pool)
 {
     redevadi::builtin::ownPlainFrom(&s, p);
     return locatorsOnLoan(&s.multicast_locators, p.multicastLocators, pool.multicastLocatorsPool,
                           "NULL multicastLocatorsPool", "unmatched multicast locators max length",
-                          "multicast locators", "multicast_locator");
+                          "multicast locators", "multicast_locator") &&
+           filterOnLoan(&s.content_filter_property, p.contentFilterProperty, pool);
 }
 
 void Traits<Subscription>::returnOwn(Subscription &s, SubscriptionPool &pool)
 {
     returnLocators(&s.multicast_locators, pool.multicastLocatorsPool);
+    returnFilter(&s.content_filter_property, pool);
 }
 
 extern "C" {

@@ -196,6 +196,20 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         coreQos.channels.select = &selectChannels;
         coreQos.channels.context = channels.get();
     }
+    /* The data tags, lent to the core for the creation (it copies them). */
+    std::vector<DAVEProperty> tags;
+    auto *tagList = const_cast<DDS_TagSeq *>(&qos->data_tags.tags);
+    const DDS_Long tagCount = DDS_TagSeq_get_length(tagList);
+    try {
+        for (DDS_Long i = 0; i < tagCount; ++i) {
+            const DDS_Tag *tag = DDS_TagSeq_get_reference(tagList, i);
+            tags.push_back(DAVEProperty{tag->name, tag->value, 0});
+        }
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "data_tags");
+        releaseChannels();
+        return nullptr;
+    }
     /* The required subscriptions: the core copies the groups (their list is freed below). */
     if (DDS_AvailabilityQosPolicy_to_presentation_qos_policy(&qos->availability, &coreQos.availability) !=
         DDS_RETCODE_OK) {
@@ -203,6 +217,9 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         releaseChannels();
         return nullptr;
     }
+    coreQos.dataTags.maximum = static_cast<uint32_t>(tags.size());
+    coreQos.dataTags.length = static_cast<uint32_t>(tags.size());
+    coreQos.dataTags.elements = tags.empty() ? nullptr : tags.data();
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t coreNeedEnable = 0;
     DAVEPsWriter *core = DAVEParticipant_createLocalWriter(

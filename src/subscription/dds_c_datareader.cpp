@@ -324,6 +324,8 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         coreQos.contentFilter.data = filter;
         coreQos.contentFilter.evaluate = &evaluateTopicFilter;
         coreQos.contentFilter.finalize = &finalizeTopicFilter;
+        coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
+                DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;

@@ -111,6 +111,7 @@ DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataRead
         } else {
             next.typeSupport = current.typeSupport;
             next.contentFilter = current.contentFilter;
+            next.contentFilteredTopic = current.contentFilteredTopic;
             next.lifespan = current.lifespan;
             /* The receive locators are fixed at creation. */
             next.unicastLocators = current.unicastLocators;

@@ -287,6 +287,23 @@ void DDS_ContentFilter_free_filter_name(char **name)
     *name = nullptr;
 }
 
+/* How the core reads the cookie sequences that writer evaluations return. */
+static int32_t cookieSequenceLength(const void *cookies)
+{
+    return DDS_CookieSeq_get_length(const_cast<DDS_CookieSeq *>(static_cast<const DDS_CookieSeq *>(cookies)));
+}
+
+static const uint8_t *cookieOctets(const void *cookies, int32_t index, uint32_t *length)
+{
+    auto *seq = const_cast<DDS_CookieSeq *>(static_cast<const DDS_CookieSeq *>(cookies));
+    DDS_Cookie_t *cookie = DDS_CookieSeq_get_reference(seq, index);
+    if (cookie == nullptr) {
+        return nullptr;
+    }
+    *length = static_cast<uint32_t>(DDS_OctetSeq_get_length(&cookie->value));
+    return *length > 0 ? DDS_OctetSeq_get_reference(&cookie->value, 0) : nullptr;
+}
+
 DDS_ReturnCode_t DDS_ContentFilter_register_filter(DDS_DomainParticipant *participant, const char *name,
                                                    const DDS_ContentFilter *filter,
                                                    DDS_ContentFilterEvaluateOnSerializedFunction evaluate_on_serialized,
@@ -336,6 +353,10 @@ DDS_ReturnCode_t DDS_ContentFilter_register_filter(DDS_DomainParticipant *partic
     internal->writer_evaluate_on_serialized = writer_evaluate_on_serialized;
     internal->query = query;
     const bool writer = filter->writer_attach != nullptr;
+    if (writer) {
+        static const DAVECookieSequenceAccess access = {&cookieSequenceLength, &cookieOctets};
+        DAVEContentFilter_setCookieSequenceAccess(&access);
+    }
     const DAVEContentFilterType type = {
             &DDS_ContentFilter_compile_wrapperI,
             &DDS_ContentFilter_writer_compile_wrapperI,

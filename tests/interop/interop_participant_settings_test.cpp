@@ -135,4 +135,48 @@ TEST(InteropParticipantSettings, ThePeerReadsThePropagatedProperties)
 #endif
 }
 
+// The peer reads the time-based filter of our reader of a content-filtered topic (the subscription
+// carries the content filter property too, which the peer has no way to show: reading the
+// subscription whole says that it takes it).
+TEST(InteropParticipantSettings, ThePeerReadsAReadersTimeBasedFilter)
+{
+#ifndef REDEVADI_CYCLONE_PEER
+    GTEST_SKIP() << "peer not built (Cyclone DDS is not installed)";
+#else
+    const std::string path = REDEVADI_CYCLONE_PEER;
+    if (const std::string why = interoptest::preparePeerTest(path); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipant *participant = createTagged(factory, nullptr);
+    ASSERT_NE(participant, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "filtered_topic", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&parameters, 1, 1));
+    *DDS_StringSeq_get_reference(&parameters, 0) = DDS_String_dup("'a*'");
+    DDS_ContentFilteredTopic *filtered = DDS_DomainParticipant_create_contentfilteredtopic(
+            participant, "filtered_a", topic, "value MATCH %0", &parameters);
+    DDS_StringSeq_finalize(&parameters);
+    ASSERT_NE(filtered, nullptr);
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_datareader_qos(participant, &qos), DDS_RETCODE_OK);
+    qos.time_based_filter.minimum_separation = DDS_Duration_t{0, 250000000};
+    interoptest::PeerProcess peer(path, {"subscriptions", "0", "filtered_topic", std::to_string(kTimeout)}, true);
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(peer.waitExactLine("ready", std::chrono::seconds(kTimeout)));
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant, DDS_ContentFilteredTopic_as_topicdescription(filtered), &qos, nullptr, 0);
+    DDS_DataReaderQos_finalize(&qos);
+    ASSERT_NE(reader, nullptr);
+    const std::string line = peer.waitLine("subscription tbf=", std::chrono::seconds(kTimeout));
+    EXPECT_NE(line.find("tbf=250000000"), std::string::npos) << peer.output();
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeout)), 0) << peer.output();
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+#endif
+}
+
 }  // namespace

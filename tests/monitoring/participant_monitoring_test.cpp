@@ -217,4 +217,61 @@ TEST(ParticipantMonitoring, MatchingPairsReachTheLibrary)
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
 }
 
+// A writer's first matched reader at a locator makes a new writer-locator pair (0x0600) for each of
+// its locators; a second reader at the same locators makes none, and the pairs are removed
+// (0x0630) once the last reader there is gone.
+TEST(ParticipantMonitoring, WriterLocatorPairsReachTheLibrary)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipant *participant = createParticipant(true, true);
+    ASSERT_NE(participant, nullptr);
+    ASSERT_NE(g_recorder, nullptr);
+    auto count = [](DDS_UnsignedLong code) {
+        int n = 0;
+        for (DDS_UnsignedLong c : codes()) {
+            n += c == code ? 1 : 0;
+        }
+        return n;
+    };
+    const int newBefore = count(0x0600);
+    const int deletedBefore = count(0x0630);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Located", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                     nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    auto matchedReaders = [&] {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK
+                       ? status.current_count
+                       : -1;
+    };
+    auto newReader = [&] {
+        return DDS_DomainParticipant_create_datareader(participant, DDS_Topic_as_topicdescription(topic),
+                                                       &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    };
+    EXPECT_EQ(count(0x0600), newBefore);  // no reader yet: no pair
+    DDS_DataReader *first = newReader();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matchedReaders() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(0x0600) > newBefore; }));
+    const int pairs = count(0x0600) - newBefore;
+    DDS_DataReader *second = newReader();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matchedReaders() == 2; }));
+    EXPECT_EQ(count(0x0600) - newBefore, pairs);
+
+    ASSERT_EQ(DDS_DomainParticipant_delete_datareader(participant, first), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matchedReaders() == 1; }));
+    EXPECT_EQ(count(0x0630), deletedBefore);  // the other reader is still reached there
+    ASSERT_EQ(DDS_DomainParticipant_delete_datareader(participant, second), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count(0x0630) - deletedBefore == pairs; }));
+    EXPECT_EQ(count(0x0630) - deletedBefore, pairs);
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+}
+
 }  // namespace

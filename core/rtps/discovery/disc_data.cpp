@@ -678,6 +678,28 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.isWriter() && !(data.timeBasedFilter == osapi::kNtpTimeZero)) {
         addDuration(list, little, rtps::kPidTimeBasedFilter, data.timeBasedFilter);
     }
+    if (!data.isWriter() && !data.contentFilter.empty()) {
+        const ContentFilterProperty &f = data.contentFilter;
+        ValueWriter v(little);
+        v.string(f.contentFilteredTopicName);
+        v.string(f.relatedTopicName);
+        v.string(f.filterClassName);
+        v.string(f.filterExpression);
+        v.w().u32(static_cast<uint32_t>(f.expressionParameters.size()));
+        for (const std::string &parameter : f.expressionParameters) {
+            v.string(parameter);
+        }
+        v.addTo(list, rtps::kPidContentFilterProperty);
+    }
+    if (!data.dataTags.empty()) {
+        ValueWriter v(little);
+        v.w().u32(static_cast<uint32_t>(data.dataTags.size()));
+        for (const auto &[name, value] : data.dataTags) {
+            v.string(name);
+            v.string(value);
+        }
+        v.addTo(list, rtps::kPidDataTags);
+    }
     if (data.isWriter() && data.hasDurabilityService) {
         addDurabilityService(list, little, data.durabilityService);
     }
@@ -837,6 +859,17 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             break;
         case rtps::kPidTimeBasedFilter:
             ok = readDuration(r, &d.timeBasedFilter);
+            break;
+        case rtps::kPidContentFilterProperty: {
+            ContentFilterProperty &f = d.contentFilter;
+            ok = readString(r, &f.contentFilteredTopicName) && readString(r, &f.relatedTopicName) &&
+                 readString(r, &f.filterClassName) && readString(r, &f.filterExpression) &&
+                 readSequence(r, kMaxFilterParameters, &f.expressionParameters, readString);
+            break;
+        }
+        case rtps::kPidDataTags:
+            /* A tag list has the form of a property list's names and values. */
+            ok = readProperties(r, &d.dataTags);
             break;
         case rtps::kPidDurabilityService:
             ok = readDurabilityService(r, &d.durabilityService);

@@ -159,6 +159,23 @@ struct ParticipantData {
     bool operator==(const ParticipantData &) const = default;
 };
 
+/* A reader's content filter as its subscription announces it: the names of its content-filtered
+ * topic, of the topic that one filters and of the filter class, the expression and its
+ * parameters. A reader without a filter announces none (an empty expression). */
+struct ContentFilterProperty {
+    std::string contentFilteredTopicName;
+    std::string relatedTopicName;
+    std::string filterClassName;
+    std::string filterExpression;
+    std::vector<std::string> expressionParameters;
+
+    bool empty() const { return filterExpression.empty(); }
+    bool operator==(const ContentFilterProperty &) const = default;
+};
+
+/* Most parameters of an announced content filter; more refuse the announcement. */
+constexpr std::size_t kMaxFilterParameters = 100;
+
 /* A publication (writer) or subscription (reader), as SEDP tells it. */
 struct EndpointData {
     rtps::Guid guid;
@@ -196,6 +213,10 @@ struct EndpointData {
     std::string roleName;
     std::vector<std::pair<std::string, std::string>> properties;
     VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
+    /* A reader's content filter (announced when it has one). */
+    ContentFilterProperty contentFilter;
+    /* A writer's or reader's data tags, name-value pairs (announced when there are any). */
+    std::vector<std::pair<std::string, std::string>> dataTags;
     bool hasDurabilityService = false;
     DurabilityService durabilityService;
 

@@ -1451,6 +1451,57 @@ static int endpoint_data(int domain, const char *topic, int timeout)
     return rc;
 }
 
+/* "subscriptions": reports the remote subscriptions of <topic> as they are read, one line each:
+ * "subscription tbf=<time-based filter's minimum separation in ns>". Exits 0 once one with a
+ * time-based filter was reported, 1 when the time runs out. */
+static int subscriptions(int domain, const char *topic, int timeout)
+{
+    dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
+    if (pp < 0) {
+        return 2;
+    }
+    dds_entity_t rd = dds_create_reader(pp, DDS_BUILTIN_TOPIC_DCPSSUBSCRIPTION, NULL, NULL);
+    if (rd < 0) {
+        dds_delete(pp);
+        return 2;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    int rc = 1;
+    const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
+    while (rc == 1 && dds_time() < deadline) {
+        void *samples[16] = {NULL};
+        dds_sample_info_t infos[16];
+        const dds_return_t n = dds_take(rd, samples, infos, 16, 16);
+        for (dds_return_t i = 0; i < n; ++i) {
+            const dds_builtintopic_endpoint_t *ep = samples[i];
+            if (!infos[i].valid_data || ep->topic_name == NULL || strcmp(ep->topic_name, topic) != 0) {
+                continue;
+            }
+            dds_duration_t separation = 0;
+            if (ep->qos == NULL || !dds_qget_time_based_filter(ep->qos, &separation)) {
+                separation = -1;
+            }
+            printf("subscription tbf=%lld\n", (long long) separation);
+            if (separation > 0) {
+                rc = 0;
+            }
+        }
+        fflush(stdout);
+        if (n > 0) {
+            dds_return_loan(rd, samples, n);
+        } else {
+            dds_sleepfor(DDS_MSECS(20));
+        }
+    }
+    if (rc == 1) {
+        printf("timeout\n");
+    }
+    fflush(stdout);
+    dds_delete(pp);
+    return rc;
+}
+
 /* "participants": reports what the remote participants announce, one line each time one is
  * read: "participant <name or -> <property name>=<value> ..." (the properties in the order read).
  * Exits 0 once a participant with the property <wanted> was reported, 1 when the time runs out. */
@@ -1567,6 +1618,9 @@ int main(int argc, char **argv)
     }
     if (argc == 5 && strcmp(argv[1], "watch") == 0) {
         return watch(atoi(argv[2]), argv[3], atoi(argv[4]));
+    }
+    if (argc == 5 && strcmp(argv[1], "subscriptions") == 0) {
+        return subscriptions(atoi(argv[2]), argv[3], atoi(argv[4]));
     }
     if (argc == 5 && strcmp(argv[1], "participants") == 0) {
         return participants(atoi(argv[2]), argv[3], atoi(argv[4]));

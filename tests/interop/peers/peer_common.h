@@ -49,6 +49,12 @@
  * its participant until the time runs out (then exits 0): a remote endpoint can see it go while
  * its participant stays. "timeout" and a non-zero exit when the time runs out before either.
  *
+ *   <peer> subscriptions <domain> <topic> <timeout seconds>     (Cyclone DDS peer)
+ *
+ * Reports "ready", then a line "subscription tbf=<nanoseconds>" for each remote subscription of
+ * the topic it reads (the time-based filter's minimum separation, -1 when none was read), and
+ * exits 0 once one had a time-based filter; "timeout" and a non-zero exit when the time runs out.
+ *
  *   <peer> participants <domain> <property name> <timeout seconds>     (Cyclone DDS peer)
  *
  * Reports "ready", then a line "participant <name> <property>=<value> ..." for each remote

@@ -55,6 +55,7 @@ EndpointData richWriter()
     d.typeInformation.minimal.dependentTypeIdCount = 1;
     d.typeInformation.minimal.dependentTypeIds = {{hex("F1 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e"), 30}};
     d.typeInformation.complete.typeIdWithSize = {hex("F2 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e"), 90};
+    d.dataTags = {{"tier", "gold"}, {"zone", ""}};
     return d;
 }
 
@@ -135,6 +136,8 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.qos.acknowledgment = AcknowledgmentKind::ApplicationExplicit;
     reader.roleName = "archiver";  // what required subscription groups count
     reader.multicast.push_back(netio::makeUdpv4Locator(0xEFFF2A07u, 7777));
+    reader.timeBasedFilter = osapi::ntpTimeFromMilliseconds(250);
+    reader.contentFilter = {"SquareBig", "Square", "DDSSQL", "x > %0 AND color = %1", {"4", "'BLUE'"}};
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "little endian" : "big endian");
         ParticipantData p2;
@@ -273,6 +276,10 @@ TEST(DiscoveryData, MalformedRecordsAreRefused)
         {"durability kind 9", "00 03 00 00  " + guid + "  1d 00 04 00 09 00 00 00  01 00 00 00"},
         {"reliability cut short", "00 03 00 00  " + guid + "  1a 00 04 00 02 00 00 00  01 00 00 00"},
         {"partition count huge", "00 03 00 00  " + guid + "  29 00 04 00 ff ff ff ff  01 00 00 00"},
+        {"content filter cut short", "00 03 00 00  " + guid + "  35 00 08 00 02 00 00 00 54 00 00 00  01 00 00 00"},
+        {"content filter parameters beyond 100",
+         "00 03 00 00  " + guid + "  35 00 24 00 02 00 00 00 41 00 00 00 02 00 00 00 42 00 00 00 02 00 00 00 43 00 00 00"
+         " 02 00 00 00 44 00 00 00 65 00 00 00  01 00 00 00"},
         {"unknown must-understand", "00 03 00 00  " + guid + "  77 40 04 00 00 00 00 00  01 00 00 00"},
         {"reader-or-writer kind missing", "00 03 00 00  5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 c1"
                                           "  01 00 00 00"},
