@@ -336,7 +336,6 @@ void EngineListener::onEndpointChanged(const disc::EndpointData &data)
     }
     if (!owner_->closing.load(std::memory_order_acquire)) {
         builtinEndpointChanged(owner_, data);
-        writerAnnouncementChanged(owner_, data);
     }
 }
 
@@ -394,7 +393,6 @@ void EngineListener::onLocalEndpointChanged(const disc::EndpointData &data)
     if (owner_->closing.load(std::memory_order_acquire)) {
         return;
     }
-    writerAnnouncementChanged(owner_, data);
     if (DISCPluginManager *plugins = owner_->discoveryPlugins.load(std::memory_order_acquire)) {
         raisePluginEvent(PendingPluginEvent{plugins, PendingPluginEvent::Kind::EndpointChanged, data, data.guid,
                                             listenerWorker(owner_)});

@@ -221,9 +221,6 @@ std::vector<uint8_t> groupDataOf(const DAVEPsGroup *group);
 /* Each enabled writer and reader of the participant on this topic announces what it announces
  * of its topic anew (dave_service.cpp). */
 void announceTopicEndpoints(DAVEParticipant *participant, const std::string &topicName, ZIZOWorker *worker);
-/* A writer (of this participant or another) announced changed policies: the participant's readers
- * that matched it take its ownership strength and lifespan anew (dave_service.cpp). */
-void writerAnnouncementChanged(DAVEParticipant *participant, const disc::EndpointData &data);
 }  // namespace vox::dave
 
 struct DAVERemoteEndpointIterator {

@@ -649,6 +649,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
         }
     }
     void onMatched(const rtps::Guid &remote) override;
+    void onMatchedChanged(const rtps::Guid &remote) override;
     void onUnmatched(const rtps::Guid &remote) override;
     void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
 
@@ -2607,21 +2608,30 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     dave::instanceStateWriterMatched(this, remote);
 }
 
-void vox::dave::matchedWriterPoliciesChanged(DAVEPsReader *reader, const rtps::Guid &writer, int32_t strength,
-                                             const VOXNtpTime &lifespan)
+/* A matched writer announced changed policies (set_qos): the reader takes its ownership strength
+ * and lifespan anew. Its later samples expire by the new lifespan, and the instances it owns are
+ * held at its new strength, so that a writer now stronger takes them over. */
+void DAVEPsReader::onMatchedChanged(const rtps::Guid &remote)
 {
-    std::lock_guard<std::mutex> lock(reader->mutex);
-    auto known = reader->writers.find(writer);
-    if (known == reader->writers.end()) {
-        return;  // not matched (yet): matching reads the policies
+    disc::EndpointData data;
+    try {
+        if (engine == nullptr || !engine->endpointData(remote, &data) || !data.isWriter()) {
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        return;
     }
-    known->second.strength = strength;
-    known->second.lifespan = lifespan;
-    reader->noteWriterLifespan(lifespan);
-    // The instances it owns are held at its new strength: a writer now stronger takes them over.
-    for (auto &[key, instance] : reader->instances) {
-        if (instance->hasOwner && instance->owner == writer) {
-            instance->ownerStrength = strength;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto known = writers.find(remote);
+    if (known == writers.end()) {
+        return;
+    }
+    known->second.strength = data.qos.ownershipStrength;
+    known->second.lifespan = data.qos.lifespan;
+    noteWriterLifespan(data.qos.lifespan);
+    for (auto &[key, instance] : instances) {
+        if (instance->hasOwner && instance->owner == remote) {
+            instance->ownerStrength = data.qos.ownershipStrength;
         }
     }
 }

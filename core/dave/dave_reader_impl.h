@@ -190,11 +190,6 @@ bool readerIsLocalOnly(const DAVEPsReader *reader);
  * process. */
 void announceReaderChanges(DAVEPsReader *reader);
 
-/* A matched writer announced another ownership strength or lifespan: the reader holds its
- * instances and expires its later samples by them. Nothing for a writer the reader has not matched. */
-void matchedWriterPoliciesChanged(DAVEPsReader *reader, const rtps::Guid &writer, int32_t strength,
-                                  const VOXNtpTime &lifespan);
-
 }  // namespace vox::dave
 
 #endif

@@ -1468,22 +1468,3 @@ void vox::dave::announceTopicEndpoints(DAVEParticipant *participant, const std::
         DAVEPsService_returnIterator(service, iterator);
     }
 }
-
-void vox::dave::writerAnnouncementChanged(DAVEParticipant *participant, const disc::EndpointData &data)
-{
-    DAVEPsService *service = DAVEParticipant_getService(participant);
-    if (service == nullptr || !data.isWriter()) {
-        return;
-    }
-    DAVEPsServiceIterator *iterator = DAVEPsService_getLocalReaderIterator(service, nullptr);
-    if (iterator == nullptr) {
-        VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_GET_FAILURE_s, "readers of a changed writer");
-        return;
-    }
-    while (DAVEPsEndpoint *endpoint = DAVEPsService_getNextLocalEndpoint(service, iterator, nullptr)) {
-        if (endpoint->reader != nullptr && endpoint->topicName == data.topicName) {
-            matchedWriterPoliciesChanged(endpoint->reader, data.guid, data.qos.ownershipStrength, data.qos.lifespan);
-        }
-    }
-    DAVEPsService_returnIterator(service, iterator);
-}

@@ -60,6 +60,8 @@ public:
     virtual ~MatchListener() = default;
     virtual void onMatched(const Guid & /*remote*/) {}
     virtual void onUnmatched(const Guid & /*remote*/) {}
+    /* A matched remote endpoint announced changed policies (the match stands). */
+    virtual void onMatchedChanged(const Guid & /*remote*/) {}
     /* A remote endpoint on the same topic whose QoS does not fit (disc::IncompatiblePolicy bits). */
     virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
     /* A writer with manual liveliness did not assert it within its lease. */

@@ -872,6 +872,10 @@ private:
             actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
                 callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
             });
+        } else if (!localIsWriter && listener != nullptr) {
+            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
+                callListener(localGuid, [&] { listener->onMatchedChanged(remoteGuid); });
+            });
         }
     }
 
@@ -960,6 +964,10 @@ private:
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
                 callListener(localGuid, [&] { listener->onMatched(peer); });
+            });
+        } else if (readerSide.listener != nullptr) {
+            actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
+                callListener(localGuid, [&] { listener->onMatchedChanged(peer); });
             });
         }
         if (writerNew && writerSide.listener != nullptr) {
