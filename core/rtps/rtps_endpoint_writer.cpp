@@ -150,6 +150,11 @@ constexpr uint32_t kSilentReaderEvery = 8;
  * requests by the round trip of their repairs (none names again what is on its way); this holds
  * for readers that ask at every heartbeat. */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+/* While a reader catches up through repairs (it asked for some and acknowledged more, or named
+ * fewer fragments, within the heartbeat period) the periodic heartbeat comes at least this often,
+ * whatever the configured period: every round of repairs of a lossy stream waits for a heartbeat,
+ * and a period of seconds made a stream of 1 MiB samples on a link that drops some stall. */
+constexpr auto kCatchUpHeartbeat = std::chrono::milliseconds(100);
 /* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
 constexpr std::size_t kRepairedMax = 1024;
 constexpr std::size_t kFragmentRepairsMax = 32;
@@ -1439,6 +1444,12 @@ public:
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         std::vector<std::pair<Guid, bool>> activity;
+        bool catchUp = false;
+        const vox::osapi::ScopeExit hurry([&] {
+            if (catchUp) {
+                rearmHeartbeat();
+            }
+        });
         bool announceTo = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
@@ -1489,6 +1500,9 @@ public:
                 proxy.repaired.erase(proxy.repaired.begin(), proxy.repaired.upper_bound(proxy.acked));
                 proxy.pendingRepairs.erase(proxy.pendingRepairs.begin(),
                                            proxy.pendingRepairs.upper_bound(proxy.acked));
+            }
+            if (negative && proxy.acked > ackedBefore) {
+                catchUp = noteCatchUp(now);
             }
             /* It answered: a writer that inactivates non-progressing readers counts only an
              * answer that acknowledges something new (or everything). */
@@ -1793,6 +1807,12 @@ public:
         FragmentNumberSet fragments;
         std::vector<std::pair<Guid, bool>> activity;
         const vox::osapi::ScopeExit tell([&] { notifyActivity(activity); });
+        bool catchUp = false;
+        const vox::osapi::ScopeExit hurry([&] {
+            if (catchUp) {
+                rearmHeartbeat();
+            }
+        });
         if (closed_.load(std::memory_order_acquire)) {
             return;
         }
@@ -1835,6 +1855,9 @@ public:
                     proxy.active = true;
                     activity.emplace_back(readerGuid, true);
                 }
+            }
+            if (before != proxy.nackFragNamed.end() && named < before->second) {
+                catchUp = noteCatchUp(now);
             }
             if (before != proxy.nackFragNamed.end()) {
                 proxy.acknowledgedChanges = proxy.acknowledgedChanges || named < before->second;
@@ -2373,10 +2396,22 @@ private:
         }
     }
 
+    /* Under mutex_: a reader made progress through repairs; true when the heartbeat is to be
+     * moved closer (no catch-up was under way). */
+    bool noteCatchUp(Clock::time_point now)
+    {
+        const bool started = catchUpAt_ == event::kNever || now - catchUpAt_ >= heartbeatPeriod_;
+        catchUpAt_ = now;
+        return started && heartbeatPeriod_ > kCatchUpHeartbeat;
+    }
+
     /* Under mutex_: the period of the periodic heartbeat now (see WriterProtocol). */
     Clock::duration heartbeatPeriodNow()
     {
         Clock::duration period = heartbeatPeriod_;
+        if (catchUpAt_ != event::kNever && Clock::now() - catchUpAt_ < heartbeatPeriod_) {
+            period = std::min<Clock::duration>(period, kCatchUpHeartbeat);
+        }
         if (protocol_.highWatermark > 0) {
             const SequenceNumber unacknowledged = unacknowledgedCount();
             if (unacknowledged >= protocol_.highWatermark) {
@@ -3101,6 +3136,8 @@ private:
     WriterProtocol protocol_;
     Clock::duration heartbeatPeriod_{};
     bool fastHeartbeats_ = false;
+    /* When a reader last made progress through repairs (see kCatchUpHeartbeat). */
+    Clock::time_point catchUpAt_ = event::kNever;
     int64_t sendWindow_ = -1;
     Clock::time_point windowUpdatedAt_ = event::kNever;
     bool windowNarrowed_ = false;

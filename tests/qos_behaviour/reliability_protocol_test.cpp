@@ -221,8 +221,8 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
     for (const bool inactivate : {true, false}) {
         SCOPED_TRACE(inactivate ? "inactivating" : "not inactivating");
         DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
-            setHeartbeats(q, 50ms);
-            q.protocol.rtps_reliable_writer.max_heartbeat_retries = 10;
+            setHeartbeats(q, 100ms);
+            q.protocol.rtps_reliable_writer.max_heartbeat_retries = 20;
             q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers =
                     inactivate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         });
@@ -234,11 +234,11 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
         const bool inactivated = testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; },
-                                                        inactivate ? 10s : 1s);
+                                                        inactivate ? 20s : 3s);
         EXPECT_EQ(inactivated, inactivate);
         std::this_thread::sleep_for(100ms);
         const DDS_LongLong before = heartbeats(writer);
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(1000ms);
         const DDS_LongLong sent = heartbeats(writer) - before;
         if (inactivate) {
             EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";

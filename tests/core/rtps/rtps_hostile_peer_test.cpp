@@ -132,7 +132,11 @@ class HostileAckNacks : public ::testing::TestWithParam<RequestRun> {};
 
 INSTANTIATE_TEST_SUITE_P(HostilePeer, HostileAckNacks,
                          ::testing::Values(RequestRun{100, 0ms, 3.0, 3.0}, RequestRun{100, 6ms, 3.0, 3.0},
-                                           RequestRun{2000, 6ms, 1.5, 1.5}, RequestRun{4000, 6ms, 1.5, 1.5}));
+                                           RequestRun{2000, 6ms, 1.5, 1.5}, RequestRun{4000, 6ms, 1.5, 1.5}),
+                         [](const ::testing::TestParamInfo<RequestRun> &info) {
+                             return std::to_string(info.param.requests) +
+                                    (info.param.spacing.count() == 0 ? "InABurst" : "SpreadOut");
+                         });
 
 TEST_P(HostileAckNacks, RepairsToAReaderThatNeverAcknowledgesStayWithinItsRequests)
 {
