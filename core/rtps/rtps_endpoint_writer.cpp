@@ -754,8 +754,11 @@ public:
         std::vector<Addressed> gaps;
         const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         bool wakeHeartbeat = false;
+        bool heartbeatSoon = false;
         const vox::osapi::ScopeExit wake([&] {
-            if (wakeHeartbeat) {
+            if (heartbeatSoon && heartbeatEvent_ != 0) {
+                host_.events().reschedule(heartbeatEvent_, Clock::now() + kCatchUpHeartbeat);
+            } else if (wakeHeartbeat) {
                 rearmHeartbeat();
             }
         });
@@ -879,6 +882,13 @@ public:
             }
             change.sn = nextSn_++;
             wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
+            /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
+             * change lost on its way, or dropped by a reader that did not know this writer yet,
+             * waited a whole period, longer than a short lifespan); once per heartbeat run. */
+            if (config_.reliable() && heartbeatPeriod_ > kCatchUpHeartbeat && !heartbeatSoon_) {
+                heartbeatSoon_ = true;
+                heartbeatSoon = true;
+            }
             change.extraQos = std::move(extraQos);
             if (options.coherent != WriteOptions::Coherent::None) {
                 if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
@@ -2821,6 +2831,7 @@ private:
         const SequenceNumber written = nextSn_ - 1;
         heartbeatAsleep_ = allAcknowledged(written) && allAppAcknowledged(written) &&
                            earliestExpiry_ == Clock::time_point::max();
+        heartbeatSoon_ = false;
         *period = heartbeatPeriodNow();
         return heartbeatAsleep_;
     }
@@ -3136,6 +3147,8 @@ private:
     WriterProtocol protocol_;
     Clock::duration heartbeatPeriod_{};
     bool fastHeartbeats_ = false;
+    /* A write moved the heartbeat to kCatchUpHeartbeat from then (cleared when it runs). */
+    bool heartbeatSoon_ = false;
     /* When a reader last made progress through repairs (see kCatchUpHeartbeat). */
     Clock::time_point catchUpAt_ = event::kNever;
     int64_t sendWindow_ = -1;
