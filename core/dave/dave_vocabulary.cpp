@@ -285,6 +285,9 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     rtps::WriterProtocol w;
     w.fastHeartbeatPeriod = protocolPeriod(p.fastHeartbeatPeriod);
     w.lateJoinerHeartbeatPeriod = protocolPeriod(p.lateJoinerHeartbeatPeriod);
+    /* A lost or dropped change is asked for within the engine's own period, not a whole
+     * configured one (longer than a short lifespan). */
+    w.heartbeatAfterData = std::chrono::milliseconds(100);
     w.highWatermark = p.highWatermark;
     w.lowWatermark = p.lowWatermark;
     w.heartbeatsPerMaxSamples =

@@ -122,6 +122,9 @@ struct WriterProtocol {
      * never), and while a reader that matched with history to catch up has not acknowledged
      * it. 0: WriterConfig::heartbeatPeriod. The shortest that applies is used. */
     std::chrono::milliseconds fastHeartbeatPeriod{0};
+    /* New data is followed by a heartbeat within this time when the period is longer (0: no
+     * such heartbeat). */
+    std::chrono::milliseconds heartbeatAfterData{0};
     std::chrono::milliseconds lateJoinerHeartbeatPeriod{0};
     int32_t highWatermark = -1;
     int32_t lowWatermark = 0;

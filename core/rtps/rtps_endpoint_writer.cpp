@@ -755,9 +755,10 @@ public:
         const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         bool wakeHeartbeat = false;
         bool heartbeatSoon = false;
+        Clock::duration soonAfter{};
         const vox::osapi::ScopeExit wake([&] {
             if (heartbeatSoon && heartbeatEvent_ != 0) {
-                host_.events().reschedule(heartbeatEvent_, Clock::now() + kCatchUpHeartbeat);
+                host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
             } else if (wakeHeartbeat) {
                 rearmHeartbeat();
             }
@@ -885,9 +886,11 @@ public:
             /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
              * change lost on its way, or dropped by a reader that did not know this writer yet,
              * waited a whole period, longer than a short lifespan); once per heartbeat run. */
-            if (config_.reliable() && heartbeatPeriod_ > kCatchUpHeartbeat && !heartbeatSoon_) {
+            if (config_.reliable() && protocol_.heartbeatAfterData.count() > 0 &&
+                heartbeatPeriod_ > protocol_.heartbeatAfterData && !heartbeatSoon_) {
                 heartbeatSoon_ = true;
                 heartbeatSoon = true;
+                soonAfter = protocol_.heartbeatAfterData;
             }
             change.extraQos = std::move(extraQos);
             if (options.coherent != WriteOptions::Coherent::None) {

@@ -128,6 +128,11 @@ struct RequestRun {
     double secondHalf;
 };
 
+void PrintTo(const RequestRun &run, std::ostream *out)
+{
+    *out << run.requests << " requests " << run.spacing.count() << " ms apart";
+}
+
 class HostileAckNacks : public ::testing::TestWithParam<RequestRun> {};
 
 INSTANTIATE_TEST_SUITE_P(HostilePeer, HostileAckNacks,
