@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "dave/dave_log.h"
@@ -808,6 +809,11 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.properties = self->announcedProperties;
     config.partitions = self->partitions;
     config.acceptUnknownPeers = self->settings.acceptUnknownPeers != 0;
+    for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},
+                                   std::pair{&self->settings.subscriptionWriter, &config.subscriptionWriter},
+                                   std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter}}) {
+        (void)dave::toEngine(*from, &to->heartbeatPeriod, &to->protocol);
+    }
     return config;
 }
 

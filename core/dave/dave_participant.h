@@ -137,6 +137,12 @@ struct DAVEParticipantSettings {
     /* The participant's partitions, announced with it (copied). */
     int32_t partitionCount;
     const char *const *partitions;
+    /* The reliability protocol of the builtin writers of endpoint announcements (publications,
+     * subscriptions) and of participant messages (a zero heartbeat period: the engine's
+     * defaults). */
+    struct DAVESrWriterProperty publicationWriter;
+    struct DAVESrWriterProperty subscriptionWriter;
+    struct DAVESrWriterProperty participantMessageWriter;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

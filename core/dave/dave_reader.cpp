@@ -3137,6 +3137,13 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     if (reader->qos.multicastLocators.count > 0) {
         config.multicastLocators = dave::toEngine(reader->qos.multicastLocators);
     }
+    if ((reader->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
+        const DAVESrReaderProperty &protocol = reader->qos.protocol.reliableReader;
+        config.minHeartbeatResponseDelay =
+                osapi::toDuration(protocol.minHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
+        config.maxHeartbeatResponseDelay =
+                osapi::toDuration(protocol.maxHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
+    }
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;
     std::string partition;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "osapi/osapi_clock.h"
+#include "osapi/osapi_time.h"
 
 namespace vox::dave {
 
@@ -259,6 +260,53 @@ bool toDave(const disc::EndpointQos &q, EndpointPolicies *p)
     p->typeConsistency.forceTypeValidation = t.forceTypeValidation ? 1 : 0;
     p->typeConsistency.ignoreEnumLiteralNames = t.ignoreEnumLiteralNames ? 1 : 0;
     return complete;
+}
+
+namespace {
+
+std::chrono::nanoseconds protocolTime(const VOXNtpTime &time)
+{
+    return osapi::toDuration(time).value_or(std::chrono::hours(24 * 365));
+}
+
+std::chrono::milliseconds protocolPeriod(const VOXNtpTime &time)
+{
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(protocolTime(time)), std::chrono::milliseconds(1));
+}
+
+constexpr int32_t kDefaultHeartbeatsPerMaxSamples = 8;
+
+}  // namespace
+
+bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbeatPeriod, rtps::WriterProtocol *out)
+{
+    if (p.heartbeatPeriod.sec == 0 && p.heartbeatPeriod.frac == 0) {
+        return false;
+    }
+    *heartbeatPeriod = protocolPeriod(p.heartbeatPeriod);
+    rtps::WriterProtocol w;
+    w.fastHeartbeatPeriod = protocolPeriod(p.fastHeartbeatPeriod);
+    w.lateJoinerHeartbeatPeriod = protocolPeriod(p.lateJoinerHeartbeatPeriod);
+    /* A lost or dropped change is asked for within the engine's own period, not a whole
+     * configured one (longer than a short lifespan). */
+    w.heartbeatAfterData = std::chrono::milliseconds(100);
+    w.highWatermark = p.highWatermark;
+    w.lowWatermark = p.lowWatermark;
+    w.heartbeatsPerMaxSamples =
+            p.heartbeatsPerMaxSamples == kDefaultHeartbeatsPerMaxSamples ? -1 : p.heartbeatsPerMaxSamples;
+    w.maxHeartbeatRetries = p.maxHeartbeatRetries < 0 ? -1 : p.maxHeartbeatRetries;
+    w.inactivateNonprogressingReaders = p.inactivateNonprogressingReaders != 0;
+    w.minNackResponseDelay = protocolTime(p.minNackResponseDelay);
+    w.maxNackResponseDelay = protocolTime(p.maxNackResponseDelay);
+    w.nackSuppressionDuration = protocolTime(p.nackSuppressionDuration);
+    w.maxBytesPerNackResponse = p.maxBytesPerNackResponse;
+    w.minSendWindow = p.minSendWindowSize > 0 ? p.minSendWindowSize : -1;
+    w.maxSendWindow = p.maxSendWindowSize > 0 ? p.maxSendWindowSize : -1;
+    w.sendWindowUpdatePeriod = protocolTime(p.sendWindowUpdatePeriod);
+    w.sendWindowIncreaseFactor = p.sendWindowIncreaseFactor;
+    w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
+    *out = w;
+    return true;
 }
 
 }  // namespace vox::dave

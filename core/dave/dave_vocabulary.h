@@ -12,6 +12,7 @@
 #ifndef daduvoriraz_dave_vocabulary_h
 #define daduvoriraz_dave_vocabulary_h
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "rtps/discovery/disc_data.h"
 #include "netio/netio_locator.h"
 #include "osapi/osapi_dll.h"
+#include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_types.h"
 
@@ -104,6 +106,17 @@ VOXDllExport bool toEngine(const EndpointPolicies &policies, disc::EndpointQos *
  * they do not fit (length then -1) or there are more representations than
  * DAVE_DATA_REPRESENTATION_MAX. */
 VOXDllExport bool toDave(const disc::EndpointQos &qos, EndpointPolicies *policies);
+
+/* ---- Reliability protocol ----------------------------------------------------------------------- */
+
+/* A reliable writer's protocol in the engine's form: its heartbeat period (at least 1 ms) and
+ * the rest (rtps::WriterProtocol). False, and nothing written, for a protocol never set (a zero
+ * heartbeat period, as DAVEPsWriterQos_initialize leaves it): the engine keeps its defaults.
+ * The default heartbeats per max samples (8) leaves the engine its own pacing of the heartbeats
+ * that ride along the data (it asks every half of the history's limit: more often drew more
+ * acknowledgments than it saved waits); other values are taken as they are. */
+VOXDllExport bool toEngine(const DAVESrWriterProperty &property, std::chrono::milliseconds *heartbeatPeriod,
+                           rtps::WriterProtocol *protocol);
 
 }  // namespace vox::dave
 

@@ -294,6 +294,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEPublicationMatchedStatus publicationMatched{};
     DAVEReliableWriterCacheChangedStatus reliableQueue{};
     DAVEReliableReaderActivityChangedStatus readerActivity{};
+    std::set<rtps::Guid> inactiveReaders;  // reliable readers the engine found inactive
     DAVEDataWriterCacheStatus cache{};
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
@@ -433,6 +434,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
             }
             matchedProtocolBase.erase(remote);
             matchedProtocolOffset.erase(remote);
+            inactiveReaders.erase(remote);
             DAVEPublicationMatchedStatus &s = publicationMatched;
             --s.currentCount;
             --s.currentCountChange;
@@ -580,6 +582,22 @@ struct DAVEPsWriter final : rtps::MatchListener {
         ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
         DAVEPsService_dispatchStatus(service, nullptr, endpoint, DAVE_PS_LISTENER_APPLICATION_ACKNOWLEDGMENT,
                                      DAVE_STATUS_APPLICATION_ACKNOWLEDGMENT, &info, worker);
+    }
+
+    /* A reliable reader became inactive (it left the writer's heartbeats unanswered) or active
+     * again: the reader-activity status counts it (no listener slot reports it). */
+    void onReaderActivityChanged(const rtps::Guid &remote, bool active) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (active ? inactiveReaders.erase(remote) == 0 : !inactiveReaders.insert(remote).second) {
+            return;
+        }
+        DAVEReliableReaderActivityChangedStatus &s = readerActivity;
+        s.inactiveCount = static_cast<int32_t>(inactiveReaders.size());
+        s.activeCount = static_cast<int32_t>(matched.size() - std::min(matched.size(), inactiveReaders.size()));
+        s.activeCountChange += active ? 1 : -1;
+        s.inactiveCountChange += active ? -1 : 1;
+        s.lastInstanceHandle = handleOf(remote);
     }
 
     void onLivelinessLost() override
@@ -2122,6 +2140,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         if (self->filters == nullptr) {
             self->filters = std::make_unique<dave::WriterFilterSet>(self->participant, self->typeName);
         }
+        if ((self->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
+            (void)dave::toEngine(self->qos.protocol.reliableWriter, &config.heartbeatPeriod, &config.protocol);
+        }
         std::shared_ptr<rtps::Writer> engine;
         if (!dave::withEngine(self->participant,
                               [&](rtps::Participant &e) {
@@ -2325,6 +2346,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         return VOX_FALSE;
     }
     std::shared_ptr<rtps::Writer> batchEngine;
+    std::shared_ptr<rtps::Writer> protocolEngine;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         const DAVEPsWriterQos &old = self->qos;
@@ -2364,6 +2386,10 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         q.reliability.maxBlockingTime = qos->reliability.maxBlockingTime;
         q.publishMode.publicationPriority = qos->publishMode.publicationPriority;
         q.batch = qos->batch;
+        if ((q.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
+            q.protocol.reliableWriter = qos->protocol.reliableWriter;
+            protocolEngine = self->engine;
+        }
         self->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         if (self->engine == nullptr) {
             q.reliability = qos->reliability;
@@ -2392,6 +2418,12 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         // The samples batched under the old settings go out first (outside the writer's lock:
         // the engine may wait for a write in progress).
         batchEngine->setBatch(batchOf(qos->batch));
+    }
+    if (protocolEngine != nullptr) {
+        rtps::WriterConfig protocol;
+        if (dave::toEngine(qos->protocol.reliableWriter, &protocol.heartbeatPeriod, &protocol.protocol)) {
+            protocolEngine->setProtocol(protocol);
+        }
     }
     self->deadlineWake.notify_all();
     bool enabled = false;
@@ -3111,7 +3143,9 @@ VOXBoolean DAVEPsWriter_getDataWriterProtocolStatus(DAVEPsWriter *self, DAVEData
     std::lock_guard<std::mutex> lock(self->mutex);
     DAVEDataWriterProtocolStatus now = protocolNow(self);
     fillProtocolChanges(&now, self->protocolBase);
-    now.sendWindowSize = -1;
+    now.sendWindowSize = self->engine != nullptr
+                                 ? static_cast<int32_t>(std::clamp<int64_t>(self->engine->statistics().sendWindow, -1, INT32_MAX))
+                                 : -1;
     *status = now;
     if (clear) {
         self->protocolBase = now;

@@ -66,6 +66,8 @@ public:
     virtual void onIncompatibleQos(const Guid & /*remote*/, uint32_t /*policies*/) {}
     /* A writer with manual liveliness did not assert it within its lease. */
     virtual void onLivelinessLost() {}
+    /* A reliable reader became inactive (WriterProtocol::maxHeartbeatRetries) or active again. */
+    virtual void onReaderActivityChanged(const Guid & /*remote*/, bool /*active*/) {}
     /* A writer with application acknowledgment: the application of `remote` (a reader)
      * acknowledged change `sn`. Called once per change, in order per reader. */
     virtual void onApplicationAcknowledgment(const Guid & /*remote*/, SequenceNumber /*sn*/) {}
@@ -114,6 +116,53 @@ struct WriterBatch {
     std::chrono::nanoseconds timestampResolution = std::chrono::nanoseconds::max();
 };
 
+/* The reliability protocol of a reliable writer beyond its heartbeat period (see rtps-engine.md,
+ * "Reliability protocol"). The defaults leave the engine's own pacing. */
+struct WriterProtocol {
+    /* The periodic heartbeat's period while the unacknowledged changes (of the active reliable
+     * readers) reached highWatermark, until they are down to lowWatermark (highWatermark <= 0:
+     * never), and while a reader that matched with history to catch up has not acknowledged
+     * it. 0: WriterConfig::heartbeatPeriod. The shortest that applies is used. */
+    std::chrono::milliseconds fastHeartbeatPeriod{0};
+    /* New data is followed by a heartbeat within this time when the period is longer (0: no
+     * such heartbeat). */
+    std::chrono::milliseconds heartbeatAfterData{0};
+    std::chrono::milliseconds lateJoinerHeartbeatPeriod{0};
+    int32_t highWatermark = -1;
+    int32_t lowWatermark = 0;
+    /* A history with a limit (maxSamples) sends a heartbeat with every maxSamples /
+     * heartbeatsPerMaxSamples-th write (0: none rides along); -1: the engine's own pacing. */
+    int32_t heartbeatsPerMaxSamples = -1;
+    /* A reliable reader sent this many periodic heartbeats in a row without answering (with
+     * inactivateNonprogressingReaders, without acknowledging anything new) becomes inactive:
+     * it is no longer waited for (room in the history, send window, waitForAcknowledgments)
+     * nor sent periodic heartbeats, until it acknowledges again. -1: never. */
+    int32_t maxHeartbeatRetries = -1;
+    bool inactivateNonprogressingReaders = false;
+    /* Repairs a reader asks for go out minNackResponseDelay after its request; requests of
+     * that reader arriving meanwhile join them (each change once) and move the answer on by
+     * that delay again, to at most maxNackResponseDelay after the first. 0: at once. */
+    std::chrono::nanoseconds minNackResponseDelay{0};
+    std::chrono::nanoseconds maxNackResponseDelay{0};
+    /* A change repaired to a reader is not repaired to it again within this time (at least
+     * the engine's own few milliseconds). */
+    std::chrono::nanoseconds nackSuppressionDuration{0};
+    /* Payload octets one answer repairs at most (at least one change goes); -1: no limit but
+     * the repair credit. */
+    int64_t maxBytesPerNackResponse = -1;
+    /* Send window: the most unacknowledged changes in flight (a write beyond it waits, up to
+     * its blocking time, like one to a full keep-all history). It starts at maxSendWindow,
+     * loses sendWindowDecreaseFactor percent (down to minSendWindow) when a reader asks for
+     * repairs, at most once per sendWindowUpdatePeriod, and grows by sendWindowIncreaseFactor
+     * percent (at least one, up to maxSendWindow) after each such period without. -1: no
+     * window. */
+    int32_t minSendWindow = -1;
+    int32_t maxSendWindow = -1;
+    std::chrono::nanoseconds sendWindowUpdatePeriod{std::chrono::seconds(3)};
+    int32_t sendWindowIncreaseFactor = 105;
+    int32_t sendWindowDecreaseFactor = 70;
+};
+
 struct WriterConfig {
     EntityId entityId;
     /* The writer's policies, in the form discovery announces them. The writer itself follows
@@ -134,6 +183,7 @@ struct WriterConfig {
      * enough to make room before then. -1: maxSamples. */
     int32_t acknowledgmentWindow = -1;
     std::chrono::milliseconds heartbeatPeriod{100};
+    WriterProtocol protocol;
     /* Reliable volatile keep-all: the most octets of unacknowledged changes in flight to readers
      * reached over UDP. A write that would go beyond them first sends what waits with a
      * heartbeat and waits (at most its blocking time, and never long) for acknowledgments, and
@@ -373,6 +423,11 @@ struct ReaderConfig {
     /* The role name of the reader's subscription, announced to peers of our vendor (the groups
      * of required subscriptions are made of it). */
     std::string roleName;
+    /* Reliable writers: a heartbeat is answered minHeartbeatResponseDelay after it arrives (0: at
+     * once); heartbeats of that writer arriving meanwhile share the answer and move it on by that
+     * delay again, to at most maxHeartbeatResponseDelay after the first. */
+    std::chrono::nanoseconds minHeartbeatResponseDelay{0};
+    std::chrono::nanoseconds maxHeartbeatResponseDelay{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
@@ -413,6 +468,8 @@ struct WriterStatistics {
      * with directed changes not yet acknowledged), and the most it has held. */
     uint64_t historyChanges = 0;
     uint64_t historyChangesPeak = 0;
+    /* Writer-wide: the send window now (-1: none, WriterProtocol). */
+    int64_t sendWindow = -1;
 };
 
 /* Protocol counters of a reader: reader-wide (Reader::statistics, every matched writer since the
@@ -525,6 +582,8 @@ public:
     virtual void setBatch(const WriterBatch & /*batch*/) {}
     /* Whether writes are batched now. */
     virtual bool batching() const { return false; }
+    /* Takes the heartbeat period and the reliability protocol of `config` from now on. */
+    virtual void setProtocol(const WriterConfig & /*config*/) {}
 };
 
 class VOXDllExport Reader {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_security.h"
 #include "rtps/rtps_gate.h"
@@ -133,6 +134,11 @@ struct WriterProxy {
      * due since one was released. */
     std::set<SequenceNumber> ackHeld;
     bool ackDue = false;
+    /* A heartbeat's answer held for the heartbeat response delay: when it is due, when the first
+     * heartbeat it answers came, and whether all of those were final. */
+    event::Clock::time_point answerDue = event::kNever;
+    event::Clock::time_point answerFirst = event::kNever;
+    bool answerFinal = true;
     bool heartbeatFragSeen = false;
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
@@ -227,7 +233,7 @@ ChangeKind kindOf(const InlineQos &qos)
     return unregistered ? ChangeKind::Unregistered : ChangeKind::Alive;
 }
 
-class ReaderImpl final : public ReaderEndpoint {
+class ReaderImpl final : public ReaderEndpoint, public std::enable_shared_from_this<ReaderImpl> {
 public:
     ReaderImpl(EndpointHost &host, const ReaderConfig &config, ReaderListener *listener)
         : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId},
@@ -684,7 +690,9 @@ public:
         if (answer) {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
-            if (it != proxies_.end()) {
+            if (it != proxies_.end() && config_.minHeartbeatResponseDelay.count() > 0) {
+                holdAnswer(it->second, m.final);
+            } else if (it != proxies_.end()) {
                 reply = ackNack(writer, it->second, m.lastSn, m.final);
                 destinations = it->second.locators;
             }
@@ -692,6 +700,74 @@ public:
         if (!reply.empty() && !holdUntilDeliveryEnd(host_, destinations, reply)) {
             host_.sendMessage(destinations, reply.data(), reply.size());
         }
+    }
+
+    /* Under mutex_: the answer to a heartbeat of this writer goes after the heartbeat response
+     * delay, shared with the heartbeats that come meanwhile (see ReaderConfig). */
+    void holdAnswer(WriterProxy &proxy, bool final)
+    {
+        const auto now = event::Clock::now();
+        if (proxy.answerFirst == event::kNever) {
+            proxy.answerFirst = now;
+            proxy.answerFinal = true;
+        }
+        proxy.answerFinal = proxy.answerFinal && final;
+        const auto latest = proxy.answerFirst + std::max(config_.minHeartbeatResponseDelay,
+                                                         config_.maxHeartbeatResponseDelay);
+        proxy.answerDue = std::min<event::Clock::time_point>(now + config_.minHeartbeatResponseDelay, latest);
+        if (answerEvent_ == 0) {
+            std::weak_ptr<ReaderImpl> weak = weak_from_this();
+            answerEvent_ = host_.events().schedule(proxy.answerDue, [weak]() {
+                auto self = weak.lock();
+                return self != nullptr ? self->sendDueAnswers() : event::EventThread::kDone;
+            });
+        } else if (proxy.answerDue < answerAt_) {
+            host_.events().reschedule(answerEvent_, proxy.answerDue);
+        } else {
+            return;
+        }
+        answerAt_ = proxy.answerDue;
+    }
+
+    /* On the event thread: sends the heartbeat answers that are due (from under the delivery
+     * mutex, as every request that is not a delivery's own); returns when to run again. */
+    event::Clock::time_point sendDueAnswers()
+    {
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return event::EventThread::kDone;
+        }
+        std::unique_lock<std::mutex> delivery(deliveryMutex_, std::try_to_lock);
+        if (!delivery.owns_lock()) {
+            return event::Clock::now() + std::chrono::milliseconds(1);  // a delivery in progress
+        }
+        std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> answers;
+        event::Clock::time_point next = event::Clock::now() + std::chrono::hours(24);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = event::Clock::now();
+            for (auto &[writer, proxy] : proxies_) {
+                if (proxy.answerDue == event::kNever) {
+                    continue;
+                }
+                if (proxy.answerDue > now) {
+                    next = std::min(next, proxy.answerDue);
+                    continue;
+                }
+                proxy.answerDue = event::kNever;
+                proxy.answerFirst = event::kNever;
+                std::vector<uint8_t> answer =
+                        ackNack(writer, proxy, std::max(proxy.highest, proxy.next - 1), proxy.answerFinal);
+                if (!answer.empty()) {
+                    answers.emplace_back(proxy.locators, std::move(answer));
+                }
+            }
+            answerAt_ = next;
+        }
+        for (const auto &[destinations, answer] : answers) {
+            host_.sendMessage(destinations, answer.data(), answer.size());
+        }
+        return next;
     }
 
     /* Asks again only from a thread that holds the delivery mutex, so that no request crosses a
@@ -1749,6 +1825,9 @@ private:
      * listener sees each writer's samples in order even with several receive threads. */
     std::mutex deliveryMutex_;
     mutable std::mutex mutex_;
+    /* The event that sends held heartbeat answers, and the time it is set for (mutex_). */
+    uint64_t answerEvent_ = 0;
+    event::Clock::time_point answerAt_ = event::kNever;
     std::map<Guid, WriterProxy> proxies_;
     /* Protocol counters of every writer since the reader was made (under mutex_). */
     ReaderStatistics totals_;

@@ -155,6 +155,11 @@ constexpr uint32_t kSilentReaderEvery = 8;
  * requests by the round trip of their repairs (none names again what is on its way); this holds
  * for readers that ask at every heartbeat. */
 constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
+/* While a reader catches up through repairs (it asked for some and acknowledged more, or named
+ * fewer fragments, within the heartbeat period) the periodic heartbeat comes at least this often,
+ * whatever the configured period: every round of repairs of a lossy stream waits for a heartbeat,
+ * and a period of seconds made a stream of 1 MiB samples on a link that drops some stall. */
+constexpr auto kCatchUpHeartbeat = std::chrono::milliseconds(100);
 /* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
 constexpr std::size_t kRepairedMax = 1024;
 constexpr std::size_t kFragmentRepairsMax = 32;
@@ -181,6 +186,13 @@ constexpr uint32_t kStallPeriods = 20;
 constexpr int64_t kRepairWindow = 256 * 1024;
 constexpr int64_t kRepairRefund = 2;
 constexpr int64_t kRepairPerRequest = 2;
+/* The changes an ACKNACK asks for are paid besides, until the reader acknowledged changes, from a
+ * smaller credit: kFirstRepairCredit at first, and the octets of each of its ACKNACKs. Enough for
+ * the first repairs of a reader that lost the first changes it was sent (it takes them and
+ * acknowledges, and has the window from then on); little enough that requests from one that
+ * never acknowledges draw about their own octets, whether they come in a burst or not (the
+ * window here made a burst of 100 ACKNACKs draw 16 times their octets, 2,000 of them 3 times). */
+constexpr int64_t kFirstRepairCredit = 16 * 1024;
 /* The octets a request costs besides its submessage (the message header), and a GAP. */
 constexpr int64_t kRequestHeaderOctets = 20;
 constexpr int64_t kGapOctets = 32;
@@ -221,6 +233,7 @@ struct ReaderProxy {
     /* Repair credit in octets (see kRepairWindow), and the acknowledged change and the time of
      * the last repairs, to tell a reader that does not get them at the locator chosen. */
     int64_t repairCredit = kRepairWindow;
+    int64_t firstRepairCredit = kFirstRepairCredit;
     /* The reader acknowledged changes since it matched, or asked for fewer fragments of a
      * change than before (it takes the fragments it is sent). */
     bool acknowledgedChanges = false;
@@ -243,6 +256,20 @@ struct ReaderProxy {
     SequenceNumber ackedAtRepair = 0;
     Clock::time_point repairedAt = event::kNever;
     bool reliable = false;
+    /* Inactive (WriterProtocol::maxHeartbeatRetries): not waited for, not sent periodic
+     * heartbeats, until it acknowledges again; the periodic heartbeats sent to it since it last
+     * answered (or, for a writer that inactivates non-progressing readers, acknowledged
+     * something new). */
+    bool active = true;
+    uint32_t unansweredHeartbeats = 0;
+    /* A reader matched with history to catch up: the last change it was owed then (0: none);
+     * the late-joiner heartbeat period applies until it acknowledged it. */
+    SequenceNumber lateJoinerUpTo = 0;
+    /* Repairs waiting for the NACK response delay (WriterProtocol::minNackResponseDelay): the
+     * changes asked for (each once), when the answer is due, and when the first request came. */
+    std::set<SequenceNumber> pendingRepairs;
+    Clock::time_point repairDue = event::kNever;
+    Clock::time_point repairFirstAsked = event::kNever;
     /* Every change up to this one is acknowledged. */
     SequenceNumber acked = 0;
     /* Changes before this one were written before the reader matched (volatile writers). */
@@ -466,11 +493,11 @@ bool fragmentInFlight(ReaderProxy &proxy, SequenceNumber sn, uint32_t n, Clock::
 
 /* Whether change `sn` went to the reader as a repair less than kRepairSuppression ago; else
  * records that it goes now (false). */
-bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now)
+bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now, Clock::duration suppression)
 {
     auto found = proxy.repaired.find(sn);
     if (found != proxy.repaired.end()) {
-        if (now - found->second < kRepairSuppression) {
+        if (now - found->second < suppression) {
             return true;
         }
         found->second = now;
@@ -502,6 +529,9 @@ public:
             spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
                                                   kSpareChangesMax);
         }
+        heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
+        protocol_ = config_.protocol;
+        sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
         const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
                                                                    config_.acknowledgmentWindow < config_.maxSamples)
                                        ? config_.acknowledgmentWindow
@@ -512,6 +542,14 @@ public:
             if (windowed_) {
                 heartbeatEvery_ = std::min(every, kWindowHeartbeatEveryMax);
             }
+        }
+        if (config_.protocol.heartbeatsPerMaxSamples == 0) {
+            heartbeatEvery_ = UINT32_MAX;  // none rides along
+            windowed_ = false;
+        } else if (config_.protocol.heartbeatsPerMaxSamples > 0 && config_.maxSamples > 0) {
+            heartbeatEvery_ = std::max<uint32_t>(
+                    1, static_cast<uint32_t>(config_.maxSamples / config_.protocol.heartbeatsPerMaxSamples));
+            windowed_ = config_.keepAll();
         }
         /* A volatile keep-last writer never waits for room, so the heartbeat riding along its
          * data only lets readers find what they lack: it goes final, and a reader that has
@@ -584,7 +622,7 @@ public:
         if (!config_.reliable()) {
             return;
         }
-        heartbeatEvent_ = host_.events().schedule(Clock::now() + config_.heartbeatPeriod, [weak]() {
+        heartbeatEvent_ = host_.events().schedule(Clock::now() + heartbeatPeriod_, [weak]() {
             auto self = weak.lock();
             if (self == nullptr) {
                 return EventThread::kDone;
@@ -595,10 +633,11 @@ public:
             if (!self->periodicHeartbeat()) {
                 return started + kPackRetry;
             }
-            if (self->heartbeatMaySleep()) {
+            Clock::duration period{};
+            if (self->heartbeatMaySleep(&period)) {
                 return started + kHeartbeatSleep;  // until a write or a match wakes it
             }
-            return started + self->config_.heartbeatPeriod;
+            return started + period;
         });
     }
 
@@ -612,6 +651,9 @@ public:
         }
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
+        }
+        if (repairEvent_ != 0) {
+            host_.events().cancel(repairEvent_);
         }
         if (packEvent_ != 0) {
             host_.events().cancel(packEvent_);
@@ -634,6 +676,14 @@ public:
         }
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
+        }
+        uint64_t repairEvent = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            repairEvent = std::exchange(repairEvent_, 0);
+        }
+        if (repairEvent != 0) {
+            host_.events().cancel(repairEvent);
         }
         if (packEvent_ != 0) {
             host_.events().cancel(packEvent_);
@@ -729,8 +779,12 @@ public:
         std::vector<Addressed> gaps;
         const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
         bool wakeHeartbeat = false;
+        bool heartbeatSoon = false;
+        Clock::duration soonAfter{};
         const vox::osapi::ScopeExit wake([&] {
-            if (wakeHeartbeat) {
+            if (heartbeatSoon && heartbeatEvent_ != 0) {
+                host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
+            } else if (wakeHeartbeat) {
                 rearmHeartbeat();
             }
         });
@@ -808,6 +862,30 @@ public:
                     }
                 }
             }
+            if (windowFull()) {
+                waited = true;
+                lock.unlock();
+                askForAcknowledgments();
+                lock.lock();
+                const auto deadline = Clock::now() + maxBlocking;
+                auto askAt = Clock::now() + kAskAgainEvery;
+                while (true) {
+                    if (closed_.load(std::memory_order_acquire)) {
+                        return VOX_RETCODE_BAD_PARAMETER;
+                    }
+                    removeAcknowledged();
+                    if (!windowFull()) {
+                        break;
+                    }
+                    if (!waitAsking(lock, deadline, askAt)) {
+                        removeAcknowledged();
+                        if (windowFull()) {
+                            return VOX_RETCODE_TIMEOUT;
+                        }
+                        break;
+                    }
+                }
+            }
             if (flightLimited(directed, batched, size)) {
                 waited = true;
                 lock.unlock();
@@ -831,6 +909,15 @@ public:
             }
             change.sn = nextSn_++;
             wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
+            /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
+             * change lost on its way, or dropped by a reader that did not know this writer yet,
+             * waited a whole period, longer than a short lifespan); once per heartbeat run. */
+            if (config_.reliable() && protocol_.heartbeatAfterData.count() > 0 &&
+                heartbeatPeriod_ > protocol_.heartbeatAfterData && !heartbeatSoon_) {
+                heartbeatSoon_ = true;
+                heartbeatSoon = true;
+                soonAfter = protocol_.heartbeatAfterData;
+            }
             change.extraQos = std::move(extraQos);
             if (options.coherent != WriteOptions::Coherent::None) {
                 if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
@@ -1050,6 +1137,7 @@ public:
             const bool owedHistory = config_.transientLocal() && durableReader;
             proxy.firstRelevant = owedHistory ? 1 : nextSn_;
             proxy.acked = owedHistory ? 0 : nextSn_ - 1;
+            proxy.lateJoinerUpTo = owedHistory && proxy.reliable && !history_.empty() ? nextSn_ - 1 : 0;
             proxies_[reader] = proxy;
             wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
             refreshDestinations();
@@ -1429,6 +1517,13 @@ public:
         const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
+        std::vector<std::pair<Guid, bool>> activity;
+        bool catchUp = false;
+        const vox::osapi::ScopeExit hurry([&] {
+            if (catchUp) {
+                rearmHeartbeat();
+            }
+        });
         bool announceTo = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
@@ -1477,9 +1572,28 @@ public:
                 refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
                 proxy.acknowledgedChanges = true;
                 proxy.repaired.erase(proxy.repaired.begin(), proxy.repaired.upper_bound(proxy.acked));
+                proxy.pendingRepairs.erase(proxy.pendingRepairs.begin(),
+                                           proxy.pendingRepairs.upper_bound(proxy.acked));
+            }
+            if (negative && proxy.acked > ackedBefore) {
+                catchUp = noteCatchUp(now);
+            }
+            /* It answered: a writer that inactivates non-progressing readers counts only an
+             * answer that acknowledges something new (or everything). */
+            if (!protocol_.inactivateNonprogressingReaders || proxy.acked > ackedBefore ||
+                proxy.acked >= nextSn_ - 1) {
+                proxy.unansweredHeartbeats = 0;
+                if (!proxy.active) {
+                    proxy.active = true;
+                    activity.emplace_back(readerGuid, true);
+                }
             }
             creditRequest(proxy, octets, now, repairBurst());
-            chooseReplyLocator(proxy, source, negative, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
+            if (!proxy.acknowledgedChanges) {
+                proxy.firstRepairCredit = std::min(kFirstRepairCredit, proxy.firstRepairCredit + static_cast<int64_t>(octets) +
+                                                                           kRequestHeaderOctets);
+            }
+            chooseReplyLocator(proxy, source, negative, now, std::max<Clock::duration>(heartbeatPeriod_, kRepairSuppression));
             const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
             /* Changes written but still waiting in a packed message are on their way: neither
              * repaired nor declared gone. */
@@ -1512,6 +1626,11 @@ public:
                 gaps.emplace_back(base, std::min(available - 1, sent));
                 proxy.repairCredit -= kGapOctets;
             }
+            /* The changes asked for that the history holds for this reader: repaired now, or
+             * after the NACK response delay together with what the reader asks for meanwhile
+             * (each change once). */
+            const bool delayed = protocol_.minNackResponseDelay.count() > 0;
+            std::vector<SequenceNumber> asked;
             for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
                 const SequenceNumber sn = base + i;
                 if (sn > sent || !m.readerSnState.contains(sn)) {
@@ -1522,16 +1641,21 @@ public:
                     if (gaps.empty() || sn > gaps.back().second) {
                         addGap(sn);
                     }
-                } else if (proxy.repairCredit > 0 && !repairInFlight(proxy, sn, now)) {
-                    proxy.repairCredit -= static_cast<int64_t>(change->second.payload->size() + change->second.overhead());
-                    repairs.push_back(change->second);
+                } else if (delayed) {
+                    if (proxy.pendingRepairs.size() < kRepairedMax) {
+                        proxy.pendingRepairs.insert(sn);
+                    }
+                } else {
+                    asked.push_back(sn);
                 }
             }
-            if (!repairs.empty()) {
-                narrowFlight();
-                noteRepair(proxy, now);
-                noteStall(proxy, readerGuid, repairs.front().sn, now);
+            if (negative) {
+                narrowSendWindow(now);
             }
+            if (delayed && !proxy.pendingRepairs.empty()) {
+                scheduleRepairs(proxy, now);
+            }
+            takeRepairs(proxy, readerGuid, asked, now, &repairs);
             destinations = replyDestinations(proxy);
             if (!repairs.empty() || !gaps.empty() || announceTo) {
                 first = available;
@@ -1540,18 +1664,11 @@ public:
                 stats_.heartbeatsSent += 1;
                 proxy.own.heartbeatsSent += 1;
             }
-            uint64_t repairBytes = 0;
-            for (const Change &repair : repairs) {
-                repairBytes += repair.payload->size();
-            }
-            for (WriterStatistics *counters : {&stats_, &proxy.own}) {
-                counters->repairsSent += repairs.size();
-                counters->repairBytesSent += repairBytes;
-                counters->gapsSent += gaps.size();
-            }
+            countRepairs(proxy, repairs, gaps.size());
             removeAcknowledged();
             cv_.notify_all();
         }
+        notifyActivity(activity);
         if (repairs.empty() && gaps.empty()) {
             if (announceTo) {
                 /* Final: a reader that has everything (what this writer sent when it matched
@@ -1560,6 +1677,69 @@ public:
             }
             return;
         }
+        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount);
+    }
+
+    /* Under mutex_: the repairs of `asked` (changes the history holds) that go to the reader
+     * now, as far as its repair credit and the octets of one answer go, less those repaired to
+     * it within the suppression time. */
+    void takeRepairs(ReaderProxy &proxy, const Guid &readerGuid, const std::vector<SequenceNumber> &asked,
+                     Clock::time_point now, std::vector<Change> *repairs)
+    {
+        const Clock::duration suppression =
+                std::max<Clock::duration>(kRepairSuppression, protocol_.nackSuppressionDuration);
+        int64_t octets = 0;
+        for (const SequenceNumber sn : asked) {
+            if (proxy.repairCredit <= 0 || (!proxy.acknowledgedChanges && proxy.firstRepairCredit <= 0) ||
+                (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
+                 octets >= protocol_.maxBytesPerNackResponse)) {
+                break;
+            }
+            auto change = history_.find(sn);
+            if (change == history_.end() || !forReader(change->second, readerGuid) ||
+                repairInFlight(proxy, sn, now, suppression)) {
+                continue;
+            }
+            const int64_t size = static_cast<int64_t>(change->second.payload->size());
+            if (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
+                octets + size > protocol_.maxBytesPerNackResponse) {
+                break;
+            }
+            octets += size;
+            proxy.repairCredit -= size + static_cast<int64_t>(change->second.overhead());
+            if (!proxy.acknowledgedChanges) {
+                proxy.firstRepairCredit -= size + static_cast<int64_t>(change->second.overhead());
+            }
+            repairs->push_back(change->second);
+        }
+        if (!repairs->empty()) {
+            narrowFlight();
+            noteRepair(proxy, now);
+            noteStall(proxy, readerGuid, repairs->front().sn, now);
+        }
+    }
+
+    /* Under mutex_: the counters of repairs and GAPs going to one reader. */
+    void countRepairs(ReaderProxy &proxy, const std::vector<Change> &repairs, std::size_t gaps)
+    {
+        uint64_t repairBytes = 0;
+        for (const Change &repair : repairs) {
+            repairBytes += repair.payload->size();
+        }
+        for (WriterStatistics *counters : {&stats_, &proxy.own}) {
+            counters->repairsSent += repairs.size();
+            counters->repairBytesSent += repairBytes;
+            counters->gapsSent += gaps;
+        }
+    }
+
+    /* Sends GAPs and repairs to one reader (not under the endpoint lock): repairs that fit in a
+     * message go out together, followed by a heartbeat; larger ones on their own (fragmented). */
+    void sendRepairs(const Guid &readerGuid, const std::vector<netio::Locator> &destinations,
+                     const std::vector<Change> &repairs,
+                     const std::vector<std::pair<SequenceNumber, SequenceNumber>> &gaps, SequenceNumber first,
+                     SequenceNumber last, uint32_t hbCount)
+    {
         if (!gaps.empty()) {
             MessageBuilder b(guid_.prefix);
             b.infoDestination(readerGuid.prefix);
@@ -1570,8 +1750,6 @@ public:
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
         }
-        /* Repairs that fit in a message go out together, followed by a heartbeat; larger ones
-         * on their own (fragmented). */
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(readerGuid.prefix);
         const std::size_t limit = std::min(maxPayload_, config_.packBytes);
@@ -1600,6 +1778,92 @@ public:
         }
     }
 
+    /* Under mutex_: the reader's delayed repairs are due minNackResponseDelay from now, and at
+     * the latest maxNackResponseDelay after its first request that is still waiting. */
+    void scheduleRepairs(ReaderProxy &proxy, Clock::time_point now)
+    {
+        if (proxy.repairFirstAsked == event::kNever) {
+            proxy.repairFirstAsked = now;
+        }
+        const auto latest = proxy.repairFirstAsked + std::max(protocol_.minNackResponseDelay,
+                                                              protocol_.maxNackResponseDelay);
+        proxy.repairDue = std::min<Clock::time_point>(now + protocol_.minNackResponseDelay, latest);
+        if (repairEvent_ == 0) {
+            std::weak_ptr<WriterImpl> weak = shared_from_this();
+            repairEvent_ = host_.events().schedule(proxy.repairDue, [weak]() {
+                auto self = weak.lock();
+                if (self == nullptr) {
+                    return EventThread::kDone;
+                }
+                return self->runDueRepairs();
+            });
+        } else if (proxy.repairDue < repairAt_) {
+            host_.events().reschedule(repairEvent_, proxy.repairDue);
+        } else {
+            return;
+        }
+        repairAt_ = proxy.repairDue;
+    }
+
+    /* On the event thread: sends the delayed repairs that are due; returns when to run again. */
+    Clock::time_point runDueRepairs()
+    {
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return Clock::now() + kHeartbeatSleep;
+        }
+        struct Answer {
+            Guid reader;
+            std::vector<netio::Locator> destinations;
+            std::vector<Change> repairs;
+            SequenceNumber first = 0;
+            SequenceNumber last = 0;
+            uint32_t hbCount = 0;
+        };
+        std::vector<Answer> answers;
+        Clock::time_point next = Clock::now() + kHeartbeatSleep;
+        const vox::osapi::ScopeExit release([&] {
+            for (Answer &a : answers) {
+                releaseCopies(a.repairs);
+            }
+        });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = Clock::now();
+            for (auto &[guid, proxy] : proxies_) {
+                if (proxy.pendingRepairs.empty()) {
+                    continue;
+                }
+                if (proxy.repairDue > now) {
+                    next = std::min(next, proxy.repairDue);
+                    continue;
+                }
+                const std::vector<SequenceNumber> asked(proxy.pendingRepairs.begin(), proxy.pendingRepairs.end());
+                proxy.pendingRepairs.clear();
+                proxy.repairFirstAsked = event::kNever;
+                Answer a;
+                a.reader = guid;
+                takeRepairs(proxy, guid, asked, now, &a.repairs);
+                if (a.repairs.empty()) {
+                    continue;
+                }
+                countRepairs(proxy, a.repairs, 0);
+                a.destinations = replyDestinations(proxy);
+                a.first = history_.empty() ? nextSn_ : history_.begin()->first;
+                a.last = nextSn_ - 1;
+                a.hbCount = ++heartbeatCount_;
+                stats_.heartbeatsSent += 1;
+                proxy.own.heartbeatsSent += 1;
+                answers.push_back(std::move(a));
+            }
+            repairAt_ = next;
+        }
+        for (const Answer &a : answers) {
+            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount);
+        }
+        return next;
+    }
+
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m, const netio::Locator &source) override
     {
         CallGate::Pass pass(gate_);  // as for acknowledgments: closing waits for the repair
@@ -1615,6 +1879,14 @@ public:
         });
         std::vector<netio::Locator> destinations;
         FragmentNumberSet fragments;
+        std::vector<std::pair<Guid, bool>> activity;
+        const vox::osapi::ScopeExit tell([&] { notifyActivity(activity); });
+        bool catchUp = false;
+        const vox::osapi::ScopeExit hurry([&] {
+            if (catchUp) {
+                rearmHeartbeat();
+            }
+        });
         if (closed_.load(std::memory_order_acquire)) {
             return;
         }
@@ -1647,6 +1919,20 @@ public:
                 named += m.fragmentNumberState.contains(m.fragmentNumberState.base + i) ? 1 : 0;
             }
             auto before = proxy.nackFragNamed.find(m.writerSn);
+            /* It answered (a reader completing a large change answers heartbeats with NACK_FRAGs
+             * alone); progress for a writer that inactivates non-progressing readers is fewer
+             * fragments named. */
+            if (!protocol_.inactivateNonprogressingReaders ||
+                (before != proxy.nackFragNamed.end() && named < before->second)) {
+                proxy.unansweredHeartbeats = 0;
+                if (!proxy.active) {
+                    proxy.active = true;
+                    activity.emplace_back(readerGuid, true);
+                }
+            }
+            if (before != proxy.nackFragNamed.end() && named < before->second) {
+                catchUp = noteCatchUp(now);
+            }
             if (before != proxy.nackFragNamed.end()) {
                 proxy.acknowledgedChanges = proxy.acknowledgedChanges || named < before->second;
                 before->second = named;
@@ -1657,7 +1943,7 @@ public:
                 proxy.nackFragNamed.emplace(m.writerSn, named);
             }
             creditRequest(proxy, octets, now, repairBurst());
-            chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(config_.heartbeatPeriod, kRepairSuppression));
+            chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(heartbeatPeriod_, kRepairSuppression));
             auto found = history_.find(m.writerSn);
             if (found == history_.end() || !forReader(found->second, readerGuid)) {
                 return;
@@ -1708,7 +1994,7 @@ private:
             proxy.stallLogged = false;
             return;
         }
-        const Clock::duration period = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
+        const Clock::duration period = std::max<Clock::duration>(heartbeatPeriod_, std::chrono::milliseconds(1));
         const auto periods = static_cast<uint64_t>((now - proxy.stallPeriodAt) / period);
         if (periods >= kStallPeriods && !proxy.stallLogged) {
             proxy.stallLogged = true;
@@ -1894,6 +2180,7 @@ private:
         stats->lastAvailable = history_.empty() ? 0 : history_.rbegin()->first;
         stats->historyChanges = history_.size();
         stats->historyChangesPeak = historyPeak_;
+        stats->sendWindow = sendWindow_;
     }
 
     /* Under mutex_: the oldest change written since the reader matched that it has not
@@ -2161,6 +2448,138 @@ private:
         return false;
     }
 
+    /* Under mutex_: the changes written that some active reliable reader has not acknowledged
+     * (beyond what it was never owed). */
+    SequenceNumber unacknowledgedCount() const
+    {
+        const SequenceNumber written = nextSn_ - 1;
+        SequenceNumber acked = written;
+        for (const auto &[guid, proxy] : proxies_) {
+            if (proxy.reliable && proxy.active) {
+                acked = std::min(acked, std::max(proxy.acked, proxy.firstRelevant - 1));
+            }
+        }
+        return written - acked;
+    }
+
+    /* Under mutex_: the send window is full (WriterProtocol); it grows first when a period
+     * passed without a reader asking for repairs. */
+    bool windowFull()
+    {
+        if (sendWindow_ < 0) {
+            return false;
+        }
+        const auto now = Clock::now();
+        if (windowUpdatedAt_ == event::kNever) {
+            windowUpdatedAt_ = now;
+        } else if (now - windowUpdatedAt_ >= protocol_.sendWindowUpdatePeriod) {
+            if (!windowNarrowed_ && protocol_.maxSendWindow > 0) {
+                const int64_t grown = std::max<int64_t>(sendWindow_ + 1, sendWindow_ * protocol_.sendWindowIncreaseFactor / 100);
+                sendWindow_ = std::min<int64_t>(grown, protocol_.maxSendWindow);
+            }
+            windowNarrowed_ = false;
+            windowUpdatedAt_ = now;
+        }
+        return unacknowledgedCount() >= sendWindow_;
+    }
+
+    /* Under mutex_: a reader asked for repairs; the send window narrows, once per period. */
+    void narrowSendWindow(Clock::time_point now)
+    {
+        if (sendWindow_ < 0 || windowNarrowed_) {
+            return;
+        }
+        const int64_t floor = protocol_.minSendWindow > 0 ? protocol_.minSendWindow : 1;
+        sendWindow_ = std::max<int64_t>(floor, sendWindow_ * protocol_.sendWindowDecreaseFactor / 100);
+        windowNarrowed_ = true;
+        if (windowUpdatedAt_ == event::kNever) {
+            windowUpdatedAt_ = now;
+        }
+    }
+
+    /* Tells the match listener of readers that became inactive or active (no lock held). */
+    void notifyActivity(const std::vector<std::pair<Guid, bool>> &changes)
+    {
+        if (changes.empty() || config_.matchListener == nullptr) {
+            return;
+        }
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return;
+        }
+        for (const auto &[reader, active] : changes) {
+            config_.matchListener->onReaderActivityChanged(reader, active);
+        }
+    }
+
+    /* Under mutex_: a reader made progress through repairs; true when the heartbeat is to be
+     * moved closer (no catch-up was under way). */
+    bool noteCatchUp(Clock::time_point now)
+    {
+        const bool started = catchUpAt_ == event::kNever || now - catchUpAt_ >= heartbeatPeriod_;
+        catchUpAt_ = now;
+        return started && heartbeatPeriod_ > kCatchUpHeartbeat;
+    }
+
+    /* Under mutex_: the period of the periodic heartbeat now (see WriterProtocol). */
+    Clock::duration heartbeatPeriodNow()
+    {
+        Clock::duration period = heartbeatPeriod_;
+        if (catchUpAt_ != event::kNever && Clock::now() - catchUpAt_ < heartbeatPeriod_) {
+            period = std::min<Clock::duration>(period, kCatchUpHeartbeat);
+        }
+        if (protocol_.highWatermark > 0) {
+            const SequenceNumber unacknowledged = unacknowledgedCount();
+            if (unacknowledged >= protocol_.highWatermark) {
+                fastHeartbeats_ = true;
+            } else if (unacknowledged <= protocol_.lowWatermark) {
+                fastHeartbeats_ = false;
+            }
+            if (fastHeartbeats_ && protocol_.fastHeartbeatPeriod.count() > 0) {
+                period = std::min<Clock::duration>(period, protocol_.fastHeartbeatPeriod);
+            }
+        }
+        if (protocol_.lateJoinerHeartbeatPeriod.count() > 0) {
+            for (const auto &[guid, proxy] : proxies_) {
+                if (proxy.reliable && proxy.active && proxy.acked < proxy.lateJoinerUpTo) {
+                    period = std::min<Clock::duration>(period, protocol_.lateJoinerHeartbeatPeriod);
+                    break;
+                }
+            }
+        }
+        return std::max<Clock::duration>(period, std::chrono::milliseconds(1));
+    }
+
+public:
+    void setProtocol(const WriterConfig &config) override
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const WriterProtocol &p = config.protocol;
+            heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
+            const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
+            protocol_ = p;
+            if (windowChanged) {
+                sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
+                windowUpdatedAt_ = event::kNever;
+                windowNarrowed_ = false;
+            }
+            if (p.maxHeartbeatRetries < 0) {
+                for (auto &[guid, proxy] : proxies_) {
+                    proxy.unansweredHeartbeats = 0;
+                }
+            }
+            wake = !heartbeatAsleep_;
+            cv_.notify_all();  // a write waiting on the window looks again
+        }
+        if (wake && heartbeatEvent_ != 0) {
+            rearmHeartbeat();  // the new period from now
+        }
+    }
+
+private:
+
     /* Every change up to sn acknowledged by the applications of the readers that acknowledge by
      * application (always true without application acknowledgment). */
     bool allAppAcknowledged(SequenceNumber sn) const
@@ -2169,7 +2588,7 @@ private:
             return true;
         }
         for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.appAckReader && std::max(proxy.appBase, proxy.firstRelevant) <= sn) {
+            if (proxy.reliable && proxy.active && proxy.appAckReader && std::max(proxy.appBase, proxy.firstRelevant) <= sn) {
                 return false;
             }
         }
@@ -2200,7 +2619,7 @@ private:
     bool allAcknowledged(SequenceNumber sn) const
     {
         for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.acked < sn) {
+            if (proxy.reliable && proxy.active && proxy.acked < sn) {
                 return false;
             }
         }
@@ -2532,7 +2951,7 @@ private:
         }
         SequenceNumber upTo = nextSn_ - 1;
         for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable) {
+            if (proxy.reliable && proxy.active) {
                 upTo = std::min(upTo, proxy.acked);
             }
         }
@@ -2589,7 +3008,7 @@ private:
                 return false;
             }
         }
-        announce();
+        announce(true);
         return true;
     }
 
@@ -2597,12 +3016,14 @@ private:
      * written (by its application too, where it acknowledges so) and no change waits for its
      * lifespan to end. An idle writer then wakes nobody. Decided under mutex_, where writes take
      * their sequence numbers and readers are matched: either of those wakes it again. */
-    bool heartbeatMaySleep()
+    bool heartbeatMaySleep(Clock::duration *period)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const SequenceNumber written = nextSn_ - 1;
         heartbeatAsleep_ = allAcknowledged(written) && allAppAcknowledged(written) &&
                            earliestExpiry_ == Clock::time_point::max();
+        heartbeatSoon_ = false;
+        *period = heartbeatPeriodNow();
         return heartbeatAsleep_;
     }
 
@@ -2610,7 +3031,12 @@ private:
     void rearmHeartbeat()
     {
         if (heartbeatEvent_ != 0) {
-            host_.events().reschedule(heartbeatEvent_, Clock::now() + config_.heartbeatPeriod);
+            Clock::duration period{};
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                period = heartbeatPeriodNow();
+            }
+            host_.events().reschedule(heartbeatEvent_, Clock::now() + period);
         }
     }
 
@@ -2640,8 +3066,10 @@ private:
     /* A heartbeat to the reliable readers that have not acknowledged everything that went out
      * (a write in progress on another thread may hold a number whose change has not gone out
      * yet: announcing it would draw a request for it, and a repair that duplicates it). */
-    void announce()
+    void announce(bool periodic = false)
     {
+        std::vector<std::pair<Guid, bool>> activity;
+        const vox::osapi::ScopeExit tell([&] { notifyActivity(activity); });
         std::vector<netio::Locator> destinations;
         std::vector<std::pair<Guid, std::vector<netio::Locator>>> each;  // heartbeatPerReader
         SequenceNumber first;
@@ -2673,13 +3101,20 @@ private:
             const auto now = Clock::now();
             for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
-                                        now - proxy.directedHeartbeatAt < config_.heartbeatPeriod;
+                                        now - proxy.directedHeartbeatAt < heartbeatPeriod_;
                 /* A reader whose application has yet to acknowledge is asked too: its answer
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
                                         std::max(proxy.appBase, proxy.firstRelevant) <= last;
-                if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
-                    !toldLately) {
+                if (proxy.reliable && proxy.active && (proxy.acked < last || appPending) &&
+                    (proxy.ackNackSeen || silentToo) && !toldLately) {
+                    /* Readers that leave heartbeats unanswered become inactive after the retries. */
+                    if (periodic && protocol_.maxHeartbeatRetries >= 0 &&
+                        ++proxy.unansweredHeartbeats > static_cast<uint32_t>(protocol_.maxHeartbeatRetries)) {
+                        proxy.active = false;
+                        activity.emplace_back(guid, false);
+                        continue;
+                    }
                     appendSharedDestinations(proxy.locators, &destinations);
                     proxy.own.heartbeatsSent += 1;
                     if (config_.heartbeatPerReader) {
@@ -2896,6 +3331,22 @@ private:
     /* The earliest end of lifespan of a change in the history (max: none ends). */
     Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
+    /* The reliability protocol and the heartbeat period now (mutex_; setProtocol), whether the
+     * unacknowledged changes reached the high watermark, the send window (-1: none) with when
+     * it was last updated and whether it narrowed since, and the event of delayed repairs with
+     * the time it is set for. */
+    WriterProtocol protocol_;
+    Clock::duration heartbeatPeriod_{};
+    bool fastHeartbeats_ = false;
+    /* A write moved the heartbeat to kCatchUpHeartbeat from then (cleared when it runs). */
+    bool heartbeatSoon_ = false;
+    /* When a reader last made progress through repairs (see kCatchUpHeartbeat). */
+    Clock::time_point catchUpAt_ = event::kNever;
+    int64_t sendWindow_ = -1;
+    Clock::time_point windowUpdatedAt_ = event::kNever;
+    bool windowNarrowed_ = false;
+    uint64_t repairEvent_ = 0;
+    Clock::time_point repairAt_ = event::kNever;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;
     /* Some matched reader is on a channel of a multi-channel writer (see channelDestinations). */
     bool channelled_ = false;

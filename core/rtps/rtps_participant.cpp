@@ -839,7 +839,21 @@ public:
         return (writer ? protectedWriters_ : protectedReaders_).count(id) != 0;
     }
 
-    std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override { return createEndpointWriter(config); }
+    /* The endpoint announcements' writers follow the protocol the participant was given. */
+    std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override
+    {
+        const ParticipantConfig::BuiltinWriterProtocol *protocol =
+                config.entityId == kEntityIdSedpPublicationsWriter    ? &config_.publicationWriter
+                : config.entityId == kEntityIdSedpSubscriptionsWriter ? &config_.subscriptionWriter
+                                                                      : nullptr;
+        if (protocol == nullptr) {
+            return createEndpointWriter(config);
+        }
+        WriterConfig governed = config;
+        governed.heartbeatPeriod = protocol->heartbeatPeriod;
+        governed.protocol = protocol->protocol;
+        return createEndpointWriter(governed);
+    }
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override
     {
         return createEndpointReader(config, listener);
@@ -2777,7 +2791,8 @@ private:
         wc.qos.reliability = disc::ReliabilityKind::Reliable;
         wc.qos.durability = disc::DurabilityKind::TransientLocal;
         wc.qos.historyDepth = 1;
-        wc.heartbeatPeriod = std::chrono::milliseconds(100);
+        wc.heartbeatPeriod = config_.participantMessageWriter.heartbeatPeriod;
+        wc.protocol = config_.participantMessageWriter.protocol;
         wc.submessageProtection = protect;
         *writer = std::static_pointer_cast<WriterEndpoint>(createEndpointWriter(wc));
         ReaderConfig rc;

@@ -115,6 +115,15 @@ struct ParticipantConfig {
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
+    /* The reliability protocol of the builtin reliable writers: the endpoint announcements
+     * (publications, subscriptions) and the participant messages (liveliness). */
+    struct BuiltinWriterProtocol {
+        std::chrono::milliseconds heartbeatPeriod{100};
+        WriterProtocol protocol;
+    };
+    BuiltinWriterProtocol publicationWriter;
+    BuiltinWriterProtocol subscriptionWriter;
+    BuiltinWriterProtocol participantMessageWriter;
     /* How long the match of a remote endpoint waits for its type to be fetched by type lookup
      * before it is decided without it. */
     std::chrono::milliseconds typeLookupTimeout{5000};

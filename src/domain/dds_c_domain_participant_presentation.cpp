@@ -28,6 +28,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/qos/dds_c_property.h"
+#include "redevadi/qos/dds_c_qos_protocol.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -115,6 +116,13 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
         transports |= DAVE_BUILTIN_TRANSPORT_UDPv6;
     }
     settings.builtinTransports = transports;
+    /* The builtin writers' reliability protocol comes from the discovery configuration. */
+    DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.publication_writer,
+                                                        &settings.publicationWriter);
+    DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.subscription_writer,
+                                                        &settings.subscriptionWriter);
+    DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.participant_message_writer,
+                                                        &settings.participantMessageWriter);
     DDS_StringSeq *peers = const_cast<DDS_StringSeq *>(&qos.discovery.initial_peers);
     const DDS_Long peerCount = DDS_StringSeq_get_length(peers);
     settings.initialPeerCount = 0;

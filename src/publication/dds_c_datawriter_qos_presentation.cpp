@@ -9,6 +9,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/qos/dds_c_qos_protocol.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 
 namespace {
@@ -76,6 +77,8 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
         core->publishMode.flowController = nullptr;
     }
     DDS_BatchQosPolicy_to_presentation_qos_policy(&self->batch, &core->batch);
+    /* The reliability protocol reaches the engine's writer (heartbeats, send window, repairs). */
+    DDS_DataWriterProtocolQosPolicy_to_presentation_qosI(&self->protocol, &core->protocol);
     /* A writer that answers topic queries keeps its history for them. */
     core->topicQueryDispatch.enable = self->topic_query_dispatch.enable ? 1 : 0;
     core->topicQueryDispatch.samplesPerPeriod = self->topic_query_dispatch.samples_per_period;

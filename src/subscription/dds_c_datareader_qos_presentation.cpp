@@ -6,6 +6,7 @@
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
+#include "redevadi/qos/dds_c_qos_protocol.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
@@ -58,6 +59,8 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     DDS_Duration_to_ntp_time(&self->time_based_filter.minimum_separation, &core->timeBasedFilter.minimumSeparation);
     DDS_DataReaderResourceLimitsQosPolicy_to_presentation_qos_policy(&self->reader_resource_limits,
                                                                      &core->readerResourceLimits);
+    /* The reliability protocol reaches the engine's reader (how it answers heartbeats). */
+    DDS_DataReaderProtocolQosPolicy_to_presentation_qosI(&self->protocol, &core->protocol);
     core->entityName = self->subscription_name.name;
     core->roleName = self->subscription_name.role_name;
     /* A reader's groups ask nothing of it: its waiting times alone reach the core. */

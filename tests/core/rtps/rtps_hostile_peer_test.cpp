@@ -96,26 +96,29 @@ private:
 
 const Guid kFakeReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
 
-/* Sends 4000 requests of requestOctets each (request(i) sends the i-th; past the time within which
- * a repair is not sent again between them) and checks what came back: at most four times the
- * requests in all, three times in the second half (once the first window is used), still
- * something, and all of it to one locator. */
+/* Sends `requests` requests of requestOctets each (request(i) sends the i-th), `spacing` apart
+ * (6 ms: past the time within which a repair is not sent again; 0: a burst), and checks what came
+ * back: at most `total` times the requests in all, `secondHalf` times in the second half (once
+ * the first credit is used), still something, and all of it to one locator. */
 template <typename Request>
-void expectAnswersBoundedByRequests(CountingHost &host, uint64_t requestOctets, Request request)
+void expectAnswersBoundedByRequests(CountingHost &host, uint64_t requestOctets, Request request,
+                                    uint32_t requests = 4000, std::chrono::milliseconds spacing = 6ms,
+                                    double total = 4.0, double secondHalf = 3.0)
 {
-    constexpr uint32_t kRequests = 4000;
     uint64_t firstHalf = 0;
-    for (uint32_t i = 1; i <= kRequests; ++i) {
+    for (uint32_t i = 1; i <= requests; ++i) {
         request(i);
-        event::Clock::advance(6ms);
-        if (i == kRequests / 2) {
+        event::Clock::advance(spacing);
+        if (i == requests / 2) {
             firstHalf = host.total();
         }
     }
     const uint64_t out = host.total();
-    const uint64_t in = kRequests * requestOctets;
-    EXPECT_LE(out, 4 * in) << "requests " << in << " octets, answers " << out;
-    EXPECT_LE(out - firstHalf, 3 * (in / 2)) << "once its window is used, per request";
+    const uint64_t in = requests * requestOctets;
+    EXPECT_LE(static_cast<double>(out), total * static_cast<double>(in))
+            << requests << " requests of " << in << " octets, answers " << out;
+    EXPECT_LE(static_cast<double>(out - firstHalf), secondHalf * static_cast<double>(in / 2))
+            << "once its first credit is used, per request";
     EXPECT_GT(out, 0u);
     EXPECT_EQ(1u, host.perDestination().size());
 }
@@ -123,10 +126,35 @@ void expectAnswersBoundedByRequests(CountingHost &host, uint64_t requestOctets, 
 }  // namespace
 
 /* A reader that announced sixteen locators and asks again and again for every change it knows
- * of, acknowledging none: what the writer sends back stays within a few times the octets of its
- * requests, and goes to one locator. */
-TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsRequests)
+ * of, acknowledging none: what the writer sends back stays within about the octets of its
+ * requests, whether they come in a burst or spread out, and goes to one locator. Before, the
+ * reader's first requests drew a repair window of 256 KiB: 16 times the octets of a burst of a
+ * hundred ACKNACKs, 3 times those of 2,000. */
+struct RequestRun {
+    uint32_t requests;
+    std::chrono::milliseconds spacing;
+    double total;
+    double secondHalf;
+};
+
+void PrintTo(const RequestRun &run, std::ostream *out)
 {
+    *out << run.requests << " requests " << run.spacing.count() << " ms apart";
+}
+
+class HostileAckNacks : public ::testing::TestWithParam<RequestRun> {};
+
+INSTANTIATE_TEST_SUITE_P(HostilePeer, HostileAckNacks,
+                         ::testing::Values(RequestRun{100, 0ms, 3.0, 3.0}, RequestRun{100, 6ms, 3.0, 3.0},
+                                           RequestRun{2000, 6ms, 1.5, 1.5}, RequestRun{4000, 6ms, 1.5, 1.5}),
+                         [](const ::testing::TestParamInfo<RequestRun> &info) {
+                             return std::to_string(info.param.requests) +
+                                    (info.param.spacing.count() == 0 ? "InABurst" : "SpreadOut");
+                         });
+
+TEST_P(HostileAckNacks, RepairsToAReaderThatNeverAcknowledgesStayWithinItsRequests)
+{
+    const RequestRun run = GetParam();
     CountingHost host;
     WriterConfig config;
     config.entityId = EntityId{0x00000102};
@@ -158,10 +186,13 @@ TEST(HostilePeer, RepairsToAReaderThatNeverAcknowledgesStayWithinAFewTimesItsReq
     }
     /* The octets of one request on the wire: the message header and the submessage. */
     const uint64_t requestOctets = 20 + ackNackSubmessageSize(m.readerSnState);
-    expectAnswersBoundedByRequests(host, requestOctets, [&](uint32_t i) {
-        m.count = i;
-        writer->onAckNack(kFakeReader, m, loopback(40000));
-    });
+    expectAnswersBoundedByRequests(
+            host, requestOctets,
+            [&](uint32_t i) {
+                m.count = i;
+                writer->onAckNack(kFakeReader, m, loopback(40000));
+            },
+            run.requests, run.spacing, run.total, run.secondHalf);
     writer->close();
 }
 

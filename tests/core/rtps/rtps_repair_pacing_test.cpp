@@ -278,3 +278,69 @@ TEST(RepairPacing, AReaderRepairedTheSameChangeForManyPeriodsIsLoggedOnce)
     writer->close();
     VOXRtpsLog_g_instrumentationMask = mask;
 }
+
+/* With a NACK response delay, requests of one reader that arrive within it are answered once,
+ * after it, each change once however often it was named; and one answer repairs no more than
+ * the octets per answer allowed (at least one change), the rest following as the reader asks. */
+TEST(RepairPacing, RequestsWithinTheNackResponseDelayAreAnsweredOnceEachChangeOnce)
+{
+    ParsingHost host;
+    WriterConfig config;
+    config.entityId = kWriterId;
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    config.protocol.minNackResponseDelay = 100ms;
+    config.protocol.maxNackResponseDelay = 300ms;
+    config.protocol.maxBytesPerNackResponse = 4 * 1024;
+    auto writer = createWriter(host, config);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(1000, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    }
+    host.reset();
+    /* The reader acknowledged the first change (it takes what it is sent) and asks for 2..11,
+     * fifty times over, and for 12 once. */
+    uint32_t count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+        writer->onAckNack(kReader, ackNack(2, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ++count), readerLocator());
+    }
+    writer->onAckNack(kReader, ackNack(2, {12}, ++count), readerLocator());
+    if (std::chrono::steady_clock::now() - start < 80ms) {
+        for (SequenceNumber sn = 2; sn <= 12; ++sn) {
+            EXPECT_EQ(0, host.data(sn)) << "change " << sn << " repaired before the delay";
+        }
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host.data(2) > 0; }, 5s));
+    std::this_thread::sleep_for(50ms);
+    int repaired = 0;
+    for (SequenceNumber sn = 2; sn <= 12; ++sn) {
+        EXPECT_LE(host.data(sn), 1) << "change " << sn;
+        repaired += host.data(sn);
+    }
+    EXPECT_EQ(4, repaired) << "4 KiB per answer: four changes of 1000 octets";
+    EXPECT_EQ(0, host.data(1));
+    /* Asked again, the rest follows. */
+    for (int round = 0; round < 10 && repaired < 11; ++round) {
+        event::Clock::advance(20ms);
+        std::vector<SequenceNumber> missing;
+        for (SequenceNumber sn = 2; sn <= 12; ++sn) {
+            if (host.data(sn) == 0) {
+                missing.push_back(sn);
+            }
+        }
+        writer->onAckNack(kReader, ackNack(2, missing, ++count), readerLocator());
+        (void)testsupport::waitUntil([&] { return host.data(missing.front()) > 0; }, 5s);
+        repaired = 0;
+        for (SequenceNumber sn = 2; sn <= 12; ++sn) {
+            repaired += host.data(sn) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(11, repaired);
+    writer->close();
+}

@@ -1,0 +1,281 @@
+// What a reliable writer's protocol settings make it do on the wire, seen through the public C API:
+// the heartbeat period sets how often it asks a reader that lacks samples, the send window how
+// many samples it has in flight, and a reader that answers without progressing is inactivated
+// after the heartbeat retries. The reader that lacks samples here is a keep-all reader of one
+// sample that never takes it: it refuses the others, and so never acknowledges them.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../publication/publication_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pubtest::PublicationTest;
+using pubtest::ShapeSample;
+using pubtest::WriterQos;
+
+constexpr DDS_Duration_t kShortBlock = {0, 50000000};  // 50 ms
+
+DDS_Duration_t duration(std::chrono::milliseconds ms)
+{
+    return DDS_Duration_t{static_cast<DDS_Long>(ms.count() / 1000),
+                          static_cast<DDS_UnsignedLong>((ms.count() % 1000) * 1000000)};
+}
+
+/* All three heartbeat periods of a writer at `period` (the fast and late-joiner ones may not be
+ * longer than it). */
+void setHeartbeats(DDS_DataWriterQos &qos, std::chrono::milliseconds period)
+{
+    DDS_RtpsReliableWriterProtocol_t &w = qos.protocol.rtps_reliable_writer;
+    w.heartbeat_period = duration(period);
+    w.fast_heartbeat_period = duration(period);
+    w.late_joiner_heartbeat_period = duration(period);
+}
+
+class ReliabilityProtocolTest : public PublicationTest {
+public:
+    void SetUp() override
+    {
+        PublicationTest::SetUp();
+        publisher_ = createPublisher();
+        ASSERT_NE(publisher_, nullptr);
+        other_ = createParticipant();
+        ASSERT_NE(other_, nullptr);
+        otherTopic_ = createTopics(other_);
+        ASSERT_NE(otherTopic_, nullptr);
+        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                              DDS_STATUS_MASK_NONE);
+        ASSERT_NE(subscriber_, nullptr);
+    }
+
+    /* A reliable keep-last writer of 100 samples with the given settings. */
+    DDS_DataWriter *makeWriter(const std::function<void(DDS_DataWriterQos &)> &setup)
+    {
+        WriterQos qos;
+        EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.value.reliability.max_blocking_time = kShortBlock;
+        qos.value.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+        qos.value.history.depth = 100;
+        setup(qos.value);
+        return createWriter(publisher_, shapeTopic_, &qos.value);
+    }
+
+    /* The reader that takes one sample and refuses the rest: reliable, keep all, one sample. */
+    DDS_DataReader *makeStuckReader(std::chrono::milliseconds responseDelay = 0ms)
+    {
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.resource_limits.max_samples = 1;
+        qos.resource_limits.max_samples_per_instance = 1;
+        qos.resource_limits.initial_samples = 1;
+        qos.protocol.rtps_reliable_reader.min_heartbeat_response_delay = duration(responseDelay);
+        qos.protocol.rtps_reliable_reader.max_heartbeat_response_delay = duration(responseDelay);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return reader;
+    }
+
+    static bool matched(DDS_DataWriter *writer, DDS_Long count = 1)
+    {
+        return testsupport::waitUntil(
+                [&] {
+                    DDS_PublicationMatchedStatus s;
+                    return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= count;
+                },
+                30s);
+    }
+
+    DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id)
+    {
+        ShapeSample sample(*types_, id, "BLUE", id);
+        return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL);
+    }
+
+    static DDS_LongLong heartbeats(DDS_DataWriter *writer)
+    {
+        DDS_DataWriterProtocolStatus s;
+        DDS_DataWriterProtocolStatus_initialize(&s);
+        EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &s), DDS_RETCODE_OK);
+        return s.sent_heartbeat_count;
+    }
+
+    static DDS_LongLong acknowledgments(DDS_DataWriter *writer)
+    {
+        DDS_DataWriterProtocolStatus s;
+        DDS_DataWriterProtocolStatus_initialize(&s);
+        EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &s), DDS_RETCODE_OK);
+        return s.received_ack_count;
+    }
+
+    static DDS_ReliableReaderActivityChangedStatus activity(DDS_DataWriter *writer)
+    {
+        DDS_ReliableReaderActivityChangedStatus s{};
+        EXPECT_EQ(DDS_DataWriter_get_reliable_reader_activity_changed_status(writer, &s), DDS_RETCODE_OK);
+        return s;
+    }
+
+    DDS_Publisher *publisher_ = nullptr;
+    DDS_Topic *otherTopic_ = nullptr;
+    DDS_Subscriber *subscriber_ = nullptr;
+};
+
+/* Two writers that differ only in their heartbeat period, asking the same reader that lacks
+ * their samples over the same time: the one of 20 ms sends many times the heartbeats of the one
+ * of 2 s (compared by ratio: a loaded machine stretches the short period, not the count of the
+ * long one). Before, both ran a fixed 100 ms period and sent the same count. A period changed
+ * by set_qos takes effect; an out-of-range one is refused and changes nothing. */
+TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
+{
+    DDS_DataWriter *fast = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 20ms); });
+    DDS_DataWriter *slow = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 2000ms); });
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(makeStuckReader(), nullptr);
+    ASSERT_TRUE(matched(fast));
+    ASSERT_TRUE(matched(slow));
+    for (int32_t id = 1; id <= 3; ++id) {
+        ASSERT_EQ(write(fast, id), DDS_RETCODE_OK);
+        ASSERT_EQ(write(slow, 10 + id), DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(300ms);  // the samples and their first repairs went
+    const DDS_LongLong fastBefore = heartbeats(fast);
+    const DDS_LongLong slowBefore = heartbeats(slow);
+    std::this_thread::sleep_for(2000ms);
+    const DDS_LongLong fastCount = heartbeats(fast) - fastBefore;
+    const DDS_LongLong slowCount = heartbeats(slow) - slowBefore;
+    EXPECT_GE(fastCount, 10 * std::max<DDS_LongLong>(slowCount, 1))
+            << "20 ms: " << fastCount << " heartbeats, 2 s: " << slowCount;
+    EXPECT_LE(slowCount, 8) << "a 2 s period over 2 s (each with its repair's heartbeat)";
+
+    /* Out of range: refused, the writer keeps its settings. */
+    WriterQos qos;
+    ASSERT_EQ(DDS_DataWriter_get_qos(slow, &qos.value), DDS_RETCODE_OK);
+    qos.value.protocol.rtps_reliable_writer.heartbeat_period = DDS_Duration_t{0, 0};
+    EXPECT_EQ(DDS_DataWriter_set_qos(slow, &qos.value), DDS_RETCODE_INCONSISTENT_POLICY);
+    ASSERT_EQ(DDS_DataWriter_get_qos(slow, &qos.value), DDS_RETCODE_OK);
+    EXPECT_EQ(qos.value.protocol.rtps_reliable_writer.heartbeat_period.sec, 2);
+    /* 2 s down to 20 ms by set_qos. */
+    setHeartbeats(qos.value, 20ms);
+    ASSERT_EQ(DDS_DataWriter_set_qos(slow, &qos.value), DDS_RETCODE_OK);
+    const DDS_LongLong changedBefore = heartbeats(slow);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_GE(heartbeats(slow) - changedBefore, 3 * std::max<DDS_LongLong>(slowCount, 1));
+}
+
+/* A send window of two samples: with a reader that does not acknowledge, two samples wait for
+ * acknowledgments and the next write waits for room and times out; without a window the writer
+ * writes on. The writer's protocol status reports the window. */
+TEST_F(ReliabilityProtocolTest, TheSendWindowLimitsTheSamplesInFlight)
+{
+    struct Case {
+        const char *name;
+        DDS_Long window;
+        int maxWritten;  // writes that succeed at most (of ten)
+    };
+    for (const Case &c : {Case{"window of 2", 2, 3}, Case{"no window", DDS_LENGTH_UNLIMITED, 10}}) {
+        SCOPED_TRACE(c.name);
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 50ms);
+            q.protocol.rtps_reliable_writer.min_send_window_size = c.window;
+            q.protocol.rtps_reliable_writer.max_send_window_size = c.window;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeStuckReader();
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        int written = 0;
+        int timedOut = 0;
+        for (int32_t id = 1; id <= 10; ++id) {
+            const DDS_ReturnCode_t rc = write(writer, id);
+            written += rc == DDS_RETCODE_OK ? 1 : 0;
+            timedOut += rc == DDS_RETCODE_TIMEOUT ? 1 : 0;
+        }
+        EXPECT_LE(written, c.maxWritten);
+        EXPECT_GE(written, c.window > 0 ? c.window : 10);
+        EXPECT_EQ(written + timedOut, 10);
+        DDS_DataWriterProtocolStatus status;
+        DDS_DataWriterProtocolStatus_initialize(&status);
+        ASSERT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &status), DDS_RETCODE_OK);
+        EXPECT_EQ(status.send_window_size, c.window > 0 ? c.window : -1);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* A reader that answers every heartbeat but never acknowledges anything new: a writer that
+ * inactivates non-progressing readers does so after its heartbeat retries (the reader-activity
+ * status counts it) and stops sending it heartbeats; one that does not keeps the reader active
+ * and keeps asking. */
+TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetries)
+{
+    for (const bool inactivate : {true, false}) {
+        SCOPED_TRACE(inactivate ? "inactivating" : "not inactivating");
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 100ms);
+            q.protocol.rtps_reliable_writer.max_heartbeat_retries = 20;
+            q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers =
+                    inactivate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeStuckReader();
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        for (int32_t id = 1; id <= 3; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        const bool inactivated = testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; },
+                                                        inactivate ? 20s : 3s);
+        EXPECT_EQ(inactivated, inactivate);
+        std::this_thread::sleep_for(100ms);
+        const DDS_LongLong before = heartbeats(writer);
+        std::this_thread::sleep_for(1000ms);
+        const DDS_LongLong sent = heartbeats(writer) - before;
+        if (inactivate) {
+            EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
+            EXPECT_EQ(activity(writer).active_count, 0);
+        } else {
+            EXPECT_GE(sent, 5) << "heartbeats to a reader that answers";
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* A reader with a heartbeat response delay answers the heartbeats that came within it once, after
+ * it: a writer heartbeating every 20 ms hears from a reader with a delay of 400 ms a fraction of
+ * what it hears from one that answers at once. */
+TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAfterItsResponseDelay)
+{
+    DDS_LongLong heard[2] = {0, 0};
+    const std::chrono::milliseconds delays[2] = {0ms, 400ms};
+    for (int i = 0; i < 2; ++i) {
+        DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 20ms); });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeStuckReader(delays[i]);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        for (int32_t id = 1; id <= 3; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        std::this_thread::sleep_for(200ms);
+        const DDS_LongLong before = acknowledgments(writer);
+        std::this_thread::sleep_for(1600ms);
+        heard[i] = acknowledgments(writer) - before;
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+    EXPECT_LE(heard[1], 8) << "a 400 ms delay over 1.6 s";
+    EXPECT_GE(heard[0], 3 * std::max<DDS_LongLong>(heard[1], 1)) << "at once: " << heard[0] << ", delayed: " << heard[1];
+}
+
+}  // namespace
