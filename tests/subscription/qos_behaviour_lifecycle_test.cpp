@@ -281,7 +281,9 @@ const Row kRows[] = {
              Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
                  q.time_based_filter.minimum_separation = DDS_Duration_t{30, 0};
              });
+             // Both ends matched: a best-effort reader takes nothing of a writer it does not know yet.
              ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_TRUE(readerMatched(r, 1));
              for (const char *value : {"1", "2", "3"}) {
                  ASSERT_EQ(t.write(w, "a", value), DDS_RETCODE_OK);
              }
