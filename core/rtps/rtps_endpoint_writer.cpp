@@ -837,53 +837,20 @@ public:
             };
             if (full()) {
                 waited = true;
-                /* Ask for acknowledgments now rather than at the next period, then wait. */
-                lock.unlock();
-                askForAcknowledgments();
-                lock.lock();
-                const auto deadline = Clock::now() + maxBlocking;
-                auto askAt = Clock::now() + kAskAgainEvery;
-                while (true) {
-                    if (closed_.load(std::memory_order_acquire)) {
-                        return VOX_RETCODE_BAD_PARAMETER;
-                    }
+                const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, full, [&] {
                     expire(Clock::now(), &gaps);
                     removeAcknowledged();
-                    if (!full()) {
-                        break;
-                    }
-                    if (!waitAsking(lock, deadline, askAt)) {
-                        expire(Clock::now(), &gaps);
-                        removeAcknowledged();
-                        if (full()) {
-                            return VOX_RETCODE_TIMEOUT;
-                        }
-                        break;
-                    }
+                });
+                if (room != VOX_RETCODE_OK) {
+                    return room;
                 }
             }
             if (windowFull()) {
                 waited = true;
-                lock.unlock();
-                askForAcknowledgments();
-                lock.lock();
-                const auto deadline = Clock::now() + maxBlocking;
-                auto askAt = Clock::now() + kAskAgainEvery;
-                while (true) {
-                    if (closed_.load(std::memory_order_acquire)) {
-                        return VOX_RETCODE_BAD_PARAMETER;
-                    }
-                    removeAcknowledged();
-                    if (!windowFull()) {
-                        break;
-                    }
-                    if (!waitAsking(lock, deadline, askAt)) {
-                        removeAcknowledged();
-                        if (windowFull()) {
-                            return VOX_RETCODE_TIMEOUT;
-                        }
-                        break;
-                    }
+                const VOXReturnCode_t room =
+                        waitForRoom(lock, maxBlocking, [&] { return windowFull(); }, [&] { removeAcknowledged(); });
+                if (room != VOX_RETCODE_OK) {
+                    return room;
                 }
             }
             if (flightLimited(directed, batched, size)) {
@@ -3045,6 +3012,34 @@ private:
      * again (a heartbeat, the lock let go meanwhile) and returns for the caller to look: the
      * heartbeat it sent when it began to wait, the answer or a repair may have been lost on a
      * full socket, and nothing else would ask before the next periodic heartbeat. */
+    /* Under mutex_ (held by lock): asks for acknowledgments now rather than at the next period,
+     * then waits up to maxBlocking for blocked() to turn false, tidying the history with tidy()
+     * before each look. OK once there is room, TIMEOUT when the time is up, BAD_PARAMETER when
+     * the writer closes meanwhile. */
+    template <typename Blocked, typename Tidy>
+    VOXReturnCode_t waitForRoom(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds maxBlocking,
+                                const Blocked &blocked, const Tidy &tidy)
+    {
+        lock.unlock();
+        askForAcknowledgments();
+        lock.lock();
+        const auto deadline = Clock::now() + maxBlocking;
+        auto askAt = Clock::now() + kAskAgainEvery;
+        while (true) {
+            if (closed_.load(std::memory_order_acquire)) {
+                return VOX_RETCODE_BAD_PARAMETER;
+            }
+            tidy();
+            if (!blocked()) {
+                return VOX_RETCODE_OK;
+            }
+            if (!waitAsking(lock, deadline, askAt)) {
+                tidy();
+                return blocked() ? VOX_RETCODE_TIMEOUT : VOX_RETCODE_OK;
+            }
+        }
+    }
+
     bool waitAsking(std::unique_lock<std::mutex> &lock, Clock::time_point deadline, Clock::time_point &askAt)
     {
         if (cv_.wait_until(lock, std::min(deadline, askAt)) == std::cv_status::no_timeout) {
