@@ -673,9 +673,6 @@ public:
                     proxy.next = m.firstSn;
                     dropReassembliesBefore(proxy);
                 }
-                if (!proxy.synced && skipsHistory(ctx) && m.lastSn >= proxy.next) {
-                    startAfter(proxy, m.lastSn, &ready);
-                }
                 proxy.synced = true;
                 drain(proxy, &ready);
                 answer = true;
@@ -1551,30 +1548,6 @@ private:
                 spareNodes_.push_back(std::move(node));
             }
         }
-        dropReassembliesBefore(proxy);
-    }
-
-    /* Whether this reader begins a writer's changes at the writer's first heartbeat, leaving out
-     * what was written before: a volatile reader wants only what is written once it matched. A
-     * writer of this vendor leaves such changes out for it (they come as GAPs); a writer of
-     * another vendor announces its whole history, so its first heartbeat marks the start. */
-    bool skipsHistory(const ReceiveContext &ctx) const
-    {
-        return config_.qos.durability == disc::DurabilityKind::Volatile && ctx.sourceVendor != kVendorIdOwn;
-    }
-
-    /* Under the lock, before the first heartbeat of a writer synchronised this reader: its
-     * changes begin after `last`. What already came up to `last` was sent live, once the writer
-     * matched this reader, and is delivered in order; the rest before it is not owed. */
-    void startAfter(WriterProxy &proxy, SequenceNumber last, std::vector<Sample> *ready)
-    {
-        for (auto p = proxy.pending.begin(); p != proxy.pending.end() && p->first <= last;) {
-            if (p->first >= proxy.next && !p->second.irrelevant) {
-                ready->push_back(std::move(p->second.sample));
-            }
-            p = proxy.pending.erase(p);
-        }
-        proxy.next = last + 1;
         dropReassembliesBefore(proxy);
     }
 

@@ -230,6 +230,13 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         DDS_DataReader *reader = makeStuckReader();
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
