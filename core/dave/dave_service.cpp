@@ -175,18 +175,25 @@ void collectService(DAVEPsService *service)
     freeCollected(groups, endpoints);
 }
 
+/* A copy of the service's status listener, taken under its table lock; false when it has none. */
+static bool statusListenerOf(DAVEPsService *service, DAVEPsServiceStatusListener *listener)
+{
+    std::lock_guard<std::mutex> lock(service->table);
+    if (!service->hasStatusListener) {
+        return false;
+    }
+    *listener = service->statusListener;
+    return true;
+}
+
 void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, const rtps::Guid &remote, bool matched)
 {
     if (service == nullptr || local == nullptr) {
         return;
     }
     DAVEPsServiceStatusListener listener{};
-    {
-        std::lock_guard<std::mutex> lock(service->table);
-        if (!service->hasStatusListener) {
-            return;
-        }
-        listener = service->statusListener;
+    if (!statusListenerOf(service, &listener)) {
+        return;
     }
     const DAVEGuid remoteGuid = toDave(remote);
     auto call = matched ? listener.onNewMatchingPair : listener.onDeletedMatchingPair;
@@ -201,12 +208,8 @@ void notifyLocatorPair(DAVEPsService *service, const DAVEPsEndpoint *writer, con
         return;
     }
     DAVEPsServiceStatusListener listener{};
-    {
-        std::lock_guard<std::mutex> lock(service->table);
-        if (!service->hasStatusListener) {
-            return;
-        }
-        listener = service->statusListener;
+    if (!statusListenerOf(service, &listener)) {
+        return;
     }
     auto call = added ? listener.onNewWriterLocatorPair : listener.onDeletedWriterLocatorPair;
     if (call != nullptr) {

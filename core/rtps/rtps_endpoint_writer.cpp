@@ -1002,14 +1002,7 @@ public:
                 flushPacked();
             }
             if (!destinations->empty()) {
-                sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount, nullptr,
-                           finalPiggyback_);
-                if (piggyback) {
-                    sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
-                    if (!finalPiggyback_) {
-                        noteAnnounced(last);
-                    }
-                }
+                sendShared(change, *destinations, piggyback, first, last, hbCount);
             }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
@@ -1027,14 +1020,7 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                sendChange(change, *destinations, nullptr, nullptr, piggyback, first, last, hbCount, nullptr,
-                           finalPiggyback_);
-                if (piggyback) {
-                    sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
-                    if (!finalPiggyback_) {
-                        noteAnnounced(last);
-                    }
-                }
+                sendShared(change, *destinations, piggyback, first, last, hbCount);
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -3231,6 +3217,20 @@ private:
     {
         return std::max<std::size_t>(
                 maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
+    }
+
+    /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
+     * one (counted, and the readers then owe an answer up to `last` unless it is final). */
+    void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
+                    SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+    {
+        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_);
+        if (heartbeat) {
+            sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
+            if (!finalPiggyback_) {
+                noteAnnounced(last);
+            }
+        }
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
