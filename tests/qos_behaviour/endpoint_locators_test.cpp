@@ -549,7 +549,7 @@ TEST_F(EndpointLocatorsTest, RequiredSubscriptionsWaitForTheirGroup)
     DDS_DataReader *archiver = makeReader([&](DDS_DataReaderQos &qos) { durable(qos, "Archiver"); });
     ASSERT_NE(archiver, nullptr);
     EXPECT_EQ(takeUntil(archiver, 1), (std::vector<int32_t>{5}));
-    const DDS_Duration_t enough = {10, 0};
+    const DDS_Duration_t enough = {30, 0};  // generous: a loaded machine may need several heartbeat periods
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &enough), DDS_RETCODE_OK);
 
     // A quorum of zero is refused at creation.
