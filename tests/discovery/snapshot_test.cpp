@@ -77,13 +77,23 @@ protected:
     }
     std::string snapshot(DDS_DomainParticipant *p)
     {
-        DDS_UnsignedLongLong size = 0;
-        EXPECT_EQ(DDS_DomainParticipant_get_discovery_snapshot_as_string(p, nullptr, &size), DDS_RETCODE_OK);
-        std::string text(size, '\0');
-        DDS_UnsignedLongLong capacity = size;
-        EXPECT_EQ(DDS_DomainParticipant_get_discovery_snapshot_as_string(p, text.data(), &capacity), DDS_RETCODE_OK);
-        text.resize(std::strlen(text.c_str()));
-        return text;
+        /* Discovery goes on between the size and the text: a snapshot that grew in between
+         * no longer fits, and is taken again at its new size. */
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            DDS_UnsignedLongLong size = 0;
+            EXPECT_EQ(DDS_DomainParticipant_get_discovery_snapshot_as_string(p, nullptr, &size), DDS_RETCODE_OK);
+            std::string text(size, '\0');
+            DDS_UnsignedLongLong capacity = size;
+            const DDS_ReturnCode_t rc = DDS_DomainParticipant_get_discovery_snapshot_as_string(p, text.data(), &capacity);
+            if (rc == DDS_RETCODE_OUT_OF_RESOURCES) {
+                continue;
+            }
+            EXPECT_EQ(rc, DDS_RETCODE_OK);
+            text.resize(std::strlen(text.c_str()));
+            return text;
+        }
+        ADD_FAILURE() << "the snapshot kept growing";
+        return {};
     }
 
     DDS_DomainParticipantFactory *factory_ = nullptr;
