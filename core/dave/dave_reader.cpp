@@ -530,6 +530,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::vector<DAVEPsIndexCondition *> indexConditions;
     std::vector<Index *> indexes;
     std::map<rtps::Guid, RemoteWriter> writers;
+    // The writers matched now: a match or unmatch told twice counts once.
+    std::set<rtps::Guid> matchedWriters;
     // Samples in the history per writer (for the per-remote-writer limit).
     std::map<rtps::Guid, int32_t> samplesPerWriter;
     // The writers whose samples the reader takes, in the order it first took one, while
@@ -2586,6 +2588,9 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     PendingStatus status{};
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (!matchedWriters.insert(remote).second) {
+            return;
+        }
         RemoteWriter &known = writers[remote];
         known.strength = strength;
         known.lifespan = lifespan;
@@ -2659,6 +2664,12 @@ void DAVEPsReader::noteWriterLifespan(const VOXNtpTime &lifespan)
 
 void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (matchedWriters.erase(remote) == 0) {
+            return;
+        }
+    }
     dave::notifyMatchingPair(service, endpoint, remote, false);
     if (coherentSets) {
         dropCoherentSet(remote);

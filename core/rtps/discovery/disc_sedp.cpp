@@ -852,26 +852,35 @@ private:
                 const auto multicast = host_.reachableLocators(remote.multicast);
                 readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
             }
-            actions->push_back([writer, remoteGuid, readerLocators, reliable, applicationAcknowledging, durableReader,
-                                role = remote.roleName] {
-                writer->matchReader(remoteGuid, readerLocators, reliable, applicationAcknowledging, durableReader);
-                if (!role.empty()) {
-                    writer->setReaderRoleName(remoteGuid, role);
-                }
+            actions->push_back([this, key, writer, remoteGuid, readerLocators, reliable, applicationAcknowledging,
+                                durableReader, role = remote.roleName] {
+                pairedCall(
+                        key,
+                        [&] {
+                            writer->matchReader(remoteGuid, readerLocators, reliable, applicationAcknowledging,
+                                                durableReader);
+                            if (!role.empty()) {
+                                writer->setReaderRoleName(remoteGuid, role);
+                            }
+                        },
+                        [&] { writer->unmatchReader(remoteGuid); });
             });
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
             const VOXNtpTime lease = w.qos.livelinessLease;
-            actions->push_back([reader, remoteGuid, locators, reliable, liveliness, lease] {
-                reader->matchWriter(remoteGuid, locators, reliable);
-                reader->setWriterLiveliness(remoteGuid, liveliness, lease);
+            actions->push_back([this, key, reader, remoteGuid, locators, reliable, liveliness, lease] {
+                pairedCall(
+                        key,
+                        [&] {
+                            reader->matchWriter(remoteGuid, locators, reliable);
+                            reader->setWriterLiveliness(remoteGuid, liveliness, lease);
+                        },
+                        [&] { reader->unmatchWriter(remoteGuid); });
             });
         }
         if (isNew && listener != nullptr) {
-            actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
-                callListener(localGuid, [&] { listener->onMatched(remoteGuid); });
-            });
+            actions->push_back([this, key, listener] { matchedListenerCall(key, listener); });
         } else if (!localIsWriter && listener != nullptr) {
             actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid] {
                 callListener(localGuid, [&] { listener->onMatchedChanged(remoteGuid); });
@@ -948,22 +957,33 @@ private:
         auto reader = readerSide.reader;
         const LivelinessKind liveliness = w.qos.liveliness;
         const VOXNtpTime lease = w.qos.livelinessLease;
-        actions->push_back([reader, writerGuid = w.guid, writerLocators, reliable, liveliness, lease] {
-            reader->matchWriter(writerGuid, writerLocators, reliable);
-            reader->setWriterLiveliness(writerGuid, liveliness, lease);
+        actions->push_back([this, readerKey, reader, writerGuid = w.guid, writerLocators, reliable, liveliness, lease] {
+            pairedCall(
+                    readerKey,
+                    [&] {
+                        reader->matchWriter(writerGuid, writerLocators, reliable);
+                        reader->setWriterLiveliness(writerGuid, liveliness, lease);
+                    },
+                    [&] { reader->unmatchWriter(writerGuid); });
         });
         auto writer = writerSide.writer;
         const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
-        actions->push_back([writer, readerGuid = r.guid, readerLocators, reliable, applicationAcknowledging,
-                            durableReader, role = r.roleName] {
-            writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging, durableReader);
-            if (!role.empty()) {
-                writer->setReaderRoleName(readerGuid, role);
-            }
+        actions->push_back([this, writerKey, writer, readerGuid = r.guid, readerLocators, reliable,
+                            applicationAcknowledging, durableReader, role = r.roleName] {
+            pairedCall(
+                    writerKey,
+                    [&] {
+                        writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging,
+                                            durableReader);
+                        if (!role.empty()) {
+                            writer->setReaderRoleName(readerGuid, role);
+                        }
+                    },
+                    [&] { writer->unmatchReader(readerGuid); });
         });
         if (readerNew && readerSide.listener != nullptr) {
-            actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
-                callListener(localGuid, [&] { listener->onMatched(peer); });
+            actions->push_back([this, readerKey, listener = readerSide.listener] {
+                matchedListenerCall(readerKey, listener);
             });
         } else if (readerSide.listener != nullptr) {
             actions->push_back([this, localGuid = r.guid, listener = readerSide.listener, peer = w.guid] {
@@ -971,8 +991,8 @@ private:
             });
         }
         if (writerNew && writerSide.listener != nullptr) {
-            actions->push_back([this, localGuid = w.guid, listener = writerSide.listener, peer = r.guid] {
-                callListener(localGuid, [&] { listener->onMatched(peer); });
+            actions->push_back([this, writerKey, listener = writerSide.listener] {
+                matchedListenerCall(writerKey, listener);
             });
         }
     }
@@ -1015,6 +1035,40 @@ private:
             }
         }
         run(actions);
+    }
+
+    /* Whether a (local, peer) pair stands. */
+    bool paired(const std::pair<Guid, Guid> &key) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pairs_.count(key) != 0;
+    }
+
+    /* Makes a call queued when a pair was made (the endpoint's match) unless the pair ended
+     * before it ran, and undoes it (`undo`, the call that ends the pair, which does nothing when
+     * made twice) when the pair ended while it ran. The calls that end a pair are made on the
+     * thread that ended it and can overtake a match queued earlier (held until the thread that
+     * created the endpoint let go of its locks): the endpoint would keep a peer that is gone. */
+    template <typename Call, typename Undo>
+    void pairedCall(const std::pair<Guid, Guid> &key, Call &&call, Undo &&undo)
+    {
+        if (!paired(key)) {
+            return;
+        }
+        call();
+        if (!paired(key)) {
+            undo();
+        }
+    }
+
+    /* The match listener's call for a new pair, likewise (its listeners count a pair once). */
+    void matchedListenerCall(const std::pair<Guid, Guid> &key, rtps::MatchListener *listener)
+    {
+        const Guid &local = key.first;
+        const Guid &peer = key.second;
+        pairedCall(
+                key, [&] { callListener(local, [&] { listener->onMatched(peer); }); },
+                [&] { callListener(local, [&] { listener->onUnmatched(peer); }); });
     }
 
     void unmatchAction(const Local &local, const Guid &remoteGuid, std::vector<Action> *actions)

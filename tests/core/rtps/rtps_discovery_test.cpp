@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "rtps/rtps_held_match_calls.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "rtps_sample_collector.h"
@@ -197,6 +199,39 @@ TEST(EndpointDiscovery, LeavingParticipantUnmatchesItsEndpoints)
     writer.reset();
     a.reset();
     EXPECT_TRUE(readerMatches.waitUnmatched(writerGuid, 10s));
+}
+
+/* A match queued while its endpoint's creator holds its locks, overtaken by the withdrawal of
+ * the remote endpoint on another thread (whose unmatch finds nothing to end), leaves neither
+ * the endpoint nor its listener matched to the endpoint that went. */
+TEST(EndpointDiscovery, AWithdrawalThatOvertakesAHeldMatchLeavesNothingMatched)
+{
+    auto a = Participant::create(discoveringConfig());
+    auto b = Participant::create(discoveringConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    auto writer = a->createWriter(writerOn("Overtaken", "ShapeType", nullptr));
+    Matches firstMatches;
+    Collector collector;
+    auto first = b->createReader(readerOn("Overtaken", "ShapeType", &firstMatches), &collector);
+    ASSERT_TRUE(firstMatches.waitMatched(writer->guid(), 30s));  // b knows the writer
+
+    Matches lateMatches;
+    Collector lateCollector;
+    std::shared_ptr<Reader> late;
+    {
+        HeldMatchCalls held;
+        late = b->createReader(readerOn("Overtaken", "ShapeType", &lateMatches), &lateCollector);
+        ASSERT_NE(nullptr, late);
+        EXPECT_EQ(0u, late->matchedWriterCount());  // held
+        std::thread withdrawal([&] { EXPECT_TRUE(b->removeRemoteEndpoint(writer->guid(), true)); });
+        withdrawal.join();
+        held.run();
+    }
+    EXPECT_EQ(0u, late->matchedWriterCount());
+    EXPECT_EQ(0u, lateMatches.matchedCount());
+    EXPECT_TRUE(firstMatches.waitUnmatched(writer->guid(), 10s));
+    EXPECT_EQ(0u, first->matchedWriterCount());
 }
 
 TEST(EndpointDiscovery, WorksOverUdpv6)
