@@ -256,12 +256,17 @@ struct ReaderProxy {
     SequenceNumber ackedAtRepair = 0;
     Clock::time_point repairedAt = event::kNever;
     bool reliable = false;
-    /* Inactive (WriterProtocol::maxHeartbeatRetries): not waited for, not sent periodic
-     * heartbeats, until it acknowledges again; the periodic heartbeats sent to it since it last
-     * answered (or, for a writer that inactivates non-progressing readers, acknowledged
-     * something new). */
+    /* Inactive (WriterProtocol::maxHeartbeatRetries): not waited for, and sent the periodic
+     * heartbeat only as often as its retries took (it may be a reader that learns of this writer
+     * only now, or one back from a partition: told nothing, it would never ask for what it
+     * lacks), until it acknowledges again; the periodic heartbeats counted against it since it
+     * last answered (or, for a writer that inactivates non-progressing readers, acknowledged
+     * something new), at most one per configured period: the engine's quicker heartbeats after
+     * data and during repairs do not use up its retries. */
     bool active = true;
     uint32_t unansweredHeartbeats = 0;
+    Clock::time_point retryCountedAt = event::kNever;
+    Clock::time_point inactiveHeartbeatAt = event::kNever;
     /* A reader matched with history to catch up: the last change it was owed then (0: none);
      * the late-joiner heartbeat period applies until it acknowledged it. */
     SequenceNumber lateJoinerUpTo = 0;
@@ -1509,11 +1514,12 @@ public:
             }
             /* A reader's first ACKNACK, sent when it matched this writer, asks for nothing: it
              * does not know what there is. When it lacks changes that went out, it is told at
-             * once (a heartbeat to it alone) rather than at the next periodic heartbeat, unless
-             * it was told when it matched (the history and a heartbeat went to it then, and
-             * crossed this ACKNACK). Only the first: later ones that ask for nothing while
-             * changes are missing (fragments being reassembled) must not start an exchange of
-             * heartbeats and ACKNACKs. */
+             * once (a final heartbeat to it alone) rather than at the next periodic heartbeat,
+             * also when the history and a heartbeat went to it when it matched: those may have
+             * come before the reader knew this writer and been dropped, and a reader that has
+             * them does not answer a final heartbeat. Only the first: later ones that ask for
+             * nothing while changes are missing (fragments being reassembled) must not start an
+             * exchange of heartbeats and ACKNACKs. */
             const bool firstAckNack = !proxy.ackNackSeen;
             proxy.ackNackSeen = true;
             proxy.lastAckNackCount = m.count;
@@ -1556,8 +1562,7 @@ public:
              * matched may have come before the reader knew this writer, and an idle writer sends
              * no periodic heartbeat. */
             announceTo = firstAckNack && m.readerSnState.numBits == 0 &&
-                         ((proxy.acked < sent && proxy.directedHeartbeatAt == event::kNever) ||
-                          (config_.transientLocal() && nextSn_ == 1));
+                         (proxy.acked < sent || (config_.transientLocal() && nextSn_ == 1));
             if (announceTo) {
                 proxy.directedHeartbeatAt = Clock::now();
             }
@@ -2477,10 +2482,18 @@ private:
     /* Under mutex_: the period of the periodic heartbeat now (see WriterProtocol). */
     Clock::duration heartbeatPeriodNow()
     {
-        Clock::duration period = heartbeatPeriod_;
+        Clock::duration period = configuredPeriodNow();
         if (catchUpAt_ != event::kNever && Clock::now() - catchUpAt_ < heartbeatPeriod_) {
             period = std::min<Clock::duration>(period, kCatchUpHeartbeat);
         }
+        return std::max<Clock::duration>(period, std::chrono::milliseconds(1));
+    }
+
+    /* Under mutex_: the heartbeat period the protocol settings give now (the engine's quicker
+     * heartbeats during repairs aside). */
+    Clock::duration configuredPeriodNow()
+    {
+        Clock::duration period = heartbeatPeriod_;
         if (protocol_.highWatermark > 0) {
             const SequenceNumber unacknowledged = unacknowledgedCount();
             if (unacknowledged >= protocol_.highWatermark) {
@@ -2569,10 +2582,10 @@ private:
         return true;
     }
 
-    bool allAcknowledged(SequenceNumber sn) const
+    bool allAcknowledged(SequenceNumber sn, bool inactiveToo = false) const
     {
         for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.active && proxy.acked < sn) {
+            if (proxy.reliable && (proxy.active || inactiveToo) && proxy.acked < sn) {
                 return false;
             }
         }
@@ -2973,7 +2986,7 @@ private:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const SequenceNumber written = nextSn_ - 1;
-        heartbeatAsleep_ = allAcknowledged(written) && allAppAcknowledged(written) &&
+        heartbeatAsleep_ = allAcknowledged(written, true) && allAppAcknowledged(written) &&
                            earliestExpiry_ == Clock::time_point::max();
         heartbeatSoon_ = false;
         *period = heartbeatPeriodNow();
@@ -3067,7 +3080,7 @@ private:
             /* What waits in a batch has not gone out either. */
             last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
             first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
-            if (allAcknowledged(last) && allAppAcknowledged(last)) {
+            if (allAcknowledged(last, true) && allAppAcknowledged(last)) {
                 return;
             }
             /* Readers of a transient-local writer that never answered are most likely ones
@@ -3080,6 +3093,13 @@ private:
              * the readers of a volatile writer get every one.) */
             const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
             const auto now = Clock::now();
+            /* Less a few percent: a timer that fires a little early still counts its period. */
+            const Clock::duration retryPeriod = configuredPeriodNow() * 15 / 16;
+            /* An inactive reader hears again after as long as its retries took (at most half a
+             * minute, at least a period). */
+            const Clock::duration inactivePeriod = std::max<Clock::duration>(
+                    heartbeatPeriod_, std::min<Clock::duration>(heartbeatPeriod_ * std::max(protocol_.maxHeartbeatRetries, 1),
+                                                                std::chrono::seconds(30)));
             for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
                                         now - proxy.directedHeartbeatAt < heartbeatPeriod_;
@@ -3087,14 +3107,24 @@ private:
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
                                         std::max(proxy.appBase, proxy.firstRelevant) <= last;
-                if (proxy.reliable && proxy.active && (proxy.acked < last || appPending) &&
-                    (proxy.ackNackSeen || silentToo) && !toldLately) {
-                    /* Readers that leave heartbeats unanswered become inactive after the retries. */
-                    if (periodic && protocol_.maxHeartbeatRetries >= 0 &&
-                        ++proxy.unansweredHeartbeats > static_cast<uint32_t>(protocol_.maxHeartbeatRetries)) {
-                        proxy.active = false;
-                        activity.emplace_back(guid, false);
-                        continue;
+                if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
+                    !toldLately) {
+                    if (!proxy.active) {
+                        if (!periodic || (proxy.inactiveHeartbeatAt != event::kNever &&
+                                          now - proxy.inactiveHeartbeatAt < inactivePeriod)) {
+                            continue;
+                        }
+                        proxy.inactiveHeartbeatAt = now;
+                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 &&
+                               (proxy.retryCountedAt == event::kNever || now - proxy.retryCountedAt >= retryPeriod)) {
+                        /* Readers that leave heartbeats unanswered become inactive after the retries. */
+                        proxy.retryCountedAt = now;
+                        if (++proxy.unansweredHeartbeats > static_cast<uint32_t>(protocol_.maxHeartbeatRetries)) {
+                            proxy.active = false;
+                            proxy.inactiveHeartbeatAt = now;
+                            activity.emplace_back(guid, false);
+                            continue;
+                        }
                     }
                     appendSharedDestinations(proxy.locators, &destinations);
                     proxy.own.heartbeatsSent += 1;

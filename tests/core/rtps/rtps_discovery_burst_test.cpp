@@ -47,6 +47,7 @@ struct Sent {
     SequenceNumber sn = 0;  // DATA
     SequenceNumber firstSn = 0;
     SequenceNumber lastSn = 0;
+    bool final = false;  // HEARTBEAT
     uint32_t numBits = 0;  // ACKNACK
     SequenceNumber base = 0;
     std::vector<netio::Locator> destinations;
@@ -83,6 +84,7 @@ public:
         Sent s{Sent::Heartbeat, ctx.destinationPrefix, m.readerId, m.writerId};
         s.firstSn = m.firstSn;
         s.lastSn = m.lastSn;
+        s.final = m.final;
         s.destinations = destinations_;
         sent_.push_back(s);
     }
@@ -239,9 +241,11 @@ TEST(DiscoveryBurst, OnlyAReadersFirstAckNackIsAnsweredWithAHeartbeat)
     writer->close();
 }
 
-/* A reader told what there is when it matched (the history and a heartbeat of its own) is not
- * told again when its first ACKNACK, which crossed them, arrives. */
-TEST(DiscoveryBurst, AFirstAckNackThatCrossedTheHistoryIsNotAnswered)
+/* A reader told what there is when it matched (the history and a heartbeat of its own) is told
+ * again, by a final heartbeat, when its first ACKNACK asks for nothing: the history may have come
+ * before the reader knew this writer and been dropped (then it asks at once rather than a
+ * heartbeat period later); a reader that has it need not answer. */
+TEST(DiscoveryBurst, AFirstAckNackAfterTheHistoryIsAnsweredWithAFinalHeartbeat)
 {
     RecordingHost host;
     auto writer = createWriter(host, reliableWriter(true));
@@ -250,7 +254,11 @@ TEST(DiscoveryBurst, AFirstAckNackThatCrossedTheHistoryIsNotAnswered)
     writer->matchReader(reader, {loopback(7501)}, true);
     ASSERT_EQ(1u, host.sent(Sent::Heartbeat).size());
     std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(reader, ackNack(reader, 1, 1));
-    EXPECT_EQ(1u, host.sent(Sent::Heartbeat).size());
+    auto heartbeats = host.sent(Sent::Heartbeat);
+    ASSERT_EQ(2u, heartbeats.size());
+    EXPECT_EQ(reader.entityId, heartbeats[1].readerId);
+    EXPECT_EQ(1, heartbeats[1].lastSn);
+    EXPECT_TRUE(heartbeats[1].final);
     writer->close();
 }
 

@@ -2,6 +2,7 @@
 // or a newly matched reader wakes it, so that what they lose on the way is still repaired.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "rtps_sample_collector.h"
+#include "test_support.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -100,5 +102,84 @@ INSTANTIATE_TEST_SUITE_P(Wakes, HeartbeatSleep,
                              return std::string(info.param.transientLocal ? "TransientLocal" : "Volatile") +
                                     (info.param.wakeByMatch ? "Match" : "Write");
                          });
+
+/* Counts the readers a writer made inactive. */
+class Activity : public MatchListener {
+public:
+    void onReaderActivityChanged(const Guid & /*remote*/, bool active) override
+    {
+        (active ? reactivated : inactivated).fetch_add(1);
+    }
+    std::atomic<int> inactivated{0};
+    std::atomic<int> reactivated{0};
+};
+
+/* A reliable reader the writer matched before the reader learned of the writer (its participant
+ * discovers the writer late) leaves every heartbeat unanswered and becomes inactive (what is
+ * written meanwhile is not kept for it). The writer still tells it, less often, what there is:
+ * once the reader knows the writer it answers, is active again and gets what follows. */
+TEST(HeartbeatRetries, AReaderInactivatedBeforeItKnewTheWriterIsActiveAgainOnceItKnowsIt)
+{
+    testsupport::SampleCollector collector;
+    Activity activity;
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.heartbeatPeriod = 20ms;
+    wc.protocol.maxHeartbeatRetries = 3;
+    wc.matchListener = &activity;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &collector);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+    const auto first = payloadFor(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(first.data(), first.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return activity.inactivated.load() == 1; }, 20s));
+
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return activity.reactivated.load() == 1; }, 20s));
+    const auto next = payloadFor(2);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(next.data(), next.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                const auto samples = collector.samples();
+                return !samples.empty() && samples.back().sn == 2;
+            },
+            20s));
+}
+
+/* Retries count periods of the configured heartbeat, not the engine's quicker heartbeats after
+ * new data: a reader silent for less than its retries' worth of periods stays active while the
+ * writer writes every few milliseconds. */
+TEST(HeartbeatRetries, HeartbeatsAfterDataDoNotUseUpTheRetries)
+{
+    testsupport::SampleCollector collector;
+    Activity activity;
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.heartbeatPeriod = 2s;
+    wc.protocol.maxHeartbeatRetries = 3;
+    wc.protocol.heartbeatAfterData = 10ms;
+    wc.matchListener = &activity;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &collector);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);  // the reader never answers
+    const auto heartbeatsBefore = writer->statistics().heartbeatsSent;
+    for (uint32_t i = 1; i <= 40; ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GT(writer->statistics().heartbeatsSent - heartbeatsBefore, 4u) << "heartbeats after data";
+    EXPECT_EQ(0, activity.inactivated.load());
+}
 
 }  // namespace

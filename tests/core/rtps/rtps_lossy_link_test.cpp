@@ -57,6 +57,9 @@ struct Outcome {
     uint32_t duplicates = 0;
     uint32_t outOfOrder = 0;
     uint32_t corrupt = 0;
+    /* The reader's matched writers and its participant's discovered participants at the end. */
+    int32_t matchedWriters = -1;
+    int32_t participants = -1;
     /* The reader's protocol counters. */
     long long samples = 0, duplicateSamples = 0, heartbeats = 0, acks = 0, nacks = 0, nackFrags = 0;
 };
@@ -194,6 +197,17 @@ int readerSide(const VethLink &link, int domain, const Stream &s, uint32_t count
         out.nacks = status.sent_nack_count;
         out.nackFrags = status.sent_nack_fragment_count;
     }
+    DDS_SubscriptionMatchedStatus matched;
+    DDS_SubscriptionMatchedStatus_initialize(&matched);
+    if (DDS_DataReader_get_subscription_matched_status(DDS_OctetsDataReader_as_datareader(reader), &matched) ==
+        DDS_RETCODE_OK) {
+        out.matchedWriters = matched.current_count;
+    }
+    DDS_InstanceHandleSeq participants = DDS_SEQUENCE_INITIALIZER;
+    if (DDS_DomainParticipant_get_discovered_participants(sub.participant, &participants) == DDS_RETCODE_OK) {
+        out.participants = DDS_InstanceHandleSeq_get_length(&participants);
+    }
+    DDS_InstanceHandleSeq_finalize(&participants);
     writeAll(toParent, &out, sizeof out);
     return 0;
 }
@@ -299,8 +313,9 @@ void runStream(const Stream &s)
                 "(%lld negative), %lld NACK_FRAGs\n",
                 w.pushed, w.heartbeats, w.pulled, w.pulledFragments, w.acks + w.nacks, w.nacks, w.nackFrags);
     std::printf("[ stream   ] reader: %lld samples, %lld duplicates, %lld heartbeats, %lld ACKNACKs (%lld negative), "
-                "%lld NACK_FRAGs\n",
-                out.samples, out.duplicateSamples, out.heartbeats, out.acks + out.nacks, out.nacks, out.nackFrags);
+                "%lld NACK_FRAGs; %d matched writers, %d participants discovered\n",
+                out.samples, out.duplicateSamples, out.heartbeats, out.acks + out.nacks, out.nacks, out.nackFrags,
+                out.matchedWriters, out.participants);
     EXPECT_TRUE(writerReported) << "the writer did not report";
     EXPECT_TRUE(reported) << "the reader did not report";
     EXPECT_EQ(out.received, count) << "the reader's side IP and UDP counters:\n" << link.netFile(1, "snmp");
