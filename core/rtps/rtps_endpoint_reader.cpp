@@ -280,12 +280,13 @@ public:
             WriterProxy proxy;
             proxy.locators = unique;
             proxy.reliable = reliable && config_.reliable();
-            if (proxy.reliable && config_.qos.durability != disc::DurabilityKind::Volatile) {
+            if (proxy.reliable) {
                 /* Tells the writer at once that this reader knows it (an ACKNACK that asks for
                  * nothing yet): a writer that matched this reader earlier, when this reader
                  * could not take what it sent, answers with a heartbeat now instead of at its
-                 * next period. Only a reader that wants what was written before it came (a
-                 * volatile one gets what is written from now on). */
+                 * next period. A volatile reader too: what a writer wrote after it matched
+                 * this reader is this reader's, though it came before the reader knew the
+                 * writer (the first sample of a new pair would otherwise wait a period). */
                 SequenceNumberSet none;
                 none.base = proxy.next;
                 MessageBuilder b(guid_.prefix);

@@ -237,6 +237,9 @@ struct ReaderProxy {
     /* The reader acknowledged changes since it matched, or asked for fewer fragments of a
      * change than before (it takes the fragments it is sent). */
     bool acknowledgedChanges = false;
+    /* When a reader that has not acknowledged changes was last let have one repair beyond its
+     * credit (see creditRequest). */
+    Clock::time_point trickleAt = event::kNever;
     /* When the credit of an acknowledging reader was last given its window again (see
      * kRepairPeriod). */
     Clock::time_point creditAt = event::kNever;
@@ -459,12 +462,24 @@ void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Chang
 
 /* Credit for one request of `octets` (its submessage): for a reader that acknowledges changes,
  * `burst` (at most the window) again once per kRepairPeriod, in proportion within it; for others a
- * few times the request's octets. */
-void creditRequest(ReaderProxy &proxy, std::size_t octets, Clock::time_point now, int64_t burst)
+ * few times the request's octets, and one repair at least once per `trickle` (the heartbeat
+ * period) when that credit is used up. A reader whose first repairs were lost (a burst of large
+ * samples overflowing its socket buffer) asks for the fragments of its oldest missing change
+ * with requests of a few dozen octets: a repair of one fragment (up to a datagram) would cost
+ * hundreds of them, and until that change is complete the reader acknowledges nothing. Such a
+ * reader is rescued at a pace bounded in time, not amplified by what it asks. */
+void creditRequest(ReaderProxy &proxy, std::size_t octets, Clock::time_point now, int64_t burst,
+                   Clock::duration trickle)
 {
     if (!proxy.acknowledgedChanges) {
         const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
         proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + earned);
+        if ((proxy.repairCredit <= 0 || proxy.firstRepairCredit <= 0) &&
+            (proxy.trickleAt == event::kNever || now - proxy.trickleAt >= trickle)) {
+            proxy.repairCredit = std::max<int64_t>(proxy.repairCredit, 1);
+            proxy.firstRepairCredit = std::max<int64_t>(proxy.firstRepairCredit, 1);
+            proxy.trickleAt = now;
+        }
         return;
     }
     burst = std::clamp<int64_t>(burst, 1, kRepairWindow);
@@ -1547,7 +1562,7 @@ public:
                     activity.emplace_back(readerGuid, true);
                 }
             }
-            creditRequest(proxy, octets, now, repairBurst());
+            creditRequest(proxy, octets, now, repairBurst(), heartbeatPeriod_);
             if (!proxy.acknowledgedChanges) {
                 proxy.firstRepairCredit = std::min(kFirstRepairCredit, proxy.firstRepairCredit + static_cast<int64_t>(octets) +
                                                                            kRequestHeaderOctets);
@@ -1613,7 +1628,11 @@ public:
             if (delayed && !proxy.pendingRepairs.empty()) {
                 scheduleRepairs(proxy, now);
             }
-            takeRepairs(proxy, readerGuid, asked, now, &repairs);
+            /* What the credit left for later is asked for again at the next heartbeat: soon,
+             * for a reader that takes what it is sent (see kCatchUpHeartbeat). */
+            if (takeRepairs(proxy, readerGuid, asked, now, &repairs) && proxy.acknowledgedChanges) {
+                catchUp = noteCatchUp(now) || catchUp;
+            }
             destinations = replyDestinations(proxy);
             if (!repairs.empty() || !gaps.empty() || announceTo) {
                 first = available;
@@ -1640,17 +1659,19 @@ public:
 
     /* Under mutex_: the repairs of `asked` (changes the history holds) that go to the reader
      * now, as far as its repair credit and the octets of one answer go, less those repaired to
-     * it within the suppression time. */
-    void takeRepairs(ReaderProxy &proxy, const Guid &readerGuid, const std::vector<SequenceNumber> &asked,
+     * it within the suppression time. True when some were left for a later request. */
+    bool takeRepairs(ReaderProxy &proxy, const Guid &readerGuid, const std::vector<SequenceNumber> &asked,
                      Clock::time_point now, std::vector<Change> *repairs)
     {
         const Clock::duration suppression =
                 std::max<Clock::duration>(kRepairSuppression, protocol_.nackSuppressionDuration);
         int64_t octets = 0;
+        bool left = false;
         for (const SequenceNumber sn : asked) {
             if (proxy.repairCredit <= 0 || (!proxy.acknowledgedChanges && proxy.firstRepairCredit <= 0) ||
                 (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
                  octets >= protocol_.maxBytesPerNackResponse)) {
+                left = true;
                 break;
             }
             auto change = history_.find(sn);
@@ -1661,6 +1682,7 @@ public:
             const int64_t size = static_cast<int64_t>(change->second.payload->size());
             if (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
                 octets + size > protocol_.maxBytesPerNackResponse) {
+                left = true;
                 break;
             }
             octets += size;
@@ -1675,6 +1697,7 @@ public:
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, repairs->front().sn, now);
         }
+        return left;
     }
 
     /* Under mutex_: the counters of repairs and GAPs going to one reader. */
@@ -1900,7 +1923,7 @@ public:
                 }
                 proxy.nackFragNamed.emplace(m.writerSn, named);
             }
-            creditRequest(proxy, octets, now, repairBurst());
+            creditRequest(proxy, octets, now, repairBurst(), heartbeatPeriod_);
             chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(heartbeatPeriod_, kRepairSuppression));
             auto found = history_.find(m.writerSn);
             if (found == history_.end() || !forReader(found->second, readerGuid)) {
@@ -1911,17 +1934,27 @@ public:
             const std::size_t size = fragmentSizeOf(found->second);
             const std::size_t length = found->second.payload->size();
             const uint32_t total = static_cast<uint32_t>((length + size - 1) / size);
-            for (uint32_t i = 0; i < m.fragmentNumberState.numBits && proxy.repairCredit > 0; ++i) {
+            bool left = false;
+            for (uint32_t i = 0; i < m.fragmentNumberState.numBits; ++i) {
                 const uint32_t n = m.fragmentNumberState.base + i;
                 if (n < 1 || n > total || !m.fragmentNumberState.contains(n) ||
                     fragmentInFlight(proxy, m.writerSn, n, now)) {
                     continue;
+                }
+                if (proxy.repairCredit <= 0) {
+                    left = true;
+                    break;
                 }
                 if (fragments.numBits == 0) {
                     fragments.base = n;
                 }
                 fragments.add(n);
                 proxy.repairCredit -= static_cast<int64_t>(size + found->second.overhead());
+            }
+            /* Fragments the credit left for later are asked for again at the next heartbeat:
+             * soon, for a reader that takes what it is sent. */
+            if (left && proxy.acknowledgedChanges) {
+                catchUp = noteCatchUp(now) || catchUp;
             }
             if (fragments.numBits == 0) {
                 return;
@@ -3100,9 +3133,12 @@ private:
             const Clock::duration inactivePeriod = std::max<Clock::duration>(
                     heartbeatPeriod_, std::min<Clock::duration>(heartbeatPeriod_ * std::max(protocol_.maxHeartbeatRetries, 1),
                                                                 std::chrono::seconds(30)));
+            /* A reader told by a heartbeat of its own within the period that applies now (the
+             * shorter one while readers catch up) is not told again. */
+            const Clock::duration periodNow = heartbeatPeriodNow();
             for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
-                                        now - proxy.directedHeartbeatAt < heartbeatPeriod_;
+                                        now - proxy.directedHeartbeatAt < periodNow * 15 / 16;
                 /* A reader whose application has yet to acknowledge is asked too: its answer
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&

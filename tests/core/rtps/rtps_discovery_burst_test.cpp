@@ -316,11 +316,11 @@ TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
     }
 }
 
-/* A reliable reader that wants history tells a writer it has just matched at once (an ACKNACK
- * that asks for nothing yet), so that a writer that matched it earlier, when it could not take
- * what was sent, answers now rather than at its next period. A volatile or best-effort reader
- * does not. */
-TEST(DiscoveryBurst, AReaderThatWantsHistoryTellsANewWriterAtOnce)
+/* A reliable reader tells a writer it has just matched at once (an ACKNACK that asks for nothing
+ * yet), so that a writer that matched it earlier, when it could not take what was sent (its
+ * history, or what it wrote since it matched a volatile reader), answers now rather than at its
+ * next period. A best-effort reader does not. */
+TEST(DiscoveryBurst, AReliableReaderTellsANewWriterAtOnce)
 {
     struct Case {
         disc::ReliabilityKind reliability;
@@ -329,7 +329,7 @@ TEST(DiscoveryBurst, AReaderThatWantsHistoryTellsANewWriterAtOnce)
     };
     const Case cases[] = {
         {disc::ReliabilityKind::Reliable, disc::DurabilityKind::TransientLocal, true},
-        {disc::ReliabilityKind::Reliable, disc::DurabilityKind::Volatile, false},
+        {disc::ReliabilityKind::Reliable, disc::DurabilityKind::Volatile, true},
         {disc::ReliabilityKind::BestEffort, disc::DurabilityKind::TransientLocal, false},
     };
     struct Sink : ReaderListener {

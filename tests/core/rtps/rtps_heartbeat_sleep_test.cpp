@@ -182,4 +182,29 @@ TEST(HeartbeatRetries, HeartbeatsAfterDataDoNotUseUpTheRetries)
     EXPECT_EQ(0, activity.inactivated.load());
 }
 
+/* A volatile reliable reader that learns of a writer after the writer matched it and wrote says
+ * so (an ACKNACK asking for nothing): the writer tells it at once what it sent, and the reader
+ * asks for it, rather than after the writer's next heartbeat period (here longer than the wait). */
+TEST(HeartbeatRetries, AVolatileReaderThatMatchedLateGetsWhatWasSentWithoutWaitingAPeriod)
+{
+    testsupport::SampleCollector collector;
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.heartbeatPeriod = 60s;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &collector);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+    const auto payload = payloadFor(1);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    std::this_thread::sleep_for(100ms);  // dropped: the reader does not know the writer yet
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    ASSERT_TRUE(collector.waitFor(1, 20s));
+    EXPECT_EQ(1, collector.samples().front().sn);
+}
+
 }  // namespace

@@ -274,7 +274,7 @@ TEST(ReaderProtocolCounters, CountsPerWriterAndInTotal)
     EXPECT_EQ(2u, a.heartbeatsReceived);
     EXPECT_EQ(2 * kHeartbeatSubmessageSize, a.heartbeatBytesReceived);
     EXPECT_EQ(1u, a.nacksSent);
-    EXPECT_EQ(1u, a.acksSent);
+    EXPECT_EQ(2u, a.acksSent);  // also the one that told the writer the reader knows it
     EXPECT_EQ(1u, a.gapsReceived);
     EXPECT_EQ(gapSubmessageSize(gap.gapList), a.gapBytesReceived);
     EXPECT_EQ(0u, a.samplesRejected);

@@ -48,6 +48,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return data_[sn];
     }
+    int heartbeats()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heartbeats_;
+    }
     void reset()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -57,6 +62,7 @@ public:
 
 private:
     void onData(const ReceiveContext &, const DataSubmessage &m) override { data_[m.writerSn] += 1; }
+    void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) override { heartbeats_ += 1; }
     void onDataFrag(const ReceiveContext &, const DataFragSubmessage &m) override
     {
         for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
@@ -69,6 +75,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<SequenceNumber, uint32_t>, int> fragments_;
     std::map<SequenceNumber, int> data_;
+    int heartbeats_ = 0;
 };
 
 const Guid kReader{{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, EntityId{0x00000107}};
@@ -204,6 +211,47 @@ TEST(RepairPacing, NackFragIsAnsweredWithTheFragmentsItNamesEachOnceUntilTheChan
     for (uint32_t n = 1; n <= total; ++n) {
         EXPECT_EQ(n == 8 || n == 9 ? 0 : 1, host.fragment(2, n)) << "fragment " << n;
     }
+    writer->close();
+}
+
+/* A reader that takes what it is sent (it acknowledged changes) asks for more fragments than its
+ * repair credit pays at once: what is left is asked for again at the next heartbeat, which then
+ * comes within a fraction of a second rather than a heartbeat period (here a minute). Before, a
+ * stream of 64 KiB samples at 1 % frame loss took a repair round per 3 s period. */
+TEST(RepairPacing, FragmentsTheCreditLeftForLaterAreAskedForAgainSoon)
+{
+    ParsingHost host;
+    WriterConfig config;
+    config.entityId = kWriterId;
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 60s;
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(1 << 20, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    }
+    uint32_t count = 0;
+    writer->onAckNack(kReader, ackNack(2, {}, ++count), readerLocator());  // change 1 taken
+    const int heartbeatsBefore = host.heartbeats();
+    std::vector<uint32_t> every;
+    for (uint32_t n = 1; n <= 16; ++n) {
+        every.push_back(n);
+    }
+    host.reset();
+    writer->onNackFrag(kReader, nackFrag(2, every, ++count), readerLocator());
+    int sent = 0;
+    for (uint32_t n = 1; n <= 16; ++n) {
+        sent += host.fragment(2, n);
+    }
+    ASSERT_GT(sent, 0);
+    ASSERT_LT(sent, 16) << "the credit paid for every fragment at once: nothing left to ask for";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host.heartbeats() > heartbeatsBefore; }, 10s))
+            << "no heartbeat to ask again";
     writer->close();
 }
 

@@ -50,6 +50,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return sent_;
     }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_.clear();
+    }
 
 private:
     event::EventThread events_;
@@ -133,6 +138,7 @@ std::shared_ptr<ReaderEndpoint> reliableReader(OrderHost &host, ReaderListener *
     auto reader = createReader(host, config, listener);
     if (reader != nullptr) {
         reader->matchWriter(kWriter, {writerLocator()}, true);
+        host.forget();  // the ACKNACK that tells the writer the reader knows it
     }
     return reader;
 }
