@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
@@ -160,6 +161,8 @@ constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
  * whatever the configured period: every round of repairs of a lossy stream waits for a heartbeat,
  * and a period of seconds made a stream of 1 MiB samples on a link that drops some stall. */
 constexpr auto kCatchUpHeartbeat = std::chrono::milliseconds(100);
+/* Times a wait for acknowledgments tries to take the send lock to ask the readers (1 ms apart). */
+constexpr int kAskAttempts = 10;
 /* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
 constexpr std::size_t kRepairedMax = 1024;
 constexpr std::size_t kFragmentRepairsMax = 32;
@@ -1234,10 +1237,17 @@ public:
             }
         }
         if (config_.reliable() && timeout.count() > 0 && !closed_.load(std::memory_order_acquire)) {
-            /* A write holding the send lock sends what it wrote; one waiting for room asked. */
-            std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
-            if (sendLock.owns_lock()) {
-                askForAcknowledgments();
+            /* The send lock is held by a write waiting for room (it asked) or by a thread
+             * sending what was written, such as the pack event, whose heartbeat may be a final
+             * one that nobody answers: tried again for a few milliseconds, so that a send under
+             * way does not leave the readers unasked. */
+            for (int attempt = 0; attempt < kAskAttempts; ++attempt) {
+                std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+                if (sendLock.owns_lock()) {
+                    askForAcknowledgments();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
         std::unique_lock<std::mutex> lock(mutex_);
