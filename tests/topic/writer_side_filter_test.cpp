@@ -198,6 +198,30 @@ protected:
         return got;
     }
 
+    /* A reliable keep-all writer of the topic, once it matched `readers` readers (NULL when it
+     * did not). */
+    DDS_DataWriter *matchedWriter(DDS_Long readers)
+    {
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &qos));
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic_, &qos, nullptr, 0);
+        DDS_DataWriterQos_finalize(&qos);
+        if (writer == nullptr || !testsupport::waitUntil(
+                                         [&] {
+                                             DDS_PublicationMatchedStatus matched;
+                                             return DDS_DataWriter_get_publication_matched_status(writer, &matched) ==
+                                                            DDS_RETCODE_OK &&
+                                                    matched.current_count == readers;
+                                         },
+                                         20s, 5ms)) {
+            return nullptr;
+        }
+        return writer;
+    }
+
     static DDS_DataWriterProtocolStatus towards(DDS_DataWriter *writer, DDS_DataReader *reader)
     {
         DDS_DataWriterProtocolStatus status;
@@ -221,21 +245,8 @@ TEST_F(WriterSideFilterTest, TheWriterSendsAReaderOnlyWhatItsFilterPassesAndCoun
     DDS_DataReader *itself = filteredReader("Above90Local", "local", "90", &fallback);
     ASSERT_NE(nullptr, selective);
     ASSERT_NE(nullptr, itself);
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &qos));
-    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic_, &qos, nullptr, 0);
-    DDS_DataWriterQos_finalize(&qos);
+    DDS_DataWriter *writer = matchedWriter(2);
     ASSERT_NE(nullptr, writer);
-    ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                DDS_PublicationMatchedStatus matched;
-                return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
-                       matched.current_count == 2;
-            },
-            20s, 5ms));
 
     for (int32_t x = 0; x < 100; ++x) {
         Num sample{x};
@@ -301,21 +312,8 @@ TEST_F(WriterSideFilterTest, AReaderWithoutAFilterOrWithAClassTheWriterLacksGets
             subscribing_, DDS_Topic_as_topicdescription(remoteTopic_), &readerQos, nullptr, 0);
     DDS_DataReaderQos_finalize(&readerQos);
     ASSERT_NE(nullptr, plain);
-    DDS_DataWriterQos writerQos;
-    DDS_DataWriterQos_initialize(&writerQos);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writerQos));
-    writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    writerQos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic_, &writerQos, nullptr, 0);
-    DDS_DataWriterQos_finalize(&writerQos);
+    DDS_DataWriter *writer = matchedWriter(2);
     ASSERT_NE(nullptr, writer);
-    ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                DDS_PublicationMatchedStatus matched;
-                return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
-                       matched.current_count == 2;
-            },
-            20s, 5ms));
     {
         std::lock_guard<std::mutex> lock(g_evaluationsMutex);
         g_evaluations = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -114,38 +115,59 @@ public:
     std::atomic<int> reactivated{0};
 };
 
-/* A reliable reader the writer matched before the reader learned of the writer (its participant
- * discovers the writer late) leaves every heartbeat unanswered and becomes inactive (what is
- * written meanwhile is not kept for it). The writer still tells it, less often, what there is:
- * once the reader knows the writer it answers, is active again and gets what follows. */
-TEST(HeartbeatRetries, AReaderInactivatedBeforeItKnewTheWriterIsActiveAgainOnceItKnowsIt)
-{
+/* A writer of one participant that matched a reliable reader of another, which does not know the
+ * writer yet (its participant discovers the writer late): until learn(), the reader drops what
+ * the writer sends and answers nothing. */
+struct LateReader {
+    explicit LateReader(WriterConfig wc)
+    {
+        wc.matchListener = &activity;
+        a = Participant::create(testsupport::isolatedParticipantConfig());
+        b = Participant::create(testsupport::isolatedParticipantConfig());
+        if (a != nullptr && b != nullptr) {
+            writer = a->createWriter(wc);
+            reader = b->createReader(ReaderConfig{}, &collector);
+        }
+        if (writer != nullptr && reader != nullptr) {
+            writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+        }
+    }
+    bool ok() const { return writer != nullptr && reader != nullptr; }
+    VOXReturnCode_t write(uint32_t value)
+    {
+        const auto payload = payloadFor(value);
+        return writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s);
+    }
+    void learn() { reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true); }
+
     testsupport::SampleCollector collector;
     Activity activity;
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
+    std::unique_ptr<Participant> a;
+    std::unique_ptr<Participant> b;
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Reader> reader;
+};
+
+/* A reliable reader the writer matched before the reader learned of the writer leaves every
+ * heartbeat unanswered and becomes inactive (what is written meanwhile is not kept for it). The
+ * writer still tells it, less often, what there is: once the reader knows the writer it answers,
+ * is active again and gets what follows. */
+TEST(HeartbeatRetries, AReaderInactivatedBeforeItKnewTheWriterIsActiveAgainOnceItKnowsIt)
+{
     WriterConfig wc;
     wc.heartbeatPeriod = 20ms;
     wc.protocol.maxHeartbeatRetries = 3;
-    wc.matchListener = &activity;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &collector);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-    const auto first = payloadFor(1);
-    ASSERT_EQ(VOX_RETCODE_OK, writer->write(first.data(), first.size(), nullptr, ChangeKind::Alive, kNow, 1s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return activity.inactivated.load() == 1; }, 20s));
+    LateReader pair(wc);
+    ASSERT_TRUE(pair.ok());
+    ASSERT_EQ(VOX_RETCODE_OK, pair.write(1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pair.activity.inactivated.load() == 1; }, 20s));
 
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return activity.reactivated.load() == 1; }, 20s));
-    const auto next = payloadFor(2);
-    ASSERT_EQ(VOX_RETCODE_OK, writer->write(next.data(), next.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    pair.learn();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pair.activity.reactivated.load() == 1; }, 20s));
+    ASSERT_EQ(VOX_RETCODE_OK, pair.write(2));
     EXPECT_TRUE(testsupport::waitUntil(
             [&] {
-                const auto samples = collector.samples();
+                const auto samples = pair.collector.samples();
                 return !samples.empty() && samples.back().sn == 2;
             },
             20s));
@@ -156,30 +178,19 @@ TEST(HeartbeatRetries, AReaderInactivatedBeforeItKnewTheWriterIsActiveAgainOnceI
  * writer writes every few milliseconds. */
 TEST(HeartbeatRetries, HeartbeatsAfterDataDoNotUseUpTheRetries)
 {
-    testsupport::SampleCollector collector;
-    Activity activity;
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
     WriterConfig wc;
     wc.heartbeatPeriod = 2s;
     wc.protocol.maxHeartbeatRetries = 3;
     wc.protocol.heartbeatAfterData = 10ms;
-    wc.matchListener = &activity;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &collector);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);  // the reader never answers
-    const auto heartbeatsBefore = writer->statistics().heartbeatsSent;
+    LateReader pair(wc);  // the reader never learns of the writer: it never answers
+    ASSERT_TRUE(pair.ok());
+    const auto heartbeatsBefore = pair.writer->statistics().heartbeatsSent;
     for (uint32_t i = 1; i <= 40; ++i) {
-        const auto payload = payloadFor(i);
-        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+        ASSERT_EQ(VOX_RETCODE_OK, pair.write(i));
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_GT(writer->statistics().heartbeatsSent - heartbeatsBefore, 4u) << "heartbeats after data";
-    EXPECT_EQ(0, activity.inactivated.load());
+    EXPECT_GT(pair.writer->statistics().heartbeatsSent - heartbeatsBefore, 4u) << "heartbeats after data";
+    EXPECT_EQ(0, pair.activity.inactivated.load());
 }
 
 /* A volatile reliable reader that learns of a writer after the writer matched it and wrote says
@@ -187,24 +198,15 @@ TEST(HeartbeatRetries, HeartbeatsAfterDataDoNotUseUpTheRetries)
  * asks for it, rather than after the writer's next heartbeat period (here longer than the wait). */
 TEST(HeartbeatRetries, AVolatileReaderThatMatchedLateGetsWhatWasSentWithoutWaitingAPeriod)
 {
-    testsupport::SampleCollector collector;
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
     WriterConfig wc;
     wc.heartbeatPeriod = 60s;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &collector);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-    const auto payload = payloadFor(1);
-    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    LateReader pair(wc);
+    ASSERT_TRUE(pair.ok());
+    ASSERT_EQ(VOX_RETCODE_OK, pair.write(1));
     std::this_thread::sleep_for(100ms);  // dropped: the reader does not know the writer yet
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
-    ASSERT_TRUE(collector.waitFor(1, 20s));
-    EXPECT_EQ(1, collector.samples().front().sn);
+    pair.learn();
+    ASSERT_TRUE(pair.collector.waitFor(1, 20s));
+    EXPECT_EQ(1, pair.collector.samples().front().sn);
 }
 
 }  // namespace

@@ -86,12 +86,12 @@ netio::Locator readerLocator()
     return netio::makeUdpv4Locator(0x7f000001u, 20000);
 }
 
-std::shared_ptr<WriterEndpoint> keepAllWriter(ParsingHost &host)
+std::shared_ptr<WriterEndpoint> keepAllWriter(ParsingHost &host, std::chrono::milliseconds heartbeatPeriod = 100ms)
 {
     WriterConfig config;
     config.entityId = kWriterId;
     config.qos.history = disc::HistoryKind::KeepAll;
-    config.heartbeatPeriod = 100ms;
+    config.heartbeatPeriod = heartbeatPeriod;
     config.packWindow = std::chrono::microseconds(0);
     auto writer = createWriter(host, config);
     writer->matchReader(kReader, {readerLocator()}, true);
@@ -221,13 +221,7 @@ TEST(RepairPacing, NackFragIsAnsweredWithTheFragmentsItNamesEachOnceUntilTheChan
 TEST(RepairPacing, FragmentsTheCreditLeftForLaterAreAskedForAgainSoon)
 {
     ParsingHost host;
-    WriterConfig config;
-    config.entityId = kWriterId;
-    config.qos.history = disc::HistoryKind::KeepAll;
-    config.heartbeatPeriod = 60s;
-    config.packWindow = std::chrono::microseconds(0);
-    auto writer = createWriter(host, config);
-    writer->matchReader(kReader, {readerLocator()}, true);
+    auto writer = keepAllWriter(host, 60s);
     std::vector<uint8_t> payload(1 << 20, 0x5a);
     payload[0] = 0;
     payload[1] = 1;
