@@ -852,32 +852,13 @@ private:
                 const auto multicast = host_.reachableLocators(remote.multicast);
                 readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
             }
-            actions->push_back([this, key, writer, remoteGuid, readerLocators, reliable, applicationAcknowledging,
-                                durableReader, role = remote.roleName] {
-                pairedCall(
-                        key,
-                        [&] {
-                            writer->matchReader(remoteGuid, readerLocators, reliable, applicationAcknowledging,
-                                                durableReader);
-                            if (!role.empty()) {
-                                writer->setReaderRoleName(remoteGuid, role);
-                            }
-                        },
-                        [&] { writer->unmatchReader(remoteGuid); });
-            });
+            writerMatchAction(key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
+                              remote.roleName, actions);
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
             const VOXNtpTime lease = w.qos.livelinessLease;
-            actions->push_back([this, key, reader, remoteGuid, locators, reliable, liveliness, lease] {
-                pairedCall(
-                        key,
-                        [&] {
-                            reader->matchWriter(remoteGuid, locators, reliable);
-                            reader->setWriterLiveliness(remoteGuid, liveliness, lease);
-                        },
-                        [&] { reader->unmatchWriter(remoteGuid); });
-            });
+            readerMatchAction(key, reader, locators, reliable, liveliness, lease, actions);
         }
         if (isNew && listener != nullptr) {
             actions->push_back([this, key, listener] { matchedListenerCall(key, listener); });
@@ -957,30 +938,11 @@ private:
         auto reader = readerSide.reader;
         const LivelinessKind liveliness = w.qos.liveliness;
         const VOXNtpTime lease = w.qos.livelinessLease;
-        actions->push_back([this, readerKey, reader, writerGuid = w.guid, writerLocators, reliable, liveliness, lease] {
-            pairedCall(
-                    readerKey,
-                    [&] {
-                        reader->matchWriter(writerGuid, writerLocators, reliable);
-                        reader->setWriterLiveliness(writerGuid, liveliness, lease);
-                    },
-                    [&] { reader->unmatchWriter(writerGuid); });
-        });
+        readerMatchAction(readerKey, reader, writerLocators, reliable, liveliness, lease, actions);
         auto writer = writerSide.writer;
         const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
-        actions->push_back([this, writerKey, writer, readerGuid = r.guid, readerLocators, reliable,
-                            applicationAcknowledging, durableReader, role = r.roleName] {
-            pairedCall(
-                    writerKey,
-                    [&] {
-                        writer->matchReader(readerGuid, readerLocators, reliable, applicationAcknowledging,
-                                            durableReader);
-                        if (!role.empty()) {
-                            writer->setReaderRoleName(readerGuid, role);
-                        }
-                    },
-                    [&] { writer->unmatchReader(readerGuid); });
-        });
+        writerMatchAction(writerKey, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
+                          r.roleName, actions);
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, readerKey, listener = readerSide.listener] {
                 matchedListenerCall(readerKey, listener);
@@ -1059,6 +1021,44 @@ private:
         if (!paired(key)) {
             undo();
         }
+    }
+
+    /* Queues the match of a local writer with a reader (key: writer, reader). */
+    void writerMatchAction(const std::pair<Guid, Guid> &key, const std::shared_ptr<rtps::Writer> &writer,
+                           const std::vector<netio::Locator> &readerLocators, bool reliable,
+                           bool applicationAcknowledging, bool durableReader, const std::string &role,
+                           std::vector<Action> *actions)
+    {
+        actions->push_back([this, key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
+                            role] {
+            const Guid &reader = key.second;
+            pairedCall(
+                    key,
+                    [&] {
+                        writer->matchReader(reader, readerLocators, reliable, applicationAcknowledging, durableReader);
+                        if (!role.empty()) {
+                            writer->setReaderRoleName(reader, role);
+                        }
+                    },
+                    [&] { writer->unmatchReader(reader); });
+        });
+    }
+
+    /* Queues the match of a local reader with a writer (key: reader, writer). */
+    void readerMatchAction(const std::pair<Guid, Guid> &key, const std::shared_ptr<rtps::Reader> &reader,
+                           const std::vector<netio::Locator> &writerLocators, bool reliable, LivelinessKind liveliness,
+                           VOXNtpTime lease, std::vector<Action> *actions)
+    {
+        actions->push_back([this, key, reader, writerLocators, reliable, liveliness, lease] {
+            const Guid &writer = key.second;
+            pairedCall(
+                    key,
+                    [&] {
+                        reader->matchWriter(writer, writerLocators, reliable);
+                        reader->setWriterLiveliness(writer, liveliness, lease);
+                    },
+                    [&] { reader->unmatchWriter(writer); });
+        });
     }
 
     /* The match listener's call for a new pair, likewise (its listeners count a pair once). */
