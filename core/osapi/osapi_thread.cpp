@@ -6,14 +6,18 @@
  * thread ends. */
 #include "osapi/osapi_thread.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -100,6 +104,50 @@ bool cpuSetOf(const VOXOsapiCpuBitmap *bitmap, cpu_set_t *set)
     return true;
 }
 
+// The stack of a thread started with the default size: the bound, or the process's stack limit
+// when that is smaller (the system would have given the limit).
+size_t defaultStackSize()
+{
+    size_t size = VOX_OSAPI_THREAD_STACK_SIZE_BOUND;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < static_cast<rlim_t>(size)) {
+        size = static_cast<size_t>(limit.rlim_cur);
+    }
+    return size;
+}
+
+// Whether the address space still has room for a thread's stack of `size` octets: a thread
+// that could not be made for want of it is then told apart from one over the thread limit
+// (pthread_create says EAGAIN for both).
+bool stackFits(int stackSize)
+{
+    const size_t size = stackSize > 0 ? static_cast<size_t>(stackSize) : defaultStackSize();
+    void *probe = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        return errno != ENOMEM;
+    }
+    munmap(probe, size);
+    return true;
+}
+
+// Bounds malloc's arenas once, before the library's threads first allocate, unless the
+// application chose their number itself.
+void boundMallocArenas()
+{
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char *tunables = std::getenv("GLIBC_TUNABLES");
+        if (std::getenv("MALLOC_ARENA_MAX") != nullptr ||
+            (tunables != nullptr && std::strstr(tunables, "arena_max") != nullptr)) {
+            return;
+        }
+        (void) mallopt(M_ARENA_MAX, VOX_OSAPI_MALLOC_ARENA_BOUND);
+    });
+#endif
+}
+
 // Attributes of a new thread; each optional setting can be left out to retry without it.
 struct Attributes {
     pthread_attr_t attr;
@@ -112,9 +160,9 @@ struct Attributes {
         if (!ok) {
             return;
         }
-        if (stackSize > 0) {
+        {
             const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-            size_t size = static_cast<size_t>(stackSize);
+            size_t size = stackSize > 0 ? static_cast<size_t>(stackSize) : defaultStackSize();
             if (size < static_cast<size_t>(PTHREAD_STACK_MIN)) {
                 size = PTHREAD_STACK_MIN;
             }
@@ -301,6 +349,7 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
     }
     self->routine = routine;
     self->param = param;
+    boundMallocArenas();
 
     // First with every setting; a binding or real-time priority the system refuses is dropped
     // (with a warning) rather than failing the thread.
@@ -321,7 +370,8 @@ VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         }
     }
     if (error != 0) {
-        (void) vox::osapi::noteShortage(error, std::string("thread \"") + self->name + "\"", true);
+        const int cause = error == EAGAIN && !stackFits(stackSize) ? ENOMEM : error;
+        (void) vox::osapi::noteShortage(cause, std::string("thread \"") + self->name + "\"", true);
         VOXLog_exceptionTemplate(VOXOsapiLog, VOX_OSAPI_SUBMODULE_MASK_THREAD, VOX_LOG_FAILED_TO_CREATE_TEMPLATE,
                                  "thread \"%s\" (error %d)\n", self->name, error);
         return nullptr;

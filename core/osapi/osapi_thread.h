@@ -26,6 +26,15 @@ struct VOXOsapiCpuBitmap {
 #define VOX_OSAPI_THREAD_OPTION_PRIORITY_ENFORCE  0x10
 #define VOX_OSAPI_THREAD_PRIORITY_DEFAULT   (-9999999)
 #define VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT (-1)
+/* The stack a thread started with the default stack size gets (the process's stack limit when
+ * that is smaller): the system's default is the stack limit, 8 MiB of address space per thread
+ * on most hosts. */
+#define VOX_OSAPI_THREAD_STACK_SIZE_BOUND (2 * 1024 * 1024)
+/* Arenas glibc's malloc may make for the whole process once the library starts a thread, unless
+ * the application chose a number (MALLOC_ARENA_MAX, the glibc.malloc.arena_max tunable): each
+ * arena reserves 64 MiB of address space, and glibc otherwise gives each new thread one of its
+ * own, up to eight per CPU. */
+#define VOX_OSAPI_MALLOC_ARENA_BOUND 4
 /* Longest thread name kept (longer names are cut); the system shows at most 15 characters. */
 #define VOX_OSAPI_THREAD_NAME_MAX 63
 
@@ -53,8 +62,9 @@ typedef void (*VOXOsapiTssDestructor)(void *value);
 VOX_EXTERN_C_BEGIN
 
 /* Starts a thread running routine(param). name may be NULL; priority and stackSize take the
- * DEFAULT values above or real ones (a stack below the system minimum is raised to it); cpuSet
- * may be NULL. NULL on failure (logged). */
+ * DEFAULT values above or real ones (a stack below the system minimum is raised to it; the
+ * default stack is VOX_OSAPI_THREAD_STACK_SIZE_BOUND at most); cpuSet may be NULL. The first
+ * call bounds malloc's arenas (VOX_OSAPI_MALLOC_ARENA_BOUND). NULL on failure (logged). */
 VOXDllExport struct VOXOsapiThread *VOXOsapiThread_new(
         const char *name, int priority, int options, int stackSize,
         const struct VOXOsapiCpuBitmap *cpuSet, VOXOsapiThreadOnSpawnedMethod routine, void *param);

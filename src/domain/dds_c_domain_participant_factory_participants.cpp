@@ -601,7 +601,15 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant(DDS_Domai
     DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabledI(
             self, &autoenable, domain_id, qos, listener, mask, nullptr, nullptr, nullptr, nullptr, DDS_BOOLEAN_TRUE,
             DDS_BOOLEAN_TRUE);
-    if (participant == nullptr || !autoenable) {
+    if (participant == nullptr) {
+        if (vox::osapi::shortageCount() != shortages) {
+            /* The last line says what ran out, after the lines of the layers that gave up. */
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: %s\n",
+                                     vox::osapi::lastShortage().c_str());
+        }
+        return nullptr;
+    }
+    if (!autoenable) {
         return participant;
     }
     if (DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)) != DDS_RETCODE_OK) {
@@ -644,10 +652,15 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_with_prof
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         }
     }
+    const uint64_t shortages = vox::osapi::shortageCount();
     DDS_DomainParticipant *participant =
             DDS_DomainParticipantFactory_create_participant(self, domain_id, &qos.qos, listener, mask);
     if (participant == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "domain participant");
+        if (vox::osapi::shortageCount() != shortages) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "participant: %s\n",
+                                     vox::osapi::lastShortage().c_str());
+        }
     }
     return participant;
 }

@@ -1,10 +1,15 @@
 // Threads, thread factories and thread-specific storage with real threads.
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +69,68 @@ TEST_F(ThreadTest, SettingsTheSystemRefusesDoNotStopTheThread)
     VOXOsapiThread_delete(thread);
     EXPECT_EQ(1, ran.load());
     EXPECT_EQ(nullptr, VOXOsapiThread_new("none", 0, 0, 0, nullptr, nullptr, nullptr));
+}
+
+void *recordStackSize(void *param)
+{
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    *static_cast<size_t *>(param) = size;
+    return nullptr;
+}
+
+// A thread of the default stack size reserves the library's bound, not the stack limit (8 MiB
+// of address space on most hosts, per thread); a size asked for is given as asked. glibc hands a
+// new thread a cached stack of an ended one when it is large enough, so the sizes are read in a
+// fresh run of this program, whose only earlier thread is the main one.
+TEST_F(ThreadTest, DefaultStackIsBoundedAndAskedSizesAreKept)
+{
+    if (std::getenv("VOX_TEST_STACK_PROBE") != nullptr) {
+        const struct {
+            int asked;
+            size_t atLeast;
+            size_t atMost;
+        } cases[] = {
+                {VOX_OSAPI_THREAD_STACK_SIZE_DEFAULT, 64 * 1024, VOX_OSAPI_THREAD_STACK_SIZE_BOUND},
+                {0, 64 * 1024, VOX_OSAPI_THREAD_STACK_SIZE_BOUND},
+                {16 * 1024 * 1024, 16 * 1024 * 1024, 16 * 1024 * 1024},
+        };
+        for (const auto &c : cases) {
+            size_t size = 0;
+            VOXOsapiThread *thread = VOXOsapiThread_new("stack", VOX_OSAPI_THREAD_PRIORITY_DEFAULT, 0, c.asked,
+                                                        nullptr, recordStackSize, &size);
+            ASSERT_NE(nullptr, thread) << c.asked;
+            ASSERT_TRUE(VOXOsapiThread_join(thread, nullptr));
+            VOXOsapiThread_delete(thread);
+            EXPECT_GE(size, c.atLeast) << c.asked;
+            EXPECT_LE(size, c.atMost) << c.asked;
+        }
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0);
+    char filter[] = "--gtest_filter=ThreadTest.DefaultStackIsBoundedAndAskedSizesAreKept";
+    char *argv[] = {self, filter, nullptr};
+    std::vector<std::string> environment{"VOX_TEST_STACK_PROBE=1"};
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    std::vector<char *> envp;
+    for (std::string &entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the fresh run's sizes are printed above";
 }
 
 void *deleteItself(void *param)
