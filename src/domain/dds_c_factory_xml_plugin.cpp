@@ -1174,7 +1174,8 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_from_conf
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "XML profiles");
         return nullptr;
     }
-    DDS_XMLObject *element = DDS_XMLObject_lookup(DDS_QosProvider_get_xml_root(provider), configuration_name);
+    DDS_XMLObject *element = DDS_XMLObject_lookup(DDS_QosProvider_get_xml_root_for_nameI(provider, configuration_name),
+                                                   configuration_name);
     if (element == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, configuration_name);
         return nullptr;
@@ -1272,8 +1273,9 @@ DDS_XMLObject *configurationElement(DDS_DomainParticipantFactory *factory, const
     DDS_XMLObject *element = nullptr;
     if (!DDS_QosProvider_are_profiles_loaded(factory->qosProvider)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "XML profiles");
-    } else if ((element = DDS_XMLObject_lookup(DDS_QosProvider_get_xml_root(factory->qosProvider),
-                                               configurationName)) == nullptr) {
+    } else if ((element = DDS_XMLObject_lookup(
+                        DDS_QosProvider_get_xml_root_for_nameI(factory->qosProvider, configurationName),
+                        configurationName)) == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, configurationName);
     }
     *plugin = factory->xmlPlugin;

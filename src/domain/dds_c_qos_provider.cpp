@@ -3,10 +3,14 @@
 // keeps the default library and profile, and answers the QoS of a profile per entity kind.
 #include "domain/dds_c_qos_provider_impl.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
@@ -78,24 +82,166 @@ DDS_ReturnCode_t parseBuiltin(DDS_QosProvider *self, DDS_XMLObject **root)
 }
 
 // A tree being loaded: its root, and whether the builtin documents, which come first, still wait
-// to be parsed into it. They are parsed as soon as another document joins the tree (which may
-// inherit from them) or something reads the tree; a tree of the builtin documents alone stays
-// unparsed until then, which spares a process that never asks for a profile their parsed QoS.
+// to be parsed into it. They wait as long as the documents read meanwhile name nothing of theirs
+// (texts keeps those documents, in order); a document that may name them, or something that
+// reads the whole tree, has them parsed first. A tree of documents that never need them spares
+// the process their parsed QoS (about a megabyte).
 struct Tree {
     DDS_XMLObject *root = nullptr;
     bool builtinPending = false;
+    std::vector<std::string> texts;
 };
 
+// Whether `text` holds `mark` (lower case), whatever the case of its letters.
+bool holdsNoCase(std::string_view text, std::string_view mark)
+{
+    if (mark.size() > text.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at + mark.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < mark.size() &&
+               std::tolower(static_cast<unsigned char>(text[at + i])) == static_cast<unsigned char>(mark[i])) {
+            ++i;
+        }
+        if (i == mark.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a document can be read before the builtin documents: it cannot name one of their
+// libraries or profiles (all their libraries' names hold "Builtin", and a name reaches another
+// library's profiles only through that library's name), and nothing can bring in text that does
+// (an entity or character reference, an include, a document type, the profile policy's DTD).
+bool standsAlone(DDS_QosProvider *self, std::string_view text)
+{
+    if (DDS_StringSeq_get_length(&self->profile_policy.string_profile_dtd) > 0) {
+        return false;
+    }
+    for (std::string_view mark : {"builtin", "include", "<!doctype", "<!entity", "&"}) {
+        if (holdsNoCase(text, mark)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole text of a file; false when it cannot be read.
+bool readText(const char *path, std::string &text)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const vox::osapi::ScopeExit closeFile([file] { std::fclose(file); });
+    char buffer[4096];
+    std::size_t got = 0;
+    try {
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+            text.append(buffer, got);
+        }
+    } catch (...) {
+        return false;
+    }
+    return std::ferror(file) == 0;
+}
+
+// A new tree of the builtin documents followed by the documents of `texts`, read again in their
+// order: the tree those documents and the builtin documents give when read in the usual order.
+// NULL when a parse fails (logged).
+DDS_XMLObject *treeWithBuiltin(DDS_QosProvider *self, const std::vector<std::string> &texts)
+{
+    DDS_XMLObject *tree = nullptr;
+    if (parseBuiltin(self, &tree) != DDS_RETCODE_OK) {
+        return nullptr;
+    }
+    for (const std::string &text : texts) {
+        const char *pieces[] = {text.c_str()};
+        if (DDS_XMLParser_parseFromStringProfileDtdAndString(parserOf(self), &self->profile_policy.string_profile_dtd,
+                                                             pieces, 1, tree) == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+            DDS_XMLParser_free_dom(parserOf(self), tree);
+            return nullptr;
+        }
+    }
+    return tree;
+}
+
+// Parses the waiting builtin documents of a tree being loaded (no reader holds it yet): they come
+// before the documents read so far, which are read again behind them.
 DDS_ReturnCode_t parsePendingBuiltin(DDS_QosProvider *self, Tree &tree)
 {
     if (!tree.builtinPending) {
         return DDS_RETCODE_OK;
     }
-    const DDS_ReturnCode_t rc = parseBuiltin(self, &tree.root);
-    if (rc == DDS_RETCODE_OK) {
-        tree.builtinPending = false;
+    if (tree.root == nullptr) {
+        const DDS_ReturnCode_t rc = parseBuiltin(self, &tree.root);
+        if (rc == DDS_RETCODE_OK) {
+            tree.builtinPending = false;
+        }
+        return rc;
     }
-    return rc;
+    DDS_XMLObject *whole = treeWithBuiltin(self, tree.texts);
+    if (whole == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_XMLParser_free_dom(parserOf(self), tree.root);
+    tree.root = whole;
+    tree.texts.clear();
+    tree.builtinPending = false;
+    return DDS_RETCODE_OK;
+}
+
+// Before a document joins a tree being loaded: whether it is read while the builtin documents
+// keep waiting (then its text goes to the tree's texts once it is in), or after them (parsed
+// first when they wait). text: the document's text, NULL when it could not be had.
+DDS_ReturnCode_t beforeDocument(DDS_QosProvider *self, Tree &tree, const std::string *text, bool &deferred)
+{
+    deferred = tree.builtinPending && text != nullptr && standsAlone(self, *text);
+    return deferred ? DDS_RETCODE_OK : parsePendingBuiltin(self, tree);
+}
+
+// After a document joined a tree being loaded while the builtin documents wait.
+DDS_ReturnCode_t keepText(Tree &tree, std::string &&text)
+{
+    try {
+        tree.texts.push_back(std::move(text));
+    } catch (...) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "profile text");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
+struct DDS_QosProviderDeferred {
+    std::vector<std::string> texts;
+    std::vector<DDS_XMLObject *> retired;
+};
+
+namespace {
+
+DDS_QosProviderDeferred *deferredOf(DDS_QosProvider *self)
+{
+    if (self->deferred == nullptr) {
+        self->deferred = new (std::nothrow) DDS_QosProviderDeferred();
+    }
+    return self->deferred;
+}
+
+// Frees the trees a tree with the builtin documents replaced, with the record.
+void releaseDeferred(DDS_QosProvider *self, DDS_QosProviderDeferred *deferred)
+{
+    if (deferred == nullptr) {
+        return;
+    }
+    for (DDS_XMLObject *tree : deferred->retired) {
+        DDS_XMLParser_free_dom(parserOf(self), tree);
+    }
+    delete deferred;
 }
 
 // Serializes the parsing of a provider's waiting builtin documents by the threads that read its
@@ -107,19 +253,63 @@ std::mutex &builtinParseMutex()
 }
 
 // The provider's tree, its builtin documents parsed into it first if they are still waiting;
-// NULL when there is none or the builtin documents cannot be parsed (logged).
+// NULL when there is none or the builtin documents cannot be parsed (logged). A tree of other
+// documents read while they waited is not changed (a reader may hold it): a new tree of the
+// builtin documents and those documents read again takes its place, and it stays until the
+// profiles are unloaded.
 DDS_XMLObject *rootOf(DDS_QosProvider *self)
 {
     const std::lock_guard<std::mutex> lock(builtinParseMutex());
     if (self->builtin_unparsed) {
-        Tree tree{self->root, true};
-        if (parsePendingBuiltin(self, tree) != DDS_RETCODE_OK) {
-            return nullptr;
+        if (self->root == nullptr) {
+            Tree tree{nullptr, true, {}};
+            if (parsePendingBuiltin(self, tree) != DDS_RETCODE_OK) {
+                return nullptr;
+            }
+            self->root = tree.root;
+        } else {
+            DDS_QosProviderDeferred *deferred = deferredOf(self);
+            if (deferred == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "profile tree");
+                return nullptr;
+            }
+            DDS_XMLObject *whole = treeWithBuiltin(self, deferred->texts);
+            if (whole == nullptr) {
+                return nullptr;
+            }
+            try {
+                deferred->retired.push_back(self->root);
+            } catch (...) {
+                DDS_XMLParser_free_dom(parserOf(self), whole);
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "profile tree");
+                return nullptr;
+            }
+            deferred->texts.clear();
+            self->root = whole;
         }
-        self->root = tree.root;
         self->builtin_unparsed = DDS_BOOLEAN_FALSE;
     }
     return self->root;
+}
+
+// Whether a name looked up in the tree may lead into a builtin document: a path that may pass
+// through one of their libraries (a look-up from a library also tries the root).
+bool mayNameBuiltin(const char *name)
+{
+    return name == nullptr || holdsNoCase(name, "builtin");
+}
+
+// The tree in which `name` (and `other`, looked up from what name gives) are looked up (see
+// DDS_QosProvider_get_xml_root_for_nameI).
+DDS_XMLObject *rootForName(DDS_QosProvider *self, const char *name, const char *other = "")
+{
+    {
+        const std::lock_guard<std::mutex> lock(builtinParseMutex());
+        if (self->builtin_unparsed && self->root != nullptr && !mayNameBuiltin(name) && !mayNameBuiltin(other)) {
+            return self->root;
+        }
+    }
+    return rootOf(self);
 }
 
 // Runs a load into the provider's own tree, its waiting builtin documents parsed first.
@@ -129,7 +319,7 @@ DDS_ReturnCode_t loadIntoProvider(DDS_QosProvider *self, Load &&load)
     if (rootOf(self) == nullptr && DDS_QosProvider_holds_unparsed_builtin_onlyI(self)) {
         return DDS_RETCODE_ERROR;
     }
-    Tree tree{self->root, false};
+    Tree tree{self->root, false, {}};
     const DDS_ReturnCode_t rc = load(tree);
     self->root = tree.root;
     return rc;
@@ -138,7 +328,10 @@ DDS_ReturnCode_t loadIntoProvider(DDS_QosProvider *self, Load &&load)
 // Parses one file into the tree being built.
 DDS_ReturnCode_t loadFile(DDS_QosProvider *self, Tree &tree, const char *path)
 {
-    const DDS_ReturnCode_t parsed = parsePendingBuiltin(self, tree);
+    std::string text;
+    const bool haveText = tree.builtinPending && readText(path, text);
+    bool deferred = false;
+    const DDS_ReturnCode_t parsed = beforeDocument(self, tree, haveText ? &text : nullptr, deferred);
     if (parsed != DDS_RETCODE_OK) {
         return parsed;
     }
@@ -149,7 +342,7 @@ DDS_ReturnCode_t loadFile(DDS_QosProvider *self, Tree &tree, const char *path)
         return DDS_RETCODE_ERROR;
     }
     tree.root = grown;
-    return DDS_RETCODE_OK;
+    return deferred ? keepText(tree, std::move(text)) : DDS_RETCODE_OK;
 }
 
 // One URL of a group: XML text given in place (str://"...") or a file. A file that does not
@@ -177,7 +370,18 @@ DDS_ReturnCode_t loadUrl(DDS_QosProvider *self, Tree &tree, DDS_Long *found, con
         }
         *found = 1;
         text[length - 1] = '\0';
-        const DDS_ReturnCode_t parsed = parsePendingBuiltin(self, tree);
+        std::string kept;
+        bool haveText = false;
+        if (tree.builtinPending) {
+            try {
+                kept = text;
+                haveText = true;
+            } catch (...) {
+                haveText = false;
+            }
+        }
+        bool deferred = false;
+        const DDS_ReturnCode_t parsed = beforeDocument(self, tree, haveText ? &kept : nullptr, deferred);
         if (parsed != DDS_RETCODE_OK) {
             return parsed;
         }
@@ -189,7 +393,7 @@ DDS_ReturnCode_t loadUrl(DDS_QosProvider *self, Tree &tree, DDS_Long *found, con
             return DDS_RETCODE_ERROR;
         }
         tree.root = grown;
-        return DDS_RETCODE_OK;
+        return deferred ? keepText(tree, std::move(kept)) : DDS_RETCODE_OK;
     }
     const char *fileMarker = std::strstr(url, "file://");
     const char *path = fileMarker != nullptr ? fileMarker + 7 : url;
@@ -373,7 +577,22 @@ DDS_ReturnCode_t loadStrings(DDS_QosProvider *self, Tree &tree, DDS_StringSeq *s
     if (count <= 0) {
         return DDS_RETCODE_OK;
     }
-    const DDS_ReturnCode_t parsed = parsePendingBuiltin(self, tree);
+    // The pieces are read as one text, which is what is kept when the builtin documents wait.
+    std::string text;
+    bool haveText = false;
+    if (tree.builtinPending) {
+        try {
+            for (DDS_Long i = 0; i < count; ++i) {
+                const char *piece = DDS_StringSeq_get(strings, i);
+                text += piece != nullptr ? piece : "";
+            }
+            haveText = true;
+        } catch (...) {
+            haveText = false;
+        }
+    }
+    bool deferred = false;
+    const DDS_ReturnCode_t parsed = beforeDocument(self, tree, haveText ? &text : nullptr, deferred);
     if (parsed != DDS_RETCODE_OK) {
         return parsed;
     }
@@ -385,7 +604,7 @@ DDS_ReturnCode_t loadStrings(DDS_QosProvider *self, Tree &tree, DDS_StringSeq *s
         return DDS_RETCODE_ERROR;
     }
     tree.root = grown;
-    return DDS_RETCODE_OK;
+    return deferred ? keepText(tree, std::move(text)) : DDS_RETCODE_OK;
 }
 
 /* Loads each URL group of `urls` into `tree`, in order; the first failure is logged and ends it. */
@@ -560,6 +779,8 @@ DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self)
     }
     if (self != nullptr) {
         self->builtin_unparsed = DDS_BOOLEAN_FALSE;
+        releaseDeferred(self, self->deferred);
+        self->deferred = nullptr;
     }
     return DDS_RETCODE_OK;
 }
@@ -575,7 +796,26 @@ DDS_Boolean DDS_QosProvider_holds_unparsed_builtin_onlyI(DDS_QosProvider *self)
         return DDS_BOOLEAN_FALSE;
     }
     const std::lock_guard<std::mutex> lock(builtinParseMutex());
-    return self->builtin_unparsed;
+    return self->builtin_unparsed && self->root == nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+DDS_XMLObject *DDS_QosProvider_get_xml_root_for_defaultsI(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(builtinParseMutex());
+        if (self->builtin_unparsed) {
+            return self->root;
+        }
+    }
+    return rootOf(self);
+}
+
+DDS_XMLObject *DDS_QosProvider_get_xml_root_for_nameI(DDS_QosProvider *self, const char *name)
+{
+    return self != nullptr ? rootForName(self, name) : nullptr;
 }
 
 DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag)
@@ -629,48 +869,64 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
     if (fresh.root == nullptr && !fresh.builtinPending) {
         return DDS_RETCODE_OK;
     }
+    DDS_QosProviderDeferred *freshDeferred = nullptr;
+    if (fresh.builtinPending && !fresh.texts.empty()) {
+        freshDeferred = new (std::nothrow) DDS_QosProviderDeferred();
+        if (freshDeferred == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "profile texts");
+            DDS_XMLParser_free_dom(parserOf(self), fresh.root);
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        freshDeferred->texts = std::move(fresh.texts);
+    }
     DDS_XMLObject *old = self->root;
     const DDS_Boolean oldUnparsed = self->builtin_unparsed;
+    DDS_QosProviderDeferred *oldDeferred = self->deferred;
     {
         const std::lock_guard<std::mutex> lock(builtinParseMutex());
         self->root = fresh.root;
         self->builtin_unparsed = fresh.builtinPending ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        self->deferred = freshDeferred;
     }
     rc = updateDefaults(self);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "update default profile");
         // The new tree may have had its builtin documents parsed meanwhile: it is the one freed.
         DDS_XMLObject *failed = nullptr;
+        DDS_QosProviderDeferred *failedDeferred = nullptr;
         {
             const std::lock_guard<std::mutex> lock(builtinParseMutex());
             failed = self->root;
+            failedDeferred = self->deferred;
             self->root = old;
             self->builtin_unparsed = oldUnparsed;
+            self->deferred = oldDeferred;
         }
         if (failed != nullptr) {
             DDS_XMLParser_free_dom(parserOf(self), failed);
         }
+        releaseDeferred(self, failedDeferred);
         return rc;
     }
     if (old != nullptr) {
         DDS_XMLParser_free_dom(parserOf(self), old);
     }
+    releaseDeferred(self, oldDeferred);
     return DDS_RETCODE_OK;
 }
 
 DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self)
 {
-    if (self == nullptr || self->profile_policy.ignore_is_default_qos_attribute ||
-        DDS_QosProvider_holds_unparsed_builtin_onlyI(self)) {
+    if (self == nullptr || self->profile_policy.ignore_is_default_qos_attribute) {
         return nullptr;
     }
-    DDS_XMLObject *root = rootOf(self);
+    DDS_XMLObject *root = DDS_QosProvider_get_xml_root_for_defaultsI(self);
     return root != nullptr ? DDS_XMLDds_get_default_qos_profile(reinterpret_cast<DDS_XMLDds *>(root)) : nullptr;
 }
 
 DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char *library_name)
 {
-    DDS_XMLObject *root = self != nullptr && library_name != nullptr ? rootOf(self) : nullptr;
+    DDS_XMLObject *root = self != nullptr && library_name != nullptr ? rootForName(self, library_name) : nullptr;
     if (root == nullptr) {
         return nullptr;
     }
@@ -682,7 +938,8 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
                                               const char *object_name)
 {
     DDS_XMLObject *root =
-            self != nullptr && library_name != nullptr && object_name != nullptr ? rootOf(self) : nullptr;
+            self != nullptr && library_name != nullptr && object_name != nullptr ? rootForName(self, library_name, object_name)
+                                                                                 : nullptr;
     if (root == nullptr) {
         return nullptr;
     }

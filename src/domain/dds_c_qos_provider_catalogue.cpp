@@ -184,8 +184,7 @@ struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosPr
         std::memset(set_flags, 0, sizeof(*set_flags));
     }
     // The builtin documents mark no default profile: they need not be parsed to answer.
-    DDS_XMLObject *root =
-            DDS_QosProvider_holds_unparsed_builtin_onlyI(self) ? nullptr : DDS_QosProvider_get_xml_root(self);
+    DDS_XMLObject *root = DDS_QosProvider_get_xml_root_for_defaultsI(self);
     if (root == nullptr) {
         return nullptr;
     }

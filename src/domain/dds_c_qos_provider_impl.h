@@ -13,8 +13,13 @@ struct DDS_QosProvider {
     DDS_XMLObject *root;
     /* The builtin documents belong to the tree but are not parsed yet: they are parsed into it
      * when something first reads the tree (they mark no default profile, so the default look-ups
-     * need not wait for them). */
+     * need not wait for them). root then holds the documents read so far without them (NULL when
+     * there are none), each of which names nothing of theirs; a look-up of a name that cannot be
+     * theirs is answered from it. */
     DDS_Boolean builtin_unparsed;
+    /* The texts of the documents in root while the builtin documents wait, and the trees that a
+     * tree with the builtin documents replaced (NULL until needed). */
+    struct DDS_QosProviderDeferred *deferred;
     char *default_library_name;
     char *default_profile_library_name;
     char *default_profile_name;
@@ -32,6 +37,12 @@ DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_xml_root(DDS_QosProvider *self)
 /* Whether the tree holds nothing but the builtin documents, not parsed yet: nothing in it is
  * marked as a default. */
 DDSCDllExport DDS_Boolean DDS_QosProvider_holds_unparsed_builtin_onlyI(DDS_QosProvider *self);
+/* The tree to search for what a document marks as a default: the loaded tree, without the
+ * builtin documents while they wait (they mark nothing); NULL when there is none. */
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_xml_root_for_defaultsI(DDS_QosProvider *self);
+/* The tree in which `name` (a "::" path from the root) is looked up: the loaded tree, without
+ * the waiting builtin documents when the name cannot be one of theirs. */
+DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_xml_root_for_nameI(DDS_QosProvider *self, const char *name);
 DDSCDllExport DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self);
 DDSCDllExport DDS_XMLObject *DDS_QosProvider_lookup_libraryI(DDS_QosProvider *self, const char *library_name);
 DDSCDllExport DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char *library_name,

@@ -625,3 +625,75 @@ TEST_F(QosProviderTest, ThreadsReadingUnparsedBuiltinDocumentsShareOneParse)
 }
 
 }  // namespace
+
+namespace {
+
+// A document that names nothing of the builtin documents leaves them waiting: the defaults and
+// the document's own profiles are answered without them. The first look-up of a builtin profile
+// (or a listing) gives the tree the usual order, builtin libraries first, with the same QoS; what
+// was looked up before stays readable. A document that may name them (even only in a comment, or
+// through a reference) has them parsed at once.
+TEST_F(QosProviderTest, DocumentsNamingNothingBuiltinLeaveTheBuiltinDocumentsWaiting)
+{
+    const struct {
+        const char *text;
+        bool waits;
+    } cases[] = {
+            {USER_PROFILES, true},
+            {R"(<dds><!-- not the builtin ones --><qos_library name="L"><qos_profile name="P"/></qos_library></dds>)",
+             false},
+            {R"(<dds><qos_library name="L"><qos_profile name="P" base_name="BUILTINQOSLIB::Generic.BestEffort"/>)"
+             R"(</qos_library></dds>)",
+             false},
+            {R"(<dds><qos_library name="L"><qos_profile name="P&#x42;"/></qos_library></dds>)", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        writeUserFile(c.text);
+        DDS_QosProvider_delete(provider_);
+        makeProvider();
+        testsupport::LogCapture quiet;
+        (void) DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE);
+        EXPECT_EQ(provider_->builtin_unparsed == DDS_BOOLEAN_TRUE, c.waits);
+    }
+
+    writeUserFile(USER_PROFILES);
+    DDS_QosProvider_delete(provider_);
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_TRUE(provider_->builtin_unparsed);
+    EXPECT_FALSE(DDS_QosProvider_holds_unparsed_builtin_onlyI(provider_));
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+    const DDS_XMLQosPayload before = get(DDS_XML_DATAWRITER_QOS, nullptr, nullptr, "Sensor1");
+    EXPECT_EQ(before.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+    EXPECT_EQ(before.deadline.period.sec, 2);
+    DDS_XMLObject *root = DDS_QosProvider_lookup_objectI(provider_, "Base", "Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(DDS_QosProvider_lookup_objectI(provider_, "App", "Nope"), nullptr);
+    DDS_XMLQosSetFlags flags;
+    EXPECT_EQ(DDS_QosProvider_get_default_participant_factory_qos(provider_, &flags), nullptr);
+    EXPECT_TRUE(provider_->builtin_unparsed) << "answered without the builtin documents";
+
+    const DDS_XMLQosPayload bestEffort =
+            get(DDS_XML_DATAWRITER_QOS, DDS_BUILTIN_QOS_LIB, DDS_PROFILE_GENERIC_BEST_EFFORT, nullptr);
+    EXPECT_EQ(bestEffort.reliability.kind, DDS_BEST_EFFORT_RELIABILITY_QOS);
+    EXPECT_FALSE(provider_->builtin_unparsed);
+    const DDS_XMLQosPayload after = get(DDS_XML_DATAWRITER_QOS, "App", "Top", "Sensor1");
+    EXPECT_TRUE(DDS_XMLQosPayload_equals(&before, &after));
+    EXPECT_STREQ(root->name, "Root");  // the tree looked up before is still there
+    EXPECT_NE(DDS_QosProvider_lookup_objectI(provider_, "Base", "Root"), nullptr);
+    DDS_StringSeq list = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_QosProvider_get_qos_profile_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(names(&list), (std::vector<std::string>{"BuiltinQosLib", "BuiltinQosSnippetLib", "BuiltinQosLibExp",
+                                                      "Base", "App"}));
+    DDS_StringSeq_finalize(&list);
+
+    // A reload and an unload release the replaced tree as well (the heap check counts them).
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_TRUE(provider_->builtin_unparsed);
+    ASSERT_EQ(DDS_QosProvider_get_qos_profile_libraries(provider_, &list), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringSeq_get_length(&list), 5);
+    DDS_StringSeq_finalize(&list);
+}
+
+}  // namespace
