@@ -102,6 +102,15 @@ void applyTransportSettings(const DAVEBuiltinTransportSettings &settings, rtps::
         }
         config.shmemProperty.geometry.slotCount = slots;
     }
+    if (config.shmem && settings.shmem.receiveBufferSize > 0) {
+        /* The ring's messages stay within the receive buffer: halved until their slots fit in
+         * it, down to one slot of the largest message. */
+        const uint64_t bytes = static_cast<uint64_t>(settings.shmem.receiveBufferSize);
+        netio::shm::SegmentGeometry &geometry = config.shmemProperty.geometry;
+        while (geometry.slotCount > 1 && uint64_t{geometry.slotCount} * geometry.slotSize > bytes) {
+            geometry.slotCount >>= 1;
+        }
+    }
     config.intra = settings.intraEnabled != 0;
     config.udpv4Wan = settings.udpv4Wan.udp.enabled != 0;
     if (config.udpv4Wan) {
