@@ -1134,6 +1134,18 @@ bool limitsInstanceRoom(const DAVEPsWriter *w)
     return w->qos.history.kind == 1 && limit >= 0 && (w->qos.maxSamples < 0 || limit < w->qos.maxSamples);
 }
 
+// The samples per instance a transient-local writer keeps for late joiners once acknowledged
+// (-1: all its history keeps): the durability's writer depth when it is finite and below a
+// keep-last depth.
+int32_t durableDepthOf(const DAVEPsWriterQos &qos)
+{
+    const int32_t depth = qos.durability.writerDepth;
+    if (depth <= 0 || (qos.history.kind == 0 && depth >= qos.history.depth)) {
+        return -1;
+    }
+    return depth;
+}
+
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
 {
     std::shared_ptr<rtps::Writer> engine;
@@ -1151,7 +1163,7 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         engine = w->engine;
         blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
         oldest = found->second.unacknowledged.front();
-        durable = w->qos.durability.kind != 0;
+        durable = w->qos.durability.kind != 0 && durableDepthOf(w->qos) < 0;
     }
     if (durable) {
         // A transient-local history keeps the instance's samples for late joiners whatever was
@@ -2126,6 +2138,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityName = self->publicationName;
         config.dataTags = self->dataTags;
         config.maxSamples = self->qos.maxSamples;
+        config.durableDepth = durableDepthOf(self->qos);
         if (limitsInstanceRoom(self)) {
             config.acknowledgmentWindow = self->qos.resourceLimits.maxSamplesPerInstance;
         }

@@ -321,6 +321,34 @@ std::vector<Row> historyAndDurabilityRows(Side side)
                        {{1, 1}, {2, 1}, {3, 1, DDS_RETCODE_TIMEOUT}, {2, 2}},
                        {},
                        {{1, 1}, {2, 2}}});
+    rows.push_back(Row{"keep-last depth 5 with writer_depth 2: late joiners get the last two samples of each "
+                       "instance, also after an earlier one acknowledged the rest",
+                       side,
+                       [](DDS_DataWriterQos &q) {
+                           transientLocal(q);
+                           q.history.depth = 5;
+                           q.durability.writer_depth = 2;
+                       },
+                       transientLocalReader,
+                       {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}},
+                       {},
+                       {{1, 3}, {1, 4}, {2, 1}},
+                       2});
+    rows.push_back(Row{"keep-all with writer_depth 1 and max_samples 3: acknowledged samples beyond the last of "
+                       "each instance make room, no write blocks",
+                       side,
+                       [](DDS_DataWriterQos &q) {
+                           transientLocal(q);
+                           keepAll(q);
+                           q.resource_limits.max_samples = 3;
+                           q.resource_limits.initial_samples = 3;
+                           q.durability.writer_depth = 1;
+                       },
+                       transientLocalReader,
+                       {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}},
+                       {},
+                       {{1, 3}, {2, 2}},
+                       2});
     rows.push_back(Row{"a volatile reader gets only what is written after it matched", side,
                        [](DDS_DataWriterQos &q) {
                            transientLocal(q);
