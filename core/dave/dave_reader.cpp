@@ -509,6 +509,24 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     int64_t sampleCountPeak = 0;
     // Dropped samples and instance counts of the cache status.
     CacheCounters cache;
+    // Samples that arrived compressed and were restored (read without the history lock).
+    std::atomic<int64_t> compressedSamples{0};
+    // Minimum state of the instances the history let go (keep_minimum_state_for_instances): the
+    // newest sequence number of each of their virtual writers, and when they were let go. An
+    // instance made again for the key takes it back. Bounded with the instances by
+    // max_total_instances (the oldest go first).
+    struct Detached {
+        std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> virtualSns;
+        SteadyClock::time_point since{};
+    };
+    std::map<Key, Detached> detached;
+    // The virtual writers whose sequence numbers the instances keep: the matched writers that
+    // delivered their samples, and since when none of those is matched.
+    struct VirtualWriter {
+        std::vector<rtps::Guid> writers;
+        SteadyClock::time_point orphanSince{};
+    };
+    std::map<rtps::Guid, VirtualWriter> virtualWriters;
     // Set once a writer with a finite lifespan matched: its samples expire in the history (the
     // timer runs). The shortest such lifespan sets the timer's tick (guarded by `mutex`).
     std::atomic<bool> writerLifespans{false};
@@ -711,6 +729,20 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
         }
     }
     void purgeInstanceIfDone(Instance *instance);
+    // Takes the instance out of the history and frees it, keeping its minimum state when the
+    // reader keeps one.
+    void forgetInstance(Instance *instance);
+    int64_t detachedLimit() const;
+    void trimDetached();
+    // Virtual writers (the sample identities applications give): duplicates are dropped.
+    bool virtualDuplicate(const Instance *instance, const rtps::Guid &virtualWriter, rtps::SequenceNumber sn) const;
+    void noteVirtual(Instance *instance, const rtps::Guid &virtualWriter, rtps::SequenceNumber sn,
+                     const rtps::Guid &writer);
+    void virtualWritersLose(const rtps::Guid &writer);
+    void purgeVirtualWriters(SteadyClock::time_point now, bool all);
+    // Not-alive writers forgotten after autopurge_remote_not_alive_writer_delay.
+    bool purgesNotAliveWriters() const;
+    void purgeNotAliveWriters(SteadyClock::time_point now, std::vector<PendingStatus> *pending);
     // Reader resource limits (the section "Reader resource limits" below).
     bool admitsWriter(const rtps::Guid &writer);
     bool instanceAdmitsWriter(const Instance *instance, const rtps::Guid &writer) const;
@@ -925,8 +957,8 @@ bool DAVEPsReader::instanceAdmitsWriter(const Instance *instance, const rtps::Gu
 }
 
 /* The most instances the history holds: max_instances, and max_total_instances when it is set
- * (automatic: max_instances). The reader keeps no state of instances it removed, so both bound
- * the same instances. */
+ * (automatic: max_instances) and lower. max_total_instances also bounds, with them, the
+ * instances kept detached (detachedLimit). */
 int32_t DAVEPsReader::instanceLimit() const
 {
     const int32_t instancesLimit = qos.resourceLimits.instanceAllocation.maximal;
@@ -981,12 +1013,7 @@ bool DAVEPsReader::removeInstanceForRoom()
     while (!chosen->samples.empty()) {
         removeEntry(chosen->samples.front());
     }
-    instances.erase(chosen->key);
-    cache.countInstance(chosen->instanceState, -1);
-    if (chosen->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
-        qos.typeSupport.deleteSample(qos.typeSupport.data, chosen->keySample);
-    }
-    osapi::heapDelete(chosen);
+    forgetInstance(chosen);
     return true;
 }
 
@@ -1025,12 +1052,191 @@ void DAVEPsReader::purgeInstanceIfDone(Instance *instance)
         !instance->writers.empty() || instance->lentTaken > 0) {
         return;
     }
+    forgetInstance(instance);
+}
+
+void DAVEPsReader::forgetInstance(Instance *instance)
+{
     instances.erase(instance->key);
     cache.countInstance(instance->instanceState, -1);
+    if (qos.readerResourceLimits.keepMinimumStateForInstances != 0 && detachedLimit() != 0) {
+        try {
+            Detached &kept = detached[instance->key];
+            kept.virtualSns = std::move(instance->virtualSns);
+            kept.since = SteadyClock::now();
+            trimDetached();
+            cache.detachedPeak = std::max(cache.detachedPeak, static_cast<int64_t>(detached.size()));
+        } catch (const std::bad_alloc &) {
+            detached.erase(instance->key);  // the state goes with the instance
+        }
+    }
     if (instance->keySample != nullptr && qos.typeSupport.deleteSample != nullptr) {
         qos.typeSupport.deleteSample(qos.typeSupport.data, instance->keySample);
     }
     osapi::heapDelete(instance);
+}
+
+/* ---- Minimum state of instances and virtual writers -------------------------------------------
+ * With keep_minimum_state_for_instances, an instance the history lets go (purged, or replaced at
+ * the instance limit) stays detached: the reader keeps what filters its duplicates, the newest
+ * sequence number of each of its virtual writers. max_total_instances bounds the instances and
+ * the detached ones together (automatic: max_instances). A virtual writer none of whose writers
+ * is matched any more is forgotten after autopurge_remote_virtual_writer_delay. All under
+ * `mutex`. */
+
+/* How many instances may be kept detached besides the instances held now (-1: no bound). */
+int64_t DAVEPsReader::detachedLimit() const
+{
+    int32_t total = qos.readerResourceLimits.maxTotalInstances;
+    if (total == 0 || total == -2) {
+        total = qos.resourceLimits.instanceAllocation.maximal;
+    }
+    if (total < 0) {
+        return -1;
+    }
+    return std::max<int64_t>(0, total - static_cast<int64_t>(instances.size()));
+}
+
+/* Lets the oldest detached instances go while there are more than max_total_instances leaves. */
+void DAVEPsReader::trimDetached()
+{
+    const int64_t limit = detachedLimit();
+    while (limit >= 0 && static_cast<int64_t>(detached.size()) > limit) {
+        auto oldest = detached.begin();
+        for (auto it = detached.begin(); it != detached.end(); ++it) {
+            if (it->second.since < oldest->second.since) {
+                oldest = it;
+            }
+        }
+        detached.erase(oldest);
+    }
+}
+
+bool DAVEPsReader::virtualDuplicate(const Instance *instance, const rtps::Guid &virtualWriter,
+                                    rtps::SequenceNumber sn) const
+{
+    for (const auto &[guid, newest] : instance->virtualSns) {
+        if (guid == virtualWriter) {
+            return sn <= newest;
+        }
+    }
+    return false;
+}
+
+void DAVEPsReader::noteVirtual(Instance *instance, const rtps::Guid &virtualWriter, rtps::SequenceNumber sn,
+                               const rtps::Guid &writer)
+{
+    try {
+        auto kept = std::find_if(instance->virtualSns.begin(), instance->virtualSns.end(),
+                                 [&](const auto &known) { return known.first == virtualWriter; });
+        if (kept == instance->virtualSns.end()) {
+            instance->virtualSns.emplace_back(virtualWriter, sn);
+        } else {
+            kept->second = std::max(kept->second, sn);
+        }
+        VirtualWriter &known = virtualWriters[virtualWriter];
+        if (std::find(known.writers.begin(), known.writers.end(), writer) == known.writers.end()) {
+            known.writers.push_back(writer);
+        }
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+/* A writer unmatched: the virtual writers left without a matched writer start their purge delay
+ * (none: forgotten at once). */
+void DAVEPsReader::virtualWritersLose(const rtps::Guid &writer)
+{
+    const auto now = SteadyClock::now();
+    for (auto &[guid, known] : virtualWriters) {
+        auto found = std::find(known.writers.begin(), known.writers.end(), writer);
+        if (found != known.writers.end()) {
+            known.writers.erase(found);
+            if (known.writers.empty()) {
+                known.orphanSince = now;
+            }
+        }
+    }
+    if (isZero(qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay)) {
+        purgeVirtualWriters(now, true);
+    }
+}
+
+/* Forgets the virtual writers without a matched writer whose delay passed (`all`: whatever their
+ * delay), in the instances and the detached ones. */
+void DAVEPsReader::purgeVirtualWriters(SteadyClock::time_point now, bool all)
+{
+    const VOXNtpTime &delay = qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay;
+    if (!all && isInfinite(delay)) {
+        return;
+    }
+    std::vector<rtps::Guid> gone;
+    for (auto it = virtualWriters.begin(); it != virtualWriters.end();) {
+        if (it->second.writers.empty() && (all || now - it->second.orphanSince >= toDuration(delay))) {
+            try {
+                gone.push_back(it->first);
+            } catch (const std::bad_alloc &) {
+                break;
+            }
+            it = virtualWriters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (gone.empty()) {
+        return;
+    }
+    const auto forget = [&](std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> &sns) {
+        sns.erase(std::remove_if(sns.begin(), sns.end(),
+                                 [&](const auto &known) {
+                                     return std::find(gone.begin(), gone.end(), known.first) != gone.end();
+                                 }),
+                  sns.end());
+    };
+    for (auto &[key, instance] : instances) {
+        forget(instance->virtualSns);
+    }
+    for (auto &[key, kept] : detached) {
+        forget(kept.virtualSns);
+    }
+}
+
+/* autopurge_remote_not_alive_writer_delay takes effect for readers that recover instance states
+ * (they keep what they know of a writer that lost its liveliness, for when it is heard again);
+ * automatic: for as long as the writer is matched. */
+bool DAVEPsReader::purgesNotAliveWriters() const
+{
+    const VOXNtpTime &delay = qos.readerResourceLimits.autopurgeRemoteNotAliveWriterDelay;
+    return qos.reliability.instanceStateConsistencyKind == 1 && delay.sec >= 0 && !isInfinite(delay);
+}
+
+/* A writer not alive for longer than the delay is forgotten: it leaves the not-alive count and
+ * gives up its place among max_remote_writers; heard again, it counts as a new alive writer. */
+void DAVEPsReader::purgeNotAliveWriters(SteadyClock::time_point now, std::vector<PendingStatus> *pending)
+{
+    if (!purgesNotAliveWriters()) {
+        return;
+    }
+    const auto delay = toDuration(qos.readerResourceLimits.autopurgeRemoteNotAliveWriterDelay);
+    for (auto &[guid, remote] : writers) {
+        if (!remote.notAlive || now - remote.notAliveSince < delay) {
+            continue;
+        }
+        remote.notAlive = false;
+        --livelinessStatus.notAliveCount;
+        --livelinessStatus.notAliveCountChange;
+        livelinessStatus.lastPublicationHandle = handleOf(guid);
+        admittedWriters.erase(std::remove(admittedWriters.begin(), admittedWriters.end(), guid),
+                              admittedWriters.end());
+        forgetEmptyCount(guid);
+        PendingStatus status{};
+        status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
+        status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
+        status.data.liveliness = livelinessStatus;
+        try {
+            pending->push_back(status);
+        } catch (const std::bad_alloc &) {
+        }
+    }
 }
 
 void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer, rtps::SequenceNumber sn,
@@ -1415,6 +1621,8 @@ void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
         instance->writers.clear();
         purgeInstanceIfDone(instance);
     }
+    purgeVirtualWriters(now, false);
+    purgeNotAliveWriters(now, pending);
 }
 
 bool DAVEPsReader::needsTimer() const
@@ -1422,7 +1630,8 @@ bool DAVEPsReader::needsTimer() const
     const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
     return !isInfinite(qos.deadline) || expires() ||
            !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay) ||
-           !isInfinite(lifecycle.autopurgeDisposedInstancesDelay);
+           !isInfinite(lifecycle.autopurgeDisposedInstancesDelay) ||
+           !isInfinite(qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay) || purgesNotAliveWriters();
 }
 
 void DAVEPsReader::runTimer()
@@ -1432,10 +1641,15 @@ void DAVEPsReader::runTimer()
     while (!timerStop) {
         // Wake often enough for the shortest period asked for, and at least every 100 ms.
         SteadyClock::duration tick = std::chrono::milliseconds(100);
-        for (const VOXNtpTime *time : {&qos.deadline, &qos.lifespan, &shortestWriterLifespan,
-                                       &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
-                                       &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
-                                       &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay}) {
+        const VOXNtpTime notAlive =
+                purgesNotAliveWriters() ? qos.readerResourceLimits.autopurgeRemoteNotAliveWriterDelay
+                                        : osapi::kNtpTimeInfinite;
+        for (const VOXNtpTime *time : std::initializer_list<const VOXNtpTime *>{
+                     &qos.deadline, &qos.lifespan, &shortestWriterLifespan,
+                     &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
+                     &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
+                     &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay,
+                     &qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay, &notAlive}) {
             if (!isInfinite(*time)) {
                 tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
                                                                       std::chrono::milliseconds(1)));
@@ -2139,6 +2353,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                 compress::isCompressed(sample.payload.data(), sample.payload.size());
         if (compressed) {
             decoded = restorePayload(sample, &restored);
+            if (decoded) {
+                compressedSamples.fetch_add(1, std::memory_order_relaxed);
+            }
         }
         const std::vector<uint8_t> &payload = compressed ? restored : sample.payload;
         if (alive) {
@@ -2235,6 +2452,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         filteredBytes.fetch_add(static_cast<int64_t>(sample.payload.size()), std::memory_order_relaxed);
     }
 
+    // The sample's virtual writer and sequence number: the identity its application gave it.
+    const bool hasVirtual = decoded && entry->hasIdentity;
+    const rtps::Guid virtualWriter = hasVirtual ? entry->identity.writer : rtps::Guid{};
+    const rtps::SequenceNumber virtualSn = hasVirtual ? entry->identity.sn : 0;
     bool dataAvailable = false;
     bool refused = false;
     {
@@ -2276,6 +2497,13 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         osapi::heapDelete(instance);
                         instance = nullptr;
                     }
+                    // An instance let go before takes back its minimum state.
+                    if (auto kept = detached.find(key); instance != nullptr && kept != detached.end()) {
+                        instance->virtualSns = std::move(kept->second.virtualSns);
+                        detached.erase(kept);
+                    } else if (instance != nullptr && !detached.empty()) {
+                        trimDetached();
+                    }
                 }
                 if (instance == nullptr && !rejected) {
                     rejected = true;
@@ -2296,7 +2524,21 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 status.data.lost = lostStatus;
                 pending.push_back(status);
             }
-            if (!rejected && !overWriters && instance != nullptr &&
+            // A change its virtual writer sent already (through another writer, or again) is
+            // dropped; the newest of each virtual writer is noted once the change is taken.
+            const bool duplicate = !rejected && !overWriters && instance != nullptr && hasVirtual &&
+                                   virtualDuplicate(instance, virtualWriter, virtualSn);
+            if (duplicate) {
+                ++cache.virtualDuplicateDropped;
+                if (created && instance->samples.empty()) {
+                    instance->writers.clear();
+                    cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+                    instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+                    purgeInstanceIfDone(instance);
+                    instance = nullptr;
+                }
+            }
+            if (!duplicate && !rejected && !overWriters && instance != nullptr &&
                 (onlyUnregisters || ownershipAccepts(instance, sample.writer))) {
                 // Keep the latest key for get-key and invalid samples. A type without a key (no
                 // key hash to compute, none sent) has one instance and no key members to
@@ -2418,6 +2660,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         } else {
                             ++sampleCount;
                             sampleCountPeak = std::max(sampleCountPeak, sampleCount);
+                            if (hasVirtual) {
+                                noteVirtual(instance, virtualWriter, virtualSn, sample.writer);
+                            }
                             if (appAckMode != 0) {
                                 appAckHold(added);
                             }
@@ -2446,6 +2691,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         addInvalidSample(instance, sample.writer, sample.sn, sample.sourceTimestamp,
                                          sample.haveTimestamp);
                         dataAvailable = true;
+                    }
+                    if (hasVirtual) {
+                        noteVirtual(instance, virtualWriter, virtualSn, sample.writer);
                     }
                     if (unregisters) {
                         const uint32_t before = instance->instanceState;
@@ -2551,6 +2799,7 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
             }
         } else {
             remote.notAlive = true;
+            remote.notAliveSince = SteadyClock::now();
             --livelinessStatus.aliveCount;
             --livelinessStatus.aliveCountChange;
             ++livelinessStatus.notAliveCount;
@@ -2715,6 +2964,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
             writers.erase(known);
         }
         forgetEmptyCount(remote);
+        virtualWritersLose(remote);
         const int64_t before = sampleCount;
         writerLeaves(remote);
         dataAvailable = before != sampleCount;
@@ -4175,6 +4425,8 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
     }
     status->contentFilterDroppedSampleCount = self->contentFiltered.load(std::memory_order_relaxed);
     status->timeBasedFilterDroppedSampleCount = self->timeFiltered.load(std::memory_order_relaxed);
+    status->detachedInstanceCount = static_cast<int64_t>(self->detached.size());
+    status->compressedSampleCount = self->compressedSamples.load(std::memory_order_relaxed);
     self->cache.fill(status);
     return VOX_TRUE;
 }
@@ -5773,6 +6025,8 @@ VOXBoolean DAVEPsReader_setDataReaderCacheStatus(DAVEPsReader *self, const DAVER
     std::lock_guard<std::mutex> lock(self->mutex);
     self->sampleCountPeak = std::max(status->sampleCountPeak, self->sampleCount);
     self->cache.set(*status);
+    self->cache.detachedPeak = std::max(self->cache.detachedPeak, static_cast<int64_t>(self->detached.size()));
+    self->compressedSamples.store(status->compressedSampleCount, std::memory_order_relaxed);
     return VOX_TRUE;
 }
 
