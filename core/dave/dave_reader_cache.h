@@ -25,6 +25,10 @@ struct CacheCounters {
     // instance that a new one replaced at the instance limit.
     int64_t toleranceDropped = 0;
     int64_t instanceReplacementDropped = 0;
+    // Samples dropped as duplicates of a virtual writer's sample taken already.
+    int64_t virtualDuplicateDropped = 0;
+    // The most instances kept detached (minimum state of instances the history let go).
+    int64_t detachedPeak = 0;
     // Instances by state, and the most there have been of each.
     int64_t alive = 0;
     int64_t disposed = 0;
@@ -67,6 +71,8 @@ struct CacheCounters {
         status->replacedDroppedSampleCount = replacedDropped;
         status->toleranceSourceTimestampDroppedSampleCount = toleranceDropped;
         status->totalSamplesDroppedByInstanceReplacement = instanceReplacementDropped;
+        status->virtualDuplicateDroppedSampleCount = virtualDuplicateDropped;
+        status->detachedInstanceCountPeak = std::max(detachedPeak, status->detachedInstanceCount);
     }
 
     /* Takes the counters a status setter gives (peaks never below what there is now). */
@@ -81,6 +87,8 @@ struct CacheCounters {
         replacedDropped = status.replacedDroppedSampleCount;
         toleranceDropped = status.toleranceSourceTimestampDroppedSampleCount;
         instanceReplacementDropped = status.totalSamplesDroppedByInstanceReplacement;
+        virtualDuplicateDropped = status.virtualDuplicateDroppedSampleCount;
+        detachedPeak = status.detachedInstanceCountPeak;
     }
 };
 

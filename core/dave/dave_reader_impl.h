@@ -92,6 +92,10 @@ struct Instance {
     void *keySample = nullptr;
     std::vector<uint8_t> keyPayload;
     std::vector<rtps::Guid> writers;
+    /* The newest sequence number taken from each virtual writer of the instance (the identity
+     * a sample's application gave it): a sample of a virtual writer numbered no later is a
+     * duplicate (from another writer of the same virtual writer, or sent again). */
+    std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> virtualSns;
     /* Its samples taken and still lent: the instance (and its key, for get-key) stays until the
      * application returns them, even when it has no samples and no writers left. */
     int32_t lentTaken = 0;
@@ -117,6 +121,8 @@ struct RemoteWriter {
     bool alive = false;
     /* Lost its liveliness and not heard since: counted in the not-alive count. */
     bool notAlive = false;
+    /* When it lost its liveliness (while notAlive). */
+    SteadyClock::time_point notAliveSince{};
     /* How long its samples live from their source time stamp (infinite: for ever). */
     VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
 };

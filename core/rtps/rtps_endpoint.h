@@ -176,8 +176,13 @@ struct WriterConfig {
      * blocking time) until room is made; keep-last first replaces the oldest change of an
      * instance that keeps another one (or of the instance written), and blocks only when every
      * instance is down to one change. A transient-local history keeps its changes for late
-     * joiners whatever was acknowledged: only replacement (keep-last) and lifespan make room. */
+     * joiners whatever was acknowledged: only replacement (keep-last), lifespan and
+     * durableDepth make room. */
     int32_t maxSamples = -1;
+    /* Transient-local: the most changes of an instance kept for late joiners. Older changes of
+     * the instance leave the history once every reliable reader acknowledged them (at once when
+     * there is none). -1: every change the history keeps. */
+    int32_t durableDepth = -1;
     /* Keep-all: the fewest unacknowledged changes at which the application waits for room (its
      * limit per instance, when below maxSamples); the writer asks for acknowledgments often
      * enough to make room before then. -1: maxSamples. */

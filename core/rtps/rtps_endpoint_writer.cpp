@@ -2948,14 +2948,13 @@ private:
         }
     }
 
-    /* Drops changes every reliable reader acknowledged, unless late joiners are owed them
-     * (`force`: a full keep-all history makes room even then). */
     /* Under mutex_: drops the changes every reliable reader acknowledged. A transient-local
-     * history keeps them for late joiners (only its directed changes leave once acknowledged). */
+     * history keeps them for late joiners (only its directed changes leave once acknowledged),
+     * up to its durable depth per instance. */
     void removeAcknowledged()
     {
         removeDirectedDone();
-        if (config_.transientLocal()) {
+        if (config_.transientLocal() && config_.durableDepth < 0) {
             return;
         }
         SequenceNumber upTo = nextSn_ - 1;
@@ -2964,8 +2963,38 @@ private:
                 upTo = std::min(upTo, proxy.acked);
             }
         }
+        if (config_.transientLocal()) {
+            keepDurableDepth(upTo);
+            return;
+        }
         while (!history_.empty() && history_.begin()->first <= upTo) {
             removeChange(history_.begin()->first);
+        }
+    }
+
+    /* Under mutex_: of the changes up to `upTo`, those with durableDepth newer changes of their
+     * instance after them leave a transient-local history (late joiners get the newest ones). */
+    void keepDurableDepth(SequenceNumber upTo)
+    {
+        if (history_.empty() || history_.begin()->first > upTo) {
+            return;
+        }
+        std::vector<SequenceNumber> leaving;
+        try {
+            std::map<KeyHash, int32_t> newer;
+            for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+                if (it->second.directed()) {
+                    continue;
+                }
+                if (++newer[it->second.key] > config_.durableDepth && it->first <= upTo) {
+                    leaving.push_back(it->first);
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            return;  // kept until the next acknowledgment
+        }
+        for (const SequenceNumber sn : leaving) {
+            removeChange(sn);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -321,6 +322,34 @@ std::vector<Row> historyAndDurabilityRows(Side side)
                        {{1, 1}, {2, 1}, {3, 1, DDS_RETCODE_TIMEOUT}, {2, 2}},
                        {},
                        {{1, 1}, {2, 2}}});
+    rows.push_back(Row{"keep-last depth 5 with writer_depth 2: late joiners get the last two samples of each "
+                       "instance, also after an earlier one acknowledged the rest",
+                       side,
+                       [](DDS_DataWriterQos &q) {
+                           transientLocal(q);
+                           q.history.depth = 5;
+                           q.durability.writer_depth = 2;
+                       },
+                       transientLocalReader,
+                       {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}},
+                       {},
+                       {{1, 3}, {1, 4}, {2, 1}},
+                       2});
+    rows.push_back(Row{"keep-all with writer_depth 1 and max_samples 3: acknowledged samples beyond the last of "
+                       "each instance make room, no write blocks",
+                       side,
+                       [](DDS_DataWriterQos &q) {
+                           transientLocal(q);
+                           keepAll(q);
+                           q.resource_limits.max_samples = 3;
+                           q.resource_limits.initial_samples = 3;
+                           q.durability.writer_depth = 1;
+                       },
+                       transientLocalReader,
+                       {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}},
+                       {},
+                       {{1, 3}, {2, 2}},
+                       2});
     rows.push_back(Row{"a volatile reader gets only what is written after it matched", side,
                        [](DDS_DataWriterQos &q) {
                            transientLocal(q);
@@ -573,6 +602,168 @@ TEST_F(QosBehaviourTest, WriterDataLifecyclePurgesNotAliveInstancesAfterTheirDel
                                                                                            : DDS_BOOLEAN_FALSE);
         }
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+DDS_DataReaderCacheStatus cacheOf(DDS_DataReader *reader)
+{
+    DDS_DataReaderCacheStatus cache{};
+    EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &cache), DDS_RETCODE_OK);
+    return cache;
+}
+
+/* Two writers of one virtual writer (the identity their application gives each sample): the
+ * second one's sample numbered like one taken already is a duplicate, dropped and counted. The
+ * instance let go keeps that state detached (keep_minimum_state_for_instances, counted), so a
+ * third writer of the virtual writer cannot bring the old number back, unless the virtual
+ * writer was purged once none of its writers was matched. */
+struct MinimumStateRow {
+    const char *rule;
+    std::function<void(DDS_DataReaderQos &)> reader;
+    DDS_LongLong detached;       // instances kept detached once the instance was let go
+    bool lateDuplicateDropped;   // the third writer's old number
+};
+
+TEST_F(QosBehaviourTest, VirtualWriterDuplicatesAndMinimumStateOfLetGoInstances)
+{
+    const DDS_GUID_t virtualWriter = {{0x56, 0x56, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 1, 0x02}};
+    // A write whose sample carries the identity (virtual writer, sequence number) the
+    // application gives it.
+    const auto writeAs = [&](DDS_DataWriter *writer, DDS_UnsignedLong sn, int32_t id, int32_t x) {
+        DDS_WriteParams_t params;
+        DDS_WriteParams_t_initialize(&params);
+        params.identity.writer_guid = virtualWriter;
+        params.identity.sequence_number = DDS_SequenceNumber_t{0, sn};
+        ShapeSample sample(*types_, id, "BLUE", x);
+        const DDS_ReturnCode_t rc =
+                DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params);
+        DDS_WriteParams_t_finalize(&params);
+        return rc;
+    };
+    const std::vector<MinimumStateRow> rows = {
+            {"minimum state kept by default: the let-go instance still knows the virtual writer's number", nullptr, 1,
+             true},
+            {"keep_minimum_state_for_instances false: nothing is kept of the let-go instance",
+             [](DDS_DataReaderQos &q) { q.reader_resource_limits.keep_minimum_state_for_instances = DDS_BOOLEAN_FALSE; },
+             0, false},
+            {"autopurge_remote_virtual_writer_delay 0: the virtual writer is forgotten once its writers are gone",
+             [](DDS_DataReaderQos &q) { q.reader_resource_limits.autopurge_remote_virtual_writer_delay = {0, 0}; }, 1,
+             false},
+    };
+    for (const Side side : {Side::Local, Side::Remote}) {
+        for (const MinimumStateRow &row : rows) {
+            SCOPED_TRACE(row.rule);
+            SCOPED_TRACE(side == Side::Local ? "reader of the writers' participant" : "reader of another participant");
+            DDS_DataReader *reader = makeReader(side, [&](DDS_DataReaderQos &q) {
+                q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+                if (row.reader) {
+                    row.reader(q);
+                }
+            });
+            ASSERT_NE(reader, nullptr);
+            DDS_DataWriter *first = makeWriter(keepAll);
+            DDS_DataWriter *second = makeWriter(keepAll);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 2; }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return writerMatches(first) == 1 && writerMatches(second) == 1; }));
+
+            EXPECT_EQ(writeAs(first, 1, 1, 1), DDS_RETCODE_OK);
+            EXPECT_EQ(takeUntil(reader, 1), (Samples{{1, 1}}));
+            EXPECT_EQ(writeAs(second, 1, 1, 2), DDS_RETCODE_OK);
+            EXPECT_EQ(writeAs(second, 2, 1, 3), DDS_RETCODE_OK);
+            EXPECT_EQ(takeUntil(reader, 1), (Samples{{1, 3}}));
+            EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(second, &kLongWait), DDS_RETCODE_OK);
+            EXPECT_EQ(cacheOf(reader).virtual_duplicate_dropped_sample_count, 1);
+
+            // Both writers unregister the instance; taken, it is let go.
+            for (DDS_DataWriter *writer : {first, second}) {
+                ShapeSample key(*types_, 1, "BLUE", 0);
+                EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, key.value,
+                                                                              &DDS_HANDLE_NIL),
+                          DDS_RETCODE_OK);
+                EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                Samples ignored;
+                takeInto(reader, &ignored);
+                const DDS_DataReaderCacheStatus cache = cacheOf(reader);
+                return cache.alive_instance_count + cache.no_writers_instance_count + cache.disposed_instance_count ==
+                       0;
+            }));
+            DDS_DataReaderCacheStatus cache = cacheOf(reader);
+            EXPECT_EQ(cache.detached_instance_count, row.detached);
+            EXPECT_EQ(cache.detached_instance_count_peak, row.detached);
+
+            EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, first), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, second), DDS_RETCODE_OK);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 0; }));
+            DDS_DataWriter *third = makeWriter(keepAll);
+            ASSERT_NE(third, nullptr);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 1 && writerMatches(third) == 1; }));
+            EXPECT_EQ(writeAs(third, 2, 1, 4), DDS_RETCODE_OK);
+            EXPECT_EQ(writeAs(third, 3, 1, 5), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(third, &kLongWait), DDS_RETCODE_OK);
+            const Samples expected = row.lateDuplicateDropped ? Samples{{1, 5}} : Samples{{1, 4}, {1, 5}};
+            Samples got = takeUntil(reader, expected.size());
+            takeInto(reader, &got);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(cacheOf(reader).virtual_duplicate_dropped_sample_count, row.lateDuplicateDropped ? 2 : 1);
+            EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, third), DDS_RETCODE_OK);
+            deleteReader(reader);
+        }
+    }
+}
+
+DDS_LivelinessChangedStatus livelinessOf(DDS_DataReader *reader)
+{
+    DDS_LivelinessChangedStatus status{};
+    EXPECT_EQ(DDS_DataReader_get_liveliness_changed_status(reader, &status), DDS_RETCODE_OK);
+    return status;
+}
+
+/* A reader that recovers instance states keeps what it knows of a writer that lost its
+ * liveliness (counted not alive) until autopurge_remote_not_alive_writer_delay; then it forgets
+ * the writer, which leaves the not-alive count. Heard again, it counts alive. */
+TEST_F(QosBehaviourTest, NotAliveWriterIsForgottenAfterItsPurgeDelay)
+{
+    struct Case {
+        const char *rule;
+        DDS_Duration_t delay;
+        DDS_Long notAliveAfter;
+    };
+    const Case cases[] = {{"automatic delay: kept while matched", {-1, 0}, 1},
+                          {"300 ms: forgotten", {0, 300000000}, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        DDS_DataReader *reader = makeReader(Side::Local, [&](DDS_DataReaderQos &q) {
+            q.reliability.instance_state_consistency_kind = DDS_RECOVER_INSTANCE_STATE_CONSISTENCY;
+            q.reader_resource_limits.autopurge_remote_not_alive_writer_delay = c.delay;
+        });
+        ASSERT_NE(reader, nullptr);
+        DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &q) {
+            q.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
+            q.liveliness.lease_duration = {0, 200000000};
+        });
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 1 && writerMatches(writer) == 1; }));
+        EXPECT_EQ(write(writer, 1, 1), DDS_RETCODE_OK);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return livelinessOf(reader).not_alive_count == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        DDS_LivelinessChangedStatus status = livelinessOf(reader);
+        EXPECT_EQ(status.not_alive_count, c.notAliveAfter);
+        EXPECT_EQ(status.alive_count, 0);
+        // Heard again: alive, and no longer (or never again) not alive.
+        EXPECT_EQ(write(writer, 1, 2), DDS_RETCODE_OK);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return livelinessOf(reader).alive_count == 1; }));
+        EXPECT_EQ(livelinessOf(reader).not_alive_count, 0);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        deleteReader(reader);
     }
 }
 

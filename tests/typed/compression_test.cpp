@@ -169,12 +169,20 @@ protected:
         return out;
     }
 
+    /* The samples the reader's cache status counts as received compressed. */
+    static DDS_LongLong compressedSamples(DDS_DataReader *reader)
+    {
+        DDS_DataReaderCacheStatus cache{};
+        EXPECT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &cache), DDS_RETCODE_OK);
+        return cache.compressed_sample_count;
+    }
+
     DDS_DomainParticipant *readerParticipant_ = nullptr;
     DDS_Subscriber *subscriber_ = nullptr;
 };
 
 // For each algorithm: a 20 kB compressible sample goes out in under a quarter of its octets and
-// arrives as written; a 1 kB sample (below the 8192-octet threshold) and a 20 kB sample of a
+// arrives as written (counted compressed in the reader's cache status); a 1 kB sample (below the 8192-octet threshold) and a 20 kB sample of a
 // writer whose threshold is -1 go out as they are, octet for octet.
 TEST_F(CompressionTest, CompressedSamplesShrinkOnTheWireAndArriveIntact)
 {
@@ -204,6 +212,7 @@ TEST_F(CompressionTest, CompressedSamplesShrinkOnTheWireAndArriveIntact)
         EXPECT_LT(largeBytes, static_cast<int64_t>(serialized(large).size() / 4));
         EXPECT_EQ(smallBytes, static_cast<int64_t>(serialized(small).size()));
         EXPECT_EQ(take(in, 2), (std::vector<Bytes>{large, small}));
+        EXPECT_EQ(compressedSamples(in), 1);  // the large one alone arrived compressed
     }
 
     // Threshold -1: no sample is large enough.
@@ -216,6 +225,7 @@ TEST_F(CompressionTest, CompressedSamplesShrinkOnTheWireAndArriveIntact)
     write(out, large);
     EXPECT_EQ(pushedBytesAfter(out, 0), static_cast<int64_t>(serialized(large).size()));
     EXPECT_EQ(take(in, 1), std::vector<Bytes>{large});
+    EXPECT_EQ(compressedSamples(in), 0);
 }
 
 // A reader matches a compressing writer only when it restores the writer's algorithm: otherwise

@@ -1,0 +1,669 @@
+/* Writing: loans, the per-instance room of keep-all writers, the inline QoS and time stamp of
+ * a write, and the write, dispose and unregister operations. */
+#include "dave/dave_writer_private.h"
+
+namespace vox::dave::writer {
+
+bool isLoaned(DAVEPsWriter *w, const void *sample)
+{
+    return w->loans.count(const_cast<void *>(sample)) != 0;
+}
+
+// The loan of `sample`, taken off the writer's loans, or NULL when it is not a loaned sample
+// (mutex held).
+void *takeLoan(DAVEPsWriter *w, const void *sample)
+{
+    if (w->loans.empty()) {
+        return nullptr;
+    }
+    auto found = w->loans.find(const_cast<void *>(sample));
+    if (found == w->loans.end()) {
+        return nullptr;
+    }
+    void *loaned = *found;
+    w->loans.erase(found);
+    return loaned;
+}
+
+// A written loaned sample returns to the writer.
+void returnLoan(DAVEPsWriter *w, const void *sample)
+{
+    void *loaned = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        auto found = w->loans.find(const_cast<void *>(sample));
+        if (found == w->loans.end()) {
+            return;
+        }
+        loaned = *found;
+        w->loans.erase(found);
+    }
+    freeKey(w, loaned);
+}
+
+// Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
+// waits (up to max_blocking_time) until its oldest one is acknowledged, then TIMEOUT (a
+// transient-local writer keeps them all, so it just waits and fails): room is made
+// sample by sample, as the engine makes it in its writer-wide history. A limit no smaller than the
+// writer-wide bound is never reached first (an instance's unacknowledged samples are all in the
+// engine's keep-all history, which holds fewer than that bound when a write is let through), so
+// the engine's bound alone applies then.
+bool limitsInstanceRoom(const DAVEPsWriter *w)
+{
+    const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
+    return w->qos.history.kind == 1 && limit >= 0 && (w->qos.maxSamples < 0 || limit < w->qos.maxSamples);
+}
+
+// The samples per instance a transient-local writer keeps for late joiners once acknowledged
+// (-1: all its history keeps): the durability's writer depth when it is finite and below a
+// keep-last depth.
+int32_t durableDepthOf(const DAVEPsWriterQos &qos)
+{
+    const int32_t depth = qos.durability.writerDepth;
+    if (depth <= 0 || (qos.history.kind == 0 && depth >= qos.history.depth)) {
+        return -1;
+    }
+    return depth;
+}
+
+bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason)
+{
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    rtps::SequenceNumber oldest = rtps::kSequenceNumberUnknown;
+    bool durable = false;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        const int32_t limit = w->qos.resourceLimits.maxSamplesPerInstance;
+        auto found = w->instances.find(keyHash);
+        if (!limitsInstanceRoom(w) || found == w->instances.end() ||
+            found->second.unacknowledged.size() < static_cast<std::size_t>(limit)) {
+            return true;
+        }
+        engine = w->engine;
+        blocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+        oldest = found->second.unacknowledged.front();
+        durable = w->qos.durability.kind != 0 && durableDepthOf(w->qos) < 0;
+    }
+    if (durable) {
+        // A transient-local history keeps the instance's samples for late joiners whatever was
+        // acknowledged: nothing makes room, the write blocks for its time and fails.
+        std::this_thread::sleep_for(blocking);
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return false;
+    }
+    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
+    // when everything is.
+    const bool known = oldest != rtps::kSequenceNumberUnknown;
+    if (engine != nullptr && !(known ? engine->waitForAcknowledgmentsUpTo(oldest, blocking)
+                                     : engine->waitForAcknowledgments(blocking))) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(w->mutex);
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        auto &pending = found->second.unacknowledged;
+        if (!known || engine == nullptr) {
+            pending.clear();
+        } else if (!pending.empty() && pending.front() == oldest) {
+            // Another write of the instance that waited for the same sample may have taken it.
+            pending.pop_front();
+        }
+    }
+    return true;
+}
+
+bool isZero(const DAVEGuid &guid)
+{
+    return guid.value[0] == 0 && guid.value[1] == 0 && guid.value[2] == 0 && guid.value[3] == 0;
+}
+
+// A related identity left at its neutral value (zero, or unknown GUID and sequence number) is
+// not sent.
+bool isUnset(const DAVESampleIdentity &identity)
+{
+    return isZero(identity.writerGuid) &&
+           ((identity.sequenceNumber.high == 0 && identity.sequenceNumber.low == 0) ||
+            (identity.sequenceNumber.high == -1 && identity.sequenceNumber.low == 0));
+}
+
+// The inline QoS of a write from its parameters and the identity the application gave; false
+// (BAD_PARAMETER) for a cookie longer than the wire carries.
+bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
+{
+    rtps::InlineQos &qos = change->qos;
+    if (identity != nullptr) {
+        qos.hasSampleIdentity = true;
+        qos.sampleIdentity = dave::toEngine(*identity);
+    }
+    if (params != nullptr) {
+        if (!isUnset(params->relatedIdentity)) {
+            qos.hasRelatedSampleIdentity = true;
+            qos.relatedSampleIdentity = dave::toEngine(params->relatedIdentity);
+        }
+        if (params->flag != 0) {
+            qos.hasWriteFlags = true;
+            qos.writeFlags = params->flag;
+        }
+        const std::pair<const DAVEGuid *, std::pair<bool *, rtps::Guid *>> guids[] = {
+                {&params->sourceGuid, {&qos.hasSourceGuid, &qos.sourceGuid}},
+                {&params->relatedSourceGuid, {&qos.hasRelatedSourceGuid, &qos.relatedSourceGuid}},
+                {&params->relatedReaderGuid, {&qos.hasRelatedReaderGuid, &qos.relatedReaderGuid}},
+        };
+        for (const auto &[guid, target] : guids) {
+            if (!isZero(*guid)) {
+                *target.first = true;
+                *target.second = dave::toEngine(*guid);
+            }
+        }
+        const DAVEOctetSequence *cookie = params->cookie;
+        if (cookie != nullptr && cookie->length > 0) {
+            if (cookie->buffer == nullptr || cookie->length > rtps::kInlineCookieMax) {
+                return false;
+            }
+            try {
+                change->cookie.assign(cookie->buffer, cookie->buffer + cookie->length);
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+        }
+    }
+    change->hasQos = qos.hasSampleIdentity || qos.hasRelatedSampleIdentity || qos.hasWriteFlags ||
+                     qos.hasSourceGuid || qos.hasRelatedSourceGuid || qos.hasRelatedReaderGuid ||
+                     !change->cookie.empty();
+    return true;
+}
+
+/* The source timestamp: the one the application gave, else the participant's external clock
+ * (the wall clock when the participant was given none, or the clock cannot be read). */
+VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params)
+{
+    if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
+        return *params->sourceTimestamp;
+    }
+    VOXClock *clock = dave::participantExternalClock(w->participant);
+    VOXNtpTime now{};
+    if (clock != nullptr && clock->getTime(clock, &now)) {
+        return now;
+    }
+    return osapi::wallClockNow();
+}
+
+// The largest serialization buffer a writer keeps between writes.
+constexpr std::size_t kSpareMax = 64 * 1024 + 64;
+
+// The one operation behind write, dispose and unregister.
+VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
+                       DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity)
+{
+    if (w == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("self");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    const DAVEInstanceHandle *givenHandle =
+            params != nullptr && params->handle != nullptr && params->handle->isValid != 0 ? params->handle : nullptr;
+    if (data == nullptr && (kind == rtps::ChangeKind::Alive || givenHandle == nullptr)) {
+        WRITER_LOG_BAD_PARAMETER("data");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (!DAVEPsEndpoint_isEnabled(w->endpoint)) {
+        setReason(reason, DAVE_RETCODE_NOT_ENABLED);
+        return VOX_FALSE;
+    }
+    const VOXNtpTime timestamp = timestampOf(w, params);
+    rtps::KeyHash keyHash{};
+    if (data != nullptr && !keyHashOf(w, data, &keyHash)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->roomLimited.load(std::memory_order_relaxed) &&
+        !waitForInstanceRoom(w, keyHash, reason)) {
+        return VOX_FALSE;
+    }
+
+    HeldChange change;
+    bool createdHere = false;
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    change.kind = kind;
+    change.timestamp = timestamp;
+    change.hasKeyHash = w->keyed;
+    if (data != nullptr && w->qos.channels.select != nullptr) {
+        change.channels = w->qos.channels.select(w->qos.channels.context, data);
+    }
+    if (!inlineQosOf(identity, params, &change)) {
+        WRITER_LOG_BAD_PARAMETER("cookie");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
+        if (givenHandle != nullptr) {
+            rtps::KeyHash fromHandle{};
+            std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
+            if (w->instances.find(fromHandle) == w->instances.end()) {
+                // Not an instance of this writer (another writer's handle, or one reclaimed).
+                WRITER_LOG_BAD_PARAMETER("handle");
+                setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+                return VOX_FALSE;
+            }
+            if (data != nullptr && fromHandle != keyHash) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "handle of another instance than the sample's");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+            keyHash = fromHandle;
+        }
+        if (w->qos.destinationOrder.kind == 1 && w->haveLastTimestamp) {
+            // Under by-source-timestamp ordering a sample may not be older than the last one
+            // (within the tolerance).
+            const auto tolerance = osapi::toDuration(w->qos.destinationOrder.sourceTimestampTolerance)
+                                           .value_or(std::chrono::nanoseconds(0));
+            const auto now = osapi::toDuration(timestamp).value_or(std::chrono::nanoseconds(0));
+            const auto last = osapi::toDuration(w->lastTimestamp).value_or(std::chrono::nanoseconds(0));
+            if (now + tolerance < last) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "source timestamp before the last one");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+        }
+        Instance *instance = nullptr;
+        auto found = w->instances.find(keyHash);
+        if (found != w->instances.end()) {
+            instance = &found->second;
+        }
+        bool created = false;
+        if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
+            if (instance == nullptr || !instance->registered) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+        } else if (instance == nullptr) {
+            DAVEReturnCode_t why = DAVE_RETCODE_OK;
+            instance = findInstance(w, keyHash, data, true, &why);
+            if (instance == nullptr) {
+                WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+                setReason(reason, why);
+                return VOX_FALSE;
+            }
+            created = true;
+        }
+        // The payload: the sample, or its key for dispose and unregister.
+        const void *keySource = data != nullptr ? data : instance->key;
+        const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        change.payload.swap(w->spare);
+        if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
+            if (created) {
+                forgetInstance(w, keyHash);
+            }
+            setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+            return VOX_FALSE;
+        }
+        if (!keyOnly) {
+            compressSample(w, &change.payload);
+        }
+        change.keyHash = keyHash;
+        createdHere = created;
+        // Read here for the send, so that it takes the writer's lock no second time.
+        engine = w->engine;
+        blocking = blockingOf(w);
+    }
+
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr) {
+        change.filteredOut = w->filters->filteredOut(data, change.qos);
+    }
+    rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
+    void *loaned = nullptr;
+    const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
+    if (result != DAVE_RETCODE_OK) {
+        // A refused write leaves the history as it was: an instance it made goes again.
+        if (createdHere) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            auto made = w->instances.find(keyHash);
+            if (made != w->instances.end() && made->second.written == 0) {
+                forgetInstance(w, keyHash);
+            }
+        }
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
+        setReason(reason, result);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        // Set when the write only adds a sample to an instance that was alive: the cache status
+        // then follows without a count over all instances.
+        bool counted = false;
+        auto found = w->instances.find(keyHash);
+        if (found != w->instances.end()) {
+            Instance &instance = found->second;
+            instance.lastSn = sn;
+            instance.lastUpdate = timestamp;
+            switch (kind) {
+            case rtps::ChangeKind::Alive:
+                if (!createdHere && instance.state == InstanceState::Alive && instance.registered) {
+                    counted = true;  // the instance counts stay as they were
+                }
+                instance.state = InstanceState::Alive;
+                instance.registered = true;
+                ++instance.written;
+                if (limitsInstanceRoom(w)) {
+                    instance.unacknowledged.push_back(sn);
+                }
+                instance.deadlineArmed = true;
+                // Without a deadline the time of the write is not needed (and not read): the
+                // deadline thread counts a period set later from when it first sees the instance.
+                instance.lastWrite = isNtpInfinite(w->qos.deadline) ? SteadyClock::time_point{} : SteadyClock::now();
+                ++w->samplesWritten;
+                break;
+            case rtps::ChangeKind::Disposed:
+                instance.state = InstanceState::Disposed;
+                instance.notAliveSince = SteadyClock::now();
+                break;
+            case rtps::ChangeKind::Unregistered:
+            case rtps::ChangeKind::DisposedUnregistered:
+                instance.state = InstanceState::Unregistered;
+                instance.registered = false;
+                instance.deadlineArmed = false;
+                instance.notAliveSince = SteadyClock::now();
+                break;
+            }
+        }
+        w->haveLastTimestamp = true;
+        w->lastTimestamp = timestamp;
+        w->reliableQueue.counter3 = w->samplesWritten;
+        if (!counted) {
+            refreshCache(w);
+        }
+        if (params != nullptr) {
+            if (identity != nullptr) {
+                params->identity = *identity;
+            } else {
+                params->identity.writerGuid = w->endpoint->guid;
+                params->identity.sequenceNumber = dave::toDave(sn);
+            }
+        }
+        if (data != nullptr) {
+            loaned = takeLoan(w, data);
+        }
+        // A change sent at once leaves its buffer here (one held back or queued took it along);
+        // a large one is let go rather than kept for the writer's life.
+        if (change.payload.capacity() <= kSpareMax) {
+            w->spare.swap(change.payload);
+        }
+    }
+    if (loaned != nullptr) {
+        freeKey(w, loaned);  // a written loaned sample returns to the writer
+    }
+    return VOX_TRUE;
+}
+
+}  // namespace vox::dave::writer
+
+extern "C" {
+
+/* ---- Writing ----------------------------------------------------------------------------------- */
+
+namespace {
+
+/* A write hands what it sends to readers of this process over on the writing thread, once it
+ * has let go of every lock (the readers' listeners run here, as they would on a receive thread),
+ * unless the thread holds an exclusive area (a listener's, say): a reader's listener may need an
+ * area below it, so those samples take the transport and a receive thread. The API's write
+ * passes no worker (it needs none): the thread's worker is then looked up, without making one
+ * (a thread without a worker holds no area). */
+class LocalHandOver {
+public:
+    LocalHandOver(const DAVEPsWriter *w, ZIZOWorker *worker)
+    {
+        if (w != nullptr && holdsNoArea(w, worker)) {
+            scope_.emplace();
+        }
+    }
+
+private:
+    static bool holdsNoArea(const DAVEPsWriter *w, ZIZOWorker *worker)
+    {
+        if (worker == nullptr) {
+            ZIZOWorkerFactory *factory = DAVEParticipant_getWorkerFactory(w->participant);
+            if (factory == nullptr) {
+                factory = ZIZOWorkerGlobals_getWorkerFactory();
+            }
+            worker = factory != nullptr ? ZIZOWorkerFactory_getWorkerPerThread(factory) : nullptr;
+        }
+        return worker == nullptr || ZIZOWorker_getHighestHeldLevel(worker) == ZIZO_EXCLUSIVE_AREA_LEVEL_NONE;
+    }
+
+    std::optional<rtps::LocalDeliveryScope> scope_;
+};
+
+}  // namespace
+
+VOXBoolean DAVEPsWriter_writeInternal(DAVEPsWriter *self, void * /*unused*/, DAVEReturnCode_t *reason,
+                                      int32_t /*session*/, const DAVEGuid * /*destination*/,
+                                      const DAVESampleIdentity *identity, const void *data,
+                                      DAVEWriteParams *params, ZIZOWorker *worker)
+{
+    const LocalHandOver handOver(self, worker);
+    return writeChange(self, reason, rtps::ChangeKind::Alive, data, params, "write", identity);
+}
+
+VOXBoolean DAVEPsWriter_disposeInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                        const DAVEGuid * /*destination*/, const DAVESampleIdentity *identity,
+                                        const void *data, DAVEWriteParams *params, ZIZOWorker *worker)
+{
+    const LocalHandOver handOver(self, worker);
+    return writeChange(self, reason, rtps::ChangeKind::Disposed, data, params, "dispose", identity);
+}
+
+VOXBoolean DAVEPsWriter_unregisterInstanceInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason,
+                                                   const DAVEGuid * /*destination*/, const void *data,
+                                                   const DAVESampleIdentity *identity, DAVEWriteParams *params,
+                                                   ZIZOWorker *worker)
+{
+    const LocalHandOver handOver(self, worker);
+    rtps::ChangeKind kind = rtps::ChangeKind::Unregistered;
+    if (self != nullptr) {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->qos.writerDataLifecycle.autodisposeUnregisteredInstances != 0) {
+            kind = rtps::ChangeKind::DisposedUnregistered;
+        }
+    }
+    return writeChange(self, reason, kind, data, params, "unregister", identity);
+}
+
+VOXBoolean DAVEPsWriter_writeBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, int32_t changeKind,
+                                           int32_t session, const DAVEGuid *destination,
+                                           const DAVESampleIdentity *identity, const void *data, void * /*batchState*/,
+                                           DAVEWriteParams *params, ZIZOWorker *worker)
+{
+    switch (changeKind) {
+    case DAVE_CHANGE_KIND_WRITE:
+        return DAVEPsWriter_writeInternal(self, nullptr, reason, session, destination, identity, data, params, worker);
+    case DAVE_CHANGE_KIND_DISPOSE:
+        return DAVEPsWriter_disposeInternal(self, reason, destination, identity, data, params, worker);
+    case DAVE_CHANGE_KIND_UNREGISTER:
+        return DAVEPsWriter_unregisterInstanceInternal(self, reason, destination, data, identity, params, worker);
+    default:
+        WRITER_LOG_BAD_PARAMETER("changeKind");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+}
+
+VOXBoolean DAVEPsWriter_isBatching(const DAVEPsWriter *self)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    return self->batching.load(std::memory_order_relaxed) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEPsWriter_flushBatchInternal(DAVEPsWriter *self, DAVEReturnCode_t *reason, VOXBoolean /*flush*/,
+                                           ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    std::shared_ptr<rtps::Writer> engine;
+    std::chrono::milliseconds blocking{0};
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        engine = self->engine;
+        blocking = toMilliseconds(self->qos.reliability.maxBlockingTime, std::chrono::seconds(10));
+    }
+    if (engine == nullptr) {
+        // Nothing was written before the writer was enabled: nothing waits.
+        setReason(reason, DAVE_RETCODE_OK);
+        return VOX_TRUE;
+    }
+    // An asynchronous writer's writes join the batch when the flow controller runs them: those
+    // queued now belong to this flush (waited for up to max_blocking_time).
+    if (self->async != nullptr && !waitAsync(self, blocking)) {
+        engine->flushBatch();
+        setReason(reason, DAVE_RETCODE_TIMEOUT);
+        return VOX_FALSE;
+    }
+    engine->flushBatch();
+    setReason(reason, DAVE_RETCODE_OK);
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle *handle, const void *data,
+                                         const VOXNtpTime * /*sourceTimestamp*/, ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || handle == nullptr || data == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : handle == nullptr ? "handle" : "data");
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    if (!keyHashOf(self, data, &keyHash)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    DAVEReturnCode_t why = DAVE_RETCODE_OK;
+    Instance *instance = findInstance(self, keyHash, data, true, &why);
+    if (instance == nullptr) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+        return VOX_FALSE;
+    }
+    if (!instance->registered) {
+        instance->registered = true;
+        instance->state = InstanceState::Alive;
+    }
+    refreshCache(self);
+    *handle = instance->handle;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_lookupInstance(DAVEPsWriter *self, const void *keyHolder, DAVEInstanceHandle *handle,
+                                       ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || keyHolder == nullptr || handle == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : keyHolder == nullptr ? "keyHolder" : "handle");
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    if (!keyHashOf(self, keyHolder, &keyHash)) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    purgeLifecycle(self);
+    auto found = self->instances.find(keyHash);
+    if (found == self->instances.end() || !found->second.registered) {
+        return VOX_FALSE;
+    }
+    *handle = found->second.handle;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getKey(DAVEPsWriter *self, DAVEReturnCode_t *reason, void *keyHolder,
+                               const DAVEInstanceHandle *handle, ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (keyHolder == nullptr || handle == nullptr || handle->isValid == 0) {
+        WRITER_LOG_BAD_PARAMETER(keyHolder == nullptr ? "keyHolder" : "handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    rtps::KeyHash keyHash{};
+    std::memcpy(keyHash.data(), handle->value, keyHash.size());
+    std::lock_guard<std::mutex> lock(self->mutex);
+    auto found = self->instances.find(keyHash);
+    if (found == self->instances.end() || found->second.key == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("handle");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    if (self->plugin->copySample == nullptr ||
+        !self->plugin->copySample(self->endpointData, keyHolder, found->second.key)) {
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return VOX_FALSE;
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_getLoan(DAVEPsWriter *self, DAVEReturnCode_t *reason, void **sample, ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    if (sample == nullptr) {
+        WRITER_LOG_BAD_PARAMETER("sample");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        const int32_t maximal = self->qos.writerResourceLimits.loanedSampleAllocation.maximal;
+        if (maximal >= 0 && static_cast<int64_t>(self->loans.size()) >= maximal) {
+            setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+            return VOX_FALSE;
+        }
+    }
+    void *loaned = self->plugin->createSample != nullptr ? self->plugin->createSample(self->endpointData) : nullptr;
+    if (loaned == nullptr) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->loans.insert(loaned);
+    } catch (const std::bad_alloc &) {
+        freeKey(self, loaned);
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
+    *sample = loaned;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEPsWriter_discardLoan(DAVEPsWriter *self, DAVEReturnCode_t *reason, void *sample,
+                                    ZIZOWorker * /*worker*/)
+{
+    if (writerOf(self, reason) == nullptr) {
+        return VOX_FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (sample == nullptr || !isLoaned(self, sample)) {
+            setReason(reason, DAVE_RETCODE_BUFFER_TOO_SMALL);
+            return VOX_FALSE;
+        }
+    }
+    returnLoan(self, sample);
+    return VOX_TRUE;
+}
+
+}  // extern "C"
