@@ -151,7 +151,10 @@ void DAVEPsReader::forgetInstance(Instance *instance)
 {
     instances.erase(instance->key);
     cache.countInstance(instance->instanceState, -1);
-    if (qos.readerResourceLimits.keepMinimumStateForInstances != 0 && detachedLimit() != 0) {
+    // Only an instance that knows virtual writers' numbers has state worth keeping: the others
+    // would grow the detached table with every new key and filter nothing.
+    if (qos.readerResourceLimits.keepMinimumStateForInstances != 0 && !instance->virtualSns.empty() &&
+        detachedLimit() != 0) {
         try {
             Detached &kept = detached[instance->key];
             kept.virtualSns = std::move(instance->virtualSns);
@@ -287,8 +290,9 @@ void DAVEPsReader::purgeVirtualWriters(SteadyClock::time_point now, bool all)
     for (auto &[key, instance] : instances) {
         forget(instance->virtualSns);
     }
-    for (auto &[key, kept] : detached) {
-        forget(kept.virtualSns);
+    for (auto it = detached.begin(); it != detached.end();) {
+        forget(it->second.virtualSns);
+        it = it->second.virtualSns.empty() ? detached.erase(it) : std::next(it);
     }
 }
 

@@ -720,6 +720,35 @@ TEST_F(QosBehaviourTest, VirtualWriterDuplicatesAndMinimumStateOfLetGoInstances)
     }
 }
 
+/* Instances let go that knew no virtual writer leave nothing behind: with keys that keep
+ * changing, the detached state must not grow with every key ever seen. */
+TEST_F(QosBehaviourTest, LetGoInstancesWithoutVirtualWritersKeepNoState)
+{
+    DDS_DataReader *reader = makeReader(Side::Local, [](DDS_DataReaderQos &q) { q.history.kind = DDS_KEEP_ALL_HISTORY_QOS; });
+    ASSERT_NE(reader, nullptr);
+    DDS_DataWriter *writer = makeWriter(keepAll);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 1 && writerMatches(writer) == 1; }));
+    for (int32_t id = 1; id <= 20; ++id) {
+        EXPECT_EQ(write(writer, id, id), DDS_RETCODE_OK);
+        ShapeSample key(*types_, id, "BLUE", 0);
+        EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, key.value, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        Samples ignored;
+        takeInto(reader, &ignored);
+        const DDS_DataReaderCacheStatus cache = cacheOf(reader);
+        return cache.alive_instance_count + cache.no_writers_instance_count + cache.disposed_instance_count == 0;
+    }));
+    const DDS_DataReaderCacheStatus cache = cacheOf(reader);
+    EXPECT_EQ(cache.detached_instance_count, 0);
+    EXPECT_EQ(cache.detached_instance_count_peak, 0);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    deleteReader(reader);
+}
+
 DDS_LivelinessChangedStatus livelinessOf(DDS_DataReader *reader)
 {
     DDS_LivelinessChangedStatus status{};
