@@ -3149,11 +3149,7 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         config.multicastLocators = dave::toEngine(reader->qos.multicastLocators);
     }
     if ((reader->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
-        const DAVESrReaderProperty &protocol = reader->qos.protocol.reliableReader;
-        config.minHeartbeatResponseDelay =
-                osapi::toDuration(protocol.minHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
-        config.maxHeartbeatResponseDelay =
-                osapi::toDuration(protocol.maxHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
+        dave::toEngine(reader->qos.protocol.reliableReader, &config);
     }
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;

@@ -428,6 +428,14 @@ struct ReaderConfig {
      * delay again, to at most maxHeartbeatResponseDelay after the first. */
     std::chrono::nanoseconds minHeartbeatResponseDelay{0};
     std::chrono::nanoseconds maxHeartbeatResponseDelay{0};
+    /* Reliable writers: a heartbeat that comes less than heartbeatSuppression after the reader
+     * last answered that writer is taken (what it announces counts) but not answered. 0: each
+     * heartbeat that asks is answered. */
+    std::chrono::nanoseconds heartbeatSuppression{0};
+    /* Reliable writers: while the reader lacks changes a writer announced, it asks for them
+     * again every nackPeriod after its last request, without waiting for a heartbeat. 0: only
+     * heartbeats are answered. */
+    std::chrono::nanoseconds nackPeriod{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
