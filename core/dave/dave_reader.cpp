@@ -3002,7 +3002,14 @@ bool announcedQos(const DAVEPsReaderQos &qos, const DAVEPresentationQosPolicy &p
         policies.dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
     }
     policies.typeConsistency = qos.typeConsistency;
-    return dave::toEngine(policies, out);
+    if (!dave::toEngine(policies, out)) {
+        return false;
+    }
+    /* A reliable reader's protocol may do without positive acknowledgments (announced). */
+    out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
+                               (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
+                               qos.protocol.disablePositiveAcks != 0;
+    return true;
 }
 
 }  // namespace

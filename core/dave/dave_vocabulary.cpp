@@ -307,6 +307,11 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.sendWindowUpdatePeriod = protocolTime(p.sendWindowUpdatePeriod);
     w.sendWindowIncreaseFactor = p.sendWindowIncreaseFactor;
     w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
+    w.positiveAcksMinKeep = protocolTime(p.disablePositiveAcksMinSampleKeepDuration);
+    w.positiveAcksMaxKeep = protocolTime(p.disablePositiveAcksMaxSampleKeepDuration);
+    w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;
+    w.positiveAcksIncreaseFactor = p.disablePositiveAcksIncreaseSampleKeepDurationFactor;
+    w.positiveAcksDecreaseFactor = p.disablePositiveAcksDecreaseSampleKeepDurationFactor;
     *out = w;
     return true;
 }

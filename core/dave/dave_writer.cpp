@@ -1727,7 +1727,14 @@ bool announcedQos(const DAVEPsWriterQos &qos, const DAVEPsGroupProperty &group, 
     policies.history = qos.history;
     policies.lifespan = qos.lifespan;
     policies.dataRepresentation = qos.representation;
-    return dave::toEngine(policies, out);
+    if (!dave::toEngine(policies, out)) {
+        return false;
+    }
+    /* A reliable writer's protocol may do without positive acknowledgments (announced). */
+    out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
+                               (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
+                               qos.protocol.disablePositiveAcks != 0;
+    return true;
 }
 
 void releaseGroupHold(DAVEPsGroup *group)

@@ -161,6 +161,16 @@ struct WriterProtocol {
     std::chrono::nanoseconds sendWindowUpdatePeriod{std::chrono::seconds(3)};
     int32_t sendWindowIncreaseFactor = 105;
     int32_t sendWindowDecreaseFactor = 70;
+    /* Readers that do without positive acknowledgments (see Writer::matchReader): a change
+     * counts as acknowledged by them positiveAcksMinKeep after it was written. Adaptive: the
+     * keep duration grows by positiveAcksIncreaseFactor percent (up to positiveAcksMaxKeep)
+     * when such a reader asks for changes, and falls to positiveAcksDecreaseFactor percent of
+     * itself (down to positiveAcksMinKeep) at each keep duration that passes without. */
+    std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
+    std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
+    bool positiveAcksAdaptive = true;
+    int32_t positiveAcksIncreaseFactor = 150;
+    int32_t positiveAcksDecreaseFactor = 95;
 };
 
 struct WriterConfig {
@@ -553,9 +563,13 @@ public:
      * match on (a reader that did not say so counts as one once its first application
      * acknowledgment arrives). `durableReader`: the reader asked for more than volatile
      * durability; a volatile reader of a transient-local writer is owed only the changes written
-     * after it matched (the kept history is neither pushed to it nor repaired). */
+     * after it matched (the kept history is neither pushed to it nor repaired). `positiveAcks`
+     * false: the reader does without positive acknowledgments (disc::EndpointQos::
+     * disablePositiveAcks); its changes count as acknowledged a keep duration after they were
+     * written (WriterProtocol::positiveAcksMinKeep). */
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                             bool applicationAcknowledging = false, bool durableReader = true) = 0;
+                             bool applicationAcknowledging = false, bool durableReader = true,
+                             bool positiveAcks = true) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     /* The role name a matched reader announced (what its required subscription groups count). */
     virtual void setReaderRoleName(const Guid &reader, const std::string &roleName)
@@ -598,7 +612,10 @@ class VOXDllExport Reader {
 public:
     virtual ~Reader() = default;
     virtual Guid guid() const = 0;
-    virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
+    /* `positiveAcks` false: the reader sends that writer only ACKNACKs that ask for changes
+     * (besides its first one, which tells the writer it knows it). */
+    virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable,
+                             bool positiveAcks = true) = 0;
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
     virtual ReaderStatistics statistics() const { return ReaderStatistics{}; }

@@ -139,6 +139,8 @@ struct WriterProxy {
     event::Clock::time_point answerDue = event::kNever;
     event::Clock::time_point answerFirst = event::kNever;
     bool answerFinal = true;
+    /* False: the writer counts our changes acknowledged by time; only requests go to it. */
+    bool positiveAcks = true;
     /* When an ACKNACK last went to this writer, and when one last asked for changes
      * (ReaderConfig::heartbeatSuppression and nackPeriod). */
     event::Clock::time_point answeredAt = event::kNever;
@@ -268,7 +270,8 @@ public:
         }
     }
 
-    void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
+    void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable,
+                     bool positiveAcks = true) override
     {
         std::vector<netio::Locator> unique = locators;
         std::sort(unique.begin(), unique.end());
@@ -284,6 +287,8 @@ public:
             WriterProxy proxy;
             proxy.locators = unique;
             proxy.reliable = reliable && config_.reliable();
+            /* A reader that acknowledges by application tells its writer each acknowledgment. */
+            proxy.positiveAcks = positiveAcks || config_.applicationAcknowledgment;
             if (proxy.reliable) {
                 /* Tells the writer at once that this reader knows it (an ACKNACK that asks for
                  * nothing yet): a writer that matched this reader earlier, when this reader
@@ -1743,7 +1748,7 @@ private:
             }
             missing.add(sn);
         }
-        if (missing.numBits == 0 && final && !fragmentsAsked) {
+        if (missing.numBits == 0 && (final || !proxy.positiveAcks) && !fragmentsAsked) {
             return {};
         }
         appendAppAck(b, writer, proxy);

@@ -68,6 +68,9 @@ struct Change {
     std::shared_ptr<const std::vector<uint8_t>> extraQos;
     /* When its lifespan ends: it then leaves the history. */
     Clock::time_point expiresAt = Clock::time_point::max();
+    /* When it was written (readers without positive acknowledgments count it acknowledged a
+     * keep duration after). */
+    Clock::time_point writtenAt{};
     /* Octets of the extra inline QoS. */
     std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
     /* Octets a message needs for it besides the payload. */
@@ -283,6 +286,9 @@ struct ReaderProxy {
     Clock::time_point repairFirstAsked = event::kNever;
     /* Every change up to this one is acknowledged. */
     SequenceNumber acked = 0;
+    /* False: the reader does without positive acknowledgments; what it has not asked for counts
+     * as acknowledged a keep duration after it was written (see releaseKept). */
+    bool positiveAcks = true;
     /* Changes before this one were written before the reader matched (volatile writers). */
     SequenceNumber firstRelevant = 1;
     bool ackNackSeen = false;
@@ -554,6 +560,7 @@ public:
         }
         heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
         protocol_ = config_.protocol;
+        keep_ = minKeep();
         sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
         const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
                                                                    config_.acknowledgmentWindow < config_.maxSamples)
@@ -921,6 +928,10 @@ public:
                 (void)appendInlineQos(w, marked);  // the cookie was checked above
                 change.extraQos = std::move(encoded);
             }
+            change.writtenAt = called;
+            if (keptReaders_ > 0) {
+                armKept(called + keep_);
+            }
             if (lifespan < WriteOptions::kLifespanForever) {
                 change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
                 earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
@@ -1062,7 +1073,8 @@ public:
     }
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                     bool applicationAcknowledging = false, bool durableReader = true) override
+                     bool applicationAcknowledging = false, bool durableReader = true,
+                     bool positiveAcks = true) override
     {
         if (closed_.load(std::memory_order_acquire)) {
             return;
@@ -1103,6 +1115,10 @@ public:
             proxy.replyIndex = firstUnicast(proxy.locators);
             replyTo = replyDestinations(proxy);
             proxy.reliable = reliable && config_.reliable();
+            proxy.positiveAcks = positiveAcks || !proxy.reliable || config_.applicationAcknowledgment;
+            if (!proxy.positiveAcks) {
+                ++keptReaders_;
+            }
             /* A reader that announced application acknowledgment owes it for every change from
              * now on: until its first one arrives nothing it is sent counts as acknowledged by
              * its application. */
@@ -1197,7 +1213,13 @@ public:
     void unmatchReader(const Guid &reader) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        proxies_.erase(reader);
+        auto it = proxies_.find(reader);
+        if (it != proxies_.end() && !it->second.positiveAcks) {
+            --keptReaders_;
+        }
+        if (it != proxies_.end()) {
+            proxies_.erase(it);
+        }
         refreshDestinations();
         removeAcknowledged();
         cv_.notify_all();
@@ -1634,6 +1656,9 @@ public:
             }
             if (negative) {
                 narrowSendWindow(now);
+                if (!proxy.positiveAcks && protocol_.positiveAcksAdaptive) {
+                    lengthenKeep();
+                }
             }
             if (delayed && !proxy.pendingRepairs.empty()) {
                 scheduleRepairs(proxy, now);
@@ -2569,6 +2594,7 @@ public:
             heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
             const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
             protocol_ = p;
+            keep_ = minKeep();
             if (windowChanged) {
                 sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
                 windowUpdatedAt_ = event::kNever;
@@ -2588,6 +2614,101 @@ public:
     }
 
 private:
+
+    /* ---- Readers without positive acknowledgments (ReaderProxy::positiveAcks) ---- */
+
+    Clock::duration minKeep() const
+    {
+        return std::chrono::duration_cast<Clock::duration>(std::max(protocol_.positiveAcksMinKeep, std::chrono::nanoseconds(0)));
+    }
+
+    Clock::duration maxKeep() const
+    {
+        return std::max(minKeep(), std::chrono::duration_cast<Clock::duration>(protocol_.positiveAcksMaxKeep));
+    }
+
+    /* Under mutex_: such a reader asked for changes: they are kept longer from now on. */
+    void lengthenKeep()
+    {
+        const auto longer = keep_ * std::max(protocol_.positiveAcksIncreaseFactor, 100) / 100;
+        keep_ = std::min(maxKeep(), std::max(longer, keep_ + std::chrono::milliseconds(1)));
+        keptNacked_ = true;
+    }
+
+    /* Under mutex_: the release of changes kept for such readers runs at `due`, or earlier when
+     * it already waits for a later time. */
+    void armKept(Clock::time_point due)
+    {
+        if (keptEvent_ != 0) {
+            if (due < keptAt_) {
+                keptAt_ = due;
+                host_.events().reschedule(keptEvent_, due);
+            }
+            return;
+        }
+        keptAt_ = due;
+        std::weak_ptr<WriterImpl> weak = weak_from_this();
+        keptEvent_ = host_.events().schedule(due, [weak]() {
+            auto self = weak.lock();
+            return self != nullptr ? self->releaseKept() : EventThread::kDone;
+        });
+    }
+
+    /* On the event thread: each reader without positive acknowledgments counts as acknowledged
+     * every change written a keep duration ago or earlier that went out; the keep duration of an
+     * adaptive writer shrinks when no such reader asked for changes since the last run. Runs
+     * again when the next change is due, and ends when every such reader has all. */
+    Clock::time_point releaseKept()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = Clock::now();
+        if (protocol_.positiveAcksAdaptive && !keptNacked_) {
+            keep_ = std::max(minKeep(), keep_ * std::clamp(protocol_.positiveAcksDecreaseFactor, 1, 100) / 100);
+        }
+        keptNacked_ = false;
+        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+        /* The newest change due, and when the first one after it is. */
+        SequenceNumber due = sent;  // every change sent, unless one the history holds is not due
+        Clock::time_point next = Clock::time_point::max();
+        for (const auto &[sn, change] : history_) {
+            if (sn > sent) {
+                break;
+            }
+            if (change.writtenAt + keep_ > now) {
+                due = sn - 1;
+                next = change.writtenAt + keep_;
+                break;
+            }
+        }
+        bool moved = false;
+        bool owed = false;
+        for (auto &[guid, proxy] : proxies_) {
+            if (proxy.positiveAcks || !proxy.reliable) {
+                continue;
+            }
+            const SequenceNumber before = proxy.acked;
+            proxy.acked = std::max(proxy.acked, due);
+            /* A change it asked for and was not sent yet is not taken for it. */
+            if (!proxy.pendingRepairs.empty()) {
+                proxy.acked = std::min(proxy.acked, std::max(before, *proxy.pendingRepairs.begin() - 1));
+            }
+            moved = moved || proxy.acked > before;
+            owed = owed || proxy.acked < nextSn_ - 1;
+        }
+        if (moved) {
+            removeAcknowledged();
+            cv_.notify_all();
+        }
+        if (!owed || keptReaders_ == 0) {
+            keptEvent_ = 0;
+            return EventThread::kDone;
+        }
+        if (next == Clock::time_point::max()) {
+            next = now + keep_;
+        }
+        keptAt_ = next;
+        return next;
+    }
 
     /* Every change up to sn acknowledged by the applications of the readers that acknowledge by
      * application (always true without application acknowledgment). */
@@ -3161,7 +3282,7 @@ private:
                             continue;
                         }
                         proxy.inactiveHeartbeatAt = now;
-                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 &&
+                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 && proxy.positiveAcks &&
                                (proxy.retryCountedAt == event::kNever || now - proxy.retryCountedAt >= retryPeriod)) {
                         /* Readers that leave heartbeats unanswered become inactive after the retries. */
                         proxy.retryCountedAt = now;
@@ -3384,6 +3505,13 @@ private:
     };
     std::vector<AcknowledgmentWaiter *> ackWaiters_;
     std::map<SequenceNumber, Change> history_;
+    /* Readers without positive acknowledgments matched, the keep duration now, whether one of
+     * them asked for changes since the last release, and the release's event and time. */
+    std::size_t keptReaders_ = 0;
+    Clock::duration keep_{};
+    bool keptNacked_ = false;
+    uint64_t keptEvent_ = 0;
+    Clock::time_point keptAt_{};
     /* The most changes the history has held. */
     std::size_t historyPeak_ = 0;
     /* Removed history records and payload buffers kept for reuse (see retire). */

@@ -337,4 +337,74 @@ TEST_F(ReliabilityProtocolTest, AReaderThatLacksSamplesAsksEveryNackPeriod)
     EXPECT_GE(periodic, 2 * std::max<DDS_LongLong>(byDefault, 1)) << "5 s: " << byDefault << ", 20 ms: " << periodic;
 }
 
+/* A writer and a reader that both do without positive acknowledgments: the reader answers none of
+ * the writer's heartbeats (it would only ask for what it lacks), every sample arrives, and the
+ * writer counts its samples acknowledged once the keep duration (300 ms here) passed since it
+ * wrote them, so waiting for acknowledgments takes about that long. When only one of them does
+ * without, the reader acknowledges as usual. Before, disable_positive_acks was read by nothing. */
+TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
+{
+    struct Case {
+        const char *name;
+        bool writer;
+        bool reader;
+    };
+    for (const Case &c : {Case{"both", true, true}, Case{"writer only", true, false}, Case{"reader only", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool ackless = c.writer && c.reader;
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 20ms);
+            q.protocol.disable_positive_acks = c.writer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            DDS_RtpsReliableWriterProtocol_t &w = q.protocol.rtps_reliable_writer;
+            w.disable_positive_acks_enable_adaptive_sample_keep_duration = DDS_BOOLEAN_FALSE;
+            w.disable_positive_acks_min_sample_keep_duration = duration(300ms);
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.protocol.disable_positive_acks = c.reader ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
+        std::this_thread::sleep_for(100ms);  // the reader's first ACKNACK, telling the writer it knows it
+        const DDS_LongLong positiveBefore = acknowledgments(writer) - nacks(writer);
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t id = 1; id <= 5; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        const DDS_Duration_t wait{10, 0};
+        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const DDS_LongLong positive = acknowledgments(writer) - nacks(writer) - positiveBefore;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_DataReaderProtocolStatus s;
+                    DDS_DataReaderProtocolStatus_initialize(&s);
+                    return DDS_DataReader_get_datareader_protocol_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.received_sample_count >= 5;
+                },
+                10s));
+        if (ackless) {
+            EXPECT_EQ(positive, 0) << "positive acknowledgments";
+            EXPECT_GE(waited, 250ms) << "acknowledged before the keep duration passed";
+        } else {
+            EXPECT_GE(positive, 1) << "positive acknowledgments";
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 }  // namespace
