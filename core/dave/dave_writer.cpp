@@ -2140,6 +2140,11 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         config.batch = batchOf(self->qos.batch);
         config.requiredGroups = self->requiredGroups;
+        /* The waiting time for the groups' readers (automatic or infinite: no end). */
+        const VOXNtpTime &endpointWait = self->qos.availability.maxEndpointAvailabilityWaitingTime;
+        if (endpointWait.sec >= 0) {
+            config.requiredEndpointWait = osapi::toDuration(endpointWait).value_or(std::chrono::nanoseconds::max());
+        }
         config.channels = self->channelLocators;
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);

@@ -262,6 +262,10 @@ struct WriterConfig {
         int32_t quorum = 1;
     };
     std::vector<RequiredGroup> requiredGroups;
+    /* How long after the writer was made its required groups wait for their readers to be
+     * discovered: from then on a group whose quorum of readers is not matched waits only for
+     * the readers of its role name that are (none: it holds nothing). max: always. */
+    std::chrono::nanoseconds requiredEndpointWait = std::chrono::nanoseconds::max();
     /* Channels of a multi-channel writer (at most kMaxChannels), each its multicast locators. A
      * change goes to the locators of the channels its write names (WriteOptions::channels); a
      * reader whose multicast locators include a channel's takes the changes of its channels

@@ -554,6 +554,11 @@ public:
             config_.flightBytes = 0;  // made without a participant to size it: no limit
         }
         flightLimit_ = config_.flightBytes;
+        const auto made = Clock::now();
+        requiredEndpointsBy_ = config_.requiredEndpointWait >= std::chrono::hours(24 * 365 * 10)
+                                       ? Clock::time_point::max()
+                                       : made + std::chrono::duration_cast<Clock::duration>(
+                                                        std::max(config_.requiredEndpointWait, std::chrono::nanoseconds(0)));
         if (config_.keepAll() && config_.maxSamples > 0) {
             spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
                                                   kSpareChangesMax);
@@ -1275,7 +1280,19 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         AcknowledgmentWaiter waiter{sn, false};
         ackWaiters_.push_back(&waiter);
-        const bool acknowledged = cv_.wait_for(lock, timeout, [&] { return done() || waiter.unblocked; });
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365 * 10)));
+        bool acknowledged = false;
+        for (;;) {
+            /* Woken too when the required groups stop waiting for undiscovered readers. */
+            const bool groupsWake = !config_.requiredGroups.empty() && requiredEndpointsBy_ < until &&
+                                    Clock::now() < requiredEndpointsBy_;
+            const auto wake = groupsWake ? requiredEndpointsBy_ : until;
+            acknowledged = cv_.wait_until(lock, wake, [&] { return done() || waiter.unblocked; });
+            if (acknowledged || wake == until) {
+                break;
+            }
+        }
         ackWaiters_.erase(std::find(ackWaiters_.begin(), ackWaiters_.end(), &waiter));
         return acknowledged && done();
     }
@@ -2732,14 +2749,19 @@ private:
         if (sn < 1) {
             return true;  // nothing written
         }
+        /* Once the endpoint availability waiting time passed, a group waits only for the
+         * readers of its role that are matched. */
+        const bool discoveredOnly = Clock::now() >= requiredEndpointsBy_;
         for (const auto &group : config_.requiredGroups) {
             int32_t count = 0;
+            int32_t matched = 0;
             for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.acked >= sn && proxy.roleName == group.roleName) {
-                    ++count;
+                if (proxy.reliable && proxy.roleName == group.roleName) {
+                    ++matched;
+                    count += proxy.acked >= sn ? 1 : 0;
                 }
             }
-            if (count < group.quorum) {
+            if (count < (discoveredOnly ? std::min(group.quorum, matched) : group.quorum)) {
                 return false;
             }
         }
@@ -3505,6 +3527,8 @@ private:
     };
     std::vector<AcknowledgmentWaiter *> ackWaiters_;
     std::map<SequenceNumber, Change> history_;
+    /* When the required groups stop waiting for readers not discovered yet (max: never). */
+    Clock::time_point requiredEndpointsBy_ = Clock::time_point::max();
     /* Readers without positive acknowledgments matched, the keep duration now, whether one of
      * them asked for changes since the last release, and the release's event and time. */
     std::size_t keptReaders_ = 0;
