@@ -307,6 +307,7 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.sendWindowUpdatePeriod = protocolTime(p.sendWindowUpdatePeriod);
     w.sendWindowIncreaseFactor = p.sendWindowIncreaseFactor;
     w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
+    w.disableRepairPiggybackHeartbeat = p.disableRepairPiggybackHeartbeat != 0;
     w.positiveAcksMinKeep = protocolTime(p.disablePositiveAcksMinSampleKeepDuration);
     w.positiveAcksMaxKeep = protocolTime(p.disablePositiveAcksMaxSampleKeepDuration);
     w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;

@@ -166,6 +166,9 @@ struct WriterProtocol {
      * keep duration grows by positiveAcksIncreaseFactor percent (up to positiveAcksMaxKeep)
      * when such a reader asks for changes, and falls to positiveAcksDecreaseFactor percent of
      * itself (down to positiveAcksMinKeep) at each keep duration that passes without. */
+    /* Repairs (and GAPs answering a request) go without the heartbeat that otherwise follows
+     * them: the reader learns of what it still lacks at the next periodic heartbeat. */
+    bool disableRepairPiggybackHeartbeat = false;
     std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
     std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
     bool positiveAcksAdaptive = true;

@@ -1547,6 +1547,7 @@ public:
             }
         });
         bool announceTo = false;
+        bool repairHeartbeat = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -1686,7 +1687,8 @@ public:
                 catchUp = noteCatchUp(now) || catchUp;
             }
             destinations = replyDestinations(proxy);
-            if (!repairs.empty() || !gaps.empty() || announceTo) {
+            repairHeartbeat = announceTo || ((!repairs.empty() || !gaps.empty()) && !protocol_.disableRepairPiggybackHeartbeat);
+            if (repairHeartbeat) {
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
@@ -1706,7 +1708,7 @@ public:
             }
             return;
         }
-        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount);
+        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount, repairHeartbeat);
     }
 
     /* Under mutex_: the repairs of `asked` (changes the history holds) that go to the reader
@@ -1771,7 +1773,7 @@ public:
     void sendRepairs(const Guid &readerGuid, const std::vector<netio::Locator> &destinations,
                      const std::vector<Change> &repairs,
                      const std::vector<std::pair<SequenceNumber, SequenceNumber>> &gaps, SequenceNumber first,
-                     SequenceNumber last, uint32_t hbCount)
+                     SequenceNumber last, uint32_t hbCount, bool heartbeat = true)
     {
         if (!gaps.empty()) {
             MessageBuilder b(guid_.prefix);
@@ -1800,10 +1802,12 @@ public:
             appendData(packed, repair);
         }
         if (!repairs.empty()) {
-            packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            if (heartbeat) {
+                packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            }
             host_.sendMessage(destinations, packed.bytes().data(), packed.size());
         }
-        if (repairs.empty()) {
+        if (repairs.empty() && heartbeat) {
             MessageBuilder hb(guid_.prefix);
             hb.infoDestination(readerGuid.prefix);
             hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
@@ -1852,6 +1856,7 @@ public:
             SequenceNumber first = 0;
             SequenceNumber last = 0;
             uint32_t hbCount = 0;
+            bool heartbeat = true;
         };
         std::vector<Answer> answers;
         Clock::time_point next = Clock::now() + kHeartbeatSleep;
@@ -1884,15 +1889,18 @@ public:
                 a.destinations = replyDestinations(proxy);
                 a.first = history_.empty() ? nextSn_ : history_.begin()->first;
                 a.last = nextSn_ - 1;
-                a.hbCount = ++heartbeatCount_;
-                stats_.heartbeatsSent += 1;
-                proxy.own.heartbeatsSent += 1;
+                a.heartbeat = !protocol_.disableRepairPiggybackHeartbeat;
+                if (a.heartbeat) {
+                    a.hbCount = ++heartbeatCount_;
+                    stats_.heartbeatsSent += 1;
+                    proxy.own.heartbeatsSent += 1;
+                }
                 answers.push_back(std::move(a));
             }
             repairAt_ = next;
         }
         for (const Answer &a : answers) {
-            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount);
+            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount, a.heartbeat);
         }
         return next;
     }

@@ -407,4 +407,38 @@ TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
     }
 }
 
+/* The heartbeat that follows a writer's repairs: a stuck reader asking every 20 ms draws repairs,
+ * each followed by a heartbeat, so the writer sends several times the heartbeats of one that
+ * disables that piggyback heartbeat and only heartbeats at its own pace (compared by ratio).
+ * Before, disable_repair_piggyback_heartbeat was read by nothing. */
+TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
+{
+    DDS_LongLong sent[2] = {0, 0};
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 2000ms);
+            q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat =
+                    disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader =
+                makeStuckReader([](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); });
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        for (int32_t id = 1; id <= 3; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        std::this_thread::sleep_for(200ms);
+        const DDS_LongLong before = heartbeats(writer);
+        const DDS_LongLong nacksBefore = nacks(writer);
+        std::this_thread::sleep_for(1600ms);
+        sent[disabled ? 1 : 0] = heartbeats(writer) - before;
+        EXPECT_GE(nacks(writer) - nacksBefore, 10) << "requests that draw repairs";
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+    EXPECT_GE(sent[0], 2 * std::max<DDS_LongLong>(sent[1], 1)) << "with: " << sent[0] << ", without: " << sent[1];
+}
+
 }  // namespace
