@@ -1869,6 +1869,8 @@ private:
             proxy.next = sn;
         }
         proxy.refused = true;
+        /* The refused change is missing now: asked for again every NACK period. */
+        armNackPeriod(event::Clock::now());
     }
 
     EndpointHost &host_;
