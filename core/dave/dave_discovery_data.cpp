@@ -680,6 +680,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
         out->productVersion = productVersionOf(data.productVersion);
     }
     out->expectsInlineQos = data.expectsInlineQos ? 1 : 0;
+    out->disablePositiveAcks = data.qos.disablePositiveAcks ? 1 : 0;
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
     }
@@ -919,6 +920,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     q.typeConsistency.preventTypeWidening = in.typeConsistency.preventTypeWidening != 0;
     q.typeConsistency.forceTypeValidation = in.typeConsistency.forceTypeValidation != 0;
     out->expectsInlineQos = in.expectsInlineQos != 0;
+    q.disablePositiveAcks = in.disablePositiveAcks != 0;
     out->userData = octetsOf(in.userData);
     out->topicData = octetsOf(in.topicData);
     out->groupData = octetsOf(in.groupData);

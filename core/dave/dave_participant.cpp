@@ -814,6 +814,17 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
                                    std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter}}) {
         (void)dave::toEngine(*from, &to->heartbeatPeriod, &to->protocol);
     }
+    for (const auto &[from, to] : {std::pair{&self->settings.publicationReader, &config.publicationReader},
+                                   std::pair{&self->settings.subscriptionReader, &config.subscriptionReader},
+                                   std::pair{&self->settings.participantMessageReader, &config.participantMessageReader}}) {
+        rtps::ReaderConfig reader;
+        dave::toEngine(*from, &reader);
+        to->minHeartbeatResponseDelay = reader.minHeartbeatResponseDelay;
+        to->maxHeartbeatResponseDelay = reader.maxHeartbeatResponseDelay;
+        to->heartbeatSuppression = reader.heartbeatSuppression;
+        to->nackPeriod = reader.nackPeriod;
+        to->receiveWindow = reader.maxPendingSamples != rtps::ReaderConfig{}.maxPendingSamples ? reader.maxPendingSamples : 0;
+    }
     return config;
 }
 

@@ -143,6 +143,11 @@ struct DAVEParticipantSettings {
     struct DAVESrWriterProperty publicationWriter;
     struct DAVESrWriterProperty subscriptionWriter;
     struct DAVESrWriterProperty participantMessageWriter;
+    /* The reliability protocol of the builtin readers of endpoint announcements and of
+     * participant messages (all zero: the engine's defaults). */
+    struct DAVESrReaderProperty publicationReader;
+    struct DAVESrReaderProperty subscriptionReader;
+    struct DAVESrReaderProperty participantMessageReader;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

@@ -94,7 +94,14 @@ bool announcedQos(const DAVEPsReaderQos &qos, const DAVEPresentationQosPolicy &p
         policies.dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
     }
     policies.typeConsistency = qos.typeConsistency;
-    return dave::toEngine(policies, out);
+    if (!dave::toEngine(policies, out)) {
+        return false;
+    }
+    /* A reliable reader's protocol may do without positive acknowledgments (announced). */
+    out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
+                               (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
+                               qos.protocol.disablePositiveAcks != 0;
+    return true;
 }
 
 }  // namespace
@@ -241,11 +248,7 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         config.multicastLocators = dave::toEngine(reader->qos.multicastLocators);
     }
     if ((reader->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
-        const DAVESrReaderProperty &protocol = reader->qos.protocol.reliableReader;
-        config.minHeartbeatResponseDelay =
-                osapi::toDuration(protocol.minHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
-        config.maxHeartbeatResponseDelay =
-                osapi::toDuration(protocol.maxHeartbeatResponseDelay).value_or(std::chrono::hours(24 * 365));
+        dave::toEngine(reader->qos.protocol.reliableReader, &config);
     }
     EndpointPolicies policies{};
     const DAVEPsReaderQos &qos = reader->qos;

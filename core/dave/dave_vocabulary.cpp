@@ -275,6 +275,8 @@ std::chrono::milliseconds protocolPeriod(const VOXNtpTime &time)
 }
 
 constexpr int32_t kDefaultHeartbeatsPerMaxSamples = 8;
+constexpr std::chrono::nanoseconds kDefaultHeartbeatSuppression = std::chrono::microseconds(62500);
+constexpr int32_t kDefaultReceiveWindow = 256;
 
 }  // namespace
 
@@ -305,8 +307,26 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.sendWindowUpdatePeriod = protocolTime(p.sendWindowUpdatePeriod);
     w.sendWindowIncreaseFactor = p.sendWindowIncreaseFactor;
     w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
+    w.disableRepairPiggybackHeartbeat = p.disableRepairPiggybackHeartbeat != 0;
+    w.positiveAcksMinKeep = protocolTime(p.disablePositiveAcksMinSampleKeepDuration);
+    w.positiveAcksMaxKeep = protocolTime(p.disablePositiveAcksMaxSampleKeepDuration);
+    w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;
+    w.positiveAcksIncreaseFactor = p.disablePositiveAcksIncreaseSampleKeepDurationFactor;
+    w.positiveAcksDecreaseFactor = p.disablePositiveAcksDecreaseSampleKeepDurationFactor;
     *out = w;
     return true;
+}
+
+void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
+{
+    config->minHeartbeatResponseDelay = protocolTime(p.minHeartbeatResponseDelay);
+    config->maxHeartbeatResponseDelay = protocolTime(p.maxHeartbeatResponseDelay);
+    const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
+    config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
+    config->nackPeriod = protocolTime(p.nackPeriod);
+    if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
+        config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);
+    }
 }
 
 }  // namespace vox::dave

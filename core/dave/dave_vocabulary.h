@@ -118,6 +118,15 @@ VOXDllExport bool toDave(const disc::EndpointQos &qos, EndpointPolicies *policie
 VOXDllExport bool toEngine(const DAVESrWriterProperty &property, std::chrono::milliseconds *heartbeatPeriod,
                            rtps::WriterProtocol *protocol);
 
+/* A reliable reader's protocol into its engine configuration: heartbeat response delays,
+ * heartbeat suppression, NACK period and receive window (the most changes kept out of order per
+ * writer). The defaults of the suppression (62.5 ms) and of the receive window (256) leave the
+ * engine its own: a writer waiting for acknowledgments asks again within milliseconds when an
+ * answer went missing, which a suppression would hold back for the whole duration, and a fast
+ * writer's burst after one lost change goes beyond 256 changes, all of which a smaller window
+ * drops and has repaired. Other values are taken as they are; a zero (never set) time is none. */
+VOXDllExport void toEngine(const DAVESrReaderProperty &property, rtps::ReaderConfig *config);
+
 }  // namespace vox::dave
 
 #endif

@@ -36,7 +36,14 @@ bool announcedQos(const DAVEPsWriterQos &qos, const DAVEPsGroupProperty &group, 
     policies.history = qos.history;
     policies.lifespan = qos.lifespan;
     policies.dataRepresentation = qos.representation;
-    return dave::toEngine(policies, out);
+    if (!dave::toEngine(policies, out)) {
+        return false;
+    }
+    /* A reliable writer's protocol may do without positive acknowledgments (announced). */
+    out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
+                               (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
+                               qos.protocol.disablePositiveAcks != 0;
+    return true;
 }
 
 }  // namespace vox::dave::writer
@@ -426,6 +433,11 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         config.batch = batchOf(self->qos.batch);
         config.requiredGroups = self->requiredGroups;
+        /* The waiting time for the groups' readers (automatic or infinite: no end). */
+        const VOXNtpTime &endpointWait = self->qos.availability.maxEndpointAvailabilityWaitingTime;
+        if (endpointWait.sec >= 0) {
+            config.requiredEndpointWait = osapi::toDuration(endpointWait).value_or(std::chrono::nanoseconds::max());
+        }
         config.channels = self->channelLocators;
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);

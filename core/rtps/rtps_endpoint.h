@@ -161,6 +161,19 @@ struct WriterProtocol {
     std::chrono::nanoseconds sendWindowUpdatePeriod{std::chrono::seconds(3)};
     int32_t sendWindowIncreaseFactor = 105;
     int32_t sendWindowDecreaseFactor = 70;
+    /* Readers that do without positive acknowledgments (see Writer::matchReader): a change
+     * counts as acknowledged by them positiveAcksMinKeep after it was written. Adaptive: the
+     * keep duration grows by positiveAcksIncreaseFactor percent (up to positiveAcksMaxKeep)
+     * when such a reader asks for changes, and falls to positiveAcksDecreaseFactor percent of
+     * itself (down to positiveAcksMinKeep) at each keep duration that passes without. */
+    /* Repairs (and GAPs answering a request) go without the heartbeat that otherwise follows
+     * them: the reader learns of what it still lacks at the next periodic heartbeat. */
+    bool disableRepairPiggybackHeartbeat = false;
+    std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
+    std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
+    bool positiveAcksAdaptive = true;
+    int32_t positiveAcksIncreaseFactor = 150;
+    int32_t positiveAcksDecreaseFactor = 95;
 };
 
 struct WriterConfig {
@@ -257,6 +270,10 @@ struct WriterConfig {
         int32_t quorum = 1;
     };
     std::vector<RequiredGroup> requiredGroups;
+    /* How long after the writer was made its required groups wait for their readers to be
+     * discovered: from then on a group whose quorum of readers is not matched waits only for
+     * the readers of its role name that are (none: it holds nothing). max: always. */
+    std::chrono::nanoseconds requiredEndpointWait = std::chrono::nanoseconds::max();
     /* Channels of a multi-channel writer (at most kMaxChannels), each its multicast locators. A
      * change goes to the locators of the channels its write names (WriteOptions::channels); a
      * reader whose multicast locators include a channel's takes the changes of its channels
@@ -433,6 +450,14 @@ struct ReaderConfig {
      * delay again, to at most maxHeartbeatResponseDelay after the first. */
     std::chrono::nanoseconds minHeartbeatResponseDelay{0};
     std::chrono::nanoseconds maxHeartbeatResponseDelay{0};
+    /* Reliable writers: a heartbeat that comes less than heartbeatSuppression after the reader
+     * last answered that writer is taken (what it announces counts) but not answered. 0: each
+     * heartbeat that asks is answered. */
+    std::chrono::nanoseconds heartbeatSuppression{0};
+    /* Reliable writers: while the reader lacks changes a writer announced, it asks for them
+     * again every nackPeriod after its last request, without waiting for a heartbeat. 0: only
+     * heartbeats are answered. */
+    std::chrono::nanoseconds nackPeriod{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
@@ -550,9 +575,13 @@ public:
      * match on (a reader that did not say so counts as one once its first application
      * acknowledgment arrives). `durableReader`: the reader asked for more than volatile
      * durability; a volatile reader of a transient-local writer is owed only the changes written
-     * after it matched (the kept history is neither pushed to it nor repaired). */
+     * after it matched (the kept history is neither pushed to it nor repaired). `positiveAcks`
+     * false: the reader does without positive acknowledgments (disc::EndpointQos::
+     * disablePositiveAcks); its changes count as acknowledged a keep duration after they were
+     * written (WriterProtocol::positiveAcksMinKeep). */
     virtual void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                             bool applicationAcknowledging = false, bool durableReader = true) = 0;
+                             bool applicationAcknowledging = false, bool durableReader = true,
+                             bool positiveAcks = true) = 0;
     virtual void unmatchReader(const Guid &reader) = 0;
     /* The role name a matched reader announced (what its required subscription groups count). */
     virtual void setReaderRoleName(const Guid &reader, const std::string &roleName)
@@ -595,7 +624,10 @@ class VOXDllExport Reader {
 public:
     virtual ~Reader() = default;
     virtual Guid guid() const = 0;
-    virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) = 0;
+    /* `positiveAcks` false: the reader sends that writer only ACKNACKs that ask for changes
+     * (besides its first one, which tells the writer it knows it). */
+    virtual void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable,
+                             bool positiveAcks = true) = 0;
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
     virtual ReaderStatistics statistics() const { return ReaderStatistics{}; }

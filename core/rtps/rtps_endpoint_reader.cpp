@@ -139,6 +139,12 @@ struct WriterProxy {
     event::Clock::time_point answerDue = event::kNever;
     event::Clock::time_point answerFirst = event::kNever;
     bool answerFinal = true;
+    /* False: the writer counts our changes acknowledged by time; only requests go to it. */
+    bool positiveAcks = true;
+    /* When an ACKNACK last went to this writer, and when one last asked for changes
+     * (ReaderConfig::heartbeatSuppression and nackPeriod). */
+    event::Clock::time_point answeredAt = event::kNever;
+    event::Clock::time_point askedAt = event::kNever;
     bool heartbeatFragSeen = false;
     uint32_t lastHeartbeatFragCount = 0;
     uint32_t ackNackCount = 0;
@@ -264,7 +270,8 @@ public:
         }
     }
 
-    void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable) override
+    void matchWriter(const Guid &writer, const std::vector<netio::Locator> &locators, bool reliable,
+                     bool positiveAcks = true) override
     {
         std::vector<netio::Locator> unique = locators;
         std::sort(unique.begin(), unique.end());
@@ -280,6 +287,8 @@ public:
             WriterProxy proxy;
             proxy.locators = unique;
             proxy.reliable = reliable && config_.reliable();
+            /* A reader that acknowledges by application tells its writer each acknowledgment. */
+            proxy.positiveAcks = positiveAcks || config_.applicationAcknowledgment;
             if (proxy.reliable) {
                 /* Tells the writer at once that this reader knows it (an ACKNACK that asks for
                  * nothing yet): a writer that matched this reader earlier, when this reader
@@ -688,7 +697,9 @@ public:
         if (answer) {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = proxies_.find(writer);
-            if (it != proxies_.end() && config_.minHeartbeatResponseDelay.count() > 0) {
+            if (it != proxies_.end() && suppressed(it->second)) {
+                // Answered a moment ago: this one only told us where the writer stands.
+            } else if (it != proxies_.end() && config_.minHeartbeatResponseDelay.count() > 0) {
                 holdAnswer(it->second, m.final);
             } else if (it != proxies_.end()) {
                 reply = ackNack(writer, it->second, m.lastSn, m.final);
@@ -698,6 +709,74 @@ public:
         if (!reply.empty() && !holdUntilDeliveryEnd(host_, destinations, reply)) {
             host_.sendMessage(destinations, reply.data(), reply.size());
         }
+    }
+
+    /* Under mutex_: whether a heartbeat of this writer comes within the suppression duration of
+     * the last answer (see ReaderConfig::heartbeatSuppression). */
+    bool suppressed(const WriterProxy &proxy) const
+    {
+        return config_.heartbeatSuppression.count() > 0 && proxy.answeredAt != event::kNever &&
+               event::Clock::now() - proxy.answeredAt < config_.heartbeatSuppression;
+    }
+
+    /* Under mutex_: the periodic request for what is missing (ReaderConfig::nackPeriod) runs
+     * nackPeriod after the request just made, unless it runs already (it then looks at every
+     * writer). An idle reader keeps no such event. */
+    void armNackPeriod(event::Clock::time_point asked)
+    {
+        if (config_.nackPeriod.count() <= 0 || nackEvent_ != 0) {
+            return;
+        }
+        std::weak_ptr<ReaderImpl> weak = weak_from_this();
+        nackEvent_ = host_.events().schedule(asked + config_.nackPeriod, [weak]() {
+            auto self = weak.lock();
+            return self != nullptr ? self->sendPeriodicNacks() : event::EventThread::kDone;
+        });
+    }
+
+    /* On the event thread: asks each reliable writer whose announced changes the reader still
+     * lacks, nackPeriod after its last request, for them again (from under the delivery mutex,
+     * as every request that is not a delivery's own); returns when to run again, or ends when no
+     * writer's changes are missing. */
+    event::Clock::time_point sendPeriodicNacks()
+    {
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return event::EventThread::kDone;
+        }
+        std::unique_lock<std::mutex> delivery(deliveryMutex_, std::try_to_lock);
+        if (!delivery.owns_lock()) {
+            return event::Clock::now() + std::chrono::milliseconds(1);  // a delivery in progress
+        }
+        std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> requests;
+        constexpr event::Clock::time_point kNone = event::Clock::time_point::max();
+        event::Clock::time_point next = kNone;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = event::Clock::now();
+            for (auto &[writer, proxy] : proxies_) {
+                if (!proxy.reliable || !proxy.synced || proxy.highest < proxy.next) {
+                    continue;  // nothing announced is missing
+                }
+                const auto due = proxy.askedAt == event::kNever ? now : proxy.askedAt + config_.nackPeriod;
+                if (due > now) {
+                    next = std::min(next, due);
+                    continue;
+                }
+                std::vector<uint8_t> request = ackNack(writer, proxy, proxy.highest, true);
+                if (!request.empty()) {
+                    requests.emplace_back(proxy.locators, std::move(request));
+                }
+                next = std::min(next, now + config_.nackPeriod);
+            }
+            if (next == kNone) {
+                nackEvent_ = 0;
+            }
+        }
+        for (const auto &[destinations, request] : requests) {
+            host_.sendMessage(destinations, request.data(), request.size());
+        }
+        return next == kNone ? event::EventThread::kDone : next;
     }
 
     /* Under mutex_: the answer to a heartbeat of this writer goes after the heartbeat response
@@ -1669,12 +1748,17 @@ private:
             }
             missing.add(sn);
         }
-        if (missing.numBits == 0 && final && !fragmentsAsked) {
+        if (missing.numBits == 0 && (final || !proxy.positiveAcks) && !fragmentsAsked) {
             return {};
         }
         appendAppAck(b, writer, proxy);
         b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
         countAckNack(proxy, missing);
+        proxy.answeredAt = now;
+        if (missing.numBits > 0 || fragmentsAsked) {
+            proxy.askedAt = now;
+            armNackPeriod(now);
+        }
         return b.bytes();
     }
 
@@ -1785,6 +1869,8 @@ private:
             proxy.next = sn;
         }
         proxy.refused = true;
+        /* The refused change is missing now: asked for again every NACK period. */
+        armNackPeriod(event::Clock::now());
     }
 
     EndpointHost &host_;
@@ -1802,6 +1888,8 @@ private:
     /* The event that sends held heartbeat answers, and the time it is set for (mutex_). */
     uint64_t answerEvent_ = 0;
     event::Clock::time_point answerAt_ = event::kNever;
+    /* The event that asks again for what is missing (ReaderConfig::nackPeriod; 0: none runs). */
+    uint64_t nackEvent_ = 0;
     std::map<Guid, WriterProxy> proxies_;
     /* Protocol counters of every writer since the reader was made (under mutex_). */
     ReaderStatistics totals_;

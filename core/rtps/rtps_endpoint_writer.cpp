@@ -68,6 +68,9 @@ struct Change {
     std::shared_ptr<const std::vector<uint8_t>> extraQos;
     /* When its lifespan ends: it then leaves the history. */
     Clock::time_point expiresAt = Clock::time_point::max();
+    /* When it was written (readers without positive acknowledgments count it acknowledged a
+     * keep duration after). */
+    Clock::time_point writtenAt{};
     /* Octets of the extra inline QoS. */
     std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
     /* Octets a message needs for it besides the payload. */
@@ -283,6 +286,9 @@ struct ReaderProxy {
     Clock::time_point repairFirstAsked = event::kNever;
     /* Every change up to this one is acknowledged. */
     SequenceNumber acked = 0;
+    /* False: the reader does without positive acknowledgments; what it has not asked for counts
+     * as acknowledged a keep duration after it was written (see releaseKept). */
+    bool positiveAcks = true;
     /* Changes before this one were written before the reader matched (volatile writers). */
     SequenceNumber firstRelevant = 1;
     bool ackNackSeen = false;
@@ -548,12 +554,18 @@ public:
             config_.flightBytes = 0;  // made without a participant to size it: no limit
         }
         flightLimit_ = config_.flightBytes;
+        const auto made = Clock::now();
+        requiredEndpointsBy_ = config_.requiredEndpointWait >= std::chrono::hours(24 * 365 * 10)
+                                       ? Clock::time_point::max()
+                                       : made + std::chrono::duration_cast<Clock::duration>(
+                                                        std::max(config_.requiredEndpointWait, std::chrono::nanoseconds(0)));
         if (config_.keepAll() && config_.maxSamples > 0) {
             spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
                                                   kSpareChangesMax);
         }
         heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
         protocol_ = config_.protocol;
+        keep_ = minKeep();
         sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
         const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
                                                                    config_.acknowledgmentWindow < config_.maxSamples)
@@ -921,6 +933,10 @@ public:
                 (void)appendInlineQos(w, marked);  // the cookie was checked above
                 change.extraQos = std::move(encoded);
             }
+            change.writtenAt = called;
+            if (keptReaders_ > 0) {
+                armKept(called + keep_);
+            }
             if (lifespan < WriteOptions::kLifespanForever) {
                 change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
                 earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
@@ -1062,7 +1078,8 @@ public:
     }
 
     void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                     bool applicationAcknowledging = false, bool durableReader = true) override
+                     bool applicationAcknowledging = false, bool durableReader = true,
+                     bool positiveAcks = true) override
     {
         if (closed_.load(std::memory_order_acquire)) {
             return;
@@ -1103,6 +1120,10 @@ public:
             proxy.replyIndex = firstUnicast(proxy.locators);
             replyTo = replyDestinations(proxy);
             proxy.reliable = reliable && config_.reliable();
+            proxy.positiveAcks = positiveAcks || !proxy.reliable || config_.applicationAcknowledgment;
+            if (!proxy.positiveAcks) {
+                ++keptReaders_;
+            }
             /* A reader that announced application acknowledgment owes it for every change from
              * now on: until its first one arrives nothing it is sent counts as acknowledged by
              * its application. */
@@ -1197,7 +1218,13 @@ public:
     void unmatchReader(const Guid &reader) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        proxies_.erase(reader);
+        auto it = proxies_.find(reader);
+        if (it != proxies_.end() && !it->second.positiveAcks) {
+            --keptReaders_;
+        }
+        if (it != proxies_.end()) {
+            proxies_.erase(it);
+        }
         refreshDestinations();
         removeAcknowledged();
         cv_.notify_all();
@@ -1253,7 +1280,19 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         AcknowledgmentWaiter waiter{sn, false};
         ackWaiters_.push_back(&waiter);
-        const bool acknowledged = cv_.wait_for(lock, timeout, [&] { return done() || waiter.unblocked; });
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365 * 10)));
+        bool acknowledged = false;
+        for (;;) {
+            /* Woken too when the required groups stop waiting for undiscovered readers. */
+            const bool groupsWake = !config_.requiredGroups.empty() && requiredEndpointsBy_ < until &&
+                                    Clock::now() < requiredEndpointsBy_;
+            const auto wake = groupsWake ? requiredEndpointsBy_ : until;
+            acknowledged = cv_.wait_until(lock, wake, [&] { return done() || waiter.unblocked; });
+            if (acknowledged || wake == until) {
+                break;
+            }
+        }
         ackWaiters_.erase(std::find(ackWaiters_.begin(), ackWaiters_.end(), &waiter));
         return acknowledged && done();
     }
@@ -1508,6 +1547,7 @@ public:
             }
         });
         bool announceTo = false;
+        bool repairHeartbeat = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -1634,6 +1674,9 @@ public:
             }
             if (negative) {
                 narrowSendWindow(now);
+                if (!proxy.positiveAcks && protocol_.positiveAcksAdaptive) {
+                    lengthenKeep();
+                }
             }
             if (delayed && !proxy.pendingRepairs.empty()) {
                 scheduleRepairs(proxy, now);
@@ -1644,7 +1687,8 @@ public:
                 catchUp = noteCatchUp(now) || catchUp;
             }
             destinations = replyDestinations(proxy);
-            if (!repairs.empty() || !gaps.empty() || announceTo) {
+            repairHeartbeat = announceTo || ((!repairs.empty() || !gaps.empty()) && !protocol_.disableRepairPiggybackHeartbeat);
+            if (repairHeartbeat) {
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
                 hbCount = ++heartbeatCount_;
@@ -1664,7 +1708,7 @@ public:
             }
             return;
         }
-        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount);
+        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount, repairHeartbeat);
     }
 
     /* Under mutex_: the repairs of `asked` (changes the history holds) that go to the reader
@@ -1729,7 +1773,7 @@ public:
     void sendRepairs(const Guid &readerGuid, const std::vector<netio::Locator> &destinations,
                      const std::vector<Change> &repairs,
                      const std::vector<std::pair<SequenceNumber, SequenceNumber>> &gaps, SequenceNumber first,
-                     SequenceNumber last, uint32_t hbCount)
+                     SequenceNumber last, uint32_t hbCount, bool heartbeat = true)
     {
         if (!gaps.empty()) {
             MessageBuilder b(guid_.prefix);
@@ -1758,10 +1802,12 @@ public:
             appendData(packed, repair);
         }
         if (!repairs.empty()) {
-            packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            if (heartbeat) {
+                packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
+            }
             host_.sendMessage(destinations, packed.bytes().data(), packed.size());
         }
-        if (repairs.empty()) {
+        if (repairs.empty() && heartbeat) {
             MessageBuilder hb(guid_.prefix);
             hb.infoDestination(readerGuid.prefix);
             hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
@@ -1810,6 +1856,7 @@ public:
             SequenceNumber first = 0;
             SequenceNumber last = 0;
             uint32_t hbCount = 0;
+            bool heartbeat = true;
         };
         std::vector<Answer> answers;
         Clock::time_point next = Clock::now() + kHeartbeatSleep;
@@ -1842,15 +1889,18 @@ public:
                 a.destinations = replyDestinations(proxy);
                 a.first = history_.empty() ? nextSn_ : history_.begin()->first;
                 a.last = nextSn_ - 1;
-                a.hbCount = ++heartbeatCount_;
-                stats_.heartbeatsSent += 1;
-                proxy.own.heartbeatsSent += 1;
+                a.heartbeat = !protocol_.disableRepairPiggybackHeartbeat;
+                if (a.heartbeat) {
+                    a.hbCount = ++heartbeatCount_;
+                    stats_.heartbeatsSent += 1;
+                    proxy.own.heartbeatsSent += 1;
+                }
                 answers.push_back(std::move(a));
             }
             repairAt_ = next;
         }
         for (const Answer &a : answers) {
-            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount);
+            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount, a.heartbeat);
         }
         return next;
     }
@@ -2569,6 +2619,7 @@ public:
             heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
             const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
             protocol_ = p;
+            keep_ = minKeep();
             if (windowChanged) {
                 sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
                 windowUpdatedAt_ = event::kNever;
@@ -2588,6 +2639,101 @@ public:
     }
 
 private:
+
+    /* ---- Readers without positive acknowledgments (ReaderProxy::positiveAcks) ---- */
+
+    Clock::duration minKeep() const
+    {
+        return std::chrono::duration_cast<Clock::duration>(std::max(protocol_.positiveAcksMinKeep, std::chrono::nanoseconds(0)));
+    }
+
+    Clock::duration maxKeep() const
+    {
+        return std::max(minKeep(), std::chrono::duration_cast<Clock::duration>(protocol_.positiveAcksMaxKeep));
+    }
+
+    /* Under mutex_: such a reader asked for changes: they are kept longer from now on. */
+    void lengthenKeep()
+    {
+        const auto longer = keep_ * std::max(protocol_.positiveAcksIncreaseFactor, 100) / 100;
+        keep_ = std::min(maxKeep(), std::max(longer, keep_ + std::chrono::milliseconds(1)));
+        keptNacked_ = true;
+    }
+
+    /* Under mutex_: the release of changes kept for such readers runs at `due`, or earlier when
+     * it already waits for a later time. */
+    void armKept(Clock::time_point due)
+    {
+        if (keptEvent_ != 0) {
+            if (due < keptAt_) {
+                keptAt_ = due;
+                host_.events().reschedule(keptEvent_, due);
+            }
+            return;
+        }
+        keptAt_ = due;
+        std::weak_ptr<WriterImpl> weak = weak_from_this();
+        keptEvent_ = host_.events().schedule(due, [weak]() {
+            auto self = weak.lock();
+            return self != nullptr ? self->releaseKept() : EventThread::kDone;
+        });
+    }
+
+    /* On the event thread: each reader without positive acknowledgments counts as acknowledged
+     * every change written a keep duration ago or earlier that went out; the keep duration of an
+     * adaptive writer shrinks when no such reader asked for changes since the last run. Runs
+     * again when the next change is due, and ends when every such reader has all. */
+    Clock::time_point releaseKept()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = Clock::now();
+        if (protocol_.positiveAcksAdaptive && !keptNacked_) {
+            keep_ = std::max(minKeep(), keep_ * std::clamp(protocol_.positiveAcksDecreaseFactor, 1, 100) / 100);
+        }
+        keptNacked_ = false;
+        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+        /* The newest change due, and when the first one after it is. */
+        SequenceNumber due = sent;  // every change sent, unless one the history holds is not due
+        Clock::time_point next = Clock::time_point::max();
+        for (const auto &[sn, change] : history_) {
+            if (sn > sent) {
+                break;
+            }
+            if (change.writtenAt + keep_ > now) {
+                due = sn - 1;
+                next = change.writtenAt + keep_;
+                break;
+            }
+        }
+        bool moved = false;
+        bool owed = false;
+        for (auto &[guid, proxy] : proxies_) {
+            if (proxy.positiveAcks || !proxy.reliable) {
+                continue;
+            }
+            const SequenceNumber before = proxy.acked;
+            proxy.acked = std::max(proxy.acked, due);
+            /* A change it asked for and was not sent yet is not taken for it. */
+            if (!proxy.pendingRepairs.empty()) {
+                proxy.acked = std::min(proxy.acked, std::max(before, *proxy.pendingRepairs.begin() - 1));
+            }
+            moved = moved || proxy.acked > before;
+            owed = owed || proxy.acked < nextSn_ - 1;
+        }
+        if (moved) {
+            removeAcknowledged();
+            cv_.notify_all();
+        }
+        if (!owed || keptReaders_ == 0) {
+            keptEvent_ = 0;
+            return EventThread::kDone;
+        }
+        if (next == Clock::time_point::max()) {
+            next = now + keep_;
+        }
+        keptAt_ = next;
+        return next;
+    }
 
     /* Every change up to sn acknowledged by the applications of the readers that acknowledge by
      * application (always true without application acknowledgment). */
@@ -2611,14 +2757,19 @@ private:
         if (sn < 1) {
             return true;  // nothing written
         }
+        /* Once the endpoint availability waiting time passed, a group waits only for the
+         * readers of its role that are matched. */
+        const bool discoveredOnly = Clock::now() >= requiredEndpointsBy_;
         for (const auto &group : config_.requiredGroups) {
             int32_t count = 0;
+            int32_t matched = 0;
             for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.acked >= sn && proxy.roleName == group.roleName) {
-                    ++count;
+                if (proxy.reliable && proxy.roleName == group.roleName) {
+                    ++matched;
+                    count += proxy.acked >= sn ? 1 : 0;
                 }
             }
-            if (count < group.quorum) {
+            if (count < (discoveredOnly ? std::min(group.quorum, matched) : group.quorum)) {
                 return false;
             }
         }
@@ -3190,7 +3341,7 @@ private:
                             continue;
                         }
                         proxy.inactiveHeartbeatAt = now;
-                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 &&
+                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 && proxy.positiveAcks &&
                                (proxy.retryCountedAt == event::kNever || now - proxy.retryCountedAt >= retryPeriod)) {
                         /* Readers that leave heartbeats unanswered become inactive after the retries. */
                         proxy.retryCountedAt = now;
@@ -3413,6 +3564,15 @@ private:
     };
     std::vector<AcknowledgmentWaiter *> ackWaiters_;
     std::map<SequenceNumber, Change> history_;
+    /* When the required groups stop waiting for readers not discovered yet (max: never). */
+    Clock::time_point requiredEndpointsBy_ = Clock::time_point::max();
+    /* Readers without positive acknowledgments matched, the keep duration now, whether one of
+     * them asked for changes since the last release, and the release's event and time. */
+    std::size_t keptReaders_ = 0;
+    Clock::duration keep_{};
+    bool keptNacked_ = false;
+    uint64_t keptEvent_ = 0;
+    Clock::time_point keptAt_{};
     /* The most changes the history has held. */
     std::size_t historyPeak_ = 0;
     /* Removed history records and payload buffers kept for reuse (see retire). */

@@ -111,6 +111,9 @@ enum : uint16_t {
      * subscription announcement: the algorithms the reader restores (32-bit mask, 1 zlib, 2 bzip2,
      * 4 LZ4). */
     kPidOwnCompressionIds = kPidVendorSpecific | 0x0f12,
+    /* In a publication or subscription announcement: the endpoint does without positive
+     * acknowledgments (32-bit word, 1); sent only when it does. */
+    kPidOwnPositiveAcksDisabled = kPidVendorSpecific | 0x0f13,
 };
 
 /* Another vendor's id for the related sample identity (same value as the standard parameter):

@@ -854,9 +854,19 @@ public:
         governed.protocol = protocol->protocol;
         return createEndpointWriter(governed);
     }
+    /* The endpoint announcements' readers likewise. */
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override
     {
-        return createEndpointReader(config, listener);
+        const ParticipantConfig::BuiltinReaderProtocol *protocol =
+                config.entityId == kEntityIdSedpPublicationsReader    ? &config_.publicationReader
+                : config.entityId == kEntityIdSedpSubscriptionsReader ? &config_.subscriptionReader
+                                                                      : nullptr;
+        if (protocol == nullptr) {
+            return createEndpointReader(config, listener);
+        }
+        ReaderConfig governed = config;
+        protocol->applyTo(&governed);
+        return createEndpointReader(governed, listener);
     }
     SecureEndpoints secureEndpoints() const override
     {
@@ -2804,6 +2814,7 @@ private:
         rc.maxSampleSize = 64 * 1024;
         rc.maxReassemblyBytes = 256 * 1024;
         rc.submessageProtection = protect;
+        config_.participantMessageReader.applyTo(&rc);
         *reader = std::static_pointer_cast<ReaderEndpoint>(createEndpointReader(rc, &messageListener_));
         return *writer != nullptr && *reader != nullptr;
     }

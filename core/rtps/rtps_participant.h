@@ -124,6 +124,29 @@ struct ParticipantConfig {
     BuiltinWriterProtocol publicationWriter;
     BuiltinWriterProtocol subscriptionWriter;
     BuiltinWriterProtocol participantMessageWriter;
+    /* The reliability protocol of the builtin reliable readers of endpoint announcements and of
+     * participant messages (as ReaderConfig's; a receive window of 0 keeps the reader's own). */
+    struct BuiltinReaderProtocol {
+        std::chrono::nanoseconds minHeartbeatResponseDelay{0};
+        std::chrono::nanoseconds maxHeartbeatResponseDelay{0};
+        std::chrono::nanoseconds heartbeatSuppression{0};
+        std::chrono::nanoseconds nackPeriod{0};
+        std::size_t receiveWindow = 0;
+
+        void applyTo(ReaderConfig *config) const
+        {
+            config->minHeartbeatResponseDelay = minHeartbeatResponseDelay;
+            config->maxHeartbeatResponseDelay = maxHeartbeatResponseDelay;
+            config->heartbeatSuppression = heartbeatSuppression;
+            config->nackPeriod = nackPeriod;
+            if (receiveWindow > 0) {
+                config->maxPendingSamples = receiveWindow;
+            }
+        }
+    };
+    BuiltinReaderProtocol publicationReader;
+    BuiltinReaderProtocol subscriptionReader;
+    BuiltinReaderProtocol participantMessageReader;
     /* How long the match of a remote endpoint waits for its type to be fetched by type lookup
      * before it is decided without it. */
     std::chrono::milliseconds typeLookupTimeout{5000};

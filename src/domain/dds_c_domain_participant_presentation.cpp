@@ -123,6 +123,12 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                                                         &settings.subscriptionWriter);
     DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.participant_message_writer,
                                                         &settings.participantMessageWriter);
+    DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.publication_reader,
+                                                       &settings.publicationReader);
+    DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.subscription_reader,
+                                                       &settings.subscriptionReader);
+    DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.participant_message_reader,
+                                                       &settings.participantMessageReader);
     DDS_StringSeq *peers = const_cast<DDS_StringSeq *>(&qos.discovery.initial_peers);
     const DDS_Long peerCount = DDS_StringSeq_get_length(peers);
     settings.initialPeerCount = 0;

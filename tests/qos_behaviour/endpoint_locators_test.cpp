@@ -566,5 +566,52 @@ TEST_F(EndpointLocatorsTest, RequiredSubscriptionsWaitForTheirGroup)
               nullptr);
 }
 
+/* The endpoint availability waiting time of required subscriptions: a writer whose required group
+ * has no reader waits for one that long after it was made, and from then on only for the readers
+ * of the group that are matched (none here), so the other readers' acknowledgments are enough.
+ * Automatic (the default) waits on. Before, the waiting time was read by nothing. */
+TEST_F(EndpointLocatorsTest, RequiredGroupsWaitForTheirReadersTheEndpointWaitingTime)
+{
+    struct Case {
+        const char *name;
+        DDS_Duration_t wait;
+        DDS_ReturnCode_t expected;
+    };
+    for (const Case &c : {Case{"500 ms", {0, 500000000}, DDS_RETCODE_OK}, Case{"automatic", DDS_DURATION_AUTO, DDS_RETCODE_TIMEOUT}}) {
+        SCOPED_TRACE(c.name);
+        const auto made = std::chrono::steady_clock::now();
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+            qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.availability.enable_required_subscriptions = DDS_BOOLEAN_TRUE;
+            qos.availability.max_endpoint_availability_waiting_time = c.wait;
+            ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1));
+            DDS_EndpointGroup_t *group =
+                    DDS_EndpointGroupSeq_get_reference(&qos.availability.required_matched_endpoint_groups, 0);
+            group->role_name = DDS_String_dup("Archiver");
+            group->quorum_count = 1;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *viewer = makeReader([](DDS_DataReaderQos &qos) {
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.subscription_name.role_name = DDS_String_dup("Viewer");
+        });
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, viewer); }));
+        ASSERT_EQ(write(writer, 1, 5), DDS_RETCODE_OK);
+        EXPECT_EQ(takeUntil(viewer, 1), (std::vector<int32_t>{5}));
+        /* Long enough for the viewer's acknowledgment on a loaded machine; a wait that times out
+         * costs its whole length. */
+        const DDS_Duration_t wait = c.expected == DDS_RETCODE_OK ? DDS_Duration_t{10, 0} : DDS_Duration_t{1, 500000000};
+        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), c.expected);
+        if (c.expected == DDS_RETCODE_OK) {
+            EXPECT_GE(std::chrono::steady_clock::now() - made, std::chrono::milliseconds(450))
+                    << "the group stopped waiting before its waiting time";
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, viewer), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 }  // namespace
 

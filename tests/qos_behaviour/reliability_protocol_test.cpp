@@ -65,8 +65,9 @@ public:
         return createWriter(publisher_, shapeTopic_, &qos.value);
     }
 
-    /* The reader that takes one sample and refuses the rest: reliable, keep all, one sample. */
-    DDS_DataReader *makeStuckReader(std::chrono::milliseconds responseDelay = 0ms)
+    /* The reader that takes one sample and refuses the rest: reliable, keep all, one sample;
+     * `setup` changes its reliable-reader protocol. */
+    DDS_DataReader *makeStuckReader(const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup = {})
     {
         DDS_DataReaderQos qos;
         DDS_DataReaderQos_initialize(&qos);
@@ -76,8 +77,9 @@ public:
         qos.resource_limits.max_samples = 1;
         qos.resource_limits.max_samples_per_instance = 1;
         qos.resource_limits.initial_samples = 1;
-        qos.protocol.rtps_reliable_reader.min_heartbeat_response_delay = duration(responseDelay);
-        qos.protocol.rtps_reliable_reader.max_heartbeat_response_delay = duration(responseDelay);
+        if (setup) {
+            setup(qos.protocol.rtps_reliable_reader);
+        }
         DDS_DataReader *reader = DDS_Subscriber_create_datareader(
                 subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
@@ -122,6 +124,40 @@ public:
         DDS_ReliableReaderActivityChangedStatus s{};
         EXPECT_EQ(DDS_DataWriter_get_reliable_reader_activity_changed_status(writer, &s), DDS_RETCODE_OK);
         return s;
+    }
+
+    static DDS_LongLong nacks(DDS_DataWriter *writer)
+    {
+        DDS_DataWriterProtocolStatus s;
+        DDS_DataWriterProtocolStatus_initialize(&s);
+        EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &s), DDS_RETCODE_OK);
+        return s.received_nack_count;
+    }
+
+    /* What a writer with the given heartbeat period hears (`count`) from a stuck reader with the
+     * given protocol, after its samples and first repairs went, over `span`. */
+    DDS_LongLong hear(std::chrono::milliseconds period,
+                      const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup,
+                      DDS_LongLong (*count)(DDS_DataWriter *), std::chrono::milliseconds span)
+    {
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) { setHeartbeats(q, period); });
+        EXPECT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeStuckReader(setup);
+        EXPECT_NE(reader, nullptr);
+        if (writer == nullptr || reader == nullptr || !matched(writer)) {
+            ADD_FAILURE() << "no match";
+            return -1;
+        }
+        for (int32_t id = 1; id <= 3; ++id) {
+            EXPECT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        std::this_thread::sleep_for(200ms);
+        const DDS_LongLong before = count(writer);
+        std::this_thread::sleep_for(span);
+        const DDS_LongLong heard = count(writer) - before;
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        return heard;
     }
 
     DDS_Publisher *publisher_ = nullptr;
@@ -258,31 +294,151 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
     }
 }
 
-/* A reader with a heartbeat response delay answers the heartbeats that came within it once, after
- * it: a writer heartbeating every 20 ms hears from a reader with a delay of 400 ms a fraction of
- * what it hears from one that answers at once. */
-TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAfterItsResponseDelay)
+
+/* A writer heartbeating every 20 ms at a stuck reader: a reader with a heartbeat response delay
+ * of 400 ms answers the heartbeats that came within it once, after it; one with a heartbeat
+ * suppression of 400 ms answers one and leaves those of the next 400 ms unanswered. Either way
+ * the writer hears a fraction of what it hears from a reader that answers each at once (the
+ * default suppression keeps answering each: a writer waiting for acknowledgments asks again
+ * within milliseconds when an answer went missing). Before, the suppression was read by
+ * nothing. */
+TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAsItsProtocolSays)
 {
-    DDS_LongLong heard[2] = {0, 0};
-    const std::chrono::milliseconds delays[2] = {0ms, 400ms};
-    for (int i = 0; i < 2; ++i) {
-        DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 20ms); });
+    const DDS_Duration_t d400 = duration(400ms);
+    const DDS_LongLong atOnce = hear(20ms, {}, acknowledgments, 1600ms);
+    struct Case {
+        const char *name;
+        std::function<void(DDS_RtpsReliableReaderProtocol_t &)> setup;
+    };
+    for (const Case &c : {Case{"response delay 400 ms",
+                               [&](DDS_RtpsReliableReaderProtocol_t &r) {
+                                   r.min_heartbeat_response_delay = d400;
+                                   r.max_heartbeat_response_delay = d400;
+                               }},
+                          Case{"suppression 400 ms",
+                               [&](DDS_RtpsReliableReaderProtocol_t &r) { r.heartbeat_suppression_duration = d400; }}}) {
+        SCOPED_TRACE(c.name);
+        const DDS_LongLong heard = hear(20ms, c.setup, acknowledgments, 1600ms);
+        EXPECT_LE(heard, 8) << "answers over 1.6 s";
+        EXPECT_GE(atOnce, 3 * std::max<DDS_LongLong>(heard, 1)) << "at once: " << atOnce << ", here: " << heard;
+    }
+}
+
+/* A stuck reader lacks the samples it refused: with a NACK period of 20 ms it asks for them
+ * every 20 ms by itself; with the default of 5 s it asks only when the writer's heartbeats ask it
+ * (a reader that asks and never progresses hears one about every 100 ms; compared by ratio, as
+ * above). Before, the NACK period was read by nothing and both asked as often. */
+TEST_F(ReliabilityProtocolTest, AReaderThatLacksSamplesAsksEveryNackPeriod)
+{
+    const DDS_LongLong byDefault = hear(2000ms, {}, nacks, 1600ms);
+    const DDS_LongLong periodic =
+            hear(2000ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); }, nacks, 1600ms);
+    EXPECT_GE(periodic, 20) << "requests every 20 ms over 1.6 s";
+    EXPECT_GE(periodic, 2 * std::max<DDS_LongLong>(byDefault, 1)) << "5 s: " << byDefault << ", 20 ms: " << periodic;
+}
+
+/* A writer and a reader that both do without positive acknowledgments: the reader answers none of
+ * the writer's heartbeats (it would only ask for what it lacks), every sample arrives, and the
+ * writer counts its samples acknowledged once the keep duration (300 ms here) passed since it
+ * wrote them, so waiting for acknowledgments takes about that long. When only one of them does
+ * without, the reader acknowledges as usual. Before, disable_positive_acks was read by nothing. */
+TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
+{
+    struct Case {
+        const char *name;
+        bool writer;
+        bool reader;
+    };
+    for (const Case &c : {Case{"both", true, true}, Case{"writer only", true, false}, Case{"reader only", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool ackless = c.writer && c.reader;
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 20ms);
+            q.protocol.disable_positive_acks = c.writer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            DDS_RtpsReliableWriterProtocol_t &w = q.protocol.rtps_reliable_writer;
+            w.disable_positive_acks_enable_adaptive_sample_keep_duration = DDS_BOOLEAN_FALSE;
+            w.disable_positive_acks_min_sample_keep_duration = duration(300ms);
+        });
         ASSERT_NE(writer, nullptr);
-        DDS_DataReader *reader = makeStuckReader(delays[i]);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.protocol.disable_positive_acks = c.reader ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
+        std::this_thread::sleep_for(100ms);  // the reader's first ACKNACK, telling the writer it knows it
+        const DDS_LongLong positiveBefore = acknowledgments(writer) - nacks(writer);
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t id = 1; id <= 5; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        const DDS_Duration_t wait{10, 0};
+        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const DDS_LongLong positive = acknowledgments(writer) - nacks(writer) - positiveBefore;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_DataReaderProtocolStatus s;
+                    DDS_DataReaderProtocolStatus_initialize(&s);
+                    return DDS_DataReader_get_datareader_protocol_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.received_sample_count >= 5;
+                },
+                10s));
+        if (ackless) {
+            EXPECT_EQ(positive, 0) << "positive acknowledgments";
+            EXPECT_GE(waited, 250ms) << "acknowledged before the keep duration passed";
+        } else {
+            EXPECT_GE(positive, 1) << "positive acknowledgments";
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* The heartbeat that follows a writer's repairs: a stuck reader asking every 20 ms draws repairs,
+ * each followed by a heartbeat, so the writer sends several times the heartbeats of one that
+ * disables that piggyback heartbeat and only heartbeats at its own pace (compared by ratio).
+ * Before, disable_repair_piggyback_heartbeat was read by nothing. */
+TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
+{
+    DDS_LongLong sent[2] = {0, 0};
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "disabled" : "enabled");
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 2000ms);
+            q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat =
+                    disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader =
+                makeStuckReader([](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(matched(writer));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
         std::this_thread::sleep_for(200ms);
-        const DDS_LongLong before = acknowledgments(writer);
+        const DDS_LongLong before = heartbeats(writer);
+        const DDS_LongLong nacksBefore = nacks(writer);
         std::this_thread::sleep_for(1600ms);
-        heard[i] = acknowledgments(writer) - before;
+        sent[disabled ? 1 : 0] = heartbeats(writer) - before;
+        EXPECT_GE(nacks(writer) - nacksBefore, 10) << "requests that draw repairs";
         EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
-    EXPECT_LE(heard[1], 8) << "a 400 ms delay over 1.6 s";
-    EXPECT_GE(heard[0], 3 * std::max<DDS_LongLong>(heard[1], 1)) << "at once: " << heard[0] << ", delayed: " << heard[1];
+    EXPECT_GE(sent[0], 2 * std::max<DDS_LongLong>(sent[1], 1)) << "with: " << sent[0] << ", without: " << sent[1];
 }
 
 }  // namespace

@@ -647,6 +647,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (q.compressionIds != 0) {
         list.addU32(rtps::kPidOwnCompressionIds, q.compressionIds);
     }
+    if (q.disablePositiveAcks) {
+        list.addU32(rtps::kPidOwnPositiveAcksDisabled, 1);
+    }
     const TypeInformation *info = informationOf(data);
     if (info != nullptr) {
         const auto value = encodeTypeInformation(*info, little);
@@ -832,6 +835,14 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             const uint32_t ids = r.u32();
             if (r.ok()) {
                 q.compressionIds = ids;
+            }
+            break;
+        }
+        case rtps::kPidOwnPositiveAcksDisabled: {
+            /* Our vendor's parameter, kept likewise for endpoints of our vendor only. */
+            const uint32_t disabled = r.u32();
+            if (r.ok()) {
+                q.disablePositiveAcks = disabled != 0;
             }
             break;
         }

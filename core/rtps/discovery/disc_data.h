@@ -82,6 +82,11 @@ struct EndpointQos {
      * our vendor's own parameter when not 0, and taken from endpoints of our vendor only:
      * another vendor's reader restores none. */
     uint32_t compressionIds = 0;
+    /* The endpoint does without positive acknowledgments: between a reliable writer and reader
+     * that both do, the reader sends only ACKNACKs that ask for changes, and the writer counts a
+     * change acknowledged by it a keep duration after writing it (WriterProtocol). Announced
+     * under our vendor's own parameter when set, taken from endpoints of our vendor only. */
+    bool disablePositiveAcks = false;
 
     bool operator==(const EndpointQos &) const = default;
 };

@@ -853,12 +853,12 @@ private:
                 readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
             }
             writerMatchAction(key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                              remote.roleName, actions);
+                              positiveAcks(w, r), remote.roleName, actions);
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
             const VOXNtpTime lease = w.qos.livelinessLease;
-            readerMatchAction(key, reader, locators, reliable, liveliness, lease, actions);
+            readerMatchAction(key, reader, locators, reliable, positiveAcks(w, r), liveliness, lease, actions);
         }
         if (isNew && listener != nullptr) {
             actions->push_back([this, key, listener] { matchedListenerCall(key, listener); });
@@ -938,11 +938,11 @@ private:
         auto reader = readerSide.reader;
         const LivelinessKind liveliness = w.qos.liveliness;
         const VOXNtpTime lease = w.qos.livelinessLease;
-        readerMatchAction(readerKey, reader, writerLocators, reliable, liveliness, lease, actions);
+        readerMatchAction(readerKey, reader, writerLocators, reliable, positiveAcks(w, r), liveliness, lease, actions);
         auto writer = writerSide.writer;
         const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
         writerMatchAction(writerKey, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                          r.roleName, actions);
+                          positiveAcks(w, r), r.roleName, actions);
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, readerKey, listener = readerSide.listener] {
                 matchedListenerCall(readerKey, listener);
@@ -1023,19 +1023,26 @@ private:
         }
     }
 
+    /* Whether the reader of a pair acknowledges positively: unless both do without. */
+    static bool positiveAcks(const EndpointData &w, const EndpointData &r)
+    {
+        return !(w.qos.disablePositiveAcks && r.qos.disablePositiveAcks);
+    }
+
     /* Queues the match of a local writer with a reader (key: writer, reader). */
     void writerMatchAction(const std::pair<Guid, Guid> &key, const std::shared_ptr<rtps::Writer> &writer,
                            const std::vector<netio::Locator> &readerLocators, bool reliable,
-                           bool applicationAcknowledging, bool durableReader, const std::string &role,
+                           bool applicationAcknowledging, bool durableReader, bool positive, const std::string &role,
                            std::vector<Action> *actions)
     {
         actions->push_back([this, key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                            role] {
+                            positive, role] {
             const Guid &reader = key.second;
             pairedCall(
                     key,
                     [&] {
-                        writer->matchReader(reader, readerLocators, reliable, applicationAcknowledging, durableReader);
+                        writer->matchReader(reader, readerLocators, reliable, applicationAcknowledging, durableReader,
+                                            positive);
                         if (!role.empty()) {
                             writer->setReaderRoleName(reader, role);
                         }
@@ -1046,15 +1053,15 @@ private:
 
     /* Queues the match of a local reader with a writer (key: reader, writer). */
     void readerMatchAction(const std::pair<Guid, Guid> &key, const std::shared_ptr<rtps::Reader> &reader,
-                           const std::vector<netio::Locator> &writerLocators, bool reliable, LivelinessKind liveliness,
-                           VOXNtpTime lease, std::vector<Action> *actions)
+                           const std::vector<netio::Locator> &writerLocators, bool reliable, bool positive,
+                           LivelinessKind liveliness, VOXNtpTime lease, std::vector<Action> *actions)
     {
-        actions->push_back([this, key, reader, writerLocators, reliable, liveliness, lease] {
+        actions->push_back([this, key, reader, writerLocators, reliable, positive, liveliness, lease] {
             const Guid &writer = key.second;
             pairedCall(
                     key,
                     [&] {
-                        reader->matchWriter(writer, writerLocators, reliable);
+                        reader->matchWriter(writer, writerLocators, reliable, positive);
                         reader->setWriterLiveliness(writer, liveliness, lease);
                     },
                     [&] { reader->unmatchWriter(writer); });
@@ -1364,6 +1371,7 @@ public:
                 data.qos.acknowledgment = AcknowledgmentKind::Protocol;
                 /* Nor does another vendor's reader restore compressed samples. */
                 data.qos.compressionIds = 0;
+                data.qos.disablePositiveAcks = false;
                 data.roleName.clear();
             }
             auto known = remotes_.find(data.guid);

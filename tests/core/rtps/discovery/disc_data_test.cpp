@@ -231,6 +231,23 @@ TEST(DiscoveryData, CompressionIdsTravelUnderOurParameter)
     EXPECT_EQ(back.qos.compressionIds, 0u);
 }
 
+/* An endpoint that does without positive acknowledgments says so under our parameter, in either
+ * byte order; one that does not announces nothing. */
+TEST(DiscoveryData, DisabledPositiveAcksTravelUnderOurParameter)
+{
+    const auto id = hex("13 8f");
+    EndpointData writer = richWriter();
+    const auto plain = encodeEndpointData(writer);
+    EXPECT_EQ(plain.end(), std::search(plain.begin(), plain.end(), id.begin(), id.end()));
+    writer.qos.disablePositiveAcks = true;
+    for (const bool little : {true, false}) {
+        const auto bytes = encodeEndpointData(writer, little);
+        EndpointData back;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+        EXPECT_EQ(back, writer) << (little ? "little" : "big") << " endian";
+    }
+}
+
 TEST(DiscoveryData, AbsentPoliciesTakeTheirDefaults)
 {
     /* A publication with only its GUID, topic and type: a writer defaults to reliable; the
