@@ -73,6 +73,10 @@ redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redev
 # participant's tables and defaults), so they are one module kept in four directories.
 redevadi_module(domain   LIBRARY redevadi
                 PATHS src/domain include/redevadi/domain
+                      src/security include/redevadi/security
+                      src/monitoring include/redevadi/monitoring
+                      src/provider include/redevadi/provider
+                      src/plugins include/redevadi/plugins
                       src/topic include/redevadi/topic
                       src/publication include/redevadi/publication
                       src/subscription include/redevadi/subscription

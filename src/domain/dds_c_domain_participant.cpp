@@ -7,10 +7,10 @@
  * entities, secure channel), liveliness, locator ping, (monitoring), the factory's default profile.
  * A failure at any step shuts every component down before it is finalized; each shutdown and
  * finalize accepts a component that was never or only partly initialized. */
-#include "domain/dds_c_trust_engine.h"
+#include "security/dds_c_trust_engine.h"
 #include "domain/kova_utility_diagnostics_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/vox_monitoring_impl.h"
+#include "monitoring/vox_monitoring_impl.h"
 #include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
@@ -18,9 +18,9 @@
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "domain/dds_c_domain_participant_security.h"
-#include "domain/dds_c_trust_plugins_channel.h"
+#include "security/dds_c_trust_plugins_channel.h"
 
 #include <arpa/inet.h>
 

@@ -2,7 +2,7 @@
  * its reference on the process globals, the factory mutex and QoS, the calling thread's worker,
  * exclusive areas and the entity-listener hooks. */
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 #include "domain/dds_c_registry.h"
 
 #include <atomic>
@@ -15,7 +15,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_internal_defaults.h"
-#include "redevadi/domain/dds_c_qos_provider.h"
+#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"

@@ -4,8 +4,8 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 
 #include "common/dds_log.h"
-#include "domain/dds_c_qos_provider_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
+#include "monitoring/vox_monitoring_impl.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
 

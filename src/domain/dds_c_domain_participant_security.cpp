@@ -16,7 +16,7 @@
 #include "redevadi/publication/dds_c_publisher_qos.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
-#include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
+#include "redevadi/security/dds_c_trust_plugins_forwarder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef redevadi_src_domain_dds_c_domain_participant_security_h
 #define redevadi_src_domain_dds_c_domain_participant_security_h
 
-#include "domain/dds_c_trust_plugins_impl.h"
+#include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 
 struct DDS_SubscriberQos;

@@ -2,7 +2,7 @@
  * list, delete), content-filtered topics and multi-topics, and its registry of content-filter
  * classes with the builtin classes registered at creation. */
 #include "domain/dds_c_domain_participant_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "monitoring/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_security.h"
 #include "topic/dds_c_topic_impl.h"

@@ -8,7 +8,7 @@
 
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"
-#include "redevadi/domain/kova_transport_support.h"
+#include "redevadi/plugins/kova_transport_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "dave/dave_property_table.h"
 #include "zizo/zizo_string.h"

@@ -2,7 +2,7 @@
  * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
-#include "domain/vox_monitoring_impl.h"
+#include "monitoring/vox_monitoring_impl.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"

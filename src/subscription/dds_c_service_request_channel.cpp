@@ -14,7 +14,7 @@
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "redevadi/common/dds_c_write_params.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/subscription/dds_c_datareader_queue.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"

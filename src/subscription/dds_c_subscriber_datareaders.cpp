@@ -1,7 +1,7 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
 #include "subscription/dds_c_subscription_local.hpp"
-#include "domain/vox_monitoring_impl.h"
+#include "monitoring/vox_monitoring_impl.h"
 #include "common/dds_activity.h"
 
 #include <algorithm>

@@ -19,11 +19,11 @@
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_security.h"
-#include "domain/dds_c_trust_plugins_channel.h"
+#include "security/dds_c_trust_plugins_channel.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
-#include "redevadi/domain/dds_c_trust_plugins_forwarder.h"
+#include "redevadi/security/dds_c_trust_plugins_forwarder.h"
 #include "redevadi.h"
 #include "test_support.h"
 
