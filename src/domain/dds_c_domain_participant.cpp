@@ -19,7 +19,7 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "provider/dds_c_qos_provider_impl.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 
 #include <arpa/inet.h>

@@ -6,7 +6,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_engine.h"
 #include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/builtin/dds_c_instance_state.h"

@@ -4,7 +4,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "monitoring/vox_monitoring_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "topic/dds_c_topic_impl.h"
 
 #include <cstdlib>

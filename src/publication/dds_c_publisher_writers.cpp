@@ -10,7 +10,7 @@
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "domain/dds_c_full_name.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"

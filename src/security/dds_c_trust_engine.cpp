@@ -27,7 +27,7 @@
 #include "dave/dave_security.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/security/dds_c_trust_plugins_forwarder.h"

@@ -10,7 +10,7 @@
 #include "dave/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "redevadi/security/dds_c_trust_plugins_forwarder.h"

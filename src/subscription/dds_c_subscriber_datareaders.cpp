@@ -16,7 +16,7 @@
 #include "dave/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "osapi/osapi_heap.h"
 #include "topic/dds_c_topic_impl.h"
 #include "redevadi/domain/dds_c_builtin.h"

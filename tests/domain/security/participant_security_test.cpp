@@ -18,7 +18,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"

@@ -1,7 +1,7 @@
 /* A participant's security: loading its plug-ins and setting up the local security state while it
  * is built, giving them back when it goes, handing changed properties to them, and the accessors
  * through which endpoints and the core reach them. */
-#include "domain/dds_c_domain_participant_security.h"
+#include "security/dds_c_domain_participant_security.h"
 
 #include <cstring>
 #include <new>
