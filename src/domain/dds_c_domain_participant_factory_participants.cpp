@@ -2,7 +2,7 @@
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
 #include "domain/dds_c_domain_participant_builtin_types.h"
-#include "monitoring/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"

@@ -50,10 +50,8 @@ struct ScopedQos {
     ~ScopedQos() { finalize(&qos); }
 };
 
-}  // namespace
 
-void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *participant, bool contained,
-                                                   const char *name)
+void registerParticipant(DDS_DomainParticipant *participant, bool contained, const char *name)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -73,7 +71,7 @@ void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *partic
     }
 }
 
-void DDS_Topic_registerWithMonitoringI(DDS_Topic *topic)
+void registerTopic(DDS_Topic *topic)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -93,7 +91,7 @@ void DDS_Topic_registerWithMonitoringI(DDS_Topic *topic)
     }
 }
 
-void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher)
+void registerPublisher(DDS_Publisher *publisher)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -120,7 +118,7 @@ void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher)
     }
 }
 
-void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber)
+void registerSubscriber(DDS_Subscriber *subscriber)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -147,7 +145,7 @@ void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber)
     }
 }
 
-void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer)
+void registerWriter(DDS_DataWriter *writer)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -171,7 +169,7 @@ void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer)
     }
 }
 
-void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader)
+void registerReader(DDS_DataReader *reader)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -195,7 +193,7 @@ void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader)
     }
 }
 
-bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, VOX_MonitoringResourceHandle *copy)
+bool pauseChildren(DDS_Entity *entity, VOX_MonitoringResourceHandle *copy)
 {
     *copy = DDS_Entity_get_monitoring_resource_handle(entity);
     if (!VOX_MonitoringResourceHandle_is_valid(copy)) {
@@ -204,9 +202,37 @@ bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, VOX_MonitoringResou
     return VOX_Monitoring_pause_resource_children_metrics(copy) != DDS_BOOLEAN_FALSE;
 }
 
-void DDS_Entity_deleteMonitoringChildrenI(const VOX_MonitoringResourceHandle *copy)
+void deleteChildren(const VOX_MonitoringResourceHandle *copy)
 {
     if (VOX_MonitoringResourceHandle_is_valid(copy)) {
         VOX_Monitoring_delete_resource_children(copy, DDS_BOOLEAN_FALSE);
     }
 }
+
+/* The entity layer reaches these through the operations installed here. */
+const DDS_EntityMonitoringHooks kMonitoringHooks = {
+        registerParticipant,
+        registerTopic,
+        registerPublisher,
+        registerSubscriber,
+        registerWriter,
+        registerReader,
+        pauseChildren,
+        deleteChildren,
+        DDS_Entity_get_monitoring_resource_handle,
+        VOX_MonitoringResourceHandle_is_valid,
+        VOX_Monitoring_pause_resource_metrics,
+        VOX_Monitoring_resume_resource_metrics,
+        VOX_Monitoring_delete_resource,
+        VOX_Monitoring_configureFromQosPolicy,
+        VOX_Monitoring_disableI,
+        VOX_Monitoring_dispatch_command,
+};
+
+/* Installed when the library loads, before any entity can be made. */
+[[maybe_unused]] const bool g_monitoringHooksInstalled = [] {
+    DDS_Entity_set_monitoring_hooksI(&kMonitoringHooks);
+    return true;
+}();
+
+}  // namespace

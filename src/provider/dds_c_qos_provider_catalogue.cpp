@@ -8,7 +8,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_factory_lock.hpp"
 #include "provider/dds_c_qos_provider_impl.h"
-#include "monitoring/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/provider/dds_c_factory_xml.h"
 #include "redevadi/kova_config/kova_config_logger.h"

@@ -17,6 +17,8 @@
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "redevadi/security/dds_c_trust_plugins_forwarder.h"
+#include "security/dds_c_trust_engine.h"
+#include "security/dds_c_trust_plugins_channel.h"
 
 namespace {
 
@@ -113,11 +115,6 @@ void **DDS_DomainParticipant_getTrustPluginsChannel(DDS_DomainParticipant *self)
         return nullptr;
     }
     return &self->secure_channel;
-}
-
-DDS_Boolean DDS_DomainParticipant_isSecurityEnabled(DDS_DomainParticipant *self)
-{
-    return self->trust_plugins != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_DomainParticipant_set_check_remote_participant(
@@ -320,3 +317,127 @@ DDS_ReturnCode_t DDS_DomainParticipant_setupSecurePropertiesI(DDS_DomainParticip
 }
 
 }  // extern "C"
+
+/* The operations through which the participant reaches this adapter (dds_c_domain_participant_trust.h). */
+namespace {
+
+DDS_DomainParticipantTrustState *trustState(void *state)
+{
+    return static_cast<DDS_DomainParticipantTrustState *>(state);
+}
+
+const DDS_DomainParticipantTrustState *trustState(const void *state)
+{
+    return static_cast<const DDS_DomainParticipantTrustState *>(state);
+}
+
+void *createState(const DDS_DomainParticipantQos *qos, DDS_Long domain_id, DDS_UnsignedLong *prefix,
+                  ZIZOWorker *worker)
+{
+    return DDS_DomainParticipantSecurity_create(qos, domain_id, prefix, worker);
+}
+
+void *createChannel(DAVEParticipant *core, ZIZOWorker *worker)
+{
+    auto *channel = new (std::nothrow) DDS_DomainParticipantTrustPluginsChannel();
+    if (channel != nullptr && DDS_DomainParticipantTrustPluginsChannel_initialize(channel, core, worker) != 0) {
+        delete channel;
+        channel = nullptr;
+    }
+    return channel;
+}
+
+DDS_Boolean attach(void *state, DDS_DomainParticipant *participant, DAVEParticipant *core, ZIZOWorker *worker)
+{
+    trustState(state)->engine = DDS_DomainParticipantTrustEngine_attachI(participant, core, worker);
+    return trustState(state)->engine != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+int enableChannel(void *channel, ZIZOWorker *worker)
+{
+    return DDS_DomainParticipantTrustPluginsChannel_enableI(static_cast<DDS_DomainParticipantTrustPluginsChannel *>(channel),
+                                                            worker);
+}
+
+/* The secure channel's samples and the security plug-ins, after everything that used them. */
+void release(void *state, void *channel, ZIZOWorker *worker)
+{
+    if (channel != nullptr) {
+        auto *secureChannel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(channel);
+        DDS_DomainParticipantTrustPluginsChannel_finalize(secureChannel, worker);
+        delete secureChannel;
+    }
+    if (state != nullptr) {
+        DDS_DomainParticipantTrustEngine_detachI(trustState(state)->engine);
+        trustState(state)->engine = nullptr;
+    }
+    DDS_DomainParticipantSecurity_delete(trustState(state), worker);
+}
+
+DDS_Boolean checkCreateTopic(DDS_DomainParticipant *participant, const char *topic_name, const DDS_TopicQos *qos,
+                             ZIZOWorker *worker)
+{
+    return DDS_DomainParticipantTrustPlugins_checkCreateTopic(DDS_DomainParticipant_getTrustPlugins(participant),
+                                                              DDS_DomainParticipant_getSecurityRecordI(participant),
+                                                              participant->domain_id, topic_name, qos, worker);
+}
+
+DDS_UnsignedLong attributesMask(const void *state)
+{
+    return trustState(state)->record.attributes_mask;
+}
+
+DDS_Boolean keyRevisionEnabled(const void *state)
+{
+    return (attributesMask(state) & DDS_PARTICIPANT_TRUST_MASK_KEY_REVISION) != 0 ? DDS_BOOLEAN_TRUE
+                                                                                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean keyRevisionSupported(const void *state)
+{
+    const DDS_DomainParticipantTrustPlugins &plugins = trustState(state)->plugins;
+    return plugins.suite != nullptr && plugins.suite->interceptor.create_local_key_revision != nullptr
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean reviseKeys(void *state)
+{
+    return DDS_DomainParticipantTrustEngine_reviseKeysI(trustState(state)->engine);
+}
+
+DDS_Boolean endpointProtected(const void *state, const char *topic_name, DDS_Boolean is_writer)
+{
+    const DDS_UnsignedLong mask =
+            DDS_DomainParticipantTrustEngine_getEndpointMaskI(trustState(state)->engine, topic_name, is_writer);
+    return (mask & DDS_ENDPOINT_TRUST_MASK_VALID) != 0 &&
+                           (mask & (DDS_ENDPOINT_TRUST_MASK_SUBMESSAGE_PROTECTED |
+                                    DDS_ENDPOINT_TRUST_MASK_PAYLOAD_PROTECTED)) != 0
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+const DDS_DomainParticipantTrustHooks kTrustHooks = {
+        createState,
+        createChannel,
+        attach,
+        enableChannel,
+        release,
+        DDS_DomainParticipant_setupSecurePropertiesI,
+        checkCreateTopic,
+        DDS_DomainParticipant_checkLocalDataWriterI,
+        DDS_DomainParticipant_checkLocalDataReaderI,
+        attributesMask,
+        keyRevisionEnabled,
+        keyRevisionSupported,
+        reviseKeys,
+        endpointProtected,
+};
+
+/* Installed when the library loads, before any participant can be made. */
+[[maybe_unused]] const bool g_trustHooksInstalled = [] {
+    DDS_DomainParticipant_set_trust_hooksI(&kTrustHooks);
+    return true;
+}();
+
+}  // namespace

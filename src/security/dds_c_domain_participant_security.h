@@ -5,6 +5,7 @@
 
 #include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
+#include "domain/dds_c_domain_participant_trust.h"
 
 struct DDS_SubscriberQos;
 struct DDS_PublisherQos;
@@ -24,7 +25,6 @@ DDSCDllExport void DDS_DomainParticipantSecurity_delete(struct DDS_DomainPartici
 
 DDSCDllExport DDS_DomainParticipantTrustPlugins **DDS_DomainParticipant_getTrustPlugins(DDS_DomainParticipant *self);
 DDSCDllExport void **DDS_DomainParticipant_getTrustPluginsChannel(DDS_DomainParticipant *self);
-DDSCDllExport DDS_Boolean DDS_DomainParticipant_isSecurityEnabled(DDS_DomainParticipant *self);
 /* The remote-participant check of the access-control plug-in (its slot's signature). */
 typedef DDS_Boolean (*DDS_DomainParticipant_CheckRemoteParticipantFunction)(
         DDS_TrustAccessControlPlugin *self, DDS_TrustPluginHandle permissions, DDS_Long domain_id,
