@@ -1,4 +1,4 @@
-/* Discovery plug-ins of the application (redevadi/domain/kova_discovery_support.h): their
+/* Discovery plug-ins of the application (redevadi/plugins/kova_discovery_support.h): their
  * registration with the participant's discovery plug-in manager, the listener tables that turn
  * the core's records into builtin-topic data for the plug-ins' slots, and the support operations
  * that turn the plug-ins' data back into core records and hand them to the manager. */
