@@ -21,11 +21,6 @@
 struct VOXJSONObject;
 typedef struct VOXNetioPlugin KOVA_Transport_Plugin;
 
-/* A transport address: 16 octets in network order (IPv4 in the last four). */
-struct KOVA_Transport_Address_t {
-    DDS_Octet network_ordered_value[16];
-};
-
 /* An installed plug-in: the participant it is installed in (NULL: not valid) and a reference to
  * the install that goes stale when the plug-in is uninstalled (epoch -1: none). */
 struct KOVA_Transport_Handle_t {
