@@ -74,7 +74,6 @@ redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redev
 redevadi_module(domain   LIBRARY redevadi
                 PATHS src/domain include/redevadi/domain
                       src/provider include/redevadi/provider
-                      src/plugins include/redevadi/plugins
                       src/topic include/redevadi/topic
                       src/publication include/redevadi/publication
                       src/subscription include/redevadi/subscription
@@ -90,6 +89,11 @@ redevadi_module(security LIBRARY redevadi PATHS src/security include/redevadi/se
 # entities, which reach it through the operations the hook installs (domain/dds_c_entity_monitoring.h).
 redevadi_module(monitoring LIBRARY redevadi PATHS src/monitoring include/redevadi/monitoring
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos kova_config domain)
+# Transport and discovery plug-in support and the writer-history plug-in registry. Above the
+# participant, whose transport configurator reaches it through the operations plug-in support
+# installs (domain/dds_c_domain_participant_plugin_support.h).
+redevadi_module(plugins LIBRARY redevadi PATHS src/plugins include/redevadi/plugins
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos builtin domain)
 # Type supports and typed data writers (and readers) of the builtin data types, over the untyped
 # publication and subscription families.
 redevadi_module(typed    LIBRARY redevadi PATHS src/typed include/redevadi/typed
@@ -103,4 +107,4 @@ redevadi_module(dyntype LIBRARY redevadi PATHS src/dyntype include/redevadi/dynt
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain typed)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain security monitoring dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)
+                DEPENDS common typecode qos builtin sqlfilter domain security monitoring plugins dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)
