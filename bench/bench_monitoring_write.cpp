@@ -12,7 +12,7 @@
 #include <string>
 
 #include "redevadi.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
-#include "redevadi/domain/dds_c_qos_provider.h"
+#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "redevadi/typecode/dds_c_typecode_xml.h"

@@ -73,21 +73,38 @@ redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redev
 # participant's tables and defaults), so they are one module kept in four directories.
 redevadi_module(domain   LIBRARY redevadi
                 PATHS src/domain include/redevadi/domain
+                      src/provider include/redevadi/provider
                       src/topic include/redevadi/topic
                       src/publication include/redevadi/publication
                       src/subscription include/redevadi/subscription
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin sqlfilter ddsxml kova_config)
+# The security plug-in adapter: loading and checking a plug-in suite, the participant's local security
+# state, the forwarders through which the core reaches the plug-ins, the secure builtin channel and
+# the security layer a secure participant's core runs. Above the participant, which reaches it
+# through the operations the adapter installs (domain/dds_c_domain_participant_trust.h).
+redevadi_module(security LIBRARY redevadi PATHS src/security include/redevadi/security
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos builtin domain)
+# The monitoring hook: turning monitoring on and off, the resource tree of the monitored entities,
+# their metric groups, status events and commands, the monitoring property records. Above the
+# entities, which reach it through the operations the hook installs (domain/dds_c_entity_monitoring.h).
+redevadi_module(monitoring LIBRARY redevadi PATHS src/monitoring include/redevadi/monitoring
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos kova_config domain)
+# Transport and discovery plug-in support and the writer-history plug-in registry. Above the
+# participant, whose transport configurator reaches it through the operations plug-in support
+# installs (domain/dds_c_domain_participant_plugin_support.h).
+redevadi_module(plugins LIBRARY redevadi PATHS src/plugins include/redevadi/plugins
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos builtin domain)
 # Type supports and typed data writers (and readers) of the builtin data types, over the untyped
 # publication and subscription families.
 redevadi_module(typed    LIBRARY redevadi PATHS src/typed include/redevadi/typed
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin domain)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos builtin domain)
 # Threads on stacks the library manages, timing utilities.
 redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/redevadi/kova_utility
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos domain)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos kova_config domain)
 # Type supports of dynamic types: registration data, the type plug-in, registration with participants,
 # and the dynamic data reader, writer and sequence.
 redevadi_module(dyntype LIBRARY redevadi PATHS src/dyntype include/redevadi/dyntype
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain typed)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)
+                DEPENDS common typecode qos builtin sqlfilter domain security monitoring plugins dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)

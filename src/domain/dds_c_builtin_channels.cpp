@@ -8,7 +8,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_entity.h"

@@ -7,10 +7,9 @@
  * entities, secure channel), liveliness, locator ping, (monitoring), the factory's default profile.
  * A failure at any step shuts every component down before it is finalized; each shutdown and
  * finalize accepts a component that was never or only partly initialized. */
-#include "domain/dds_c_trust_engine.h"
 #include "domain/kova_utility_diagnostics_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
@@ -18,9 +17,8 @@
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
-#include "domain/dds_c_qos_provider_impl.h"
-#include "domain/dds_c_domain_participant_security.h"
-#include "domain/dds_c_trust_plugins_channel.h"
+#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_trust.h"
 
 #include <arpa/inet.h>
 
@@ -260,23 +258,18 @@ struct Teardown {
     DDS_DomainParticipantDatabase database {};
     DDS_DomainParticipantConcurrency concurrency {};
     DDS_ThreadFactoryAdapter *adapter = nullptr;
-    DDS_DomainParticipantTrustState *security = nullptr;
-    DDS_DomainParticipantTrustPluginsChannel *secureChannel = nullptr;
+    void *security = nullptr;       /* the security adapter's local state (dds_c_domain_participant_trust.h) */
+    void *secureChannel = nullptr;
 };
 
 /* The secure channel's samples and the security plug-ins, after everything that used them. */
 void releaseSecurity(Teardown &local, ZIZOWorker *worker)
 {
-    if (local.secureChannel != nullptr) {
-        DDS_DomainParticipantTrustPluginsChannel_finalize(local.secureChannel, worker);
-        delete local.secureChannel;
-        local.secureChannel = nullptr;
+    const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+    if (trust != nullptr && (local.security != nullptr || local.secureChannel != nullptr)) {
+        trust->release(local.security, local.secureChannel, worker);
     }
-    if (local.security != nullptr) {
-        DDS_DomainParticipantTrustEngine_detachI(local.security->engine);
-        local.security->engine = nullptr;
-    }
-    DDS_DomainParticipantSecurity_delete(local.security, worker);
+    local.secureChannel = nullptr;
     local.security = nullptr;
 }
 
@@ -512,7 +505,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     /* 6. The security plug-ins, when the QoS names them: they may adjust the GUID prefix. */
     if (DDS_PropertyQosPolicyHelper_lookup_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
                                                     "com.vox.serv.load_plugin") != nullptr) {
-        local.security = DDS_DomainParticipantSecurity_create(qos, domain_id, prefix, worker);
+        const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+        local.security = trust != nullptr ? trust->create_state(qos, domain_id, prefix, worker) : nullptr;
         if (local.security == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "security plugins");
             return unwind();
@@ -610,20 +604,15 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     participant->enabled_status = DDS_DOMAIN_PARTICIPANT_DISABLED;
     /* The security plug-ins and the secure channel's samples. */
     if (local.security != nullptr) {
-        local.secureChannel = new (std::nothrow) DDS_DomainParticipantTrustPluginsChannel();
-        if (local.secureChannel == nullptr ||
-            DDS_DomainParticipantTrustPluginsChannel_initialize(local.secureChannel, local.presentation.participant,
-                                                                worker) != 0) {
-            delete local.secureChannel;
-            local.secureChannel = nullptr;
+        const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+        local.secureChannel = trust->create_channel(local.presentation.participant, worker);
+        if (local.secureChannel == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "secure channel");
             return unwind();
         }
         participant->trust_plugins = local.security;
         participant->secure_channel = local.secureChannel;
-        local.security->engine = DDS_DomainParticipantTrustEngine_attachI(participant, local.presentation.participant,
-                                                                          worker);
-        if (local.security->engine == nullptr) {
+        if (!trust->attach(local.security, participant, local.presentation.participant, worker)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "security layer");
             return unwind();
         }
@@ -844,8 +833,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         }
     }
     if (result == DDS_RETCODE_OK && self->secure_channel != nullptr &&
-        DDS_DomainParticipantTrustPluginsChannel_enableI(
-                static_cast<DDS_DomainParticipantTrustPluginsChannel *>(self->secure_channel), worker) != 0) {
+        DDS_DomainParticipant_get_trust_hooksI()->enable_channel(self->secure_channel, worker) != 0) {
         result = DDS_RETCODE_ERROR;
         failed = "secure channel";
     }
@@ -1081,8 +1069,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
     local.database = self->database;
     local.concurrency = self->concurrency;
     local.adapter = self->thread_factory_adapter;
-    local.security = static_cast<DDS_DomainParticipantTrustState *>(self->trust_plugins);
-    local.secureChannel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(self->secure_channel);
+    local.security = self->trust_plugins;
+    local.secureChannel = self->secure_channel;
     if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
                          "presentation participant (wakeup)");
@@ -1307,7 +1295,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
     }
     /* The security plug-ins see the new properties first and may refuse them. */
     if (result == DDS_RETCODE_OK) {
-        result = DDS_DomainParticipant_setupSecurePropertiesI(self, &copy.property, worker);
+        const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+        result = trust != nullptr ? trust->setup_secure_properties(self, &copy.property, worker) : DDS_RETCODE_OK;
     }
     if (result == DDS_RETCODE_OK) {
         result = DDS_DomainParticipantPresentation_set_qos(&self->presentation, &copy, worker);

@@ -18,9 +18,7 @@
 #include "netio/transport_address.h"
 #include "osapi/osapi_library.h"
 #include "osapi/osapi_scope.hpp"
-#include "domain/kova_discovery_support_impl.h"
-#include "redevadi/domain/kova_discovery_support.h"
-#include "redevadi/domain/kova_transport_support.h"
+#include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property_validation.h"
@@ -702,7 +700,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
             kindText = "shmem transport plugin";
         }
         /* A custom plug-in: its create function, from a pointer or a library. */
-        KOVA_Transport_Plugin *(*create)(KOVA_Transport_Address_t *, const DDS_PropertyQosPolicy *) = nullptr;
+        VOXNetioPlugin *(*create)(KOVA_Transport_Address_t *, const DDS_PropertyQosPolicy *) = nullptr;
         if (kind == kCustom) {
             const std::string pointerKey = name + ".create_function_ptr";
             if (const char *pointer = valueOf(properties, pointerKey.c_str())) {
@@ -772,19 +770,20 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
             DDSLog_exception(kSubmodule, VOX_LOG_ADD_FAILURE_s, "property_validation_action property");
             return DDS_RETCODE_ERROR;
         }
-        KOVA_Transport_Plugin *plugin = nullptr;
+        const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI();
+        VOXNetioPlugin *plugin = nullptr;
         switch (kind) {
         case kUdpv4:
-            plugin = KOVA_Transport_UDPv4_create(&address, &settings);
+            plugin = support != nullptr ? support->create_udpv4(&address, &settings) : nullptr;
             break;
         case kUdpv4Wan:
-            plugin = KOVA_Transport_UDPv4_WAN_create(&address, &settings);
+            plugin = support != nullptr ? support->create_udpv4_wan(&address, &settings) : nullptr;
             break;
         case kUdpv6:
-            plugin = KOVA_Transport_UDPv6_create(&address, &settings);
+            plugin = support != nullptr ? support->create_udpv6(&address, &settings) : nullptr;
             break;
         case kShmem:
-            plugin = KOVA_Transport_Shmem_create(&address, &settings, &version);
+            plugin = support != nullptr ? support->create_shmem(&address, &settings, &version) : nullptr;
             break;
         case kCustom:
             plugin = create(&address, &settings);
@@ -827,9 +826,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_custom_transports(DDS_D
                 return DDS_RETCODE_ERROR;
             }
         }
-        const KOVA_Transport_Handle_t handle =
-                KOVA_Transport_Support_register_transport(participant, plugin, &aliases, &address);
-        if (handle.participant == nullptr) {
+        if (support == nullptr || !support->register_transport(participant, plugin, &aliases, &address)) {
             DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, "custom transports");
             plugin->delete_plugin(plugin);
             return DDS_RETCODE_ERROR;
@@ -999,19 +996,17 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
                 return DDS_RETCODE_ERROR;
             }
         }
-        void *plugin =
-                endpoint ? static_cast<void *>(reinterpret_cast<KOVA_Discovery_EndpointPluginCreateFunction>(create)(&settings))
-                         : static_cast<void *>(
-                                   reinterpret_cast<KOVA_Discovery_ParticipantPluginCreateFunction>(create)(&settings));
+        const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI();
+        void *plugin = support != nullptr ? support->create_discovery_plugin(
+                                                    create, endpoint ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, &settings)
+                                          : nullptr;
         if (plugin == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "custom discovery plugin");
             return DDS_RETCODE_ERROR;
         }
         plugins[i] = plugin;
-        rc = endpoint ? KOVA_Discovery_Support_register_endpoint_plugin(
-                                self->participant, static_cast<KOVA_Discovery_EndpointPlugin *>(plugin))
-                      : KOVA_Discovery_Support_register_participant_plugin(
-                                self->participant, static_cast<KOVA_Discovery_ParticipantPlugin *>(plugin));
+        rc = support->register_discovery_plugin(self->participant, plugin,
+                                                endpoint ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
         if (rc != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "register custom discovery plugin");
             return DDS_RETCODE_ERROR;
@@ -1024,29 +1019,19 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
  * closes their libraries. */
 void cleanupDiscoveryPlugins(DDS_DomainParticipantConfigurator *self)
 {
+    const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI();
     for (int kind = 0; kind < 2; ++kind) {
         const bool endpoint = kind == 0;
         void **plugins = endpoint ? self->endpoint_discovery_plugins : self->participant_discovery_plugins;
         void **libraries = endpoint ? self->endpoint_discovery_libraries : self->participant_discovery_libraries;
         for (std::size_t i = kPluginMax; i-- > 0;) {
-            if (plugins[i] != nullptr) {
-                (void) KOVA_Discovery_Support_unregister_pluginI(self->participant, plugins[i]);
-                if (endpoint) {
-                    auto *plugin = static_cast<KOVA_Discovery_EndpointPlugin *>(plugins[i]);
-                    if (plugin->delete_plugin != nullptr) {
-                        plugin->delete_plugin(plugin);
-                    } else {
-                        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                                         "KOVA_Discovery_EndpointPlugin.delete_plugin function not defined");
-                    }
-                } else {
-                    auto *plugin = static_cast<KOVA_Discovery_ParticipantPlugin *>(plugins[i]);
-                    if (plugin->delete_plugin != nullptr) {
-                        plugin->delete_plugin(plugin);
-                    } else {
-                        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                                         "KOVA_Discovery_ParticipantPlugin.delete_plugin function not defined");
-                    }
+            /* A plug-in is only ever loaded through the installed plug-in support. */
+            if (plugins[i] != nullptr && support != nullptr) {
+                (void) support->unregister_discovery_plugin(self->participant, plugins[i]);
+                if (!support->delete_discovery_plugin(plugins[i], endpoint ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE)) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                     endpoint ? "KOVA_Discovery_EndpointPlugin.delete_plugin function not defined"
+                                              : "KOVA_Discovery_ParticipantPlugin.delete_plugin function not defined");
                 }
                 plugins[i] = nullptr;
             }

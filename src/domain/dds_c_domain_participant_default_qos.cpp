@@ -11,8 +11,8 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_profile_defaults.hpp"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_profile_defaults.hpp"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 

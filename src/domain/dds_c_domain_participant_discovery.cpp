@@ -17,8 +17,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
-#include "domain/dds_c_trust_engine.h"
-#include "domain/dds_c_trust_plugins_impl.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "dave/dave_security.h"
 #include "redevadi/publication/dds_c_data_writer.h"
 #include "redevadi/publication/dds_c_publisher.h"
@@ -594,9 +593,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant 
         return DDS_RETCODE_ERROR;
     }
     /* The banished participant knows the current keys: the others get new ones. */
-    auto *state = static_cast<DDS_DomainParticipantTrustState *>(self->trust_plugins);
-    if (authenticated && state != nullptr && (state->record.attributes_mask & DDS_PARTICIPANT_TRUST_MASK_KEY_REVISION) != 0 &&
-        !DDS_DomainParticipantTrustEngine_reviseKeysI(state->engine)) {
+    void *state = self->trust_plugins;
+    const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+    if (authenticated && state != nullptr && trust->key_revision_enabled(state) && !trust->revise_keys(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Trigger key regeneration.\n");
     }
     return DDS_RETCODE_OK;
@@ -615,7 +614,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BANISH_IGNORED_PARTICIPANTS);
     const char *manual = "This API is currently only supported when enabling the security plug-ins.";
-    auto *state = static_cast<DDS_DomainParticipantTrustState *>(self->trust_plugins);
+    void *state = self->trust_plugins;
+    const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
     DAVEParticipant *core = self->presentation.participant;
     if (state == nullptr || core == nullptr || !DAVEParticipant_isAuthenticationEnabled(core)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
@@ -624,11 +624,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
                                  manual);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (state->plugins.suite == nullptr || state->plugins.suite->interceptor.create_local_key_revision == nullptr) {
+    if (!trust->key_revision_supported(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "Precondition not met. %s\n", manual);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if ((state->record.attributes_mask & DDS_PARTICIPANT_TRUST_MASK_KEY_REVISION) == 0) {
+    if (!trust->key_revision_enabled(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
                                  "Precondition not met because the participant has not enabled key regeneration "
                                  "using the \"dds.participant.trust_plugins.key_revision_max_history_depth\" "
@@ -643,7 +643,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    if (!DDS_DomainParticipantTrustEngine_reviseKeysI(state->engine)) {
+    if (!trust->revise_keys(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Trigger key regeneration.\n");
         return DDS_RETCODE_ERROR;
     }

@@ -2,7 +2,7 @@
  * its reference on the process globals, the factory mutex and QoS, the calling thread's worker,
  * exclusive areas and the entity-listener hooks. */
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_registry.h"
 
 #include <atomic>
@@ -15,7 +15,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_internal_defaults.h"
-#include "redevadi/domain/dds_c_qos_provider.h"
+#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
@@ -166,7 +166,9 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
         return DDS_RETCODE_ERROR;
     }
     /* Monitoring goes with the factory that enabled it, also when the deletion is refused. */
-    VOX_Monitoring_disableI(self);
+    if (const DDS_EntityMonitoringHooks *monitoring = DDS_Entity_get_monitoring_hooksI()) {
+        monitoring->disable(self);
+    }
     const DDS_Long live = DDS_DomainParticipantFactory_get_participant_countI(self);
     if (live != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, live);
@@ -385,7 +387,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s", "DPF mutex.");
             return DDS_RETCODE_ERROR;
         }
-        if (!VOX_Monitoring_configureFromQosPolicy(self, &qos->monitoring)) {
+        const DDS_EntityMonitoringHooks *monitoring = DDS_Entity_get_monitoring_hooksI();
+        if (monitoring == nullptr || !monitoring->configure(self, &qos->monitoring)) {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
                                      "Zuvoruziri Zuvevud 2.0.");
             return DDS_RETCODE_ERROR;

@@ -10,7 +10,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 
 #include "common/dds_log.h"
-#include "domain/dds_c_qos_provider_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
 
@@ -18,7 +18,8 @@ extern "C" DDS_ReturnCode_t DDS_DomainParticipantFactory_apply_monitoring_qosI(
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "%s", "DPF mutex");
         return DDS_RETCODE_ERROR;
     }
-    const bool configured = VOX_Monitoring_configureFromQosPolicy(self, monitoring) != DDS_BOOLEAN_FALSE;
+    const DDS_EntityMonitoringHooks *hooks = DDS_Entity_get_monitoring_hooksI();
+    const bool configured = hooks != nullptr && hooks->configure(self, monitoring) != DDS_BOOLEAN_FALSE;
     if (DDS_DomainParticipantFactory_lockI(self) != 0) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "%s", "DPF mutex");
         DDS_DomainParticipantFactory_lockI(self);

@@ -2,14 +2,14 @@
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
 #include "domain/dds_c_domain_participant_builtin_types.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
-#include "redevadi/domain/dds_c_factory_plugin.h"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "redevadi/provider/dds_c_factory_plugin.h"
+#include "provider/dds_c_qos_provider_impl.h"
 
 #include <strings.h>
 

@@ -3,7 +3,7 @@
  * supports that serve every participant made from an XML configuration. */
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "redevadi/domain/dds_c_factory_plugin.h"
+#include "redevadi/provider/dds_c_factory_plugin.h"
 
 extern "C" {
 

@@ -6,9 +6,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
-#include "domain/dds_c_trust_engine.h"
-#include "domain/dds_c_trust_plugins_impl.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_entity.h"
@@ -109,8 +107,10 @@ DDS_Boolean securityFlag(DDS_DomainParticipant *participant, DDS_UnsignedLong bi
     if (participant == nullptr || !DDS_DomainParticipant_isSecurityEnabled(participant)) {
         return DDS_BOOLEAN_FALSE;
     }
-    const auto *state = static_cast<const DDS_DomainParticipantTrustState *>(participant->trust_plugins);
-    return state != nullptr && (state->record.attributes_mask & bit) != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    const void *state = participant->trust_plugins;
+    return state != nullptr && (DDS_DomainParticipant_get_trust_hooksI()->attributes_mask(state) & bit) != 0
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 }  // namespace
 
@@ -195,14 +195,8 @@ DDS_Boolean instanceStateSecureFor(DDS_DomainParticipant *participant, const cha
     if (participant == nullptr || !DDS_DomainParticipant_isSecurityEnabled(participant)) {
         return DDS_BOOLEAN_FALSE;
     }
-    const auto *state = static_cast<const DDS_DomainParticipantTrustState *>(participant->trust_plugins);
-    const DDS_UnsignedLong mask = DDS_DomainParticipantTrustEngine_getEndpointMaskI(
-            state->engine, topicName, writer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
-    return (mask & DDS_ENDPOINT_TRUST_MASK_VALID) != 0 &&
-                           (mask & (DDS_ENDPOINT_TRUST_MASK_SUBMESSAGE_PROTECTED |
-                                    DDS_ENDPOINT_TRUST_MASK_PAYLOAD_PROTECTED)) != 0
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
+    return DDS_DomainParticipant_get_trust_hooksI()->endpoint_protected(participant->trust_plugins, topicName,
+                                                                        writer ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
 }
 
 }  // namespace dds

@@ -3,7 +3,7 @@
  * class object, installs the listener whose hooks turn entity events into notify calls, and hands
  * the core's matching-pair events on. */
 #include "redevadi/domain/dds_c_domain_participant_monitoring.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <cstring>
 

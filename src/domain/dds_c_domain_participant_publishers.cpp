@@ -5,7 +5,7 @@
  * it, so concurrent first requests make one). Listing holds the core's lock over all groups from
  * before the count until the iteration ends; publishers still being built are skipped. */
 #include <cstring>
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"

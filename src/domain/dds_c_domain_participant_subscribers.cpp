@@ -2,7 +2,7 @@
  * entity-factory policy autoenables), deletion, the implicit subscriber and the reader shortcuts
  * through it, the listing of subscribers and their lookup by name. */
 #include <cstring>
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include <string>
 
 #include "common/dds_activity.h"

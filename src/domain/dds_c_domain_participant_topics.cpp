@@ -2,9 +2,9 @@
  * list, delete), content-filtered topics and multi-topics, and its registry of content-filter
  * classes with the builtin classes registered at creation. */
 #include "domain/dds_c_domain_participant_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "topic/dds_c_topic_impl.h"
 
 #include <cstdlib>
@@ -481,9 +481,8 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
             DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
             break;
         }
-        if (!DDS_DomainParticipantTrustPlugins_checkCreateTopic(DDS_DomainParticipant_getTrustPlugins(self),
-                                                                DDS_DomainParticipant_getSecurityRecordI(self),
-                                                                self->domain_id, topic_name, qos, worker)) {
+        const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+        if (trust != nullptr && !trust->check_create_topic(self, topic_name, qos, worker)) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "topic (not allowed by the security plugins)");
             break;
         }

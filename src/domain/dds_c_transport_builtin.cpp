@@ -8,7 +8,7 @@
 
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"
-#include "redevadi/domain/kova_transport_support.h"
+#include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "dave/dave_property_table.h"
 #include "zizo/zizo_string.h"
@@ -178,8 +178,9 @@ private:
 /* A comma-separated interface list into an owned array. */
 bool interfaceList(Reader &r, const char *key, const char *fallback, char ***list, DDS_Long *length, DDS_Long *owned)
 {
-    if (!KOVA_Transport_Support_parse_interface_list(length, list, &r.count, owned, r.list(), r.prefix(), key,
-                                                      fallback)) {
+    const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI();
+    if (support == nullptr ||
+        !support->parse_interface_list(length, list, &r.count, owned, r.list(), r.prefix(), key, fallback)) {
         DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, fallback);
         return false;
     }
@@ -188,7 +189,9 @@ bool interfaceList(Reader &r, const char *key, const char *fallback, char ***lis
 
 void freeInterfaceList(char ***list, DDS_Long *length)
 {
-    KOVA_Transport_Property_finalize_interface_list(list, length);
+    if (const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI()) {
+        support->finalize_interface_list(list, length);
+    }
 }
 
 bool setThreadNamePrefix(KOVA_Transport_Property_t *self, const char *text, bool truncate)
@@ -503,7 +506,8 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
                 mappings->host = static_cast<DDS_UnsignedShort>(port);
                 mappings->public_port = static_cast<DDS_UnsignedShort>(port);
                 count = 1;
-            } else if (!KOVA_Transport_CommPortsHelper_parseJson(&mappings, &count, text)) {
+            } else if (DDS_DomainParticipant_get_plugin_supportI() == nullptr ||
+                       !DDS_DomainParticipant_get_plugin_supportI()->parse_comm_ports(&mappings, &count, text)) {
                 (void) r.fail("comm_ports", text);
                 return -1;
             }

@@ -3,7 +3,7 @@
  * the participant factory's XML plug-in when the library loads. */
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
-#include "redevadi/domain/dds_c_factory_plugin.h"
+#include "redevadi/provider/dds_c_factory_plugin.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_proxy_type_support.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
  * acknowledgments and for asynchronous publishing, asserting liveliness, flushing; and the
  * writer's QoS access. */
 #include "publication/dds_c_data_writer_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
 
 #include "common/dds_log.h"

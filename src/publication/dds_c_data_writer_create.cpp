@@ -3,7 +3,7 @@
 #include "dave/dave_topic_query.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
 #include "publication/dds_c_data_writer_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <algorithm>
 #include <cstring>

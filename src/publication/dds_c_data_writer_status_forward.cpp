@@ -2,7 +2,7 @@
  * application's callbacks (the writer events that carry a status) and read by the status getters
  * (the plain getters clear the change counts, the _ex forms say whether to). */
 #include "publication/dds_c_data_writer_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <cstring>
 #include <type_traits>

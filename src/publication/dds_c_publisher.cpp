@@ -1,7 +1,7 @@
 /* The publisher entity: creation over a core writer group, enabling, destruction and the
  * finalize hook, the entity functions, QoS get and set, and the small accessors. */
 #include "publication/dds_c_publisher_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <cstring>
 

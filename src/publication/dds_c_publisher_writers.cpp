@@ -2,7 +2,7 @@
  * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -10,7 +10,7 @@
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "domain/dds_c_full_name.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
@@ -97,8 +97,9 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-    } else if (!DDS_DomainParticipant_checkLocalDataWriterI(participant, DDS_TopicDescription_get_name(description),
-                                                            self, &resolved, worker)) {
+    } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
+               !DDS_DomainParticipant_get_trust_hooksI()->check_local_writer(
+                       participant, DDS_TopicDescription_get_name(description), self, &resolved, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
                          "datawriter (not allowed by the security plugins)");
     } else if (!DDS_Publisher_assertInstanceStatesForWriterI(self, topic, &resolved, worker)) {

@@ -1,7 +1,7 @@
 /* The data-reader entity: construction over a core reader with the topic type's plug-in,
  * enabling, destruction and finalization, the listener and the small queries. */
 #include "subscription/dds_c_subscription_local.hpp"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 /* A reader's QoS operations: the QoS it was made with (or last given), and changes to the
  * policies that may change while the reader exists. */
 #include "subscription/dds_c_subscription_local.hpp"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
 
 #include <cstring>

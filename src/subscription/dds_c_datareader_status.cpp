@@ -1,7 +1,7 @@
 /* A reader's communication statuses: the core's records read (and their changes cleared) and
  * turned into the application's records, for the getters and for the listener callbacks. */
 #include "subscription/dds_c_subscription_local.hpp"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
 #include "dave/dave_reader.h"

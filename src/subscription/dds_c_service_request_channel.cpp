@@ -14,7 +14,7 @@
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "redevadi/common/dds_c_write_params.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/subscription/dds_c_datareader_queue.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
@@ -376,12 +376,16 @@ DDS_Boolean DDS_DomainParticipantRequestDispatcher_dispatchServiceRequests(DDS_D
         if (request->service_id == DDS_MONITORING_LIBRARY_COMMAND_SERVICE_REQUEST_ID) {
             /* A monitored participant leaves commands to the one the monitoring library does not
              * monitor, so that a command reaches the library once. */
+            const DDS_EntityMonitoringHooks *monitoring = DDS_Entity_get_monitoring_hooksI();
+            if (monitoring == nullptr) {
+                continue;
+            }
             const VOX_MonitoringResourceHandle own =
-                    DDS_Entity_get_monitoring_resource_handle(DDS_DomainParticipant_as_entity(participant));
+                    monitoring->resource_handle(DDS_DomainParticipant_as_entity(participant));
             if (own.resource != nullptr) {
                 continue;
             }
-            if (!VOX_Monitoring_dispatch_command(request, info)) {
+            if (!monitoring->dispatch_command(request, info)) {
                 DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_PROCESS_TEMPLATE, "%s", "Monitoring command\n");
                 return DDS_BOOLEAN_FALSE;
             }

@@ -1,7 +1,7 @@
 /* The subscriber entity: construction over a core reader group, enabling, destruction and
  * finalization, its QoS, group access and the small queries. */
 #include "subscription/dds_c_subscription_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <cstring>
 

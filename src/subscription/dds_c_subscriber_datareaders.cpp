@@ -1,7 +1,7 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
 #include "subscription/dds_c_subscription_local.hpp"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "dave/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_domain_participant_security.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "osapi/osapi_heap.h"
 #include "topic/dds_c_topic_impl.h"
 #include "redevadi/domain/dds_c_builtin.h"
@@ -306,9 +306,10 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default DataReader QoS");
     } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, topic_description)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
-    } else if (!DDS_DomainParticipant_checkLocalDataReaderI(self->entity._participant,
-                                                            DDS_TopicDescription_get_name(topic_description), self,
-                                                            qos, worker)) {
+    } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
+               !DDS_DomainParticipant_get_trust_hooksI()->check_local_reader(
+                       self->entity._participant, DDS_TopicDescription_get_name(topic_description), self, qos,
+                       worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader (not allowed by the security plugins)");
     } else if (!DDS_Subscriber_assertInstanceStatesForReaderI(self, topic_description, qos, worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");

@@ -9,11 +9,11 @@
 
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_profile_defaults.hpp"
+#include "provider/dds_c_profile_defaults.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
-#include "redevadi/domain/dds_c_qos_provider.h"
+#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/qos/dds_c_property.h"
 
 using redevadi::subscription::kSubmodule;

@@ -1,7 +1,7 @@
 /* Topic descriptions and topics: the record each core topic's user object holds, its creation,
  * enabling and destruction, its QoS, listener and inconsistent-topic status. */
 #include "topic/dds_c_topic_impl.h"
-#include "domain/vox_monitoring_impl.h"
+#include "domain/dds_c_entity_monitoring.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "xml/dds_c_xml_builtin_qos.h"
 #include "redevadi.h"
 #include "test_support.h"

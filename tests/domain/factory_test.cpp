@@ -19,7 +19,7 @@
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_thread.h"
-#include "redevadi/domain/dds_c_qos_provider.h"
+#include "redevadi/provider/dds_c_qos_provider.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
-#include "redevadi/domain/dds_c_factory_xml.h"
+#include "redevadi/provider/dds_c_factory_xml.h"
 #include "test_support.h"
 #include "xml/xml_save_context.h"
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
-#include "redevadi/domain/dds_c_builtin_qos_profiles.h"
+#include "redevadi/provider/dds_c_builtin_qos_profiles.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"

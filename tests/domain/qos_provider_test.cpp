@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
-#include "redevadi/domain/dds_c_builtin_qos_profiles.h"
+#include "provider/dds_c_qos_provider_impl.h"
+#include "redevadi/provider/dds_c_builtin_qos_profiles.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "xml/xml_save_context.h"
 #include "redevadi/common/dds_c_string.h"

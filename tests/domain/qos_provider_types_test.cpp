@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "redevadi/domain/kova_transport_support.h"
+#include "redevadi/plugins/kova_transport_support.h"
 #include "json/json_parser.h"
 #include "test_support.h"
 

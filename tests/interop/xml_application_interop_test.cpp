@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "interop_peer_process.h"
 #include "redevadi.h"
 #include "test_support.h"

@@ -13,7 +13,7 @@
 
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 #include "monitoring/test_monitoring_library.h"
 #include "test_support.h"
 

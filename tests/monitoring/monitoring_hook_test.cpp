@@ -15,7 +15,7 @@
 
 #include "monitoring/test_monitoring_library.h"
 #include "redevadi.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 #include "test_support.h"
 
 namespace {

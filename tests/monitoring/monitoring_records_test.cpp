@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 #include "test_support.h"
 
 namespace {

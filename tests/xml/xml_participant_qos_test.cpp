@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"

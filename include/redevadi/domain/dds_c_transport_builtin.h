@@ -49,6 +49,11 @@ struct KOVA_Transport_Property_t {
     DDS_Long max_interface_count;
 };
 
+/* A transport address: 16 octets in network order (IPv4 in the last four). */
+struct KOVA_Transport_Address_t {
+    DDS_Octet network_ordered_value[16];
+};
+
 /* One port mapping of the WAN transport. */
 struct KOVA_Transport_UDP_WAN_CommPortsMappingInfo {
     DDS_Long rtps;

@@ -3,7 +3,7 @@
 #ifndef redevadi_dds_c_dynamic_data_proxy_type_support_h
 #define redevadi_dds_c_dynamic_data_proxy_type_support_h
 
-#include "redevadi/domain/dds_c_factory_plugin.h"
+#include "redevadi/provider/dds_c_factory_plugin.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 
 DDS_EXTERN_C_BEGIN

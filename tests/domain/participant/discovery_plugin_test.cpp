@@ -18,7 +18,7 @@
 #include "cdr/cdr_typeobject.h"
 
 #include "redevadi.h"
-#include "redevadi/domain/kova_discovery_support.h"
+#include "redevadi/plugins/kova_discovery_support.h"
 #include "test_support.h"
 
 namespace {

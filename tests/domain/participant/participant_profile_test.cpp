@@ -10,7 +10,7 @@
 
 #include "redevadi.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_qos_provider_impl.h"
 #include "osapi/osapi_heap.h"
 #include "test_support.h"
 

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "redevadi/domain/kova_transport_support.h"
+#include "redevadi/plugins/kova_transport_support.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "dave/dave_netio_configurator.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "redevadi/domain/kova_writerhistory_support.h"
+#include "redevadi/plugins/kova_writerhistory_support.h"
 #include "test_support.h"
 
 namespace {

@@ -32,8 +32,8 @@
 
 #include "dave/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_trust_engine.h"
-#include "domain/dds_c_trust_plugins_impl.h"
+#include "security/dds_c_trust_engine.h"
+#include "security/dds_c_trust_plugins_impl.h"
 #include "../../interop/interop_peer_process.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_library.h"

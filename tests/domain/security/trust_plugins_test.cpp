@@ -14,7 +14,7 @@
 
 #include "dave/dave_types.h"
 #include "osapi/osapi_library.h"
-#include "domain/dds_c_trust_plugins_impl.h"
+#include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "test_support.h"
 

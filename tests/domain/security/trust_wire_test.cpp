@@ -7,7 +7,7 @@
 
 #include "dave/dave_discovery_data.h"
 #include "dave/dave_trust_submessage.h"
-#include "domain/dds_c_trust_plugins_channel.h"
+#include "security/dds_c_trust_plugins_channel.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "redevadi/domain/vox_monitoring.h"
+#include "redevadi/monitoring/vox_monitoring.h"
 
 #define TESTMONITOR_EXPORT __attribute__((visibility("default")))
 

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
-#include "redevadi/domain/dds_c_trust_plugins.h"
+#include "redevadi/security/dds_c_trust_plugins.h"
 #include "dave/dave_trust_submessage.h"
 
 namespace {

@@ -1,0 +1,85 @@
+/* The monitoring hook's operations as the entity layer calls them (dds_c_entity_monitoring.h). */
+#include "domain/dds_c_entity_monitoring.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<const DDS_EntityMonitoringHooks *> g_monitoringHooks {nullptr};
+
+const DDS_EntityMonitoringHooks *hooks()
+{
+    return g_monitoringHooks.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+extern "C" {
+
+void DDS_Entity_set_monitoring_hooksI(const DDS_EntityMonitoringHooks *installed)
+{
+    g_monitoringHooks.store(installed, std::memory_order_release);
+}
+
+const DDS_EntityMonitoringHooks *DDS_Entity_get_monitoring_hooksI(void)
+{
+    return hooks();
+}
+
+}  // extern "C"
+
+void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *participant, bool contained,
+                                                   const char *name)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_participant(participant, contained, name);
+    }
+}
+
+void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_topic(topic);
+    }
+}
+
+void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_publisher(publisher);
+    }
+}
+
+void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_subscriber(subscriber);
+    }
+}
+
+void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_writer(writer);
+    }
+}
+
+void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->register_reader(reader);
+    }
+}
+
+bool DDS_Entity_pauseMonitoringChildrenI(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy)
+{
+    const DDS_EntityMonitoringHooks *h = hooks();
+    return h == nullptr || h->pause_children(entity, copy);
+}
+
+void DDS_Entity_deleteMonitoringChildrenI(const struct VOX_MonitoringResourceHandle *copy)
+{
+    if (const DDS_EntityMonitoringHooks *h = hooks()) {
+        h->delete_children(copy);
+    }
+}
