@@ -646,6 +646,23 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         known.strength = strength;
         known.lifespan = lifespan;
         noteWriterLifespan(lifespan);
+        // Samples of the writer may have come in before this call (the engine delivers as soon
+        // as it matched; this call can be held until the matching thread lets go of its locks):
+        // they were kept without the writer's lifespan, so they take it now.
+        if (!isInfinite(lifespan)) {
+            const VOXNtpTime kept = lifespanOf(remote);
+            for (auto &[key, instance] : instances) {
+                for (Entry *entry : instance->samples) {
+                    if (entry->writer == remote) {
+                        const VOXNtpTime expiry =
+                                addTime(entry->hasSourceTime ? entry->sourceTime : entry->receptionTime, kept);
+                        if (compareTime(expiry, entry->expiry) < 0) {
+                            entry->expiry = expiry;
+                        }
+                    }
+                }
+            }
+        }
         ++matchedStatus.totalCount;
         ++matchedStatus.totalCountChange;
         ++matchedStatus.currentCount;
