@@ -441,7 +441,12 @@ struct ReaderConfig {
 struct WriterStatistics {
     uint64_t dataSent = 0;
     uint64_t dataBytesSent = 0;
+    /* Fragments (DATA_FRAG) of changes too large for one datagram, and their payload octets:
+     * sent of the writer's own accord, and sent again because a reader asked (writer-wide). */
     uint64_t fragmentsSent = 0;
+    uint64_t fragmentBytesSent = 0;
+    uint64_t fragmentsRepaired = 0;
+    uint64_t fragmentBytesRepaired = 0;
     uint64_t heartbeatsSent = 0;
     uint64_t heartbeatBytesSent = 0;
     uint64_t repairsSent = 0;

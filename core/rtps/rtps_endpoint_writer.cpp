@@ -136,6 +136,17 @@ constexpr auto kFlightWait = std::chrono::milliseconds(20);
 constexpr std::size_t kFlightGrowthMax = 32;
 constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
 
+/* A change larger than the flight limit goes to readers reached over UDP a window of fragments
+ * at a time: after each window the writer asks them for an acknowledgment (a heartbeat of what
+ * went before) and goes on once each answered, or after this long. Their answer follows the
+ * window through the same socket, so the window has been taken off it: a socket buffer of the
+ * default size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most
+ * of its fragments there (each then repaired a heartbeat later). A reader that leaves
+ * kFragmentWindowSilences waits in a row unanswered is not waited for again until it answers
+ * one. */
+constexpr auto kFragmentWindowWait = std::chrono::milliseconds(5);
+constexpr uint32_t kFragmentWindowSilences = 2;
+
 /* A write waiting for acknowledgments (a full keep-all history, the flight limit) asks the
  * readers again after this long without an answer. A heartbeat lost on a reader's full socket,
  * or a repair lost there, otherwise kept it waiting for the whole flight wait (20 ms) or the
@@ -301,6 +312,8 @@ struct ReaderProxy {
     uint32_t lastAppAckCount = 0;
     SequenceNumber appBase = 1;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
+    /* Fragment windows in a row this reader left unanswered (kFragmentWindowSilences). */
+    uint32_t windowSilences = 0;
     /* Protocol counters of what went to this reader alone and what came from it; what went to
      * every reader is the writer's shared counters less their values when this reader matched. */
     WriterStatistics own;
@@ -532,6 +545,10 @@ bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now
     proxy.repaired.emplace(sn, now);
     return false;
 }
+
+/* How the fragments of a change go: of the writer's own accord (at once, or a window at a time)
+ * or as a repair. */
+enum class FragmentSend { Pushed, Paced, Repaired };
 
 class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
 public:
@@ -1025,7 +1042,7 @@ public:
                 flushPacked();
             }
             if (!destinations->empty()) {
-                sendShared(change, *destinations, piggyback, first, last, hbCount);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
             }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
@@ -1043,7 +1060,7 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                sendShared(change, *destinations, piggyback, first, last, hbCount);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -1381,6 +1398,9 @@ public:
         stats.dataSent = dataSent_.load(std::memory_order_relaxed);
         stats.dataBytesSent = pushedBytes_;
         stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        stats.fragmentBytesSent = fragmentBytesSent_.load(std::memory_order_relaxed);
+        stats.fragmentsRepaired = fragmentsRepaired_.load(std::memory_order_relaxed);
+        stats.fragmentBytesRepaired = fragmentBytesRepaired_.load(std::memory_order_relaxed);
         stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed);
         finishStatistics(&stats);
         for (const auto &[guid, proxy] : proxies_) {
@@ -1747,7 +1767,8 @@ public:
         for (const auto &repair : repairs) {
             const std::size_t need = repair.payload->size() + repair.overhead();
             if (need > maxPayload_) {
-                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
+                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0, nullptr, false,
+                           FragmentSend::Repaired);
                 continue;
             }
             if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
@@ -1979,7 +2000,8 @@ public:
             change = found->second;
             destinations = replyDestinations(proxy);
         }
-        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0);
+        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0, nullptr, false,
+                   FragmentSend::Repaired);
     }
 
 private:
@@ -3295,12 +3317,79 @@ private:
                 maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
     }
 
+    /* The octets of fragments between two asks of a paced change: the flight limit's configured
+     * octets (what a reader's socket buffer holds, counted as the payload of its datagrams). */
+    std::size_t fragmentWindow() const { return std::max<std::size_t>(config_.flightBytes / 2, maxPayload_); }
+
+    /* On the writing thread, between two windows of a change's fragments (see
+     * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
+     * acknowledgment of what went before the change and waits until each answered. */
+    void awaitFragmentWindow()
+    {
+        std::vector<netio::Locator> destinations;
+        std::vector<std::pair<Guid, uint64_t>> waiting;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const bool handedOver = local::collecting();
+            for (auto &[guid, proxy] : proxies_) {
+                if (!proxy.reliable || !proxy.active) {
+                    continue;
+                }
+                const bool udp = std::any_of(proxy.locators.begin(), proxy.locators.end(), [&](const netio::Locator &l) {
+                    return (l.kind == netio::kLocatorKindUdpv4 || l.kind == netio::kLocatorKindUdpv6) &&
+                           !(handedOver && local::isLocal(l));
+                });
+                if (!udp) {
+                    continue;
+                }
+                appendSharedDestinations(proxy.locators, &destinations);
+                proxy.own.heartbeatsSent += 1;
+                waiting.emplace_back(guid, proxy.own.ackNacksReceived);
+            }
+            if (waiting.empty()) {
+                return;
+            }
+            last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
+            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+            hbCount = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+        }
+        thread_local MessageBuilder hb(GuidPrefix{});
+        hb.restart(guid_.prefix);
+        hb.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+        host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        std::unique_lock<std::mutex> lock(mutex_);
+        /* Whether the reader answered since the ask (a reader gone counts as one that did). */
+        auto answered = [&](const std::pair<Guid, uint64_t> &w) {
+            auto it = proxies_.find(w.first);
+            return it == proxies_.end() || it->second.own.ackNacksReceived > w.second;
+        };
+        auto waitedFor = [&](const std::pair<Guid, uint64_t> &w) {
+            auto it = proxies_.find(w.first);
+            return it != proxies_.end() && it->second.windowSilences < kFragmentWindowSilences;
+        };
+        (void) cv_.wait_until(lock, Clock::now() + kFragmentWindowWait, [&] {
+            return closed_.load(std::memory_order_acquire) ||
+                   std::all_of(waiting.begin(), waiting.end(), [&](const auto &w) { return answered(w) || !waitedFor(w); });
+        });
+        for (const auto &w : waiting) {
+            auto it = proxies_.find(w.first);
+            if (it != proxies_.end()) {
+                it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
+            }
+        }
+    }
+
     /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
      * one (counted, and the readers then owe an answer up to `last` unless it is final). */
     void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
-                    SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+                    SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false)
     {
-        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_);
+        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_,
+                   paced ? FragmentSend::Paced : FragmentSend::Pushed);
         if (heartbeat) {
             sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             if (!finalPiggyback_) {
@@ -3310,11 +3399,15 @@ private:
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
-     * optionally addressed to one participant and followed by a HEARTBEAT. */
+     * optionally addressed to one participant and followed by a HEARTBEAT. Fragments are counted
+     * as repaired for FragmentSend::Repaired (a reader asked for them), else as sent; Paced ones
+     * go a window at a time (awaitFragmentWindow). */
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
-                    uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false)
+                    uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
+                    FragmentSend send = FragmentSend::Pushed)
     {
+        const bool repair = send == FragmentSend::Repaired;
         const std::vector<uint8_t> &payload = *change.payload;
         const uint8_t *qos = nullptr;
         const std::size_t qosSize = inlineQos(change, &qos);
@@ -3346,6 +3439,8 @@ private:
         const std::size_t fragmentSize = fragmentSizeOf(change);
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
+        uint64_t octets = 0;
+        std::size_t window = 0;
         for (uint32_t n = 1; n <= total; ++n) {
             if (fragments != nullptr && !fragments->contains(n)) {
                 continue;
@@ -3362,8 +3457,14 @@ private:
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             ++sent;
+            octets += length;
+            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow()) {
+                window = 0;
+                awaitFragmentWindow();
+            }
         }
-        fragmentsSent_.fetch_add(sent, std::memory_order_relaxed);
+        (repair ? fragmentsRepaired_ : fragmentsSent_).fetch_add(sent, std::memory_order_relaxed);
+        (repair ? fragmentBytesRepaired_ : fragmentBytesSent_).fetch_add(octets, std::memory_order_relaxed);
     }
 
     EndpointHost &host_;
@@ -3497,6 +3598,9 @@ private:
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
     std::atomic<uint64_t> fragmentsSent_{0};
+    std::atomic<uint64_t> fragmentBytesSent_{0};
+    std::atomic<uint64_t> fragmentsRepaired_{0};
+    std::atomic<uint64_t> fragmentBytesRepaired_{0};
     std::atomic<Clock::rep> lastAsserted_{0};
     std::atomic<bool> livelinessLost_{false};
     /* Set by close(); the gate keeps listener calls from outliving it. */
