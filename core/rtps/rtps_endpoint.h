@@ -48,6 +48,13 @@ public:
                              std::size_t size) = 0;
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
+    /* The largest message that reaches every one of `destinations` in one frame of its link (a
+     * message split by IP is lost with any one of its frames); 0 when none of them tells. */
+    virtual std::size_t linkPayloadMax(const std::vector<netio::Locator> &destinations)
+    {
+        (void) destinations;
+        return 0;
+    }
     /* The octets in reassembly per remote participant that the host's readers share (none: each
      * reader bounds only its own, per writer). */
     virtual std::shared_ptr<ReassemblyBudget> reassemblyBudget() { return nullptr; }

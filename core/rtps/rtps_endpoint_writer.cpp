@@ -1188,7 +1188,7 @@ public:
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(reader.prefix);
         const std::size_t bare = packed.size();
-        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
         for (const auto &change : history) {
             const std::size_t need = change.payload->size() + change.overhead();
             if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
@@ -1763,7 +1763,7 @@ public:
         }
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(readerGuid.prefix);
-        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
         for (const auto &repair : repairs) {
             const std::size_t need = repair.payload->size() + repair.overhead();
             if (need > maxPayload_) {
@@ -2049,6 +2049,29 @@ private:
         return text;
     }
 
+    /* Under sendMutex_: the octets of a packed message to `destinations` at most: packBytes, or
+     * less where the link to one of them carries less in one frame, with room for the heartbeat
+     * that may end it. A message that IP splits is lost with any one of its frames, and every
+     * change in it with it: 16 KiB of 1 KiB samples was eleven frames on an Ethernet link, and
+     * at 10 % frame loss two messages in three were lost. */
+    std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations)
+    {
+        if (destinations != packLimitFor_) {
+            packLimitFor_ = destinations;
+            packLimit_ = linkLimit(destinations != nullptr ? *destinations : std::vector<netio::Locator>{},
+                                   config_.packBytes);
+        }
+        return packLimit_;
+    }
+
+    /* `limit`, or less where the link to one of `destinations` carries less in one frame (room
+     * left for a heartbeat). */
+    std::size_t linkLimit(const std::vector<netio::Locator> &destinations, std::size_t limit)
+    {
+        const std::size_t link = host_.linkPayloadMax(destinations);
+        return link > kHeartbeatSubmessageSize ? std::min(limit, link - kHeartbeatSubmessageSize) : limit;
+    }
+
     /* Under sendMutex_: adds the change to the pending packed message when it is part of a
      * burst, that is when the write was called less than packWindow after the previous write
      * returned (or while it was still in progress); false when it is to be sent on its own
@@ -2075,7 +2098,7 @@ private:
         const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + change.overhead();
         const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
-                          packed_->size() + need <= config_.packBytes;
+                          packed_->size() + need <= packLimit(destinations);
         /* A write that is not part of the burst (a pause, or a thread that answers) while a
          * packed message waits for the same readers joins it, and the message goes now: the
          * change leaves as early as it would alone, and the two go in one datagram instead of
@@ -3471,6 +3494,9 @@ private:
     WriterConfig config_;
     Guid guid_;
     std::size_t maxPayload_ = 0;
+    /* The destinations packLimit_ was found for (under sendMutex_). */
+    std::shared_ptr<const std::vector<netio::Locator>> packLimitFor_;
+    std::size_t packLimit_ = 0;
     uint64_t heartbeatEvent_ = 0;
     /* The heartbeat event sleeps: nothing is left to announce (under mutex_). */
     bool heartbeatAsleep_ = false;

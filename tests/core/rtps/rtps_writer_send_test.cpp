@@ -1,7 +1,9 @@
 // What a writer sends at the edges of a burst and while it waits for acknowledgments: a write
 // that comes after a pause while a packed message waits goes out in that message, at once (one
 // datagram, not two), and a keep-all writer waiting for room asks its readers again while no
-// answer comes, rather than waiting for the next periodic heartbeat.
+// answer comes, rather than waiting for the next periodic heartbeat. Packed messages and repairs
+// fit in one frame of the link to their readers.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -33,9 +35,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         datagrams_.emplace_back();
+        sizes_.push_back(size);
         parseMessage(data, size, *this);
     }
     std::size_t messageSizeMax() const override { return 65000; }
+    std::size_t linkPayloadMax(const std::vector<netio::Locator> &) override { return link_; }
+    /* The one-frame payload of every link (0: unknown). */
+    void setLink(std::size_t link) { link_ = link; }
 
     void onData(const ReceiveContext &, const DataSubmessage &m) override { datagrams_.back().push_back(m.writerSn); }
     void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) override { ++heartbeats_; }
@@ -50,13 +56,20 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return heartbeats_;
     }
+    std::vector<std::size_t> sizes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sizes_;
+    }
 
 private:
     GuidPrefix prefix_{};
     event::EventThread events_;
     std::mutex mutex_;
     std::vector<std::vector<SequenceNumber>> datagrams_;
+    std::vector<std::size_t> sizes_;
     std::size_t heartbeats_ = 0;
+    std::atomic<std::size_t> link_{0};
 };
 
 VOXReturnCode_t write(Writer &writer, std::chrono::milliseconds blocking)
@@ -115,5 +128,65 @@ TEST(WriterSend, AWriterWaitingForRoomAsksAgain)
     const std::size_t before = host.heartbeats();
     EXPECT_EQ(VOX_RETCODE_TIMEOUT, write(*writer, 300ms));
     EXPECT_GE(host.heartbeats(), before + 2);
+    writer->close();
+}
+
+// A burst of 1000-octet samples to a reader whose link carries 1472 octets in one frame (UDP over
+// Ethernet): each packed message fits in one frame, and so does each message of repairs. Packed
+// up to 16 KiB, a message was eleven frames, lost with any one of them.
+TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfTheLink)
+{
+    constexpr std::size_t kLink = 1472;
+    constexpr int kCount = 40;
+    DatagramHost host;
+    host.setLink(kLink);
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(200000);
+    config.packDelay = std::chrono::microseconds(3600000000LL);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(1000, 5);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                VOXNtpTime{1, 0}, 1s));
+    }
+    std::this_thread::sleep_for(400ms);  // a pause: the next write sends what waits
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    std::size_t sent = 0;
+    for (const auto &d : host.datagrams()) {
+        sent += d.size();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kCount + 1), sent);
+    for (std::size_t size : host.sizes()) {
+        EXPECT_LE(size, kLink);
+    }
+
+    // The reader lost them all and asks for every one.
+    const std::size_t before = host.sizes().size();
+    AckNackSubmessage m;
+    m.readerId = kReader.entityId;
+    m.readerSnState.base = 1;
+    for (SequenceNumber sn = 1; sn <= kCount + 1; ++sn) {
+        m.readerSnState.add(sn);
+    }
+    m.count = 1;
+    writer->onAckNack(kReader, m);
+    const std::vector<std::size_t> sizes = host.sizes();
+    ASSERT_GT(sizes.size(), before + 1);
+    std::size_t repaired = 0;
+    const auto datagrams = host.datagrams();
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
+        repaired += datagrams[i].size();
+    }
+    EXPECT_GT(repaired, 0u);
     writer->close();
 }
