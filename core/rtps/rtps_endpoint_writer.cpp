@@ -42,6 +42,8 @@ bool anyLocal(const std::vector<netio::Locator> &locators)
  * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
  * trailing HEARTBEAT. */
 constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
+/* The smallest fragment of a change. */
+constexpr std::size_t kMinFragment = 64;
 /* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
  * fast writer between the periodic heartbeats. */
 constexpr uint32_t kPiggybackHeartbeatEvery = 32;
@@ -70,6 +72,9 @@ struct Change {
     Clock::time_point expiresAt = Clock::time_point::max();
     /* Octets of the extra inline QoS. */
     std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
+     * repairs (0: the writer's largest payload). */
+    std::size_t fragmentBudget = 0;
     /* Octets a message needs for it besides the payload. */
     std::size_t overhead() const;
     /* The one reader a directed change goes to (unknown: every reader). */
@@ -143,8 +148,8 @@ constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
  * default size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most
  * of its fragments there (each then repaired a heartbeat later). A reader that leaves
  * kFragmentWindowSilences waits in a row unanswered is not waited for again until it answers
- * one. */
-constexpr auto kFragmentWindowWait = std::chrono::milliseconds(5);
+ * something. */
+constexpr auto kFragmentWindowWait = std::chrono::milliseconds(10);
 constexpr uint32_t kFragmentWindowSilences = 2;
 
 /* A write waiting for acknowledgments (a full keep-all history, the flight limit) asks the
@@ -312,8 +317,10 @@ struct ReaderProxy {
     uint32_t lastAppAckCount = 0;
     SequenceNumber appBase = 1;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
-    /* Fragment windows in a row this reader left unanswered (kFragmentWindowSilences). */
+    /* Fragment windows in a row this reader left unanswered (kFragmentWindowSilences), and its
+     * answers counted (own.ackNacksReceived) at the end of the last window. */
     uint32_t windowSilences = 0;
+    uint64_t windowAnswers = 0;
     /* Protocol counters of what went to this reader alone and what came from it; what went to
      * every reader is the writer's shared counters less their values when this reader matched. */
     WriterStatistics own;
@@ -958,6 +965,15 @@ public:
                 change.payload = paddedKey(payload, size);
             } else {
                 change.payload = takeBuffer(payload, size);
+            }
+            /* A change that goes in fragments is cut for one frame of the narrowest link to the
+             * readers: a 64 KB fragment is about 45 Ethernet frames, lost with any one of them,
+             * and a link that drops one frame in a hundred lost a third of such fragments. */
+            if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
+                const std::size_t link = host_.linkPayloadMax(*destinations_);
+                if (link > kMessageOverhead + kMinFragment && link - kMessageOverhead < maxPayload_) {
+                    change.fragmentBudget = link - kMessageOverhead;
+                }
             }
             addToHistory(change);
             pushedBytes_ += size;
@@ -3336,13 +3352,19 @@ private:
      * fragments (the same for all of its fragments and repairs). */
     std::size_t fragmentSizeOf(const Change &change) const
     {
-        return std::max<std::size_t>(
-                maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
+        const std::size_t budget = change.fragmentBudget != 0 ? change.fragmentBudget : maxPayload_;
+        return std::max<std::size_t>(budget > change.extraSize() ? (budget - change.extraSize()) & ~std::size_t{3} : 0,
+                                     kMinFragment);
     }
 
-    /* The octets of fragments between two asks of a paced change: the flight limit's configured
-     * octets (what a reader's socket buffer holds, counted as the payload of its datagrams). */
-    std::size_t fragmentWindow() const { return std::max<std::size_t>(config_.flightBytes / 2, maxPayload_); }
+    /* The octets of fragments between two asks of a paced change (fragments of `fragmentSize`):
+     * a quarter of the flight limit's configured octets (what a reader's socket buffer holds:
+     * the system counts each frame of a datagram with its bookkeeping, two to three times the
+     * payload of a full Ethernet frame), at least one fragment. */
+    std::size_t fragmentWindow(std::size_t fragmentSize) const
+    {
+        return std::max<std::size_t>(config_.flightBytes / 4, fragmentSize);
+    }
 
     /* On the writing thread, between two windows of a change's fragments (see
      * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
@@ -3367,6 +3389,11 @@ private:
                 });
                 if (!udp) {
                     continue;
+                }
+                /* A reader left out of the waits is waited for again once it answered anything
+                 * since the last window. */
+                if (proxy.own.ackNacksReceived != proxy.windowAnswers) {
+                    proxy.windowSilences = 0;
                 }
                 appendSharedDestinations(proxy.locators, &destinations);
                 proxy.own.heartbeatsSent += 1;
@@ -3402,6 +3429,7 @@ private:
             auto it = proxies_.find(w.first);
             if (it != proxies_.end()) {
                 it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
+                it->second.windowAnswers = it->second.own.ackNacksReceived;
             }
         }
     }
@@ -3481,7 +3509,7 @@ private:
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             ++sent;
             octets += length;
-            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow()) {
+            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow(fragmentSize)) {
                 window = 0;
                 awaitFragmentWindow();
             }

@@ -190,3 +190,54 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfTheLink)
     EXPECT_GT(repaired, 0u);
     writer->close();
 }
+
+// A change too large for one message is cut in fragments that fit in one frame of the link to
+// its reader, and the fragments a reader asks for again are cut alike. Cut for the largest
+// message (about 64 KB), each fragment was about 45 Ethernet frames, lost with any one of them.
+TEST(WriterSend, FragmentsFitInOneFrameOfTheLink)
+{
+    constexpr std::size_t kLink = 1472;
+    DatagramHost host;
+    host.setLink(kLink);
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(100000, 9);
+    payload[0] = 0;
+    payload[1] = 1;
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    const WriterStatistics s = writer->statistics();
+    EXPECT_GE(s.fragmentsSent, payload.size() / kLink + 1);
+    EXPECT_EQ(payload.size(), s.fragmentBytesSent);
+    std::vector<std::size_t> sizes = host.sizes();
+    EXPECT_EQ(s.fragmentsSent, sizes.size());
+    for (std::size_t size : sizes) {
+        EXPECT_LE(size, kLink);
+    }
+
+    NackFragSubmessage m;
+    m.readerId = kReader.entityId;
+    m.writerId = config.entityId;
+    m.writerSn = 1;
+    m.fragmentNumberState.base = 3;
+    m.fragmentNumberState.add(3);
+    m.fragmentNumberState.add(7);
+    m.count = 1;
+    writer->onNackFrag(kReader, m);
+    EXPECT_EQ(2u, writer->statistics().fragmentsRepaired);
+    EXPECT_LE(writer->statistics().fragmentBytesRepaired, 2 * kLink);
+    EXPECT_GE(writer->statistics().fragmentBytesRepaired, 2 * (s.fragmentBytesSent / s.fragmentsSent));
+    sizes = host.sizes();
+    ASSERT_EQ(s.fragmentsSent + 2, sizes.size());
+    for (std::size_t size : sizes) {
+        EXPECT_LE(size, kLink);
+    }
+    writer->close();
+}
