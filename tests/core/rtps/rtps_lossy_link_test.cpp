@@ -3,9 +3,9 @@
 // QoS otherwise, through the public API: a writer in one namespace, a reader in the other, each a
 // forked process. Every sample carries its number; the reader checks that each arrives exactly
 // once and in order, and the stream must complete within a generous time. Frames are dropped at
-// random at both ends of the link (both directions), IP fragments one by one: a 64 KiB sample is
-// one datagram of about 45 frames, lost with any one of them, and a 1 MiB sample sixteen such
-// datagrams (fragments of the sample).
+// random at both ends of the link (both directions), IP fragments one by one: a message larger
+// than a frame is lost with any one of its frames, so the writer cuts the fragments of large
+// samples, and packs small ones, for one frame of the link.
 //
 // At 1 % loss the kernels on both sides keep an incomplete IP datagram for 2 s instead of 30 s
 // (VethLink): with the default, the 4 MB a kernel holds for reassembly fill with the fragments of
@@ -337,8 +337,8 @@ void runStream(const Stream &s)
 
 }  // namespace
 
-/* Each 1 MiB sample is seventeen datagrams of about 64 KB, each of about 45 frames: sent in one
- * burst they overflow the receiving socket's buffer (128 KiB by default) even without loss. */
+/* Each 1 MiB sample is about 800 fragments: sent in one burst they overflow the receiving
+ * socket's buffer (128 KiB by default) even without loss. */
 TEST(LossyLink, OneMebibyteSamplesOnACleanLink)
 {
     runStream({0, 1024 * 1024, 20, 50, 60s});
