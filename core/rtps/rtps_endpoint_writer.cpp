@@ -143,13 +143,14 @@ constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
 
 /* A change larger than the flight limit goes to readers reached over UDP a window of fragments
  * at a time: after each window the writer asks them for an acknowledgment (a heartbeat of what
- * went before) and goes on once each answered, or after this long. Their answer follows the
- * window through the same socket, so the window has been taken off it: a socket buffer of the
- * default size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most
- * of its fragments there (each then repaired a heartbeat later). A reader that leaves
+ * went before) and goes on once each answered, or after this long (asking again every
+ * kAskAgainEvery: a heartbeat or an answer may be lost too). Their answer follows the window
+ * through the same socket, so the window has been taken off it: a socket buffer of the default
+ * size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most of its
+ * fragments there (each then repaired a heartbeat later). A reader that leaves
  * kFragmentWindowSilences waits in a row unanswered is not waited for again until it answers
  * something. */
-constexpr auto kFragmentWindowWait = std::chrono::milliseconds(10);
+constexpr auto kFragmentWindowWait = std::chrono::milliseconds(50);
 constexpr uint32_t kFragmentWindowSilences = 2;
 
 /* A write waiting for acknowledgments (a full keep-all history, the flight limit) asks the
@@ -3408,9 +3409,12 @@ private:
             stats_.heartbeatsSent += 1;
         }
         thread_local MessageBuilder hb(GuidPrefix{});
-        hb.restart(guid_.prefix);
-        hb.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
-        host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        auto ask = [&] {
+            hb.restart(guid_.prefix);
+            hb.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        };
+        ask();
         std::unique_lock<std::mutex> lock(mutex_);
         /* Whether the reader answered since the ask (a reader gone counts as one that did). */
         auto answered = [&](const std::pair<Guid, uint64_t> &w) {
@@ -3421,10 +3425,22 @@ private:
             auto it = proxies_.find(w.first);
             return it != proxies_.end() && it->second.windowSilences < kFragmentWindowSilences;
         };
-        (void) cv_.wait_until(lock, Clock::now() + kFragmentWindowWait, [&] {
+        auto done = [&] {
             return closed_.load(std::memory_order_acquire) ||
                    std::all_of(waiting.begin(), waiting.end(), [&](const auto &w) { return answered(w) || !waitedFor(w); });
-        });
+        };
+        /* A heartbeat or answer lost on the way is asked again every kAskAgainEvery; a reader
+         * that is slow to take the window (a loaded machine) is waited for up to
+         * kFragmentWindowWait. */
+        const auto deadline = Clock::now() + kFragmentWindowWait;
+        while (!cv_.wait_until(lock, std::min(deadline, Clock::now() + kAskAgainEvery), done) &&
+               Clock::now() < deadline) {
+            hbCount = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+            lock.unlock();
+            ask();
+            lock.lock();
+        }
         for (const auto &w : waiting) {
             auto it = proxies_.find(w.first);
             if (it != proxies_.end()) {
