@@ -139,6 +139,11 @@ constexpr auto kFlightWait = std::chrono::milliseconds(20);
  * request for a repair (something was lost) takes a quarter off, at most once per
  * kFlightNarrowEvery. */
 constexpr std::size_t kFlightGrowthMax = 32;
+/* Packed messages are cut for one frame of the link for this long after a reader's request for
+ * a repair (see packLimit). */
+constexpr auto kLossMemory = std::chrono::seconds(1);
+/* The frames of the link a fragment is cut for while no reader loses messages (see write). */
+constexpr std::size_t kCleanFragmentFrames = 8;
 constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
 
 /* A change larger than the flight limit goes to readers reached over UDP a window of fragments
@@ -968,12 +973,17 @@ public:
                 change.payload = takeBuffer(payload, size);
             }
             /* A change that goes in fragments is cut for one frame of the narrowest link to the
-             * readers: a 64 KB fragment is about 45 Ethernet frames, lost with any one of them,
-             * and a link that drops one frame in a hundred lost a third of such fragments. */
+             * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
+             * frames, lost with any one of them, and a link that drops one frame in a hundred
+             * lost a third of such fragments. While they lose nothing, for kCleanFragmentFrames
+             * frames: the system splits those for less than sends of each frame cost (64 KiB
+             * samples went at a fifth of the rate in fragments of one frame), and a fragment cut
+             * so, repaired as it is when the link turns lossy, still gets through. */
             if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
                 const std::size_t link = host_.linkPayloadMax(*destinations_);
-                if (link > kMessageOverhead + kMinFragment && link - kMessageOverhead < maxPayload_) {
-                    change.fragmentBudget = link - kMessageOverhead;
+                const std::size_t frames = lossy(Clock::now()) ? 1 : kCleanFragmentFrames;
+                if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
+                    change.fragmentBudget = frames * link - kMessageOverhead;
                 }
             }
             addToHistory(change);
@@ -2071,14 +2081,29 @@ private:
      * that may end it. A message that IP splits is lost with any one of its frames, and every
      * change in it with it: 16 KiB of 1 KiB samples was eleven frames on an Ethernet link, and
      * at 10 % frame loss two messages in three were lost. */
-    std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations)
+    std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations, Clock::time_point now)
     {
+        if (!lossy(now)) {
+            return config_.packBytes;
+        }
         if (destinations != packLimitFor_) {
             packLimitFor_ = destinations;
             packLimit_ = linkLimit(destinations != nullptr ? *destinations : std::vector<netio::Locator>{},
                                    config_.packBytes);
         }
         return packLimit_;
+    }
+
+    /* Whether a reader asked for a repair less than kLossMemory before `now`: packed messages
+     * are then cut for one frame of the link. On a link that loses nothing, large messages cost
+     * the reader's socket fewer datagrams (a datagram of one frame took as much of its buffer as
+     * one of eleven) and the writer fewer sends: 1 KiB samples packed for one frame went at a
+     * fifth of the rate. */
+    bool lossy(Clock::time_point now) const
+    {
+        const int64_t at = lossAt_.load(std::memory_order_relaxed);
+        return at != kNoLoss && now.time_since_epoch().count() - at <
+                                        std::chrono::duration_cast<Clock::duration>(kLossMemory).count();
     }
 
     /* `limit`, or less where the link to one of `destinations` carries less in one frame (room
@@ -2115,7 +2140,7 @@ private:
         const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + change.overhead();
         const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
-                          packed_->size() + need <= packLimit(destinations);
+                          packed_->size() + need <= packLimit(destinations, now);
         /* A write that is not part of the burst (a pause, or a thread that answers) while a
          * packed message waits for the same readers joins it, and the message goes now: the
          * change leaves as early as it would alone, and the two go in one datagram instead of
@@ -2498,6 +2523,7 @@ private:
             return;
         }
         flightNarrowedAt_ = now;
+        lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
     }
 
@@ -3645,6 +3671,9 @@ private:
     /* The present flight limit (mutex_; see kFlightGrowthMax). */
     std::size_t flightLimit_ = 0;
     Clock::time_point flightNarrowedAt_ = event::kNever;
+    /* When a reader last asked for a repair (clock ticks; read under sendMutex_, see lossy). */
+    static constexpr int64_t kNoLoss = INT64_MIN;
+    std::atomic<int64_t> lossAt_{kNoLoss};
     uint64_t receivedAtLastWrite_ = 0;  // threadReceiveCount() at the previous write (sendMutex_)
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;

@@ -2,7 +2,9 @@
 // that comes after a pause while a packed message waits goes out in that message, at once (one
 // datagram, not two), and a keep-all writer waiting for room asks its readers again while no
 // answer comes, rather than waiting for the next periodic heartbeat. Packed messages and repairs
-// fit in one frame of the link to their readers.
+// fit in one frame of the link to their readers while those lose messages, and are large while
+// they lose none.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -131,10 +133,50 @@ TEST(WriterSend, AWriterWaitingForRoomAsksAgain)
     writer->close();
 }
 
-// A burst of 1000-octet samples to a reader whose link carries 1472 octets in one frame (UDP over
-// Ethernet): each packed message fits in one frame, and so does each message of repairs. Packed
-// up to 16 KiB, a message was eleven frames, lost with any one of them.
-TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfTheLink)
+namespace {
+
+// The reader lost the changes from..to and asks for them.
+template <typename W>
+void askFor(W &writer, SequenceNumber from, SequenceNumber to, uint32_t count)
+{
+    AckNackSubmessage m;
+    m.readerId = kReader.entityId;
+    m.readerSnState.base = from;
+    for (SequenceNumber sn = from; sn <= to; ++sn) {
+        m.readerSnState.add(sn);
+    }
+    m.count = count;
+    writer.onAckNack(kReader, m);
+}
+
+// Writes `count` 1000-octet samples in one burst, then one after a pause (which sends what
+// waits); the sizes of the datagrams that went out meanwhile.
+template <typename W>
+std::vector<std::size_t> burst(W &writer, DatagramHost &host, int count)
+{
+    const std::size_t before = host.sizes().size();
+    std::vector<uint8_t> payload(1000, 5);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i <= count; ++i) {
+        if (i == count) {
+            std::this_thread::sleep_for(400ms);  // a pause: the next write sends what waits
+        }
+        EXPECT_EQ(VOX_RETCODE_OK, writer.write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                               VOXNtpTime{1, 0}, 1s));
+    }
+    const std::vector<std::size_t> sizes = host.sizes();
+    return std::vector<std::size_t>(sizes.begin() + static_cast<std::ptrdiff_t>(before), sizes.end());
+}
+
+}  // namespace
+
+// Bursts of 1000-octet samples to a reader whose link carries 1472 octets in one frame (UDP over
+// Ethernet). While the reader loses nothing they go packed up to 16 KiB (a datagram of one frame
+// takes as much of its socket buffer as one of eleven, and 1 KiB samples went at a fifth of the
+// rate). Once it asks for repairs, each message of repairs fits in one frame, and so does each
+// packed message after it: packed up to 16 KiB, a message was eleven frames, lost with any one.
+TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
 {
     constexpr std::size_t kLink = 1472;
     constexpr int kCount = 40;
@@ -150,36 +192,18 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfTheLink)
     auto writer = createWriter(host, config);
     ASSERT_NE(nullptr, writer);
     writer->matchReader(kReader, {readerLocator()}, true);
-    std::vector<uint8_t> payload(1000, 5);
-    payload[0] = 0;
-    payload[1] = 1;
-    for (int i = 0; i < kCount; ++i) {
-        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
-                                                VOXNtpTime{1, 0}, 1s));
+
+    std::vector<std::size_t> sizes = burst(*writer, host, kCount);
+    std::size_t largest = 0;
+    for (std::size_t size : sizes) {
+        largest = std::max(largest, size);
     }
-    std::this_thread::sleep_for(400ms);  // a pause: the next write sends what waits
-    ASSERT_EQ(VOX_RETCODE_OK,
-              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
-    std::size_t sent = 0;
-    for (const auto &d : host.datagrams()) {
-        sent += d.size();
-    }
-    EXPECT_EQ(static_cast<std::size_t>(kCount + 1), sent);
-    for (std::size_t size : host.sizes()) {
-        EXPECT_LE(size, kLink);
-    }
+    EXPECT_GT(largest, 8 * kLink);  // no loss yet: packed large
 
     // The reader lost them all and asks for every one.
     const std::size_t before = host.sizes().size();
-    AckNackSubmessage m;
-    m.readerId = kReader.entityId;
-    m.readerSnState.base = 1;
-    for (SequenceNumber sn = 1; sn <= kCount + 1; ++sn) {
-        m.readerSnState.add(sn);
-    }
-    m.count = 1;
-    writer->onAckNack(kReader, m);
-    const std::vector<std::size_t> sizes = host.sizes();
+    askFor(*writer, 1, kCount + 1, 1);
+    sizes = host.sizes();
     ASSERT_GT(sizes.size(), before + 1);
     std::size_t repaired = 0;
     const auto datagrams = host.datagrams();
@@ -188,13 +212,30 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfTheLink)
         repaired += datagrams[i].size();
     }
     EXPECT_GT(repaired, 0u);
+
+    // The burst after the loss fits in one frame a message.
+    const std::size_t sent = host.sizes().size();
+    sizes = burst(*writer, host, kCount);
+    EXPECT_GT(sizes.size(), 2u);
+    for (std::size_t size : sizes) {
+        EXPECT_LE(size, kLink);
+    }
+    std::size_t written = 0;
+    const auto all = host.datagrams();
+    for (std::size_t i = sent; i < all.size(); ++i) {
+        written += all[i].size();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kCount + 1), written);
     writer->close();
 }
 
-// A change too large for one message is cut in fragments that fit in one frame of the link to
-// its reader, and the fragments a reader asks for again are cut alike. Cut for the largest
-// message (about 64 KB), each fragment was about 45 Ethernet frames, lost with any one of them.
-TEST(WriterSend, FragmentsFitInOneFrameOfTheLink)
+// Changes too large for one message to a reader whose link carries 1472 octets in one frame.
+// While the reader loses nothing they go in fragments of several frames (the system splits
+// those for less than a send of each frame costs). Once it asks for a fragment again, the changes
+// after are cut in fragments that fit in one frame, and their fragments asked for again are cut
+// alike: cut for the largest message (about 64 KB), a fragment was about 45 Ethernet frames,
+// lost with any one of them.
+TEST(WriterSend, FragmentsFitInOneFrameOfALinkThatLoses)
 {
     constexpr std::size_t kLink = 1472;
     DatagramHost host;
@@ -211,33 +252,51 @@ TEST(WriterSend, FragmentsFitInOneFrameOfTheLink)
     std::vector<uint8_t> payload(100000, 9);
     payload[0] = 0;
     payload[1] = 1;
+    const auto nackFrag = [&](SequenceNumber sn, std::vector<uint32_t> fragments, uint32_t count) {
+        NackFragSubmessage m;
+        m.readerId = kReader.entityId;
+        m.writerId = config.entityId;
+        m.writerSn = sn;
+        m.fragmentNumberState.base = fragments.front();
+        for (uint32_t f : fragments) {
+            m.fragmentNumberState.add(f);
+        }
+        m.count = count;
+        writer->onNackFrag(kReader, m);
+    };
+
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    const WriterStatistics clean = writer->statistics();
+    // No loss yet: fragments of several frames.
+    EXPECT_LT(clean.fragmentsSent, payload.size() / (4 * kLink));
+    EXPECT_EQ(payload.size(), clean.fragmentBytesSent);
+    nackFrag(1, {2}, 1);
+    EXPECT_EQ(1u, writer->statistics().fragmentsRepaired);
+
+    const std::size_t before = host.sizes().size();
     ASSERT_EQ(VOX_RETCODE_OK,
               writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     const WriterStatistics s = writer->statistics();
-    EXPECT_GE(s.fragmentsSent, payload.size() / kLink + 1);
-    EXPECT_EQ(payload.size(), s.fragmentBytesSent);
+    const uint64_t fragments = s.fragmentsSent - clean.fragmentsSent;
+    EXPECT_GE(fragments, payload.size() / kLink + 1);
+    EXPECT_EQ(2 * payload.size(), s.fragmentBytesSent);
     std::vector<std::size_t> sizes = host.sizes();
-    EXPECT_EQ(s.fragmentsSent, sizes.size());
-    for (std::size_t size : sizes) {
-        EXPECT_LE(size, kLink);
+    EXPECT_EQ(before + fragments, sizes.size());
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
     }
 
-    NackFragSubmessage m;
-    m.readerId = kReader.entityId;
-    m.writerId = config.entityId;
-    m.writerSn = 1;
-    m.fragmentNumberState.base = 3;
-    m.fragmentNumberState.add(3);
-    m.fragmentNumberState.add(7);
-    m.count = 1;
-    writer->onNackFrag(kReader, m);
-    EXPECT_EQ(2u, writer->statistics().fragmentsRepaired);
-    EXPECT_LE(writer->statistics().fragmentBytesRepaired, 2 * kLink);
-    EXPECT_GE(writer->statistics().fragmentBytesRepaired, 2 * (s.fragmentBytesSent / s.fragmentsSent));
+    nackFrag(2, {3, 7}, 2);
+    const WriterStatistics after = writer->statistics();
+    EXPECT_EQ(3u, after.fragmentsRepaired);
+    const uint64_t repairedBytes = after.fragmentBytesRepaired - s.fragmentBytesRepaired;
+    EXPECT_LE(repairedBytes, 2 * kLink);
+    EXPECT_GE(repairedBytes, 2 * (payload.size() / fragments));
     sizes = host.sizes();
-    ASSERT_EQ(s.fragmentsSent + 2, sizes.size());
-    for (std::size_t size : sizes) {
-        EXPECT_LE(size, kLink);
+    ASSERT_EQ(before + fragments + 2, sizes.size());
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
     }
     writer->close();
 }
