@@ -139,6 +139,7 @@ constexpr auto kFlightWait = std::chrono::milliseconds(20);
  * request for a repair (something was lost) takes a quarter off, at most once per
  * kFlightNarrowEvery. */
 constexpr std::size_t kFlightGrowthMax = 32;
+constexpr std::size_t kFlightSamplesMin = 4;
 /* Packed messages are cut for one frame of the link for this long after a reader's request for
  * a repair (see packLimit). */
 constexpr auto kLossMemory = std::chrono::seconds(1);
@@ -915,7 +916,7 @@ public:
                 auto askAt = Clock::now() + kAskAgainEvery;
                 while (!closed_.load(std::memory_order_acquire)) {
                     removeAcknowledged();
-                    if (history_.empty() || historyBytes_ + size <= flightLimit_) {
+                    if (history_.empty() || historyBytes_ + size <= flightRoom(size)) {
                         flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
                         break;
                     }
@@ -2495,7 +2496,7 @@ private:
      * process that take this thread's writes on it overflow no socket). */
     bool flightLimited(bool directed, bool batched, std::size_t size) const
     {
-        if (directed || batched || !flightOctets(size) || history_.empty() || historyBytes_ + size <= flightLimit_) {
+        if (directed || batched || !flightOctets(size) || history_.empty() || historyBytes_ + size <= flightRoom(size)) {
             return false;
         }
         const bool handedOver = local::collecting();
@@ -2511,6 +2512,21 @@ private:
             }
         }
         return false;
+    }
+
+    /* Under mutex_: the octets a write of `size` may take the unacknowledged ones to. While no
+     * reader asks for repairs (see lossy), half of a reader's socket buffer (the flight limit's
+     * configured octets): the system counts each frame of a datagram with its bookkeeping, about
+     * twice the payload of a full Ethernet frame, and the adapted limit overflowed it (1 KiB
+     * samples across a clean link needed 3,000-5,000 repairs per 10,000, and went at a third of
+     * the rate). While they do, the adapted limit: changes held for a lost one are acknowledged
+     * only once it is repaired, and half a buffer made 10,000 such samples at 10 % frame loss
+     * take 25 s instead of under one. At least kFlightSamplesMin changes of that size either way
+     * (a flight of one or two large samples waited for an acknowledgment at every write). */
+    std::size_t flightRoom(std::size_t size) const
+    {
+        const std::size_t limit = lossy(Clock::now()) ? flightLimit_ : std::min(flightLimit_, config_.flightBytes / 2);
+        return std::max(limit, kFlightSamplesMin * size);
     }
 
     /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. */
