@@ -21,6 +21,9 @@ void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatis
     add(&s->pushedSampleCount, stats.dataSent);
     add(&s->pushedSampleBytes, stats.dataBytesSent);
     add(&s->pushedFragmentCount, stats.fragmentsSent);
+    add(&s->pushedFragmentBytes, stats.fragmentBytesSent);
+    add(&s->pulledFragmentCount, stats.fragmentsRepaired);
+    add(&s->pulledFragmentBytes, stats.fragmentBytesRepaired);
     add(&s->sentHeartbeatCount, stats.heartbeatsSent);
     add(&s->sentHeartbeatBytes, stats.heartbeatBytesSent);
     add(&s->pulledSampleCount, stats.repairsSent);

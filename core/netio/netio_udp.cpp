@@ -797,6 +797,32 @@ bool setUdpDropPermille(Transport *transport, unsigned permille)
     return true;
 }
 
+std::size_t udpLinkPayloadMax(const Locator &locator)
+{
+    const bool v4 = locator.kind == kLocatorKindUdpv4;
+    if (!v4 && locator.kind != kLocatorKindUdpv6) {
+        return 0;
+    }
+    const int family = v4 ? AF_INET : AF_INET6;
+    udpsocket::Fd fd(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) {
+        return 0;
+    }
+    sockaddr_storage ss;
+    const socklen_t len = udpsocket::toSockaddr(family, locator.address, locator.port != 0 ? locator.port : 9, &ss);
+    /* Connecting a datagram socket sends nothing: it picks the route, whose MTU it then reports. */
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&ss), len) != 0) {
+        return 0;
+    }
+    int mtu = 0;
+    socklen_t mtuLen = sizeof mtu;
+    if (getsockopt(fd.get(), v4 ? IPPROTO_IP : IPPROTO_IPV6, v4 ? IP_MTU : IPV6_MTU, &mtu, &mtuLen) != 0) {
+        return 0;
+    }
+    const int headers = (v4 ? 20 : 40) + 8;
+    return mtu > headers ? static_cast<std::size_t>(mtu - headers) : 0;
+}
+
 std::size_t udpReceiveBufferSize(const Transport *transport)
 {
     const auto *udp = dynamic_cast<const UdpTransport *>(transport);

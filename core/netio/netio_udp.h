@@ -60,6 +60,11 @@ VOXDllExport unsigned udpDropPermille(const Transport *transport);
  * for another transport or before a port is open. */
 VOXDllExport std::size_t udpReceiveBufferSize(const Transport *transport);
 
+/* The largest UDP payload that reaches a UDPv4 or UDPv6 locator in one frame of the link the
+ * system routes it over (the route's MTU less the IP and UDP headers); 0 when it cannot be told
+ * (another kind of locator, no route). Asks the system each time: callers keep the answer. */
+VOXDllExport std::size_t udpLinkPayloadMax(const Locator &locator);
+
 /* Test hooks of a UDP transport (false for other transports). The fake address, while set, is the
  * one address its unicast locators name (NULL removes it). An interface set down is left out of
  * the unicast locators until it is set up again; false when the transport has no interface of

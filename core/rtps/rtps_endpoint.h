@@ -48,6 +48,13 @@ public:
                              std::size_t size) = 0;
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
+    /* The largest message that reaches every one of `destinations` in one frame of its link (a
+     * message split by IP is lost with any one of its frames); 0 when none of them tells. */
+    virtual std::size_t linkPayloadMax(const std::vector<netio::Locator> &destinations)
+    {
+        (void) destinations;
+        return 0;
+    }
     /* The octets in reassembly per remote participant that the host's readers share (none: each
      * reader bounds only its own, per writer). */
     virtual std::shared_ptr<ReassemblyBudget> reassemblyBudget() { return nullptr; }
@@ -471,7 +478,12 @@ struct ReaderConfig {
 struct WriterStatistics {
     uint64_t dataSent = 0;
     uint64_t dataBytesSent = 0;
+    /* Fragments (DATA_FRAG) of changes too large for one datagram, and their payload octets:
+     * sent of the writer's own accord, and sent again because a reader asked (writer-wide). */
     uint64_t fragmentsSent = 0;
+    uint64_t fragmentBytesSent = 0;
+    uint64_t fragmentsRepaired = 0;
+    uint64_t fragmentBytesRepaired = 0;
     uint64_t heartbeatsSent = 0;
     uint64_t heartbeatBytesSent = 0;
     uint64_t repairsSent = 0;

@@ -42,6 +42,8 @@ bool anyLocal(const std::vector<netio::Locator> &locators)
  * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
  * trailing HEARTBEAT. */
 constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
+/* The smallest fragment of a change. */
+constexpr std::size_t kMinFragment = 64;
 /* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
  * fast writer between the periodic heartbeats. */
 constexpr uint32_t kPiggybackHeartbeatEvery = 32;
@@ -73,6 +75,9 @@ struct Change {
     Clock::time_point writtenAt{};
     /* Octets of the extra inline QoS. */
     std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
+     * repairs (0: the writer's largest payload). */
+    std::size_t fragmentBudget = 0;
     /* Octets a message needs for it besides the payload. */
     std::size_t overhead() const;
     /* The one reader a directed change goes to (unknown: every reader). */
@@ -137,7 +142,25 @@ constexpr auto kFlightWait = std::chrono::milliseconds(20);
  * request for a repair (something was lost) takes a quarter off, at most once per
  * kFlightNarrowEvery. */
 constexpr std::size_t kFlightGrowthMax = 32;
+constexpr std::size_t kFlightSamplesMin = 4;
+/* Packed messages are cut for one frame of the link for this long after a reader's request for
+ * a repair (see packLimit). */
+constexpr auto kLossMemory = std::chrono::seconds(1);
+/* The frames of the link a fragment is cut for while no reader loses messages (see write). */
+constexpr std::size_t kCleanFragmentFrames = 8;
 constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
+
+/* A change larger than the flight limit goes to readers reached over UDP a window of fragments
+ * at a time: after each window the writer asks them for an acknowledgment (a heartbeat of what
+ * went before) and goes on once each answered, or after this long (asking again every
+ * kAskAgainEvery: a heartbeat or an answer may be lost too). Their answer follows the window
+ * through the same socket, so the window has been taken off it: a socket buffer of the default
+ * size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most of its
+ * fragments there (each then repaired a heartbeat later). A reader that leaves
+ * kFragmentWindowSilences waits in a row unanswered is not waited for again until it answers
+ * something. */
+constexpr auto kFragmentWindowWait = std::chrono::milliseconds(50);
+constexpr uint32_t kFragmentWindowSilences = 2;
 
 /* A write waiting for acknowledgments (a full keep-all history, the flight limit) asks the
  * readers again after this long without an answer. A heartbeat lost on a reader's full socket,
@@ -307,6 +330,10 @@ struct ReaderProxy {
     uint32_t lastAppAckCount = 0;
     SequenceNumber appBase = 1;
     std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
+    /* Fragment windows in a row this reader left unanswered (kFragmentWindowSilences), and its
+     * answers counted (own.ackNacksReceived) at the end of the last window. */
+    uint32_t windowSilences = 0;
+    uint64_t windowAnswers = 0;
     /* Protocol counters of what went to this reader alone and what came from it; what went to
      * every reader is the writer's shared counters less their values when this reader matched. */
     WriterStatistics own;
@@ -538,6 +565,10 @@ bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now
     proxy.repaired.emplace(sn, now);
     return false;
 }
+
+/* How the fragments of a change go: of the writer's own accord (at once, or a window at a time)
+ * or as a repair. */
+enum class FragmentSend { Pushed, Paced, Repaired };
 
 class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
 public:
@@ -897,7 +928,7 @@ public:
                 auto askAt = Clock::now() + kAskAgainEvery;
                 while (!closed_.load(std::memory_order_acquire)) {
                     removeAcknowledged();
-                    if (history_.empty() || historyBytes_ + size <= flightLimit_) {
+                    if (history_.empty() || historyBytes_ + size <= flightRoom(size)) {
                         flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
                         break;
                     }
@@ -957,6 +988,20 @@ public:
                 change.payload = paddedKey(payload, size);
             } else {
                 change.payload = takeBuffer(payload, size);
+            }
+            /* A change that goes in fragments is cut for one frame of the narrowest link to the
+             * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
+             * frames, lost with any one of them, and a link that drops one frame in a hundred
+             * lost a third of such fragments. While they lose nothing, for kCleanFragmentFrames
+             * frames: the system splits those for less than sends of each frame cost (64 KiB
+             * samples went at a fifth of the rate in fragments of one frame), and a fragment cut
+             * so, repaired as it is when the link turns lossy, still gets through. */
+            if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
+                const std::size_t link = host_.linkPayloadMax(*destinations_);
+                const std::size_t frames = lossy(Clock::now()) ? 1 : kCleanFragmentFrames;
+                if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
+                    change.fragmentBudget = frames * link - kMessageOverhead;
+                }
             }
             addToHistory(change);
             pushedBytes_ += size;
@@ -1041,7 +1086,7 @@ public:
                 flushPacked();
             }
             if (!destinations->empty()) {
-                sendShared(change, *destinations, piggyback, first, last, hbCount);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
             }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
@@ -1059,7 +1104,7 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                sendShared(change, *destinations, piggyback, first, last, hbCount);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -1192,7 +1237,7 @@ public:
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(reader.prefix);
         const std::size_t bare = packed.size();
-        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
         for (const auto &change : history) {
             const std::size_t need = change.payload->size() + change.overhead();
             if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
@@ -1420,6 +1465,9 @@ public:
         stats.dataSent = dataSent_.load(std::memory_order_relaxed);
         stats.dataBytesSent = pushedBytes_;
         stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
+        stats.fragmentBytesSent = fragmentBytesSent_.load(std::memory_order_relaxed);
+        stats.fragmentsRepaired = fragmentsRepaired_.load(std::memory_order_relaxed);
+        stats.fragmentBytesRepaired = fragmentBytesRepaired_.load(std::memory_order_relaxed);
         stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed);
         finishStatistics(&stats);
         for (const auto &[guid, proxy] : proxies_) {
@@ -1787,11 +1835,12 @@ public:
         }
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(readerGuid.prefix);
-        const std::size_t limit = std::min(maxPayload_, config_.packBytes);
+        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
         for (const auto &repair : repairs) {
             const std::size_t need = repair.payload->size() + repair.overhead();
             if (need > maxPayload_) {
-                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0);
+                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0, nullptr, false,
+                           FragmentSend::Repaired);
                 continue;
             }
             if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
@@ -2029,7 +2078,8 @@ public:
             change = found->second;
             destinations = replyDestinations(proxy);
         }
-        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0);
+        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0, nullptr, false,
+                   FragmentSend::Repaired);
     }
 
 private:
@@ -2077,6 +2127,44 @@ private:
         return text;
     }
 
+    /* Under sendMutex_: the octets of a packed message to `destinations` at most: packBytes, or
+     * less where the link to one of them carries less in one frame, with room for the heartbeat
+     * that may end it. A message that IP splits is lost with any one of its frames, and every
+     * change in it with it: 16 KiB of 1 KiB samples was eleven frames on an Ethernet link, and
+     * at 10 % frame loss two messages in three were lost. */
+    std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations, Clock::time_point now)
+    {
+        if (!lossy(now)) {
+            return config_.packBytes;
+        }
+        if (destinations != packLimitFor_) {
+            packLimitFor_ = destinations;
+            packLimit_ = linkLimit(destinations != nullptr ? *destinations : std::vector<netio::Locator>{},
+                                   config_.packBytes);
+        }
+        return packLimit_;
+    }
+
+    /* Whether a reader asked for a repair less than kLossMemory before `now`: packed messages
+     * are then cut for one frame of the link. On a link that loses nothing, large messages cost
+     * the reader's socket fewer datagrams (a datagram of one frame took as much of its buffer as
+     * one of eleven) and the writer fewer sends: 1 KiB samples packed for one frame went at a
+     * fifth of the rate. */
+    bool lossy(Clock::time_point now) const
+    {
+        const int64_t at = lossAt_.load(std::memory_order_relaxed);
+        return at != kNoLoss && now.time_since_epoch().count() - at <
+                                        std::chrono::duration_cast<Clock::duration>(kLossMemory).count();
+    }
+
+    /* `limit`, or less where the link to one of `destinations` carries less in one frame (room
+     * left for a heartbeat). */
+    std::size_t linkLimit(const std::vector<netio::Locator> &destinations, std::size_t limit)
+    {
+        const std::size_t link = host_.linkPayloadMax(destinations);
+        return link > kHeartbeatSubmessageSize ? std::min(limit, link - kHeartbeatSubmessageSize) : limit;
+    }
+
     /* Under sendMutex_: adds the change to the pending packed message when it is part of a
      * burst, that is when the write was called less than packWindow after the previous write
      * returned (or while it was still in progress); false when it is to be sent on its own
@@ -2103,7 +2191,7 @@ private:
         const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
         const std::size_t need = change.payload->size() + change.overhead();
         const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
-                          packed_->size() + need <= config_.packBytes;
+                          packed_->size() + need <= packLimit(destinations, now);
         /* A write that is not part of the burst (a pause, or a thread that answers) while a
          * packed message waits for the same readers joins it, and the message goes now: the
          * change leaves as early as it would alone, and the two go in one datagram instead of
@@ -2458,7 +2546,7 @@ private:
      * process that take this thread's writes on it overflow no socket). */
     bool flightLimited(bool directed, bool batched, std::size_t size) const
     {
-        if (directed || batched || !flightOctets(size) || history_.empty() || historyBytes_ + size <= flightLimit_) {
+        if (directed || batched || !flightOctets(size) || history_.empty() || historyBytes_ + size <= flightRoom(size)) {
             return false;
         }
         const bool handedOver = local::collecting();
@@ -2476,6 +2564,21 @@ private:
         return false;
     }
 
+    /* Under mutex_: the octets a write of `size` may take the unacknowledged ones to. While no
+     * reader asks for repairs (see lossy), half of a reader's socket buffer (the flight limit's
+     * configured octets): the system counts each frame of a datagram with its bookkeeping, about
+     * twice the payload of a full Ethernet frame, and the adapted limit overflowed it (1 KiB
+     * samples across a clean link needed 3,000-5,000 repairs per 10,000, and went at a third of
+     * the rate). While they do, the adapted limit: changes held for a lost one are acknowledged
+     * only once it is repaired, and half a buffer made 10,000 such samples at 10 % frame loss
+     * take 25 s instead of under one. At least kFlightSamplesMin changes of that size either way
+     * (a flight of one or two large samples waited for an acknowledgment at every write). */
+    std::size_t flightRoom(std::size_t size) const
+    {
+        const std::size_t limit = lossy(Clock::now()) ? flightLimit_ : std::min(flightLimit_, config_.flightBytes / 2);
+        return std::max(limit, kFlightSamplesMin * size);
+    }
+
     /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. */
     void narrowFlight()
     {
@@ -2486,6 +2589,7 @@ private:
             return;
         }
         flightNarrowedAt_ = now;
+        lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
     }
 
@@ -3471,16 +3575,110 @@ private:
      * fragments (the same for all of its fragments and repairs). */
     std::size_t fragmentSizeOf(const Change &change) const
     {
-        return std::max<std::size_t>(
-                maxPayload_ > change.extraSize() ? (maxPayload_ - change.extraSize()) & ~std::size_t{3} : 0, 64);
+        const std::size_t budget = change.fragmentBudget != 0 ? change.fragmentBudget : maxPayload_;
+        return std::max<std::size_t>(budget > change.extraSize() ? (budget - change.extraSize()) & ~std::size_t{3} : 0,
+                                     kMinFragment);
+    }
+
+    /* The octets of fragments between two asks of a paced change (fragments of `fragmentSize`):
+     * a quarter of the flight limit's configured octets (what a reader's socket buffer holds:
+     * the system counts each frame of a datagram with its bookkeeping, two to three times the
+     * payload of a full Ethernet frame), at least one fragment. */
+    std::size_t fragmentWindow(std::size_t fragmentSize) const
+    {
+        return std::max<std::size_t>(config_.flightBytes / 4, fragmentSize);
+    }
+
+    /* On the writing thread, between two windows of a change's fragments (see
+     * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
+     * acknowledgment of what went before the change and waits until each answered. */
+    void awaitFragmentWindow()
+    {
+        std::vector<netio::Locator> destinations;
+        std::vector<std::pair<Guid, uint64_t>> waiting;
+        SequenceNumber first = 0;
+        SequenceNumber last = 0;
+        uint32_t hbCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const bool handedOver = local::collecting();
+            for (auto &[guid, proxy] : proxies_) {
+                if (!proxy.reliable || !proxy.active) {
+                    continue;
+                }
+                const bool udp = std::any_of(proxy.locators.begin(), proxy.locators.end(), [&](const netio::Locator &l) {
+                    return (l.kind == netio::kLocatorKindUdpv4 || l.kind == netio::kLocatorKindUdpv6) &&
+                           !(handedOver && local::isLocal(l));
+                });
+                if (!udp) {
+                    continue;
+                }
+                /* A reader left out of the waits is waited for again once it answered anything
+                 * since the last window. */
+                if (proxy.own.ackNacksReceived != proxy.windowAnswers) {
+                    proxy.windowSilences = 0;
+                }
+                appendSharedDestinations(proxy.locators, &destinations);
+                proxy.own.heartbeatsSent += 1;
+                waiting.emplace_back(guid, proxy.own.ackNacksReceived);
+            }
+            if (waiting.empty()) {
+                return;
+            }
+            last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
+            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
+            hbCount = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+        }
+        thread_local MessageBuilder hb(GuidPrefix{});
+        auto ask = [&] {
+            hb.restart(guid_.prefix);
+            hb.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
+            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+        };
+        ask();
+        std::unique_lock<std::mutex> lock(mutex_);
+        /* Whether the reader answered since the ask (a reader gone counts as one that did). */
+        auto answered = [&](const std::pair<Guid, uint64_t> &w) {
+            auto it = proxies_.find(w.first);
+            return it == proxies_.end() || it->second.own.ackNacksReceived > w.second;
+        };
+        auto waitedFor = [&](const std::pair<Guid, uint64_t> &w) {
+            auto it = proxies_.find(w.first);
+            return it != proxies_.end() && it->second.windowSilences < kFragmentWindowSilences;
+        };
+        auto done = [&] {
+            return closed_.load(std::memory_order_acquire) ||
+                   std::all_of(waiting.begin(), waiting.end(), [&](const auto &w) { return answered(w) || !waitedFor(w); });
+        };
+        /* A heartbeat or answer lost on the way is asked again every kAskAgainEvery; a reader
+         * that is slow to take the window (a loaded machine) is waited for up to
+         * kFragmentWindowWait. */
+        const auto deadline = Clock::now() + kFragmentWindowWait;
+        while (!cv_.wait_until(lock, std::min(deadline, Clock::now() + kAskAgainEvery), done) &&
+               Clock::now() < deadline) {
+            hbCount = ++heartbeatCount_;
+            stats_.heartbeatsSent += 1;
+            lock.unlock();
+            ask();
+            lock.lock();
+        }
+        for (const auto &w : waiting) {
+            auto it = proxies_.find(w.first);
+            if (it != proxies_.end()) {
+                it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
+                it->second.windowAnswers = it->second.own.ackNacksReceived;
+            }
+        }
     }
 
     /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
      * one (counted, and the readers then owe an answer up to `last` unless it is final). */
     void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
-                    SequenceNumber first, SequenceNumber last, uint32_t hbCount)
+                    SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false)
     {
-        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_);
+        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_,
+                   paced ? FragmentSend::Paced : FragmentSend::Pushed);
         if (heartbeat) {
             sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             if (!finalPiggyback_) {
@@ -3490,11 +3688,15 @@ private:
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
-     * optionally addressed to one participant and followed by a HEARTBEAT. */
+     * optionally addressed to one participant and followed by a HEARTBEAT. Fragments are counted
+     * as repaired for FragmentSend::Repaired (a reader asked for them), else as sent; Paced ones
+     * go a window at a time (awaitFragmentWindow). */
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
-                    uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false)
+                    uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
+                    FragmentSend send = FragmentSend::Pushed)
     {
+        const bool repair = send == FragmentSend::Repaired;
         const std::vector<uint8_t> &payload = *change.payload;
         const uint8_t *qos = nullptr;
         const std::size_t qosSize = inlineQos(change, &qos);
@@ -3526,6 +3728,8 @@ private:
         const std::size_t fragmentSize = fragmentSizeOf(change);
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
+        uint64_t octets = 0;
+        std::size_t window = 0;
         for (uint32_t n = 1; n <= total; ++n) {
             if (fragments != nullptr && !fragments->contains(n)) {
                 continue;
@@ -3542,14 +3746,23 @@ private:
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             ++sent;
+            octets += length;
+            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow(fragmentSize)) {
+                window = 0;
+                awaitFragmentWindow();
+            }
         }
-        fragmentsSent_.fetch_add(sent, std::memory_order_relaxed);
+        (repair ? fragmentsRepaired_ : fragmentsSent_).fetch_add(sent, std::memory_order_relaxed);
+        (repair ? fragmentBytesRepaired_ : fragmentBytesSent_).fetch_add(octets, std::memory_order_relaxed);
     }
 
     EndpointHost &host_;
     WriterConfig config_;
     Guid guid_;
     std::size_t maxPayload_ = 0;
+    /* The destinations packLimit_ was found for (under sendMutex_). */
+    std::shared_ptr<const std::vector<netio::Locator>> packLimitFor_;
+    std::size_t packLimit_ = 0;
     uint64_t heartbeatEvent_ = 0;
     /* The heartbeat event sleeps: nothing is left to announce (under mutex_). */
     bool heartbeatAsleep_ = false;
@@ -3663,6 +3876,9 @@ private:
     /* The present flight limit (mutex_; see kFlightGrowthMax). */
     std::size_t flightLimit_ = 0;
     Clock::time_point flightNarrowedAt_ = event::kNever;
+    /* When a reader last asked for a repair (clock ticks; read under sendMutex_, see lossy). */
+    static constexpr int64_t kNoLoss = INT64_MIN;
+    std::atomic<int64_t> lossAt_{kNoLoss};
     uint64_t receivedAtLastWrite_ = 0;  // threadReceiveCount() at the previous write (sendMutex_)
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
@@ -3686,6 +3902,9 @@ private:
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
     std::atomic<uint64_t> fragmentsSent_{0};
+    std::atomic<uint64_t> fragmentBytesSent_{0};
+    std::atomic<uint64_t> fragmentsRepaired_{0};
+    std::atomic<uint64_t> fragmentBytesRepaired_{0};
     std::atomic<Clock::rep> lastAsserted_{0};
     std::atomic<bool> livelinessLost_{false};
     /* Set by close(); the gate keeps listener calls from outliving it. */

@@ -725,6 +725,28 @@ public:
         }
         return !intra.empty() ? intra : !shared.empty() ? shared : others;
     }
+    std::size_t linkPayloadMax(const std::vector<netio::Locator> &destinations) override
+    {
+        std::size_t smallest = 0;
+        std::lock_guard<std::mutex> lock(linkPayloadMutex_);
+        for (const netio::Locator &l : destinations) {
+            if (l.kind != netio::kLocatorKindUdpv4 && l.kind != netio::kLocatorKindUdpv6) {
+                continue;
+            }
+            auto found = linkPayload_.find(l);
+            if (found == linkPayload_.end()) {
+                /* Asked once per locator (a route that changes later is not followed). */
+                if (linkPayload_.size() >= kLinkPayloadLocatorsMax) {
+                    linkPayload_.clear();
+                }
+                found = linkPayload_.emplace(l, netio::udpLinkPayloadMax(l)).first;
+            }
+            if (found->second != 0 && (smallest == 0 || found->second < smallest)) {
+                smallest = found->second;
+            }
+        }
+        return smallest;
+    }
     std::shared_ptr<ReassemblyBudget> reassemblyBudget() override { return reassemblyBudget_; }
     std::size_t reassemblyBytes() const { return reassemblyBudget_->held(); }
     std::size_t messageSizeMax() const override
@@ -1257,6 +1279,11 @@ public:
     std::map<GuidPrefix, ToldRemote> told_;
     /* Octets in reassembly per remote participant, shared by this participant's readers. */
     std::shared_ptr<ReassemblyBudget> reassemblyBudget_;
+    /* The one-frame payload of the links to locators sent to (linkPayloadMax), at most
+     * kLinkPayloadLocatorsMax of them. */
+    static constexpr std::size_t kLinkPayloadLocatorsMax = 1024;
+    std::mutex linkPayloadMutex_;
+    std::map<netio::Locator, std::size_t> linkPayload_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
     std::vector<std::shared_ptr<netio::Transport>> transports_;

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -404,4 +406,24 @@ TEST(UdpTransport, Udpv6MulticastLeavesOnAnInterfaceThatCarriesIt)
     if (skipped) {
         GTEST_SKIP() << "network namespaces, veth devices or the ip tool are not available";
     }
+}
+
+// The one-frame payload of the link to a locator: the route's MTU (at most an IP datagram's 65535
+// octets) less the IP and UDP headers; 0 for a locator of another kind.
+TEST(UdpTransport, LinkPayloadIsTheRouteMtuLessHeaders)
+{
+    std::ifstream in("/sys/class/net/lo/mtu");
+    std::size_t mtu = 0;
+    if (!(in >> mtu) || mtu == 0) {
+        GTEST_SKIP() << "no loopback MTU to compare with";
+    }
+    Locator v4;
+    v4.kind = kLocatorKindUdpv4;
+    v4.port = 7400;
+    v4.address[12] = 127;
+    v4.address[15] = 1;
+    EXPECT_EQ(std::min<std::size_t>(mtu, 65535) - 28, udpLinkPayloadMax(v4));
+    Locator other = v4;
+    other.kind = kLocatorKindShmem;
+    EXPECT_EQ(0u, udpLinkPayloadMax(other));
 }

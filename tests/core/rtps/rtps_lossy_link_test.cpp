@@ -3,9 +3,9 @@
 // QoS otherwise, through the public API: a writer in one namespace, a reader in the other, each a
 // forked process. Every sample carries its number; the reader checks that each arrives exactly
 // once and in order, and the stream must complete within a generous time. Frames are dropped at
-// random at both ends of the link (both directions), IP fragments one by one: a 64 KiB sample is
-// one datagram of about 45 frames, lost with any one of them, and a 1 MiB sample sixteen such
-// datagrams (fragments of the sample).
+// random at both ends of the link (both directions), IP fragments one by one: a message larger
+// than a frame is lost with any one of its frames, so the writer cuts the fragments of large
+// samples, and packs small ones, for one frame of the link.
 //
 // At 1 % loss the kernels on both sides keep an incomplete IP datagram for 2 s instead of 30 s
 // (VethLink): with the default, the 4 MB a kernel holds for reassembly fill with the fragments of
@@ -66,7 +66,8 @@ struct Outcome {
 
 /* What the writer reports at the end: its protocol counters. */
 struct WriterCounters {
-    long long pushed = 0, heartbeats = 0, pulled = 0, acks = 0, nacks = 0, pulledFragments = 0, nackFrags = 0;
+    long long pushed = 0, heartbeats = 0, pulled = 0, acks = 0, nacks = 0, pushedFragments = 0, pulledFragments = 0,
+              nackFrags = 0;
 };
 
 bool fullRun()
@@ -265,6 +266,7 @@ int writerSide(const VethLink &link, int domain, const Stream &s, uint32_t count
         counters.pulled = status.pulled_sample_count;
         counters.acks = status.received_ack_count;
         counters.nacks = status.received_nack_count;
+        counters.pushedFragments = status.pushed_fragment_count;
         counters.pulledFragments = status.pulled_fragment_count;
         counters.nackFrags = status.received_nack_fragment_count;
     }
@@ -309,9 +311,10 @@ void runStream(const Stream &s)
     testsupport::writeByte(writer.toChild, 'q');
     WriterCounters w;
     const bool writerReported = readAll(writer.fromChild, &w, sizeof w, 30s);
-    std::printf("[ stream   ] writer: %lld pushed, %lld heartbeats, %lld repairs, %lld fragments repaired, %lld ACKNACKs "
-                "(%lld negative), %lld NACK_FRAGs\n",
-                w.pushed, w.heartbeats, w.pulled, w.pulledFragments, w.acks + w.nacks, w.nacks, w.nackFrags);
+    std::printf("[ stream   ] writer: %lld pushed, %lld fragments pushed, %lld heartbeats, %lld repairs, %lld fragments "
+                "repaired, %lld ACKNACKs (%lld negative), %lld NACK_FRAGs\n",
+                w.pushed, w.pushedFragments, w.heartbeats, w.pulled, w.pulledFragments, w.acks + w.nacks, w.nacks,
+                w.nackFrags);
     std::printf("[ stream   ] reader: %lld samples, %lld duplicates, %lld heartbeats, %lld ACKNACKs (%lld negative), "
                 "%lld NACK_FRAGs; %d matched writers, %d participants discovered\n",
                 out.samples, out.duplicateSamples, out.heartbeats, out.acks + out.nacks, out.nacks, out.nackFrags,
@@ -322,15 +325,20 @@ void runStream(const Stream &s)
     EXPECT_EQ(out.duplicates, 0u);
     EXPECT_EQ(out.outOfOrder, 0u);
     EXPECT_EQ(out.corrupt, 0u);
+    if (s.lossPercent == 0 && writerReported) {
+        /* On a clean link only a reader's full socket loses datagrams: a writer that sends no
+         * more than it holds between its answers has little to repair (sent in one burst, most
+         * of each 1 MiB sample was lost there and repaired). */
+        EXPECT_LT(w.pulledFragments * 4, w.pushedFragments) << "fragments repaired on a clean link";
+    }
     EXPECT_EQ(writer.finish(), 0);
     EXPECT_EQ(reader.finish(), 0);
 }
 
 }  // namespace
 
-/* Each 1 MiB sample is sixteen datagrams of about 64 KB, each of about 45 frames: bursts that
- * overflow the receiving side's queues even without loss, so the stream lives on NACK_FRAG
- * repairs. */
+/* Each 1 MiB sample is about 800 fragments: sent in one burst they overflow the receiving
+ * socket's buffer (128 KiB by default) even without loss. */
 TEST(LossyLink, OneMebibyteSamplesOnACleanLink)
 {
     runStream({0, 1024 * 1024, 20, 50, 60s});

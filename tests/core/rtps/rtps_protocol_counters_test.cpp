@@ -172,6 +172,52 @@ TEST(WriterProtocolCounters, HistoryPushedToALateJoinerCountsForItAlone)
     writer->close();
 }
 
+// Fragments of a change too large for one datagram: those sent with the write count as sent,
+// those a reader asks for again (by NACK_FRAG, or the whole change by ACKNACK) as repaired, with
+// their payload octets.
+TEST(WriterProtocolCounters, FragmentsSentAndRepaired)
+{
+    SilentHost host(1);
+    WriterConfig config = quietReliableWriter();
+    config.fragmentSize = 1000;
+    auto writer = createWriter(host, config);
+    writer->matchReader(kLossyReader, {someLocator(3)}, true);
+    std::vector<uint8_t> payload(3500, 7);  // fragments of 1000, 1000, 1000 and 500 octets
+    payload[0] = 0;
+    payload[1] = 1;
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    WriterStatistics s = writer->statistics();
+    EXPECT_EQ(4u, s.fragmentsSent);
+    EXPECT_EQ(3500u, s.fragmentBytesSent);
+    EXPECT_EQ(0u, s.fragmentsRepaired);
+    EXPECT_EQ(0u, s.fragmentBytesRepaired);
+
+    NackFragSubmessage nackFrag;
+    nackFrag.readerId = kLossyReader.entityId;
+    nackFrag.writerId = config.entityId;
+    nackFrag.writerSn = 1;
+    nackFrag.fragmentNumberState.base = 2;
+    nackFrag.fragmentNumberState.add(2);
+    nackFrag.fragmentNumberState.add(4);
+    nackFrag.count = 1;
+    writer->onNackFrag(kLossyReader, nackFrag);
+    s = writer->statistics();
+    EXPECT_EQ(4u, s.fragmentsSent);
+    EXPECT_EQ(2u, s.fragmentsRepaired);
+    EXPECT_EQ(1500u, s.fragmentBytesRepaired);
+
+    // The whole change asked for: every fragment goes again.
+    writer->onAckNack(kLossyReader, ackNack(kLossyReader, 1, {1}, 1));
+    s = writer->statistics();
+    EXPECT_EQ(4u, s.fragmentsSent);
+    EXPECT_EQ(3500u, s.fragmentBytesSent);
+    EXPECT_EQ(6u, s.fragmentsRepaired);
+    EXPECT_EQ(5000u, s.fragmentBytesRepaired);
+    EXPECT_EQ(1u, s.repairsSent);
+    writer->close();
+}
+
 namespace {
 
 // Takes every sample but those whose sequence number it is told to refuse (once each).

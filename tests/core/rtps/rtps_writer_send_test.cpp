@@ -1,7 +1,11 @@
 // What a writer sends at the edges of a burst and while it waits for acknowledgments: a write
 // that comes after a pause while a packed message waits goes out in that message, at once (one
 // datagram, not two), and a keep-all writer waiting for room asks its readers again while no
-// answer comes, rather than waiting for the next periodic heartbeat.
+// answer comes, rather than waiting for the next periodic heartbeat. Packed messages and repairs
+// fit in one frame of the link to their readers while those lose messages, and are large while
+// they lose none.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -33,9 +37,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         datagrams_.emplace_back();
+        sizes_.push_back(size);
         parseMessage(data, size, *this);
     }
     std::size_t messageSizeMax() const override { return 65000; }
+    std::size_t linkPayloadMax(const std::vector<netio::Locator> &) override { return link_; }
+    /* The one-frame payload of every link (0: unknown). */
+    void setLink(std::size_t link) { link_ = link; }
 
     void onData(const ReceiveContext &, const DataSubmessage &m) override { datagrams_.back().push_back(m.writerSn); }
     void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) override { ++heartbeats_; }
@@ -50,13 +58,20 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return heartbeats_;
     }
+    std::vector<std::size_t> sizes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sizes_;
+    }
 
 private:
     GuidPrefix prefix_{};
     event::EventThread events_;
     std::mutex mutex_;
     std::vector<std::vector<SequenceNumber>> datagrams_;
+    std::vector<std::size_t> sizes_;
     std::size_t heartbeats_ = 0;
+    std::atomic<std::size_t> link_{0};
 };
 
 VOXReturnCode_t write(Writer &writer, std::chrono::milliseconds blocking)
@@ -115,5 +130,173 @@ TEST(WriterSend, AWriterWaitingForRoomAsksAgain)
     const std::size_t before = host.heartbeats();
     EXPECT_EQ(VOX_RETCODE_TIMEOUT, write(*writer, 300ms));
     EXPECT_GE(host.heartbeats(), before + 2);
+    writer->close();
+}
+
+namespace {
+
+// The reader lost the changes from..to and asks for them.
+template <typename W>
+void askFor(W &writer, SequenceNumber from, SequenceNumber to, uint32_t count)
+{
+    AckNackSubmessage m;
+    m.readerId = kReader.entityId;
+    m.readerSnState.base = from;
+    for (SequenceNumber sn = from; sn <= to; ++sn) {
+        m.readerSnState.add(sn);
+    }
+    m.count = count;
+    writer.onAckNack(kReader, m);
+}
+
+// Writes `count` 1000-octet samples in one burst, then one after a pause (which sends what
+// waits); the sizes of the datagrams that went out meanwhile.
+template <typename W>
+std::vector<std::size_t> burst(W &writer, DatagramHost &host, int count)
+{
+    const std::size_t before = host.sizes().size();
+    std::vector<uint8_t> payload(1000, 5);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i <= count; ++i) {
+        if (i == count) {
+            std::this_thread::sleep_for(400ms);  // a pause: the next write sends what waits
+        }
+        EXPECT_EQ(VOX_RETCODE_OK, writer.write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                               VOXNtpTime{1, 0}, 1s));
+    }
+    const std::vector<std::size_t> sizes = host.sizes();
+    return std::vector<std::size_t>(sizes.begin() + static_cast<std::ptrdiff_t>(before), sizes.end());
+}
+
+}  // namespace
+
+// Bursts of 1000-octet samples to a reader whose link carries 1472 octets in one frame (UDP over
+// Ethernet). While the reader loses nothing they go packed up to 16 KiB (a datagram of one frame
+// takes as much of its socket buffer as one of eleven, and 1 KiB samples went at a fifth of the
+// rate). Once it asks for repairs, each message of repairs fits in one frame, and so does each
+// packed message after it: packed up to 16 KiB, a message was eleven frames, lost with any one.
+TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
+{
+    constexpr std::size_t kLink = 1472;
+    constexpr int kCount = 40;
+    DatagramHost host;
+    host.setLink(kLink);
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(200000);
+    config.packDelay = std::chrono::microseconds(3600000000LL);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+
+    std::vector<std::size_t> sizes = burst(*writer, host, kCount);
+    std::size_t largest = 0;
+    for (std::size_t size : sizes) {
+        largest = std::max(largest, size);
+    }
+    EXPECT_GT(largest, 8 * kLink);  // no loss yet: packed large
+
+    // The reader lost them all and asks for every one.
+    const std::size_t before = host.sizes().size();
+    askFor(*writer, 1, kCount + 1, 1);
+    sizes = host.sizes();
+    ASSERT_GT(sizes.size(), before + 1);
+    std::size_t repaired = 0;
+    const auto datagrams = host.datagrams();
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
+        repaired += datagrams[i].size();
+    }
+    EXPECT_GT(repaired, 0u);
+
+    // The burst after the loss fits in one frame a message.
+    const std::size_t sent = host.sizes().size();
+    sizes = burst(*writer, host, kCount);
+    EXPECT_GT(sizes.size(), 2u);
+    for (std::size_t size : sizes) {
+        EXPECT_LE(size, kLink);
+    }
+    std::size_t written = 0;
+    const auto all = host.datagrams();
+    for (std::size_t i = sent; i < all.size(); ++i) {
+        written += all[i].size();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kCount + 1), written);
+    writer->close();
+}
+
+// Changes too large for one message to a reader whose link carries 1472 octets in one frame.
+// While the reader loses nothing they go in fragments of several frames (the system splits
+// those for less than a send of each frame costs). Once it asks for a fragment again, the changes
+// after are cut in fragments that fit in one frame, and their fragments asked for again are cut
+// alike: cut for the largest message (about 64 KB), a fragment was about 45 Ethernet frames,
+// lost with any one of them.
+TEST(WriterSend, FragmentsFitInOneFrameOfALinkThatLoses)
+{
+    constexpr std::size_t kLink = 1472;
+    DatagramHost host;
+    host.setLink(kLink);
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(100000, 9);
+    payload[0] = 0;
+    payload[1] = 1;
+    const auto nackFrag = [&](SequenceNumber sn, std::vector<uint32_t> fragments, uint32_t count) {
+        NackFragSubmessage m;
+        m.readerId = kReader.entityId;
+        m.writerId = config.entityId;
+        m.writerSn = sn;
+        m.fragmentNumberState.base = fragments.front();
+        for (uint32_t f : fragments) {
+            m.fragmentNumberState.add(f);
+        }
+        m.count = count;
+        writer->onNackFrag(kReader, m);
+    };
+
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    const WriterStatistics clean = writer->statistics();
+    // No loss yet: fragments of several frames.
+    EXPECT_LT(clean.fragmentsSent, payload.size() / (4 * kLink));
+    EXPECT_EQ(payload.size(), clean.fragmentBytesSent);
+    nackFrag(1, {2}, 1);
+    EXPECT_EQ(1u, writer->statistics().fragmentsRepaired);
+
+    const std::size_t before = host.sizes().size();
+    ASSERT_EQ(VOX_RETCODE_OK,
+              writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+    const WriterStatistics s = writer->statistics();
+    const uint64_t fragments = s.fragmentsSent - clean.fragmentsSent;
+    EXPECT_GE(fragments, payload.size() / kLink + 1);
+    EXPECT_EQ(2 * payload.size(), s.fragmentBytesSent);
+    std::vector<std::size_t> sizes = host.sizes();
+    EXPECT_EQ(before + fragments, sizes.size());
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
+    }
+
+    nackFrag(2, {3, 7}, 2);
+    const WriterStatistics after = writer->statistics();
+    EXPECT_EQ(3u, after.fragmentsRepaired);
+    const uint64_t repairedBytes = after.fragmentBytesRepaired - s.fragmentBytesRepaired;
+    EXPECT_LE(repairedBytes, 2 * kLink);
+    EXPECT_GE(repairedBytes, 2 * (payload.size() / fragments));
+    sizes = host.sizes();
+    ASSERT_EQ(before + fragments + 2, sizes.size());
+    for (std::size_t i = before; i < sizes.size(); ++i) {
+        EXPECT_LE(sizes[i], kLink);
+    }
     writer->close();
 }
