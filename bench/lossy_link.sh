@@ -116,9 +116,9 @@ echo "| loss | samples | ours: time | ours: bytes/payload | Cyclone DDS: time | 
 echo "| --- | --- | --- | --- | --- | --- |"
 for loss in $losses; do
   set_loss "$loss"
-  IFS=, read -r -a specs <<<"${BENCH_STREAMS:-10000 1024,1000 65536}"
-  for spec in "${specs[@]}"; do
-    set -- $spec
+  IFS=, read -r -a streams <<<"${BENCH_STREAMS:-10000 1024,1000 65536}"
+  for stream_args in "${streams[@]}"; do
+    set -- $stream_args
     read -r ot or orc orest < <(stream "$ours" "$1" "$2")
     read -r ct cr crc crest < <(stream "$cyclone" "$1" "$2")
     note() { [ "$3" = "$4" ] && echo "$1 s" || echo "$3 of $4 in ${1#-} s"; }
