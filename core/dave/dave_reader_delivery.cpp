@@ -612,9 +612,7 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
             updateConditions(worker);
         }
         livelinessStatus.lastPublicationHandle = handleOf(writer);
-        status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
-        status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
-        status.data.liveliness = livelinessStatus;
+        status = PendingStatus::livelinessChanged(livelinessStatus);
     }
     dispatch({status}, dataAvailable, worker);
 }
@@ -669,9 +667,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         ++matchedStatus.currentCountChange;
         matchedStatus.currentCountPeak = std::max(matchedStatus.currentCountPeak, matchedStatus.currentCount);
         matchedStatus.lastPublicationHandle = handleOf(remote);
-        status.event = DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED;
-        status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
-        status.data.matched = matchedStatus;
+        status = PendingStatus::subscriptionMatched(matchedStatus);
     }
     if (groupSets) {
         groupWriterMatched(this, remote, true);
@@ -774,10 +770,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
                     --livelinessStatus.notAliveCountChange;
                 }
                 livelinessStatus.lastPublicationHandle = handleOf(remote);
-                PendingStatus status{};
-                status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
-                status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
-                status.data.liveliness = livelinessStatus;
+                const PendingStatus status = PendingStatus::livelinessChanged(livelinessStatus);
                 pending.push_back(status);
             }
             writers.erase(known);
@@ -791,10 +784,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
         --matchedStatus.currentCount;
         --matchedStatus.currentCountChange;
         matchedStatus.lastPublicationHandle = handleOf(remote);
-        PendingStatus status{};
-        status.event = DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED;
-        status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
-        status.data.matched = matchedStatus;
+        const PendingStatus status = PendingStatus::subscriptionMatched(matchedStatus);
         pending.push_back(status);
     }
     dispatch(pending, dataAvailable, worker);

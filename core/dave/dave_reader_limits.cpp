@@ -324,10 +324,7 @@ void DAVEPsReader::purgeNotAliveWriters(SteadyClock::time_point now, std::vector
         admittedWriters.erase(std::remove(admittedWriters.begin(), admittedWriters.end(), guid),
                               admittedWriters.end());
         forgetEmptyCount(guid);
-        PendingStatus status{};
-        status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
-        status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
-        status.data.liveliness = livelinessStatus;
+        const PendingStatus status = PendingStatus::livelinessChanged(livelinessStatus);
         try {
             pending->push_back(status);
         } catch (const std::bad_alloc &) {

@@ -78,6 +78,23 @@ struct PendingStatus {
         DAVERequestedIncompatibleQosStatus incompatible;
         DAVESubscriptionMatchedStatus matched;
     } data;
+
+    static PendingStatus livelinessChanged(const DAVEReaderLivelinessChangedStatus &liveliness)
+    {
+        PendingStatus status{};
+        status.event = DAVE_PS_LISTENER_LIVELINESS_CHANGED;
+        status.bit = DAVE_STATUS_LIVELINESS_CHANGED;
+        status.data.liveliness = liveliness;
+        return status;
+    }
+    static PendingStatus subscriptionMatched(const DAVESubscriptionMatchedStatus &matched)
+    {
+        PendingStatus status{};
+        status.event = DAVE_PS_LISTENER_SUBSCRIPTION_MATCHED;
+        status.bit = DAVE_STATUS_SUBSCRIPTION_MATCHED;
+        status.data.matched = matched;
+        return status;
+    }
 };
 
 /* The few statuses one received sample raises, kept in place: nothing to allocate per sample. */
