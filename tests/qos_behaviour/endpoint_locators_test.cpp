@@ -206,9 +206,20 @@ protected:
         DDS_PublicationMatchedStatus_initialize(&w);
         DDS_SubscriptionMatchedStatus r;
         DDS_SubscriptionMatchedStatus_initialize(&r);
-        return DDS_DataWriter_get_publication_matched_status_ex(writer, &w, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK &&
-               DDS_DataReader_get_subscription_matched_status(reader, &r) == DDS_RETCODE_OK && w.current_count == 1 &&
-               r.current_count == 1;
+        if (DDS_DataWriter_get_publication_matched_status_ex(writer, &w, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK ||
+            DDS_DataReader_get_subscription_matched_status(reader, &r) != DDS_RETCODE_OK || w.current_count != 1 ||
+            r.current_count != 1) {
+            return false;
+        }
+        /* The reader's one match must be this writer: a writer deleted just before may still be
+         * matched on the reader's side until its disposal arrives. */
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        const DDS_InstanceHandle_t mine = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+        const bool same = DDS_DataReader_get_matched_publications(reader, &handles) == DDS_RETCODE_OK &&
+                          DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
+                          DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, 0), &mine);
+        DDS_InstanceHandleSeq_finalize(&handles);
+        return same;
     }
 
     /* The locators the writer's one matched reader announced. */
