@@ -792,6 +792,17 @@ TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
     EXPECT_EQ(takeUntil(everything, 2), (std::vector<int32_t>{400, 4}));
     EXPECT_EQ(takeUntil(lowReader, 1), (std::vector<int32_t>{4}));
     EXPECT_GE(high.dataMessages(std::chrono::milliseconds(300)), 1);
+
+    // When the channel writer goes, its readers leave its channels: a plain writer sees them
+    // announced without the channels' addresses.
+    DDS_DataWriter *plainWriter = makeWriter();
+    ASSERT_NE(plainWriter, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return announcedMulticast(plainWriter).size() == 2; }));
+    ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const auto multicast = announcedMulticast(plainWriter);
+        return multicast.size() == 2 && multicast[0].empty() && multicast[1].empty();
+    }));
 }
 
 /* A channel's priority orders the writer's samples on a flow controller that sends the highest
