@@ -3300,12 +3300,13 @@ private:
             : impl_(impl), local_(local), inner_(inner)
         {
         }
+        /* The reader knows of the match before it is announced on the writer's channels. */
         void onMatched(const Guid &remote) override
         {
-            impl_.subscribeChannels(local_, remote);
             if (inner_ != nullptr) {
                 inner_->onMatched(remote);
             }
+            impl_.subscribeChannels(local_, remote);
         }
         void onUnmatched(const Guid &remote) override
         {
@@ -3314,11 +3315,13 @@ private:
             }
             impl_.unsubscribeChannels(local_, remote);
         }
+        /* A writer announced again: its channels are taken if the reader is on none of them yet. */
         void onMatchedChanged(const Guid &remote) override
         {
             if (inner_ != nullptr) {
                 inner_->onMatchedChanged(remote);
             }
+            impl_.subscribeChannels(local_, remote);
         }
         void onIncompatibleQos(const Guid &remote, uint32_t policies) override
         {

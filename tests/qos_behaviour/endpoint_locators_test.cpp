@@ -718,7 +718,11 @@ TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
     // The reader announces the channel it joined once it learned the writer's channels.
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto multicast = announcedMulticast(writer);
-        return multicast.size() == 1 && !multicast[0].empty();
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        return multicast.size() == 1 && !multicast[0].empty() &&
+               DDS_DataReader_get_subscription_matched_status(lowReader, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
     }));
     const auto joined = announcedMulticast(writer);
     ASSERT_EQ(joined.size(), 1u);
