@@ -615,6 +615,50 @@ void deliverParticipant(const DAVEParticipant *participant, const disc::Particip
     DAVEParticipantParameter_finalize(&parameter);
 }
 
+/* A writer's channels into the record's heap blocks (none: an empty record). */
+bool copyLocatorFilter(const disc::LocatorFilter &in, DAVELocatorFilterQosProperty *out)
+{
+    *out = DAVELocatorFilterQosProperty{};
+    if (in.empty()) {
+        return true;
+    }
+    const std::size_t count = std::min(in.channels.size(), disc::kMaxAnnouncedChannels);
+    auto *elements = static_cast<DAVELocatorFilterProperty *>(VOXOsapiHeap_calloc(count, sizeof(DAVELocatorFilterProperty)));
+    if (elements == nullptr) {
+        return false;
+    }
+    out->elements = elements;
+    out->buffer = elements;
+    out->maximum = static_cast<int32_t>(count);
+    out->bufferSize = static_cast<int32_t>(count * sizeof(DAVELocatorFilterProperty));
+    out->elementAreaSize = out->bufferSize;
+    if ((out->filterName = copyString(in.filterName)) == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const disc::LocatorFilter::Channel &channel = in.channels[i];
+        DAVELocatorFilterProperty &element = elements[i];
+        dave::toDave(channel.locators, &element.locators);
+        if ((element.expression = copyString(channel.expression)) == nullptr) {
+            return false;
+        }
+        out->length = static_cast<int32_t>(i + 1);
+        element.expressionLength = static_cast<int32_t>(channel.expression.size() + 1);
+        element.expressionMaximum = element.expressionLength;
+    }
+    return true;
+}
+
+void freeLocatorFilter(DAVELocatorFilterQosProperty *self)
+{
+    for (int32_t i = 0; self->elements != nullptr && i < self->length; ++i) {
+        VOXOsapiHeap_free(self->elements[i].expression);
+    }
+    VOXOsapiHeap_free(self->filterName);
+    VOXOsapiHeap_free(self->elements);
+    *self = DAVELocatorFilterQosProperty{};
+}
+
 bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParameter *out)
 {
     DAVEEndpointParameter_finalize(out);
@@ -690,7 +734,8 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     return copyOctets(data.userData, &out->userData) && copyOctets(data.topicData, &out->topicData) &&
            copyOctets(data.groupData, &out->groupData) && copyStrings(q.partitions, &out->partition) &&
            copyProperties(data.properties, &out->property) && copyProperties(data.dataTags, &out->dataTags) &&
-           copyFilter(data.contentFilter, &out->contentFilterProperty);
+           copyFilter(data.contentFilter, &out->contentFilterProperty) &&
+           copyLocatorFilter(data.locatorFilter, &out->locatorFilter);
 }
 
 /* The vendor and protocol version of the participant of an endpoint, when it is known. */
@@ -957,6 +1002,19 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
             cursor += std::strlen(cursor) + 1;
         }
     }
+    const DAVELocatorFilterQosProperty &channels = in.locatorFilter;
+    if (channels.length > 0 && channels.elements != nullptr) {
+        out->locatorFilter.filterName = channels.filterName != nullptr ? channels.filterName : "";
+        for (int32_t i = 0; i < channels.length && static_cast<std::size_t>(i) < disc::kMaxAnnouncedChannels; ++i) {
+            const DAVELocatorFilterProperty &element = channels.elements[i];
+            disc::LocatorFilter::Channel channel;
+            if (!locatorsOf(element.locators, &channel.locators)) {
+                return false;
+            }
+            channel.expression = element.expression != nullptr ? element.expression : "";
+            out->locatorFilter.channels.push_back(std::move(channel));
+        }
+    }
     return locatorsOf(in.multicastLocators, &out->multicast) && propertiesOf(in.property, &out->properties) &&
            propertiesOf(in.dataTags, &out->dataTags);
 }
@@ -1129,6 +1187,7 @@ void DAVEEndpointParameter_finalize(DAVEEndpointParameter *self)
     freeProperties(&self->property);
     freeProperties(&self->dataTags);
     freeFilter(&self->contentFilterProperty);
+    freeLocatorFilter(&self->locatorFilter);
     freeName(&self->entityName);
     if (self->typeObject != nullptr) {
         VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, self->typeObject);

@@ -18,6 +18,7 @@
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_entity.h"
 #include "dave/dave_qos_extension.h"
+#include "dave/dave_qos_transport.h"
 #include "dave/dave_retcode.h"
 
 struct DAVEParticipant;
@@ -112,6 +113,10 @@ struct DAVEEndpointParameter {
     struct DAVEContentFilterProperty contentFilterProperty;
     /* Data tags as name-value pairs. */
     struct DAVESequenceProperty dataTags;
+    /* A multi-channel writer's channels (length 0: none). The record owns the element array, the
+     * filter class name and the expressions (heap blocks, released by finalize); `buffer` is the
+     * element array. */
+    struct DAVELocatorFilterQosProperty locatorFilter;
 };
 
 /* The discovery records handed to the builtin-topic transforms. */

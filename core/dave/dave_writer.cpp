@@ -159,6 +159,15 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             for (int32_t i = 0; i < qos->channels.count && i < static_cast<int32_t>(rtps::WriterConfig::kMaxChannels);
                  ++i) {
                 w->channelLocators.push_back(dave::toEngine(qos->channels.locators[i]));
+                w->channelPriorities.push_back(qos->channels.priorities != nullptr ? qos->channels.priorities[i] : 0);
+                if (qos->channels.expressions != nullptr) {
+                    const char *expression = qos->channels.expressions[i];
+                    w->announcedChannels.channels.push_back(
+                            {w->channelLocators.back(), expression != nullptr ? expression : ""});
+                }
+            }
+            if (qos->channels.expressions != nullptr && qos->channels.filterName != nullptr) {
+                w->announcedChannels.filterName = qos->channels.filterName;
             }
         }
         if (qos->availability.enableRequiredSubscriptions != 0 && qos->availability.groups != nullptr) {
@@ -185,6 +194,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     w->qos.publicationName.roleName = w->publicationRole.empty() ? nullptr : &w->publicationRole[0];
     w->qos.property = DAVESequenceProperty{};
     w->qos.channels.locators = nullptr;  // in channelLocators
+    w->qos.channels.filterName = nullptr;  // in announcedChannels
+    w->qos.channels.expressions = nullptr;
+    w->qos.channels.priorities = nullptr;  // in channelPriorities
     w->qos.channels.count = static_cast<int32_t>(w->channelLocators.size());
     /* The groups live on in requiredGroups. */
     w->qos.dataTags = DAVESequenceProperty{};
@@ -439,6 +451,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
             config.requiredEndpointWait = osapi::toDuration(endpointWait).value_or(std::chrono::nanoseconds::max());
         }
         config.channels = self->channelLocators;
+        config.locatorFilter = self->announcedChannels;
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
         }

@@ -73,8 +73,18 @@ struct DAVEWriterLocatorFilterEntry {
 struct DAVEWriterChannels {
     int32_t count;
     const struct DAVELocatorQosPolicy *locators;
-    uint64_t (*select)(void *context, const void *sample);
+    /* `priority`: the priority the application wrote the sample with (its write parameters'). */
+    uint64_t (*select)(void *context, const void *sample, int32_t priority);
     void *context;
+    /* What the writer's publication announces of its channels (borrowed during creation, copied;
+     * NULL: nothing): the filter class name and each channel's expression. */
+    const char *filterName;
+    const char *const *expressions;
+    /* Each channel's publication priority (NULL: all undefined): a sample sent through a flow
+     * controller takes the highest priority of the channels it goes to, a channel's undefined
+     * priority (0) being the writer's publication priority and its automatic one (-1) the
+     * priority the sample was written with. */
+    const int32_t *priorities;
 };
 
 /* The compiled channel filters of a multi-channel writer; released by the API library. */

@@ -104,6 +104,9 @@ struct HeldChange {
     std::shared_ptr<std::vector<rtps::EntityId>> groupWriters;
     // The channels of a multi-channel writer the change goes to.
     uint64_t channels = ~uint64_t{0};
+    // The priority a flow controller gives the change (from the channels it goes to); unset: the
+    // writer's publication priority.
+    std::optional<int32_t> priority;
 };
 
 // Group sequence numbers of coherent changes under group access scope: increasing in the order
@@ -267,6 +270,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::vector<rtps::WriterConfig::RequiredGroup> requiredGroups;
     // The multicast locators of each channel of a multi-channel writer (qos.channels', copied).
     std::vector<std::vector<netio::Locator>> channelLocators;
+    // What the writer announces of its channels, and each channel's priority (qos.channels', copied).
+    disc::LocatorFilter announcedChannels;
+    std::vector<int32_t> channelPriorities;
     std::vector<std::pair<std::string, std::string>> dataTags;
 
     std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)

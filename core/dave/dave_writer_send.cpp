@@ -76,11 +76,12 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
 {
     if (w->flowController != nullptr && w->async != nullptr) {
         const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
+        const int32_t priority = change.priority.value_or(w->qos.publishMode.publicationPriority);
         {
             std::lock_guard<std::mutex> lock(w->async->mutex);
             w->async->queue.push_back(std::move(change));
         }
-        if (!DAVEFlowController_enqueue(w->flowController, w->source, w->qos.publishMode.publicationPriority, 0,
+        if (!DAVEFlowController_enqueue(w->flowController, w->source, priority, 0,
                                         bytes, asyncSend, reinterpret_cast<void *>(static_cast<uintptr_t>(w->source)))) {
             std::lock_guard<std::mutex> lock(w->async->mutex);
             w->async->queue.pop_back();

@@ -196,6 +196,30 @@ VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params)
 constexpr std::size_t kSpareMax = 64 * 1024 + 64;
 
 // The one operation behind write, dispose and unregister.
+// The priority a flow controller gives a change of a multi-channel writer: the highest of the
+// channels it goes to (a channel's undefined priority is the writer's publication priority, its
+// automatic one the priority the sample was written with). None when it goes to no channel.
+std::optional<int32_t> channelPriority(const DAVEPsWriter *w, uint64_t channels, int32_t written)
+{
+    std::optional<int32_t> best;
+    const std::size_t count = std::min<std::size_t>(w->channelPriorities.size(), 64);
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((channels & (uint64_t{1} << i)) == 0) {
+            continue;
+        }
+        int32_t priority = w->channelPriorities[i];
+        if (priority == 0) {
+            priority = w->qos.publishMode.publicationPriority;
+        } else if (priority == -1) {
+            priority = written;
+        }
+        if (!best.has_value() || priority > *best) {
+            best = priority;
+        }
+    }
+    return best;
+}
+
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity)
 {
@@ -235,7 +259,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     change.timestamp = timestamp;
     change.hasKeyHash = w->keyed;
     if (data != nullptr && w->qos.channels.select != nullptr) {
-        change.channels = w->qos.channels.select(w->qos.channels.context, data);
+        const int32_t written = params != nullptr ? params->priority : 0;
+        change.channels = w->qos.channels.select(w->qos.channels.context, data, written);
+        change.priority = channelPriority(w, change.channels, written);
     }
     if (!inlineQosOf(identity, params, &change)) {
         WRITER_LOG_BAD_PARAMETER("cookie");

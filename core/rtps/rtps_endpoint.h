@@ -288,6 +288,10 @@ struct WriterConfig {
      * Readers on no channel get every change, as without channels. */
     static constexpr std::size_t kMaxChannels = 64;
     std::vector<std::vector<netio::Locator>> channels;
+    /* What the writer's publication announces of its channels (their expressions and filter
+     * class with the same locators): readers of our vendor subscribe to the channels whose
+     * expression is their own content filter's, or to all of them. */
+    disc::LocatorFilter locatorFilter;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }

@@ -926,6 +926,7 @@ public:
             data.groupData = config.groupData;
             data.entityName = config.entityName;
             data.dataTags = config.dataTags;
+            data.locatorFilter = config.locatorFilter;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
@@ -991,7 +992,8 @@ public:
             if (config_.security != nullptr) {
                 config_.security->onLocalEndpoint(data, true);
             }
-            sedp_->addLocalReader(reader, data, securedMatchListener(data.guid, false, config.matchListener));
+            sedp_->addLocalReader(reader, data,
+                                  channelMatchListener(data, securedMatchListener(data.guid, false, config.matchListener)));
             /* Enabled as announced first; taking locators that changed meanwhile is a change. */
             if (listener_ != nullptr) {
                 listener_->onLocalEndpointEnabled(data);
@@ -1133,6 +1135,7 @@ public:
             listener_->onLocalEndpointDeleted(Guid{prefix_, id});
         }
         forgetSecuredMatchListener(id);  // discovery calls it no more
+        forgetChannelMatchListener(id);
         std::shared_ptr<ReaderEndpoint> doomed;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -1343,7 +1346,7 @@ private:
      * cannot be opened (another socket holds it, the group cannot be joined) fails it all; a
      * locator of another transport that cannot be opened is only logged. */
     bool openEndpointPorts(const EntityId &id, const std::vector<netio::Locator> &locators,
-                           std::vector<netio::Locator> *keys)
+                           std::vector<netio::Locator> *keys, bool closeOnFailure = true)
     {
         bool ok = true;
         {
@@ -1393,10 +1396,28 @@ private:
                 endpointPorts_.emplace(key, EndpointPort{std::move(resource), {id}});
             }
         }
-        if (!ok) {
+        if (!ok && closeOnFailure) {
             closeEndpointPorts(id);
         }
         return ok;
+    }
+
+    /* Lets go of one port an endpoint holds (closed when no other endpoint names it), outside
+     * the lock. */
+    void releaseEndpointPort(const EntityId &id, const netio::Locator &key)
+    {
+        std::unique_ptr<netio::ReceiveResource> closing;
+        std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+        auto it = endpointPorts_.find(key);
+        if (it == endpointPorts_.end()) {
+            return;
+        }
+        auto &users = it->second.users;
+        users.erase(std::remove(users.begin(), users.end(), id), users.end());
+        if (users.empty()) {
+            closing = std::move(it->second.resource);
+            endpointPorts_.erase(it);
+        }
     }
 
     /* Closes the ports that no other endpoint names, outside the lock (closing one waits for
@@ -3267,6 +3288,264 @@ private:
         const bool writer_;
         MatchListener *const inner_;
     };
+    /* A reader of this participant subscribes to the channels of the multi-channel writers it
+     * matches (those of our vendor that announce them): to those whose expression is its own
+     * content filter's, or to all (disc::subscribedChannelLocators). It joins their multicast
+     * locators and announces them beside its own, so that the writer sends it the changes of
+     * those channels there (and no others), and lets go of them as the writer goes. A reader whose
+     * own multicast locators name a channel's has picked its channels and subscribes to no more. */
+    class ChannelMatchListener final : public MatchListener {
+    public:
+        ChannelMatchListener(Impl &impl, const Guid &local, MatchListener *inner)
+            : impl_(impl), local_(local), inner_(inner)
+        {
+        }
+        /* The reader knows of the match before it is announced on the writer's channels. */
+        void onMatched(const Guid &remote) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onMatched(remote);
+            }
+            impl_.subscribeChannels(local_, remote);
+        }
+        void onUnmatched(const Guid &remote) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onUnmatched(remote);
+            }
+            impl_.unsubscribeChannels(local_, remote);
+        }
+        /* A writer announced again: its channels are taken if the reader is on none of them yet. */
+        void onMatchedChanged(const Guid &remote) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onMatchedChanged(remote);
+            }
+            impl_.subscribeChannels(local_, remote);
+        }
+        void onIncompatibleQos(const Guid &remote, uint32_t policies) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onIncompatibleQos(remote, policies);
+            }
+        }
+        void onLivelinessLost() override
+        {
+            if (inner_ != nullptr) {
+                inner_->onLivelinessLost();
+            }
+        }
+        void onReaderActivityChanged(const Guid &remote, bool active) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onReaderActivityChanged(remote, active);
+            }
+        }
+        void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onApplicationAcknowledgment(remote, sn);
+            }
+        }
+        void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn, const uint8_t *response,
+                                         std::size_t responseLength) override
+        {
+            if (inner_ != nullptr) {
+                inner_->onApplicationAcknowledgment(remote, sn, response, responseLength);
+            }
+        }
+
+    private:
+        Impl &impl_;
+        const Guid local_;
+        MatchListener *const inner_;
+    };
+    /* What a reader subscribed to: its own multicast locators and content filter, and per
+     * matched multi-channel writer the channel locators joined for it. */
+    struct ReaderChannels {
+        std::vector<netio::Locator> ownMulticast;
+        disc::ContentFilterProperty filter;
+        std::map<Guid, std::vector<netio::Locator>> byWriter;
+
+        std::vector<netio::Locator> joined() const
+        {
+            std::vector<netio::Locator> all;
+            for (const auto &[writer, locators] : byWriter) {
+                for (const auto &l : locators) {
+                    if (std::find(all.begin(), all.end(), l) == all.end()) {
+                        all.push_back(l);
+                    }
+                }
+            }
+            return all;
+        }
+    };
+    MatchListener *channelMatchListener(const disc::EndpointData &data, MatchListener *inner)
+    {
+        auto wrapper = std::make_unique<ChannelMatchListener>(*this, data.guid, inner);
+        MatchListener *listener = wrapper.get();
+        std::lock_guard<std::mutex> lock(channelMutex_);
+        channelListeners_[data.guid.entityId] = std::move(wrapper);
+        ReaderChannels &channels = readerChannels_[data.guid.entityId];
+        channels.ownMulticast = data.multicast;
+        channels.filter = data.contentFilter;
+        return listener;
+    }
+    void forgetChannelMatchListener(const EntityId &id)
+    {
+        std::unique_ptr<ChannelMatchListener> gone;
+        std::lock_guard<std::mutex> lock(channelMutex_);
+        auto it = channelListeners_.find(id);
+        if (it != channelListeners_.end()) {
+            gone = std::move(it->second);
+            channelListeners_.erase(it);
+        }
+        readerChannels_.erase(id);
+    }
+    /* The reader announces its own multicast locators and the channels it joined (under
+     * discovery's lock: channelMutex_ is taken inside it, never the other way round). */
+    void announceReaderChannels(const Guid &reader)
+    {
+        if (sedp_ == nullptr) {
+            return;
+        }
+        sedp_->updateLocalEndpointMulticast(reader, [&] {
+            std::lock_guard<std::mutex> lock(channelMutex_);
+            auto it = readerChannels_.find(reader.entityId);
+            if (it == readerChannels_.end()) {
+                return std::vector<netio::Locator>{};
+            }
+            auto multicast = it->second.ownMulticast;
+            for (const auto &l : it->second.joined()) {
+                if (std::find(multicast.begin(), multicast.end(), l) == multicast.end()) {
+                    multicast.push_back(l);
+                }
+            }
+            return multicast;
+        });
+    }
+    /* The reader's ports: the channel ports it receives on beside its own. */
+    void addReaderPortKeys(const EntityId &id, const std::vector<netio::Locator> &keys)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (readers_.count(id) == 0) {
+            return;
+        }
+        ReaderPorts &ports = readerPorts_[id];
+        for (const auto &k : keys) {
+            if (std::find(ports.keys.begin(), ports.keys.end(), k) == ports.keys.end()) {
+                ports.keys.push_back(k);
+            }
+        }
+        publishReaders();
+    }
+    void subscribeChannels(const Guid &reader, const Guid &writer)
+    {
+        disc::EndpointData w;
+        if (!endpointData(writer, &w) || w.locatorFilter.empty()) {
+            return;
+        }
+        disc::ContentFilterProperty filter;
+        {
+            std::lock_guard<std::mutex> lock(channelMutex_);
+            auto it = readerChannels_.find(reader.entityId);
+            if (it == readerChannels_.end() || it->second.byWriter.count(writer) != 0) {
+                return;
+            }
+            /* A reader whose own multicast address is a channel's picked its channels itself. */
+            for (const auto &channel : w.locatorFilter.channels) {
+                for (const auto &l : channel.locators) {
+                    const auto &own = it->second.ownMulticast;
+                    if (std::find(own.begin(), own.end(), l) != own.end()) {
+                        return;
+                    }
+                }
+            }
+            filter = it->second.filter;
+        }
+        std::vector<netio::Locator> joined;
+        std::vector<netio::Locator> keys;
+        for (const auto &l : disc::subscribedChannelLocators(w.locatorFilter, filter)) {
+            /* A channel locator no transport of ours takes, or whose group cannot be joined, is
+             * left out: the writer keeps sending the reader what it does not announce. */
+            bool reachable = false;
+            for (const auto &transport : transports_) {
+                reachable = reachable || transport->kind() == l.kind;
+            }
+            if (reachable && openEndpointPorts(reader.entityId, {l}, &keys, false)) {
+                joined.push_back(l);
+            }
+        }
+        if (joined.empty()) {
+            return;
+        }
+        addReaderPortKeys(reader.entityId, keys);
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(channelMutex_);
+            auto it = readerChannels_.find(reader.entityId);
+            if (it != readerChannels_.end()) {
+                it->second.byWriter[writer] = joined;
+                known = true;
+            }
+        }
+        if (!known) {
+            for (const auto &l : joined) {
+                releaseEndpointPort(reader.entityId, endpointPortKey(l));
+            }
+            return;
+        }
+        announceReaderChannels(reader);
+    }
+    void unsubscribeChannels(const Guid &reader, const Guid &writer)
+    {
+        std::vector<netio::Locator> left;
+        std::vector<netio::Locator> own;
+        {
+            std::lock_guard<std::mutex> lock(channelMutex_);
+            auto it = readerChannels_.find(reader.entityId);
+            if (it == readerChannels_.end()) {
+                return;
+            }
+            auto found = it->second.byWriter.find(writer);
+            if (found == it->second.byWriter.end()) {
+                return;
+            }
+            left = std::move(found->second);
+            it->second.byWriter.erase(found);
+            const auto still = it->second.joined();
+            own = it->second.ownMulticast;
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const netio::Locator &l) {
+                                          return std::find(still.begin(), still.end(), l) != still.end() ||
+                                                 std::find(own.begin(), own.end(), l) != own.end();
+                                      }),
+                       left.end());
+        }
+        announceReaderChannels(reader);
+        if (left.empty()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto ports = readerPorts_.find(reader.entityId);
+            if (ports != readerPorts_.end()) {
+                for (const auto &l : left) {
+                    const auto key = endpointPortKey(l);
+                    auto &keys = ports->second.keys;
+                    keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+                }
+                publishReaders();
+            }
+        }
+        for (const auto &l : left) {
+            releaseEndpointPort(reader.entityId, endpointPortKey(l));
+        }
+    }
+    std::mutex channelMutex_;  // a leaf, but for discovery's lock around it
+    std::map<EntityId, std::unique_ptr<ChannelMatchListener>> channelListeners_;
+    std::map<EntityId, ReaderChannels> readerChannels_;
+
     /* The listener discovery calls for a local endpoint: its own, or without a security layer. */
     MatchListener *securedMatchListener(const Guid &local, bool writer, MatchListener *inner)
     {

@@ -1431,6 +1431,12 @@ DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_Pu
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "data_tags");
         return 1;
     }
+    /* The writer's channels, as its publication announced them. */
+    if (DDS_LocatorFilterQosPolicy_from_presentation_qos_property(&self->locator_filter, &p.locatorFilter) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "locator_filter");
+        return 1;
+    }
     return 0;
 }
 

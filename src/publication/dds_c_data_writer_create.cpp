@@ -51,11 +51,13 @@ struct WriterChannels {
     ~WriterChannels() { DDS_MultiChannelFilterPolicy_finalize(&record); }
 };
 
-/* The channels a sample goes to: those whose filter passes it. */
-uint64_t selectChannels(void *context, const void *sample)
+/* The channels a sample goes to: those whose filter passes it (the priority filter judges the
+ * priority the sample was written with). */
+uint64_t selectChannels(void *context, const void *sample, int32_t priority)
 {
     auto *channels = static_cast<WriterChannels *>(context);
     DDS_FilterSampleInfo info = DDS_FILTERSAMPLEINFO_DEFAULT;
+    info.priority = priority;
     uint64_t mask = 0;
     std::lock_guard<std::mutex> lock(channels->mutex);
     const DDS_Long count = std::min<DDS_Long>(channels->record.length, 64);
@@ -190,11 +192,29 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         return nullptr;
     }
     coreQos.unicastLocatorsUnset = coreQos.unicastLocators.count > 0 ? 0 : 1;
+    /* What the publication announces of the channels, and their priorities (the core copies them). */
+    std::vector<const char *> channelExpressions;
+    std::vector<int32_t> channelPriorities;
     if (channels != nullptr) {
+        try {
+            for (DDS_Long i = 0; i < channelCount; ++i) {
+                const DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(channelSettings, i);
+                channelExpressions.push_back(channel->filter_expression != nullptr ? channel->filter_expression : "");
+                channelPriorities.push_back(channel->priority);
+            }
+        } catch (const std::bad_alloc &) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "channels");
+            releaseChannels();
+            return nullptr;
+        }
         coreQos.channels.count = channelCount;
         coreQos.channels.locators = channelLocators.data();
         coreQos.channels.select = &selectChannels;
         coreQos.channels.context = channels.get();
+        coreQos.channels.filterName =
+                qos->multi_channel.filter_name != nullptr ? qos->multi_channel.filter_name : DDS_SQLFILTER_NAME;
+        coreQos.channels.expressions = channelExpressions.data();
+        coreQos.channels.priorities = channelPriorities.data();
     }
     /* The data tags, lent to the core for the creation (it copies them). */
     std::vector<DAVEProperty> tags;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,8 +160,8 @@ protected:
         return createWriter(publisher_, shapeTopic_, &qos.value);
     }
 
-    /* A reader of another participant (made on first use). */
-    DDS_DataReader *makeReader(const std::function<void(DDS_DataReaderQos &)> &setup)
+    /* The other participant, its topics and subscriber (made on first use). */
+    void makeOther()
     {
         if (other_ == nullptr) {
             other_ = createParticipant();
@@ -169,13 +170,22 @@ protected:
             subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
                                                                   DDS_STATUS_MASK_NONE);
         }
+    }
+
+    /* A reader of another participant, of its shape topic or of `description` (of that
+     * participant) when given. */
+    DDS_DataReader *makeReader(const std::function<void(DDS_DataReaderQos &)> &setup,
+                               DDS_TopicDescription *description = nullptr)
+    {
+        makeOther();
         DDS_DataReaderQos qos;
         DDS_DataReaderQos_initialize(&qos);
         EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         setup(qos);
         DDS_DataReader *reader = DDS_Subscriber_create_datareader(
-                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+                subscriber_, description != nullptr ? description : DDS_Topic_as_topicdescription(otherTopic_), &qos,
+                nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
         return reader;
     }
@@ -277,6 +287,69 @@ protected:
                 },
                 within);
         return got;
+    }
+
+    struct Channel {
+        const char *address;
+        uint16_t port;
+        const char *expression;
+        DDS_Long priority;
+    };
+    /* The writer's channels, their expressions in the SQL class. */
+    static void setChannels(DDS_DataWriterQos &qos, const std::vector<Channel> &channels)
+    {
+        const auto n = static_cast<DDS_Long>(channels.size());
+        ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, n, n));
+        for (DDS_Long i = 0; i < n; ++i) {
+            const Channel &c = channels[static_cast<std::size_t>(i)];
+            DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(&qos.multi_channel.channels, i);
+            channel->filter_expression = DDS_String_dup(c.expression);
+            channel->priority = c.priority;
+            ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&channel->multicast_settings, 1, 1));
+            DDS_TransportMulticastSettings_t *where =
+                    DDS_TransportMulticastSettingsSeq_get_reference(&channel->multicast_settings, 0);
+            where->receive_address = DDS_String_dup(c.address);
+            where->receive_port = c.port;
+            ASSERT_TRUE(DDS_StringSeq_ensure_length(&where->transports, 1, 1));
+            *DDS_StringSeq_get_reference(&where->transports, 0) = DDS_String_dup("builtin.udpv4");
+        }
+        DDS_ContentFilter_free_filter_name(&qos.multi_channel.filter_name);
+        qos.multi_channel.filter_name = DDS_String_dup("DDSSQL");
+    }
+
+    /* The multicast locators each reader matched with the writer announced. */
+    static std::vector<std::vector<DDS_Locator_t>> announcedMulticast(DDS_DataWriter *writer)
+    {
+        std::vector<std::vector<DDS_Locator_t>> all;
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        if (DDS_DataWriter_get_matched_subscriptions(writer, &handles) == DDS_RETCODE_OK) {
+            for (DDS_Long h = 0; h < DDS_InstanceHandleSeq_get_length(&handles); ++h) {
+                DDS_SubscriptionBuiltinTopicData data;
+                DDS_SubscriptionBuiltinTopicData_initialize(&data);
+                std::vector<DDS_Locator_t> multicast;
+                if (DDS_DataWriter_get_matched_subscription_data(writer, &data,
+                                                                 DDS_InstanceHandleSeq_get_reference(&handles, h)) ==
+                    DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&data.multicast_locators); ++i) {
+                        multicast.push_back(*DDS_LocatorSeq_get_reference(&data.multicast_locators, i));
+                    }
+                }
+                DDS_SubscriptionBuiltinTopicData_finalize(&data);
+                all.push_back(std::move(multicast));
+            }
+        }
+        DDS_InstanceHandleSeq_finalize(&handles);
+        return all;
+    }
+
+    static std::vector<in_addr_t> addressesOf(const std::vector<DDS_Locator_t> &locators)
+    {
+        std::vector<in_addr_t> out;
+        for (const auto &l : locators) {
+            out.push_back(ipv4Of(l));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     static in_addr_t ipv4Of(const DDS_Locator_t &locator)
@@ -625,4 +698,212 @@ TEST_F(EndpointLocatorsTest, RequiredGroupsWaitForTheirReadersTheEndpointWaiting
 }
 
 }  // namespace
+
+/* A multi-channel writer announces its channels: a reader of another participant reads them back
+ * from the writer's publication data, and subscribes to the channel whose expression is its own
+ * content filter's (blanks aside), taking that channel's samples at the channel's address; a
+ * reader without a filter subscribes to every channel. */
+TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
+{
+    Socket low;
+    Socket high;
+    const uint16_t lowPort = low.bind(0, true);
+    const uint16_t highPort = high.bind(0, true);
+    ASSERT_NE(lowPort, 0);
+    ASSERT_NE(highPort, 0);
+    ASSERT_TRUE(low.join("239.255.42.21"));
+    ASSERT_TRUE(high.join("239.255.42.22"));
+    DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        setChannels(qos, {{"239.255.42.21", lowPort, "x < 100", 3}, {"239.255.42.22", highPort, "x >= 100", 0}});
+    });
+    ASSERT_NE(writer, nullptr);
+    makeOther();
+    DDS_StringSeq noParameters = DDS_SEQUENCE_INITIALIZER;
+    DDS_ContentFilteredTopic *lowTopic = DDS_DomainParticipant_create_contentfilteredtopic(
+            other_, "LowShapes", otherTopic_, "x  <  100", &noParameters);
+    ASSERT_NE(lowTopic, nullptr);
+    auto keepAll = [](DDS_DataReaderQos &qos) { qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS; };
+    DDS_DataReader *lowReader = makeReader(keepAll, DDS_ContentFilteredTopic_as_topicdescription(lowTopic));
+    ASSERT_NE(lowReader, nullptr);
+    // The reader announces the channel it joined once it learned the writer's channels.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto multicast = announcedMulticast(writer);
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        return multicast.size() == 1 && !multicast[0].empty() &&
+               DDS_DataReader_get_subscription_matched_status(lowReader, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+    const auto joined = announcedMulticast(writer);
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_EQ(joined[0].size(), 1u);
+    EXPECT_EQ(ipv4Of(joined[0][0]), inet_addr("239.255.42.21"));
+    EXPECT_EQ(joined[0][0].port, lowPort);
+
+    // What the reader reads of the writer's channels.
+    {
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_EQ(DDS_DataReader_get_matched_publications(lowReader, &handles), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&handles), 1);
+        DDS_PublicationBuiltinTopicData data;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&data));
+        ASSERT_EQ(DDS_DataReader_get_matched_publication_data(lowReader, &data,
+                                                              DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                  DDS_RETCODE_OK);
+        DDS_LocatorFilterQosPolicy &announced = data.locator_filter;
+        ASSERT_NE(announced.filter_name, nullptr);
+        EXPECT_STREQ(announced.filter_name, "DDSSQL");
+        ASSERT_EQ(DDS_LocatorFilterSeq_get_length(&announced.locator_filters), 2);
+        const struct {
+            const char *expression;
+            const char *address;
+            uint16_t port;
+        } expected[] = {{"x < 100", "239.255.42.21", lowPort}, {"x >= 100", "239.255.42.22", highPort}};
+        for (DDS_Long i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            DDS_LocatorFilter_t *filter = DDS_LocatorFilterSeq_get_reference(&announced.locator_filters, i);
+            EXPECT_STREQ(filter->filter_expression, expected[i].expression);
+            ASSERT_EQ(DDS_LocatorSeq_get_length(&filter->locators), 1);
+            const DDS_Locator_t *where = DDS_LocatorSeq_get_reference(&filter->locators, 0);
+            EXPECT_EQ(where->kind, DDS_LOCATOR_KIND_UDPv4);
+            EXPECT_EQ(where->port, expected[i].port);
+            EXPECT_EQ(ipv4Of(*where), inet_addr(expected[i].address));
+        }
+        DDS_PublicationBuiltinTopicData_finalize(&data);
+        DDS_InstanceHandleSeq_finalize(&handles);
+    }
+
+    const int32_t xs[] = {1, 150, 2, 250, 3};
+    for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(write(writer, i, xs[i]), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(takeUntil(lowReader, 3), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_GE(low.dataMessages(std::chrono::milliseconds(300)), 1);
+    // No reader is on the other channel: its samples go nowhere.
+    EXPECT_EQ(high.dataMessages(std::chrono::milliseconds(300)), 0);
+
+    // A reader without a filter joins both channels, and takes what either carries.
+    DDS_DataReader *everything = makeReader(keepAll);
+    ASSERT_NE(everything, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const auto &multicast : announcedMulticast(writer)) {
+            if (multicast.size() == 2) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    std::vector<in_addr_t> both{inet_addr("239.255.42.21"), inet_addr("239.255.42.22")};
+    std::sort(both.begin(), both.end());
+    for (const auto &multicast : announcedMulticast(writer)) {
+        if (multicast.size() == 2) {
+            EXPECT_EQ(addressesOf(multicast), both);
+        }
+    }
+    ASSERT_EQ(write(writer, 9, 400), DDS_RETCODE_OK);
+    ASSERT_EQ(write(writer, 10, 4), DDS_RETCODE_OK);
+    // The newcomer (volatile) takes what was written after it subscribed.
+    EXPECT_EQ(takeUntil(everything, 2), (std::vector<int32_t>{400, 4}));
+    EXPECT_EQ(takeUntil(lowReader, 1), (std::vector<int32_t>{4}));
+    EXPECT_GE(high.dataMessages(std::chrono::milliseconds(300)), 1);
+
+    // When the channel writer goes, its readers leave its channels: a plain writer sees them
+    // announced without the channels' addresses.
+    DDS_DataWriter *plainWriter = makeWriter();
+    ASSERT_NE(plainWriter, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return announcedMulticast(plainWriter).size() == 2; }));
+    ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const auto multicast = announcedMulticast(plainWriter);
+        return multicast.size() == 2 && multicast[0].empty() && multicast[1].empty();
+    }));
+}
+
+/* A channel's priority orders the writer's samples on a flow controller that sends the highest
+ * priority first: a sample of a channel of priority 10 goes before one of a writer of publication
+ * priority 5 queued earlier. */
+TEST_F(EndpointLocatorsTest, ChannelPriorityOrdersAFlowController)
+{
+    DDS_FlowController *onDemand = DDS_DomainParticipant_lookup_flowcontroller(participant_, DDS_ON_DEMAND_FLOW_CONTROLLER_NAME);
+    ASSERT_NE(onDemand, nullptr);
+    DDS_FlowControllerProperty_t property;
+    ASSERT_EQ(DDS_FlowController_get_property(onDemand, &property), DDS_RETCODE_OK);
+    property.scheduling_policy = DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;
+    // One sample per trigger.
+    property.token_bucket.max_tokens = 1;
+    property.token_bucket.tokens_added_per_period = 1;
+    property.token_bucket.bytes_per_token = 65536;
+    DDS_FlowController *byPriority = DDS_DomainParticipant_create_flowcontroller(participant_, "ByPriority", &property);
+    ASSERT_NE(byPriority, nullptr);
+    auto asynchronous = [](DDS_DataWriterQos &qos, DDS_Long priority) {
+        qos.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+        DDS_PublishModeQosPolicy_free_name(&qos.publish_mode);
+        qos.publish_mode.flow_controller_name = DDS_String_dup("ByPriority");
+        qos.publish_mode.priority = priority;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    };
+    Socket channelSocket;
+    const uint16_t port = channelSocket.bind(0, true);
+    ASSERT_NE(port, 0);
+    DDS_DataWriter *plain = makeWriter([&](DDS_DataWriterQos &qos) { asynchronous(qos, 5); });
+    DDS_DataWriter *channelled = makeWriter([&](DDS_DataWriterQos &qos) {
+        asynchronous(qos, 0);  // undefined: what decides is the channel's
+        setChannels(qos, {{"239.255.42.31", port, "x > 0", 10}});
+    });
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(channelled, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) { qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS; });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        // Both writers see the reader, the channelled one on its channel.
+        const auto multicast = announcedMulticast(channelled);
+        return announcedMulticast(plain).size() == 1 && multicast.size() == 1 && multicast[0].size() == 1;
+    }));
+    ASSERT_EQ(write(plain, 1, 1), DDS_RETCODE_OK);
+    ASSERT_EQ(write(channelled, 2, 2), DDS_RETCODE_OK);
+    EXPECT_TRUE(takeUntil(reader, 1, std::chrono::milliseconds(200)).empty()) << "nothing goes before a trigger";
+    ASSERT_EQ(DDS_FlowController_trigger_flow(byPriority), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(reader, 1), (std::vector<int32_t>{2}));
+    ASSERT_EQ(DDS_FlowController_trigger_flow(byPriority), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(reader, 1), (std::vector<int32_t>{1}));
+    EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_flowcontroller(participant_, byPriority), DDS_RETCODE_OK);
+}
+
+/* Channels of the priority filter class route each sample by the priority it was written with: a
+ * reader on the channel of the high priorities takes the samples written with them alone. */
+TEST_F(EndpointLocatorsTest, PriorityChannelsRouteByTheWrittenPriority)
+{
+    Socket holder;
+    const uint16_t port = holder.bind(0, true);
+    ASSERT_NE(port, 0);
+    DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        setChannels(qos, {{"239.255.42.41", port, "@priority >= 5", 0}, {"239.255.42.42", port, "@priority < 5", 0}});
+        DDS_ContentFilter_free_filter_name(&qos.multi_channel.filter_name);
+        qos.multi_channel.filter_name = DDS_String_dup("DDSPRIFLTR");
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *urgent = makeReader([&](DDS_DataReaderQos &qos) {
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        setMulticast(qos, "239.255.42.41", port);
+    });
+    ASSERT_NE(urgent, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, urgent); }));
+    const struct {
+        int32_t x;
+        DDS_Long priority;
+    } writes[] = {{1, 9}, {2, 0}, {3, 5}, {4, 4}, {5, 7}};
+    for (const auto &w : writes) {
+        ShapeSample sample(*types_, w.x, "BLUE", w.x);
+        DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+        params.priority = w.priority;
+        ASSERT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), DDS_RETCODE_OK);
+    }
+    const DDS_Duration_t acknowledged = {10, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(urgent, 3), (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_TRUE(takeUntil(urgent, 1, std::chrono::milliseconds(300)).empty());
+}
 

@@ -3,8 +3,10 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "netio/netio_udp_wan.h"
 #include "osapi/osapi_hash.h"
 #include "rtps/rtps_bytes.h"
 #include "rtps/rtps_param.h"
@@ -406,6 +408,32 @@ bool readSharedQos(uint16_t pid, ByteReader &r, EndpointQos *q, bool *ok)
 constexpr uint16_t kPidOwnParticipantRoleName = rtps::kPidVendorSpecific | 0x0f20;
 constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f21;
 constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
+/* A multi-channel writer's channels: the filter class name, then the channel count and, per
+ * channel, its locator count, the locators and the expression. */
+constexpr uint16_t kPidOwnLocatorFilter = rtps::kPidVendorSpecific | 0x0f30;
+
+bool readLocatorFilter(ByteReader &r, LocatorFilter *out)
+{
+    LocatorFilter f;
+    if (!readString(r, &f.filterName)) {
+        return false;
+    }
+    r.align(4);
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > kMaxAnnouncedChannels) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        LocatorFilter::Channel channel;
+        if (!r.align(4) || !readSequence(r, kMaxChannelLocators, &channel.locators, readLocator) ||
+            !readString(r, &channel.expression)) {
+            return false;
+        }
+        f.channels.push_back(std::move(channel));
+    }
+    *out = std::move(f);
+    return true;
+}
 
 std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool little)
 {
@@ -706,6 +734,22 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (data.isWriter() && data.hasDurabilityService) {
         addDurabilityService(list, little, data.durabilityService);
     }
+    if (data.isWriter() && !data.locatorFilter.empty() && data.locatorFilter.channels.size() <= kMaxAnnouncedChannels) {
+        ValueWriter v(little);
+        v.string(data.locatorFilter.filterName);
+        v.w().align(4);
+        v.w().u32(static_cast<uint32_t>(data.locatorFilter.channels.size()));
+        for (const LocatorFilter::Channel &channel : data.locatorFilter.channels) {
+            const std::size_t n = std::min(channel.locators.size(), kMaxChannelLocators);
+            v.w().align(4);
+            v.w().u32(static_cast<uint32_t>(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                v.locator(channel.locators[i]);
+            }
+            v.string(channel.expression);
+        }
+        v.addTo(list, kPidOwnLocatorFilter);
+    }
     list.finish();
     return out;
 }
@@ -863,6 +907,14 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
              * unreadable value is left out. */
             if (!readString(r, &d.roleName)) {
                 d.roleName.clear();
+            }
+            break;
+        case kPidOwnLocatorFilter:
+            /* Our vendor's parameter, kept by the caller for writers of our vendor only; an
+             * unreadable or oversized value is left out (the writer then counts as one without
+             * channels). */
+            if (!readLocatorFilter(r, &d.locatorFilter)) {
+                d.locatorFilter = LocatorFilter{};
             }
             break;
         case rtps::kPidPropertyList:
@@ -1148,6 +1200,80 @@ bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint
         *incompatible = policies;
     }
     return policies == 0;
+}
+
+namespace {
+
+/* The SQL-like classes compile the same expressions alike (an empty name is the SQL class). */
+std::string filterFamily(const std::string &name)
+{
+    if (name.empty() || name == "DDSSQL" || name == "DDSSTRINGMATCH") {
+        return "DDSSQL";
+    }
+    return name;
+}
+
+/* An expression with its parameters put in and its blanks made single, for comparison. */
+std::string normalizedExpression(const std::string &expression, const std::vector<std::string> &parameters)
+{
+    std::string out;
+    bool blank = false;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const char c = expression[i];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) {
+            out.push_back(' ');
+        }
+        blank = false;
+        if (c == '%' && i + 1 < expression.size() && std::isdigit(static_cast<unsigned char>(expression[i + 1])) != 0) {
+            std::size_t index = 0;
+            std::size_t end = i + 1;
+            while (end < expression.size() && std::isdigit(static_cast<unsigned char>(expression[end])) != 0 &&
+                   index < 1000) {
+                index = index * 10 + static_cast<std::size_t>(expression[end] - '0');
+                ++end;
+            }
+            if (index < parameters.size()) {
+                out += parameters[index];
+                i = end - 1;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<netio::Locator> subscribedChannelLocators(const LocatorFilter &channels, const ContentFilterProperty &filter)
+{
+    std::vector<const LocatorFilter::Channel *> chosen;
+    if (!filter.empty() && filterFamily(filter.filterClassName) == filterFamily(channels.filterName)) {
+        const std::string own = normalizedExpression(filter.filterExpression, filter.expressionParameters);
+        for (const LocatorFilter::Channel &channel : channels.channels) {
+            if (normalizedExpression(channel.expression, {}) == own) {
+                chosen.push_back(&channel);
+            }
+        }
+    }
+    if (chosen.empty()) {
+        for (const LocatorFilter::Channel &channel : channels.channels) {
+            chosen.push_back(&channel);
+        }
+    }
+    std::vector<netio::Locator> out;
+    for (const LocatorFilter::Channel *channel : chosen) {
+        for (const netio::Locator &l : channel->locators) {
+            if (netio::isMulticastLocator(l) && std::find(out.begin(), out.end(), l) == out.end()) {
+                out.push_back(l);
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace vox::disc

@@ -181,6 +181,29 @@ struct ContentFilterProperty {
 /* Most parameters of an announced content filter; more refuse the announcement. */
 constexpr std::size_t kMaxFilterParameters = 100;
 
+/* A multi-channel writer's channels as its publication announces them: the name of the filter
+ * class of their expressions and, for each channel, its multicast locators and the expression
+ * that selects its samples. Announced under our vendor's own parameter and kept only from
+ * writers of our vendor. */
+struct LocatorFilter {
+    struct Channel {
+        std::vector<netio::Locator> locators;
+        std::string expression;
+
+        bool operator==(const Channel &) const = default;
+    };
+    std::string filterName;
+    std::vector<Channel> channels;
+
+    bool empty() const { return channels.empty(); }
+    bool operator==(const LocatorFilter &) const = default;
+};
+
+/* Most channels and locators per channel an announced locator filter may carry; more refuse the
+ * parameter (it is left out). */
+constexpr std::size_t kMaxAnnouncedChannels = 64;
+constexpr std::size_t kMaxChannelLocators = 16;
+
 /* A publication (writer) or subscription (reader), as SEDP tells it. */
 struct EndpointData {
     rtps::Guid guid;
@@ -222,6 +245,8 @@ struct EndpointData {
     ContentFilterProperty contentFilter;
     /* A writer's or reader's data tags, name-value pairs (announced when there are any). */
     std::vector<std::pair<std::string, std::string>> dataTags;
+    /* A multi-channel writer's channels (announced when it has any). */
+    LocatorFilter locatorFilter;
     bool hasDurabilityService = false;
     DurabilityService durabilityService;
 
@@ -281,6 +306,13 @@ VOXDllExport std::vector<uint8_t> encodeGuidKey(const rtps::Guid &guid, bool lit
 /* The endpoint GUID of a key-only announcement (a withdrawn endpoint): a parameter list holding
  * the endpoint GUID, or the 16 octets of the GUID in plain CDR. False when it holds neither. */
 VOXDllExport bool decodeEndpointKey(const uint8_t *payload, std::size_t size, rtps::Guid *guid);
+
+/* The channels of a multi-channel writer a reader with content filter `filter` subscribes to: those
+ * whose expression is the reader's own (a class of the same family, the reader's parameters put
+ * in for %0, %1, ..., runs of blanks as one), or every channel when none is. Their multicast
+ * locators, each once. */
+VOXDllExport std::vector<netio::Locator> subscribedChannelLocators(const LocatorFilter &channels,
+                                                                   const ContentFilterProperty &filter);
 
 /* Policies a reader and a writer can disagree on. */
 enum IncompatiblePolicy : uint32_t {

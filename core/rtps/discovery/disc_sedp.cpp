@@ -507,6 +507,38 @@ public:
         return true;
     }
 
+    bool updateLocalEndpointMulticast(const Guid &guid,
+                                      const std::function<std::vector<netio::Locator>()> &current)
+    {
+        EndpointData data;
+        bool secure = false;
+        std::vector<Action> actions;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto found = locals_.find(guid);
+            if (found == locals_.end()) {
+                return false;
+            }
+            Local &local = found->second;
+            auto multicast = current();
+            if (local.data.multicast == multicast) {
+                return true;
+            }
+            local.data.multicast = std::move(multicast);
+            for (const auto &[other, peer] : locals_) {
+                if ((peer.writer != nullptr) != (local.writer != nullptr) && pairs_.count({guid, other}) != 0) {
+                    pairLocals(local, peer, &actions);
+                }
+            }
+            data = local.data;
+            secure = local.secure;
+        }
+        announce(data, rtps::ChangeKind::Alive, secure);
+        run(actions);
+        host_.localEndpointChanged(data);
+        return true;
+    }
+
     void participantLost(const GuidPrefix &prefix)
     {
         pubWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpPublicationsReader});
@@ -1373,6 +1405,7 @@ public:
                 data.qos.compressionIds = 0;
                 data.qos.disablePositiveAcks = false;
                 data.roleName.clear();
+                data.locatorFilter = LocatorFilter{};
             }
             auto known = remotes_.find(data.guid);
             first = known == remotes_.end();
@@ -1565,6 +1598,12 @@ bool EndpointDiscovery::updateLocalEndpointUnicast(const rtps::Guid &guid, const
                                                    bool announce)
 {
     return impl_->updateLocalEndpointUnicast(guid, current, announce);
+}
+
+bool EndpointDiscovery::updateLocalEndpointMulticast(const rtps::Guid &guid,
+                                                     const std::function<std::vector<netio::Locator>()> &current)
+{
+    return impl_->updateLocalEndpointMulticast(guid, current);
 }
 
 void EndpointDiscovery::addLocalWriter(const std::shared_ptr<rtps::Writer> &writer, const EndpointData &data,

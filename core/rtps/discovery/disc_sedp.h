@@ -144,6 +144,11 @@ public:
      * they differ from those it was announced with it is announced again (and its local matches
      * follow); `announce` announces it again in any case. False for an unknown endpoint. */
     bool updateLocalEndpointUnicast(const rtps::Guid &guid, const std::vector<netio::Locator> &current, bool announce);
+    /* One local reader's multicast locators become what `current` gives (called under discovery's
+     * lock): when they differ it is announced again and its local matches follow. False for an
+     * unknown endpoint. */
+    bool updateLocalEndpointMulticast(const rtps::Guid &guid,
+                                      const std::function<std::vector<netio::Locator>()> &current);
     void remoteParticipantLost(const rtps::GuidPrefix &prefix);
     /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
      * or every remote endpoint of a topic. False when the table of ignored ones is full. */

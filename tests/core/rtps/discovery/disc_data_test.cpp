@@ -453,6 +453,88 @@ TEST(DiscoveryData, ReaderAnnouncesItsTypeConsistency)
     EXPECT_EQ(writerBytes.end(), std::search(writerBytes.begin(), writerBytes.end(), pid.begin(), pid.end()));
 }
 
+/* A multi-channel writer's channels travel under our vendor's parameter (0x8f30) in both byte
+ * orders, texts of odd lengths included; a value that does not read is left out and the rest of
+ * the record stands. A reader announces none. */
+TEST(DiscoveryData, WriterChannelsTravelUnderOurParameter)
+{
+    EndpointData writer = richWriter();
+    writer.locatorFilter.filterName = "DDSSQL";
+    writer.locatorFilter.channels = {
+            {{netio::makeUdpv4Locator(0xEFFF2A0Bu, 7600), netio::makeUdpv4Locator(0xEFFF2A0Cu, 7601)}, "x < 1"},
+            {{}, ""},
+            {{netio::makeUdpv4Locator(0xEFFF2A0Du, 7602)}, "color = 'RED'"},
+    };
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        const auto bytes = encodeEndpointData(writer, little);
+        EndpointData back;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+        EXPECT_EQ(writer.locatorFilter, back.locatorFilter);
+        EXPECT_EQ(writer, back);
+    }
+    const auto id = hex("30 8f");
+    const auto plain = encodeEndpointData(richWriter());
+    EXPECT_EQ(plain.end(), std::search(plain.begin(), plain.end(), id.begin(), id.end()));
+    EndpointData reader = writer;
+    reader.guid.entityId = rtps::EntityId{0x00000207};
+    const auto readerBytes = encodeEndpointData(reader);
+    EXPECT_EQ(readerBytes.end(), std::search(readerBytes.begin(), readerBytes.end(), id.begin(), id.end()));
+
+    /* Malformed values after the class name "DDSSQL": cut short, a channel count beyond the bound,
+     * a locator count beyond it. */
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 02";
+    const char *values[] = {
+            "30 8f 0c 00 " "07 00 00 00 44 44 53 53 51 4c 00 00",
+            "30 8f 10 00 " "07 00 00 00 44 44 53 53 51 4c 00 00 41 00 00 00",
+            "30 8f 14 00 " "07 00 00 00 44 44 53 53 51 4c 00 00 01 00 00 00 11 00 00 00",
+    };
+    for (const char *value : values) {
+        SCOPED_TRACE(value);
+        const auto bytes = hex("00 03 00 00  " + guid + "  " + value + "  01 00 00 00");
+        EndpointData d;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &d));
+        EXPECT_TRUE(d.locatorFilter.empty());
+        EXPECT_TRUE(d.locatorFilter.filterName.empty());
+    }
+}
+
+/* Which channels of a writer a reader subscribes to: those whose expression is its own content
+ * filter's (SQL-like classes alike, parameters put in, blanks aside), else all of them; only their
+ * multicast locators, each once. */
+TEST(ChannelSubscription, ReaderTakesTheChannelsOfItsFilterOrAll)
+{
+    const auto low = netio::makeUdpv4Locator(0xEFFF2A15u, 7700);
+    const auto high = netio::makeUdpv4Locator(0xEFFF2A16u, 7701);
+    const auto unicast = netio::makeUdpv4Locator(0x7F000001u, 7702);
+    LocatorFilter channels;
+    channels.filterName = "DDSSTRINGMATCH";
+    channels.channels = {{{low, unicast}, "x < 100"}, {{high}, "x >= 100"}, {{low}, "color = 'RED'"}};
+    const std::vector<netio::Locator> all{low, high};
+    struct Case {
+        const char *name;
+        ContentFilterProperty filter;
+        std::vector<netio::Locator> expected;
+    };
+    const Case cases[] = {
+            {"no filter", {}, all},
+            {"the same expression", {"Low", "Shapes", "DDSSQL", "x < 100", {}}, {low}},
+            {"other blanks", {"Low", "Shapes", "DDSSQL", "  x   <  100 ", {}}, {low}},
+            {"a parameter put in", {"High", "Shapes", "DDSSQL", "x >= %0", {"100"}}, {high}},
+            {"a parameter that does not fit", {"High", "Shapes", "DDSSQL", "x >= %0", {"99"}}, all},
+            {"an expression of no channel", {"Odd", "Shapes", "DDSSQL", "x = 3", {}}, all},
+            {"another class", {"Low", "Shapes", "MyFilter", "x < 100", {}}, all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, subscribedChannelLocators(channels, c.filter));
+    }
+    channels.filterName = "MyFilter";
+    EXPECT_EQ((std::vector<netio::Locator>{high}),
+              subscribedChannelLocators(channels, {"High", "Shapes", "MyFilter", "x >= 100", {}}));
+    EXPECT_TRUE(subscribedChannelLocators(LocatorFilter{}, {}).empty());
+}
+
 TEST(DiscoveryData, LocatorListsAreBounded)
 {
     ParticipantData p = minimalParticipant();
