@@ -139,7 +139,7 @@ struct DAVEParticipantSettings {
     const char *const *partitions;
     /* The reliability protocol of the builtin writers of endpoint announcements (publications,
      * subscriptions) and of participant messages (a zero heartbeat period: the engine's
-     * defaults). */
+     * defaults; pushOnWrite 0 with a heartbeat period: changes sent as readers ask). */
     struct DAVESrWriterProperty publicationWriter;
     struct DAVESrWriterProperty subscriptionWriter;
     struct DAVESrWriterProperty participantMessageWriter;

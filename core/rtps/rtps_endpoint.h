@@ -176,6 +176,10 @@ struct WriterProtocol {
     /* Repairs (and GAPs answering a request) go without the heartbeat that otherwise follows
      * them: the reader learns of what it still lacks at the next periodic heartbeat. */
     bool disableRepairPiggybackHeartbeat = false;
+    /* False: a write does not send the change to the reliable readers; it is announced with a
+     * heartbeat and goes out as the readers ask for it (as a repair). Best-effort readers, which
+     * never ask, are still sent it at the write. */
+    bool pushOnWrite = true;
     std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
     std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
     bool positiveAcksAdaptive = true;

@@ -123,6 +123,9 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                                                         &settings.subscriptionWriter);
     DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.participant_message_writer,
                                                         &settings.participantMessageWriter);
+    settings.publicationWriter.pushOnWrite = qos.discovery_config.publication_writer_push_on_write ? 1 : 0;
+    settings.subscriptionWriter.pushOnWrite = qos.discovery_config.subscription_writer_push_on_write ? 1 : 0;
+    settings.participantMessageWriter.pushOnWrite = 1;
     DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.publication_reader,
                                                        &settings.publicationReader);
     DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.subscription_reader,
