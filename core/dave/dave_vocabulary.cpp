@@ -309,6 +309,7 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
     w.disableRepairPiggybackHeartbeat = p.disableRepairPiggybackHeartbeat != 0;
     w.pushOnWrite = p.pushOnWrite != 0;
+    w.multicastPeriodicHeartbeat = p.enableMulticastPeriodicHeartbeat != 0;
     w.positiveAcksMinKeep = protocolTime(p.disablePositiveAcksMinSampleKeepDuration);
     w.positiveAcksMaxKeep = protocolTime(p.disablePositiveAcksMaxSampleKeepDuration);
     w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;

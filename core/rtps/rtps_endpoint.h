@@ -180,6 +180,9 @@ struct WriterProtocol {
      * heartbeat and goes out as the readers ask for it (as a repair). Best-effort readers, which
      * never ask, are still sent it at the write. */
     bool pushOnWrite = true;
+    /* The periodic heartbeat goes to a reader's multicast locators when it announced some (one
+     * datagram for every reader there); false: to its unicast locators. */
+    bool multicastPeriodicHeartbeat = true;
     std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
     std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
     bool positiveAcksAdaptive = true;

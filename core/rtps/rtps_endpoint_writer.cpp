@@ -386,6 +386,20 @@ void appendSharedDestinations(const std::vector<netio::Locator> &locators, std::
     }
 }
 
+/* A reader's unicast locators (all of them when it has none). */
+void appendUnicastDestinations(const std::vector<netio::Locator> &locators, std::vector<netio::Locator> *out)
+{
+    const std::size_t before = out->size();
+    for (const auto &l : locators) {
+        if (!netio::isMulticastLocator(l)) {
+            out->push_back(l);
+        }
+    }
+    if (out->size() == before) {
+        out->insert(out->end(), locators.begin(), locators.end());
+    }
+}
+
 /* The one locator of a reader that answers to it alone go to (none when it has none). */
 std::vector<netio::Locator> replyDestinations(const ReaderProxy &proxy)
 {
@@ -3485,7 +3499,11 @@ private:
                             continue;
                         }
                     }
-                    appendSharedDestinations(proxy.locators, &destinations);
+                    if (periodic && !protocol_.multicastPeriodicHeartbeat) {
+                        appendUnicastDestinations(proxy.locators, &destinations);
+                    } else {
+                        appendSharedDestinations(proxy.locators, &destinations);
+                    }
                     proxy.own.heartbeatsSent += 1;
                     if (config_.heartbeatPerReader) {
                         each.emplace_back(guid, proxy.locators);
