@@ -148,6 +148,12 @@ struct DAVEParticipantSettings {
     struct DAVESrReaderProperty publicationReader;
     struct DAVESrReaderProperty subscriptionReader;
     struct DAVESrReaderProperty participantMessageReader;
+    /* Likewise the service-request channel (service requests and topic queries) and the secure
+     * volatile (key exchange) channel. */
+    struct DAVESrWriterProperty serviceRequestWriter;
+    struct DAVESrReaderProperty serviceRequestReader;
+    struct DAVESrWriterProperty secureVolatileWriter;
+    struct DAVESrReaderProperty secureVolatileReader;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
