@@ -326,6 +326,9 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
     const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
     config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
     config->nackPeriod = protocolTime(p.nackPeriod);
+    /* Unlimited (-1) sends by the period alone; 0 is no valid count (a record left empty). */
+    config->samplesPerAppAck = p.samplesPerAppAck < 0 ? -1 : std::max<int32_t>(p.samplesPerAppAck, 1);
+    config->appAckPeriod = protocolTime(p.appAckPeriod);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);
     }

@@ -472,6 +472,12 @@ struct ReaderConfig {
      * again every nackPeriod after its last request, without waiting for a heartbeat. 0: only
      * heartbeats are answered. */
     std::chrono::nanoseconds nackPeriod{0};
+    /* Application acknowledgment: what the application acknowledged goes to a writer in an
+     * acknowledgment of its own once it covers samplesPerAppAck samples of that writer (1: each
+     * acknowledgment at once; -1: never by count), and what waits goes every appAckPeriod (0:
+     * none). The reader's answers to the writer's heartbeats carry it in any case. */
+    int32_t samplesPerAppAck = 1;
+    std::chrono::nanoseconds appAckPeriod{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
