@@ -637,4 +637,62 @@ TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
     }
 }
 
+// A writer whose protocol does not propagate acknowledgments without response data takes them
+// (the sample is acknowledged) but reports to its listener only those with a response: the first
+// sample, acknowledged without one, is never heard of; the second, with one, is. Before, the
+// setting was read by nothing and both were reported.
+TEST_F(ApplicationAckTest, AcknowledgmentsWithoutResponseAreReportedOnlyWhenPropagated)
+{
+    DDS_DataReader *reader =
+            createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, 8);
+    ASSERT_NE(reader, nullptr);
+    Acknowledged heard;
+    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS,
+                                          &heard, [](DDS_DataWriterQos &q) {
+                                              q.protocol.propagate_app_ack_with_no_response = DDS_BOOLEAN_FALSE;
+                                          });
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+    write(writer, 1, 10);
+    write(writer, 2, 20);
+    ASSERT_TRUE(waitForSamples(2, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 2);
+    const DDS_SampleInfo first = *DDS_SampleInfoSeq_get_reference(&infos, 0);
+    const DDS_SampleInfo second = *DDS_SampleInfoSeq_get_reference(&infos, 1);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_SampleIdentity_t firstIdentity;
+    DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &first), DDS_RETCODE_OK);
+    DDS_Boolean acknowledged = DDS_BOOLEAN_FALSE;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity) == DDS_RETCODE_OK &&
+               acknowledged;
+    }, 20s));
+    std::vector<uint8_t> octets = {'o', 'k'};
+    DDS_AckResponseData_t response;
+    const DDS_OctetSeq empty = DDS_SEQUENCE_INITIALIZER;
+    response.value = empty;
+    DDS_OctetSeq_loan_contiguous(&response.value, octets.data(), 2, 2);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample_w_response(reader, &second, &response), DDS_RETCODE_OK);
+    DDS_OctetSeq_unloan(&response.value);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    // Reports come in order from one reader: once the second is heard, the first would have been.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return !heard.infos.empty();
+    }, 20s));
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_EQ(heard.infos.size(), 1u);
+    EXPECT_EQ(heard.infos[0].sample_identity.sequence_number.low, 2u);
+    EXPECT_TRUE(heard.infos[0].valid_response_data);
+    EXPECT_EQ(heard.responses[0], octets);
+}
+
 }  // namespace
