@@ -478,6 +478,10 @@ struct ReaderConfig {
      * none). The reader's answers to the writer's heartbeats carry it in any case. */
     int32_t samplesPerAppAck = 1;
     std::chrono::nanoseconds appAckPeriod{0};
+    /* Reliable writers: the round trip of a repair the reader assumes until it measured one (a
+     * change asked for is not asked for again before about three of them passed); 0: the
+     * engine's own estimate. */
+    std::chrono::nanoseconds roundTripTime{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };

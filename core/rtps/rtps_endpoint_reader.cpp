@@ -289,6 +289,10 @@ public:
             WriterProxy proxy;
             proxy.locators = unique;
             proxy.reliable = reliable && config_.reliable();
+            if (config_.roundTripTime.count() > 0) {
+                proxy.repairRtt = std::chrono::duration_cast<event::Clock::duration>(config_.roundTripTime);
+                proxy.repairRttVar = proxy.repairRtt / 2;
+            }
             /* A reader that acknowledges by application tells its writer each acknowledgment. */
             proxy.positiveAcks = positiveAcks || config_.applicationAcknowledgment;
             if (proxy.reliable) {
