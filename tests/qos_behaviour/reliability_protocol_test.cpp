@@ -442,6 +442,15 @@ TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
                 makeStuckReader([](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(matched(writer));
+        // The reader knows the writer too: samples it dropped before would be announced only by
+        // the next periodic heartbeat, 2 s away, and it would ask for nothing meanwhile.
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
