@@ -811,12 +811,16 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.acceptUnknownPeers = self->settings.acceptUnknownPeers != 0;
     for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},
                                    std::pair{&self->settings.subscriptionWriter, &config.subscriptionWriter},
-                                   std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter}}) {
+                                   std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter},
+                                   std::pair{&self->settings.serviceRequestWriter, &config.serviceRequestWriter},
+                                   std::pair{&self->settings.secureVolatileWriter, &config.secureVolatileWriter}}) {
         (void)dave::toEngine(*from, &to->heartbeatPeriod, &to->protocol);
     }
     for (const auto &[from, to] : {std::pair{&self->settings.publicationReader, &config.publicationReader},
                                    std::pair{&self->settings.subscriptionReader, &config.subscriptionReader},
-                                   std::pair{&self->settings.participantMessageReader, &config.participantMessageReader}}) {
+                                   std::pair{&self->settings.participantMessageReader, &config.participantMessageReader},
+                                   std::pair{&self->settings.serviceRequestReader, &config.serviceRequestReader},
+                                   std::pair{&self->settings.secureVolatileReader, &config.secureVolatileReader}}) {
         rtps::ReaderConfig reader;
         dave::toEngine(*from, &reader);
         to->minHeartbeatResponseDelay = reader.minHeartbeatResponseDelay;

@@ -139,7 +139,7 @@ struct DAVEParticipantSettings {
     const char *const *partitions;
     /* The reliability protocol of the builtin writers of endpoint announcements (publications,
      * subscriptions) and of participant messages (a zero heartbeat period: the engine's
-     * defaults). */
+     * defaults; pushOnWrite 0 with a heartbeat period: changes sent as readers ask). */
     struct DAVESrWriterProperty publicationWriter;
     struct DAVESrWriterProperty subscriptionWriter;
     struct DAVESrWriterProperty participantMessageWriter;
@@ -148,6 +148,12 @@ struct DAVEParticipantSettings {
     struct DAVESrReaderProperty publicationReader;
     struct DAVESrReaderProperty subscriptionReader;
     struct DAVESrReaderProperty participantMessageReader;
+    /* Likewise the service-request channel (service requests and topic queries) and the secure
+     * volatile (key exchange) channel. */
+    struct DAVESrWriterProperty serviceRequestWriter;
+    struct DAVESrReaderProperty serviceRequestReader;
+    struct DAVESrWriterProperty secureVolatileWriter;
+    struct DAVESrReaderProperty secureVolatileReader;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

@@ -271,7 +271,12 @@ public:
         }
         bool made = false;
         dave::withEngine(participant_, [&](rtps::Participant &engine) {
+            /* The reliability protocol of the discovery configuration's service-request writer
+             * and reader. */
+            const rtps::ParticipantConfig &config = engine.config();
             rtps::WriterConfig wc;
+            wc.heartbeatPeriod = config.serviceRequestWriter.heartbeatPeriod;
+            wc.protocol = config.serviceRequestWriter.protocol;
             wc.entityId.value = kChannelWriterId;
             wc.qos.durability = disc::DurabilityKind::TransientLocal;
             wc.qos.historyDepth = 1;
@@ -282,6 +287,7 @@ public:
             rc.qos.durability = disc::DurabilityKind::TransientLocal;
             rc.topicName = DAVE_SERVICE_REQUEST_TOPIC_NAME;
             rc.typeName = DAVE_SERVICE_REQUEST_TYPE_NAME;
+            config.serviceRequestReader.applyTo(&rc);
             writer_ = engine.createWriter(wc);
             if (writer_ == nullptr) {
                 return;

@@ -308,6 +308,8 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.sendWindowIncreaseFactor = p.sendWindowIncreaseFactor;
     w.sendWindowDecreaseFactor = p.sendWindowDecreaseFactor;
     w.disableRepairPiggybackHeartbeat = p.disableRepairPiggybackHeartbeat != 0;
+    w.pushOnWrite = p.pushOnWrite != 0;
+    w.multicastPeriodicHeartbeat = p.enableMulticastPeriodicHeartbeat != 0;
     w.positiveAcksMinKeep = protocolTime(p.disablePositiveAcksMinSampleKeepDuration);
     w.positiveAcksMaxKeep = protocolTime(p.disablePositiveAcksMaxSampleKeepDuration);
     w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;
@@ -324,6 +326,10 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
     const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
     config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
     config->nackPeriod = protocolTime(p.nackPeriod);
+    /* Unlimited (-1) sends by the period alone; 0 is no valid count (a record left empty). */
+    config->samplesPerAppAck = p.samplesPerAppAck < 0 ? -1 : std::max<int32_t>(p.samplesPerAppAck, 1);
+    config->appAckPeriod = protocolTime(p.appAckPeriod);
+    config->roundTripTime = protocolTime(p.roundTripTime);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);
     }

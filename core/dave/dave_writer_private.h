@@ -579,6 +579,15 @@ struct DAVEPsWriter final : rtps::MatchListener {
     void onApplicationAcknowledgment(const rtps::Guid &remote, rtps::SequenceNumber sn, const uint8_t *response,
                                      std::size_t responseLength) override
     {
+        if (response == nullptr || responseLength == 0) {
+            /* An acknowledgment without response data is reported only when the writer's
+             * protocol propagates those (propagate_app_ack_with_no_response). */
+            std::lock_guard<std::mutex> lock(mutex);
+            if ((qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
+                qos.protocol.reliableWriter.propagateAppAckWithNoResponse == 0) {
+                return;
+            }
+        }
         DAVEAcknowledgmentInfo info{};
         info.subscriptionHandle = handleOf(remote);
         info.sampleIdentity.writerGuid = endpoint->guid;

@@ -176,6 +176,13 @@ struct WriterProtocol {
     /* Repairs (and GAPs answering a request) go without the heartbeat that otherwise follows
      * them: the reader learns of what it still lacks at the next periodic heartbeat. */
     bool disableRepairPiggybackHeartbeat = false;
+    /* False: a write does not send the change to the reliable readers; it is announced with a
+     * heartbeat and goes out as the readers ask for it (as a repair). Best-effort readers, which
+     * never ask, are still sent it at the write. */
+    bool pushOnWrite = true;
+    /* The periodic heartbeat goes to a reader's multicast locators when it announced some (one
+     * datagram for every reader there); false: to its unicast locators. */
+    bool multicastPeriodicHeartbeat = true;
     std::chrono::nanoseconds positiveAcksMinKeep{std::chrono::milliseconds(1)};
     std::chrono::nanoseconds positiveAcksMaxKeep{std::chrono::seconds(1)};
     bool positiveAcksAdaptive = true;
@@ -469,6 +476,16 @@ struct ReaderConfig {
      * again every nackPeriod after its last request, without waiting for a heartbeat. 0: only
      * heartbeats are answered. */
     std::chrono::nanoseconds nackPeriod{0};
+    /* Application acknowledgment: what the application acknowledged goes to a writer in an
+     * acknowledgment of its own once it covers samplesPerAppAck samples of that writer (1: each
+     * acknowledgment at once; -1: never by count), and what waits goes every appAckPeriod (0:
+     * none). The reader's answers to the writer's heartbeats carry it in any case. */
+    int32_t samplesPerAppAck = 1;
+    std::chrono::nanoseconds appAckPeriod{0};
+    /* Reliable writers: the round trip of a repair the reader assumes until it measured one (a
+     * change asked for is not asked for again before about three of them passed); 0: the
+     * engine's own estimate. */
+    std::chrono::nanoseconds roundTripTime{0};
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };

@@ -175,6 +175,8 @@ struct WriterProxy {
     std::vector<AppAckResponse> responses;
     uint32_t appAckCount = 0;
     bool appAckDirty = false;
+    /* Samples the application acknowledged since the state last went to the writer. */
+    int64_t appAckedSinceSent = 0;
     /* Protocol counters of this writer since it matched; the first change it announced. */
     ReaderStatistics counters;
     SequenceNumber firstAnnounced = 0;
@@ -287,6 +289,10 @@ public:
             WriterProxy proxy;
             proxy.locators = unique;
             proxy.reliable = reliable && config_.reliable();
+            if (config_.roundTripTime.count() > 0) {
+                proxy.repairRtt = std::chrono::duration_cast<event::Clock::duration>(config_.roundTripTime);
+                proxy.repairRttVar = proxy.repairRtt / 2;
+            }
             /* A reader that acknowledges by application tells its writer each acknowledgment. */
             proxy.positiveAcks = positiveAcks || config_.applicationAcknowledgment;
             if (proxy.reliable) {
@@ -779,6 +785,21 @@ public:
         return next == kNone ? event::EventThread::kDone : next;
     }
 
+    /* On the event thread: what the application acknowledged and was not sent goes now. */
+    event::Clock::time_point runAppAckPeriod()
+    {
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return event::EventThread::kDone;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            appAckEvent_ = 0;
+        }
+        sendAppAcks(true);
+        return event::EventThread::kDone;
+    }
+
     /* Under mutex_: the answer to a heartbeat of this writer goes after the heartbeat response
      * delay, shared with the heartbeats that come meanwhile (see ReaderConfig). */
     void holdAnswer(WriterProxy &proxy, bool final)
@@ -1031,6 +1052,7 @@ public:
         auto from = proxy.held.lower_bound(first);
         auto to = proxy.held.upper_bound(last);
         if (from != to) {
+            proxy.appAckedSinceSent += std::distance(from, to);
             proxy.held.erase(from, to);
             proxy.appAckDirty = true;
         }
@@ -1044,6 +1066,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto &[guid, proxy] : proxies_) {
             if (!proxy.held.empty()) {
+                proxy.appAckedSinceSent += static_cast<int64_t>(proxy.held.size());
                 proxy.held.clear();
                 proxy.appAckDirty = true;
             }
@@ -1088,7 +1111,12 @@ public:
         return true;
     }
 
-    void sendApplicationAcknowledgments() override
+    void sendApplicationAcknowledgments() override { sendAppAcks(false); }
+
+    /* Sends each writer the application's acknowledgments that changed: those that cover
+     * samplesPerAppAck samples, or every one when the period ran (`periodic`). What waits makes
+     * the period run (once). */
+    void sendAppAcks(bool periodic)
     {
         if (!config_.applicationAcknowledgment) {
             return;
@@ -1100,15 +1128,27 @@ public:
         std::vector<Outgoing> outgoing;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            bool waiting = false;
             for (auto &[guid, proxy] : proxies_) {
                 if (!proxy.appAckDirty) {
                     continue;
                 }
-                proxy.appAckDirty = false;
+                if (!periodic && config_.samplesPerAppAck != 1 &&
+                    (config_.samplesPerAppAck < 0 || proxy.appAckedSinceSent < config_.samplesPerAppAck)) {
+                    waiting = true;
+                    continue;
+                }
                 MessageBuilder b(guid_.prefix);
                 b.infoDestination(guid.prefix);
                 appendAppAck(b, guid, proxy);
                 outgoing.push_back(Outgoing{proxy.locators, b.bytes()});
+            }
+            if (waiting && config_.appAckPeriod.count() > 0 && appAckEvent_ == 0) {
+                std::weak_ptr<ReaderImpl> weak = weak_from_this();
+                appAckEvent_ = host_.events().schedule(event::Clock::now() + config_.appAckPeriod, [weak]() {
+                    auto self = weak.lock();
+                    return self != nullptr ? self->runAppAckPeriod() : event::EventThread::kDone;
+                });
             }
         }
         for (const auto &o : outgoing) {
@@ -1240,6 +1280,7 @@ private:
             }
         }
         proxy.appAckDirty = false;
+        proxy.appAckedSinceSent = 0;
         b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount, &proxy.responses);
     }
 
@@ -1890,6 +1931,9 @@ private:
     event::Clock::time_point answerAt_ = event::kNever;
     /* The event that asks again for what is missing (ReaderConfig::nackPeriod; 0: none runs). */
     uint64_t nackEvent_ = 0;
+    /* The event that sends the application's acknowledgments that wait (ReaderConfig::appAckPeriod;
+     * 0: none runs). */
+    uint64_t appAckEvent_ = 0;
     std::map<Guid, WriterProxy> proxies_;
     /* Protocol counters of every writer since the reader was made (under mutex_). */
     ReaderStatistics totals_;

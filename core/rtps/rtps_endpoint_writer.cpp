@@ -386,6 +386,20 @@ void appendSharedDestinations(const std::vector<netio::Locator> &locators, std::
     }
 }
 
+/* A reader's unicast locators (all of them when it has none). */
+void appendUnicastDestinations(const std::vector<netio::Locator> &locators, std::vector<netio::Locator> *out)
+{
+    const std::size_t before = out->size();
+    for (const auto &l : locators) {
+        if (!netio::isMulticastLocator(l)) {
+            out->push_back(l);
+        }
+    }
+    if (out->size() == before) {
+        out->insert(out->end(), locators.begin(), locators.end());
+    }
+}
+
 /* The one locator of a reader that answers to it alone go to (none when it has none). */
 std::vector<netio::Locator> replyDestinations(const ReaderProxy &proxy)
 {
@@ -596,6 +610,7 @@ public:
         }
         heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
         protocol_ = config_.protocol;
+        pulled_.store(!protocol_.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
         keep_ = minKeep();
         sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
         const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
@@ -859,9 +874,12 @@ public:
         const auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
-        const bool batched = config_.batch.enabled && !directed && !filtered;
-        if (directed || filtered) {
-            flushBatchLocked();  // a directed or filtered change never overtakes the batch
+        /* A writer that does not push its changes announces them and sends them as its reliable
+         * readers ask (see WriterProtocol::pushOnWrite). */
+        const bool pulled = !directed && !filtered && pulled_.load(std::memory_order_relaxed);
+        const bool batched = config_.batch.enabled && !directed && !filtered && !pulled;
+        if (directed || filtered || pulled) {
+            flushBatchLocked();  // a directed, filtered or pulled change never overtakes the batch
         } else if (batched && !batch_.empty()) {
             /* A change that would take the batch past a byte limit goes into the next one. */
             const WriterBatch &limits = config_.batch;
@@ -878,6 +896,7 @@ public:
         Change change;
         std::shared_ptr<const std::vector<netio::Locator>> destinations;
         std::shared_ptr<const std::vector<netio::Locator>> directedTo;
+        std::vector<netio::Locator> bestEffortTo;  // a pulled change's readers that never ask
         bool piggyback = false;
         bool urgent = false;
         bool waited = false;
@@ -1013,6 +1032,16 @@ public:
                 }
                 directedSns_.insert(change.sn);
                 directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
+            } else if (pulled) {
+                for (const auto &[guid, proxy] : proxies_) {
+                    if (!proxy.reliable && onReaderChannels(change, guid)) {
+                        appendSharedDestinations(proxy.locators, &bestEffortTo);
+                    }
+                }
+                if (!bestEffortTo.empty()) {
+                    sharedSamples_ += 1;
+                    sharedSampleBytes_ += size;
+                }
             } else {
                 sharedSamples_ += 1;
                 sharedSampleBytes_ += size;
@@ -1040,7 +1069,8 @@ public:
             /* A writer limited in flight asks every half of its limit, so that acknowledgments
              * are on their way before it would wait for them. */
             const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= flightLimit_ / 2;
-            if (config_.reliable() && hasReliableProxy() && (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
+            if (!pulled && config_.reliable() && hasReliableProxy() &&
+                (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
                 writesSinceHeartbeat_ = 0;
                 flightSinceHeartbeat_ = 0;
                 piggyback = true;
@@ -1064,6 +1094,18 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
+        if (pulled) {
+            /* After what waits to be packed (sent in order); the heartbeat draws the requests. */
+            if (packEvent_ != 0) {
+                flushPacked();
+            }
+            if (!bestEffortTo.empty()) {
+                sendChange(change, unique(std::move(bestEffortTo)), nullptr, nullptr, false, 0, 0, 0);
+            }
+            sentUpTo_.store(change.sn, std::memory_order_release);
+            announce();
+            return VOX_RETCODE_OK;
+        }
         if (batched) {
             addToBatch(change, piggyback, called);
             if (urgent && config_.reliable()) {
@@ -2723,6 +2765,7 @@ public:
             heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
             const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
             protocol_ = p;
+            pulled_.store(!p.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
             keep_ = minKeep();
             if (windowChanged) {
                 sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
@@ -3456,7 +3499,11 @@ private:
                             continue;
                         }
                     }
-                    appendSharedDestinations(proxy.locators, &destinations);
+                    if (periodic && !protocol_.multicastPeriodicHeartbeat) {
+                        appendUnicastDestinations(proxy.locators, &destinations);
+                    } else {
+                        appendSharedDestinations(proxy.locators, &destinations);
+                    }
                     proxy.own.heartbeatsSent += 1;
                     if (config_.heartbeatPerReader) {
                         each.emplace_back(guid, proxy.locators);
@@ -3880,6 +3927,8 @@ private:
     static constexpr int64_t kNoLoss = INT64_MIN;
     std::atomic<int64_t> lossAt_{kNoLoss};
     uint64_t receivedAtLastWrite_ = 0;  // threadReceiveCount() at the previous write (sendMutex_)
+    /* Changes are announced and sent as reliable readers ask (protocol_.pushOnWrite false). */
+    std::atomic<bool> pulled_{false};
     Clock::duration sendCost_ = std::chrono::seconds(1);
     uint32_t directSends_ = 0;
     uint32_t heartbeatCount_ = 0;

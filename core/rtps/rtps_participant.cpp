@@ -864,10 +864,13 @@ public:
     /* The endpoint announcements' writers follow the protocol the participant was given. */
     std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override
     {
+        const EntityId id = config.entityId;
         const ParticipantConfig::BuiltinWriterProtocol *protocol =
-                config.entityId == kEntityIdSedpPublicationsWriter    ? &config_.publicationWriter
-                : config.entityId == kEntityIdSedpSubscriptionsWriter ? &config_.subscriptionWriter
-                                                                      : nullptr;
+                id == kEntityIdSedpPublicationsWriter || id == kEntityIdSedpPublicationsSecureWriter
+                        ? &config_.publicationWriter
+                : id == kEntityIdSedpSubscriptionsWriter || id == kEntityIdSedpSubscriptionsSecureWriter
+                        ? &config_.subscriptionWriter
+                        : nullptr;
         if (protocol == nullptr) {
             return createEndpointWriter(config);
         }
@@ -879,10 +882,13 @@ public:
     /* The endpoint announcements' readers likewise. */
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override
     {
+        const EntityId id = config.entityId;
         const ParticipantConfig::BuiltinReaderProtocol *protocol =
-                config.entityId == kEntityIdSedpPublicationsReader    ? &config_.publicationReader
-                : config.entityId == kEntityIdSedpSubscriptionsReader ? &config_.subscriptionReader
-                                                                      : nullptr;
+                id == kEntityIdSedpPublicationsReader || id == kEntityIdSedpPublicationsSecureReader
+                        ? &config_.publicationReader
+                : id == kEntityIdSedpSubscriptionsReader || id == kEntityIdSedpSubscriptionsSecureReader
+                        ? &config_.subscriptionReader
+                        : nullptr;
         if (protocol == nullptr) {
             return createEndpointReader(config, listener);
         }
@@ -2892,7 +2898,8 @@ private:
         vw.qos.durability = disc::DurabilityKind::Volatile;
         vw.qos.history = disc::HistoryKind::KeepAll;
         vw.maxSamples = 1024;
-        vw.heartbeatPeriod = std::chrono::milliseconds(100);
+        vw.heartbeatPeriod = config_.secureVolatileWriter.heartbeatPeriod;
+        vw.protocol = config_.secureVolatileWriter.protocol;
         const bool protectsVolatile = config_.security->protectsVolatileChannel();
         vw.submessageProtection = protectsVolatile;
         vw.heartbeatPerReader = protectsVolatile;  // each reader's under its own key
@@ -2901,6 +2908,7 @@ private:
         vr.entityId = kEntityIdVolatileSecureReader;
         vr.qos.reliability = disc::ReliabilityKind::Reliable;
         vr.maxPendingSamples = 256;
+        config_.secureVolatileReader.applyTo(&vr);
         vr.maxReassemblies = 4;
         vr.maxSampleSize = 64 * 1024;
         vr.maxReassemblyBytes = 256 * 1024;
@@ -3669,6 +3677,7 @@ std::unique_ptr<Participant> Participant::create(const ParticipantConfig &config
 const GuidPrefix &Participant::guidPrefix() const { return impl_->prefix_; }
 int32_t Participant::participantIndex() const { return impl_->index_; }
 int32_t Participant::domainId() const { return impl_->config_.domainId; }
+const ParticipantConfig &Participant::config() const { return impl_->config_; }
 std::vector<netio::Locator> Participant::metatrafficUnicastLocators() const { return impl_->metatrafficUnicast(); }
 std::vector<netio::Locator> Participant::defaultUnicastLocators() const { return impl_->defaultUnicast(); }
 bool Participant::updateLocators(bool announceEndpoints) { return impl_->updateLocators(announceEndpoints); }

@@ -116,7 +116,9 @@ struct ParticipantConfig {
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
     /* The reliability protocol of the builtin reliable writers: the endpoint announcements
-     * (publications, subscriptions) and the participant messages (liveliness). */
+     * (publications, subscriptions, and their secure twins), the participant messages
+     * (liveliness, plain and secure), the service requests (the core's service-request channel,
+     * which carries topic queries) and the secure volatile key exchange. */
     struct BuiltinWriterProtocol {
         std::chrono::milliseconds heartbeatPeriod{100};
         WriterProtocol protocol;
@@ -124,6 +126,8 @@ struct ParticipantConfig {
     BuiltinWriterProtocol publicationWriter;
     BuiltinWriterProtocol subscriptionWriter;
     BuiltinWriterProtocol participantMessageWriter;
+    BuiltinWriterProtocol serviceRequestWriter;
+    BuiltinWriterProtocol secureVolatileWriter;
     /* The reliability protocol of the builtin reliable readers of endpoint announcements and of
      * participant messages (as ReaderConfig's; a receive window of 0 keeps the reader's own). */
     struct BuiltinReaderProtocol {
@@ -147,6 +151,8 @@ struct ParticipantConfig {
     BuiltinReaderProtocol publicationReader;
     BuiltinReaderProtocol subscriptionReader;
     BuiltinReaderProtocol participantMessageReader;
+    BuiltinReaderProtocol serviceRequestReader;
+    BuiltinReaderProtocol secureVolatileReader;
     /* How long the match of a remote endpoint waits for its type to be fetched by type lookup
      * before it is decided without it. */
     std::chrono::milliseconds typeLookupTimeout{5000};
@@ -251,6 +257,8 @@ public:
     const GuidPrefix &guidPrefix() const;
     int32_t participantIndex() const;
     int32_t domainId() const;
+    /* What the participant was made with. */
+    const ParticipantConfig &config() const;
     /* Copies: they change when the host's interfaces do (updateLocators). */
     std::vector<netio::Locator> metatrafficUnicastLocators() const;
     std::vector<netio::Locator> defaultUnicastLocators() const;

@@ -123,6 +123,19 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                                                         &settings.subscriptionWriter);
     DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.participant_message_writer,
                                                         &settings.participantMessageWriter);
+    settings.publicationWriter.pushOnWrite = qos.discovery_config.publication_writer_push_on_write ? 1 : 0;
+    settings.subscriptionWriter.pushOnWrite = qos.discovery_config.subscription_writer_push_on_write ? 1 : 0;
+    settings.participantMessageWriter.pushOnWrite = 1;
+    DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.service_request_writer,
+                                                        &settings.serviceRequestWriter);
+    DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.secure_volatile_writer,
+                                                        &settings.secureVolatileWriter);
+    settings.serviceRequestWriter.pushOnWrite = 1;
+    settings.secureVolatileWriter.pushOnWrite = 1;
+    DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.service_request_reader,
+                                                       &settings.serviceRequestReader);
+    DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.secure_volatile_reader,
+                                                       &settings.secureVolatileReader);
     DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.publication_reader,
                                                        &settings.publicationReader);
     DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.subscription_reader,

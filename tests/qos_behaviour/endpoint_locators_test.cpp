@@ -67,7 +67,18 @@ public:
     }
 
     /* The RTPS messages that arrived within `within` that carry a DATA submessage. */
-    int dataMessages(std::chrono::milliseconds within)
+    int dataMessages(std::chrono::milliseconds within) { return messages(within, &hasData); }
+
+    /* The RTPS messages that arrived within `within` that carry a HEARTBEAT and no data. */
+    int heartbeatMessages(std::chrono::milliseconds within)
+    {
+        return messages(within, [](const uint8_t *message, std::size_t size) {
+            return hasSubmessage(message, size, 0x07) && !hasData(message, size);
+        });
+    }
+
+private:
+    int messages(std::chrono::milliseconds within, bool (*counted)(const uint8_t *, std::size_t))
     {
         int count = 0;
         const auto end = std::chrono::steady_clock::now() + within;
@@ -82,14 +93,18 @@ public:
             }
             uint8_t buffer[65536];
             const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
-            if (n >= 20 && std::memcmp(buffer, "RTPS", 4) == 0 && hasData(buffer, static_cast<std::size_t>(n))) {
+            if (n >= 20 && std::memcmp(buffer, "RTPS", 4) == 0 && counted(buffer, static_cast<std::size_t>(n))) {
                 ++count;
             }
         }
     }
 
-private:
     static bool hasData(const uint8_t *message, std::size_t size)
+    {
+        return hasSubmessage(message, size, 0x15) || hasSubmessage(message, size, 0x16);  // DATA, DATA_FRAG
+    }
+
+    static bool hasSubmessage(const uint8_t *message, std::size_t size, uint8_t wanted)
     {
         std::size_t at = 20;
         while (at + 4 <= size) {
@@ -97,7 +112,7 @@ private:
             const bool little = (message[at + 1] & 1) != 0;
             const uint16_t length = little ? static_cast<uint16_t>(message[at + 2] | (message[at + 3] << 8))
                                            : static_cast<uint16_t>((message[at + 2] << 8) | message[at + 3]);
-            if (id == 0x15 || id == 0x16) {  // DATA, DATA_FRAG
+            if (id == wanted) {
                 return true;
             }
             if (length == 0) {
@@ -391,6 +406,52 @@ TEST_F(EndpointLocatorsTest, ReaderMulticastAddressReceivesItsSamples)
     }
     EXPECT_EQ(takeUntil(reader, 3), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_GE(watcher.dataMessages(std::chrono::milliseconds(500)), 1);
+}
+
+/* A reader on a multicast address that lacks samples (it keeps one and refuses the rest) is sent
+ * the writer's periodic heartbeats at its unicast locators by default, and at its multicast
+ * address with enable_multicast_periodic_heartbeat, where a socket of the test that joined the
+ * group counts them (heartbeats every 50 ms, counted over a second: at least a few must come,
+ * however loaded the machine). Before, the flag was read by nothing and every periodic
+ * heartbeat went to the multicast address. */
+TEST_F(EndpointLocatorsTest, PeriodicHeartbeatsGoToTheMulticastAddressOnlyWhenEnabled)
+{
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        Socket watcher;
+        const uint16_t port = watcher.bind(0, true);
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(watcher.join("239.255.42.11"));
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+            DDS_RtpsReliableWriterProtocol_t &w = qos.protocol.rtps_reliable_writer;
+            w.heartbeat_period = DDS_Duration_t{0, 50000000};
+            w.fast_heartbeat_period = w.heartbeat_period;
+            w.late_joiner_heartbeat_period = w.heartbeat_period;
+            w.enable_multicast_periodic_heartbeat = enabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) {
+            setMulticast(qos, "239.255.42.11", port);
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.resource_limits.max_samples = 1;
+            qos.resource_limits.max_samples_per_instance = 1;
+            qos.resource_limits.initial_samples = 1;
+        });
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+        for (int32_t x = 1; x <= 3; ++x) {
+            ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);
+        }
+        (void) watcher.dataMessages(std::chrono::milliseconds(300));  // the samples and what came with them
+        const int heartbeats = watcher.heartbeatMessages(std::chrono::milliseconds(1000));
+        if (enabled) {
+            EXPECT_GE(heartbeats, 3);
+        } else {
+            EXPECT_EQ(heartbeats, 0);
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
 }
 
 /* An entry without address takes the one the participant's multicast mapping picks for the topic

@@ -134,6 +134,22 @@ public:
         return s.received_nack_count;
     }
 
+    static DDS_DataWriterProtocolStatus protocolStatus(DDS_DataWriter *writer)
+    {
+        DDS_DataWriterProtocolStatus s;
+        DDS_DataWriterProtocolStatus_initialize(&s);
+        EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &s), DDS_RETCODE_OK);
+        return s;
+    }
+
+    static DDS_LongLong received(DDS_DataReader *reader)
+    {
+        DDS_DataReaderProtocolStatus s;
+        DDS_DataReaderProtocolStatus_initialize(&s);
+        EXPECT_EQ(DDS_DataReader_get_datareader_protocol_status(reader, &s), DDS_RETCODE_OK);
+        return s.received_sample_count;
+    }
+
     /* What a writer with the given heartbeat period hears (`count`) from a stuck reader with the
      * given protocol, after its samples and first repairs went, over `span`. */
     DDS_LongLong hear(std::chrono::milliseconds period,
@@ -426,6 +442,15 @@ TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
                 makeStuckReader([](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(matched(writer));
+        // The reader knows the writer too: samples it dropped before would be announced only by
+        // the next periodic heartbeat, 2 s away, and it would ask for nothing meanwhile.
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
@@ -439,6 +464,68 @@ TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
     EXPECT_GE(sent[0], 2 * std::max<DDS_LongLong>(sent[1], 1)) << "with: " << sent[0] << ", without: " << sent[1];
+}
+
+/* A writer that does not push on write sends its samples to a reliable reader only as it asks
+ * for them: every sample arrives, all of them pulled (repairs) and none pushed; a writer that
+ * pushes sends them all at the write. A best-effort reader, which never asks, is still sent
+ * them at the write. The heartbeat period is long, so the periodic heartbeat plays no part.
+ * Before, push_on_write was read by nothing and every writer pushed. */
+TEST_F(ReliabilityProtocolTest, AWriterThatDoesNotPushSendsWhatReadersAskFor)
+{
+    struct Case {
+        const char *name;
+        bool push;
+        DDS_ReliabilityQosPolicyKind reader;
+    };
+    constexpr int32_t kSamples = 20;
+    for (const Case &c : {Case{"push, reliable reader", true, DDS_RELIABLE_RELIABILITY_QOS},
+                          Case{"pull, reliable reader", false, DDS_RELIABLE_RELIABILITY_QOS},
+                          Case{"pull, best-effort reader", false, DDS_BEST_EFFORT_RELIABILITY_QOS}}) {
+        SCOPED_TRACE(c.name);
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 10000ms);
+            q.protocol.push_on_write = c.push ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = c.reader;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    DDS_SubscriptionMatchedStatus s;
+                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
+                           s.current_count >= 1;
+                },
+                30s));
+        const DDS_DataWriterProtocolStatus before = protocolStatus(writer);
+        for (int32_t id = 1; id <= kSamples; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return received(reader) >= kSamples; }, 20s))
+                << "received " << received(reader);
+        const DDS_DataWriterProtocolStatus after = protocolStatus(writer);
+        const DDS_LongLong pushed = after.pushed_sample_count - before.pushed_sample_count;
+        const DDS_LongLong pulled = after.pulled_sample_count - before.pulled_sample_count;
+        if (c.push || c.reader == DDS_BEST_EFFORT_RELIABILITY_QOS) {
+            EXPECT_GE(pushed, kSamples);
+        } else {
+            EXPECT_EQ(pushed, 0);
+            EXPECT_GE(pulled, kSamples);
+        }
+        if (c.push) {
+            EXPECT_LT(pulled, kSamples);
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "subscription_fixture.h"
@@ -49,7 +51,8 @@ class ApplicationAckTest : public subtest::WriterParticipantTest {
 protected:
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
                                  DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
-                                 Acknowledged *heard = nullptr)
+                                 Acknowledged *heard = nullptr,
+                                 const std::function<void(DDS_DataWriterQos &)> &setup = {})
     {
         DDS_DataWriterListener listener = DDS_DataWriterListener_INITIALIZER;
         listener.listener_data = heard;
@@ -61,6 +64,9 @@ protected:
         wq.reliability.acknowledgment_kind = kind;
         wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         wq.durability.kind = durability;
+        if (setup) {
+            setup(wq);
+        }
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter(
                 publisher_, writerTopic_, &wq, heard != nullptr ? &listener : nullptr,
                 heard != nullptr ? DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS : 0);
@@ -70,7 +76,8 @@ protected:
 
     DDS_DataReader *createAckReader(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
                                     DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
-                                    DDS_Long maxResponseLength = -1)
+                                    DDS_Long maxResponseLength = -1,
+                                    const std::function<void(DDS_DataReaderQos &)> &setup = {})
     {
         DDS_DataReaderQos rq;
         DDS_DataReaderQos_initialize(&rq);
@@ -82,6 +89,9 @@ protected:
         rq.reliability.acknowledgment_kind = kind;
         rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         rq.durability.kind = durability;
+        if (setup) {
+            setup(rq);
+        }
         DDS_DataReader *reader =
                 DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
         DDS_DataReaderQos_finalize(&rq);
@@ -545,6 +555,144 @@ TEST_F(ApplicationAckTest, TheWriterOwesTheReadersApplicationAcknowledgmentFromT
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &identity), DDS_RETCODE_OK);
     EXPECT_TRUE(acknowledged);
+}
+
+// A reader's application acknowledgments go to the writer once they cover samples_per_app_ack
+// samples (3 here): two acknowledged samples are not acknowledged at the writer (the writer's
+// heartbeats, which the reader's answers would carry them with, are 30 s apart, and the one that
+// follows the data was answered before), the third sends all three. With an unlimited count
+// they go at the app_ack_period. Before, both settings were read by nothing: each
+// acknowledgment went at once.
+TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
+{
+    struct Case {
+        const char *name;
+        DDS_Long samplesPerAppAck;
+        DDS_Duration_t period;
+    };
+    for (const Case &c : {Case{"three samples", 3, {30, 0}}, Case{"by the period", DDS_LENGTH_UNLIMITED, {0, 200000000}}}) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReader *reader = createAckReader(
+                DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, -1, [&](DDS_DataReaderQos &q) {
+                    q.protocol.rtps_reliable_reader.samples_per_app_ack = c.samplesPerAppAck;
+                    q.protocol.rtps_reliable_reader.app_ack_period = c.period;
+                });
+        ASSERT_NE(reader, nullptr);
+        DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS,
+                                              nullptr, [](DDS_DataWriterQos &q) {
+                                                  DDS_RtpsReliableWriterProtocol_t &w = q.protocol.rtps_reliable_writer;
+                                                  w.heartbeat_period = {30, 0};
+                                                  w.fast_heartbeat_period = {30, 0};
+                                                  w.late_joiner_heartbeat_period = {30, 0};
+                                              });
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(matched(writer));
+        const auto acks = [&] {
+            DDS_DataWriterProtocolStatus status;
+            DDS_DataWriterProtocolStatus_initialize(&status);
+            EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &status), DDS_RETCODE_OK);
+            return status.received_ack_count;
+        };
+        const DDS_LongLong acksBefore = acks();
+        for (int32_t i = 1; i <= 3; ++i) {
+            write(writer, i, i * 10);
+        }
+        ASSERT_TRUE(waitForSamples(3, reader));
+        // The answer to the heartbeat that follows the data, before anything is acknowledged.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return acks() > acksBefore; }, 20s));
+        ShapeSeq data;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                             DDS_ANY_INSTANCE_STATE, reader),
+                  DDS_RETCODE_OK);
+        ASSERT_EQ(data.length, 3);
+        DDS_SampleInfo taken[3];
+        DDS_SampleIdentity_t identities[3];
+        for (DDS_Long i = 0; i < 3; ++i) {
+            taken[i] = *DDS_SampleInfoSeq_get_reference(&infos, i);
+            DDS_SampleInfo_get_sample_identity(&taken[i], &identities[i]);
+        }
+        ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+        DDS_SampleInfoSeq_finalize(&infos);
+        const auto acknowledged = [&](int i) {
+            DDS_Boolean yes = DDS_BOOLEAN_FALSE;
+            EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &yes, &identities[i]), DDS_RETCODE_OK);
+            return yes == DDS_BOOLEAN_TRUE;
+        };
+        if (c.samplesPerAppAck == 3) {
+            ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[0]), DDS_RETCODE_OK);
+            ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[1]), DDS_RETCODE_OK);
+            std::this_thread::sleep_for(500ms);
+            EXPECT_FALSE(acknowledged(0));
+            EXPECT_FALSE(acknowledged(1));
+            ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[2]), DDS_RETCODE_OK);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return acknowledged(0) && acknowledged(1) && acknowledged(2); }, 20s));
+        } else {
+            ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[0]), DDS_RETCODE_OK);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return acknowledged(0); }, 20s));
+            EXPECT_FALSE(acknowledged(1));
+        }
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    }
+}
+
+// A writer whose protocol does not propagate acknowledgments without response data takes them
+// (the sample is acknowledged) but reports to its listener only those with a response: the first
+// sample, acknowledged without one, is never heard of; the second, with one, is. Before, the
+// setting was read by nothing and both were reported.
+TEST_F(ApplicationAckTest, AcknowledgmentsWithoutResponseAreReportedOnlyWhenPropagated)
+{
+    DDS_DataReader *reader =
+            createAckReader(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, 8);
+    ASSERT_NE(reader, nullptr);
+    Acknowledged heard;
+    DDS_DataWriter *writer = createWriter(DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS,
+                                          &heard, [](DDS_DataWriterQos &q) {
+                                              q.protocol.propagate_app_ack_with_no_response = DDS_BOOLEAN_FALSE;
+                                          });
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(matched(writer));
+    write(writer, 1, 10);
+    write(writer, 2, 20);
+    ASSERT_TRUE(waitForSamples(2, reader));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                         reader),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(data.length, 2);
+    const DDS_SampleInfo first = *DDS_SampleInfoSeq_get_reference(&infos, 0);
+    const DDS_SampleInfo second = *DDS_SampleInfoSeq_get_reference(&infos, 1);
+    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    DDS_SampleIdentity_t firstIdentity;
+    DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
+
+    ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &first), DDS_RETCODE_OK);
+    DDS_Boolean acknowledged = DDS_BOOLEAN_FALSE;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return DDS_DataWriter_is_sample_app_acknowledged(writer, &acknowledged, &firstIdentity) == DDS_RETCODE_OK &&
+               acknowledged;
+    }, 20s));
+    std::vector<uint8_t> octets = {'o', 'k'};
+    DDS_AckResponseData_t response;
+    const DDS_OctetSeq empty = DDS_SEQUENCE_INITIALIZER;
+    response.value = empty;
+    DDS_OctetSeq_loan_contiguous(&response.value, octets.data(), 2, 2);
+    EXPECT_EQ(DDS_DataReader_acknowledge_sample_w_response(reader, &second, &response), DDS_RETCODE_OK);
+    DDS_OctetSeq_unloan(&response.value);
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kLongWait), DDS_RETCODE_OK);
+    // Reports come in order from one reader: once the second is heard, the first would have been.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(heard.mutex);
+        return !heard.infos.empty();
+    }, 20s));
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    ASSERT_EQ(heard.infos.size(), 1u);
+    EXPECT_EQ(heard.infos[0].sample_identity.sequence_number.low, 2u);
+    EXPECT_TRUE(heard.infos[0].valid_response_data);
+    EXPECT_EQ(heard.responses[0], octets);
 }
 
 }  // namespace

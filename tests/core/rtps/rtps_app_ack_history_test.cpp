@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,17 +36,24 @@ public:
     }
     std::size_t messageSizeMax() const override { return 65000; }
     void onAppAck(const ReceiveContext &, const AppAckSubmessage &m) override { appAcks_.push_back(m); }
+    void onAckNack(const ReceiveContext &, const AckNackSubmessage &m) override { ackNacks_.push_back(m); }
 
     std::vector<AppAckSubmessage> appAcks()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return appAcks_;
     }
+    std::vector<AckNackSubmessage> ackNacks()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ackNacks_;
+    }
 
 private:
     event::EventThread events_;
     std::mutex mutex_;
     std::vector<AppAckSubmessage> appAcks_;
+    std::vector<AckNackSubmessage> ackNacks_;
 };
 
 class Holding : public ReaderListener {
@@ -102,9 +110,11 @@ void deliver(ReaderEndpoint &reader, SequenceNumber sn, EntityId to = kEntityIdU
 }
 
 std::shared_ptr<ReaderEndpoint> transientLocalReader(RecordingHost &host, ReaderListener *listener,
-                                                     bool applicationAcknowledgment = false)
+                                                     bool applicationAcknowledgment = false,
+                                                     std::chrono::nanoseconds roundTripTime = {})
 {
     ReaderConfig config;
+    config.roundTripTime = roundTripTime;
     config.entityId = kReaderId;
     config.qos.reliability = disc::ReliabilityKind::Reliable;
     config.qos.durability = disc::DurabilityKind::TransientLocal;
@@ -363,4 +373,34 @@ TEST(WriterAppAck, ABestEffortReaderOwesNoApplicationAcknowledgment)
     EXPECT_TRUE(writer->isApplicationAcknowledged(1));
     EXPECT_TRUE(writer->waitForAcknowledgments(20ms));
     writer->close();
+}
+
+// Until it measured the round trip of a repair, a reader assumes the configured one: a change it
+// asked for is not named again in its answers within about three of them. Two heartbeats 100 ms
+// apart announce a change the reader lacks: with the engine's own estimate (10 ms) the second
+// answer names it again; with a round trip of one second it does not (100 ms may stretch tenfold
+// on a loaded machine and still hold). Before, round_trip_time was read by nothing.
+TEST(RepairRequests, AChangeAskedForIsNotAskedAgainWithinTheConfiguredRoundTrip)
+{
+    struct Case {
+        const char *name;
+        std::chrono::nanoseconds roundTrip;
+        std::size_t namings;
+    };
+    for (const Case &c : {Case{"engine estimate", 0ns, 2}, Case{"one second", 1s, 1}}) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        Holding listener;
+        auto reader = transientLocalReader(host, &listener, false, c.roundTrip);
+        ASSERT_NE(nullptr, reader);
+        reader->onHeartbeat(from(kVendorIdOwn), heartbeat(kReaderId, 1, 1));
+        std::this_thread::sleep_for(100ms);
+        reader->onHeartbeat(from(kVendorIdOwn), heartbeat(kReaderId, 1, 2));
+        std::size_t namings = 0;
+        for (const AckNackSubmessage &m : host.ackNacks()) {
+            namings += m.readerSnState.contains(1) ? 1 : 0;
+        }
+        EXPECT_EQ(namings, c.namings);
+        reader->close();
+    }
 }

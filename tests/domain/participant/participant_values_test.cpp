@@ -1,6 +1,7 @@
 // The values a participant keeps from its creation QoS (resource limits, builtin channels) and the
 // protocol status counting the corrupted messages it received. Every test runs in a network
 // namespace of its own.
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -244,3 +245,52 @@ TEST_F(ParticipantValues, CurrentTimeFollowsTheExternalClockProperty)
     }
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_current_time(nullptr, nullptr));
 }
+
+namespace {
+
+/* The discovery configuration's protocols of the builtin channels reach the participant's engine:
+ * the service-request channel (service requests and topic queries), the secure volatile channel,
+ * and push on write of the endpoint-announcement writers. Before, the service-request and secure
+ * volatile channels kept the engine's fixed 100 ms heartbeat whatever was configured, and the
+ * push-on-write flags of the endpoint-announcement writers were read by nothing. */
+TEST_F(ParticipantValues, BuiltinChannelsTakeTheirProtocolFromTheDiscoveryConfiguration)
+{
+    DDS_DiscoveryConfigQosPolicy &d = qos_.discovery_config;
+    d.service_request_writer.heartbeat_period = {1, 500000000};
+    d.service_request_writer.fast_heartbeat_period = {1, 0};
+    d.service_request_writer.late_joiner_heartbeat_period = {1, 0};
+    d.service_request_writer.max_heartbeat_retries = 7;
+    d.secure_volatile_writer.heartbeat_period = {2, 0};
+    d.secure_volatile_writer.fast_heartbeat_period = {2, 0};
+    d.secure_volatile_writer.late_joiner_heartbeat_period = {2, 0};
+    d.service_request_reader.nack_period = {0, 300000000};
+    d.service_request_reader.min_heartbeat_response_delay = {0, 10000000};
+    d.service_request_reader.max_heartbeat_response_delay = {0, 20000000};
+    d.secure_volatile_reader.nack_period = {0, 400000000};
+    d.publication_writer_push_on_write = DDS_BOOLEAN_FALSE;
+    create();
+    vox::rtps::Participant *engine =
+            vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(participant_));
+    ASSERT_NE(engine, nullptr);
+    const vox::rtps::ParticipantConfig &config = engine->config();
+    using std::chrono::milliseconds;
+    /* Times pass through the core's fixed-point form: equal within a microsecond. */
+    const auto near = [](std::chrono::nanoseconds a, std::chrono::nanoseconds b) {
+        return a - b < std::chrono::microseconds(1) && b - a < std::chrono::microseconds(1);
+    };
+    EXPECT_EQ(config.serviceRequestWriter.heartbeatPeriod, milliseconds(1500));
+    EXPECT_EQ(config.serviceRequestWriter.protocol.fastHeartbeatPeriod, milliseconds(1000));
+    EXPECT_EQ(config.serviceRequestWriter.protocol.maxHeartbeatRetries, 7);
+    EXPECT_TRUE(config.serviceRequestWriter.protocol.pushOnWrite);
+    EXPECT_EQ(config.secureVolatileWriter.heartbeatPeriod, milliseconds(2000));
+    EXPECT_TRUE(config.secureVolatileWriter.protocol.pushOnWrite);
+    EXPECT_TRUE(near(config.serviceRequestReader.nackPeriod, milliseconds(300)));
+    EXPECT_TRUE(near(config.serviceRequestReader.minHeartbeatResponseDelay, milliseconds(10)));
+    EXPECT_TRUE(near(config.serviceRequestReader.maxHeartbeatResponseDelay, milliseconds(20)));
+    EXPECT_TRUE(near(config.secureVolatileReader.nackPeriod, milliseconds(400)));
+    EXPECT_FALSE(config.publicationWriter.protocol.pushOnWrite);
+    EXPECT_TRUE(config.subscriptionWriter.protocol.pushOnWrite);
+    EXPECT_TRUE(config.participantMessageWriter.protocol.pushOnWrite);
+}
+
+}  // namespace
