@@ -3714,10 +3714,13 @@ private:
         /* One builder per thread, reused: no allocation per message once it has grown. */
         thread_local MessageBuilder b(GuidPrefix{});
         /* A change larger than what every transport carries goes whole where each destination
-         * takes it in one message (shared memory): no fragments, no reassembly. */
+         * takes it in one message (shared memory): no fragments, no reassembly. A fragment
+         * size the writer was given holds for every destination. */
         const std::size_t whole = payload.size() + change.extraSize();
         const bool large = whole > maxPayload_;
-        if (fragments == nullptr && (!large || whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations))) {
+        if (fragments == nullptr &&
+            (!large ||
+             (config_.fragmentSize == 0 && whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)))) {
             b.restart(guid_.prefix);
             begin(b);
             b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
