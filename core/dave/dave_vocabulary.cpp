@@ -321,8 +321,13 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
 {
     config->minHeartbeatResponseDelay = protocolTime(p.minHeartbeatResponseDelay);
     config->maxHeartbeatResponseDelay = protocolTime(p.maxHeartbeatResponseDelay);
+    /* The duration comes in the wire form of time, whose fraction of a second reads back up to
+     * a nanosecond short (62.5 ms came back as 62499999 ns): the default is recognised within a
+     * microsecond. */
     const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
-    config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
+    const bool defaultSuppression =
+            std::chrono::abs(suppression - kDefaultHeartbeatSuppression) < std::chrono::microseconds(1);
+    config->heartbeatSuppression = defaultSuppression ? std::chrono::nanoseconds(0) : suppression;
     config->nackPeriod = protocolTime(p.nackPeriod);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);
