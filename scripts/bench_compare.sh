@@ -95,7 +95,12 @@ ddsperf_ping() {  # size
   record rt_p50 ddsperf "$1" "$(sed -n 's/.* 50% \([0-9.]*\)us.*/\1/p' <<<"$line" | awk '{ print 2 * $1 }')"
   record rt_p99 ddsperf "$1" "$(sed -n 's/.* 99% \([0-9.]*\)us.*/\1/p' <<<"$line" | awk '{ print 2 * $1 }')"
 }
+# UDP datagrams sent in this namespace so far (/proc/net/snmp is the namespace's own): the
+# shared-memory runs note how many they sent, to show that their samples did not go over UDP.
+udp_out() { awk '/^Udp:/ && ++n == 2 { print $5 }' /proc/net/snmp; }
 app_ping() {  # transport size
+  local udp_before
+  udp_before=$(udp_out)
   BENCH_TRANSPORT=$1 timeout $((seconds + 40)) "${second[@]}" "$app" pong 1 $((seconds + 35)) >"$out/pong" 2>&1 &
   local pong=$!
   sleep 0.5
@@ -107,6 +112,8 @@ app_ping() {  # transport size
   line=$(grep '^size' "$out/ping" || true)
   record rt_p50 "app_$1" "$2" "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
   record rt_p99 "app_$1" "$2" "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
+  [ "$1" = shmem ] && record udp_ping app_shmem "$2" $(( $(udp_out) - udp_before ))
+  return 0
 }
 ddsperf_pub() {  # keep size
   timeout $((seconds + 10)) "${second[@]}" ddsperf -D $((seconds + 1)) -k "$1" sub >"$out/sub" 2>&1 &
@@ -118,11 +125,15 @@ ddsperf_pub() {  # keep size
   record "rate_keep$1" ddsperf "$2" $(( ${total:-0} / seconds ))
 }
 app_pub() {  # transport keep size
+  local udp_before
+  udp_before=$(udp_out)
   BENCH_TRANSPORT=$1 timeout $((seconds + 40)) "${second[@]}" "$app" sub 1 $((seconds + 4)) >"$out/sub" 2>&1 &
   sleep 0.5
   BENCH_TRANSPORT=$1 timeout $((seconds + 40)) "${first[@]}" "$app" pub 1 "$seconds" "$3" "$2" >"$out/pub" 2>&1 || true
   wait || true
   record "rate_keep$2" "app_$1" "$3" "$(sed -n 's/^sub:.*: \([0-9]*\) samples\/s.*/\1/p' "$out/sub")"
+  [ "$1" = shmem ] && record "udp_keep$2" app_shmem "$3" $(( $(udp_out) - udp_before ))
+  return 0
 }
 
 for round in $(seq 1 "$rounds"); do
@@ -178,12 +189,17 @@ function median(key,   n, a) {
   return n == 0 ? "nan" : middle(a, n)
 }
 # The median over the rounds of app_perf/ddsperf, each from the runs of that round.
-function pairedRatio(dk, ak,   r, n, a) {
+# The ratio of every round follows in brackets, in the order of the rounds.
+function pairedRatio(dk, ak,   r, n, a, each) {
   n = 0
+  each = ""
   for (r = 1; r <= rounds; r++) {
-    if (cnt[dk, r] > 0 && cnt[ak, r] > 0 && sum[dk, r] > 0) a[++n] = (sum[ak, r] / cnt[ak, r]) / (sum[dk, r] / cnt[dk, r])
+    if (cnt[dk, r] > 0 && cnt[ak, r] > 0 && sum[dk, r] > 0) {
+      a[++n] = (sum[ak, r] / cnt[ak, r]) / (sum[dk, r] / cnt[dk, r])
+      each = each sprintf(" %.2f", a[n])
+    }
   }
-  return n == 0 ? "-" : sprintf("%.2f", middle(a, n))
+  return n == 0 ? "-" : sprintf("%.2f [%s ]", middle(a, n), each)
 }
 {
   key = $1 " " $2 " " $3
@@ -200,12 +216,17 @@ END {
     tr = transports[t]
     printf "\n== app_perf over %s beside ddsperf over UDP (%d rounds; every run in brackets, in order)\n", \
       (tr == "udp" ? "UDP" : "the default mask (shared memory)"), rounds
-    printf "| measure | size | ddsperf median | app_perf median | ratio app_perf/ddsperf (median of the rounds) |\n| --- | --- | --- | --- | --- |\n"
+    printf "| measure | size | ddsperf median | app_perf median | ratio app_perf/ddsperf (median of the rounds [each round]) |\n| --- | --- | --- | --- | --- |\n"
     for (m = 1; m <= 4; m++) for (s = 1; s <= 3; s++) {
       dk = measures[m] " ddsperf " sizes[s]; ak = measures[m] " app_" tr " " sizes[s]
       printf "| %s | %s | %s [%s ] | %s [%s ] | %s |\n", names[measures[m]], sizes[s], median(dk), all[dk], \
         median(ak), all[ak], pairedRatio(dk, ak)
     }
+  }
+  printf "\n== UDP datagrams the namespace sent during each shared-memory run of app_perf (discovery and announcements; every run in order)\n"
+  for (s = 1; s <= 3; s++) {
+    printf "%s: ping/pong [%s ], keep-last 1 [%s ], keep-all [%s ]\n", sizes[s], all["udp_ping app_shmem " sizes[s]], \
+      all["udp_keep1 app_shmem " sizes[s]], all["udp_keepall app_shmem " sizes[s]]
   }
   printf "\n== write-to-take inside one process, 16 B (app_perf local)\n"
   printf "p50 %s us [%s ], p99 %s us [%s ]\n", median("local_p50 app_udp 16"), all["local_p50 app_udp 16"], \

@@ -323,8 +323,13 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
 {
     config->minHeartbeatResponseDelay = protocolTime(p.minHeartbeatResponseDelay);
     config->maxHeartbeatResponseDelay = protocolTime(p.maxHeartbeatResponseDelay);
+    /* The duration comes in the wire form of time, whose fraction of a second reads back up to
+     * a nanosecond short (62.5 ms came back as 62499999 ns): the default is recognised within a
+     * microsecond. */
     const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
-    config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
+    const bool defaultSuppression =
+            std::chrono::abs(suppression - kDefaultHeartbeatSuppression) < std::chrono::microseconds(1);
+    config->heartbeatSuppression = defaultSuppression ? std::chrono::nanoseconds(0) : suppression;
     config->nackPeriod = protocolTime(p.nackPeriod);
     /* Unlimited (-1) sends by the period alone; 0 is no valid count (a record left empty). */
     config->samplesPerAppAck = p.samplesPerAppAck < 0 ? -1 : std::max<int32_t>(p.samplesPerAppAck, 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -196,10 +197,16 @@ public:
 
     bool init()
     {
-        if (!shm::geometryIsValid(property_.geometry)) {
+        /* The headroom stops at the largest slot a segment may have. */
+        const uint64_t slot = uint64_t{property_.geometry.slotSize} + property_.slotHeadroom;
+        segmentGeometry_.slotCount = property_.geometry.slotCount;
+        segmentGeometry_.slotSize = static_cast<uint32_t>(std::min<uint64_t>(slot, shm::kSlotSizeMax));
+        if (!shm::geometryIsValid(property_.geometry) || property_.slotHeadroom % 8 != 0 ||
+            !shm::geometryIsValid(segmentGeometry_)) {
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                     "shmem transport: %u messages of %u bytes\n", property_.geometry.slotCount,
-                                     property_.geometry.slotSize);
+                                     "shmem transport: %u messages of %u bytes and %u more\n",
+                                     property_.geometry.slotCount, property_.geometry.slotSize,
+                                     property_.slotHeadroom);
             return false;
         }
         if (property_.segmentPrefix.find('/') != std::string::npos || property_.segmentPrefix.size() > 200) {
@@ -213,6 +220,17 @@ public:
     int32_t kind() const override { return kLocatorKindShmem; }
     const char *typeName() const override { return "shmem"; }
     std::size_t messageSizeMax() const override { return property_.geometry.slotSize; }
+    /* What the destination's segment takes (its owner chose its slots); until it can be opened,
+     * the largest message. */
+    std::size_t messageSizeMaxTo(const Locator &destination) override
+    {
+        if (canSendTo(destination)) {
+            if (std::shared_ptr<shm::QueueWriter> writer = writerFor(destination.port, false)) {
+                return writer->slotSize();
+            }
+        }
+        return property_.geometry.slotSize;
+    }
 
     std::vector<Locator> unicastLocators(uint32_t port) const override
     {
@@ -230,7 +248,7 @@ public:
         }
         const std::string name = shm::segmentName(property_.segmentPrefix, locator.port);
         shm::ReceiveQueue::CreateStatus status{};
-        auto queue = shm::ReceiveQueue::create(name, property_.geometry, property_.mode, &status);
+        auto queue = shm::ReceiveQueue::create(name, segmentGeometry_, property_.mode, &status);
         if (queue == nullptr) {
             return nullptr;
         }
@@ -319,6 +337,8 @@ private:
     }
 
     ShmemTransportProperty property_;
+    /* The receive queues' geometry: slots of the largest message and the headroom. */
+    shm::SegmentGeometry segmentGeometry_{};
     Address address_{};
     TransportCounters counters_;
     std::mutex writersMutex_;

@@ -30,6 +30,12 @@ struct ShmemTransportProperty {
     std::string segmentPrefix;
     /* Messages a receive queue holds and the largest message (the transport's message_size_max). */
     shm::SegmentGeometry geometry{};
+    /* Octets a slot holds beyond the largest message: the framing around a sample of that size
+     * (message header, destination, time stamp, the submessage with its inline QoS), so that a
+     * sample as large as message_size_max goes in one message instead of in fragments. A
+     * multiple of 8; the segments' slots are geometry.slotSize + slotHeadroom octets. */
+    uint32_t slotHeadroom = kSlotHeadroomDefault;
+    static constexpr uint32_t kSlotHeadroomDefault = 512;
     /* Permissions of the segments. */
     mode_t mode = 0600;
     /* How long a send waits for room in a full queue before the message is dropped. The wait is

@@ -63,6 +63,14 @@ public:
     virtual const char *typeName() const = 0;
     /* Largest datagram this transport sends or receives. */
     virtual std::size_t messageSizeMax() const = 0;
+    /* Largest datagram send() carries to `destination`: a transport whose receivers say how much
+     * they take (a shared-memory segment's slots) answers for that receiver; the others give
+     * messageSizeMax(). */
+    virtual std::size_t messageSizeMaxTo(const Locator &destination)
+    {
+        (void) destination;
+        return messageSizeMax();
+    }
 
     /* The locators under which this host is reached on `port`, one per selected interface. */
     virtual std::vector<Locator> unicastLocators(uint32_t port) const = 0;

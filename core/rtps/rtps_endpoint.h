@@ -48,6 +48,14 @@ public:
                              std::size_t size) = 0;
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
+    /* Largest message that reaches every one of `destinations` through the transport that
+     * carries it there (shared memory may take more than UDP); messageSizeMax() when none of
+     * them is reached. */
+    virtual std::size_t messageSizeMaxTo(const std::vector<netio::Locator> &destinations)
+    {
+        (void) destinations;
+        return messageSizeMax();
+    }
     /* The largest message that reaches every one of `destinations` in one frame of its link (a
      * message split by IP is lost with any one of its frames); 0 when none of them tells. */
     virtual std::size_t linkPayloadMax(const std::vector<netio::Locator> &destinations)

@@ -3760,16 +3760,33 @@ private:
         };
         /* One builder per thread, reused: no allocation per message once it has grown. */
         thread_local MessageBuilder b(GuidPrefix{});
-        if (payload.size() + change.extraSize() <= maxPayload_ && fragments == nullptr) {
+        /* A change larger than what every transport carries goes whole where each destination
+         * takes it in one message (shared memory): no fragments, no reassembly. A fragment
+         * size the writer was given holds for every destination. */
+        const std::size_t whole = payload.size() + change.extraSize();
+        const bool large = whole > maxPayload_;
+        if (fragments == nullptr &&
+            (!large ||
+             (config_.fragmentSize == 0 && whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)))) {
             b.restart(guid_.prefix);
             begin(b);
             b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
                    payload.size(), keyOnly);
-            if (heartbeat) {
+            /* A DATA longer than a submessage's length field tells ends its message (its length
+             * reads "to the end"): the heartbeat goes in a message of its own after it. */
+            if (heartbeat && !large) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
             }
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             dataSent_.fetch_add(1, std::memory_order_relaxed);
+            if (large && heartbeat) {
+                b.restart(guid_.prefix);
+                if (to != nullptr) {
+                    b.infoDestination(*to);
+                }
+                b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
+                host_.sendMessage(destinations, b.bytes().data(), b.size());
+            }
             return;
         }
         const std::size_t fragmentSize = fragmentSizeOf(change);

@@ -759,6 +759,23 @@ public:
         const std::size_t reserve = config_.security != nullptr ? config_.security->protectionReserve() : 0;
         return size > 2 * reserve ? size - reserve : size / 2;
     }
+    std::size_t messageSizeMaxTo(const std::vector<netio::Locator> &destinations) override
+    {
+        std::size_t size = SIZE_MAX;
+        for (const auto &locator : destinations) {
+            for (const auto &transport : transports_) {
+                if (transport->canSendTo(locator)) {
+                    size = std::min(size, transport->messageSizeMaxTo(locator));
+                    break;
+                }
+            }
+        }
+        if (size == SIZE_MAX) {
+            return messageSizeMax();
+        }
+        const std::size_t reserve = config_.security != nullptr ? config_.security->protectionReserve() : 0;
+        return size > 2 * reserve ? size - reserve : size / 2;
+    }
     void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
     {
         std::vector<uint8_t> staged;

@@ -1,8 +1,11 @@
 // Reliable reader and writer protocols, the endpoint protocol policies and the transfer mode:
 // consistency rules as tables, core conversions, the stateless endpoints and the XML save.
+#include <chrono>
 #include <functional>
 
 #include "dave/dave_qos_endpoint.h"
+#include "dave/dave_vocabulary.h"
+#include "rtps/rtps_endpoint.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
 #include "common/dds_log.h"
 #include "test_qos_support.h"
@@ -182,6 +185,36 @@ TEST_F(QosProtocol, ReliableReaderCoreRoundTrip)
     DDS_RtpsReliableReaderProtocol_t back {};
     DDS_RtpsReliableReaderProtocol_from_SrReaderProperty(&back, &core);
     EXPECT_TRUE(DDS_RtpsReliableReaderProtocol_equals(&r, &back));
+}
+
+/* The engine's reader gets no heartbeat suppression from the default protocol (every heartbeat
+ * answered), and a suppression that was set, to the microsecond. Before, the default came back a
+ * nanosecond short of itself through the wire form of time and was taken for a setting: a
+ * keep-all writer whose history filled waited up to 62.5 ms for each acknowledgment (16 B samples
+ * went at 16 k/s instead of 400 k/s). */
+TEST_F(QosProtocol, ReliableReaderSuppressionReachesTheEngineOnlyWhenSet)
+{
+    struct Case {
+        const char *name;
+        DDS_Duration_t suppression;
+        std::chrono::nanoseconds expected;
+    };
+    DDS_RtpsReliableReaderProtocol_t defaults {};
+    DDS_RtpsReliableReaderProtocol_get_default(&defaults);
+    for (const Case &c : {Case{"default", defaults.heartbeat_suppression_duration, std::chrono::nanoseconds(0)},
+                          Case{"zero", {0, 0}, std::chrono::nanoseconds(0)},
+                          Case{"400 ms", {0, 400000000}, std::chrono::milliseconds(400)},
+                          Case{"62.6 ms", {0, 62600000}, std::chrono::microseconds(62600)}}) {
+        SCOPED_TRACE(c.name);
+        DDS_RtpsReliableReaderProtocol_t r = defaults;
+        r.heartbeat_suppression_duration = c.suppression;
+        DAVESrReaderProperty core {};
+        DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&r, &core);
+        vox::rtps::ReaderConfig config;
+        vox::dave::toEngine(core, &config);
+        EXPECT_LT(std::chrono::abs(config.heartbeatSuppression - c.expected), std::chrono::microseconds(1))
+                << config.heartbeatSuppression.count() << " ns";
+    }
 }
 
 TEST_F(QosProtocol, ReliableWriterCoreConversionFlags)

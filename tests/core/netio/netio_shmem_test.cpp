@@ -69,11 +69,31 @@ TEST(ShmemTransport, PortsOfOneDomainExchangeMessagesAndAreExclusive)
     ASSERT_TRUE(collector.waitFor(2, 30s));
     EXPECT_EQ(collector.texts(), (std::vector<std::string>{"one", "gathered"}));
     EXPECT_EQ(collector.receivedOn(), to);
-    EXPECT_FALSE(sendText(*sender, to, std::string(4097, 'x')));
+    /* A message goes as far as the receiver's slots take it: the largest message and the
+     * headroom for the framing around a sample of that size. */
+    const std::size_t slot = 4096u + ShmemTransportProperty::kSlotHeadroomDefault;
+    EXPECT_EQ(sender->messageSizeMaxTo(to), slot);
+    EXPECT_FALSE(sendText(*sender, to, std::string(slot + 1, 'x')));
+    ASSERT_TRUE(sendText(*sender, to, std::string(slot, 'y')));
+    ASSERT_TRUE(collector.waitFor(3, 30s));
+    EXPECT_EQ(collector.texts().back(), std::string(slot, 'y'));
     const auto stats = sender->statistics();
-    EXPECT_EQ(stats.datagramsSent, 2u);
+    EXPECT_EQ(stats.datagramsSent, 3u);
     EXPECT_EQ(stats.sendFailures, 2u);
-    EXPECT_EQ(receiver->statistics().datagramsReceived, 2u);
+    EXPECT_EQ(receiver->statistics().datagramsReceived, 3u);
+
+    /* Each destination answers for its own slots, not the sender's. */
+    ShmemTransportProperty smallProperty = runProperty();
+    smallProperty.geometry.slotSize = 1024;
+    auto small = createShmemTransport(smallProperty);
+    ASSERT_TRUE(small);
+    const Locator toSmall = small->unicastLocators(7412).front();
+    EXPECT_EQ(sender->messageSizeMaxTo(toSmall), 4096u);  // nobody listens yet: the largest message
+    Collector smallCollector;
+    auto smallResource = small->openReceive(toSmall, &smallCollector);
+    ASSERT_TRUE(smallResource);
+    EXPECT_EQ(sender->messageSizeMaxTo(toSmall), 1024u + ShmemTransportProperty::kSlotHeadroomDefault);
+    EXPECT_EQ(small->messageSizeMax(), 1024u);
 }
 
 // A receive thread that keeps looking for messages after each one (instead of sleeping) takes
@@ -136,6 +156,16 @@ TEST(ShmemTransport, BadPropertiesAreRefused)
     property = runProperty();
     property.segmentPrefix = "a/b";
     EXPECT_FALSE(createShmemTransport(property));
+    property = runProperty();
+    property.slotHeadroom = 100;  // slots are multiples of 8 octets
+    EXPECT_FALSE(createShmemTransport(property));
+    /* The headroom stops at the largest slot: the largest message stays allowed. */
+    property = runProperty();
+    property.geometry.slotCount = 1;
+    property.geometry.slotSize = shm::kSlotSizeMax;
+    auto largest = createShmemTransport(property);
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->messageSizeMax(), shm::kSlotSizeMax);
 }
 
 TEST(ShmemTransport, ASenderFollowsAReceiverThatRestartsOnThePortAndNoSegmentIsLeft)

@@ -380,3 +380,160 @@ TEST(IntraProcess, TwoParticipantsOfOneProcessExchangeSamplesInMemory)
     readerSide.reset();
     EXPECT_EQ(segmentsLeft(), 0);
 }
+
+namespace {
+
+/* A large sample: the encapsulation header, its number at offset 4, then octets that depend on
+ * the number and the offset, so that a fragment out of place or a stale slot shows. */
+std::vector<uint8_t> largePayload(uint32_t value, std::size_t size)
+{
+    std::vector<uint8_t> payload(size);
+    payload[1] = 0x01;
+    std::memcpy(payload.data() + 4, &value, 4);
+    for (std::size_t i = 8; i < size; ++i) {
+        payload[i] = static_cast<uint8_t>(i * 7 + value * 13);
+    }
+    return payload;
+}
+
+/* Takes `count` large samples of `size` octets, numbered from 1, each intact and in order. */
+class LargeChecker : public ReaderListener {
+public:
+    explicit LargeChecker(std::size_t size) : size_(size) {}
+    void onSample(const Sample &s) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const uint32_t value = valueOf(s);
+        if (!bad_ && (value != count_ + 1 || s.payload != largePayload(value, size_))) {
+            bad_ = true;
+            why_ = "sample " + std::to_string(count_ + 1) + ": " + std::to_string(s.payload.size()) +
+                   " octets numbered " + std::to_string(value);
+        }
+        ++count_;
+        cv_.notify_all();
+    }
+    void onSamplesLost(const Guid &, uint64_t lost) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!bad_) {
+            why_ = std::to_string(lost) + " samples lost after " + std::to_string(count_);
+        }
+        bad_ = true;
+        cv_.notify_all();
+    }
+    bool waitFor(uint32_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return count_ >= n || bad_; }) && !bad_;
+    }
+    std::string why()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return why_.empty() ? std::to_string(count_) + " samples" : why_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::size_t size_;
+    uint32_t count_ = 0;
+    bool bad_ = false;
+    std::string why_;
+};
+
+struct LargeSampleCase {
+    const char *name;
+    std::size_t sampleSize;
+    /* The reader's largest shared-memory message (0: the default). */
+    uint32_t readerMessageSizeMax;
+    bool fragmented;
+};
+
+}  // namespace
+
+TEST(SharedMemory, LargeSamplesGoWholeWhereTheReadersSegmentTakesThemAndArriveIntact)
+{
+    const int32_t domain = testsupport::processDomain();
+    /* A 64 KiB sample (with its header, more than a UDP datagram takes) fits the default slots
+     * with their headroom; a 1 MiB one goes in fragments through them, and whole to a reader
+     * whose slots take it. */
+    const LargeSampleCase cases[] = {
+            {"64 KiB, default slots", 65536 + 8, 0, false},
+            {"1 MiB, default slots", (1u << 20) + 8, 0, true},
+            {"1 MiB, slots of 2 MiB", (1u << 20) + 8, 2u << 20, false},
+    };
+    constexpr uint32_t kCount = 12;
+    /* Every reader is forked before this process starts a thread; each starts on 'G'. */
+    std::vector<Child> children;
+    for (const LargeSampleCase &c : cases) {
+        children.push_back(forkChild([=](int fromParent, int toParent) {
+            if (readByte(fromParent, kWait) != 'G') {
+                return 3;
+            }
+            LargeChecker checker(c.sampleSize);
+            ParticipantConfig config = shmemConfig(domain);
+            if (c.readerMessageSizeMax != 0) {
+                config.shmemProperty.geometry.slotSize = c.readerMessageSizeMax;
+                config.shmemProperty.geometry.slotCount = 4;
+            }
+            auto participant = Participant::create(config);
+            if (participant == nullptr) {
+                return 2;
+            }
+            auto reader = participant->createReader(counterReaderConfig(), &checker);
+            writeByte(toParent, 'R');
+            const bool ok = checker.waitFor(kCount, kWait);
+            if (!ok) {
+                std::fprintf(stderr, "reader child (%s): %s\n", c.name, checker.why().c_str());
+            }
+            writeByte(toParent, ok ? 'Y' : 'N');
+            readByte(fromParent, kWait);
+            reader.reset();
+            return ok ? 0 : 1;
+        }));
+        ASSERT_GT(children.back().pid, 0);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const LargeSampleCase &c = cases[i];
+        Child &child = children[i];
+        SCOPED_TRACE(c.name);
+        writeByte(child.toChild, 'G');
+        {
+            MatchWaiter matched;
+            auto participant = Participant::create(shmemConfig(domain));
+            ASSERT_NE(nullptr, participant);
+            auto writer = participant->createWriter(counterWriterConfig(&matched));
+            ASSERT_TRUE(matched.wait(30s));
+            EXPECT_EQ('R', readByte(child.fromChild, kWait));
+            auto *udp = transportOfKind(*participant, netio::kLocatorKindUdpv4);
+            ASSERT_NE(udp, nullptr);
+            const uint64_t udpBefore = udp->statistics().bytesSent;
+            const auto started = std::chrono::steady_clock::now();
+            for (uint32_t n = 1; n <= kCount; ++n) {
+                const auto payload = largePayload(n, c.sampleSize);
+                const KeyHash key = keyFor(0);
+                ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive,
+                                                        VOXNtpTime{1, 0}, 30s));
+            }
+            EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
+            EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+            const WriterStatistics stats = writer->statistics();
+            if (c.fragmented) {
+                EXPECT_GE(stats.fragmentsSent, kCount * 2u);
+            } else {
+                EXPECT_EQ(stats.fragmentsSent + stats.fragmentsRepaired, 0u);
+            }
+            /* No sample went over UDP: it carried the participant announcements, to ten ports
+             * every 200 ms however long the run took (a few hundred bytes each), and a few other
+             * messages; the samples would have been more than 700 KB. */
+            const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started).count() / 1000.0;
+            const auto announcements = static_cast<uint64_t>(10 * (seconds / 0.2 + 1));
+            EXPECT_LT(udp->statistics().bytesSent - udpBefore, 65536u + 400u * announcements) << "in " << seconds << " s";
+            writeByte(child.toChild, 'X');
+            EXPECT_EQ(0, child.finish());
+            writer.reset();
+        }
+    }
+    EXPECT_EQ(segmentsLeft(), 0);
+}
