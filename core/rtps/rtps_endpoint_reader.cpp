@@ -663,6 +663,9 @@ public:
                 noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
+                if (!proxy.synced) {
+                    startVolatile(proxy, ctx, m);
+                }
                 if (m.firstSn > proxy.next) {
                     /* Changes before firstSn left the writer's history. Before we were in sync
                      * they simply predate us; after, those we did not get are lost. */
@@ -1183,6 +1186,32 @@ private:
             }
         } else {
             sample.payload.clear();
+        }
+    }
+
+    /* Under the lock, on the first heartbeat of a writer of a vendor whose transient-local
+     * writers offer their history to every reader that asks, telling no reader apart by its
+     * durability (Eclipse Cyclone DDS): a volatile reader begins after the changes the heartbeat
+     * announces (written before the writer matched it), or at the first change that came
+     * already, whole or in part (written once the writer knew this reader). Writers of our
+     * vendor, and of others, leave the history out for a volatile reader themselves (GAPs): what
+     * they send is taken, so that a change written once the writer matched this reader and sent
+     * before this reader knew the writer is repaired, not skipped. */
+    void startVolatile(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m)
+    {
+        constexpr VendorId kVendorIdCyclone{0x01, 0x10};
+        if (config_.qos.durability != disc::DurabilityKind::Volatile || ctx.sourceVendor != kVendorIdCyclone) {
+            return;
+        }
+        SequenceNumber start = m.lastSn + 1;
+        if (!proxy.pending.empty()) {
+            start = std::min(start, proxy.pending.begin()->first);
+        }
+        if (!proxy.reassemblies.empty()) {
+            start = std::min(start, proxy.reassemblies.begin()->first);
+        }
+        if (start > proxy.next) {
+            proxy.next = start;  // nothing pending or partly received comes before it
         }
     }
 
