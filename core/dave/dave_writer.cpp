@@ -439,6 +439,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
             config.requiredEndpointWait = osapi::toDuration(endpointWait).value_or(std::chrono::nanoseconds::max());
         }
         config.channels = self->channelLocators;
+        if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {
+            config.maxMatchedReaders = self->qos.writerResourceLimits.maxRemoteReaders;
+        }
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
         }

@@ -259,6 +259,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
                 return VOX_FALSE;
             }
+            // The handle of an instance unregistered since: written again only by a writer that
+            // registers instances on its own (autoregister_instances); others register it first.
+            if (!w->instances.at(fromHandle).registered && w->qos.writerResourceLimits.autoregisterInstances == 0 &&
+                kind != rtps::ChangeKind::Unregistered && kind != rtps::ChangeKind::DisposedUnregistered) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
             keyHash = fromHandle;
         }
         if (w->qos.destinationOrder.kind == 1 && w->haveLastTimestamp) {

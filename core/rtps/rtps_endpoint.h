@@ -207,6 +207,9 @@ struct WriterConfig {
      * limit per instance, when below maxSamples); the writer asks for acknowledgments often
      * enough to make room before then. -1: maxSamples. */
     int32_t acknowledgmentWindow = -1;
+    /* The most readers matched at once (-1: no limit); the first ones discovered are matched,
+     * the others once one of them goes. */
+    int32_t maxMatchedReaders = -1;
     std::chrono::milliseconds heartbeatPeriod{100};
     WriterProtocol protocol;
     /* Reliable volatile keep-all: the most octets of unacknowledged changes in flight to readers

@@ -926,6 +926,7 @@ public:
             data.groupData = config.groupData;
             data.entityName = config.entityName;
             data.dataTags = config.dataTags;
+            data.matchLimit = config.maxMatchedReaders;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
