@@ -409,6 +409,14 @@ struct ReaderConfig {
      * full, so the oldest missing change can always be reassembled. */
     std::size_t maxPendingSamples = 4096;
     std::size_t maxReassemblies = 64;
+    /* Samples under reassembly of all writers together; a new one beyond it makes room as
+     * maxReassemblies does, within its own writer's partial samples, or is dropped. */
+    std::size_t maxReassembliesTotal = SIZE_MAX;
+    /* A sample sent in more fragments than this, or in fragments at all when fragmentsRefused,
+     * is one the reader cannot take: a reliable writer's counts as lost (its stream goes on
+     * after it), a best-effort writer's is dropped. */
+    std::size_t maxFragmentsPerSample = SIZE_MAX;
+    bool fragmentsRefused = false;
     /* Largest sample accepted in fragments (the presentation layer lowers it to its type's
      * largest serialized sample when the type is bounded). */
     std::size_t maxSampleSize = 64u << 20;

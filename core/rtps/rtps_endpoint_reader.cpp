@@ -541,6 +541,11 @@ public:
                                    config_.maxSampleSize);
             return;
         }
+        if (config_.fragmentsRefused ||
+            (m.fragmentSize != 0 && (m.sampleSize + m.fragmentSize - 1) / m.fragmentSize > config_.maxFragmentsPerSample)) {
+            passOver(writer, m);
+            return;
+        }
         DeliveryLock delivery(*this);
         ReadySamples readySamples(*this);
         std::vector<Sample> &ready = readySamples.samples;
@@ -622,6 +627,41 @@ public:
         }
         if (revived) {
             reportLiveliness(writer, true);
+        }
+        deliver(writer, ready, lost);
+        settle(writer);
+    }
+
+    /* Fragments of a sample this reader does not take in fragments (ReaderConfig::fragmentsRefused,
+     * maxFragmentsPerSample): dropped; a reliable writer's change counts as lost once, and the
+     * writer's stream goes on after it rather than waiting for it for ever. */
+    void passOver(const Guid &writer, const DataFragSubmessage &m)
+    {
+        DeliveryLock delivery(*this);
+        ReadySamples readySamples(*this);
+        std::vector<Sample> &ready = readySamples.samples;
+        uint64_t lost = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end()) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            countFragments(proxy, m.fragmentsInSubmessage, true);
+            const SequenceNumber sn = m.writerSn;
+            if (proxy.reliable && proxy.synced && sn >= proxy.next && proxy.pending.count(sn) == 0) {
+                lost = 1;
+                if (sn == proxy.next) {
+                    proxy.next += 1;
+                    drain(proxy, &ready);
+                } else {
+                    markIrrelevant(proxy, sn);
+                }
+            } else if (!proxy.reliable && sn > proxy.lastDelivered) {
+                lost = 1;
+                proxy.lastDelivered = sn;
+            }
         }
         deliver(writer, ready, lost);
         settle(writer);
@@ -1351,7 +1391,7 @@ private:
                 discardReassembly(proxy, proxy.reassemblies.begin());
             }
         }
-        while (proxy.reassemblies.size() >= config_.maxReassemblies) {
+        while (proxy.reassemblies.size() >= config_.maxReassemblies || reassembliesAtTotal()) {
             auto victim = yielding(proxy, sn);
             if (victim == proxy.reassemblies.end()) {
                 return proxy.reassemblies.end();
@@ -1388,6 +1428,19 @@ private:
         } catch (const std::bad_alloc &) {
             return proxy.reassemblies.end();
         }
+    }
+
+    /* Under the lock: whether the partial samples of all writers reach maxReassembliesTotal. */
+    bool reassembliesAtTotal() const
+    {
+        if (config_.maxReassembliesTotal == SIZE_MAX) {
+            return false;
+        }
+        std::size_t total = 0;
+        for (const auto &entry : proxies_) {
+            total += entry.second.reassemblies.size();
+        }
+        return total >= config_.maxReassembliesTotal;
     }
 
     /* Under the lock: the partial sample that gives way to change sn (end(): none does). From a
