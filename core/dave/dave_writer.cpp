@@ -88,6 +88,8 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
     self->writerResourceLimits.initialConcurrentBlockingThreads = 1;
     self->writerResourceLimits.maxConcurrentBlockingThreads = 1;
     self->writerResourceLimits.autoregisterInstances = 1;
+    self->writerResourceLimits.maxRemoteReaderFilters = -1;
+    self->writerResourceLimits.maxRemoteReaders = -1;
     self->writerResourceLimits.loanedSampleAllocation = {1, -1, -1};
     self->writerKindFlags = DAVE_WRITER_KIND_FLAG_STATEFUL;
     self->unicastLocatorsUnset = 1;
@@ -448,6 +450,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         if (self->filters == nullptr) {
             self->filters = std::make_unique<dave::WriterFilterSet>(self->participant, self->typeName);
         }
+        self->filters->setLimit(self->qos.writerResourceLimits.maxRemoteReaderFilters);
         if ((self->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
             (void)dave::toEngine(self->qos.protocol.reliableWriter, &config.heartbeatPeriod, &config.protocol);
         }
