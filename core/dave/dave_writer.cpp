@@ -90,6 +90,7 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
     self->writerResourceLimits.autoregisterInstances = 1;
     self->writerResourceLimits.maxRemoteReaderFilters = -1;
     self->writerResourceLimits.maxRemoteReaders = -1;
+    self->writerResourceLimits.cookieMaxLength = -1;
     self->writerResourceLimits.loanedSampleAllocation = {1, -1, -1};
     self->writerKindFlags = DAVE_WRITER_KIND_FLAG_STATEFUL;
     self->unicastLocatorsUnset = 1;

@@ -237,7 +237,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     if (data != nullptr && w->qos.channels.select != nullptr) {
         change.channels = w->qos.channels.select(w->qos.channels.context, data);
     }
-    if (!inlineQosOf(identity, params, &change)) {
+    // A cookie longer than the writer's cookie_max_length (-1: the wire's bound only) is refused.
+    const int32_t cookieMax = w->qos.writerResourceLimits.cookieMaxLength;
+    if (!inlineQosOf(identity, params, &change) ||
+        (cookieMax >= 0 && change.cookie.size() > static_cast<std::size_t>(cookieMax))) {
         WRITER_LOG_BAD_PARAMETER("cookie");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;

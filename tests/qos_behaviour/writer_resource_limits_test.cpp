@@ -1,7 +1,7 @@
 // What the writer resource limits make a writer do with its instances, through the public C API:
 // which instance a writer at max_instances gives up for a new one (instance_replacement), and
 // whether it writes again an instance unregistered since (autoregister_instances), and how many
-// readers it is matched with (max_remote_readers).
+// readers it is matched with (max_remote_readers), and the cookies it writes (cookie_max_length).
 #include <string>
 #include <vector>
 
@@ -243,6 +243,38 @@ TEST_F(WriterResourceLimitsTest, MaxRemoteReadersBoundsTheReadersMatched)
         EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(readers, subscriber), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, limited), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, unlimited), DDS_RETCODE_OK);
+    }
+}
+
+/* A write's cookie is refused when longer than the writer's cookie_max_length. */
+TEST_F(WriterResourceLimitsTest, CookiesLongerThanTheLimitAreRefused)
+{
+    struct CookieRow {
+        DDS_Long limit;
+        DDS_Long length;
+        DDS_ReturnCode_t rc;
+    };
+    const std::vector<CookieRow> rows = {
+            {DDS_LENGTH_UNLIMITED, 64, DDS_RETCODE_OK}, {4, 4, DDS_RETCODE_OK},  {4, 5, DDS_RETCODE_BAD_PARAMETER},
+            {0, 1, DDS_RETCODE_BAD_PARAMETER},          {0, 0, DDS_RETCODE_OK},
+    };
+    for (const CookieRow &row : rows) {
+        SCOPED_TRACE("cookie_max_length " + std::to_string(row.limit) + ", a cookie of " +
+                     std::to_string(row.length));
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.writer_resource_limits.cookie_max_length = row.limit;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(writer, nullptr);
+        DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+        ASSERT_TRUE(DDS_OctetSeq_ensure_length(&params.cookie.value, row.length, row.length));
+        for (DDS_Long i = 0; i < row.length; ++i) {
+            *DDS_OctetSeq_get_reference(&params.cookie.value, i) = static_cast<DDS_Octet>(i);
+        }
+        ShapeSample sample(*types_, 1, "BLUE", 1);
+        EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), row.rc);
+        DDS_OctetSeq_finalize(&params.cookie.value);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
 }
 
