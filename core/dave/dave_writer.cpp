@@ -88,6 +88,9 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
     self->writerResourceLimits.initialConcurrentBlockingThreads = 1;
     self->writerResourceLimits.maxConcurrentBlockingThreads = 1;
     self->writerResourceLimits.autoregisterInstances = 1;
+    self->writerResourceLimits.maxRemoteReaderFilters = -1;
+    self->writerResourceLimits.maxRemoteReaders = -1;
+    self->writerResourceLimits.cookieMaxLength = -1;
     self->writerResourceLimits.loanedSampleAllocation = {1, -1, -1};
     self->writerKindFlags = DAVE_WRITER_KIND_FLAG_STATEFUL;
     self->unicastLocatorsUnset = 1;
@@ -452,12 +455,16 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         }
         config.channels = self->channelLocators;
         config.locatorFilter = self->announcedChannels;
+        if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {
+            config.maxMatchedReaders = self->qos.writerResourceLimits.maxRemoteReaders;
+        }
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
         }
         if (self->filters == nullptr) {
             self->filters = std::make_unique<dave::WriterFilterSet>(self->participant, self->typeName);
         }
+        self->filters->setLimit(self->qos.writerResourceLimits.maxRemoteReaderFilters);
         if ((self->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
             (void)dave::toEngine(self->qos.protocol.reliableWriter, &config.heartbeatPeriod, &config.protocol);
         }

@@ -107,10 +107,32 @@ void WriterFilterSet::readerUnmatched(const rtps::Guid &reader)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = readers_.find(reader);
-    if (found != readers_.end()) {
-        release(found->second);
-        readers_.erase(found);
+    if (found == readers_.end()) {
+        return;
     }
+    const bool freed = !found->second.className.empty();
+    release(found->second);
+    readers_.erase(found);
+    if (!freed || limit_ < 0) {
+        return;
+    }
+    /* A place among those filtered for freed: the first reader that filters for itself and
+     * whose filter the writer may evaluate takes it. */
+    for (auto &[guid, state] : readers_) {
+        if (filtering_ >= limit_) {
+            break;
+        }
+        if (state.className.empty() && !state.filter.empty()) {
+            const disc::ContentFilterProperty filter = state.filter;
+            compile(guid, state, filter);
+        }
+    }
+}
+
+void WriterFilterSet::setLimit(int32_t limit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = limit;
 }
 
 void WriterFilterSet::release(ReaderState &state)
@@ -135,6 +157,9 @@ void WriterFilterSet::compile(const rtps::Guid &reader, ReaderState &state, cons
     (void)reader;
     release(state);
     state.filter = filter;
+    if (limit_ >= 0 && filtering_ >= limit_) {
+        return;  // as many readers filtered for as the writer may: this one filters for itself
+    }
     const std::string &name = filter.filterClassName;
     auto found = classes_.find(name);
     if (found == classes_.end()) {

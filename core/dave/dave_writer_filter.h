@@ -49,6 +49,9 @@ public:
     /* The engine participant the readers' announcements are read from, and the writer's GUID
      * (set once when the writer is enabled, before it can match). */
     void attach(rtps::Participant *engine, const rtps::Guid &writer);
+    /* The most readers the writer filters for (-1: no limit); those matched beyond it filter
+     * for themselves, until the writer no longer filters for one of the others. */
+    void setLimit(int32_t limit);
     /* A reader matched: its announced filter is compiled when the writer can filter for it. */
     void readerMatched(const rtps::Guid &reader);
     void readerUnmatched(const rtps::Guid &reader);
@@ -84,6 +87,7 @@ private:
     std::map<rtps::Guid, ReaderState> readers_;
     uint64_t epoch_ = 0;
     int32_t filtering_ = 0;  // readers the writer filters for
+    int32_t limit_ = -1;     // the most it filters for (setLimit)
 };
 
 }  // namespace vox::dave

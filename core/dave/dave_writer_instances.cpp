@@ -152,8 +152,45 @@ void purgeLifecycle(DAVEPsWriter *w)
     }
 }
 
+// At the instance limit (mutex held): the instance a new one takes the place of, end() when none
+// may go. An unregistered instance goes first; then, as instance_replacement lets, an alive or a
+// disposed one (1 alive, 2 disposed, 3 alive then disposed, 4 disposed then alive, 5 either);
+// of those of one rank, the one written longest ago. Its samples stay in the history as they
+// are (the history bounds them); the writer forgets the instance, and a later write of its key
+// registers it anew.
+namespace {
+
+std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w)
+{
+    const int32_t kind = w->qos.writerResourceLimits.instanceReplacementKind;
+    const auto rank = [kind](InstanceState state) {
+        constexpr int kNever = 3;
+        switch (state) {
+        case InstanceState::Unregistered:
+            return 0;
+        case InstanceState::Alive:
+            return kind == 1 || kind == 3 || kind == 5 ? 1 : kind == 4 ? 2 : kNever;
+        case InstanceState::Disposed:
+            return kind == 2 || kind == 4 || kind == 5 ? 1 : kind == 3 ? 2 : kNever;
+        }
+        return kNever;
+    };
+    auto victim = w->instances.end();
+    int victimRank = 3;
+    for (auto it = w->instances.begin(); it != w->instances.end(); ++it) {
+        const int r = rank(it->second.state);
+        if (r < victimRank || (r == victimRank && r < 3 && it->second.lastSn < victim->second.lastSn)) {
+            victim = it;
+            victimRank = r;
+        }
+    }
+    return victim;
+}
+
+}  // namespace
+
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
-// unregistered instance when the instance limit is reached. NULL with *reason set otherwise.
+// instance when the instance limit is reached (replaceableInstance). NULL with *reason set otherwise.
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
                        DAVEReturnCode_t *reason)
 {
@@ -168,9 +205,7 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
     }
     const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
     if (maxInstances >= 0 && static_cast<int64_t>(w->instances.size()) >= maxInstances) {
-        auto victim = std::find_if(w->instances.begin(), w->instances.end(), [](const auto &entry) {
-            return entry.second.state == InstanceState::Unregistered;
-        });
+        auto victim = replaceableInstance(w);
         if (victim == w->instances.end()) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return nullptr;

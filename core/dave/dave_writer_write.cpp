@@ -263,7 +263,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         change.channels = w->qos.channels.select(w->qos.channels.context, data, written);
         change.priority = channelPriority(w, change.channels, written);
     }
-    if (!inlineQosOf(identity, params, &change)) {
+    // A cookie longer than the writer's cookie_max_length (-1: the wire's bound only) is refused.
+    const int32_t cookieMax = w->qos.writerResourceLimits.cookieMaxLength;
+    if (!inlineQosOf(identity, params, &change) ||
+        (cookieMax >= 0 && change.cookie.size() > static_cast<std::size_t>(cookieMax))) {
         WRITER_LOG_BAD_PARAMETER("cookie");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
@@ -282,6 +285,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
             if (data != nullptr && fromHandle != keyHash) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "handle of another instance than the sample's");
+                setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
+                return VOX_FALSE;
+            }
+            // The handle of an instance unregistered since: written again only by a writer that
+            // registers instances on its own (autoregister_instances); others register it first.
+            if (!w->instances.at(fromHandle).registered && w->qos.writerResourceLimits.autoregisterInstances == 0 &&
+                kind != rtps::ChangeKind::Unregistered && kind != rtps::ChangeKind::DisposedUnregistered) {
+                WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
                 setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
                 return VOX_FALSE;
             }

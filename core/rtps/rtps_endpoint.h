@@ -222,6 +222,9 @@ struct WriterConfig {
      * limit per instance, when below maxSamples); the writer asks for acknowledgments often
      * enough to make room before then. -1: maxSamples. */
     int32_t acknowledgmentWindow = -1;
+    /* The most readers matched at once (-1: no limit); the first ones discovered are matched,
+     * the others once one of them goes. */
+    int32_t maxMatchedReaders = -1;
     std::chrono::milliseconds heartbeatPeriod{100};
     WriterProtocol protocol;
     /* Reliable volatile keep-all: the most octets of unacknowledged changes in flight to readers
@@ -425,6 +428,14 @@ struct ReaderConfig {
      * full, so the oldest missing change can always be reassembled. */
     std::size_t maxPendingSamples = 4096;
     std::size_t maxReassemblies = 64;
+    /* Samples under reassembly of all writers together; a new one beyond it makes room as
+     * maxReassemblies does, within its own writer's partial samples, or is dropped. */
+    std::size_t maxReassembliesTotal = SIZE_MAX;
+    /* A sample sent in more fragments than this, or in fragments at all when fragmentsRefused,
+     * is one the reader cannot take: a reliable writer's counts as lost (its stream goes on
+     * after it), a best-effort writer's is dropped. */
+    std::size_t maxFragmentsPerSample = SIZE_MAX;
+    bool fragmentsRefused = false;
     /* Largest sample accepted in fragments (the presentation layer lowers it to its type's
      * largest serialized sample when the type is bounded). */
     std::size_t maxSampleSize = 64u << 20;

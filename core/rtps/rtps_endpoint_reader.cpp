@@ -547,6 +547,11 @@ public:
                                    config_.maxSampleSize);
             return;
         }
+        if (config_.fragmentsRefused ||
+            (m.fragmentSize != 0 && (m.sampleSize + m.fragmentSize - 1) / m.fragmentSize > config_.maxFragmentsPerSample)) {
+            passOver(writer, m);
+            return;
+        }
         DeliveryLock delivery(*this);
         ReadySamples readySamples(*this);
         std::vector<Sample> &ready = readySamples.samples;
@@ -633,6 +638,41 @@ public:
         settle(writer);
     }
 
+    /* Fragments of a sample this reader does not take in fragments (ReaderConfig::fragmentsRefused,
+     * maxFragmentsPerSample): dropped; a reliable writer's change counts as lost once, and the
+     * writer's stream goes on after it rather than waiting for it for ever. */
+    void passOver(const Guid &writer, const DataFragSubmessage &m)
+    {
+        DeliveryLock delivery(*this);
+        ReadySamples readySamples(*this);
+        std::vector<Sample> &ready = readySamples.samples;
+        uint64_t lost = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = proxies_.find(writer);
+            if (it == proxies_.end()) {
+                return;
+            }
+            WriterProxy &proxy = it->second;
+            countFragments(proxy, m.fragmentsInSubmessage, true);
+            const SequenceNumber sn = m.writerSn;
+            if (proxy.reliable && proxy.synced && sn >= proxy.next && proxy.pending.count(sn) == 0) {
+                lost = 1;
+                if (sn == proxy.next) {
+                    proxy.next += 1;
+                    drain(proxy, &ready);
+                } else {
+                    markIrrelevant(proxy, sn);
+                }
+            } else if (!proxy.reliable && sn > proxy.lastDelivered) {
+                lost = 1;
+                proxy.lastDelivered = sn;
+            }
+        }
+        deliver(writer, ready, lost);
+        settle(writer);
+    }
+
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
     {
         /* Held while the acknowledgment goes out: closing waits for it. */
@@ -669,6 +709,9 @@ public:
                 noteHistory(proxy, ctx, m);
                 proxy.heartbeatSeen = true;
                 proxy.lastHeartbeatCount = m.count;
+                if (!proxy.synced) {
+                    startVolatile(proxy, ctx, m);
+                }
                 if (m.firstSn > proxy.next) {
                     /* Changes before firstSn left the writer's history. Before we were in sync
                      * they simply predate us; after, those we did not get are lost. */
@@ -1226,6 +1269,32 @@ private:
         }
     }
 
+    /* Under the lock, on the first heartbeat of a writer of a vendor whose transient-local
+     * writers offer their history to every reader that asks, telling no reader apart by its
+     * durability (Eclipse Cyclone DDS): a volatile reader begins after the changes the heartbeat
+     * announces (written before the writer matched it), or at the first change that came
+     * already, whole or in part (written once the writer knew this reader). Writers of our
+     * vendor, and of others, leave the history out for a volatile reader themselves (GAPs): what
+     * they send is taken, so that a change written once the writer matched this reader and sent
+     * before this reader knew the writer is repaired, not skipped. */
+    void startVolatile(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m)
+    {
+        constexpr VendorId kVendorIdCyclone{0x01, 0x10};
+        if (config_.qos.durability != disc::DurabilityKind::Volatile || ctx.sourceVendor != kVendorIdCyclone) {
+            return;
+        }
+        SequenceNumber start = m.lastSn + 1;
+        if (!proxy.pending.empty()) {
+            start = std::min(start, proxy.pending.begin()->first);
+        }
+        if (!proxy.reassemblies.empty()) {
+            start = std::min(start, proxy.reassemblies.begin()->first);
+        }
+        if (start > proxy.next) {
+            proxy.next = start;  // nothing pending or partly received comes before it
+        }
+    }
+
     /* Under the lock: what a heartbeat tells of the history this reader is owed (see
      * WriterProxy::historicalLast). The first heartbeat addressed to this reader raises what an
      * earlier one announced. Writers of other vendors address nothing: their first heartbeat. */
@@ -1363,7 +1432,7 @@ private:
                 discardReassembly(proxy, proxy.reassemblies.begin());
             }
         }
-        while (proxy.reassemblies.size() >= config_.maxReassemblies) {
+        while (proxy.reassemblies.size() >= config_.maxReassemblies || reassembliesAtTotal()) {
             auto victim = yielding(proxy, sn);
             if (victim == proxy.reassemblies.end()) {
                 return proxy.reassemblies.end();
@@ -1400,6 +1469,19 @@ private:
         } catch (const std::bad_alloc &) {
             return proxy.reassemblies.end();
         }
+    }
+
+    /* Under the lock: whether the partial samples of all writers reach maxReassembliesTotal. */
+    bool reassembliesAtTotal() const
+    {
+        if (config_.maxReassembliesTotal == SIZE_MAX) {
+            return false;
+        }
+        std::size_t total = 0;
+        for (const auto &entry : proxies_) {
+            total += entry.second.reassemblies.size();
+        }
+        return total >= config_.maxReassembliesTotal;
     }
 
     /* Under the lock: the partial sample that gives way to change sn (end(): none does). From a

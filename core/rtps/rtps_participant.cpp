@@ -950,6 +950,7 @@ public:
             data.entityName = config.entityName;
             data.dataTags = config.dataTags;
             data.locatorFilter = config.locatorFilter;
+            data.matchLimit = config.maxMatchedReaders;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {

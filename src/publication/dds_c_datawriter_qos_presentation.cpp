@@ -100,14 +100,14 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
     /* The algorithm, level and threshold with which the core compresses the samples. */
     DDS_CompressionSettings_to_presentation_qos(&qos->representation.compression_settings,
                                                 &core->representation.compressionSettings);
-    /* The supply of writer-loaned samples; the writer's other limits keep the core's values. */
+    /* The writer's limits, with the supply of writer-loaned samples worked out from its history. */
     DAVEWriterResourceLimitsQosPolicy limits = core->writerResourceLimits;
     if (DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_policy(&self->writer_resource_limits, &limits,
                                                                          &self->resource_limits) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer_resource_limits");
         return DDS_RETCODE_ERROR;
     }
-    core->writerResourceLimits.loanedSampleAllocation = limits.loanedSampleAllocation;
+    core->writerResourceLimits = limits;
     return DDS_RETCODE_OK;
 }
 

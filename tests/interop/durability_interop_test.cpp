@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -205,19 +206,18 @@ TEST_F(InteropDurability, LibraryWriterPeerLateJoiners)
     }
 }
 
-/* The peer's transient-local writer writes 1..3 before the library's reader exists; the library's
- * transient-local reader gets them. (The peer's writer sends its history to a volatile reader too,
- * and the library's reader cannot tell it from what was written once the writer matched it, so
- * the volatile row is not run against this peer.) */
+/* The peer's transient-local writer writes 1..3 before the library's reader exists, then one
+ * more sample every 100 ms while matched: the library's transient-local reader gets 1..3 first,
+ * its volatile reader none of them. The reader delivers a writer's samples in order, so once one
+ * written after the match came, whatever it would get of the history came before it. */
 TEST_F(InteropDurability, PeerWriterLibraryLateJoiners)
 {
+    constexpr int kHistory = 3;
     for (const DurabilityRow &row : rows()) {
         SCOPED_TRACE(row.rule);
-        if (row.readerDurability == DDS_VOLATILE_DURABILITY_QOS) {
-            continue;
-        }
         const std::vector<int> expected = row.getsHistory ? std::vector<int>{1, 2, 3} : std::vector<int>{};
-        interoptest::PeerProcess peer(path_, {"durable", "pub", "0", "3", std::to_string(kTimeoutSeconds)}, true);
+        interoptest::PeerProcess peer(
+                path_, {"durable", "pub", "0", std::to_string(kHistory), std::to_string(kTimeoutSeconds)}, true);
         ASSERT_TRUE(peer.started());
         ASSERT_TRUE(peer.waitExactLine("written", kTimeout)) << peer.output();
         DDS_DataReaderQos rq;
@@ -230,32 +230,22 @@ TEST_F(InteropDurability, PeerWriterLibraryLateJoiners)
                 participant_, DDS_Topic_as_topicdescription(topic_), &rq, nullptr, 0);
         DDS_DataReaderQos_finalize(&rq);
         ASSERT_NE(reader, nullptr);
-        const DDS_Duration_t wait = {kTimeoutSeconds, 0};
-        std::vector<int> ids;
         if (row.readerDurability != DDS_VOLATILE_DURABILITY_QOS) {
+            const DDS_Duration_t wait = {kTimeoutSeconds, 0};
             EXPECT_EQ(DDS_DataReader_wait_for_historical_data(reader, &wait), DDS_RETCODE_OK);
-            testsupport::waitUntil(
-                    [&] {
-                        takeIds(reader, &ids);
-                        return ids.size() >= expected.size();
-                    },
-                    kTimeout);
-        } else {
-            DDS_SubscriptionMatchedStatus matched;
-            DDS_SubscriptionMatchedStatus_initialize(&matched);
-            ASSERT_TRUE(testsupport::waitUntil(
-                    [&] {
-                        return DDS_DataReader_get_subscription_matched_status(reader, &matched) == DDS_RETCODE_OK &&
-                               matched.current_count == 1;
-                    },
-                    kTimeout));
-            ASSERT_TRUE(peer.waitExactLine("matched", kTimeout)) << peer.output();
-            // Whatever the peer would send of its history comes within this time.
-            std::this_thread::sleep_for(std::chrono::seconds(1));
         }
-        takeIds(reader, &ids);
-        std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, expected);
+        std::vector<int> ids;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    takeIds(reader, &ids);
+                    return !ids.empty() && ids.back() > kHistory;
+                },
+                kTimeout))
+                << peer.output();
+        std::vector<int> history;
+        std::copy_if(ids.begin(), ids.end(), std::back_inserter(history), [](int id) { return id <= kHistory; });
+        EXPECT_EQ(history, expected);
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
         EXPECT_EQ(DDS_DomainParticipant_delete_datareader(participant_, reader), DDS_RETCODE_OK);
         EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
         EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();

@@ -199,14 +199,15 @@ protected:
     }
 
     /* A reliable keep-all writer of the topic, once it matched `readers` readers (NULL when it
-     * did not). */
-    DDS_DataWriter *matchedWriter(DDS_Long readers)
+     * did not), that filters for `filters` readers at most. */
+    DDS_DataWriter *matchedWriter(DDS_Long readers, DDS_Long filters = DDS_LENGTH_UNLIMITED)
     {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &qos));
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.writer_resource_limits.max_remote_reader_filters = filters;
         DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic_, &qos, nullptr, 0);
         DDS_DataWriterQos_finalize(&qos);
         if (writer == nullptr || !testsupport::waitUntil(
@@ -329,6 +330,54 @@ TEST_F(WriterSideFilterTest, AReaderWithoutAFilterOrWithAClassTheWriterLacksGets
     EXPECT_EQ(6, towards(writer, itself).pushed_sample_count);
     std::lock_guard<std::mutex> lock(g_evaluationsMutex);
     EXPECT_EQ(0, g_evaluations);  // nobody to filter for: the writer evaluates nothing
+}
+
+/* A writer with max_remote_reader_filters 1 filters for one of two readers of the same filter;
+ * the other gets every sample and filters them itself. Once the first goes, the writer filters
+ * for the other. */
+TEST_F(WriterSideFilterTest, TheWriterFiltersForAsManyReadersAsItsLimitSays)
+{
+    DDS_ContentFilteredTopic *firstTopic = nullptr;
+    DDS_ContentFilteredTopic *secondTopic = nullptr;
+    DDS_DataReader *first = filteredReader("Above90First", "threshold", "90", &firstTopic);
+    DDS_DataReader *second = filteredReader("Above90Second", "threshold", "90", &secondTopic);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    DDS_DataWriter *writer = matchedWriter(2, 1);
+    ASSERT_NE(nullptr, writer);
+    const auto writeAll = [&] {
+        for (int32_t x = 0; x < 100; ++x) {
+            Num sample{x};
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample,
+                                                                            &DDS_HANDLE_NIL));
+        }
+    };
+    writeAll();
+    const std::vector<int32_t> expected{91, 92, 93, 94, 95, 96, 97, 98, 99};
+    EXPECT_EQ(expected, take(first, expected.size()));
+    EXPECT_EQ(expected, take(second, expected.size()));
+    const DDS_Duration_t patience{20, 0};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(writer, &patience));
+    const DDS_LongLong toFirst = towards(writer, first).filtered_sample_count;
+    const DDS_LongLong toSecond = towards(writer, second).filtered_sample_count;
+    EXPECT_EQ(91, toFirst + toSecond);
+    EXPECT_TRUE(toFirst == 0 || toSecond == 0) << toFirst << " " << toSecond;
+    DDS_DataReader *filtered = toFirst != 0 ? first : second;
+    DDS_DataReader *itself = toFirst != 0 ? second : first;
+
+    // The reader filtered for goes: its place goes to the other one.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_datareader(subscribing_, filtered));
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_PublicationMatchedStatus matched;
+                return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+                       matched.current_count == 1;
+            },
+            20s, 5ms));
+    writeAll();
+    EXPECT_EQ(expected, take(itself, expected.size()));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_wait_for_acknowledgments(writer, &patience));
+    EXPECT_EQ(91, towards(writer, itself).filtered_sample_count);
 }
 
 }  // namespace

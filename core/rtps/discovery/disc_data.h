@@ -249,6 +249,9 @@ struct EndpointData {
     LocatorFilter locatorFilter;
     bool hasDurabilityService = false;
     DurabilityService durabilityService;
+    /* A local writer's bound on the readers it is matched with at once (-1: none); never
+     * announced. Readers beyond it are not matched until one of those matched goes. */
+    int32_t matchLimit = -1;
 
     bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
     bool operator==(const EndpointData &) const = default;

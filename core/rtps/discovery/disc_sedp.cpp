@@ -226,19 +226,25 @@ public:
             data = it->second.data;
             secure = it->second.secure;
             locals_.erase(it);
+            limited_.erase(guid);
             for (auto p = pairs_.lower_bound(std::make_pair(guid, Guid{})); p != pairs_.end() && p->first == guid;) {
                 pairsByRemote_.erase(std::make_pair(p->second, p->first));
                 p = pairs_.erase(p);
             }
             /* The local endpoints matched with the one going (it is their peer): they unmatch it. */
+            std::vector<Guid> lost;
             for (auto p = pairsByRemote_.lower_bound(std::make_pair(guid, Guid{}));
                  p != pairsByRemote_.end() && p->first == guid;) {
                 auto other = locals_.find(p->second);
                 if (other != locals_.end()) {
                     unmatchAction(other->second, guid, &actions);
+                    lost.push_back(p->second);
                 }
                 pairs_.erase(std::make_pair(p->second, guid));
                 p = pairsByRemote_.erase(p);
+            }
+            for (const Guid &other : lost) {
+                unpaired(other, guid, &actions);
             }
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
@@ -857,12 +863,16 @@ private:
             if (pairs_.erase(key) != 0) {
                 pairsByRemote_.erase(std::make_pair(remote.guid, local.data.guid));
                 unmatchAction(local, remoteGuid, actions);
+                unpaired(local.data.guid, remoteGuid, actions);
             }
             if (incompatible != 0 && listener != nullptr) {
                 actions->push_back([this, localGuid = local.data.guid, listener, remoteGuid, incompatible] {
                     callListener(localGuid, [&] { listener->onIncompatibleQos(remoteGuid, incompatible); });
                 });
             }
+            return;
+        }
+        if (localIsWriter && atMatchLimit(local.data, key)) {
             return;
         }
         const auto locators = locatorsOf(remote);
@@ -935,6 +945,7 @@ private:
         if (!match) {
             if (erasePair(writerKey)) {
                 unmatchAction(writerSide, r.guid, actions);
+                unpaired(w.guid, r.guid, actions);
             }
             if (erasePair(readerKey)) {
                 unmatchAction(readerSide, w.guid, actions);
@@ -963,6 +974,9 @@ private:
         if (!r.multicast.empty()) {
             const auto multicast = host_.reachableLocators(r.multicast);
             readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
+        }
+        if (atMatchLimit(w, writerKey)) {
+            return;
         }
         const bool writerNew = addPair(writerKey);
         const bool readerNew = addPair(readerKey);
@@ -1294,14 +1308,63 @@ private:
      * going through every pair: a participant that leaves unpairs each of its endpoints). */
     void unpairRemote(const Guid &remote, std::vector<Action> *actions)
     {
+        std::vector<Guid> lost;
         for (auto p = pairsByRemote_.lower_bound(std::make_pair(remote, Guid{}));
              p != pairsByRemote_.end() && p->first == remote;) {
             auto local = locals_.find(p->second);
             if (local != locals_.end()) {
                 unmatchAction(local->second, remote, actions);
+                lost.push_back(p->second);
             }
             pairs_.erase(std::make_pair(p->second, remote));
             p = pairsByRemote_.erase(p);
+        }
+        for (const Guid &local : lost) {
+            unpaired(local, remote, actions);
+        }
+    }
+
+    /* Under the lock: whether a local writer with a match limit is matched with as many readers as
+     * it may, `key` not among them; it is offered the readers again when one of its pairs ends
+     * (unpaired). */
+    bool atMatchLimit(const EndpointData &writer, const std::pair<Guid, Guid> &key)
+    {
+        if (writer.matchLimit < 0 || pairs_.count(key) != 0) {
+            return false;
+        }
+        int32_t count = 0;
+        for (auto p = pairs_.lower_bound(std::make_pair(writer.guid, Guid{}));
+             p != pairs_.end() && p->first == writer.guid && count < writer.matchLimit; ++p) {
+            ++count;
+        }
+        if (count < writer.matchLimit) {
+            return false;
+        }
+        limited_.insert(writer.guid);
+        return true;
+    }
+
+    /* Under the lock: a pair of `local` with `gone` ended. A writer that left readers unmatched at
+     * its match limit is paired with the readers it may match now (not `gone`). */
+    void unpaired(const Guid &local, const Guid &gone, std::vector<Action> *actions)
+    {
+        if (limited_.erase(local) == 0) {
+            return;
+        }
+        auto found = locals_.find(local);
+        if (found == locals_.end()) {
+            return;
+        }
+        Local &writer = found->second;
+        for (const auto &[guid, remote] : remotes_) {
+            if (!remote.isWriter() && guid != gone && pairs_.count({local, guid}) == 0 && waiting_.count(guid) == 0) {
+                pair(writer, remote, actions);
+            }
+        }
+        for (const auto &[guid, other] : locals_) {
+            if (other.reader != nullptr && guid != gone && pairs_.count({local, guid}) == 0) {
+                pairLocals(writer, other, actions);
+            }
         }
     }
 
@@ -1555,6 +1618,8 @@ private:
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
     std::set<std::pair<Guid, Guid>> pairsByRemote_;  // the same as (remote, local)
+    /* Local writers that left readers unmatched at their match limit (EndpointData::matchLimit). */
+    std::set<Guid> limited_;
     /* Match-listener calls in progress: (local endpoint, calling thread). */
     std::vector<std::pair<Guid, std::thread::id>> listenerCalls_;
     std::condition_variable listenerIdle_;

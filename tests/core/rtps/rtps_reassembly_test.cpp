@@ -420,3 +420,84 @@ TEST(ReassemblyBounds, ABestEffortWritersStalePartialSamplesGiveWay)
     EXPECT_EQ(payload, collector.samples()[1].payload);
     EXPECT_EQ(0u, reader->statistics().reassemblyBytes);
 }
+
+/* The partial samples of all writers together are bounded too: with the table full of one
+ * writer's, another writer's fragments find no room (that writer has none to give way) until
+ * the first writer's complete. */
+TEST(ReassemblyBounds, PartialSamplesOfAllWritersTogetherAreBounded)
+{
+    auto p = Participant::create(isolated());
+    ASSERT_NE(nullptr, p);
+    testsupport::SampleCollector collector;
+    ReaderConfig rc;
+    rc.entityId = kUserReader;
+    rc.qos.reliability = disc::ReliabilityKind::BestEffort;
+    rc.maxReassembliesTotal = 2;
+    auto reader = p->createReader(rc, &collector);
+    const EntityId otherWriter{0x00000202};
+    for (const EntityId id : {kForgedWriter, otherWriter}) {
+        reader->matchWriter(Guid{kForgedPrefix, id}, {netio::makeUdpv4Locator(0x7F000001u, 9)}, false);
+    }
+    auto inject = [&](const std::vector<uint8_t> &bytes) { p->injectDatagram(bytes.data(), bytes.size()); };
+    for (SequenceNumber sn = 1; sn <= 2; ++sn) {
+        inject(forgedFragments(kForgedPrefix, kUserReader, kForgedWriter, sn, 4096, 1024, 1, 2));
+    }
+    // A whole sample of the other writer, in one submessage: no room to reassemble it.
+    inject(forgedFragments(kForgedPrefix, kUserReader, otherWriter, 1, 4096, 1024, 1, 4));
+    EXPECT_EQ(0u, collector.samples().size());
+    // The first writer's second sample completes (its first one, overtaken, gives way).
+    inject(forgedFragments(kForgedPrefix, kUserReader, kForgedWriter, 2, 4096, 1024, 3, 2));
+    ASSERT_TRUE(collector.waitFor(1, 5s));
+    inject(forgedFragments(kForgedPrefix, kUserReader, otherWriter, 2, 4096, 1024, 1, 4));
+    ASSERT_TRUE(collector.waitFor(2, 5s));
+    EXPECT_EQ((Guid{kForgedPrefix, otherWriter}), collector.samples()[1].writer);
+    EXPECT_EQ(2, collector.samples()[1].sn);
+}
+
+/* A reader that takes no samples in fragments, or none in more than a bound: a reliable writer's
+ * fragmented change is counted lost once (its repeats are not) and the stream goes on after it. */
+TEST(ReassemblyBounds, SamplesTheReaderDoesNotTakeInFragmentsAreLostAndTheStreamGoesOn)
+{
+    struct Case {
+        const char *name;
+        bool refused;
+        std::size_t maxFragments;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+            {"fragments taken", false, SIZE_MAX, true},
+            {"fragments refused", true, SIZE_MAX, false},
+            {"more fragments than the bound", false, 3, false},
+            {"as many fragments as the bound", false, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = Participant::create(isolated());
+        ASSERT_NE(nullptr, p);
+        testsupport::SampleCollector collector;
+        ReaderConfig rc;
+        rc.entityId = kUserReader;
+        rc.fragmentsRefused = c.refused;
+        rc.maxFragmentsPerSample = c.maxFragments;
+        auto reader = p->createReader(rc, &collector);
+        reader->matchWriter(Guid{kForgedPrefix, kForgedWriter}, {netio::makeUdpv4Locator(0x7F000001u, 9)}, true);
+        auto inject = [&](const std::vector<uint8_t> &bytes) { p->injectDatagram(bytes.data(), bytes.size()); };
+        MessageBuilder hb(kForgedPrefix);
+        hb.heartbeat(kUserReader, kForgedWriter, 1, 2, 1, false, false);
+        inject(hb.bytes());
+        // Change 1 in four fragments, sent twice (a repair); change 2 whole.
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            inject(forgedFragments(kForgedPrefix, kUserReader, kForgedWriter, 1, 4096, 1024, 1, 4));
+        }
+        const std::vector<uint8_t> payload(64, 0x5a);
+        MessageBuilder b(kForgedPrefix);
+        b.data(kUserReader, kForgedWriter, 2, nullptr, 0, payload.data(), payload.size(), false);
+        inject(b.bytes());
+        const std::size_t expected = c.taken ? 2 : 1;
+        ASSERT_TRUE(collector.waitFor(expected, 5s));
+        const auto samples = collector.samples();
+        ASSERT_EQ(expected, samples.size());
+        EXPECT_EQ(2, samples.back().sn);
+        EXPECT_EQ(c.taken ? 0u : 1u, collector.lost());
+    }
+}

@@ -374,9 +374,9 @@ static int instances(int domain, int count, int timeout)
 }
 
 /* "durable pub": a reliable keep-all transient-local writer writes ids 1..count before any reader
- * comes, reports "written", "matched" once it has had a match, and keeps its history for late
- * joiners until it has had a match and then none ("done", exit 0) or the time runs out
- * ("timeout"). */
+ * comes, reports "written", "matched" once it has had a match, then writes ids count+1, count+2,
+ * ... one every 100 ms while matched, and keeps its history for late joiners until it has had a
+ * match and then none ("done", exit 0) or the time runs out ("timeout"). */
 static int durable_pub(int domain, int count, int timeout)
 {
     struct peer_args a = {1, 0, 1, count, 8, domain, timeout};
@@ -409,6 +409,8 @@ static int durable_pub(int domain, int count, int timeout)
     const dds_time_t deadline = dds_time() + DDS_SECS(timeout);
     int matched = 0;
     int rc = 1;
+    int next = count + 1;
+    dds_time_t next_at = 0;
     while (dds_time() < deadline) {
         dds_publication_matched_status_t st;
         if (dds_get_publication_matched_status(wr, &st) == DDS_RETCODE_OK) {
@@ -421,6 +423,17 @@ static int durable_pub(int domain, int count, int timeout)
             if (matched && st.current_count == 0) {
                 rc = 0;
                 break;
+            }
+            if (st.current_count > 0 && dds_time() >= next_at) {
+                interop_Message m;
+                peer_fill(text, next, 8);
+                m.id = next++;
+                m.msg = text;
+                if (dds_write(wr, &m) < 0) {
+                    rc = 4;
+                    break;
+                }
+                next_at = dds_time() + DDS_MSECS(100);
             }
         }
         dds_sleepfor(DDS_MSECS(10));

@@ -1,0 +1,281 @@
+// What the writer resource limits make a writer do with its instances, through the public C API:
+// which instance a writer at max_instances gives up for a new one (instance_replacement), and
+// whether it writes again an instance unregistered since (autoregister_instances), and how many
+// readers it is matched with (max_remote_readers), and the cookies it writes (cookie_max_length).
+#include <string>
+#include <vector>
+
+#include "../publication/publication_fixture.h"
+
+namespace {
+
+using pubtest::PublicationTest;
+using pubtest::ShapeSample;
+using pubtest::WriterQos;
+
+class WriterResourceLimitsTest : public PublicationTest {
+protected:
+    void SetUp() override
+    {
+        PublicationTest::SetUp();
+        publisher_ = createPublisher();
+        ASSERT_NE(publisher_, nullptr);
+    }
+
+    DDS_DataWriter *makeWriter(DDS_Long maxInstances, DDS_DataWriterResourceLimitsInstanceReplacementKind kind,
+                               DDS_Boolean autoregister = DDS_BOOLEAN_FALSE)
+    {
+        WriterQos qos;
+        EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.resource_limits.max_instances = maxInstances;
+        qos.value.resource_limits.initial_instances = 1;
+        qos.value.writer_resource_limits.instance_replacement = kind;
+        qos.value.writer_resource_limits.autoregister_instances = autoregister;
+        return createWriter(publisher_, shapeTopic_, &qos.value);
+    }
+
+    DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id, const DDS_InstanceHandle_t *handle = &DDS_HANDLE_NIL)
+    {
+        ShapeSample sample(*types_, id, "BLUE", id);
+        return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, handle);
+    }
+
+    DDS_ReturnCode_t dispose(DDS_DataWriter *writer, int32_t id)
+    {
+        ShapeSample sample(*types_, id, "BLUE", id);
+        return DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL);
+    }
+
+    DDS_ReturnCode_t unregister(DDS_DataWriter *writer, int32_t id)
+    {
+        ShapeSample sample(*types_, id, "BLUE", id);
+        return DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample.value, &DDS_HANDLE_NIL);
+    }
+
+    /* Whether the writer knows the instance of `id`. */
+    bool knows(DDS_DataWriter *writer, int32_t id)
+    {
+        ShapeSample sample(*types_, id, "BLUE", id);
+        const DDS_InstanceHandle_t handle = DDS_DataWriter_lookup_instance_untypedI(writer, sample.value);
+        return !DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL);
+    }
+
+    static DDS_PublicationMatchedStatus matched(DDS_DataWriter *writer)
+    {
+        DDS_PublicationMatchedStatus status;
+        DDS_PublicationMatchedStatus_initialize(&status);
+        EXPECT_EQ(DDS_DataWriter_get_publication_matched_status_ex(writer, &status, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+        return status;
+    }
+
+    static DDS_Long readerMatches(DDS_DataReader *reader)
+    {
+        DDS_SubscriptionMatchedStatus status;
+        DDS_SubscriptionMatchedStatus_initialize(&status);
+        EXPECT_EQ(DDS_DataReader_get_subscription_matched_status(reader, &status), DDS_RETCODE_OK);
+        return status.current_count;
+    }
+
+    static DDS_InstanceHandle_t handleOf(DDS_DataReader *reader)
+    {
+        return DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+    }
+
+    DDS_Publisher *publisher_ = nullptr;
+    DDS_Topic *otherTopic_ = nullptr;
+};
+
+enum class Then { Nothing, Dispose, Unregister };
+
+/* A writer of max_instances 2 writes instance 1, then 2; then disposes or unregisters one of them;
+ * then writes instance 3. */
+struct ReplacementRow {
+    const char *rule;
+    DDS_DataWriterResourceLimitsInstanceReplacementKind kind;
+    Then then;
+    int32_t thenId;
+    DDS_ReturnCode_t third;  // the write of instance 3
+    int32_t replaced;        // the instance it took the place of (0: none)
+};
+
+TEST_F(WriterResourceLimitsTest, InstanceReplacementGivesUpTheInstanceItsKindLets)
+{
+    const std::vector<ReplacementRow> rows = {
+            {"unregistered: alive instances stay, the write fails", DDS_UNREGISTERED_INSTANCE_REPLACEMENT, Then::Nothing,
+             0, DDS_RETCODE_OUT_OF_RESOURCES, 0},
+            {"unregistered: the unregistered instance goes", DDS_UNREGISTERED_INSTANCE_REPLACEMENT, Then::Unregister, 2,
+             DDS_RETCODE_OK, 2},
+            {"unregistered: disposed instances stay", DDS_UNREGISTERED_INSTANCE_REPLACEMENT, Then::Dispose, 1,
+             DDS_RETCODE_OUT_OF_RESOURCES, 0},
+            {"alive: the alive instance written longest ago goes", DDS_ALIVE_INSTANCE_REPLACEMENT, Then::Nothing, 0,
+             DDS_RETCODE_OK, 1},
+            {"alive: a disposed instance stays", DDS_ALIVE_INSTANCE_REPLACEMENT, Then::Dispose, 1, DDS_RETCODE_OK, 2},
+            {"alive: an unregistered instance goes first", DDS_ALIVE_INSTANCE_REPLACEMENT, Then::Unregister, 2,
+             DDS_RETCODE_OK, 2},
+            {"disposed: alive instances stay", DDS_DISPOSED_INSTANCE_REPLACEMENT, Then::Nothing, 0,
+             DDS_RETCODE_OUT_OF_RESOURCES, 0},
+            {"disposed: the disposed instance goes", DDS_DISPOSED_INSTANCE_REPLACEMENT, Then::Dispose, 2, DDS_RETCODE_OK,
+             2},
+            {"alive then disposed: an alive instance before a disposed one", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT,
+             Then::Dispose, 1, DDS_RETCODE_OK, 2},
+            {"disposed then alive: a disposed instance before an alive one", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT,
+             Then::Dispose, 2, DDS_RETCODE_OK, 2},
+            {"disposed then alive: alive ones when none is disposed", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT,
+             Then::Nothing, 0, DDS_RETCODE_OK, 1},
+            {"alive or disposed: the one written longest ago, whatever its state",
+             DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT, Then::Dispose, 2, DDS_RETCODE_OK, 1},
+            {"alive or disposed: a dispose counts as a write", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT, Then::Dispose,
+             1, DDS_RETCODE_OK, 2},
+    };
+    for (const ReplacementRow &row : rows) {
+        SCOPED_TRACE(row.rule);
+        DDS_DataWriter *writer = makeWriter(2, row.kind);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+        ASSERT_EQ(write(writer, 2), DDS_RETCODE_OK);
+        if (row.then == Then::Dispose) {
+            ASSERT_EQ(dispose(writer, row.thenId), DDS_RETCODE_OK);
+        } else if (row.then == Then::Unregister) {
+            ASSERT_EQ(unregister(writer, row.thenId), DDS_RETCODE_OK);
+        }
+        EXPECT_EQ(write(writer, 3), row.third);
+        EXPECT_EQ(knows(writer, 3), row.third == DDS_RETCODE_OK);
+        for (int32_t id : {1, 2}) {
+            EXPECT_EQ(knows(writer, id), id != row.replaced) << "instance " << id;
+        }
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* A write given the handle of an instance unregistered since registers it again only with
+ * autoregister_instances; without, it fails and the instance stays unregistered. A write with no
+ * handle registers it either way. */
+TEST_F(WriterResourceLimitsTest, WriteOfAnUnregisteredHandleNeedsAutoregister)
+{
+    for (const DDS_Boolean autoregister : {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE}) {
+        SCOPED_TRACE(autoregister ? "autoregister_instances" : "no autoregister_instances");
+        DDS_DataWriter *writer = makeWriter(DDS_LENGTH_UNLIMITED, DDS_UNREGISTERED_INSTANCE_REPLACEMENT, autoregister);
+        ASSERT_NE(writer, nullptr);
+        ShapeSample sample(*types_, 7, "BLUE", 7);
+        const DDS_InstanceHandle_t handle = DDS_DataWriter_register_instance_untypedI(writer, sample.value);
+        ASSERT_FALSE(DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL));
+        EXPECT_EQ(write(writer, 7, &handle), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample.value, &handle),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(write(writer, 7, &handle), autoregister ? DDS_RETCODE_OK : DDS_RETCODE_PRECONDITION_NOT_MET);
+        // Registered again by the write, or still unregistered: unregistering tells which.
+        EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample.value, &handle),
+                  autoregister ? DDS_RETCODE_OK : DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(write(writer, 7), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* A writer with max_remote_readers 1 and two readers (of its own participant, or of another):
+ * it is matched with one of them; once that one goes, with the other. A writer without the limit
+ * beside it shows when both readers are known to the writer's participant. Readers of the writer's
+ * own participant are not matched with it either while it is at its limit. */
+TEST_F(WriterResourceLimitsTest, MaxRemoteReadersBoundsTheReadersMatched)
+{
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "readers of the writer's participant" : "readers of another participant");
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        DDS_DataWriter *unlimited = createWriter(publisher_, shapeTopic_, &qos.value);
+        qos.value.writer_resource_limits.max_remote_readers = 1;
+        DDS_DataWriter *limited = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(unlimited, nullptr);
+        ASSERT_NE(limited, nullptr);
+        DDS_DomainParticipant *readers = participant_;
+        DDS_Topic *topic = shapeTopic_;
+        if (!local) {
+            if (other_ == nullptr) {
+                other_ = createParticipant();
+                ASSERT_NE(other_, nullptr);
+                otherTopic_ = createTopics(other_);
+            }
+            readers = other_;
+            topic = otherTopic_;
+        }
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(readers, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(subscriber, nullptr);
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        DDS_DataReader *first = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                                 &rq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReader *second = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                                  &rq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return matched(unlimited).current_count == 2 && matched(limited).current_count == 1; }))
+                << matched(unlimited).current_count << " " << matched(limited).current_count;
+        DDS_PublicationMatchedStatus status = matched(limited);
+        EXPECT_EQ(status.current_count, 1);
+        EXPECT_EQ(status.total_count, 1);
+        const DDS_InstanceHandle_t firstHandle = handleOf(first);
+        const bool firstMatched = DDS_InstanceHandle_equals(&status.last_subscription_handle, &firstHandle);
+        DDS_DataReader *kept = firstMatched ? first : second;
+        DDS_DataReader *refused = firstMatched ? second : first;
+        if (local) {
+            // The unlimited writer is matched with both; the limited one with one of them.
+            EXPECT_EQ(readerMatches(kept), 2);
+            EXPECT_EQ(readerMatches(refused), 1);
+        }
+        // The matched reader goes: the other one takes its place.
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, kept), DDS_RETCODE_OK);
+        const DDS_InstanceHandle_t refusedHandle = handleOf(refused);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const DDS_PublicationMatchedStatus now = matched(limited);
+            return now.current_count == 1 && now.total_count == 2 &&
+                   DDS_InstanceHandle_equals(&now.last_subscription_handle, &refusedHandle);
+        }));
+        if (local) {
+            EXPECT_EQ(readerMatches(refused), 2);
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, refused), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(readers, subscriber), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, limited), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, unlimited), DDS_RETCODE_OK);
+    }
+}
+
+/* A write's cookie is refused when longer than the writer's cookie_max_length. */
+TEST_F(WriterResourceLimitsTest, CookiesLongerThanTheLimitAreRefused)
+{
+    struct CookieRow {
+        DDS_Long limit;
+        DDS_Long length;
+        DDS_ReturnCode_t rc;
+    };
+    const std::vector<CookieRow> rows = {
+            {DDS_LENGTH_UNLIMITED, 64, DDS_RETCODE_OK}, {4, 4, DDS_RETCODE_OK},  {4, 5, DDS_RETCODE_BAD_PARAMETER},
+            {0, 1, DDS_RETCODE_BAD_PARAMETER},          {0, 0, DDS_RETCODE_OK},
+    };
+    for (const CookieRow &row : rows) {
+        SCOPED_TRACE("cookie_max_length " + std::to_string(row.limit) + ", a cookie of " +
+                     std::to_string(row.length));
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.writer_resource_limits.cookie_max_length = row.limit;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(writer, nullptr);
+        DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+        ASSERT_TRUE(DDS_OctetSeq_ensure_length(&params.cookie.value, row.length, row.length));
+        for (DDS_Long i = 0; i < row.length; ++i) {
+            *DDS_OctetSeq_get_reference(&params.cookie.value, i) = static_cast<DDS_Octet>(i);
+        }
+        ShapeSample sample(*types_, 1, "BLUE", 1);
+        EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), row.rc);
+        DDS_OctetSeq_finalize(&params.cookie.value);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+}  // namespace
