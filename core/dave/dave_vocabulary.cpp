@@ -321,8 +321,15 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
 {
     config->minHeartbeatResponseDelay = protocolTime(p.minHeartbeatResponseDelay);
     config->maxHeartbeatResponseDelay = protocolTime(p.maxHeartbeatResponseDelay);
+    /* The default is recognised to the microsecond: the API's duration reaches here through an
+     * NTP fraction, and each conversion rounds down (62.5 ms arrived as 62,499,999 ns, was taken
+     * for a setting, and every reader with the default QoS left the heartbeats of 62.5 ms after
+     * each answer unanswered: a writer waiting for acknowledgments then waited out its whole
+     * wait, and 64 KiB samples across a link went at 30 a second). */
     const std::chrono::nanoseconds suppression = protocolTime(p.heartbeatSuppressionDuration);
-    config->heartbeatSuppression = suppression == kDefaultHeartbeatSuppression ? std::chrono::nanoseconds(0) : suppression;
+    config->heartbeatSuppression = std::chrono::round<std::chrono::microseconds>(suppression) == kDefaultHeartbeatSuppression
+                                           ? std::chrono::nanoseconds(0)
+                                           : suppression;
     config->nackPeriod = protocolTime(p.nackPeriod);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);
