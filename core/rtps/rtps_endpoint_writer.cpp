@@ -1038,9 +1038,13 @@ public:
              * heartbeatEvery_ writes, or for a small history once it is half full. */
             const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
             urgent = config_.keepAll() && !windowed_ && half > 0 && history_.size() == half;
-            /* A writer limited in flight asks every half of its limit, so that acknowledgments
-             * are on their way before it would wait for them. */
-            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= flightLimit_ / 2;
+            /* A writer limited in flight asks every half of the room it has in flight now (at
+             * most of its limit), so that acknowledgments are on their way before it would wait
+             * for them (half of the adapted limit, up to 32 times the room while no reader loses
+             * anything, asked too late: the writer filled its room and waited a round trip each
+             * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
+             * Cyclone DDS). */
+            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= std::min(flightRoom(size), flightLimit_) / 2;
             if (config_.reliable() && hasReliableProxy() && (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
                 writesSinceHeartbeat_ = 0;
                 flightSinceHeartbeat_ = 0;
