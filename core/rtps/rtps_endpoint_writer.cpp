@@ -1800,7 +1800,7 @@ public:
             repairs->push_back(change->second);
         }
         if (!repairs->empty()) {
-            narrowFlight(proxy);
+            narrowFlight();
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, repairs->front().sn, now);
         }
@@ -2077,7 +2077,7 @@ public:
                 proxy.fragmentRepairs.pop_front();
             }
             proxy.fragmentRepairs.push_back(FragmentRepair{m.writerSn, now, fragments});
-            narrowFlight(proxy);
+            narrowFlight();
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, m.writerSn, now);
             change = found->second;
@@ -2584,17 +2584,12 @@ private:
         return std::max(limit, kFlightSamplesMin * size);
     }
 
-    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. Not a reader
-     * that has acknowledged nothing yet: it lost the first changes it was sent most likely
-     * because it did not know this writer yet when they came, which says nothing of the link
-     * (across a clean link one 1 KiB stream in four took such a repair of its first changes for
-     * loss, went on in one-frame messages with the adapted limit in flight, and overflowed the
-     * reader's socket: 3,000-5,000 repairs per 10,000 samples). */
-    void narrowFlight(const ReaderProxy &proxy)
+    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. (Leaving out
+     * the requests of a reader that has acknowledged nothing yet, which most likely lost the
+     * first changes because it did not know this writer yet, kept clean streams out of the
+     * one-frame mode, but a 64 KiB stream at 10 % frame loss then stalled in one run in three.) */
+    void narrowFlight()
     {
-        if (!proxy.acknowledgedChanges) {
-            return;
-        }
         /* One loss brings requests from every reader, and again until the repair arrives: once
          * per kFlightNarrowEvery. */
         const auto now = Clock::now();

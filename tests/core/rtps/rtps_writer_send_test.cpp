@@ -213,26 +213,9 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
     }
     EXPECT_GT(largest, 8 * kLink);  // no loss yet: packed large
 
-    // A reader that has acknowledged nothing yet asks for every one (it did not know the writer
-    // when they came): repairs go, in one frame each, but that says nothing of the link and the
-    // next burst goes packed large. Before, it went in one frame a message.
+    // The reader lost them all and asks for every one.
     std::size_t before = host.sizes().size();
     askFor(*writer, 1, kCount + 1, 1);
-    sizes = host.sizes();
-    ASSERT_GT(sizes.size(), before + 1);
-    for (std::size_t i = before; i < sizes.size(); ++i) {
-        EXPECT_LE(sizes[i], kLink);
-    }
-    sizes = burst(*writer, host, kCount);
-    largest = 0;
-    for (std::size_t size : sizes) {
-        largest = std::max(largest, size);
-    }
-    EXPECT_GT(largest, 8 * kLink);
-
-    // The reader took the first burst and lost the second: it asks for every change of it.
-    before = host.sizes().size();
-    askFor(*writer, kCount + 2, 2 * kCount + 2, 2);
     sizes = host.sizes();
     ASSERT_GT(sizes.size(), before + 1);
     std::size_t repaired = 0;
