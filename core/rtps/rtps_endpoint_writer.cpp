@@ -156,8 +156,9 @@ constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
  * kAskAgainEvery: a heartbeat or an answer may be lost too). Their answer follows the window
  * through the same socket, so the window has been taken off it: a socket buffer of the default
  * size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most of its
- * fragments there (each then repaired a heartbeat later). Windows run on from one change to the
- * next (the last window of a change was not waited for, and went with the first of the next). A
+ * fragments there (each then repaired a heartbeat later). Each change's windows are counted
+ * from its first fragment, and its last window is not waited for (letting windows run on from one
+ * change to the next made a 64 KiB stream at 10 % frame loss stall in a third of the runs). A
  * reader that leaves kFragmentWindowSilences waits in a row unanswered is not waited for again
  * until it answers something. */
 constexpr auto kFragmentWindowWait = std::chrono::milliseconds(50);
@@ -3772,6 +3773,7 @@ private:
         const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
         uint64_t sent = 0;
         uint64_t octets = 0;
+        std::size_t window = 0;
         for (uint32_t n = 1; n <= total; ++n) {
             if (fragments != nullptr && !fragments->contains(n)) {
                 continue;
@@ -3789,8 +3791,8 @@ private:
             host_.sendMessage(destinations, b.bytes().data(), b.size());
             ++sent;
             octets += length;
-            if (send == FragmentSend::Paced && (windowOctets_ += length) >= fragmentWindow(fragmentSize)) {
-                windowOctets_ = 0;
+            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow(fragmentSize)) {
+                window = 0;
                 awaitFragmentWindow();
             }
         }
@@ -3918,10 +3920,9 @@ private:
     /* The present flight limit (mutex_; see kFlightGrowthMax). */
     std::size_t flightLimit_ = 0;
     Clock::time_point flightNarrowedAt_ = event::kNever;
-    /* The ask that ended the last window of paced fragments, and the octets of paced fragments
-     * sent since (under sendMutex_; see awaitFragmentWindow). */
+    /* The ask that ended the last window of paced fragments (under sendMutex_; see
+     * awaitFragmentWindow). */
     FragmentWindowAsk windowAsk_;
-    std::size_t windowOctets_ = 0;
     /* When a reader last asked for a repair (clock ticks; read under sendMutex_, see lossy). */
     static constexpr int64_t kNoLoss = INT64_MIN;
     std::atomic<int64_t> lossAt_{kNoLoss};
