@@ -1465,6 +1465,7 @@ private:
                              .first;
             r->second.meta.writer = writer;
             r->second.meta.sn = sn;
+            provideSpareBuffer(r->second.fragments, m.sampleSize);
             return r;
         } catch (const std::bad_alloc &) {
             return proxy.reassemblies.end();
@@ -1778,6 +1779,23 @@ private:
             sample.payload = std::move(spareBuffers_.back());
             spareBuffers_.pop_back();
             spareBufferBytes_ -= sample.payload.capacity();
+        }
+    }
+
+    /* Under the lock: gives a sample starting reassembly a payload buffer that a delivered
+     * sample left, large enough for all of it, when there is one: a stream of large samples
+     * then reassembles in the buffers of those before (allocating each by doubling, then
+     * freeing it after delivery, made the system's allocator give memory back and take it
+     * again at every sample: a third of the receive thread's time at 64 KiB samples). */
+    void provideSpareBuffer(FragmentBuffer &fragments, uint32_t sampleSize)
+    {
+        for (auto it = spareBuffers_.rbegin(); it != spareBuffers_.rend(); ++it) {
+            if (it->capacity() >= sampleSize) {
+                spareBufferBytes_ -= it->capacity();
+                fragments.provide(std::move(*it));
+                spareBuffers_.erase(std::next(it).base());
+                return;
+            }
         }
     }
 

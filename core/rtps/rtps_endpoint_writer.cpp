@@ -156,9 +156,11 @@ constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
  * kAskAgainEvery: a heartbeat or an answer may be lost too). Their answer follows the window
  * through the same socket, so the window has been taken off it: a socket buffer of the default
  * size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most of its
- * fragments there (each then repaired a heartbeat later). A reader that leaves
- * kFragmentWindowSilences waits in a row unanswered is not waited for again until it answers
- * something. */
+ * fragments there (each then repaired a heartbeat later). Each change's windows are counted
+ * from its first fragment, and its last window is not waited for (letting windows run on from one
+ * change to the next made a 64 KiB stream at 10 % frame loss stall in a third of the runs). A
+ * reader that leaves kFragmentWindowSilences waits in a row unanswered is not waited for again
+ * until it answers something. */
 constexpr auto kFragmentWindowWait = std::chrono::milliseconds(50);
 constexpr uint32_t kFragmentWindowSilences = 2;
 
@@ -1066,9 +1068,13 @@ public:
              * heartbeatEvery_ writes, or for a small history once it is half full. */
             const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
             urgent = config_.keepAll() && !windowed_ && half > 0 && history_.size() == half;
-            /* A writer limited in flight asks every half of its limit, so that acknowledgments
-             * are on their way before it would wait for them. */
-            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= flightLimit_ / 2;
+            /* A writer limited in flight asks every half of the room it has in flight now (at
+             * most of its limit), so that acknowledgments are on their way before it would wait
+             * for them (half of the adapted limit, up to 32 times the room while no reader loses
+             * anything, asked too late: the writer filled its room and waited a round trip each
+             * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
+             * Cyclone DDS). */
+            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= std::min(flightRoom(size), flightLimit_) / 2;
             if (!pulled && config_.reliable() && hasReliableProxy() &&
                 (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
                 writesSinceHeartbeat_ = 0;
@@ -2621,7 +2627,10 @@ private:
         return std::max(limit, kFlightSamplesMin * size);
     }
 
-    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. */
+    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. (Leaving out
+     * the requests of a reader that has acknowledged nothing yet, which most likely lost the
+     * first changes because it did not know this writer yet, kept clean streams out of the
+     * one-frame mode, but a 64 KiB stream at 10 % frame loss then stalled in one run in three.) */
     void narrowFlight()
     {
         /* One loss brings requests from every reader, and again until the repair arrives: once
@@ -3636,16 +3645,29 @@ private:
         return std::max<std::size_t>(config_.flightBytes / 4, fragmentSize);
     }
 
-    /* On the writing thread, between two windows of a change's fragments (see
-     * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
-     * acknowledgment of what went before the change and waits until each answered. */
-    void awaitFragmentWindow()
-    {
+    /* An ask for acknowledgments at the end of a window of paced fragments: the readers asked,
+     * with their answers counted then, where the heartbeat went and what it announced. */
+    struct FragmentWindowAsk {
+        std::vector<std::pair<Guid, uint64_t>> waiting;  // readers with their answers then
         std::vector<netio::Locator> destinations;
-        std::vector<std::pair<Guid, uint64_t>> waiting;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
-        uint32_t hbCount = 0;
+        uint32_t count = 0;
+        Clock::time_point at{};
+    };
+
+    /* On the writing thread (under sendMutex_), at the end of a window of fragments (see
+     * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
+     * acknowledgment of what went before the change being sent and waits until each answered.
+     * (Sending the next window while the answer to the ask before was on its way kept the link
+     * busier, but two windows on their way overflowed a slow reader's socket: a sanitized reader
+     * of 1 MiB samples on a clean link had a quarter to a third of the fragments repaired.) */
+    void awaitFragmentWindow()
+    {
+        awaitWindowAsk();
+        FragmentWindowAsk &ask = windowAsk_;
+        ask.waiting.clear();
+        ask.destinations.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const bool handedOver = local::collecting();
@@ -3665,25 +3687,41 @@ private:
                 if (proxy.own.ackNacksReceived != proxy.windowAnswers) {
                     proxy.windowSilences = 0;
                 }
-                appendSharedDestinations(proxy.locators, &destinations);
+                appendSharedDestinations(proxy.locators, &ask.destinations);
                 proxy.own.heartbeatsSent += 1;
-                waiting.emplace_back(guid, proxy.own.ackNacksReceived);
+                ask.waiting.emplace_back(guid, proxy.own.ackNacksReceived);
             }
-            if (waiting.empty()) {
+            if (ask.waiting.empty()) {
                 return;
             }
-            last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
-            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
-            hbCount = ++heartbeatCount_;
+            ask.last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
+            ask.first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, ask.last + 1);
+            ask.count = ++heartbeatCount_;
             stats_.heartbeatsSent += 1;
         }
+        ask.at = Clock::now();
+        sendWindowAsk(ask);
+        awaitWindowAsk();
+    }
+
+    /* The heartbeat of a window's ask (with its present count). */
+    void sendWindowAsk(const FragmentWindowAsk &ask)
+    {
         thread_local MessageBuilder hb(GuidPrefix{});
-        auto ask = [&] {
-            hb.restart(guid_.prefix);
-            hb.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
-            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
-        };
-        ask();
+        hb.restart(guid_.prefix);
+        hb.heartbeat(kEntityIdUnknown, guid_.entityId, ask.first, ask.last, ask.count, false, false);
+        host_.sendMessage(ask.destinations, hb.bytes().data(), hb.size());
+    }
+
+    /* Under sendMutex_: waits until each reader of the window's ask answered it (asking again
+     * every kAskAgainEvery), or kFragmentWindowWait after the ask; a reader that left
+     * kFragmentWindowSilences asks in a row unanswered is not waited for. */
+    void awaitWindowAsk()
+    {
+        FragmentWindowAsk &ask = windowAsk_;
+        if (ask.waiting.empty()) {
+            return;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         /* Whether the reader answered since the ask (a reader gone counts as one that did). */
         auto answered = [&](const std::pair<Guid, uint64_t> &w) {
@@ -3696,27 +3734,33 @@ private:
         };
         auto done = [&] {
             return closed_.load(std::memory_order_acquire) ||
-                   std::all_of(waiting.begin(), waiting.end(), [&](const auto &w) { return answered(w) || !waitedFor(w); });
+                   std::all_of(ask.waiting.begin(), ask.waiting.end(),
+                               [&](const auto &w) { return answered(w) || !waitedFor(w); });
         };
         /* A heartbeat or answer lost on the way is asked again every kAskAgainEvery; a reader
          * that is slow to take the window (a loaded machine) is waited for up to
-         * kFragmentWindowWait. */
-        const auto deadline = Clock::now() + kFragmentWindowWait;
-        while (!cv_.wait_until(lock, std::min(deadline, Clock::now() + kAskAgainEvery), done) &&
-               Clock::now() < deadline) {
-            hbCount = ++heartbeatCount_;
+         * kFragmentWindowWait after the ask. */
+        const auto deadline = ask.at + kFragmentWindowWait;
+        auto askAt = std::max(ask.at + kAskAgainEvery, Clock::now());
+        while (!cv_.wait_until(lock, std::min(deadline, askAt), done) && Clock::now() < deadline) {
+            if (Clock::now() < askAt) {
+                continue;
+            }
+            ask.count = ++heartbeatCount_;
             stats_.heartbeatsSent += 1;
             lock.unlock();
-            ask();
+            sendWindowAsk(ask);
             lock.lock();
+            askAt = Clock::now() + kAskAgainEvery;
         }
-        for (const auto &w : waiting) {
+        for (const auto &w : ask.waiting) {
             auto it = proxies_.find(w.first);
             if (it != proxies_.end()) {
                 it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
                 it->second.windowAnswers = it->second.own.ackNacksReceived;
             }
         }
+        ask.waiting.clear();
     }
 
     /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
@@ -3940,6 +3984,9 @@ private:
     /* The present flight limit (mutex_; see kFlightGrowthMax). */
     std::size_t flightLimit_ = 0;
     Clock::time_point flightNarrowedAt_ = event::kNever;
+    /* The ask that ended the last window of paced fragments (under sendMutex_; see
+     * awaitFragmentWindow). */
+    FragmentWindowAsk windowAsk_;
     /* When a reader last asked for a repair (clock ticks; read under sendMutex_, see lossy). */
     static constexpr int64_t kNoLoss = INT64_MIN;
     std::atomic<int64_t> lossAt_{kNoLoss};

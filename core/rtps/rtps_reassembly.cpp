@@ -83,8 +83,12 @@ void FragmentBuffer::insert(uint32_t begin, uint32_t end, const uint8_t *src)
         }
     }
     if (run == runs_.end()) {
-        run = runs_.emplace_hint(next, begin, std::vector<uint8_t>{});
-        footprint_ += kRunOverhead;
+        const bool adopt = begin == 0 && provided_.capacity() != 0;
+        run = runs_.emplace_hint(next, begin, adopt ? std::move(provided_) : std::vector<uint8_t>{});
+        footprint_ += kRunOverhead + run->second.capacity();
+        if (adopt) {
+            provided_ = std::vector<uint8_t>{};
+        }
     }
     std::vector<uint8_t> &octets = run->second;
     const bool joinsNext = next != runs_.end() && next->first == end;
@@ -135,6 +139,14 @@ uint32_t FragmentBuffer::nextMissing(uint32_t from) const
     }
     /* Runs end on fragment boundaries (but at the end of the sample). */
     return static_cast<uint32_t>(runEnd / fragmentSize_) + 1;
+}
+
+void FragmentBuffer::provide(std::vector<uint8_t> buffer)
+{
+    if (runs_.count(0) == 0) {
+        buffer.clear();
+        provided_ = std::move(buffer);
+    }
 }
 
 std::vector<uint8_t> FragmentBuffer::take()

@@ -18,7 +18,7 @@ namespace vox::rtps {
 /* The fragments of one sample received so far. Fragment numbers are 1-based; every fragment has
  * fragmentSize octets but the last, which may be short. Memory grows with the octets received
  * (each run's buffer at most doubles, and never past the end of the sample), never with the
- * declared size alone. */
+ * declared size alone (a buffer the reader provides is memory it held already). */
 class VOXDllExport FragmentBuffer {
 public:
     /* sampleSize and fragmentSize must be at least 1. */
@@ -42,6 +42,12 @@ public:
     uint32_t nextMissing(uint32_t from) const;
     /* The complete sample's octets (empty when not complete); the buffer is empty afterwards. */
     std::vector<uint8_t> take();
+    /* An empty buffer, with room, for the run that begins the sample when it is made (counted
+     * in the footprint from then): a reader hands over one that a delivered sample left, so
+     * that a stream of large samples reuses its buffers instead of allocating each sample's
+     * octets anew by doubling (and freeing them after delivery). Memory already held, so it
+     * does not count as growth with the declared size. */
+    void provide(std::vector<uint8_t> buffer);
 
     /* Bookkeeping counted per run besides its octets (the map node and vector header). */
     static constexpr std::size_t kRunOverhead = 96;
@@ -52,6 +58,7 @@ private:
     void grow(uint32_t start, std::vector<uint8_t> &run, std::size_t needed);
 
     std::map<uint32_t, std::vector<uint8_t>> runs_;  // first octet's offset -> octets
+    std::vector<uint8_t> provided_;                   // see provide
     uint32_t sampleSize_;
     uint16_t fragmentSize_;
     uint32_t fragmentCount_;

@@ -338,6 +338,13 @@ TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAsItsProtocolSays)
         EXPECT_LE(heard, 8) << "answers over 1.6 s";
         EXPECT_GE(atOnce, 3 * std::max<DDS_LongLong>(heard, 1)) << "at once: " << atOnce << ", here: " << heard;
     }
+    /* The default suppression answers as a suppression of none does (before, the default came
+     * out of its time conversion a nanosecond short, was taken for a setting of 62.5 ms, and a
+     * reader answered about one heartbeat in three here). */
+    const DDS_LongLong none = hear(
+            20ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.heartbeat_suppression_duration = DDS_Duration_t{0, 0}; },
+            acknowledgments, 1600ms);
+    EXPECT_GE(3 * atOnce, 2 * none) << "default: " << atOnce << ", none: " << none;
 }
 
 /* A stuck reader lacks the samples it refused: with a NACK period of 20 ms it asks for them

@@ -227,3 +227,28 @@ TEST(Vocabulary, EndpointPoliciesOutOfRangeKindsAreRefused)
         EXPECT_EQ(defaults, qos) << c.name;
     }
 }
+
+/* A reader's heartbeat suppression at the QoS default keeps the engine's answering of every
+ * heartbeat (none); other durations pass as they are. The default comes through the API as an
+ * NTP time whose fraction was rounded down (0x0fffffff, not 0x10000000): before, that arrived as
+ * 62,499,999 ns and every reader with the default QoS suppressed its answers for 62.5 ms. */
+TEST(Vocabulary, ReaderHeartbeatSuppressionDefaultIsOff)
+{
+    struct Case {
+        VOXNtpTime suppression;
+        std::chrono::nanoseconds expected;
+    };
+    for (const Case &c : {Case{{0, 0x10000000u}, std::chrono::nanoseconds(0)},
+                          Case{{0, 0x0fffffffu}, std::chrono::nanoseconds(0)},
+                          Case{{0, 0}, std::chrono::nanoseconds(0)},
+                          Case{{0, 0x20000000u}, std::chrono::nanoseconds(125000000)},
+                          Case{{0, 0x0f000000u}, std::chrono::nanoseconds(58593750)}}) {
+        DAVESrReaderProperty p{};
+        p.heartbeatSuppressionDuration = c.suppression;
+        p.nackPeriod = VOXNtpTime{5, 0};
+        p.receiveWindowSize = 256;
+        rtps::ReaderConfig config;
+        toEngine(p, &config);
+        EXPECT_EQ(config.heartbeatSuppression.count(), c.expected.count()) << std::hex << c.suppression.frac;
+    }
+}

@@ -499,5 +499,50 @@ TEST(ReassemblyBounds, SamplesTheReaderDoesNotTakeInFragmentsAreLostAndTheStream
         ASSERT_EQ(expected, samples.size());
         EXPECT_EQ(2, samples.back().sn);
         EXPECT_EQ(c.taken ? 0u : 1u, collector.lost());
+
+// A buffer provided to a sample in reassembly becomes the run that begins the sample, whichever
+// fragment comes first: the whole sample lands in it (the buffer taken out is the one given,
+// grown by nothing) and the footprint counts it from then. A buffer provided once that run
+// exists is not taken.
+TEST(FragmentBufferProvided, TheSampleIsReassembledInTheProvidedBuffer)
+{
+    constexpr uint32_t kSize = 4000;
+    constexpr uint16_t kFragment = 1000;
+    std::vector<uint8_t> data(kSize);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(i * 7);
+    }
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> order;  // fragments in the order they arrive
+        std::size_t provideAfter;     // fragments added before the buffer is provided
+        bool adopted;
+    };
+    for (const Case &c : {Case{"in order", {1, 2, 3, 4}, 0, true},
+                          Case{"backwards", {4, 3, 2, 1}, 0, true},
+                          Case{"provided after the second", {2, 3, 4, 1}, 2, true},
+                          Case{"provided after the first", {1, 2, 3, 4}, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        FragmentBuffer buffer(kSize, kFragment);
+        std::vector<uint8_t> spare;
+        spare.reserve(8192);
+        spare.push_back(1);  // a used buffer: its octets do not count
+        const uint8_t *given = spare.data();
+        for (std::size_t i = 0; i < c.order.size(); ++i) {
+            if (i == c.provideAfter) {
+                const std::size_t before = buffer.footprint();
+                buffer.provide(std::move(spare));
+                EXPECT_EQ(before, buffer.footprint());
+            }
+            const uint32_t f = c.order[i];
+            buffer.add(f, 1, data.data() + (f - 1) * kFragment, kFragment);
+            if (c.adopted && f == 1) {
+                EXPECT_GE(buffer.footprint(), std::size_t{8192});
+            }
+        }
+        ASSERT_TRUE(buffer.complete());
+        const std::vector<uint8_t> out = buffer.take();
+        EXPECT_EQ(data, out);
+        EXPECT_EQ(c.adopted, out.data() == given);
     }
 }

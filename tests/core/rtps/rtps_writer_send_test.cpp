@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,7 +47,12 @@ public:
     void setLink(std::size_t link) { link_ = link; }
 
     void onData(const ReceiveContext &, const DataSubmessage &m) override { datagrams_.back().push_back(m.writerSn); }
-    void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) override { ++heartbeats_; }
+    void onDataFrag(const ReceiveContext &, const DataFragSubmessage &) override { order_.push_back('F'); }
+    void onHeartbeat(const ReceiveContext &, const HeartbeatSubmessage &) override
+    {
+        ++heartbeats_;
+        order_.push_back('H');
+    }
 
     std::vector<std::vector<SequenceNumber>> datagrams()
     {
@@ -63,6 +69,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return sizes_;
     }
+    /* What went, in order: 'F' a DATA_FRAG, 'H' a HEARTBEAT. */
+    std::string order()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return order_;
+    }
 
 private:
     GuidPrefix prefix_{};
@@ -70,6 +82,7 @@ private:
     std::mutex mutex_;
     std::vector<std::vector<SequenceNumber>> datagrams_;
     std::vector<std::size_t> sizes_;
+    std::string order_;
     std::size_t heartbeats_ = 0;
     std::atomic<std::size_t> link_{0};
 };
@@ -201,7 +214,7 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
     EXPECT_GT(largest, 8 * kLink);  // no loss yet: packed large
 
     // The reader lost them all and asks for every one.
-    const std::size_t before = host.sizes().size();
+    std::size_t before = host.sizes().size();
     askFor(*writer, 1, kCount + 1, 1);
     sizes = host.sizes();
     ASSERT_GT(sizes.size(), before + 1);
@@ -265,13 +278,17 @@ TEST(WriterSend, FragmentsFitInOneFrameOfALinkThatLoses)
         writer->onNackFrag(kReader, m);
     };
 
+    // A first change the reader acknowledges (one that acknowledged nothing yet may just not
+    // have known the writer when its changes came: its requests say nothing of the link).
+    ASSERT_EQ(VOX_RETCODE_OK, write(*writer, 1s));
+    askFor(*writer, 2, 1, 1);
     ASSERT_EQ(VOX_RETCODE_OK,
               writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
     const WriterStatistics clean = writer->statistics();
     // No loss yet: fragments of several frames.
     EXPECT_LT(clean.fragmentsSent, payload.size() / (4 * kLink));
     EXPECT_EQ(payload.size(), clean.fragmentBytesSent);
-    nackFrag(1, {2}, 1);
+    nackFrag(2, {2}, 1);
     EXPECT_EQ(1u, writer->statistics().fragmentsRepaired);
 
     const std::size_t before = host.sizes().size();
@@ -287,7 +304,7 @@ TEST(WriterSend, FragmentsFitInOneFrameOfALinkThatLoses)
         EXPECT_LE(sizes[i], kLink);
     }
 
-    nackFrag(2, {3, 7}, 2);
+    nackFrag(3, {3, 7}, 2);
     const WriterStatistics after = writer->statistics();
     EXPECT_EQ(3u, after.fragmentsRepaired);
     const uint64_t repairedBytes = after.fragmentBytesRepaired - s.fragmentBytesRepaired;
@@ -298,5 +315,52 @@ TEST(WriterSend, FragmentsFitInOneFrameOfALinkThatLoses)
     for (std::size_t i = before; i < sizes.size(); ++i) {
         EXPECT_LE(sizes[i], kLink);
     }
+    writer->close();
+}
+
+// A change larger than the flight limit goes a window of fragments at a time (a quarter of the
+// limit's 16 KiB: four fragments of 1 KiB), each window followed by an ask for acknowledgments
+// and a wait for the answer (none comes here: each wait ends at its deadline, and a reader
+// silent twice is no longer waited for). A change's last window is not waited for, so at most
+// two windows go between two asks (the last of one change, the first of the next). Every
+// fragment goes once.
+TEST(WriterSend, FragmentsGoAWindowAtATimeAndEachOnce)
+{
+    DatagramHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+    config.packWindow = std::chrono::microseconds(0);
+    config.flightBytes = 16384;
+    config.fragmentSize = 1024;
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(16 * 1024, 9);
+    payload[0] = 0;
+    payload[1] = 1;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
+    }
+    const std::string events = host.order();
+    const WriterStatistics s = writer->statistics();
+    EXPECT_EQ(2 * payload.size(), s.fragmentBytesSent);
+    EXPECT_EQ(static_cast<std::size_t>(s.fragmentsSent), static_cast<std::size_t>(std::count(events.begin(), events.end(), 'F')));
+    const std::size_t firstAsk = events.find('H');
+    ASSERT_NE(std::string::npos, firstAsk) << events;
+    const std::size_t window = firstAsk;
+    EXPECT_GE(window, 3u) << events;
+    EXPECT_LE(window, 5u) << events;
+    // Every run of fragments between asks is at most two windows.
+    std::size_t run = 0;
+    std::size_t longest = 0;
+    for (char c : events) {
+        run = c == 'F' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 2 * window + 1) << events;
     writer->close();
 }
