@@ -499,6 +499,8 @@ TEST(ReassemblyBounds, SamplesTheReaderDoesNotTakeInFragmentsAreLostAndTheStream
         ASSERT_EQ(expected, samples.size());
         EXPECT_EQ(2, samples.back().sn);
         EXPECT_EQ(c.taken ? 0u : 1u, collector.lost());
+    }
+}
 
 // A buffer provided to a sample in reassembly becomes the run that begins the sample, whichever
 // fragment comes first: the whole sample lands in it (the buffer taken out is the one given,
