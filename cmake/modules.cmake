@@ -73,11 +73,17 @@ redevadi_module(kova_config LIBRARY redevadi PATHS src/kova_config include/redev
 # participant's tables and defaults), so they are one module kept in four directories.
 redevadi_module(domain   LIBRARY redevadi
                 PATHS src/domain include/redevadi/domain
-                      src/provider include/redevadi/provider
                       src/topic include/redevadi/topic
                       src/publication include/redevadi/publication
                       src/subscription include/redevadi/subscription
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode qos builtin sqlfilter ddsxml kova_config)
+# The QoS provider: the profile sources and their order, the loaded documents with their default
+# library and profile, the QoS of a profile for each entity kind, the builtin profile names, and
+# XML-defined applications (the factory's XML plug-in, which creates entities from a configuration).
+# Above the factory and the entities, which reach it through the operations the provider installs
+# (domain/dds_c_domain_participant_factory_profiles.h).
+redevadi_module(provider LIBRARY redevadi PATHS src/provider include/redevadi/provider
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos builtin ddsxml kova_config domain)
 # The security plug-in adapter: loading and checking a plug-in suite, the participant's local security
 # state, the forwarders through which the core reaches the plug-ins, the secure builtin channel and
 # the security layer a secure participant's core runs. Above the participant, which reaches it
@@ -88,7 +94,7 @@ redevadi_module(security LIBRARY redevadi PATHS src/security include/redevadi/se
 # their metric groups, status events and commands, the monitoring property records. Above the
 # entities, which reach it through the operations the hook installs (domain/dds_c_entity_monitoring.h).
 redevadi_module(monitoring LIBRARY redevadi PATHS src/monitoring include/redevadi/monitoring
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos kova_config domain)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common qos kova_config domain provider)
 # Transport and discovery plug-in support and the writer-history plug-in registry. Above the
 # participant, whose transport configurator reaches it through the operations plug-in support
 # installs (domain/dds_c_domain_participant_plugin_support.h).
@@ -104,7 +110,7 @@ redevadi_module(kova_utility LIBRARY redevadi PATHS src/kova_utility include/red
 # Type supports of dynamic types: registration data, the type plug-in, registration with participants,
 # and the dynamic data reader, writer and sequence.
 redevadi_module(dyntype LIBRARY redevadi PATHS src/dyntype include/redevadi/dyntype
-                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain typed)
+                DEPENDS ${REDEVADI_API_CORE_DEPENDS} common typecode dynamicdata2 dynamicdata domain provider typed)
 # The umbrella header.
 redevadi_module(umbrella LIBRARY redevadi PATHS include/redevadi.h
-                DEPENDS common typecode qos builtin sqlfilter domain security monitoring plugins dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)
+                DEPENDS common typecode qos builtin sqlfilter domain provider security monitoring plugins dynamicdata2 dynamicdata kova_config kova_utility typed dyntype)

@@ -17,7 +17,8 @@
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
-#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
+#include "xml/dds_c_xml_object.h"
 #include "domain/dds_c_domain_participant_trust.h"
 
 #include <arpa/inet.h>
@@ -1414,13 +1415,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
                 result = DDS_RETCODE_ERROR;
             } else {
-                DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(factory->qosProvider, library_name,
-                                                                       profile_name);
+                const DDS_DomainParticipantFactoryProfileSupport *profiles =
+                        DDS_DomainParticipantFactory_get_profile_supportI();
+                DDS_XMLObject *object = profiles->lookup_object(factory->qosProvider, library_name, profile_name);
                 if (object == nullptr) {
                     DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
                                      profile_name);
                     result = DDS_RETCODE_ERROR;
-                } else if (DDS_QosProvider_participant_qos_of_objectI(object, &qos) != DDS_RETCODE_OK) {
+                } else if (profiles->participant_qos_of_object(object, &qos) != DDS_RETCODE_OK) {
                     DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
                                              "Participant QoS from profile");
                     result = DDS_RETCODE_ERROR;

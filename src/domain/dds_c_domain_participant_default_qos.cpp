@@ -11,8 +11,7 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "provider/dds_c_profile_defaults.hpp"
-#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_profile_defaults.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 
@@ -426,7 +425,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_publisher_qos_with_profile(DD
                                                                               const char *profile_name)
 {
     return setResolvedFromProfile(__func__, self, library_name, profile_name, kPublisherOps,
-                                  DDS_QosProvider_get_publisher_qos_from_profile,
+                                  publisherQosOfProfile,
                                   DDS_DomainParticipant_set_default_publisher_qos, "default publisher qos");
 }
 
@@ -435,7 +434,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_subscriber_qos_with_profile(D
                                                                                const char *profile_name)
 {
     return setResolvedFromProfile(__func__, self, library_name, profile_name, kSubscriberOps,
-                                  DDS_QosProvider_get_subscriber_qos_from_profile,
+                                  subscriberQosOfProfile,
                                   DDS_DomainParticipant_set_default_subscriber_qos, "default subscriber qos");
 }
 

@@ -15,7 +15,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_internal_defaults.h"
-#include "redevadi/provider/dds_c_qos_provider.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
@@ -401,7 +401,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
     const DDS_Boolean profileChanged = !DDS_ProfileQosPolicy_equals(&qos->profile, &self->qos.profile);
     DDS_DomainParticipantFactoryQos_copy(&self->qos, qos);
     if (self->qosProvider != nullptr) {
-        DDS_QosProvider_set_profile_qos(self->qosProvider, &self->qos.profile);
+        DDS_DomainParticipantFactory_get_profile_supportI()->set_profile_policy(self->qosProvider, &self->qos.profile);
     }
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");

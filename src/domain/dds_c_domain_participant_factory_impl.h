@@ -112,12 +112,6 @@ DDSCDllExport void DDS_DomainParticipantFactory_finalize_participantsI(DDS_Domai
 /* The registration function stored for a type name, or NULL. Takes the factory mutex. */
 DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_find_type_supportI(
         DDS_DomainParticipantFactory *self, const char *type_name);
-/* The XML plug-in's user type supports (registered for every participant): the register function
- * of a type name, or NULL; removing them all. Called with the factory mutex held. */
-struct DDS_FactoryXmlPlugin;
-DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_FactoryXmlPlugin_findUserRegisterFunctionI(
-        struct DDS_FactoryXmlPlugin *plugin, const char *type_name);
-DDSCDllExport void DDS_FactoryXmlPlugin_removeUserTypeInfosI(struct DDS_FactoryXmlPlugin *plugin);
 /* Releases every registration (factory teardown). */
 DDSCDllExport void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self);
 

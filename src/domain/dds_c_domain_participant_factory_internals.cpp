@@ -10,7 +10,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainPartic
         self->qosProvider == nullptr) {
         return nullptr;
     }
-    return DDS_QosProvider_get_xml_root(self->qosProvider);
+    return DDS_DomainParticipantFactory_get_profile_supportI()->get_xml_root(self->qosProvider);
 }
 
 void DDS_DomainParticipantFactory_set_finalize_listenerI(DDS_DomainParticipantFactory *self,

@@ -4,7 +4,6 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 
 #include "common/dds_log.h"
-#include "provider/dds_c_qos_provider_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"

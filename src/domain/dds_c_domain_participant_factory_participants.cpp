@@ -8,8 +8,7 @@
 #include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
-#include "redevadi/provider/dds_c_factory_plugin.h"
-#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 
 #include <strings.h>
 
@@ -22,6 +21,7 @@
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_shortage.hpp"
 #include "redevadi/qos/dds_c_property.h"
+#include "xml/dds_c_xml_object.h"
 #include "zizo/zizo_worker.h"
 
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_DomainParticipantSeq, DDS_DomainParticipantPtr)
@@ -65,11 +65,18 @@ struct ScopedQos {
     ScopedQos &operator=(const ScopedQos &) = delete;
 };
 
+/* The QoS provider's operations. Every factory has them: it cannot be made without its XML plug-in,
+ * which only they make. */
+const DDS_DomainParticipantFactoryProfileSupport &profiles()
+{
+    return *DDS_DomainParticipantFactory_get_profile_supportI();
+}
+
 /* The participant QoS an XML object stands for, into out (initialized). Elements that carry no
  * participant QoS give the built-in default. */
 DDS_ReturnCode_t participantQosOfObject(DDS_XMLObject *object, DDS_DomainParticipantQos *out)
 {
-    return DDS_QosProvider_participant_qos_of_objectI(object, out);
+    return profiles().participant_qos_of_object(object, out);
 }
 
 /* Resolves library and profile names as creation from a profile does, under the factory lock.
@@ -79,21 +86,21 @@ DDS_XMLObject *resolveProfile(DDS_DomainParticipantFactory *self, const char *li
 {
     DDS_QosProvider *provider = self->qosProvider;
     if (profile_name == nullptr) {
-        profile_name = provider != nullptr ? DDS_QosProvider_get_default_profile(provider) : nullptr;
-        library_name = provider != nullptr ? DDS_QosProvider_get_default_profile_library(provider) : nullptr;
+        profile_name = provider != nullptr ? profiles().get_default_profile(provider) : nullptr;
+        library_name = provider != nullptr ? profiles().get_default_profile_library(provider) : nullptr;
         if (profile_name == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
             return nullptr;
         }
     }
     if (library_name == nullptr) {
-        library_name = provider != nullptr ? DDS_QosProvider_get_default_library(provider) : nullptr;
+        library_name = provider != nullptr ? profiles().get_default_library(provider) : nullptr;
         if (library_name == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
             return nullptr;
         }
     }
-    DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(provider, library_name, profile_name);
+    DDS_XMLObject *object = profiles().lookup_object(provider, library_name, profile_name);
     if (object == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
     }
@@ -162,7 +169,8 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
         self->defaultParticipantQos = nullptr;
         return 1;
     }
-    self->xmlPlugin = DDS_FactoryXmlPlugin_new(self);
+    const DDS_DomainParticipantFactoryProfileSupport *support = DDS_DomainParticipantFactory_get_profile_supportI();
+    self->xmlPlugin = support != nullptr ? support->create_xml_plugin(self) : nullptr;
     if (self->xmlPlugin == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "XML plug-in");
         DDS_DomainParticipantFactory_finalize_participantsI(self);
@@ -173,10 +181,12 @@ int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantF
 
 void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFactory *self)
 {
-    DDS_FactoryXmlPlugin_delete(self->xmlPlugin);
+    if (self->xmlPlugin != nullptr) {
+        profiles().delete_xml_plugin(self->xmlPlugin);
+    }
     self->xmlPlugin = nullptr;
     if (self->qosProvider != nullptr) {
-        DDS_QosProvider_delete(self->qosProvider);
+        profiles().delete_provider(self->qosProvider);
         self->qosProvider = nullptr;
     }
     if (self->defaultParticipantQos != nullptr) {
@@ -195,17 +205,17 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
         return DDS_RETCODE_ERROR;
     }
     if (self->qosProvider == nullptr) {
-        self->qosProvider = DDS_QosProvider_new(&self->qos.profile);
+        self->qosProvider = profiles().create_provider(&self->qos.profile);
         if (self->qosProvider == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "QoS provider");
             return DDS_RETCODE_ERROR;
         }
     }
-    const bool wasLoaded = DDS_QosProvider_are_profiles_loaded(self->qosProvider);
+    const bool wasLoaded = profiles().are_profiles_loaded(self->qosProvider);
     if (wasLoaded && !reload) {
         return DDS_RETCODE_OK;
     }
-    const DDS_ReturnCode_t result = DDS_QosProvider_load_profilesI(self->qosProvider, reload);
+    const DDS_ReturnCode_t result = profiles().load_profiles(self->qosProvider, reload);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -217,7 +227,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
         return reset;
     }
     if (reset_qos) {
-        reset = DDS_DomainParticipantFactory_reset_default_qosI(self);
+        reset = profiles().reset_factory_qos(self);
         if (reset != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
                              "set default DomainParticipantFactory Qos");
@@ -266,14 +276,14 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_profiles(DDS_DomainParticip
     /* The default names, the default participant QoS and the factory QoS stay: the next operation
      * that needs profiles reads every source again. */
     if (self->qosProvider != nullptr) {
-        DDS_QosProvider_finalize_profilesI(self->qosProvider);
+        profiles().unload_profiles(self->qosProvider);
     }
     return DDS_RETCODE_OK;
 }
 
 DDS_Boolean DDS_DomainParticipantFactory_are_profiles_loadedI(DDS_DomainParticipantFactory *self)
 {
-    return self != nullptr && self->qosProvider != nullptr ? DDS_QosProvider_are_profiles_loaded(self->qosProvider)
+    return self != nullptr && self->qosProvider != nullptr ? profiles().are_profiles_loaded(self->qosProvider)
                                                            : DDS_BOOLEAN_FALSE;
 }
 
@@ -310,7 +320,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_participant_qosI(DDS
         return DDS_RETCODE_OK;
     }
     ScopedQos qos;
-    const DDS_ReturnCode_t found = DDS_QosProvider_get_default_participant_qosI(self->qosProvider, &qos.qos);
+    const DDS_ReturnCode_t found = profiles().get_default_participant_qos(self->qosProvider, &qos.qos);
     if (found == DDS_RETCODE_NO_DATA) {
         return DDS_RETCODE_OK;
     }
@@ -385,7 +395,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_qos_from_profile(D
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return withLoadedProfiles(self, [&] {
-        return DDS_QosProvider_get_participant_qos_from_profile(self->qosProvider, qos, library_name, profile_name);
+        return profiles().get_participant_qos(self->qosProvider, qos, library_name, profile_name);
     });
 }
 
@@ -397,7 +407,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_library(DDS_DomainPart
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return withLoadedProfiles(
-            self, [&] { return DDS_QosProvider_set_default_library(self->qosProvider, library_name); });
+            self, [&] { return profiles().set_default_library(self->qosProvider, library_name); });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainParticipantFactory *self,
@@ -408,7 +418,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_profile(DDS_DomainPart
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return withLoadedProfiles(
-            self, [&] { return DDS_QosProvider_set_default_profile(self->qosProvider, library_name, profile_name); });
+            self, [&] { return profiles().set_default_profile(self->qosProvider, library_name, profile_name); });
 }
 
 const char *DDS_DomainParticipantFactory_get_default_library(DDS_DomainParticipantFactory *self)
@@ -417,7 +427,7 @@ const char *DDS_DomainParticipantFactory_get_default_library(DDS_DomainParticipa
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_library(self->qosProvider) : nullptr;
+    return self->qosProvider != nullptr ? profiles().get_default_library(self->qosProvider) : nullptr;
 }
 
 const char *DDS_DomainParticipantFactory_get_default_profile(DDS_DomainParticipantFactory *self)
@@ -426,7 +436,7 @@ const char *DDS_DomainParticipantFactory_get_default_profile(DDS_DomainParticipa
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_profile(self->qosProvider) : nullptr;
+    return self->qosProvider != nullptr ? profiles().get_default_profile(self->qosProvider) : nullptr;
 }
 
 const char *DDS_DomainParticipantFactory_get_default_profile_library(DDS_DomainParticipantFactory *self)
@@ -435,7 +445,7 @@ const char *DDS_DomainParticipantFactory_get_default_profile_library(DDS_DomainP
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    return self->qosProvider != nullptr ? DDS_QosProvider_get_default_profile_library(self->qosProvider) : nullptr;
+    return self->qosProvider != nullptr ? profiles().get_default_profile_library(self->qosProvider) : nullptr;
 }
 
 // ---- Creation -----------------------------------------------------------------------------------

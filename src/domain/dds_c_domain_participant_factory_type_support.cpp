@@ -3,7 +3,7 @@
  * supports that serve every participant made from an XML configuration. */
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
-#include "redevadi/provider/dds_c_factory_plugin.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 
 extern "C" {
 
@@ -20,7 +20,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_register_type_supportI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return DDS_RETCODE_ERROR;
     }
-    const DDS_ReturnCode_t result = DDS_FactoryXmlPlugin_addUserTypeInfo(self->xmlPlugin, register_type_fcn, type_name);
+    const DDS_ReturnCode_t result =
+            DDS_DomainParticipantFactory_get_profile_supportI()->add_user_type(self->xmlPlugin, register_type_fcn, type_name);
     if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         return DDS_RETCODE_ERROR;
@@ -51,7 +52,7 @@ DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_f
         return nullptr;
     }
     DDS_DomainParticipantFactory_RegisterTypeFunction function =
-            DDS_FactoryXmlPlugin_findUserRegisterFunctionI(self->xmlPlugin, type_name);
+            DDS_DomainParticipantFactory_get_profile_supportI()->find_user_type(self->xmlPlugin, type_name);
     DDS_DomainParticipantFactory_unlockI(self);
     return function;
 }
@@ -59,7 +60,7 @@ DDS_DomainParticipantFactory_RegisterTypeFunction DDS_DomainParticipantFactory_f
 void DDS_DomainParticipantFactory_clear_type_supportsI(DDS_DomainParticipantFactory *self)
 {
     if (self->xmlPlugin != nullptr) {
-        DDS_FactoryXmlPlugin_removeUserTypeInfosI(self->xmlPlugin);
+        DDS_DomainParticipantFactory_get_profile_supportI()->remove_user_types(self->xmlPlugin);
     }
 }
 

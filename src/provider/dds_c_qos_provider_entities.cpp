@@ -1,15 +1,12 @@
 // The topic, publisher, subscriber, data writer and data reader QoS of XML QoS documents: the
-// conversion of a resolved QoS element into each entity's QoS record, and the provider's and the
-// factory's getters built on it. An element starts from its kind's defaults (the payload of an
-// element of kind K holds K's defaults where the document says nothing), so every policy of the
-// record is taken from it.
+// conversion of a resolved QoS element into each entity's QoS record, and the provider's getters
+// built on it (the factory's getters, in src/domain, ask these). An element starts from its kind's
+// defaults (the payload of an element of kind K holds K's defaults where the document says
+// nothing), so every policy of the record is taken from it.
 #include <utility>
 
 #include "common/dds_log.h"
-#include "domain/dds_c_domain_participant_factory_impl.h"
-#include "domain/dds_c_domain_participant_record.h"
 #include "provider/dds_c_qos_provider_impl.h"
-#include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
@@ -258,33 +255,6 @@ DDS_ReturnCode_t fromProfile(const char *function, DDS_QosProvider *self, Qos *q
     return result;
 }
 
-// The factory's form: the profiles loaded on first need, the provider asked under the factory
-// mutex.
-template <typename Qos>
-DDS_ReturnCode_t factoryFromProfile(const char *function, DDS_DomainParticipantFactory *self, Qos *qos,
-                                    const char *library_name, const char *profile_name, const char *topic_name)
-{
-    if (self == nullptr || qos == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : "qos");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_DomainParticipantFactory_lockI(self) != 0) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
-        return DDS_RETCODE_ERROR;
-    }
-    const DDS_ReturnCode_t result =
-            fromProfile(function, self->qosProvider, qos, library_name, profile_name, topic_name);
-    if (DDS_DomainParticipantFactory_unlockI(self) != 0) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
-    }
-    return result;
-}
-
 }  // namespace
 
 extern "C" {
@@ -349,67 +319,6 @@ DDS_ReturnCode_t DDS_QosProvider_get_datareader_qos_from_profile(DDS_QosProvider
                                                                  const char *topic_name)
 {
     return fromProfile(__func__, self, qos, library_name, profile_name, topic_name);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
-        DDS_DomainParticipantFactory *self, struct DDS_TopicQos *qos, const char *library_name,
-        const char *profile_name, const char *topic_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, topic_name);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_topic_qos_from_profile(DDS_DomainParticipantFactory *self,
-                                                                         struct DDS_TopicQos *qos,
-                                                                         const char *library_name,
-                                                                         const char *profile_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, nullptr);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_publisher_qos_from_profile(DDS_DomainParticipantFactory *self,
-                                                                             struct DDS_PublisherQos *qos,
-                                                                             const char *library_name,
-                                                                             const char *profile_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, nullptr);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_subscriber_qos_from_profile(DDS_DomainParticipantFactory *self,
-                                                                              struct DDS_SubscriberQos *qos,
-                                                                              const char *library_name,
-                                                                              const char *profile_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, nullptr);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datawriter_qos_from_profile_w_topic_name(
-        DDS_DomainParticipantFactory *self, struct DDS_DataWriterQos *qos, const char *library_name,
-        const char *profile_name, const char *topic_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, topic_name);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datawriter_qos_from_profile(DDS_DomainParticipantFactory *self,
-                                                                              struct DDS_DataWriterQos *qos,
-                                                                              const char *library_name,
-                                                                              const char *profile_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, nullptr);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datareader_qos_from_profile_w_topic_name(
-        DDS_DomainParticipantFactory *self, struct DDS_DataReaderQos *qos, const char *library_name,
-        const char *profile_name, const char *topic_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, topic_name);
-}
-
-DDS_ReturnCode_t DDS_DomainParticipantFactory_get_datareader_qos_from_profile(DDS_DomainParticipantFactory *self,
-                                                                              struct DDS_DataReaderQos *qos,
-                                                                              const char *library_name,
-                                                                              const char *profile_name)
-{
-    return factoryFromProfile(__func__, self, qos, library_name, profile_name, nullptr);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #ifndef redevadi_domain_dds_c_qos_provider_impl_h
 #define redevadi_domain_dds_c_qos_provider_impl_h
 
+#include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/provider/dds_c_qos_provider.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
@@ -130,6 +131,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_load_profiles_from_string_sequenc
 struct DDS_DomainParticipantFactoryImpl;
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_qosI(
         struct DDS_DomainParticipantFactoryImpl *self);
+
+/* The factory XML plug-in's user type supports (registered for every participant): the register
+ * function of a type name, or NULL; removing them all. Called with the factory mutex held. */
+struct DDS_FactoryXmlPlugin;
+DDSCDllExport DDS_DomainParticipantFactory_RegisterTypeFunction DDS_FactoryXmlPlugin_findUserRegisterFunctionI(
+        struct DDS_FactoryXmlPlugin *plugin, const char *type_name);
+DDSCDllExport void DDS_FactoryXmlPlugin_removeUserTypeInfosI(struct DDS_FactoryXmlPlugin *plugin);
 
 DDS_EXTERN_C_END
 

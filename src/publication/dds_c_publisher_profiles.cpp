@@ -7,12 +7,11 @@
 #include "common/dds_activity.h"
 #include "topic/dds_c_topic_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "provider/dds_c_profile_defaults.hpp"
+#include "domain/dds_c_profile_defaults.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
-#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/topic/dds_c_topic.h"
@@ -53,7 +52,8 @@ auto writerQosForTopic(DDS_Topic *topic)
 {
     const char *topicName = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic));
     return [topicName](DDS_QosProvider *provider, DDS_DataWriterQos *qos, const char *library, const char *profile) {
-        return DDS_QosProvider_get_datawriter_qos_from_profile(provider, qos, library, profile, topicName);
+        return DDS_DomainParticipantFactory_get_profile_supportI()->get_datawriter_qos(provider, qos, library, profile,
+                                                                                 topicName);
     };
 }
 
@@ -172,7 +172,7 @@ DDS_ReturnCode_t DDS_Publisher_set_qos_with_profile(DDS_Publisher *self, const c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return applyProfile(__func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name,
-                        kPublisherQos, DDS_QosProvider_get_publisher_qos_from_profile,
+                        kPublisherQos, publisherQosOfProfile,
                         [self](const DDS_PublisherQos *qos) { return DDS_Publisher_set_qos(self, qos); }, "qos");
 }
 
@@ -232,7 +232,7 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_with_profile(DDS_DomainPar
     }
     return createWithProfile<DDS_Publisher>(
             __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), participantDefaultNames(self),
-            library_name, profile_name, kPublisherQos, DDS_QosProvider_get_publisher_qos_from_profile,
+            library_name, profile_name, kPublisherQos, publisherQosOfProfile,
             [&](const DDS_PublisherQos *qos) { return DDS_DomainParticipant_create_publisher(self, qos, listener, mask); },
             "publisher");
 }

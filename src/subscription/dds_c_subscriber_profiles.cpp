@@ -9,11 +9,10 @@
 
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "provider/dds_c_profile_defaults.hpp"
+#include "domain/dds_c_profile_defaults.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
-#include "redevadi/provider/dds_c_qos_provider.h"
 #include "redevadi/qos/dds_c_property.h"
 
 using redevadi::subscription::kSubmodule;
@@ -65,7 +64,8 @@ bool refuseNull(const char *function, const void *self)
 auto readerQosForTopic(const char *topicName)
 {
     return [topicName](DDS_QosProvider *provider, DDS_DataReaderQos *qos, const char *library, const char *profile) {
-        return DDS_QosProvider_get_datareader_qos_from_profile(provider, qos, library, profile, topicName);
+        return DDS_DomainParticipantFactory_get_profile_supportI()->get_datareader_qos(provider, qos, library, profile,
+                                                                                 topicName);
     };
 }
 
@@ -172,7 +172,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_qos_with_profile(DDS_Subscriber *self, const
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return applyProfile(__func__, kSubmodule, factoryOf(self), defaultsOf(self), library_name, profile_name,
-                        kSubscriberQos, DDS_QosProvider_get_subscriber_qos_from_profile,
+                        kSubscriberQos, subscriberQosOfProfile,
                         [self](const DDS_SubscriberQos *qos) { return DDS_Subscriber_set_qos(self, qos); }, "qos");
 }
 
@@ -233,7 +233,7 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_with_profile(DDS_DomainP
     }
     return createWithProfile<DDS_Subscriber>(
             __func__, DDS_SUBMODULE_MASK_DOMAIN, DDS_DomainParticipant_get_participant_factoryI(self), participantDefaultNames(self),
-            library_name, profile_name, kSubscriberQos, DDS_QosProvider_get_subscriber_qos_from_profile,
+            library_name, profile_name, kSubscriberQos, subscriberQosOfProfile,
             [&](const DDS_SubscriberQos *qos) {
                 return DDS_DomainParticipant_create_subscriber(self, qos, listener, mask);
             },

@@ -1,9 +1,9 @@
-#include "provider/dds_c_profile_defaults.hpp"
+#include "domain/dds_c_profile_defaults.hpp"
 
 #include <initializer_list>
 
 #include "domain/dds_c_domain_participant_record.h"
-#include "provider/dds_c_qos_provider_impl.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
@@ -61,13 +61,15 @@ DDS_QosProvider *providerOf(DDS_DomainParticipantFactory *factory)
 DDS_XMLObject *lookupProfile(DDS_DomainParticipantFactory *factory, const char *library, const char *profile)
 {
     DDS_QosProvider *provider = providerOf(factory);
-    return provider != nullptr ? DDS_QosProvider_lookup_objectI(provider, library, profile) : nullptr;
+    return provider != nullptr ? DDS_DomainParticipantFactory_get_profile_supportI()->lookup_object(provider, library, profile)
+                               : nullptr;
 }
 
 DDS_XMLObject *lookupLibrary(DDS_DomainParticipantFactory *factory, const char *library)
 {
     DDS_QosProvider *provider = providerOf(factory);
-    return provider != nullptr ? DDS_QosProvider_lookup_libraryI(provider, library) : nullptr;
+    return provider != nullptr ? DDS_DomainParticipantFactory_get_profile_supportI()->lookup_library(provider, library)
+                               : nullptr;
 }
 
 DDS_ReturnCode_t loadProfiles(const char *function, DDS_UnsignedLong submodule, DDS_DomainParticipantFactory *factory)

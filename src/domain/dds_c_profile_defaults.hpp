@@ -8,6 +8,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_factory_profiles.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "xml/dds_c_xml_object.h"
 
@@ -116,6 +117,20 @@ DDS_ReturnCode_t applyProfile(const char *function, DDS_UnsignedLong submodule, 
 
 DDS_ReturnCode_t loadProfiles(const char *function, DDS_UnsignedLong submodule, DDS_DomainParticipantFactory *factory);
 DDS_QosProvider *providerOf(DDS_DomainParticipantFactory *factory);
+
+/* The provider's QoS of a profile for a publisher or subscriber, as the resolution step of
+ * applyProfile (the profiles are loaded by then, so the provider's operations are installed). */
+inline DDS_ReturnCode_t publisherQosOfProfile(DDS_QosProvider *provider, DDS_PublisherQos *qos, const char *library,
+                                              const char *profile)
+{
+    return DDS_DomainParticipantFactory_get_profile_supportI()->get_publisher_qos(provider, qos, library, profile);
+}
+
+inline DDS_ReturnCode_t subscriberQosOfProfile(DDS_QosProvider *provider, DDS_SubscriberQos *qos, const char *library,
+                                               const char *profile)
+{
+    return DDS_DomainParticipantFactory_get_profile_supportI()->get_subscriber_qos(provider, qos, library, profile);
+}
 
 template <typename Qos, typename Resolve, typename Apply>
 DDS_ReturnCode_t applyProfile(const char *function, DDS_UnsignedLong submodule, DDS_DomainParticipantFactory *factory,
