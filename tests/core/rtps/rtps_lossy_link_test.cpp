@@ -327,9 +327,12 @@ void runStream(const Stream &s)
     EXPECT_EQ(out.corrupt, 0u);
     if (s.lossPercent == 0 && writerReported) {
         /* On a clean link only a reader's full socket loses datagrams: a writer that sends no
-         * more than it holds between its answers has little to repair (sent in one burst, most
-         * of each 1 MiB sample was lost there and repaired). */
-        EXPECT_LT(w.pulledFragments * 4, w.pushedFragments) << "fragments repaired on a clean link";
+         * more than it holds between its answers repairs little (sent in one burst, most of each
+         * 1 MiB sample was lost there and repaired, and a run could send 30-45 times the
+         * payload). A sanitized reader on a loaded machine drains its socket slowly and has some
+         * fragments repaired (up to about a third seen), so the bound is on the bytes. */
+        EXPECT_LT(ratio, 2.0) << "bytes sent per payload byte on a clean link (" << w.pulledFragments << " of "
+                              << w.pushedFragments << " fragments repaired)";
     }
     EXPECT_EQ(writer.finish(), 0);
     EXPECT_EQ(reader.finish(), 0);
