@@ -3262,94 +3262,28 @@ private:
         }
     }
 
-    /* A secure participant's local user endpoints tell its security layer of their matches
-     * before their own match listener hears of them. */
-    class SecuredMatchListener final : public MatchListener {
+    /* A match listener that hands every event on to the endpoint's own listener (when it has
+     * one); the listeners below add their own steps to some events. */
+    class ForwardingMatchListener : public MatchListener {
     public:
-        SecuredMatchListener(SecurityHooks &hooks, const Guid &local, bool writer, MatchListener *inner)
-            : hooks_(hooks), local_(local), writer_(writer), inner_(inner)
-        {
-        }
+        explicit ForwardingMatchListener(MatchListener *inner) : inner_(inner) {}
         void onMatched(const Guid &remote) override
         {
-            hooks_.onEndpointMatched(local_, writer_, remote, true);
             if (inner_ != nullptr) {
                 inner_->onMatched(remote);
             }
         }
         void onUnmatched(const Guid &remote) override
         {
-            hooks_.onEndpointMatched(local_, writer_, remote, false);
             if (inner_ != nullptr) {
                 inner_->onUnmatched(remote);
             }
         }
-        void onIncompatibleQos(const Guid &remote, uint32_t policies) override
-        {
-            if (inner_ != nullptr) {
-                inner_->onIncompatibleQos(remote, policies);
-            }
-        }
-        void onLivelinessLost() override
-        {
-            if (inner_ != nullptr) {
-                inner_->onLivelinessLost();
-            }
-        }
-        void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn) override
-        {
-            if (inner_ != nullptr) {
-                inner_->onApplicationAcknowledgment(remote, sn);
-            }
-        }
-        void onApplicationAcknowledgment(const Guid &remote, SequenceNumber sn, const uint8_t *response,
-                                         std::size_t responseLength) override
-        {
-            if (inner_ != nullptr) {
-                inner_->onApplicationAcknowledgment(remote, sn, response, responseLength);
-            }
-        }
-
-    private:
-        SecurityHooks &hooks_;
-        const Guid local_;
-        const bool writer_;
-        MatchListener *const inner_;
-    };
-    /* A reader of this participant subscribes to the channels of the multi-channel writers it
-     * matches (those of our vendor that announce them): to those whose expression is its own
-     * content filter's, or to all (disc::subscribedChannelLocators). It joins their multicast
-     * locators and announces them beside its own, so that the writer sends it the changes of
-     * those channels there (and no others), and lets go of them as the writer goes. A reader whose
-     * own multicast locators name a channel's has picked its channels and subscribes to no more. */
-    class ChannelMatchListener final : public MatchListener {
-    public:
-        ChannelMatchListener(Impl &impl, const Guid &local, MatchListener *inner)
-            : impl_(impl), local_(local), inner_(inner)
-        {
-        }
-        /* The reader knows of the match before it is announced on the writer's channels. */
-        void onMatched(const Guid &remote) override
-        {
-            if (inner_ != nullptr) {
-                inner_->onMatched(remote);
-            }
-            impl_.subscribeChannels(local_, remote);
-        }
-        void onUnmatched(const Guid &remote) override
-        {
-            if (inner_ != nullptr) {
-                inner_->onUnmatched(remote);
-            }
-            impl_.unsubscribeChannels(local_, remote);
-        }
-        /* A writer announced again: its channels are taken if the reader is on none of them yet. */
         void onMatchedChanged(const Guid &remote) override
         {
             if (inner_ != nullptr) {
                 inner_->onMatchedChanged(remote);
             }
-            impl_.subscribeChannels(local_, remote);
         }
         void onIncompatibleQos(const Guid &remote, uint32_t policies) override
         {
@@ -3384,9 +3318,66 @@ private:
         }
 
     private:
+        MatchListener *const inner_;
+    };
+
+    /* A secure participant's local user endpoints tell its security layer of their matches
+     * before their own match listener hears of them. */
+    class SecuredMatchListener final : public ForwardingMatchListener {
+    public:
+        SecuredMatchListener(SecurityHooks &hooks, const Guid &local, bool writer, MatchListener *inner)
+            : ForwardingMatchListener(inner), hooks_(hooks), local_(local), writer_(writer)
+        {
+        }
+        void onMatched(const Guid &remote) override
+        {
+            hooks_.onEndpointMatched(local_, writer_, remote, true);
+            ForwardingMatchListener::onMatched(remote);
+        }
+        void onUnmatched(const Guid &remote) override
+        {
+            hooks_.onEndpointMatched(local_, writer_, remote, false);
+            ForwardingMatchListener::onUnmatched(remote);
+        }
+
+    private:
+        SecurityHooks &hooks_;
+        const Guid local_;
+        const bool writer_;
+    };
+    /* A reader of this participant subscribes to the channels of the multi-channel writers it
+     * matches (those of our vendor that announce them): to those whose expression is its own
+     * content filter's, or to all (disc::subscribedChannelLocators). It joins their multicast
+     * locators and announces them beside its own, so that the writer sends it the changes of
+     * those channels there (and no others), and lets go of them as the writer goes. A reader whose
+     * own multicast locators name a channel's has picked its channels and subscribes to no more. */
+    class ChannelMatchListener final : public ForwardingMatchListener {
+    public:
+        ChannelMatchListener(Impl &impl, const Guid &local, MatchListener *inner)
+            : ForwardingMatchListener(inner), impl_(impl), local_(local)
+        {
+        }
+        /* The reader knows of the match before it is announced on the writer's channels. */
+        void onMatched(const Guid &remote) override
+        {
+            ForwardingMatchListener::onMatched(remote);
+            impl_.subscribeChannels(local_, remote);
+        }
+        void onUnmatched(const Guid &remote) override
+        {
+            ForwardingMatchListener::onUnmatched(remote);
+            impl_.unsubscribeChannels(local_, remote);
+        }
+        /* A writer announced again: its channels are taken if the reader is on none of them yet. */
+        void onMatchedChanged(const Guid &remote) override
+        {
+            ForwardingMatchListener::onMatchedChanged(remote);
+            impl_.subscribeChannels(local_, remote);
+        }
+
+    private:
         Impl &impl_;
         const Guid local_;
-        MatchListener *const inner_;
     };
     /* What a reader subscribed to: its own multicast locators and content filter, and per
      * matched multi-channel writer the channel locators joined for it. */
