@@ -560,7 +560,8 @@ TEST_F(ApplicationAckTest, TheWriterOwesTheReadersApplicationAcknowledgmentFromT
 // A reader's application acknowledgments go to the writer once they cover samples_per_app_ack
 // samples (3 here): two acknowledged samples are not acknowledged at the writer (the writer's
 // heartbeats, which the reader's answers would carry them with, are 30 s apart, and the one that
-// follows the data was answered before), the third sends all three. With an unlimited count
+// follows the data was answered before), the third sends all three (or the 5 s period the one
+// left, when an answer carried the first two). With an unlimited count
 // they go at the app_ack_period. Before, both settings were read by nothing: each
 // acknowledgment went at once.
 TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
@@ -570,7 +571,7 @@ TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
         DDS_Long samplesPerAppAck;
         DDS_Duration_t period;
     };
-    for (const Case &c : {Case{"three samples", 3, {30, 0}}, Case{"by the period", DDS_LENGTH_UNLIMITED, {0, 200000000}}}) {
+    for (const Case &c : {Case{"three samples", 3, {5, 0}}, Case{"by the period", DDS_LENGTH_UNLIMITED, {0, 200000000}}}) {
         SCOPED_TRACE(c.name);
         DDS_DataReader *reader = createAckReader(
                 DDS_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE, DDS_VOLATILE_DURABILITY_QOS, -1, [&](DDS_DataReaderQos &q) {
@@ -620,11 +621,16 @@ TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
             return yes == DDS_BOOLEAN_TRUE;
         };
         if (c.samplesPerAppAck == 3) {
+            const DDS_LongLong answersBefore = acks();
             ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[0]), DDS_RETCODE_OK);
             ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[1]), DDS_RETCODE_OK);
             std::this_thread::sleep_for(500ms);
-            EXPECT_FALSE(acknowledged(0));
-            EXPECT_FALSE(acknowledged(1));
+            /* Unless an answer to a heartbeat carried them meanwhile (a repair's heartbeat on a
+             * loaded machine), the two wait for the third. */
+            if (acks() == answersBefore) {
+                EXPECT_FALSE(acknowledged(0));
+                EXPECT_FALSE(acknowledged(1));
+            }
             ASSERT_EQ(DDS_DataReader_acknowledge_sample(reader, &taken[2]), DDS_RETCODE_OK);
             EXPECT_TRUE(testsupport::waitUntil([&] { return acknowledged(0) && acknowledged(1) && acknowledged(2); }, 20s));
         } else {

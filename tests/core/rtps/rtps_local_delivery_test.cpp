@@ -120,7 +120,7 @@ protected:
 
 TEST_F(LocalDelivery, ScopeHandsTheMessageOverOnTheWritingThreadWhenItCloses)
 {
-    bool repairedFirst = false;
+    uint64_t repairsBefore = 0;
     {
         LocalDeliveryScope scope;
         ASSERT_TRUE(scope.collecting());
@@ -131,11 +131,12 @@ TEST_F(LocalDelivery, ScopeHandsTheMessageOverOnTheWritingThreadWhenItCloses)
         scope.deliver();
         EXPECT_EQ(recorder_.values(), (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_EQ(recorder_.lastThread(), std::this_thread::get_id());
+        repairsBefore = writer_->statistics().repairsSent;
         write(4);
-        /* The writer may meanwhile have repaired 4 through the transport (its receive thread
-         * answering an acknowledgment); then the scope's copy is a duplicate. */
-        repairedFirst = recorder_.count() == 4u;
     }
+    /* The writer may have repaired 4 through the transport (its receive thread answering an
+     * acknowledgment) before the scope closed; then the scope's copy was a duplicate. */
+    const bool repairedFirst = writer_->statistics().repairsSent != repairsBefore;
     EXPECT_FALSE(local::collecting());
     EXPECT_EQ(recorder_.values(), (std::vector<uint8_t>{1, 2, 3, 4}));
     if (!repairedFirst) {
@@ -202,12 +203,15 @@ TEST_F(LocalDelivery, AParticipantAtTheLocatorsOfOneThatWentGetsTheHandOver)
     ASSERT_TRUE(matched_.waitMatched(30s, 2));
     write(5);
     ASSERT_TRUE(second.waitFor(1, 30s));
-    bool repairedFirst = false;
+    const uint64_t repairsBefore = writer_->statistics().repairsSent;
     {
         LocalDeliveryScope scope;
         write(6);
-        repairedFirst = second.count() == 2u;
     }
+    /* Handed over on this thread as the scope closed, unless the writer repaired it through the
+     * transport before (its heartbeat announced 6 while the scope held it; the scope's copy was
+     * then a duplicate). */
+    const bool repairedFirst = writer_->statistics().repairsSent != repairsBefore;
     ASSERT_TRUE(second.waitFor(2, 30s));
     if (!repairedFirst) {
         EXPECT_TRUE(second.deliveredOn(6, std::this_thread::get_id()));
