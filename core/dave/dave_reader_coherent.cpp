@@ -12,13 +12,8 @@ void DAVEPsReader::releaseCoherentSet(std::vector<rtps::Sample> &samples, bool c
         PendingStatus status{};
         {
             std::lock_guard<std::mutex> lock(mutex);
-            const int32_t added = static_cast<int32_t>(std::min<std::size_t>(samples.size(), INT32_MAX));
-            lostStatus.totalCount += added;
-            lostStatus.totalCountChange += added;
-            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET;
-            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
-            status.bit = DAVE_STATUS_SAMPLE_LOST;
-            status.data.lost = lostStatus;
+            status = countLost(static_cast<int32_t>(std::min<std::size_t>(samples.size(), INT32_MAX)),
+                               DAVE_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET);
         }
         // Dropped on purpose: acknowledged, so that the writer does not send them again.
         releaseAcknowledgments(engineNow.get(), samples.data(), samples.size());

@@ -263,14 +263,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!decoded) {
-            ++lostStatus.totalCount;
-            ++lostStatus.totalCountChange;
-            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_DECODE_FAILURE;
-            PendingStatus status{};
-            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
-            status.bit = DAVE_STATUS_SAMPLE_LOST;
-            status.data.lost = lostStatus;
-            pending.push_back(status);
+            pending.push_back(countLost(1, DAVE_SAMPLE_LOST_BY_DECODE_FAILURE));
         } else if (!filtered) {
             Instance *instance = findInstance(key);
             const bool created = instance == nullptr;
@@ -317,14 +310,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             const bool overWriters = !rejected && instance != nullptr && !onlyUnregisters &&
                                      !instanceAdmitsWriter(instance, sample.writer);
             if (overWriters) {
-                ++lostStatus.totalCount;
-                ++lostStatus.totalCountChange;
-                lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT;
-                PendingStatus status{};
-                status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
-                status.bit = DAVE_STATUS_SAMPLE_LOST;
-                status.data.lost = lostStatus;
-                pending.push_back(status);
+                pending.push_back(countLost(1, DAVE_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT));
             }
             // A change its virtual writer sent already (through another writer, or again) is
             // dropped; the newest of each virtual writer is noted once the change is taken.
@@ -451,14 +437,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         if (!inserted) {
                             // Out of memory: the sample is lost, the history stays whole.
                             freeEntry(added);
-                            ++lostStatus.totalCount;
-                            ++lostStatus.totalCountChange;
-                            lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_OUT_OF_MEMORY;
-                            PendingStatus status{};
-                            status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
-                            status.bit = DAVE_STATUS_SAMPLE_LOST;
-                            status.data.lost = lostStatus;
-                            pending.push_back(status);
+                            pending.push_back(countLost(1, DAVE_SAMPLE_LOST_BY_OUT_OF_MEMORY));
                         } else {
                             ++sampleCount;
                             sampleCountPeak = std::max(sampleCountPeak, sampleCount);
@@ -567,13 +546,7 @@ void DAVEPsReader::onSamplesLost(const rtps::Guid &writer, uint64_t count)
     PendingStatus status{};
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const int32_t added = static_cast<int32_t>(std::min<uint64_t>(count, INT32_MAX));
-        lostStatus.totalCount += added;
-        lostStatus.totalCountChange += added;
-        lostStatus.lastReason = DAVE_SAMPLE_LOST_BY_WRITER;
-        status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
-        status.bit = DAVE_STATUS_SAMPLE_LOST;
-        status.data.lost = lostStatus;
+        status = countLost(static_cast<int32_t>(std::min<uint64_t>(count, INT32_MAX)), DAVE_SAMPLE_LOST_BY_WRITER);
     }
     dispatch({status}, false, threadWorker());
 }

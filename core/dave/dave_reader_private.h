@@ -792,6 +792,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Not-alive writers forgotten after autopurge_remote_not_alive_writer_delay.
     bool purgesNotAliveWriters() const;
     void purgeNotAliveWriters(SteadyClock::time_point now, std::vector<PendingStatus> *pending);
+    // Under mutex: counts `count` samples lost for `reason` and gives the status to dispatch.
+    PendingStatus countLost(int32_t count, int32_t reason);
     // Reader resource limits (the section "Reader resource limits" below).
     bool admitsWriter(const rtps::Guid &writer);
     bool instanceAdmitsWriter(const Instance *instance, const rtps::Guid &writer) const;

@@ -51,6 +51,18 @@ void takeReaderStatus(void *param, void *eventData)
 
 }  // namespace
 
+PendingStatus DAVEPsReader::countLost(int32_t count, int32_t reason)
+{
+    lostStatus.totalCount += count;
+    lostStatus.totalCountChange += count;
+    lostStatus.lastReason = reason;
+    PendingStatus status{};
+    status.event = DAVE_PS_LISTENER_SAMPLE_LOST;
+    status.bit = DAVE_STATUS_SAMPLE_LOST;
+    status.data.lost = lostStatus;
+    return status;
+}
+
 /* Raises the pending statuses and data available (data on readers first: when the group's or
  * the service's table takes it, data available is only recorded). No lock held. A listener
  * given a status gets it as it is at the call, with the changes since the last call or read. */
