@@ -673,6 +673,8 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->noUnicastLocators = data.unicast.empty() ? 1 : 0;
     dave::toDave(data.unicast, &out->unicastLocators);
     dave::toDave(data.multicast, &out->multicastLocators);
+    dave::applyEncapsulations(data.encapsulations, &out->unicastLocators);
+    dave::applyEncapsulations(data.encapsulations, &out->multicastLocators);
     out->durabilityKind = static_cast<int32_t>(q.durability);
     if (data.hasDurabilityService) {
         const disc::DurabilityService &ds = data.durabilityService;
@@ -1015,6 +1017,10 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
             out->locatorFilter.channels.push_back(std::move(channel));
         }
     }
+    if (in.noUnicastLocators == 0) {
+        dave::encapsulationsOf(in.unicastLocators, &out->encapsulations);
+    }
+    dave::encapsulationsOf(in.multicastLocators, &out->encapsulations);
     return locatorsOf(in.multicastLocators, &out->multicast) && propertiesOf(in.property, &out->properties) &&
            propertiesOf(in.dataTags, &out->dataTags);
 }

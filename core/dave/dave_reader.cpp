@@ -264,6 +264,8 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     if (reader->qos.multicastLocators.count > 0) {
         config.multicastLocators = dave::toEngine(reader->qos.multicastLocators);
     }
+    dave::encapsulationsOf(reader->qos.unicastLocators, &config.encapsulations);
+    dave::encapsulationsOf(reader->qos.multicastLocators, &config.encapsulations);
     if ((reader->qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0) {
         dave::toEngine(reader->qos.protocol.reliableReader, &config);
     }

@@ -148,6 +148,41 @@ std::vector<netio::Locator> toEngine(const DAVELocatorQosPolicy &list)
     return out;
 }
 
+void encapsulationsOf(const DAVELocatorQosPolicy &list, std::vector<disc::LocatorEncapsulations> *out)
+{
+    const int32_t count = std::clamp<int32_t>(list.count, 0, DAVE_LOCATOR_LIST_MAX);
+    for (int32_t i = 0; i < count; ++i) {
+        const DAVELocator &locator = list.locators[i];
+        const int32_t n = std::clamp<int32_t>(locator.encapsulationCount, 0, DAVE_LOCATOR_ENCAPSULATION_MAX);
+        if (n == 0) {
+            continue;
+        }
+        disc::LocatorEncapsulations entry{toEngine(locator), {locator.encapsulations, locator.encapsulations + n}};
+        const auto same = [&](const disc::LocatorEncapsulations &e) { return e.locator == entry.locator; };
+        if (std::find_if(out->begin(), out->end(), same) == out->end()) {
+            out->push_back(std::move(entry));
+        }
+    }
+}
+
+void applyEncapsulations(const std::vector<disc::LocatorEncapsulations> &ids, DAVELocatorQosPolicy *list)
+{
+    const int32_t count = std::clamp<int32_t>(list->count, 0, DAVE_LOCATOR_LIST_MAX);
+    for (int32_t i = 0; i < count && !ids.empty(); ++i) {
+        DAVELocator &locator = list->locators[i];
+        const netio::Locator key = toEngine(locator);
+        for (const disc::LocatorEncapsulations &entry : ids) {
+            if (entry.locator != key) {
+                continue;
+            }
+            const std::size_t n = std::min<std::size_t>(entry.ids.size(), DAVE_LOCATOR_ENCAPSULATION_MAX);
+            std::copy_n(entry.ids.begin(), n, locator.encapsulations);
+            locator.encapsulationCount = static_cast<int32_t>(n);
+            break;
+        }
+    }
+}
+
 bool toDave(const std::vector<netio::Locator> &locators, DAVELocatorQosPolicy *list)
 {
     const std::size_t count = std::min<std::size_t>(locators.size(), DAVE_LOCATOR_LIST_MAX);

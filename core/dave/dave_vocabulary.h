@@ -67,6 +67,10 @@ VOXDllExport std::vector<netio::Locator> toEngine(const DAVELocatorQosPolicy &li
 /* False when more than DAVE_LOCATOR_LIST_MAX locators are given; the list then holds the first
  * DAVE_LOCATOR_LIST_MAX of them. */
 VOXDllExport bool toDave(const std::vector<netio::Locator> &locators, DAVELocatorQosPolicy *list);
+/* The encapsulation ids of the list's locators that have any, appended to `out` (a locator once). */
+VOXDllExport void encapsulationsOf(const DAVELocatorQosPolicy &list, std::vector<disc::LocatorEncapsulations> *out);
+/* Each locator of the list takes the ids announced for it (at most DAVE_LOCATOR_ENCAPSULATION_MAX). */
+VOXDllExport void applyEncapsulations(const std::vector<disc::LocatorEncapsulations> &ids, DAVELocatorQosPolicy *list);
 
 /* ---- QoS ---------------------------------------------------------------------------------------- */
 

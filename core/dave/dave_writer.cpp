@@ -181,6 +181,11 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
                 }
             }
         }
+        if (qos->encapsulation.properties != nullptr) {
+            w->encapsulations.assign(qos->encapsulation.properties,
+                                     qos->encapsulation.properties +
+                                             std::min(qos->encapsulation.length, qos->encapsulation.maximum));
+        }
         for (uint32_t i = 0; qos->dataTags.elements != nullptr && i < qos->dataTags.length; ++i) {
             const DAVEProperty &tag = qos->dataTags.elements[i];
             w->dataTags.emplace_back(tag.name != nullptr ? tag.name : "", tag.value != nullptr ? tag.value : "");
@@ -208,6 +213,11 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     w->qos.availability.groupCapacity = 0;
     w->qos.availability.strings = nullptr;
     w->qos.encapsulation = DAVETransportEncapsulationQosPolicy{};
+    if (!w->encapsulations.empty()) {
+        w->qos.encapsulation.properties = w->encapsulations.data();
+        w->qos.encapsulation.length = static_cast<uint32_t>(w->encapsulations.size());
+        w->qos.encapsulation.maximum = w->qos.encapsulation.length;
+    }
     w->qos.security.properties = nullptr;
     w->qos.durability.storageSettings.fileName = nullptr;
     w->qos.durability.storageSettings.traceFileName = nullptr;
@@ -460,6 +470,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         }
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);
+            dave::encapsulationsOf(self->qos.unicastLocators, &config.encapsulations);
         }
         if (self->filters == nullptr) {
             self->filters = std::make_unique<dave::WriterFilterSet>(self->participant, self->typeName);

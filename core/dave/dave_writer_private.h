@@ -264,6 +264,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // The QoS, with the buffers it refers to.
     DAVEPsWriterQos qos{};
     std::vector<uint8_t> userData;
+    /* The writer's encapsulation properties (qos.encapsulation refers to them). */
+    std::vector<DAVETransportEncapsulationProperty> encapsulations;
     std::string publicationName;
     std::string publicationRole;
     // The required subscription groups (qos.availability's, copied at creation).

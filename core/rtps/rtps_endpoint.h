@@ -310,6 +310,8 @@ struct WriterConfig {
      * class with the same locators): readers of our vendor subscribe to the channels whose
      * expression is their own content filter's, or to all of them. */
     disc::LocatorFilter locatorFilter;
+    /* The encapsulation ids of its own unicast locators, announced with them. */
+    std::vector<disc::LocatorEncapsulations> encapsulations;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -479,6 +481,8 @@ struct ReaderConfig {
      * (repairs, directed heartbeats) to its unicast locators. */
     std::vector<netio::Locator> unicastLocators;
     std::vector<netio::Locator> multicastLocators;
+    /* The encapsulation ids of those locators, announced with them. */
+    std::vector<disc::LocatorEncapsulations> encapsulations;
     /* The role name of the reader's subscription, announced to peers of our vendor (the groups
      * of required subscriptions are made of it). */
     std::string roleName;

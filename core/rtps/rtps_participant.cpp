@@ -951,6 +951,7 @@ public:
             data.dataTags = config.dataTags;
             data.locatorFilter = config.locatorFilter;
             data.matchLimit = config.maxMatchedReaders;
+            data.encapsulations = config.encapsulations;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
@@ -1003,6 +1004,7 @@ public:
             data.localType = config.type;
             data.unicast = config.unicastLocators.empty() ? defaultUnicast() : config.unicastLocators;
             data.multicast = config.multicastLocators;
+            data.encapsulations = config.encapsulations;
             data.roleName = config.roleName;
             data.userData = config.userData;
             data.topicData = config.topicData;

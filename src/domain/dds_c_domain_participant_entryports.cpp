@@ -26,6 +26,7 @@
 #include "osapi/osapi_shortage.hpp"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_qos_discovery_locators.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "redevadi/qos/dds_c_qos_multicast_mapping.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
 #include "redevadi/qos/dds_c_qos_transport_settings.h"
@@ -621,6 +622,36 @@ DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
     }
     DDS_TransportMulticastQosPolicy_finalize(&resolved);
     return result;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
+        DDS_DomainParticipant *self, const struct DDS_TransportSelectionQosPolicy *selection,
+        const struct DDS_TransportEncapsulationQosPolicy *encapsulation, struct DAVELocatorQosPolicy *unicast_out,
+        struct DAVELocatorQosPolicy *multicast_out)
+{
+    if (self == nullptr || selection == nullptr || encapsulation == nullptr || unicast_out == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_TransportEncapsulationSettingsSeq_get_length(
+                const_cast<DDS_TransportEncapsulationSettingsSeq *>(&encapsulation->value)) == 0) {
+        return DDS_RETCODE_OK;
+    }
+    DDS_DomainParticipantPresentation &presentation = self->presentation;
+    char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
+    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &selection->enabled_transports);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    const DDS_Long capacity = presentation.max_announced_locator_list_size > 0
+                                      ? presentation.max_announced_locator_list_size
+                                      : DAVE_LOCATOR_LIST_MAX;
+    /* A writer has no multicast locators: an empty list stands in for them. */
+    DAVELocatorQosPolicy noMulticast{};
+    return DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
+            encapsulation, unicast_out, capacity, multicast_out != nullptr ? multicast_out : &noMulticast,
+            presentation.domain_id, self->participant_index, &presentation.rtps_well_known_ports, aliases,
+            DDS_DomainParticipant_get_netio_configuratorI(self), DDS_DomainParticipant_get_workerI(self));
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_resolve_channel_locatorsI(DDS_DomainParticipant *self,

@@ -398,6 +398,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
         DDS_DomainParticipant *self, const char *topic_name, const struct DDS_TransportSelectionQosPolicy *selection,
         const struct DDS_TransportUnicastQosPolicy *unicast, const struct DDS_TransportMulticastQosPolicy *multicast,
         struct DAVELocatorQosPolicy *unicast_out, struct DAVELocatorQosPolicy *multicast_out);
+/* A writer's or reader's transport encapsulations applied to its receive locators (an empty
+ * unicast list first takes the participant's unicast locators of the endpoint's transports;
+ * multicast_out NULL for writers). Nothing changes for an empty policy. The conversion's result
+ * (an unknown transport alias: DDS_RETCODE_ERROR). */
+struct DDS_TransportEncapsulationQosPolicy;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
+        DDS_DomainParticipant *self, const struct DDS_TransportSelectionQosPolicy *selection,
+        const struct DDS_TransportEncapsulationQosPolicy *encapsulation, struct DAVELocatorQosPolicy *unicast_out,
+        struct DAVELocatorQosPolicy *multicast_out);
 /* The locators of one channel of a multi-channel writer, from its multicast settings (an entry
  * without a port takes the user multicast port of the participant's domain). */
 struct DDS_TransportMulticastSettingsSeq;

@@ -22,6 +22,7 @@
 #include "redevadi/qos/dds_c_qos_availability.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -191,6 +192,13 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         releaseChannels();
         return nullptr;
     }
+    /* Its locators take the encapsulations it uses there (announced with them). */
+    if (DDS_DomainParticipant_apply_encapsulationsI(participant, &qos->transport_selection, &qos->encapsulation,
+                                                    &coreQos.unicastLocators, nullptr) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "encapsulation");
+        releaseChannels();
+        return nullptr;
+    }
     coreQos.unicastLocatorsUnset = coreQos.unicastLocators.count > 0 ? 0 : 1;
     /* What the publication announces of the channels, and their priorities (the core copies them). */
     std::vector<const char *> channelExpressions;
@@ -237,6 +245,16 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         releaseChannels();
         return nullptr;
     }
+    /* The encapsulation property, lent to the core for the creation (it copies it). */
+    if (DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
+                &qos->encapsulation, &coreQos.encapsulation, 0, DDS_DomainParticipant_get_netio_configuratorI(participant),
+                worker) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "encapsulation");
+        DDS_TransportEncapsulationQosPolicy_free_presentation_qos_policy(&coreQos.encapsulation);
+        VOXOsapiHeap_free(coreQos.availability.groups);
+        releaseChannels();
+        return nullptr;
+    }
     coreQos.dataTags.maximum = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.length = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.elements = tags.empty() ? nullptr : tags.data();
@@ -251,6 +269,7 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
             DDS_StatusMask_get_presentation_maskI(mask), worker);
     VOXOsapiHeap_free(coreQos.availability.groups);
     coreQos.availability.groups = nullptr;
+    DDS_TransportEncapsulationQosPolicy_free_presentation_qos_policy(&coreQos.encapsulation);
     if (core != nullptr) {
         /* The writer record owns the channels from now on (its finalize deletes them). */
         auto *record = static_cast<DDS_DataWriter *>(DAVEPsWriter_getUserObject(core));

@@ -293,6 +293,15 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
+    /* Its locators take the encapsulations it accepts there (announced with them). */
+    if (DDS_DomainParticipant_apply_encapsulationsI(participant, &ownQos->transport_selection, &ownQos->encapsulation,
+                                                    &coreQos.unicastLocators,
+                                                    &coreQos.multicastLocators) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader encapsulations");
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
     /* A reader of a discovery topic in the builtin subscriber is fed by discovery itself; the
      * core service-request readers match the remote service-request writers. */
     const char *readerTopic = DDS_TopicDescription_get_name(topic_description);

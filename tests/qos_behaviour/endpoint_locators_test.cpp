@@ -968,3 +968,193 @@ TEST_F(EndpointLocatorsTest, PriorityChannelsRouteByTheWrittenPriority)
     EXPECT_TRUE(takeUntil(urgent, 1, std::chrono::milliseconds(300)).empty());
 }
 
+
+/* ---- Transport encapsulations ------------------------------------------------------------------ */
+
+namespace {
+
+struct EncapsulationEntry {
+    std::vector<const char *> transports;  // none: every transport
+    std::vector<DDS_EncapsulationId_t> ids;
+};
+
+void setEncapsulations(DDS_TransportEncapsulationQosPolicy &policy, const std::vector<EncapsulationEntry> &entries)
+{
+    const auto n = static_cast<DDS_Long>(entries.size());
+    ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&policy.value, n, n));
+    for (DDS_Long i = 0; i < n; ++i) {
+        const EncapsulationEntry &entry = entries[static_cast<std::size_t>(i)];
+        DDS_TransportEncapsulationSettings_t *settings = DDS_TransportEncapsulationSettingsSeq_get_reference(&policy.value, i);
+        const auto aliases = static_cast<DDS_Long>(entry.transports.size());
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&settings->transports, aliases, aliases));
+        for (DDS_Long a = 0; a < aliases; ++a) {
+            *DDS_StringSeq_get_reference(&settings->transports, a) =
+                    DDS_String_dup(entry.transports[static_cast<std::size_t>(a)]);
+        }
+        const auto ids = static_cast<DDS_Long>(entry.ids.size());
+        ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&settings->encapsulations, ids, ids));
+        for (DDS_Long e = 0; e < ids; ++e) {
+            *DDS_EncapsulationIdSeq_get_reference(&settings->encapsulations, e) = entry.ids[static_cast<std::size_t>(e)];
+        }
+    }
+}
+
+/* One announced locator: its kind, port and the ids it carries. */
+struct AnnouncedLocator {
+    DDS_Long kind;
+    DDS_UnsignedLong port;
+    std::vector<DDS_EncapsulationId_t> ids;
+};
+
+std::vector<AnnouncedLocator> locatorsOf(DDS_LocatorSeq *seq)
+{
+    std::vector<AnnouncedLocator> out;
+    for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(seq); ++i) {
+        DDS_Locator_t *l = DDS_LocatorSeq_get_reference(seq, i);
+        AnnouncedLocator a{l->kind, l->port, {}};
+        for (DDS_Long e = 0; e < DDS_EncapsulationIdSeq_get_length(&l->encapsulations); ++e) {
+            a.ids.push_back(DDS_EncapsulationIdSeq_get(&l->encapsulations, e));
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+/* The unicast and multicast locators the writer's one matched reader announced. */
+void matchedSubscriptionLocators(DDS_DataWriter *writer, std::vector<AnnouncedLocator> *unicast,
+                                 std::vector<AnnouncedLocator> *multicast)
+{
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscriptions(writer, &handles), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_InstanceHandleSeq_get_length(&handles), 1);
+    DDS_SubscriptionBuiltinTopicData data;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&data));
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &data, DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+              DDS_RETCODE_OK);
+    *unicast = locatorsOf(&data.unicast_locators);
+    *multicast = locatorsOf(&data.multicast_locators);
+    DDS_SubscriptionBuiltinTopicData_finalize(&data);
+    DDS_InstanceHandleSeq_finalize(&handles);
+}
+
+/* The unicast locators the reader's one matched writer announced. */
+std::vector<AnnouncedLocator> matchedPublicationLocators(DDS_DataReader *reader)
+{
+    std::vector<AnnouncedLocator> out;
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_DataReader_get_matched_publications(reader, &handles), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_InstanceHandleSeq_get_length(&handles), 1);
+    if (DDS_InstanceHandleSeq_get_length(&handles) == 1) {
+        DDS_PublicationBuiltinTopicData data;
+        DDS_PublicationBuiltinTopicData_initialize(&data);
+        EXPECT_EQ(DDS_DataReader_get_matched_publication_data(reader, &data,
+                                                              DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                  DDS_RETCODE_OK);
+        out = locatorsOf(&data.unicast_locators);
+        DDS_PublicationBuiltinTopicData_finalize(&data);
+    }
+    DDS_InstanceHandleSeq_finalize(&handles);
+    return out;
+}
+
+using Ids = std::vector<DDS_EncapsulationId_t>;
+
+}  // namespace
+
+/* A reader's encapsulations go to its own locators (an entry without transports to all of them, an
+ * entry naming UDPv4 to its UDPv4 ones only), and travel with them: the writer of another participant
+ * reads them in the matched subscription data. The reader
+ * still receives its samples. Default endpoints announce locators without ids. */
+TEST_F(EndpointLocatorsTest, ReaderEncapsulationsTravelWithItsLocators)
+{
+    Socket watcher;
+    const uint16_t port = watcher.bind(0, true);
+    ASSERT_NE(port, 0);
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) {
+        setMulticast(qos, "239.255.42.51", port);
+        setEncapsulations(qos.encapsulation, {{{}, {DDS_ENCAPSULATION_ID_CDR2_LE, DDS_ENCAPSULATION_ID_SHMEM_REF_PLAIN}},
+                                              {{"builtin.udpv4"}, {DDS_ENCAPSULATION_ID_CDR_LE}}});
+    });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+    std::vector<AnnouncedLocator> unicast;
+    std::vector<AnnouncedLocator> multicast;
+    matchedSubscriptionLocators(writer, &unicast, &multicast);
+    // UDPv4 locators take both entries' ids; those of other transports the first entry's alone.
+    const Ids expected{7, 0xC000, 1};
+    const auto idsFor = [&](const AnnouncedLocator &l) { return l.kind == DDS_LOCATOR_KIND_UDPv4 ? expected : Ids{7, 0xC000}; };
+    ASSERT_FALSE(unicast.empty());
+    bool udp = false;
+    for (const AnnouncedLocator &l : unicast) {
+        udp = udp || l.kind == DDS_LOCATOR_KIND_UDPv4;
+        EXPECT_EQ(l.ids, idsFor(l));
+    }
+    EXPECT_TRUE(udp);
+    ASSERT_EQ(multicast.size(), 1u);
+    EXPECT_EQ(multicast[0].port, port);
+    EXPECT_EQ(multicast[0].ids, expected);
+
+    for (int32_t x = 1; x <= 3; ++x) {
+        ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(takeUntil(reader, 3), (std::vector<int32_t>{1, 2, 3}));
+
+    // The writer announced none, nor does a reader without the policy.
+    for (const AnnouncedLocator &l : matchedPublicationLocators(reader)) {
+        EXPECT_TRUE(l.ids.empty());
+    }
+    DDS_DataReader *plain = makeReader([](DDS_DataReaderQos &) {});
+    ASSERT_NE(plain, nullptr);
+    DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(plain));
+    DDS_SubscriptionBuiltinTopicData data;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&data));
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return DDS_DataWriter_get_matched_subscription_data(writer, &data, &handle) == DDS_RETCODE_OK; }));
+    const std::vector<AnnouncedLocator> plainUnicast = locatorsOf(&data.unicast_locators);
+    DDS_SubscriptionBuiltinTopicData_finalize(&data);
+    ASSERT_FALSE(plainUnicast.empty());
+    for (const AnnouncedLocator &l : plainUnicast) {
+        EXPECT_TRUE(l.ids.empty());
+    }
+}
+
+/* A writer's encapsulations go to its own unicast locators and travel with its publication: the
+ * reader reads them in the matched publication data. At most four ids stay per locator (the rest
+ * are cut); ids repeated by a second entry are kept once; locators of another transport take only
+ * the entry for every transport. */
+TEST_F(EndpointLocatorsTest, WriterEncapsulationsTravelWithItsLocators)
+{
+    DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &qos) {
+        setEncapsulations(qos.encapsulation, {{{"builtin.udpv4"}, {6, 7}}, {{}, {7, 1, 0, 0x1234, 0x4321}}});
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &) {});
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+    const std::vector<AnnouncedLocator> unicast = matchedPublicationLocators(reader);
+    ASSERT_FALSE(unicast.empty());
+    bool udp = false;
+    for (const AnnouncedLocator &l : unicast) {
+        udp = udp || l.kind == DDS_LOCATOR_KIND_UDPv4;
+        EXPECT_EQ(l.ids, (l.kind == DDS_LOCATOR_KIND_UDPv4 ? Ids{6, 7, 1, 0} : Ids{7, 1, 0, 0x1234}));
+    }
+    EXPECT_TRUE(udp);
+    // The reader acknowledges at the writer's locators: the writer hears of it.
+    ASSERT_EQ(write(writer, 1, 5), DDS_RETCODE_OK);
+    const DDS_Duration_t acknowledged = {10, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+    EXPECT_EQ(takeUntil(reader, 1), (std::vector<int32_t>{5}));
+}
+
+/* An entry naming a transport the participant does not have refuses the reader or writer. */
+TEST_F(EndpointLocatorsTest, UnknownTransportAliasRefusesTheEndpoint)
+{
+    const std::vector<EncapsulationEntry> unknown{{{"builtin.udpv4", "no.such.transport"}, {7}}};
+    EXPECT_EQ(makeWriter([&](DDS_DataWriterQos &qos) { setEncapsulations(qos.encapsulation, unknown); }), nullptr);
+    EXPECT_EQ(makeReader([&](DDS_DataReaderQos &qos) { setEncapsulations(qos.encapsulation, unknown); }), nullptr);
+    // The same participants still make endpoints.
+    EXPECT_NE(makeWriter(), nullptr);
+    EXPECT_NE(makeReader([](DDS_DataReaderQos &) {}), nullptr);
+}

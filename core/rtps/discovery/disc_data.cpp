@@ -411,6 +411,31 @@ constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
 /* A multi-channel writer's channels: the filter class name, then the channel count and, per
  * channel, its locator count, the locators and the expression. */
 constexpr uint16_t kPidOwnLocatorFilter = rtps::kPidVendorSpecific | 0x0f30;
+/* The encapsulation ids of an endpoint's locators: the count of locators with ids and, per locator,
+ * the locator and its ids (a count, then the 16-bit ids). */
+constexpr uint16_t kPidOwnLocatorEncapsulations = rtps::kPidVendorSpecific | 0x0f31;
+
+bool readLocatorEncapsulations(ByteReader &r, std::vector<LocatorEncapsulations> *out)
+{
+    std::vector<LocatorEncapsulations> entries;
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > kMaxEncapsulatedLocators) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        LocatorEncapsulations entry;
+        if (!r.align(4) || !readLocator(r, &entry.locator) ||
+            !readSequence(r, kMaxLocatorEncapsulations, &entry.ids, [](ByteReader &in, uint16_t *id) {
+                *id = in.u16();
+                return in.ok();
+            })) {
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    *out = std::move(entries);
+    return true;
+}
 
 bool readLocatorFilter(ByteReader &r, LocatorFilter *out)
 {
@@ -750,6 +775,22 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
         }
         v.addTo(list, kPidOwnLocatorFilter);
     }
+    if (!data.encapsulations.empty()) {
+        ValueWriter v(little);
+        const std::size_t n = std::min(data.encapsulations.size(), kMaxEncapsulatedLocators);
+        v.w().u32(static_cast<uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const LocatorEncapsulations &entry = data.encapsulations[i];
+            const std::size_t ids = std::min(entry.ids.size(), kMaxLocatorEncapsulations);
+            v.w().align(4);
+            v.locator(entry.locator);
+            v.w().u32(static_cast<uint32_t>(ids));
+            for (std::size_t j = 0; j < ids; ++j) {
+                v.w().u16(entry.ids[j]);
+            }
+        }
+        v.addTo(list, kPidOwnLocatorEncapsulations);
+    }
     list.finish();
     return out;
 }
@@ -907,6 +948,13 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
              * unreadable value is left out. */
             if (!readString(r, &d.roleName)) {
                 d.roleName.clear();
+            }
+            break;
+        case kPidOwnLocatorEncapsulations:
+            /* Our vendor's parameter, kept by the caller for endpoints of our vendor only; an
+             * unreadable or oversized value is left out (the locators then have no ids). */
+            if (!readLocatorEncapsulations(r, &d.encapsulations)) {
+                d.encapsulations.clear();
             }
             break;
         case kPidOwnLocatorFilter:

@@ -204,6 +204,21 @@ struct LocatorFilter {
 constexpr std::size_t kMaxAnnouncedChannels = 64;
 constexpr std::size_t kMaxChannelLocators = 16;
 
+/* The encapsulation ids an endpoint accepts at one of its announced locators. Announced under our
+ * vendor's own parameter, only for locators that have ids, and kept only from endpoints of our
+ * vendor. */
+struct LocatorEncapsulations {
+    netio::Locator locator;
+    std::vector<uint16_t> ids;
+
+    bool operator==(const LocatorEncapsulations &) const = default;
+};
+
+/* Most ids per locator (more are cut when announced and refuse the parameter when read), and most
+ * locators with ids one endpoint announces. */
+constexpr std::size_t kMaxLocatorEncapsulations = 4;
+constexpr std::size_t kMaxEncapsulatedLocators = 32;
+
 /* A publication (writer) or subscription (reader), as SEDP tells it. */
 struct EndpointData {
     rtps::Guid guid;
@@ -247,6 +262,9 @@ struct EndpointData {
     std::vector<std::pair<std::string, std::string>> dataTags;
     /* A multi-channel writer's channels (announced when it has any). */
     LocatorFilter locatorFilter;
+    /* The ids of those of its unicast and multicast locators that have any (announced when some
+     * have). */
+    std::vector<LocatorEncapsulations> encapsulations;
     bool hasDurabilityService = false;
     DurabilityService durabilityService;
     /* A local writer's bound on the readers it is matched with at once (-1: none); never

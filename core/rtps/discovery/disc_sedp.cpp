@@ -1469,6 +1469,7 @@ public:
                 data.qos.disablePositiveAcks = false;
                 data.roleName.clear();
                 data.locatorFilter = LocatorFilter{};
+                data.encapsulations.clear();
             }
             auto known = remotes_.find(data.guid);
             first = known == remotes_.end();

@@ -535,6 +535,73 @@ TEST(ChannelSubscription, ReaderTakesTheChannelsOfItsFilterOrAll)
     EXPECT_TRUE(subscribedChannelLocators(LocatorFilter{}, {}).empty());
 }
 
+/* The encapsulation ids of an endpoint's locators travel under our vendor's parameter (0x8f31) in
+ * both byte orders, written exactly as laid out; ids beyond four per locator are cut. Without ids
+ * the parameter is not written, and a value that does not read is left out while the rest of the
+ * record stands. */
+TEST(DiscoveryData, LocatorEncapsulationsTravelUnderOurParameter)
+{
+    const auto multicast = netio::makeUdpv4Locator(0xEFFF2A17u, 7800);
+    EndpointData reader = richWriter();
+    reader.guid.entityId = rtps::EntityId{0x00000107};
+    reader.multicast = {multicast};
+    reader.encapsulations = {{reader.unicast[0], {7, 0xC000}}, {multicast, {1}}};
+    for (bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        const auto bytes = encodeEndpointData(reader, little);
+        EndpointData back;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+        EXPECT_EQ(reader.encapsulations, back.encapsulations);
+        // The rest reads as without the parameter.
+        EndpointData without = reader;
+        without.encapsulations.clear();
+        const auto plainBytes = encodeEndpointData(without, little);
+        EndpointData plainBack;
+        ASSERT_TRUE(decodeEndpointData(plainBytes.data(), plainBytes.size(), &plainBack));
+        back.encapsulations.clear();
+        EXPECT_EQ(plainBack, back);
+    }
+    const auto id = hex("31 8f");
+    const auto plain = encodeEndpointData(richWriter());
+    EXPECT_EQ(plain.end(), std::search(plain.begin(), plain.end(), id.begin(), id.end()));
+
+    // One locator 127.0.0.1:7411 with ids 7 and 0xC000, as written.
+    EndpointData one = richWriter();
+    one.encapsulations = {{one.unicast[0], {7, 0xC000}}};
+    const auto value = hex("31 8f 24 00  01 00 00 00  01 00 00 00 f3 1c 00 00"
+                           "  00 00 00 00 00 00 00 00 00 00 00 00 7f 00 00 01  02 00 00 00  07 00 00 c0");
+    const auto bytes = encodeEndpointData(one);
+    EXPECT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), value.begin(), value.end()));
+
+    // More than four ids: the first four are announced.
+    one.encapsulations[0].ids = {1, 2, 3, 4, 5, 6};
+    const auto cut = encodeEndpointData(one);
+    EndpointData back;
+    ASSERT_TRUE(decodeEndpointData(cut.data(), cut.size(), &back));
+    ASSERT_EQ(back.encapsulations.size(), 1u);
+    EXPECT_EQ(back.encapsulations[0].ids, (std::vector<uint16_t>{1, 2, 3, 4}));
+
+    // Malformed values: cut short inside the locator, a locator count beyond the bound, an id
+    // count beyond four.
+    const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 07";
+    const std::string locator = "01 00 00 00 f3 1c 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7f 00 00 01";
+    const std::string values[] = {
+            "31 8f 08 00  01 00 00 00 01 00 00 00",
+            "31 8f 04 00  21 00 00 00",
+            "31 8f 24 00  01 00 00 00 " + locator + " 05 00 00 00 01 00 02 00",
+    };
+    for (const std::string &malformed : values) {
+        SCOPED_TRACE(malformed);
+        const auto record = hex("00 03 00 00  " + guid + "  " + malformed +
+                                "  05 00 0c 00 07 00 00 00 53 71 75 61 72 65 00 00  01 00 00 00");
+        EndpointData d;
+        ASSERT_TRUE(decodeEndpointData(record.data(), record.size(), &d));
+        EXPECT_TRUE(d.encapsulations.empty());
+        EXPECT_EQ(d.topicName, "Square");
+        EXPECT_EQ(d.guid.entityId, rtps::EntityId{0x00000107});
+    }
+}
+
 TEST(DiscoveryData, LocatorListsAreBounded)
 {
     ParticipantData p = minimalParticipant();
