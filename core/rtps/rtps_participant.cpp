@@ -980,7 +980,13 @@ public:
                 deleteReader(reader->guid().entityId);
                 return nullptr;
             }
-            ports.ownUnicast = !config.unicastLocators.empty();
+            /* Unicast locators that name the participant's own ports (an endpoint that took the
+             * participant's locators to give them encapsulation ids, or one given the
+             * participant's port) receive there like a reader without locators of its own. */
+            ports.participantPorts =
+                    config.unicastLocators.empty() ||
+                    std::any_of(config.unicastLocators.begin(), config.unicastLocators.end(),
+                                [this](const netio::Locator &l) { return isParticipantPort(l); });
             std::lock_guard<std::mutex> lock(mutex_);
             if (readers_.count(reader->guid().entityId) != 0) {
                 readerPorts_[reader->guid().entityId] = std::move(ports);
@@ -1327,10 +1333,11 @@ public:
     std::mutex endpointPortsMutex_;  // only locatorMutex_ is taken under it
     std::map<netio::Locator, EndpointPort> endpointPorts_;
     /* Under mutex_: the ports of the readers that have their own (keys as endpointPorts_'s, the
-     * participant's ports left out) and whether they have unicast ones. */
+     * participant's ports left out) and whether they also receive on the participant's ports
+     * (no unicast locators, or some of them are the participant's). */
     struct ReaderPorts {
         std::vector<netio::Locator> keys;
-        bool ownUnicast = false;
+        bool participantPorts = true;
     };
     std::map<EntityId, ReaderPorts> readerPorts_;
     /* The user-traffic locators as this process's writers reach them on their own threads. */
@@ -1358,6 +1365,16 @@ private:
                         locators->end());
     }
 
+    /* Whether the locator is on a receive port of the participant's own (same transport kind and
+     * port: those are bound on every interface). */
+    bool isParticipantPort(const netio::Locator &locator) const
+    {
+        const auto same = [&](const netio::Locator &own) { return own.kind == locator.kind && own.port == locator.port; };
+        std::lock_guard<std::mutex> lock(locatorMutex_);
+        return std::any_of(userUnicast_.begin(), userUnicast_.end(), same) ||
+               std::any_of(metaUnicast_.begin(), metaUnicast_.end(), same);
+    }
+
     static netio::Locator endpointPortKey(const netio::Locator &locator)
     {
         netio::Locator key = locator;
@@ -1377,18 +1394,10 @@ private:
         bool ok = true;
         {
             std::lock_guard<std::mutex> lock(endpointPortsMutex_);
-            std::vector<netio::Locator> participantPorts;
-            {
-                std::lock_guard<std::mutex> locators(locatorMutex_);
-                participantPorts = userUnicast_;
-                participantPorts.insert(participantPorts.end(), metaUnicast_.begin(), metaUnicast_.end());
-            }
             for (const netio::Locator &locator : locators) {
                 const netio::Locator key = endpointPortKey(locator);
                 /* A port of the participant's own is open already. */
-                if (std::any_of(participantPorts.begin(), participantPorts.end(), [&](const netio::Locator &own) {
-                        return own.kind == locator.kind && own.port == locator.port;
-                    })) {
+                if (isParticipantPort(locator)) {
                     continue;
                 }
                 if (keys != nullptr && std::find(keys->begin(), keys->end(), key) == keys->end()) {
@@ -3217,7 +3226,7 @@ private:
             if (ports == readerPorts_.end()) {
                 list->push_back(ListedReader{id, reader, {}, true});
             } else {
-                list->push_back(ListedReader{id, reader, ports->second.keys, !ports->second.ownUnicast});
+                list->push_back(ListedReader{id, reader, ports->second.keys, ports->second.participantPorts});
             }
         }
         std::lock_guard<std::mutex> lock(readerListMutex_);

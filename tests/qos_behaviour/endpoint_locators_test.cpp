@@ -1120,6 +1120,72 @@ TEST_F(EndpointLocatorsTest, ReaderEncapsulationsTravelWithItsLocators)
     }
 }
 
+/* A reader whose unicast locators are the participant's own (given encapsulation ids, which makes
+ * them the reader's announced locators, or given the participant's port in its unicast QoS)
+ * receives what the writer of another participant sends there, heartbeats included: its samples
+ * arrive without a multicast address to carry them. A reader without such QoS beside it, at the
+ * same locators, keeps receiving. */
+TEST_F(EndpointLocatorsTest, ReaderOnTheParticipantsLocatorsReceivesThere)
+{
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *plain = makeReader([](DDS_DataReaderQos &) {});
+    ASSERT_NE(plain, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, plain); }));
+    // The participant's user unicast port, as the reader without QoS of its own announces it.
+    std::vector<DDS_Locator_t> plainUnicast;
+    std::vector<DDS_Locator_t> plainMulticast;
+    announced(writer, &plainUnicast, &plainMulticast);
+    DDS_UnsignedLong participantPort = 0;
+    for (const DDS_Locator_t &l : plainUnicast) {
+        participantPort = l.kind == DDS_LOCATOR_KIND_UDPv4 ? l.port : participantPort;
+    }
+    ASSERT_NE(participantPort, 0u);
+
+    struct Case {
+        const char *name;
+        std::function<void(DDS_DataReaderQos &)> setup;
+    };
+    const std::vector<Case> cases{
+            {"ids for UDPv4 only",
+             [](DDS_DataReaderQos &qos) {
+                 setEncapsulations(qos.encapsulation, {{{"builtin.udpv4"}, {DDS_ENCAPSULATION_ID_CDR_LE}}});
+             }},
+            {"ids for every transport",
+             [](DDS_DataReaderQos &qos) {
+                 setEncapsulations(qos.encapsulation, {{{}, {DDS_ENCAPSULATION_ID_CDR2_LE}}});
+             }},
+            {"the participant's port as its own",
+             [&](DDS_DataReaderQos &qos) { setUnicast(qos, static_cast<DDS_Long>(participantPort)); }},
+    };
+    int32_t x = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReader *reader = makeReader(c.setup);
+        ASSERT_NE(reader, nullptr);
+        // Matched on both sides (a reader of an earlier case may linger at the writer).
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            DDS_SubscriptionMatchedStatus status;
+            DDS_SubscriptionMatchedStatus_initialize(&status);
+            DDS_SubscriptionBuiltinTopicData data;
+            DDS_SubscriptionBuiltinTopicData_initialize(&data);
+            const bool known = DDS_DataWriter_get_matched_subscription_data(writer, &data, &handle) == DDS_RETCODE_OK;
+            DDS_SubscriptionBuiltinTopicData_finalize(&data);
+            return known && DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK &&
+                   status.current_count == 1;
+        }));
+        std::vector<int32_t> written;
+        for (int i = 0; i < 3; ++i) {
+            written.push_back(++x);
+            ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);  // an instance each: none replaces another
+        }
+        EXPECT_EQ(takeUntil(reader, written.size()), written);
+        EXPECT_EQ(takeUntil(plain, written.size()), written);
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    }
+}
+
 /* A writer's encapsulations go to its own unicast locators and travel with its publication: the
  * reader reads them in the matched publication data. At most four ids stay per locator (the rest
  * are cut); ids repeated by a second entry are kept once; locators of another transport take only
