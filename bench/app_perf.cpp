@@ -25,7 +25,9 @@
 // N microseconds before they sleep (0, the default: they sleep at once). Each process prints
 // these settings on its first line ("settings: ..."). BENCH_SWITCHES=1 makes pub and sub print
 // each of their threads' context switches (voluntary+involuntary) per 1000 samples at the end;
-// BENCH_SMAPS=1 makes idle print its resident memory by mapping. A ping carries its
+// BENCH_SMAPS=1 makes idle print its resident memory by mapping; BENCH_STATS=1 makes pub print
+// its writes that took over 200 us (how many, their time, the longest: where the writer waited
+// for acknowledgments) and its writer's protocol status, and sub its reader's. A ping carries its
 // sequence number in its first 8 octets (sizes below 8 are raised to 8). The pub/sub reader is
 // keep-all; the writer's history is keep-last 1 or keep-all with a bounded history, so that a
 // writer faster than its reader waits for it.
@@ -476,6 +478,13 @@ int sub(int domain, int seconds, bool waitset)
         std::this_thread::sleep_until(deadline);
         DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE);
     }
+    if (std::getenv("BENCH_STATS") != nullptr) {
+        DDS_DataReaderProtocolStatus st;
+        DDS_DataReaderProtocolStatus_initialize(&st);
+        DDS_DataReader_get_datareader_protocol_status(DDS_OctetsDataReader_as_datareader(reader), &st);
+        DDS_DataReaderProtocolStatus_printI(&st, "sub protocol", 0);
+        DDS_DataReaderProtocolStatus_finalize(&st);
+    }
     std::lock_guard<std::mutex> lock(count.mutex);
     const double span = std::chrono::duration<double>(count.last - count.first).count();
     const double rate = span > 0 ? static_cast<double>(count.samples) / span : 0.0;
@@ -504,14 +513,35 @@ int pub(int domain, int seconds, int size, int keep, bool batch)
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     long written = 0;
     long refused = 0;
+    const bool stats = std::getenv("BENCH_STATS") != nullptr;
+    long slow = 0;
+    double blocked = 0;
+    double longest = 0;
     while (Clock::now() < deadline) {
         for (int i = 0; i < 64; ++i) {
+            const auto start = stats ? Clock::now() : Clock::time_point{};
             if (DDS_OctetsDataWriter_write_octets(writer, payload.data(), size, &DDS_HANDLE_NIL) == DDS_RETCODE_OK) {
                 ++written;
             } else {
                 ++refused;
             }
+            if (stats) {
+                const double took = std::chrono::duration<double>(Clock::now() - start).count();
+                if (took > 200e-6) {
+                    ++slow;
+                    blocked += took;
+                    longest = std::max(longest, took);
+                }
+            }
         }
+    }
+    if (stats) {
+        std::printf("pub: %ld writes over 200 us, %.3f s in them, longest %.2f ms\n", slow, blocked, longest * 1e3);
+        DDS_DataWriterProtocolStatus st;
+        DDS_DataWriterProtocolStatus_initialize(&st);
+        DDS_DataWriter_get_datawriter_protocol_status(DDS_OctetsDataWriter_as_datawriter(writer), &st);
+        DDS_DataWriterProtocolStatus_printI(&st, "pub protocol", 0);
+        DDS_DataWriterProtocolStatus_finalize(&st);
     }
     DDS_DataWriter_flush(DDS_OctetsDataWriter_as_datawriter(writer));
     std::printf("pub: wrote %ld (%ld timed out)\n", written, refused);

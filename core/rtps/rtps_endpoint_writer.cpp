@@ -902,6 +902,7 @@ public:
         bool piggyback = false;
         bool urgent = false;
         bool waited = false;
+        bool paced = false;
         SequenceNumber first = 0;
         SequenceNumber last = 0;
         uint32_t hbCount = 0;
@@ -1060,6 +1061,7 @@ public:
                 }
             }
             removeAcknowledged();
+            paced = pacedFragments(size);
             destinations = filtered                        ? filteredDestinations(change, &gaps)
                            : channelled_ && !directed ? channelDestinations(change.channels)
                                                       : destinations_;
@@ -1134,7 +1136,7 @@ public:
                 flushPacked();
             }
             if (!destinations->empty()) {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
+                sendShared(change, *destinations, piggyback, first, last, hbCount, paced);
             }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
@@ -1152,7 +1154,7 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, flightOctets(change.payload->size()));
+                sendShared(change, *destinations, piggyback, first, last, hbCount, paced);
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -2538,6 +2540,8 @@ private:
             appendSharedDestinations(proxy.locators, &all);
         }
         destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
+        const std::size_t link = host_.linkPayloadMax(*destinations_);
+        wholeFrames_ = link != 0 && link >= host_.messageSizeMax();
     }
 
     /* The channels whose locators include one of these (a reader's) multicast locators. */
@@ -2620,11 +2624,32 @@ private:
      * the rate). While they do, the adapted limit: changes held for a lost one are acknowledged
      * only once it is repaired, and half a buffer made 10,000 such samples at 10 % frame loss
      * take 25 s instead of under one. At least kFlightSamplesMin changes of that size either way
-     * (a flight of one or two large samples waited for an acknowledgment at every write). */
+     * (a flight of one or two large samples waited for an acknowledgment at every write).
+     * Where every link carries a whole datagram in one frame (loopback), the system counts a
+     * datagram with little more than its payload, and the socket holds twice the configured
+     * octets: the whole configured octets go in flight (half of them kept a stream of 1 KiB
+     * samples waiting for an acknowledgment every 64 samples, at half of its rate), losses or
+     * not (a loss there is the socket overflowing, which more in flight only makes worse), and
+     * the changes of kFlightSamplesMin go only up to three quarters of what the socket holds
+     * (four 64 KiB samples overflowed a socket of 128 KiB). */
     std::size_t flightRoom(std::size_t size) const
     {
+        if (wholeFrames_) {
+            return std::max(std::min(flightLimit_, config_.flightBytes),
+                            std::min(kFlightSamplesMin * size, config_.flightBytes * 3 / 2));
+        }
         const std::size_t limit = lossy(Clock::now()) ? flightLimit_ : std::min(flightLimit_, config_.flightBytes / 2);
         return std::max(limit, kFlightSamplesMin * size);
+    }
+
+    /* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
+     * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
+     * datagram in one frame and the change fits in what the socket holds, where the flight limit
+     * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
+     * trip after its first one, and went at a third of the rate). */
+    bool pacedFragments(std::size_t size) const
+    {
+        return flightOctets(size) && (!wholeFrames_ || size > config_.flightBytes);
     }
 
     /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. (Leaving out
@@ -3929,6 +3954,9 @@ private:
     uint64_t repairEvent_ = 0;
     Clock::time_point repairAt_ = event::kNever;
     std::shared_ptr<const std::vector<netio::Locator>> destinations_;
+    /* Every link to the readers at destinations_ over UDP carries the largest message in one
+     * frame (loopback), see flightRoom (mutex_). */
+    bool wholeFrames_ = false;
     /* Some matched reader is on a channel of a multi-channel writer (see channelDestinations). */
     bool channelled_ = false;
     /* Packing (under sendMutex_). */

@@ -150,6 +150,67 @@ INSTANTIATE_TEST_SUITE_P(
                           Case{"Unlimited", 0, 65536, 0}),
         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+/* Over loopback, a link that carries a whole datagram in one frame, a sample in two fragments that
+ * fits in the reader's socket goes in one go: the writer does not stop after its first fragment
+ * to ask the reader for an acknowledgment and wait for it (a round trip per sample, up to 50 ms
+ * per sample while the reader does not answer). The reader is silenced (everything it sends is
+ * dropped) before the write: a writer that waits asks it over and over. */
+TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
+{
+    StreamRecorder recorder;
+    testsupport::Matches matched;
+    const int32_t domain = testsupport::processDomain();
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
+    config.udpv4Property.receiveSocketBufferSize = 131072;
+    auto writerSide = Participant::create(config);
+    auto readerSide = Participant::create(config);
+    ASSERT_TRUE(writerSide && readerSide);
+    ReaderConfig rc;
+    rc.topicName = "WholeFrames";
+    rc.typeName = "FlightType";
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    rc.qos.history = vox::disc::HistoryKind::KeepAll;
+    auto reader = readerSide->createReader(rc, &recorder);
+    WriterConfig wc;
+    wc.topicName = "WholeFrames";
+    wc.typeName = "FlightType";
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.maxSamples = 64;
+    wc.heartbeatPeriod = 10s;  // no periodic heartbeat during the write
+    wc.flightBytes = 131072;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(reader && writer);
+    ASSERT_TRUE(matched.waitMatched(30s, 1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s));
+
+    std::vector<uint8_t> payload(65536, 0x5a);
+    for (uint32_t i = 0; i < 2; ++i) {
+        std::memcpy(payload.data(), &i, sizeof i);
+        if (i == 1) {
+            /* The first sample arrived and was acknowledged: nothing is in flight. */
+            ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == 1; }, 30s));
+            ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+            ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+        }
+        const uint64_t before = writer->statistics().heartbeatsSent;
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                VOXNtpTime{1, 0}, 5s));
+        if (i == 1) {
+            /* At most the heartbeat that rides on the last fragment. */
+            EXPECT_LE(writer->statistics().heartbeatsSent - before, 1u);
+        }
+    }
+    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= 2; }, 30s));
+    const std::vector<uint32_t> values = recorder.values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[1], 1u);
+    writer.reset();
+    reader.reset();
+}
+
 /* The default: the participant's smallest UDP receive socket buffer, as the system granted it. */
 TEST(FlightLimitDefault, IsTheUdpReceiveBuffer)
 {
