@@ -49,6 +49,9 @@ struct Stream {
     uint32_t fullCount;  // by hand (REDEVADI_LINK_TEST_FULL=1)
     std::chrono::seconds limit;
     int reassemblySeconds = 0;  // see VethLink
+    /* At most this many datagrams may be dropped on a full receive socket on the reader's side
+     * per 1,000 samples (-1: not checked). */
+    int socketDropsPerMille = -1;
 };
 
 /* What the reader reports at the end. */
@@ -102,6 +105,45 @@ struct Side {
     Side(const Side &) = delete;
     Side &operator=(const Side &) = delete;
 };
+
+/* The datagrams a namespace's UDP dropped on a full receive socket (RcvbufErrors of its
+ * /proc/net/snmp text); -1 when the text does not say. */
+long long rcvbufErrors(const std::string &snmp)
+{
+    std::vector<std::vector<std::string>> udp;
+    std::size_t at = 0;
+    while (at < snmp.size()) {
+        std::size_t end = snmp.find('\n', at);
+        if (end == std::string::npos) {
+            end = snmp.size();
+        }
+        const std::string line = snmp.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("Udp:", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::size_t f = 0;
+        while (f < line.size()) {
+            const std::size_t space = line.find(' ', f);
+            const std::size_t stop = space == std::string::npos ? line.size() : space;
+            if (stop > f) {
+                fields.push_back(line.substr(f, stop - f));
+            }
+            f = stop + 1;
+        }
+        udp.push_back(std::move(fields));
+    }
+    if (udp.size() < 2) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < udp[0].size() && i < udp[1].size(); ++i) {
+        if (udp[0][i] == "RcvbufErrors") {
+            return std::atoll(udp[1][i].c_str());
+        }
+    }
+    return -1;
+}
 
 bool writeAll(int fd, const void *data, std::size_t size)
 {
@@ -301,13 +343,17 @@ void runStream(const Stream &s)
     EXPECT_TRUE(started) << "the writer did not match the reader";
     const auto startedAt = std::chrono::steady_clock::now();
     const uint64_t sentBefore = link.counter(0, "tx_bytes");
+    const long long dropsBefore = rcvbufErrors(link.netFile(1, "snmp"));
     Outcome out;
     const bool reported = started && readAll(reader.fromChild, &out, sizeof out, run.limit + 40s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     const uint64_t sent = link.counter(0, "tx_bytes") - sentBefore;
+    const long long dropsAfter = rcvbufErrors(link.netFile(1, "snmp"));
+    const long long drops = dropsBefore >= 0 && dropsAfter >= 0 ? dropsAfter - dropsBefore : -1;
     const double ratio = static_cast<double>(sent) / (static_cast<double>(count) * static_cast<double>(s.size));
-    std::printf("[ stream   ] %u x %zu B at %d %% loss: %u received in %.2f s, %.2f bytes sent per payload byte\n",
-                count, s.size, s.lossPercent, out.received, seconds, ratio);
+    std::printf("[ stream   ] %u x %zu B at %d %% loss: %u received in %.2f s, %.2f bytes sent per payload byte, "
+                "%lld datagrams dropped on the reader side's full sockets\n",
+                count, s.size, s.lossPercent, out.received, seconds, ratio, drops);
     testsupport::writeByte(writer.toChild, 'q');
     WriterCounters w;
     const bool writerReported = readAll(writer.fromChild, &w, sizeof w, 30s);
@@ -334,6 +380,14 @@ void runStream(const Stream &s)
         EXPECT_LT(ratio, 2.0) << "bytes sent per payload byte on a clean link (" << w.pulledFragments << " of "
                               << w.pushedFragments << " fragments repaired)";
     }
+    if (s.socketDropsPerMille >= 0 && drops >= 0) {
+        /* Lost changes hold the acknowledgments back, so the writer may have many changes
+         * unacknowledged; what goes beyond those the reader reported on still has to fit its
+         * socket, or every datagram dropped there is one more repair (several hundred per
+         * 10,000 samples at 1-10 % frame loss, each a repair the link's loss did not ask for). */
+        EXPECT_LE(drops, static_cast<long long>(count) * s.socketDropsPerMille / 1000)
+                << "datagrams dropped on the reader side's full receive sockets";
+    }
     EXPECT_EQ(writer.finish(), 0);
     EXPECT_EQ(reader.finish(), 0);
 }
@@ -354,5 +408,5 @@ TEST(LossyLink, SixtyFourKibibyteSamplesAtOnePercentLoss)
 
 TEST(LossyLink, OneKibibyteSamplesAtTenPercentLoss)
 {
-    runStream({10, 1024, 2000, 10000, 90s});
+    runStream({10, 1024, 2000, 10000, 90s, 0, 5});
 }
