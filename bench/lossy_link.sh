@@ -9,7 +9,8 @@
 #
 # BENCH_STREAMS="10000 1024,1000 65536" (count and size, comma-separated) chooses the streams,
 # BENCH_LINK=0 leaves out the round trips and throughput, BENCH_VERBOSE=1 prints our writers'
-# protocol counters, BENCH_SECONDS (5) is the length of a round-trip or throughput run and
+# protocol counters and the datagrams the reader's side dropped on a full socket (RcvbufErrors),
+# BENCH_SECONDS (5) is the length of a round-trip or throughput run and
 # BENCH_TIMEOUT (120) the longest a stream may take.
 #
 # For each loss and each of 1 KiB x 10000 and 64 KiB x 1000 samples it runs bench/lossy_link
@@ -88,11 +89,14 @@ spawn() {
   exec ip netns exec "${side[$i]}" unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs tmpfs /dev/shm && exec "$@"' sh "$@"
 }
 tx_bytes() { ip netns exec "$a" cat /sys/class/net/va/statistics/tx_bytes; }
+# UDP datagrams the system dropped on a full receive socket on side 1 (the reader's).
+rcvbuf_errors() { ip netns exec "$b" awk '/^Udp:/ { if (n++) print $6 }' /proc/net/snmp; }
 
 # One stream: prints "<seconds> <bytes per payload byte> <received>".
 stream() {  # program count size
-  local before after start done_line
+  local before after start done_line drops
   before=$(tx_bytes)
+  drops=$(rcvbuf_errors)
   spawn 1 "$1" sub 0 "$2" "$3" "$timeout_s" >"$out/sub" 2>&1 &
   local sub=$!
   spawn 0 "$1" pub 0 "$2" "$3" "$((timeout_s + 30))" >"$out/pub" 2>&1 <"$out/hold" &
@@ -101,7 +105,10 @@ stream() {  # program count size
   after=$(tx_bytes)
   kill "$pub" 2>/dev/null || true
   wait "$pub" 2>/dev/null || true
-  if [ -n "${BENCH_VERBOSE:-}" ]; then grep -h '^writer:' "$out/pub" >&2 || true; fi
+  if [ -n "${BENCH_VERBOSE:-}" ]; then
+    grep -h '^writer:' "$out/pub" >&2 || true
+    echo "reader side: $(( $(rcvbuf_errors) - drops )) datagrams dropped on a full receive socket" >&2
+  fi
   start=$(sed -n 's/^start \([0-9]*\)/\1/p' "$out/pub")
   done_line=$(grep -E '^(done|timeout) ' "$out/sub" || echo "timeout 0 0 0 0 0")
   awk -v start="${start:-0}" -v before="$before" -v after="$after" -v count="$2" -v size="$3" -v line="$done_line" \

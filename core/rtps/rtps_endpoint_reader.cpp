@@ -1889,14 +1889,24 @@ private:
             }
             missing.add(sn);
         }
-        if (missing.numBits == 0 && (final || !proxy.positiveAcks) && !fragmentsAsked) {
+        const bool asking = missing.numBits > 0;
+        if (!asking && (final || !proxy.positiveAcks) && !fragmentsAsked) {
             return {};
         }
+        /* The set reaches the last change the writer announced (as far as a set goes), not only
+         * the last one asked for: what it leaves clear there the reader has (or asked for within
+         * a round trip), so the writer learns how far its stream got through, and holds no more
+         * than the reader's socket takes beyond that while the lost changes hold the
+         * acknowledgments back (see the writer's flight limit). */
+        if (last >= missing.base) {
+            missing.numBits = static_cast<uint32_t>(
+                    std::min<uint64_t>(static_cast<uint64_t>(last - missing.base) + 1, SequenceNumberSet::kMaxBits));
+        }
         appendAppAck(b, writer, proxy);
-        b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, missing.numBits == 0);
+        b.ackNack(guid_.entityId, writer.entityId, missing, ++proxy.ackNackCount, !asking);
         countAckNack(proxy, missing);
         proxy.answeredAt = now;
-        if (missing.numBits > 0 || fragmentsAsked) {
+        if (asking || fragmentsAsked) {
             proxy.askedAt = now;
             armNackPeriod(now);
         }

@@ -87,6 +87,9 @@ struct Change {
     uint64_t channels = ~uint64_t{0};
     /* The readers the writer's filters kept it from (sorted; nullptr: none). */
     std::shared_ptr<const std::vector<Guid>> filteredOut;
+    /* The payload octets of every change added to the history up to this one (see
+     * WriterImpl::addedBytes_). */
+    uint64_t addedBytes = 0;
 };
 
 std::size_t Change::overhead() const
@@ -311,6 +314,10 @@ struct ReaderProxy {
     Clock::time_point repairFirstAsked = event::kNever;
     /* Every change up to this one is acknowledged. */
     SequenceNumber acked = 0;
+    /* Every change up to this one had reached the reader, or was lost on the way, when it last
+     * answered: the end of the set of its last ACKNACK (a reader of this engine makes it reach
+     * the last change it knew of). What was written after it may still sit in its socket. */
+    SequenceNumber reported = 0;
     /* False: the reader does without positive acknowledgments; what it has not asked for counts
      * as acknowledged a keep duration after it was written (see releaseKept). */
     bool positiveAcks = true;
@@ -950,7 +957,7 @@ public:
                 auto askAt = Clock::now() + kAskAgainEvery;
                 while (!closed_.load(std::memory_order_acquire)) {
                     removeAcknowledged();
-                    if (history_.empty() || historyBytes_ + size <= flightRoom(size)) {
+                    if (!flightLimited(false, false, size)) {
                         flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
                         break;
                     }
@@ -1076,7 +1083,7 @@ public:
              * anything, asked too late: the writer filled its room and waited a round trip each
              * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
              * Cyclone DDS). */
-            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= std::min(flightRoom(size), flightLimit_) / 2;
+            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= std::min(socketRoom(size), flightLimit_) / 2;
             if (!pulled && config_.reliable() && hasReliableProxy() &&
                 (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
                 writesSinceHeartbeat_ = 0;
@@ -1689,6 +1696,9 @@ public:
             const SequenceNumber base = m.readerSnState.base;
             const SequenceNumber ackedBefore = proxy.acked;
             proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
+            proxy.reported = std::max(
+                    {proxy.reported, proxy.acked,
+                     std::min(base + static_cast<SequenceNumber>(m.readerSnState.numBits) - 1, nextSn_ - 1)});
             const auto now = Clock::now();
             if (proxy.acked > ackedBefore) {
                 refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
@@ -2598,12 +2608,18 @@ private:
      * process that take this thread's writes on it overflow no socket). */
     bool flightLimited(bool directed, bool batched, std::size_t size) const
     {
-        if (directed || batched || !flightOctets(size) || history_.empty() || historyBytes_ + size <= flightRoom(size)) {
+        if (directed || batched || !flightOctets(size) || history_.empty()) {
+            return false;
+        }
+        const bool unacknowledged = historyBytes_ + size > flightRoom(size);
+        const std::size_t socket = socketRoom(size);
+        if (!unacknowledged && historyBytes_ + size <= socket) {
             return false;
         }
         const bool handedOver = local::collecting();
         for (const auto &[guid, proxy] : proxies_) {
-            if (!proxy.reliable || proxy.acked >= nextSn_ - 1) {
+            if (!proxy.reliable || proxy.acked >= nextSn_ - 1 ||
+                (!unacknowledged && octetsAfter(std::max(proxy.acked, proxy.reported)) + size <= socket)) {
                 continue;
             }
             for (const auto &l : proxy.locators) {
@@ -2635,11 +2651,43 @@ private:
     std::size_t flightRoom(std::size_t size) const
     {
         if (wholeFrames_) {
-            return std::max(std::min(flightLimit_, config_.flightBytes),
-                            std::min(kFlightSamplesMin * size, config_.flightBytes * 3 / 2));
+            return wholeFrameRoom(size);
         }
-        const std::size_t limit = lossy(Clock::now()) ? flightLimit_ : std::min(flightLimit_, config_.flightBytes / 2);
-        return std::max(limit, kFlightSamplesMin * size);
+        return lossy(Clock::now()) ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
+    }
+
+    /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write of
+     * `size` octets, lossy or not (see flightRoom). */
+    std::size_t wholeFrameRoom(std::size_t size) const
+    {
+        return std::max(std::min(flightLimit_, config_.flightBytes),
+                        std::min(kFlightSamplesMin * size, config_.flightBytes * 3 / 2));
+    }
+
+    /* Under mutex_: the octets a write of `size` may take those a reader has not reported on yet
+     * to (see ReaderProxy::reported), lossy or not: half of its socket buffer, as for the
+     * unacknowledged ones on a clean link (where every link carries a whole datagram in one frame,
+     * the room flightRoom gives there). What it reported holds no place in its socket, so the
+     * adapted limit of a lossy stream (up to 32 buffers unacknowledged behind a lost change) no
+     * longer goes to the socket in one burst: it overflowed the socket of a reader of 1 KiB
+     * samples several hundred times per 10,000 at 1-10 % frame loss, each time a repair. */
+    std::size_t socketRoom(std::size_t size) const
+    {
+        if (wholeFrames_) {
+            return wholeFrameRoom(size);
+        }
+        return std::max(std::min(flightLimit_, config_.flightBytes / 2), kFlightSamplesMin * size);
+    }
+
+    /* Under mutex_: the payload octets of the history's changes after `sn`. */
+    uint64_t octetsAfter(SequenceNumber sn) const
+    {
+        const auto after = history_.upper_bound(sn);
+        if (after == history_.end()) {
+            return 0;
+        }
+        const std::size_t size = after->second.payload != nullptr ? after->second.payload->size() : 0;
+        return addedBytes_ - (after->second.addedBytes - size);
     }
 
     /* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
@@ -3179,16 +3227,20 @@ private:
      * one. */
     void addToHistory(const Change &change)
     {
-        historyBytes_ += change.payload != nullptr ? change.payload->size() : 0;
+        const std::size_t size = change.payload != nullptr ? change.payload->size() : 0;
+        historyBytes_ += size;
+        addedBytes_ += size;
+        std::map<SequenceNumber, Change>::iterator added;
         if (spareChanges_.empty()) {
-            history_.emplace_hint(history_.end(), change.sn, change);
+            added = history_.emplace_hint(history_.end(), change.sn, change);
         } else {
             auto node = std::move(spareChanges_.back());
             spareChanges_.pop_back();
             node.key() = change.sn;
             node.mapped() = change;
-            history_.insert(history_.end(), std::move(node));
+            added = history_.insert(history_.end(), std::move(node));
         }
+        added->second.addedBytes = addedBytes_;
         historyPeak_ = std::max(historyPeak_, history_.size());
     }
 
@@ -4008,6 +4060,9 @@ private:
     /* Octets of the changes in the history (mutex_), and written since the last heartbeat
      * that rode along a write for the flight limit (sendMutex_). */
     std::size_t historyBytes_ = 0;
+    /* The payload octets of every change ever added to the history (mutex_): the octets of the
+     * history after a change are this less the change's Change::addedBytes. */
+    uint64_t addedBytes_ = 0;
     std::size_t flightSinceHeartbeat_ = 0;
     /* The present flight limit (mutex_; see kFlightGrowthMax). */
     std::size_t flightLimit_ = 0;

@@ -15,7 +15,9 @@
 // Skipped without root, `ip`, `nft`, `nsenter` or network namespaces. CI runs shorter streams;
 // REDEVADI_LINK_TEST_FULL=1 runs the full ones (1 MiB x 50 on a clean link, 64 KiB x 1000 at 1 %
 // loss, 1 KiB x 10000 at 10 % loss; add --gtest_repeat=20 for twenty runs), and each test prints
-// the bytes the writer's side sent per payload byte and both sides' protocol counters.
+// the bytes the writer's side sent per payload byte, the datagrams dropped on the reader side's full
+// receive sockets (not checked: a writer that waited long enough for an answer sends anyway, so a
+// slow reader may lose some there) and both sides' protocol counters.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -102,6 +104,45 @@ struct Side {
     Side(const Side &) = delete;
     Side &operator=(const Side &) = delete;
 };
+
+/* The datagrams a namespace's UDP dropped on a full receive socket (RcvbufErrors of its
+ * /proc/net/snmp text); -1 when the text does not say. */
+long long rcvbufErrors(const std::string &snmp)
+{
+    std::vector<std::vector<std::string>> udp;
+    std::size_t at = 0;
+    while (at < snmp.size()) {
+        std::size_t end = snmp.find('\n', at);
+        if (end == std::string::npos) {
+            end = snmp.size();
+        }
+        const std::string line = snmp.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("Udp:", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::size_t f = 0;
+        while (f < line.size()) {
+            const std::size_t space = line.find(' ', f);
+            const std::size_t stop = space == std::string::npos ? line.size() : space;
+            if (stop > f) {
+                fields.push_back(line.substr(f, stop - f));
+            }
+            f = stop + 1;
+        }
+        udp.push_back(std::move(fields));
+    }
+    if (udp.size() < 2) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < udp[0].size() && i < udp[1].size(); ++i) {
+        if (udp[0][i] == "RcvbufErrors") {
+            return std::atoll(udp[1][i].c_str());
+        }
+    }
+    return -1;
+}
 
 bool writeAll(int fd, const void *data, std::size_t size)
 {
@@ -301,13 +342,17 @@ void runStream(const Stream &s)
     EXPECT_TRUE(started) << "the writer did not match the reader";
     const auto startedAt = std::chrono::steady_clock::now();
     const uint64_t sentBefore = link.counter(0, "tx_bytes");
+    const long long dropsBefore = rcvbufErrors(link.netFile(1, "snmp"));
     Outcome out;
     const bool reported = started && readAll(reader.fromChild, &out, sizeof out, run.limit + 40s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     const uint64_t sent = link.counter(0, "tx_bytes") - sentBefore;
+    const long long dropsAfter = rcvbufErrors(link.netFile(1, "snmp"));
+    const long long drops = dropsBefore >= 0 && dropsAfter >= 0 ? dropsAfter - dropsBefore : -1;
     const double ratio = static_cast<double>(sent) / (static_cast<double>(count) * static_cast<double>(s.size));
-    std::printf("[ stream   ] %u x %zu B at %d %% loss: %u received in %.2f s, %.2f bytes sent per payload byte\n",
-                count, s.size, s.lossPercent, out.received, seconds, ratio);
+    std::printf("[ stream   ] %u x %zu B at %d %% loss: %u received in %.2f s, %.2f bytes sent per payload byte, "
+                "%lld datagrams dropped on the reader side's full sockets\n",
+                count, s.size, s.lossPercent, out.received, seconds, ratio, drops);
     testsupport::writeByte(writer.toChild, 'q');
     WriterCounters w;
     const bool writerReported = readAll(writer.fromChild, &w, sizeof w, 30s);
