@@ -315,6 +315,9 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;
     w.positiveAcksIncreaseFactor = p.disablePositiveAcksIncreaseSampleKeepDurationFactor;
     w.positiveAcksDecreaseFactor = p.disablePositiveAcksDecreaseSampleKeepDurationFactor;
+    w.positiveAcksMinSeparation = protocolTime(p.disablePositiveAcksSampleMinSeparation);
+    w.positiveAcksSpinWait = p.disablePositiveAcksEnableSpinWait != 0;
+    w.multicastResendThreshold = p.multicastResendThreshold;
     *out = w;
     return true;
 }

@@ -196,6 +196,17 @@ struct WriterProtocol {
     bool positiveAcksAdaptive = true;
     int32_t positiveAcksIncreaseFactor = 150;
     int32_t positiveAcksDecreaseFactor = 95;
+    /* While some matched reader does without positive acknowledgments, consecutive writes go
+     * at least this far apart: a write waits until this much passed since the previous one
+     * (sleeping, or spinning with positiveAcksSpinWait). Such a reader never says it cannot keep
+     * up, so the writer paces itself instead. 0: no pacing. */
+    std::chrono::nanoseconds positiveAcksMinSeparation{0};
+    bool positiveAcksSpinWait = false;
+    /* Repairs of a change that at least this many readers reached through the same multicast
+     * locator asked for (within one NACK response delay) go once to that locator instead of to
+     * each reader's unicast locator; 1: every repair to a reader with a multicast locator goes
+     * there. Below 1: never. */
+    int32_t multicastResendThreshold = 0;
 };
 
 struct WriterConfig {
