@@ -337,6 +337,7 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
     /* Unlimited (-1) sends by the period alone; 0 is no valid count (a record left empty). */
     config->samplesPerAppAck = p.samplesPerAppAck < 0 ? -1 : std::max<int32_t>(p.samplesPerAppAck, 1);
     config->appAckPeriod = protocolTime(p.appAckPeriod);
+    config->appAckResponseKeep = protocolTime(p.minAppAckResponseKeepDuration);
     config->roundTripTime = protocolTime(p.roundTripTime);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);

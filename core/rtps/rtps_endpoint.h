@@ -512,6 +512,11 @@ struct ReaderConfig {
      * none). The reader's answers to the writer's heartbeats carry it in any case. */
     int32_t samplesPerAppAck = 1;
     std::chrono::nanoseconds appAckPeriod{0};
+    /* The application's responses (respondByApplication) go with every acknowledgment to their
+     * writer until this long after the first one that carried them (a lost one is repeated
+     * meanwhile); then they are dropped. Each goes at least once. max: until newer ones take
+     * their place. */
+    std::chrono::nanoseconds appAckResponseKeep = std::chrono::nanoseconds::max();
     /* Reliable writers: the round trip of a repair the reader assumes until it measured one (a
      * change asked for is not asked for again before about three of them passed); 0: the
      * engine's own estimate. */
