@@ -877,6 +877,9 @@ public:
         auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         if (!directed && pace(called)) {
+            if (closed_.load(std::memory_order_acquire)) {
+                return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
+            }
             called = Clock::now();
         }
         const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
