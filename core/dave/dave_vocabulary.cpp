@@ -350,6 +350,9 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     w.positiveAcksAdaptive = p.disablePositiveAcksEnableAdaptiveSampleKeepDuration != 0;
     w.positiveAcksIncreaseFactor = p.disablePositiveAcksIncreaseSampleKeepDurationFactor;
     w.positiveAcksDecreaseFactor = p.disablePositiveAcksDecreaseSampleKeepDurationFactor;
+    w.positiveAcksMinSeparation = protocolTime(p.disablePositiveAcksSampleMinSeparation);
+    w.positiveAcksSpinWait = p.disablePositiveAcksEnableSpinWait != 0;
+    w.multicastResendThreshold = p.multicastResendThreshold;
     *out = w;
     return true;
 }
@@ -369,6 +372,7 @@ void toEngine(const DAVESrReaderProperty &p, rtps::ReaderConfig *config)
     /* Unlimited (-1) sends by the period alone; 0 is no valid count (a record left empty). */
     config->samplesPerAppAck = p.samplesPerAppAck < 0 ? -1 : std::max<int32_t>(p.samplesPerAppAck, 1);
     config->appAckPeriod = protocolTime(p.appAckPeriod);
+    config->appAckResponseKeep = protocolTime(p.minAppAckResponseKeepDuration);
     config->roundTripTime = protocolTime(p.roundTripTime);
     if (p.receiveWindowSize > 0 && p.receiveWindowSize != kDefaultReceiveWindow) {
         config->maxPendingSamples = static_cast<std::size_t>(p.receiveWindowSize);

@@ -196,6 +196,17 @@ struct WriterProtocol {
     bool positiveAcksAdaptive = true;
     int32_t positiveAcksIncreaseFactor = 150;
     int32_t positiveAcksDecreaseFactor = 95;
+    /* While some matched reader does without positive acknowledgments, consecutive writes go
+     * at least this far apart: a write waits until this much passed since the previous one
+     * (sleeping, or spinning with positiveAcksSpinWait). Such a reader never says it cannot keep
+     * up, so the writer paces itself instead. 0: no pacing. */
+    std::chrono::nanoseconds positiveAcksMinSeparation{0};
+    bool positiveAcksSpinWait = false;
+    /* Repairs of a change that at least this many readers reached through the same multicast
+     * locator asked for (within one NACK response delay) go once to that locator instead of to
+     * each reader's unicast locator; 1: every repair to a reader with a multicast locator goes
+     * there. Below 1: never. */
+    int32_t multicastResendThreshold = 0;
 };
 
 struct WriterConfig {
@@ -505,6 +516,11 @@ struct ReaderConfig {
      * none). The reader's answers to the writer's heartbeats carry it in any case. */
     int32_t samplesPerAppAck = 1;
     std::chrono::nanoseconds appAckPeriod{0};
+    /* The application's responses (respondByApplication) go with every acknowledgment to their
+     * writer until this long after the first one that carried them (a lost one is repeated
+     * meanwhile); then they are dropped. Each goes at least once. max: until newer ones take
+     * their place. */
+    std::chrono::nanoseconds appAckResponseKeep = std::chrono::nanoseconds::max();
     /* Reliable writers: the round trip of a repair the reader assumes until it measured one (a
      * change asked for is not asked for again before about three of them passed); 0: the
      * engine's own estimate. */

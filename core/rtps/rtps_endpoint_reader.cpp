@@ -171,8 +171,10 @@ struct WriterProxy {
     /* Application acknowledgment: changes delivered and not acknowledged yet by the
      * application; whether the state changed since it was last sent. */
     std::set<SequenceNumber> held;
-    /* The application's latest responses to its acknowledgments, oldest first. */
+    /* The application's latest responses to its acknowledgments, oldest first, and when each
+     * first went to the writer (kNever: not yet; see ReaderConfig::appAckResponseKeep). */
     std::vector<AppAckResponse> responses;
+    std::vector<event::Clock::time_point> responsesSentAt;
     uint32_t appAckCount = 0;
     bool appAckDirty = false;
     /* Samples the application acknowledged since the state last went to the writer. */
@@ -1142,10 +1144,13 @@ public:
             response.last = *std::prev(to);
             try {
                 response.data.assign(data, data + size);
+                proxy.responsesSentAt.reserve(kAppAckMaxResponses);
                 if (proxy.responses.size() >= kAppAckMaxResponses) {
                     proxy.responses.erase(proxy.responses.begin());
+                    proxy.responsesSentAt.erase(proxy.responsesSentAt.begin());
                 }
                 proxy.responses.push_back(std::move(response));
+                proxy.responsesSentAt.push_back(event::kNever);
             } catch (const std::bad_alloc &) {
                 return false;
             }
@@ -1350,7 +1355,41 @@ private:
         }
         proxy.appAckDirty = false;
         proxy.appAckedSinceSent = 0;
+        dropKeptResponses(proxy);
         b.appAck(guid_.entityId, writer.entityId, base, ranges, ++proxy.appAckCount, &proxy.responses);
+    }
+
+    /* Under the lock: responses that went to the writer with their acknowledgment at least the
+     * keep duration ago are dropped; those going with it for the first time now are noted so. A
+     * response whose changes are still held goes too (answering a heartbeat between the
+     * application's response and its acknowledgment), but its time starts only once the
+     * acknowledgment goes with it: the writer takes a response only with the changes it
+     * releases. */
+    void dropKeptResponses(WriterProxy &proxy)
+    {
+        if (proxy.responses.empty()) {
+            return;
+        }
+        const auto now = event::Clock::now();
+        const std::chrono::nanoseconds keep = config_.appAckResponseKeep;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < proxy.responses.size(); ++i) {
+            event::Clock::time_point &sentAt = proxy.responsesSentAt[i];
+            if (sentAt != event::kNever && keep != std::chrono::nanoseconds::max() && now - sentAt >= keep) {
+                continue;
+            }
+            const auto held = proxy.held.lower_bound(proxy.responses[i].first);
+            if (sentAt == event::kNever && (held == proxy.held.end() || *held > proxy.responses[i].last)) {
+                sentAt = now;
+            }
+            if (kept != i) {
+                proxy.responses[kept] = std::move(proxy.responses[i]);
+                proxy.responsesSentAt[kept] = sentAt;
+            }
+            ++kept;
+        }
+        proxy.responses.resize(kept);
+        proxy.responsesSentAt.resize(kept);
     }
 
     /* The inline QoS beyond key hash and status info, the cookie copied out of the datagram. */

@@ -621,6 +621,7 @@ public:
         protocol_ = config_.protocol;
         pulled_.store(!protocol_.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
         keep_ = minKeep();
+        updatePacing();
         sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
         const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
                                                                    config_.acknowledgmentWindow < config_.maxSamples)
@@ -880,8 +881,14 @@ public:
         });
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
-        const auto called = Clock::now();
+        auto called = Clock::now();
         std::lock_guard<std::mutex> sendLock(sendMutex_);
+        if (!directed && pace(called)) {
+            if (closed_.load(std::memory_order_acquire)) {
+                return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
+            }
+            called = Clock::now();
+        }
         const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
         /* A writer that does not push its changes announces them and sends them as its reliable
          * readers ask (see WriterProtocol::pushOnWrite). */
@@ -1225,6 +1232,7 @@ public:
             proxy.positiveAcks = positiveAcks || !proxy.reliable || config_.applicationAcknowledgment;
             if (!proxy.positiveAcks) {
                 ++keptReaders_;
+                updatePacing();
             }
             /* A reader that announced application acknowledgment owes it for every change from
              * now on: until its first one arrives nothing it is sent counts as acknowledged by
@@ -1323,6 +1331,7 @@ public:
         auto it = proxies_.find(reader);
         if (it != proxies_.end() && !it->second.positiveAcks) {
             --keptReaders_;
+            updatePacing();
         }
         if (it != proxies_.end()) {
             proxies_.erase(it);
@@ -1641,7 +1650,13 @@ public:
             return;
         }
         std::vector<Change> repairs;
-        const vox::osapi::ScopeExit release([&] { releaseCopies(repairs); });
+        /* Repairs that go to the reader's multicast locator (sharedTo) instead. */
+        std::vector<Change> shared;
+        const vox::osapi::ScopeExit release([&] {
+            releaseCopies(repairs);
+            releaseCopies(shared);
+        });
+        std::vector<netio::Locator> sharedTo;
         std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
         std::vector<netio::Locator> destinations;
         std::vector<std::pair<Guid, bool>> activity;
@@ -1795,7 +1810,22 @@ public:
                 catchUp = noteCatchUp(now) || catchUp;
             }
             destinations = replyDestinations(proxy);
-            repairHeartbeat = announceTo || ((!repairs.empty() || !gaps.empty()) && !protocol_.disableRepairPiggybackHeartbeat);
+            /* One reader asking is enough to repair at its multicast locator with a threshold of
+             * 1 (no other reader's request waits here: requests are answered as they come). */
+            if (!repairs.empty() && protocol_.multicastResendThreshold == 1) {
+                if (const netio::Locator *group = multicastGroup(proxy)) {
+                    shared.reserve(repairs.size());
+                    auto own = std::partition(repairs.begin(), repairs.end(),
+                                              [&](const Change &c) { return sharedRepairAllowed(c, *group); });
+                    shared.assign(std::make_move_iterator(repairs.begin()), std::make_move_iterator(own));
+                    repairs.erase(repairs.begin(), own);
+                    if (!shared.empty()) {
+                        sharedTo = {*group};
+                    }
+                }
+            }
+            repairHeartbeat = announceTo || ((!repairs.empty() || !shared.empty() || !gaps.empty()) &&
+                                              !protocol_.disableRepairPiggybackHeartbeat);
             if (repairHeartbeat) {
                 first = available;
                 last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
@@ -1804,10 +1834,20 @@ public:
                 proxy.own.heartbeatsSent += 1;
             }
             countRepairs(proxy, repairs, gaps.size());
+            countRepairs(proxy, shared, 0);
             removeAcknowledged();
             cv_.notify_all();
         }
         notifyActivity(activity);
+        if (!shared.empty()) {
+            sendSharedRepairs(sharedTo, shared);
+            if (repairs.empty() && gaps.empty()) {
+                if (repairHeartbeat) {
+                    sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, false);
+                }
+                return;
+            }
+        }
         if (repairs.empty() && gaps.empty()) {
             if (announceTo) {
                 /* Final: a reader that has everything (what this writer sent when it matched
@@ -1966,12 +2006,18 @@ public:
             SequenceNumber last = 0;
             uint32_t hbCount = 0;
             bool heartbeat = true;
+            /* Repairs that go once to a multicast locator, and the other readers there that
+             * asked for them (each told by a heartbeat of its own, like this reader). */
+            std::vector<netio::Locator> sharedTo;
+            std::vector<Change> shared;
+            std::vector<std::pair<Guid, std::vector<netio::Locator>>> alsoAsked;
         };
         std::vector<Answer> answers;
         Clock::time_point next = Clock::now() + kHeartbeatSleep;
         const vox::osapi::ScopeExit release([&] {
             for (Answer &a : answers) {
                 releaseCopies(a.repairs);
+                releaseCopies(a.shared);
             }
         });
         {
@@ -1985,16 +2031,23 @@ public:
                     next = std::min(next, proxy.repairDue);
                     continue;
                 }
-                const std::vector<SequenceNumber> asked(proxy.pendingRepairs.begin(), proxy.pendingRepairs.end());
+                std::vector<SequenceNumber> asked(proxy.pendingRepairs.begin(), proxy.pendingRepairs.end());
                 proxy.pendingRepairs.clear();
                 proxy.repairFirstAsked = event::kNever;
                 Answer a;
                 a.reader = guid;
+                std::vector<ReaderProxy *> askers;
+                const netio::Locator *group = nullptr;
+                const std::vector<SequenceNumber> sharedAsked = takeSharedRequests(guid, proxy, &asked, &group, &askers);
+                if (!sharedAsked.empty()) {
+                    takeRepairs(proxy, guid, sharedAsked, now, &a.shared);
+                }
                 takeRepairs(proxy, guid, asked, now, &a.repairs);
-                if (a.repairs.empty()) {
+                if (a.repairs.empty() && a.shared.empty()) {
                     continue;
                 }
                 countRepairs(proxy, a.repairs, 0);
+                countRepairs(proxy, a.shared, 0);
                 a.destinations = replyDestinations(proxy);
                 a.first = history_.empty() ? nextSn_ : history_.begin()->first;
                 a.last = nextSn_ - 1;
@@ -2004,14 +2057,146 @@ public:
                     stats_.heartbeatsSent += 1;
                     proxy.own.heartbeatsSent += 1;
                 }
+                if (!a.shared.empty()) {
+                    a.sharedTo = {*group};
+                    for (auto &[otherGuid, other] : proxies_) {
+                        if (std::find(askers.begin(), askers.end(), &other) == askers.end()) {
+                            continue;
+                        }
+                        /* Repaired to it too: its own request is answered, and asking again at
+                         * once draws nothing (the suppression time). */
+                        for (const Change &c : a.shared) {
+                            other.pendingRepairs.erase(c.sn);
+                            (void)repairInFlight(other, c.sn, now, kRepairSuppression);
+                            other.own.repairsSent += 1;
+                            other.own.repairBytesSent += c.payload->size();
+                        }
+                        if (other.pendingRepairs.empty()) {
+                            other.repairFirstAsked = event::kNever;
+                        }
+                        if (a.heartbeat) {
+                            stats_.heartbeatsSent += 1;
+                            other.own.heartbeatsSent += 1;
+                            a.alsoAsked.emplace_back(otherGuid, replyDestinations(other));
+                        }
+                    }
+                }
                 answers.push_back(std::move(a));
             }
             repairAt_ = next;
         }
         for (const Answer &a : answers) {
+            if (!a.shared.empty()) {
+                sendSharedRepairs(a.sharedTo, a.shared);
+                for (const auto &[other, to] : a.alsoAsked) {
+                    sendDirectedHeartbeat(other, to, a.first, a.last, a.hbCount, false);
+                }
+                if (a.repairs.empty()) {
+                    if (a.heartbeat) {
+                        sendDirectedHeartbeat(a.reader, a.destinations, a.first, a.last, a.hbCount, false);
+                    }
+                    continue;
+                }
+            }
             sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount, a.heartbeat);
         }
         return next;
+    }
+
+    /* Under mutex_: the first multicast locator of a reader (nullptr: none). */
+    static const netio::Locator *multicastGroup(const ReaderProxy &proxy)
+    {
+        for (const auto &l : proxy.locators) {
+            if (netio::isMulticastLocator(l)) {
+                return &l;
+            }
+        }
+        return nullptr;
+    }
+
+    /* Under mutex_: whether a change may be repaired at multicast locator `group`: it goes to
+     * every reader reached there (no directed change, none filtered out for one of them). */
+    bool sharedRepairAllowed(const Change &change, const netio::Locator &group) const
+    {
+        if (change.directed()) {
+            return false;
+        }
+        for (const auto &[guid, proxy] : proxies_) {
+            if (std::find(proxy.locators.begin(), proxy.locators.end(), group) != proxy.locators.end() &&
+                !forReader(change, guid)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /* Under mutex_: of the changes `asked` by the reader `guid` whose delayed repairs are due,
+     * takes out those that at least WriterProtocol::multicastResendThreshold readers reached
+     * through the reader's first multicast locator (it included) wait for, and returns them; the
+     * locator goes to `group` and the other readers that asked to `askers`. */
+    std::vector<SequenceNumber> takeSharedRequests(const Guid &guid, const ReaderProxy &proxy,
+                                                   std::vector<SequenceNumber> *asked, const netio::Locator **group,
+                                                   std::vector<ReaderProxy *> *askers)
+    {
+        std::vector<SequenceNumber> shared;
+        const int32_t threshold = protocol_.multicastResendThreshold;
+        *group = threshold >= 1 ? multicastGroup(proxy) : nullptr;
+        if (*group == nullptr) {
+            return shared;
+        }
+        std::vector<ReaderProxy *> there;
+        for (auto &[otherGuid, other] : proxies_) {
+            if (!(otherGuid == guid) && other.reliable && !other.pendingRepairs.empty() &&
+                std::find(other.locators.begin(), other.locators.end(), **group) != other.locators.end()) {
+                there.push_back(&other);
+            }
+        }
+        std::vector<SequenceNumber> own;
+        for (const SequenceNumber sn : *asked) {
+            int32_t asking = 1;
+            for (ReaderProxy *other : there) {
+                asking += other->pendingRepairs.count(sn) != 0 ? 1 : 0;
+            }
+            auto change = history_.find(sn);
+            if (asking >= threshold && change != history_.end() && sharedRepairAllowed(change->second, **group)) {
+                shared.push_back(sn);
+                for (ReaderProxy *other : there) {
+                    if (other->pendingRepairs.count(sn) != 0 &&
+                        std::find(askers->begin(), askers->end(), other) == askers->end()) {
+                        askers->push_back(other);
+                    }
+                }
+            } else {
+                own.push_back(sn);
+            }
+        }
+        *asked = std::move(own);
+        return shared;
+    }
+
+    /* Sends repairs to every reader at a multicast locator (not under the endpoint lock): no
+     * destination participant, no reader named; the heartbeats that follow go to each reader
+     * that asked. */
+    void sendSharedRepairs(const std::vector<netio::Locator> &destinations, const std::vector<Change> &repairs)
+    {
+        MessageBuilder packed(guid_.prefix);
+        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
+        for (const auto &repair : repairs) {
+            const std::size_t need = repair.payload->size() + repair.overhead();
+            if (need > maxPayload_) {
+                sendChange(repair, destinations, nullptr, nullptr, false, 0, 0, 0, nullptr, false,
+                           FragmentSend::Repaired);
+                continue;
+            }
+            if (packed.size() + need > limit && packed.size() > kHeaderSize) {
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                packed.reset();
+            }
+            appendData(packed, repair);
+        }
+        if (packed.size() > kHeaderSize) {
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+        }
     }
 
     void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m, const netio::Locator &source) override
@@ -2849,6 +3034,7 @@ public:
             protocol_ = p;
             pulled_.store(!p.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
             keep_ = minKeep();
+            updatePacing();
             if (windowChanged) {
                 sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
                 windowUpdatedAt_ = event::kNever;
@@ -2870,6 +3056,43 @@ public:
 private:
 
     /* ---- Readers without positive acknowledgments (ReaderProxy::positiveAcks) ---- */
+
+    /* Under mutex_: the separation writes keep now (WriterProtocol::positiveAcksMinSeparation),
+     * read by the writing thread without the lock. */
+    void updatePacing()
+    {
+        const auto separation = keptReaders_ > 0 ? std::max(protocol_.positiveAcksMinSeparation, std::chrono::nanoseconds(0))
+                                                  : std::chrono::nanoseconds(0);
+        pacingNs_.store(separation.count(), std::memory_order_relaxed);
+        spinPacing_.store(protocol_.positiveAcksSpinWait, std::memory_order_relaxed);
+    }
+
+    /* Under sendMutex_: waits until the separation since the previous paced write has passed
+     * (sleeping in short steps, so that closing is not held up, or spinning); true when it
+     * waited. `now` is the time the write was called. */
+    bool pace(Clock::time_point now)
+    {
+        const int64_t separation = pacingNs_.load(std::memory_order_relaxed);
+        if (separation <= 0) {
+            lastPacedWrite_ = event::kNever;
+            return false;
+        }
+        const Clock::time_point due = lastPacedWrite_ == event::kNever
+                                              ? now
+                                              : lastPacedWrite_ + std::chrono::duration_cast<Clock::duration>(
+                                                                          std::chrono::nanoseconds(separation));
+        bool waited = false;
+        const bool spin = spinPacing_.load(std::memory_order_relaxed);
+        while (now < due && !closed_.load(std::memory_order_acquire)) {
+            waited = true;
+            if (!spin) {
+                std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kPaceStep));
+            }
+            now = Clock::now();
+        }
+        lastPacedWrite_ = now;
+        return waited;
+    }
 
     Clock::duration minKeep() const
     {
@@ -3967,6 +4190,12 @@ private:
     /* Readers without positive acknowledgments matched, the keep duration now, whether one of
      * them asked for changes since the last release, and the release's event and time. */
     std::size_t keptReaders_ = 0;
+    /* The separation of consecutive writes while such readers are matched (ns, 0: none), whether
+     * the wait spins, and when the last paced write went (sendMutex_). */
+    std::atomic<int64_t> pacingNs_{0};
+    std::atomic<bool> spinPacing_{false};
+    Clock::time_point lastPacedWrite_ = event::kNever;
+    static constexpr Clock::duration kPaceStep = std::chrono::milliseconds(10);
     Clock::duration keep_{};
     bool keptNacked_ = false;
     uint64_t keptEvent_ = 0;

@@ -454,6 +454,84 @@ TEST_F(EndpointLocatorsTest, PeriodicHeartbeatsGoToTheMulticastAddressOnlyWhenEn
     }
 }
 
+/* Repairs and the multicast resend threshold. The writer does not push its samples, so every
+ * sample reaches its readers as a repair, after a NACK response delay long enough for the requests
+ * of readers of one participant (which hear the same heartbeat) to wait together. The readers
+ * share a multicast address, where a socket of the test counts the DATA that arrive: with fewer
+ * readers asking than the threshold the repairs go to each reader's unicast locator and none
+ * arrives there; with as many, or a threshold of 1, they go there. Each reader gets every sample
+ * either way. Before, multicast_resend_threshold was read by nothing and every repair went
+ * unicast. */
+TEST_F(EndpointLocatorsTest, RepairsGoToTheMulticastAddressWhenEnoughReadersThereAsk)
+{
+    struct Case {
+        const char *name;
+        int readers;
+        DDS_Long threshold;
+        bool multicast;
+    };
+    constexpr int32_t kSamples = 3;
+    for (const Case &c : {Case{"one reader, threshold 2", 1, 2, false}, Case{"two readers, threshold 2", 2, 2, true},
+                          Case{"one reader, threshold 1", 1, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Socket watcher;
+        const uint16_t port = watcher.bind(0, true);
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(watcher.join("239.255.42.13"));
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
+            qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            qos.protocol.push_on_write = DDS_BOOLEAN_FALSE;
+            DDS_RtpsReliableWriterProtocol_t &w = qos.protocol.rtps_reliable_writer;
+            w.min_nack_response_delay = DDS_Duration_t{1, 0};
+            w.max_nack_response_delay = DDS_Duration_t{2, 0};
+            w.multicast_resend_threshold = c.threshold;
+        });
+        ASSERT_NE(writer, nullptr);
+        std::vector<DDS_DataReader *> readers;
+        for (int i = 0; i < c.readers; ++i) {
+            readers.push_back(makeReader([&](DDS_DataReaderQos &qos) {
+                setMulticast(qos, "239.255.42.13", port);
+                qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            }));
+            ASSERT_NE(readers.back(), nullptr);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            DDS_PublicationMatchedStatus w;
+            DDS_PublicationMatchedStatus_initialize(&w);
+            if (DDS_DataWriter_get_publication_matched_status_ex(writer, &w, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK ||
+                w.current_count != c.readers) {
+                return false;
+            }
+            for (DDS_DataReader *reader : readers) {
+                DDS_SubscriptionMatchedStatus r;
+                DDS_SubscriptionMatchedStatus_initialize(&r);
+                if (DDS_DataReader_get_subscription_matched_status(reader, &r) != DDS_RETCODE_OK ||
+                    r.current_count != 1) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        (void)watcher.dataMessages(std::chrono::milliseconds(100));  // nothing of an earlier case
+        for (int32_t x = 1; x <= kSamples; ++x) {
+            ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);
+        }
+        for (DDS_DataReader *reader : readers) {
+            EXPECT_EQ(takeUntil(reader, kSamples, std::chrono::seconds(20)), (std::vector<int32_t>{1, 2, 3}));
+        }
+        const int repairs = watcher.dataMessages(std::chrono::milliseconds(500));
+        if (c.multicast) {
+            EXPECT_GE(repairs, 1);
+        } else {
+            EXPECT_EQ(repairs, 0);
+        }
+        for (DDS_DataReader *reader : readers) {
+            EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        }
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 /* An entry without address takes the one the participant's multicast mapping picks for the topic
  * (one address: that one). */
 TEST_F(EndpointLocatorsTest, MulticastMappingChoosesTheReaderAddress)

@@ -430,6 +430,55 @@ TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
     }
 }
 
+/* A writer whose reader does without positive acknowledgments keeps its writes the minimum
+ * separation apart (sleeping, or spinning with spin wait): four writes take at least three
+ * separations. A writer whose reader acknowledges is not paced. Before, the separation and the
+ * spin-wait flag were read by nothing. */
+TEST_F(ReliabilityProtocolTest, WritesWithoutPositiveAcknowledgmentsKeepTheirSeparation)
+{
+    struct Case {
+        const char *name;
+        bool ackless;
+        bool spin;
+    };
+    constexpr auto kSeparation = 300ms;
+    constexpr int32_t kWrites = 4;
+    for (const Case &c : {Case{"sleeping", true, false}, Case{"spinning", true, true}, Case{"acknowledged", false, false}}) {
+        SCOPED_TRACE(c.name);
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            q.protocol.disable_positive_acks = DDS_BOOLEAN_TRUE;
+            DDS_RtpsReliableWriterProtocol_t &w = q.protocol.rtps_reliable_writer;
+            w.disable_positive_acks_sample_min_separation = duration(kSeparation);
+            w.disable_positive_acks_enable_spin_wait = c.spin ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.protocol.disable_positive_acks = c.ackless ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(matched(writer));
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t id = 1; id <= kWrites; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (c.ackless) {
+            EXPECT_GE(took, (kWrites - 1) * kSeparation);
+        } else {
+            EXPECT_LT(took, (kWrites - 1) * kSeparation);
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return received(reader) >= kWrites; }, 10s));
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 /* The heartbeat that follows a writer's repairs: a stuck reader asking every 20 ms draws repairs,
  * each followed by a heartbeat, so the writer sends several times the heartbeats of one that
  * disables that piggyback heartbeat and only heartbeats at its own pace (compared by ratio).

@@ -232,6 +232,75 @@ TEST(AppAckResponse, TheReaderSendsItsLatestResponsesWithItsAcknowledgments)
     reader->close();
 }
 
+// A response goes with the acknowledgments to its writer for the keep duration after the first
+// one that carried it, and then no more: kept for an hour it is in the next acknowledgment too;
+// kept for no time it went once (a newer one still goes). Before, every response went with every
+// acknowledgment until newer ones took its place, whatever the reader's setting.
+TEST(AppAckResponse, AResponseGoesAgainOnlyWithinItsKeepDuration)
+{
+    struct Case {
+        const char *name;
+        std::chrono::nanoseconds keep;
+        bool repeated;
+    };
+    for (const Case &c : {Case{"kept an hour", std::chrono::hours(1), true}, Case{"kept no time", {}, false}}) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        Holding listener;
+        ReaderConfig config;
+        config.entityId = kReaderId;
+        config.qos.reliability = disc::ReliabilityKind::Reliable;
+        config.applicationAcknowledgment = true;
+        config.appAckResponseKeep = c.keep;
+        auto reader = createReader(host, config, &listener);
+        ASSERT_NE(nullptr, reader);
+        reader->matchWriter(kWriter, {writerLocator()}, true);
+        listener.reader = reader.get();
+        reader->onHeartbeat(from(kVendorIdOwn), heartbeat(kReaderId, 0, 1));
+        for (SequenceNumber sn = 1; sn <= 2; ++sn) {
+            deliver(*reader, sn, kReaderId);
+        }
+        const uint8_t first = 0x51;
+        ASSERT_TRUE(reader->respondByApplication(&kWriter, 1, 1, &first, 1));
+        reader->acknowledgeByApplication(kWriter, 1, 1);
+        reader->sendApplicationAcknowledgments();
+        auto acks = host.appAcks();
+        ASSERT_FALSE(acks.empty());
+        ASSERT_EQ(1u, acks.back().responses.size());
+        EXPECT_EQ((std::vector<uint8_t>{first}), acks.back().responses[0].data);
+
+        const auto carried = [&] {
+            std::vector<std::vector<uint8_t>> data;
+            const auto sent = host.appAcks();
+            for (const AppAckResponse &r : sent.back().responses) {
+                data.push_back(r.data);
+            }
+            return data;
+        };
+        // The second response goes with the answer to a heartbeat before its change is
+        // acknowledged, and again with the acknowledgment: only that one starts its time.
+        const uint8_t second = 0x52;
+        ASSERT_TRUE(reader->respondByApplication(&kWriter, 2, 2, &second, 1));
+        const std::size_t before = host.appAcks().size();
+        reader->onHeartbeat(from(kVendorIdOwn), heartbeat(kReaderId, 2, 2));
+        ASSERT_GT(host.appAcks().size(), before);
+        reader->acknowledgeByApplication(kWriter, 2, 2);
+        reader->sendApplicationAcknowledgments();
+        if (c.repeated) {
+            EXPECT_EQ((std::vector<std::vector<uint8_t>>{{first}, {second}}), carried());
+        } else {
+            EXPECT_EQ((std::vector<std::vector<uint8_t>>{{second}}), carried());
+        }
+        reader->onHeartbeat(from(kVendorIdOwn), heartbeat(kReaderId, 2, 3));
+        if (c.repeated) {
+            EXPECT_EQ((std::vector<std::vector<uint8_t>>{{first}, {second}}), carried());
+        } else {
+            EXPECT_TRUE(carried().empty());
+        }
+        reader->close();
+    }
+}
+
 namespace {
 
 // Counts what a parse hands over.
