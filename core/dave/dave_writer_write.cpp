@@ -1,6 +1,7 @@
 /* Writing: loans, the per-instance room of keep-all writers, the inline QoS and time stamp of
  * a write, and the write, dispose and unregister operations. */
 #include "dave/dave_writer_private.h"
+#include "osapi/osapi_scope.hpp"
 
 namespace vox::dave::writer {
 
@@ -85,6 +86,18 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         oldest = found->second.unacknowledged.front();
         durable = w->qos.durability.kind != 0 && durableDepthOf(w->qos) < 0;
     }
+    // A write that would wait beyond max_concurrent_blocking_threads fails at once.
+    BlockingGate *const gate = blocking.count() > 0 ? &w->blockingGate : nullptr;
+    if (gate != nullptr && !gate->enterInstanceWait()) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return false;
+    }
+    const osapi::ScopeExit leave([gate] {
+        if (gate != nullptr) {
+            gate->leaveInstanceWait();
+        }
+    });
     if (durable) {
         // A transient-local history keeps the instance's samples for late joiners whatever was
         // acknowledged: nothing makes room, the write blocks for its time and fails.
@@ -271,6 +284,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
+    const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
@@ -325,7 +339,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
         } else if (instance == nullptr) {
             DAVEReturnCode_t why = DAVE_RETCODE_OK;
-            instance = findInstance(w, keyHash, data, true, &why);
+            instance = findInstance(w, keyHash, data, true, &why, mark);
             if (instance == nullptr) {
                 WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
                 setReason(reason, why);
@@ -586,9 +600,10 @@ VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle 
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
         return VOX_FALSE;
     }
+    const std::optional<HistoryMark> mark = historyMarkOf(self, keyHash);
     std::lock_guard<std::mutex> lock(self->mutex);
     DAVEReturnCode_t why = DAVE_RETCODE_OK;
-    Instance *instance = findInstance(self, keyHash, data, true, &why);
+    Instance *instance = findInstance(self, keyHash, data, true, &why, mark);
     if (instance == nullptr) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
         return VOX_FALSE;

@@ -951,6 +951,7 @@ public:
             data.dataTags = config.dataTags;
             data.locatorFilter = config.locatorFilter;
             data.matchLimit = config.maxMatchedReaders;
+            data.appAckMatchLimit = config.maxAppAckReaders;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
