@@ -86,8 +86,18 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         oldest = found->second.unacknowledged.front();
         durable = w->qos.durability.kind != 0 && durableDepthOf(w->qos) < 0;
     }
-    // A write that would wait beyond max_concurrent_blocking_threads fails at once.
-    BlockingGate *const gate = blocking.count() > 0 ? &w->blockingGate : nullptr;
+    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
+    // when everything is.
+    const bool known = oldest != rtps::kSequenceNumberUnknown;
+    const auto acknowledged = [&](std::chrono::milliseconds within) {
+        return known ? engine->waitForAcknowledgmentsUpTo(oldest, within) : engine->waitForAcknowledgments(within);
+    };
+    // A write that would wait beyond max_concurrent_blocking_threads fails at once (one whose
+    // oldest sample is acknowledged already does not wait).
+    BlockingGate *const gate =
+            blocking.count() > 0 && (durable || engine == nullptr || !acknowledged(std::chrono::milliseconds(0)))
+                    ? &w->blockingGate
+                    : nullptr;
     if (gate != nullptr && !gate->enterInstanceWait()) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
@@ -106,11 +116,7 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;
     }
-    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
-    // when everything is.
-    const bool known = oldest != rtps::kSequenceNumberUnknown;
-    if (engine != nullptr && !(known ? engine->waitForAcknowledgmentsUpTo(oldest, blocking)
-                                     : engine->waitForAcknowledgments(blocking))) {
+    if (engine != nullptr && !acknowledged(blocking)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;

@@ -922,11 +922,18 @@ public:
                 return config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples) &&
                        (config_.keepAll() || (!directed && !replaceForRoom(writtenKey)));
             };
-            /* A wait for room goes through the caller's gate, which may refuse it. */
+            /* A wait for room goes through the caller's gate, which may refuse it (asked only
+             * when tidying the history made no room). */
             WaitGate *const gate = maxBlocking.count() > 0 ? options.gate : nullptr;
             const auto gatedWait = [&](const auto &blocked, const auto &tidy) -> VOXReturnCode_t {
-                if (gate != nullptr && !gate->enter()) {
-                    return VOX_RETCODE_OUT_OF_RESOURCES;
+                if (gate != nullptr) {
+                    tidy();
+                    if (!blocked()) {
+                        return VOX_RETCODE_OK;
+                    }
+                    if (!gate->enter()) {
+                        return VOX_RETCODE_OUT_OF_RESOURCES;
+                    }
                 }
                 const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, blocked, tidy);
                 if (gate != nullptr) {
