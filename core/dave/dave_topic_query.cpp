@@ -227,6 +227,13 @@ struct DispatchWriter {
     std::map<rtps::KeyHash, std::deque<std::list<HeldSample>::iterator>> instances;
     std::deque<Query> pending;
     std::list<ActiveQuery> active;
+    /* At most this many queries answered at once (writer_resource_limits.max_active_topic_queries;
+     * -1: no bound); the others wait in `waiting`, the oldest first, until one ends (the oldest
+     * goes beyond kPendingPerWriter). */
+    int32_t maxActive = -1;
+    std::deque<Query> waiting;
+
+    bool roomForQuery() const { return maxActive < 0 || active.size() < static_cast<std::size_t>(maxActive); }
 
     bool paced() const { return samplesPerPeriod > 0 && period.count() > 0; }
 };
@@ -240,6 +247,7 @@ std::map<DAVEParticipant *, std::shared_ptr<Channel>> g_channels;
 std::map<DAVEPsWriter *, DispatchWriter> g_dispatch;
 
 bool answer(DAVEPsWriter *writer, const Query &query);
+void admitWaiting(DAVEPsWriter *writer);
 
 /* A received service request, from the engine channel's reader or handed over by the library's
  * service-request reader (DAVEParticipant_dispatchBuiltinChannelSample). */
@@ -453,6 +461,11 @@ Outcome Channel::handle(const Incoming &in)
             // A query being answered ends: no more of its replies go out.
             state.active.remove_if(
                     [&](const ActiveQuery &q) { return std::memcmp(q.query.guid, view.instanceId, 16) == 0; });
+            auto &waiting = state.waiting;
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                         [&](const Query &q) { return std::memcmp(q.guid, view.instanceId, 16) == 0; }),
+                          waiting.end());
+            admitWaiting(writer);
         }
         unplaced.erase(std::remove_if(unplaced.begin(), unplaced.end(),
                                       [&](const UnplacedQuery &q) {
@@ -790,6 +803,7 @@ void Pacer::run()
             dave::TopicQueryWriterView w;
             if (!state.active.empty() && dave::topicQueryWriterView(writer, &w)) {
                 next = std::min(next, pumpAll(state, w, now));
+                admitWaiting(writer);
             }
         }
         if (next == std::chrono::steady_clock::time_point::max()) {
@@ -802,8 +816,9 @@ void Pacer::run()
 
 /* Starts answering a query: its reader gets the writer's held samples the query selects, as the
  * writer's pacing allows (under g_channelMutex). A continuous query then goes on selecting what
- * the writer writes. */
-bool answer(DAVEPsWriter *writer, const Query &query)
+ * the writer writes. A writer that answers as many queries as it may keeps the query waiting.
+ * False when the query's filter does not compile. */
+bool startAnswer(DAVEPsWriter *writer, const Query &query)
 {
     auto state = g_dispatch.find(writer);
     dave::TopicQueryWriterView w;
@@ -819,9 +834,23 @@ bool answer(DAVEPsWriter *writer, const Query &query)
     }
     DispatchWriter &dispatch = state->second;
     // The same query asked again (its reader's participant announced it anew) starts over.
-    dispatch.active.remove_if([&](const ActiveQuery &q) {
-        return std::memcmp(q.query.guid, query.guid, 16) == 0 && q.query.reader == query.reader;
-    });
+    const auto same = [&](const Query &q) {
+        return std::memcmp(q.guid, query.guid, 16) == 0 && q.reader == query.reader;
+    };
+    dispatch.active.remove_if([&](const ActiveQuery &q) { return same(q.query); });
+    dispatch.waiting.erase(std::remove_if(dispatch.waiting.begin(), dispatch.waiting.end(), same),
+                           dispatch.waiting.end());
+    if (!dispatch.roomForQuery()) {
+        try {
+            if (dispatch.waiting.size() >= kPendingPerWriter) {
+                dispatch.waiting.pop_front();
+            }
+            dispatch.waiting.push_back(query);
+        } catch (const std::bad_alloc &) {
+            TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
+        }
+        return true;
+    }
     try {
         ActiveQuery active;
         active.query = query;
@@ -841,6 +870,25 @@ bool answer(DAVEPsWriter *writer, const Query &query)
         g_pacer.start();
     }
     return true;
+}
+
+/* The waiting queries a writer has room for now start, the oldest first (under g_channelMutex). */
+void admitWaiting(DAVEPsWriter *writer)
+{
+    auto state = g_dispatch.find(writer);
+    while (state != g_dispatch.end() && state->second.roomForQuery() && !state->second.waiting.empty()) {
+        const Query query = std::move(state->second.waiting.front());
+        state->second.waiting.pop_front();
+        (void)startAnswer(writer, query);
+        state = g_dispatch.find(writer);
+    }
+}
+
+bool answer(DAVEPsWriter *writer, const Query &query)
+{
+    const bool compiled = startAnswer(writer, query);
+    admitWaiting(writer);
+    return compiled;
 }
 
 }  // namespace
@@ -897,6 +945,10 @@ void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant
         state.depth = std::max(1, qos.history.depth);
         state.maxSamples = qos.maxSamples;
         state.samplesPerPeriod = qos.topicQueryDispatch.samplesPerPeriod;
+        // initial_active_topic_queries needs nothing made ahead.
+        state.maxActive = qos.writerResourceLimits.maxActiveTopicQueries > 0
+                                  ? qos.writerResourceLimits.maxActiveTopicQueries
+                                  : -1;
         state.period = osapi::toDuration(qos.topicQueryDispatch.publicationPeriod)
                                .value_or(std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
     } catch (const std::bad_alloc &) {
@@ -1011,6 +1063,10 @@ void topicQueryReaderUnmatched(DAVEPsWriter *writer, const rtps::Guid &reader)
         }
         return true;
     });
+    auto &waiting = found->second.waiting;
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [&](const Query &q) { return q.reader == reader; }),
+                  waiting.end());
+    admitWaiting(writer);
 }
 
 void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
@@ -1046,6 +1102,7 @@ void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, st
     if (selected && pumpAll(state, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
         g_pacer.start();
     }
+    admitWaiting(writer);
 }
 
 bool readerHasTopicQuery(const DAVEPsReader *reader, const uint8_t guid[16])

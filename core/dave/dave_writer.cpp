@@ -153,6 +153,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w->qos = *qos;
         w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         w->roomLimited.store(limitsInstanceRoom(w.get()), std::memory_order_relaxed);
+        // initial_concurrent_blocking_threads needs nothing made ahead: a blocked write costs a
+        // count, not a record.
+        w->blockingGate.setLimit(qos->writerResourceLimits.maxConcurrentBlockingThreads);
         if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
             w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
         }
@@ -467,6 +470,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.locatorFilter = self->announcedChannels;
         if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {
             config.maxMatchedReaders = self->qos.writerResourceLimits.maxRemoteReaders;
+        }
+        if (self->qos.writerResourceLimits.maxAppAckRemoteReaders > 0) {
+            config.maxAppAckReaders = self->qos.writerResourceLimits.maxAppAckRemoteReaders;
         }
         if (self->qos.unicastLocatorsUnset == 0 && self->qos.unicastLocators.count > 0) {
             config.unicastLocators = dave::toEngine(self->qos.unicastLocators);

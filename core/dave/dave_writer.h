@@ -424,7 +424,8 @@ VOXDllExport VOXBoolean DAVEPsWriter_callListener(struct DAVEPsWriter *self, DAV
  * is written into params->identity. Failures: BAD_PARAMETER (NULL data, a sample the plug-in
  * cannot serialize, a handle of no instance of this writer), PRECONDITION_NOT_MET (a source
  * timestamp before the last one, beyond the tolerance, under by-source-timestamp ordering),
- * NOT_ENABLED, OUT_OF_RESOURCES (instance limit), TIMEOUT (keep-all history full past
+ * NOT_ENABLED, OUT_OF_RESOURCES (instance limit, or a write that would wait for room while
+ * max_concurrent_blocking_threads others already do), TIMEOUT (keep-all history full past
  * max_blocking_time). A failed write changes nothing (an instance it would have made is not
  * kept). A written loaned sample returns to the writer. */
 VOXDllExport VOXBoolean DAVEPsWriter_writeInternal(struct DAVEPsWriter *self, void *unused, DAVEReturnCode_t *reason,

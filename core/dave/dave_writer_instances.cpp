@@ -152,20 +152,70 @@ void purgeLifecycle(DAVEPsWriter *w)
     }
 }
 
+// Where the engine's history stands, when a write of `keyHash` may need an instance's place for
+// an empty one (replace_empty_instances at the instance limit); read before the writer's lock is
+// taken, as the engine is not called under it.
+std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    std::shared_ptr<rtps::Writer> engine;
+    rtps::SequenceNumber seen = 0;
+    {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
+        if (w->qos.writerResourceLimits.replaceEmptyInstances == 0 || maxInstances < 0 ||
+            static_cast<int64_t>(w->instances.size()) < maxInstances || w->instances.count(keyHash) != 0) {
+            return std::nullopt;
+        }
+        engine = w->engine;
+        for (const auto &entry : w->instances) {
+            seen = std::max(seen, entry.second.lastSn);
+        }
+    }
+    if (engine == nullptr) {
+        return std::nullopt;
+    }
+    // Read after `seen`: the engine had every change numbered up to it.
+    const rtps::WriterStatistics stats = engine->statistics();
+    return HistoryMark{stats.firstAvailable, stats.firstUnacknowledged, seen};
+}
+
 // At the instance limit (mutex held): the instance a new one takes the place of, end() when none
-// may go. An unregistered instance goes first; then, as instance_replacement lets, an alive or a
-// disposed one (1 alive, 2 disposed, 3 alive then disposed, 4 disposed then alive, 5 either);
-// of those of one rank, the one written longest ago. Its samples stay in the history as they
-// are (the history bounds them); the writer forgets the instance, and a later write of its key
-// registers it anew.
+// may go. An unregistered instance goes first, and with replace_empty_instances an empty one
+// alike (`mark` given); then, as instance_replacement lets, an alive or a disposed one (1 alive,
+// 2 disposed, 3 alive then disposed, 4 disposed then alive, 5 either); of those of one rank, the
+// one written longest ago. Its samples stay in the history as they are (the history bounds them);
+// the writer forgets the instance, and a later write of its key registers it anew.
 namespace {
 
-std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w)
+// An instance is empty when none of its changes is still owed to anyone: never written, or its
+// last change (with every earlier one) left the history or, for a writer that keeps nothing for
+// late joiners, was acknowledged by every reliable reader. A change whose number is not known yet
+// (held back or queued) is not.
+bool isEmpty(const DAVEPsWriter *w, const Instance &instance, const HistoryMark &mark)
+{
+    const rtps::SequenceNumber last = instance.lastSn;
+    if (last == 0) {
+        return instance.written == 0;
+    }
+    if (last == rtps::kSequenceNumberUnknown || last > mark.seen) {
+        return false;  // not known yet, or written after the history was looked at
+    }
+    if (mark.firstAvailable == 0 || last < mark.firstAvailable) {
+        return true;
+    }
+    return w->qos.durability.kind == 0 && (mark.firstUnacknowledged == 0 || last < mark.firstUnacknowledged);
+}
+
+std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w,
+                                                                const std::optional<HistoryMark> &mark)
 {
     const int32_t kind = w->qos.writerResourceLimits.instanceReplacementKind;
-    const auto rank = [kind](InstanceState state) {
+    const auto rank = [w, kind, &mark](const Instance &instance) {
         constexpr int kNever = 3;
-        switch (state) {
+        if (mark.has_value() && isEmpty(w, instance, *mark)) {
+            return 0;
+        }
+        switch (instance.state) {
         case InstanceState::Unregistered:
             return 0;
         case InstanceState::Alive:
@@ -178,7 +228,7 @@ std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w)
     auto victim = w->instances.end();
     int victimRank = 3;
     for (auto it = w->instances.begin(); it != w->instances.end(); ++it) {
-        const int r = rank(it->second.state);
+        const int r = rank(it->second);
         if (r < victimRank || (r == victimRank && r < 3 && it->second.lastSn < victim->second.lastSn)) {
             victim = it;
             victimRank = r;
@@ -192,7 +242,7 @@ std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w)
 // The instance of `keyHash`, registering it when `create` (mutex held). Reclaims an
 // instance when the instance limit is reached (replaceableInstance). NULL with *reason set otherwise.
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
-                       DAVEReturnCode_t *reason)
+                       DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark)
 {
     purgeLifecycle(w);
     auto found = w->instances.find(keyHash);
@@ -205,7 +255,7 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
     }
     const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
     if (maxInstances >= 0 && static_cast<int64_t>(w->instances.size()) >= maxInstances) {
-        auto victim = replaceableInstance(w);
+        auto victim = replaceableInstance(w, mark);
         if (victim == w->instances.end()) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return nullptr;

@@ -241,6 +241,80 @@ inline rtps::Guid guidOf(const DAVEInstanceHandle &handle)
 // A destination as the protocol counters per locator key it: kind, port and address.
 using DestinationKey = std::tuple<int32_t, uint32_t, std::array<uint8_t, 16>>;
 
+// The application threads blocked at once in write, dispose and unregister of one writer,
+// bounded by writer_resource_limits.max_concurrent_blocking_threads: those waiting for room for
+// their instance's samples, the one waiting in the engine for room in the history (it holds the
+// writer's turn to send) and those waiting for the turn behind it. A write that would have to
+// block beyond the bound fails at once (OUT_OF_RESOURCES); when the turn's holder is about to
+// wait while the threads queued behind it already fill the bound, it is the one that fails. A
+// leaf lock: nothing is called under it.
+class BlockingGate final : public rtps::WaitGate {
+public:
+    // -1: no bound. Set before the writer is used.
+    void setLimit(int32_t limit) { limit_ = limit; }
+
+    // The holder of the turn waits in the engine for room in the history (its lock held).
+    bool enter() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!fits(waiting_ + 1 + queued_)) {
+            return false;
+        }
+        ++waiting_;
+        turnWaits_ = true;
+        return true;
+    }
+    void leave() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --waiting_;
+        turnWaits_ = false;
+    }
+
+    // A write waits for room for its instance's samples (outside the turn).
+    bool enterInstanceWait()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!fits(blocked() + 1)) {
+            return false;
+        }
+        ++waiting_;
+        return true;
+    }
+    void leaveInstanceWait()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --waiting_;
+    }
+
+    // Before a write waits for the turn: false when the holder waits for room and one more
+    // blocked thread is too many; otherwise the write counts as queued until it has the turn.
+    bool queue()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (turnWaits_ && !fits(blocked() + 1)) {
+            return false;
+        }
+        ++queued_;
+        return true;
+    }
+    void dequeue()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --queued_;
+    }
+
+private:
+    bool fits(int32_t blocked) const { return limit_ < 0 || blocked <= limit_; }
+    int32_t blocked() const { return waiting_ + (turnWaits_ ? queued_ : 0); }
+
+    std::mutex mutex_;
+    int32_t limit_ = -1;
+    int32_t waiting_ = 0;    // threads waiting for room (in the engine, or for their instance)
+    int32_t queued_ = 0;     // threads waiting for the turn
+    bool turnWaits_ = false; // the holder of the turn waits in the engine
+};
+
 }  // namespace vox::dave::writer
 
 using namespace vox::dave::writer;
@@ -329,6 +403,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // Serializes what goes to the engine (held changes first), so that order is kept.
     std::mutex sendMutex;
+    // The writes blocked at once (max_concurrent_blocking_threads; the bound is set as the
+    // writer is made).
+    BlockingGate blockingGate;
     // One enable at a time.
     std::mutex enableMutex;
 
@@ -718,14 +795,24 @@ void *copyKey(DAVEPsWriter *w, const void *sample);
 void freeKey(DAVEPsWriter *w, void *key);
 void refreshCache(DAVEPsWriter *w);
 void purgeLifecycle(DAVEPsWriter *w);
+// Where the engine's history stood, for replace_empty_instances (historyMarkOf): the oldest
+// change it holds and the oldest one some reliable reader has not acknowledged (0: none), as
+// seen once the instances' changes up to `seen` were written.
+struct HistoryMark {
+    rtps::SequenceNumber firstAvailable = 0;
+    rtps::SequenceNumber firstUnacknowledged = 0;
+    rtps::SequenceNumber seen = 0;
+};
+std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
-                       DAVEReturnCode_t *reason);
+                       DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark = std::nullopt);
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn);
+                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
+                             rtps::WaitGate *gate = nullptr);
 void asyncSend(void *param);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn);
+                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);

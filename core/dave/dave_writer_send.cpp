@@ -7,7 +7,7 @@ namespace vox::dave::writer {
 // ---- Sending ----
 
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn)
+                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
@@ -24,6 +24,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const 
     options.coherent = change.coherent;
     options.channels = change.channels;
     options.filteredOut = change.filteredOut.get();
+    options.gate = gate;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -69,10 +70,10 @@ void asyncSend(void *param)
     state->drained.notify_all();
 }
 
-// Sends one change now through `engine`, waiting up to `blocking` for room: synchronously, or
-// queued on the flow controller (sendMutex held).
+// Sends one change now through `engine`, waiting up to `blocking` for room (as `gate` lets):
+// synchronously, or queued on the flow controller (sendMutex held).
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn)
+                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
 {
     if (w->flowController != nullptr && w->async != nullptr) {
         const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
@@ -90,7 +91,7 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
         return DAVE_RETCODE_OK;
     }
     rtps::SequenceNumber written = 0;
-    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written);
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written, gate);
     if (sn != nullptr) {
         *sn = written;
     }
@@ -165,7 +166,13 @@ void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
                          std::chrono::milliseconds blocking, rtps::SequenceNumber *sn)
 {
+    // Waiting for the turn behind a write that waits for room is blocking too.
+    if (!w->blockingGate.queue()) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
+        return DAVE_RETCODE_OUT_OF_RESOURCES;
+    }
     std::lock_guard<std::mutex> sending(w->sendMutex);
+    w->blockingGate.dequeue();
     if (w->qos.topicQueryDispatch.enable != 0) {
         dave::recordForTopicQueries(w, change.payload.data(), change.payload.size(),
                                     change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp);
@@ -212,7 +219,11 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         flushHeld(w);
         return sendNow(w, std::move(change), sn);
     }
-    return sendTo(w, engine, blocking, std::move(change), sn);
+    const DAVEReturnCode_t result = sendTo(w, engine, blocking, std::move(change), sn, &w->blockingGate);
+    if (result == DAVE_RETCODE_OUT_OF_RESOURCES && (w->flowController == nullptr || w->async == nullptr)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
+    }
+    return result;
 }
 
 }  // namespace vox::dave::writer

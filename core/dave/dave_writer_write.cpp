@@ -1,6 +1,7 @@
 /* Writing: loans, the per-instance room of keep-all writers, the inline QoS and time stamp of
  * a write, and the write, dispose and unregister operations. */
 #include "dave/dave_writer_private.h"
+#include "osapi/osapi_scope.hpp"
 
 namespace vox::dave::writer {
 
@@ -85,6 +86,28 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         oldest = found->second.unacknowledged.front();
         durable = w->qos.durability.kind != 0 && durableDepthOf(w->qos) < 0;
     }
+    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
+    // when everything is.
+    const bool known = oldest != rtps::kSequenceNumberUnknown;
+    const auto acknowledged = [&](std::chrono::milliseconds within) {
+        return known ? engine->waitForAcknowledgmentsUpTo(oldest, within) : engine->waitForAcknowledgments(within);
+    };
+    // A write that would wait beyond max_concurrent_blocking_threads fails at once (one whose
+    // oldest sample is acknowledged already does not wait).
+    BlockingGate *const gate =
+            blocking.count() > 0 && (durable || engine == nullptr || !acknowledged(std::chrono::milliseconds(0)))
+                    ? &w->blockingGate
+                    : nullptr;
+    if (gate != nullptr && !gate->enterInstanceWait()) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return false;
+    }
+    const osapi::ScopeExit leave([gate] {
+        if (gate != nullptr) {
+            gate->leaveInstanceWait();
+        }
+    });
     if (durable) {
         // A transient-local history keeps the instance's samples for late joiners whatever was
         // acknowledged: nothing makes room, the write blocks for its time and fails.
@@ -93,11 +116,7 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;
     }
-    // A sample whose number is not known yet (held back or queued) is acknowledged at the latest
-    // when everything is.
-    const bool known = oldest != rtps::kSequenceNumberUnknown;
-    if (engine != nullptr && !(known ? engine->waitForAcknowledgmentsUpTo(oldest, blocking)
-                                     : engine->waitForAcknowledgments(blocking))) {
+    if (engine != nullptr && !acknowledged(blocking)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "samples per instance limit reached");
         setReason(reason, DAVE_RETCODE_TIMEOUT);
         return false;
@@ -271,6 +290,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
+    const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
@@ -325,7 +345,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
         } else if (instance == nullptr) {
             DAVEReturnCode_t why = DAVE_RETCODE_OK;
-            instance = findInstance(w, keyHash, data, true, &why);
+            instance = findInstance(w, keyHash, data, true, &why, mark);
             if (instance == nullptr) {
                 WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
                 setReason(reason, why);
@@ -586,9 +606,10 @@ VOXBoolean DAVEPsWriter_registerInstance(DAVEPsWriter *self, DAVEInstanceHandle 
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
         return VOX_FALSE;
     }
+    const std::optional<HistoryMark> mark = historyMarkOf(self, keyHash);
     std::lock_guard<std::mutex> lock(self->mutex);
     DAVEReturnCode_t why = DAVE_RETCODE_OK;
-    Instance *instance = findInstance(self, keyHash, data, true, &why);
+    Instance *instance = findInstance(self, keyHash, data, true, &why, mark);
     if (instance == nullptr) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
         return VOX_FALSE;

@@ -236,6 +236,8 @@ struct WriterConfig {
     /* The most readers matched at once (-1: no limit); the first ones discovered are matched,
      * the others once one of them goes. */
     int32_t maxMatchedReaders = -1;
+    /* Likewise for the readers that acknowledge by application (-1: no limit). */
+    int32_t maxAppAckReaders = -1;
     std::chrono::milliseconds heartbeatPeriod{100};
     WriterProtocol protocol;
     /* Reliable volatile keep-all: the most octets of unacknowledged changes in flight to readers
@@ -349,6 +351,19 @@ struct Sample {
 };
 
 /* What a write may add to a change. */
+/* Bounds the threads that wait at once for room in a writer's history (WriteOptions::gate).
+ * enter() is called (the writer's lock held) before a write starts to wait: false makes the write
+ * fail at once with VOX_RETCODE_OUT_OF_RESOURCES instead; leave() after a wait entered. Both must
+ * be quick and call nothing of the writer. */
+class WaitGate {
+public:
+    virtual bool enter() = 0;
+    virtual void leave() = 0;
+
+protected:
+    ~WaitGate() = default;
+};
+
 struct WriteOptions {
     /* Inline QoS sent with the change besides its key hash and status info (those two are
      * ignored here): related sample identity, sample identity, source GUIDs, flags, cookie,
@@ -376,6 +391,8 @@ struct WriteOptions {
      * writer's filters for them decided: they are not sent it, and a reliable one is told at once
      * with a GAP (and again when it asks). Ignored for a directed change. */
     const std::vector<Guid> *filteredOut = nullptr;
+    /* Asked before the write waits for room with a non-zero maxBlocking (nullptr: waits freely). */
+    WaitGate *gate = nullptr;
 
     bool directed() const { return !(target == Guid{}); }
 };
@@ -620,8 +637,8 @@ public:
     virtual Guid guid() const = 0;
     /* Adds a change and sends it to the matched readers. With a keep-all history at its limit the
      * call waits up to maxBlocking for readers to acknowledge. VOX_RETCODE_OK, VOX_RETCODE_TIMEOUT
-     * (history still full) or VOX_RETCODE_BAD_PARAMETER (no payload, or a key hash the writer
-     * cannot take). */
+     * (history still full), VOX_RETCODE_OUT_OF_RESOURCES (WriteOptions::gate refused the wait) or
+     * VOX_RETCODE_BAD_PARAMETER (no payload, or a key hash the writer cannot take). */
     virtual VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
                                   const VOXNtpTime &sourceTimestamp, std::chrono::milliseconds maxBlocking,
                                   SequenceNumber *sn = nullptr) = 0;

@@ -937,9 +937,28 @@ public:
                 return config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples) &&
                        (config_.keepAll() || (!directed && !replaceForRoom(writtenKey)));
             };
+            /* A wait for room goes through the caller's gate, which may refuse it (asked only
+             * when tidying the history made no room). */
+            WaitGate *const gate = maxBlocking.count() > 0 ? options.gate : nullptr;
+            const auto gatedWait = [&](const auto &blocked, const auto &tidy) -> VOXReturnCode_t {
+                if (gate != nullptr) {
+                    tidy();
+                    if (!blocked()) {
+                        return VOX_RETCODE_OK;
+                    }
+                    if (!gate->enter()) {
+                        return VOX_RETCODE_OUT_OF_RESOURCES;
+                    }
+                }
+                const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, blocked, tidy);
+                if (gate != nullptr) {
+                    gate->leave();
+                }
+                return room;
+            };
             if (full()) {
                 waited = true;
-                const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, full, [&] {
+                const VOXReturnCode_t room = gatedWait(full, [&] {
                     expire(Clock::now(), &gaps);
                     removeAcknowledged();
                 });
@@ -950,7 +969,7 @@ public:
             if (windowFull()) {
                 waited = true;
                 const VOXReturnCode_t room =
-                        waitForRoom(lock, maxBlocking, [&] { return windowFull(); }, [&] { removeAcknowledged(); });
+                        gatedWait([&] { return windowFull(); }, [&] { removeAcknowledged(); });
                 if (room != VOX_RETCODE_OK) {
                     return room;
                 }

@@ -952,6 +952,7 @@ public:
             data.locatorFilter = config.locatorFilter;
             data.matchLimit = config.maxMatchedReaders;
             data.encapsulations = config.encapsulations;
+            data.appAckMatchLimit = config.maxAppAckReaders;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {

@@ -1,8 +1,12 @@
-// What the writer resource limits make a writer do with its instances, through the public C API:
-// which instance a writer at max_instances gives up for a new one (instance_replacement), and
-// whether it writes again an instance unregistered since (autoregister_instances), and how many
-// readers it is matched with (max_remote_readers), and the cookies it writes (cookie_max_length).
+// What the writer resource limits make a writer do, through the public C API: which instance a
+// writer at max_instances gives up for a new one (instance_replacement, replace_empty_instances);
+// whether it writes again an instance unregistered since (autoregister_instances); how many
+// readers it is matched with (max_remote_readers, and max_app_ack_remote_readers for those that
+// acknowledge by application); the cookies it writes (cookie_max_length); and how many threads may
+// wait at once in its writes (max_concurrent_blocking_threads).
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../publication/publication_fixture.h"
@@ -23,7 +27,8 @@ protected:
     }
 
     DDS_DataWriter *makeWriter(DDS_Long maxInstances, DDS_DataWriterResourceLimitsInstanceReplacementKind kind,
-                               DDS_Boolean autoregister = DDS_BOOLEAN_FALSE)
+                               DDS_Boolean autoregister = DDS_BOOLEAN_FALSE, bool replaceEmpty = false,
+                               bool durable = false)
     {
         WriterQos qos;
         EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
@@ -31,6 +36,11 @@ protected:
         qos.value.resource_limits.initial_instances = 1;
         qos.value.writer_resource_limits.instance_replacement = kind;
         qos.value.writer_resource_limits.autoregister_instances = autoregister;
+        qos.value.writer_resource_limits.replace_empty_instances = replaceEmpty ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        if (durable) {
+            qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            qos.value.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        }
         return createWriter(publisher_, shapeTopic_, &qos.value);
     }
 
@@ -97,6 +107,10 @@ struct ReplacementRow {
     int32_t thenId;
     DDS_ReturnCode_t third;  // the write of instance 3
     int32_t replaced;        // the instance it took the place of (0: none)
+    // replace_empty_instances, and a transient-local writer (which keeps its instances' samples
+    // for late joiners: none is empty). With no reader, a volatile writer's instances are empty.
+    bool replaceEmpty = false;
+    bool durable = false;
 };
 
 TEST_F(WriterResourceLimitsTest, InstanceReplacementGivesUpTheInstanceItsKindLets)
@@ -127,10 +141,19 @@ TEST_F(WriterResourceLimitsTest, InstanceReplacementGivesUpTheInstanceItsKindLet
              DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT, Then::Dispose, 2, DDS_RETCODE_OK, 1},
             {"alive or disposed: a dispose counts as a write", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT, Then::Dispose,
              1, DDS_RETCODE_OK, 2},
+            {"empty instances: the empty one written longest ago goes, alive", DDS_UNREGISTERED_INSTANCE_REPLACEMENT,
+             Then::Nothing, 0, DDS_RETCODE_OK, 1, true},
+            {"empty instances: of two, the one written longest ago (a dispose is a write)",
+             DDS_UNREGISTERED_INSTANCE_REPLACEMENT, Then::Dispose, 1,
+             DDS_RETCODE_OK, 2, true},
+            {"empty instances: a transient-local writer's are not empty", DDS_UNREGISTERED_INSTANCE_REPLACEMENT,
+             Then::Nothing, 0, DDS_RETCODE_OUT_OF_RESOURCES, 0, true, true},
+            {"empty instances: a transient-local writer's unregistered one still goes",
+             DDS_UNREGISTERED_INSTANCE_REPLACEMENT, Then::Unregister, 1, DDS_RETCODE_OK, 1, true, true},
     };
     for (const ReplacementRow &row : rows) {
         SCOPED_TRACE(row.rule);
-        DDS_DataWriter *writer = makeWriter(2, row.kind);
+        DDS_DataWriter *writer = makeWriter(2, row.kind, DDS_BOOLEAN_FALSE, row.replaceEmpty, row.durable);
         ASSERT_NE(writer, nullptr);
         ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
         ASSERT_EQ(write(writer, 2), DDS_RETCODE_OK);
@@ -246,6 +269,60 @@ TEST_F(WriterResourceLimitsTest, MaxRemoteReadersBoundsTheReadersMatched)
     }
 }
 
+/* A writer with max_app_ack_remote_readers 1, two readers that acknowledge by application and one
+ * that does not (all of its participant): it is matched with one of the first two and with the
+ * third; once the matched one goes, with the other. A writer without the limit beside it shows
+ * when the readers are known. */
+TEST_F(WriterResourceLimitsTest, MaxAppAckRemoteReadersBoundsTheApplicationAcknowledgingReadersMatched)
+{
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+    qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.value.reliability.acknowledgment_kind = DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE;
+    DDS_DataWriter *unlimited = createWriter(publisher_, shapeTopic_, &qos.value);
+    qos.value.writer_resource_limits.max_app_ack_remote_readers = 1;
+    DDS_DataWriter *limited = createWriter(publisher_, shapeTopic_, &qos.value);
+    ASSERT_NE(unlimited, nullptr);
+    ASSERT_NE(limited, nullptr);
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReaderQos rq;
+    DDS_DataReaderQos_initialize(&rq);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+    rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    DDS_DataReader *protocol = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(shapeTopic_),
+                                                                &rq, nullptr, DDS_STATUS_MASK_NONE);
+    rq.reliability.acknowledgment_kind = DDS_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE;
+    DDS_DataReader *first = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(shapeTopic_),
+                                                             &rq, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReader *second = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(shapeTopic_),
+                                                              &rq, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&rq);
+    ASSERT_NE(protocol, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return matched(unlimited).current_count == 3 && matched(limited).current_count == 2 &&
+               readerMatches(protocol) == 2 && readerMatches(first) + readerMatches(second) == 3;
+    })) << matched(unlimited).current_count << " " << matched(limited).current_count;
+    EXPECT_EQ(matched(limited).total_count, 2);
+    DDS_DataReader *kept = readerMatches(first) == 2 ? first : second;
+    DDS_DataReader *refused = kept == first ? second : first;
+    EXPECT_EQ(readerMatches(refused), 1);
+    // The matched one goes: the other takes its place.
+    ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber, kept), DDS_RETCODE_OK);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const DDS_PublicationMatchedStatus now = matched(limited);
+        return now.current_count == 2 && now.total_count == 3 && readerMatches(refused) == 2;
+    }));
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, refused), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, protocol), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, limited), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, unlimited), DDS_RETCODE_OK);
+}
+
 /* A write's cookie is refused when longer than the writer's cookie_max_length. */
 TEST_F(WriterResourceLimitsTest, CookiesLongerThanTheLimitAreRefused)
 {
@@ -276,6 +353,115 @@ TEST_F(WriterResourceLimitsTest, CookiesLongerThanTheLimitAreRefused)
         DDS_OctetSeq_finalize(&params.cookie.value);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
+}
+
+/* Takes whatever the reader holds; the number of samples taken. */
+int takeAll(DDS_DataReader *reader)
+{
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
+    void **received = nullptr;
+    DDS_Long count = 0;
+    const DDS_ReturnCode_t rc = DDS_DataReader_read_or_take_untypedI(
+            reader, &isLoan, &received, &count, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr, sizeof(pubtest::Shape), -1,
+            DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_TRUE);
+    if (rc != DDS_RETCODE_OK) {
+        EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
+        return 0;
+    }
+    EXPECT_EQ(DDS_DataReader_return_loan_untypedI(reader, received, &infos), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+    return count;
+}
+
+/* A reliable keep-all writer whose room is taken by samples its reader does not acknowledge (the
+ * reader keeps one sample at most and refuses the others until it is taken) is written from
+ * `threads` threads at once. Those beyond max_concurrent_blocking_threads fail at once with
+ * OUT_OF_RESOURCES, while the others wait; once the reader takes, the waiting ones write. The
+ * room is the history's (max_samples) or one instance's (max_samples_per_instance). */
+struct BlockingRow {
+    const char *rule;
+    DDS_Long maxBlockingThreads;
+    int threads;
+    bool perInstance;
+};
+
+TEST_F(WriterResourceLimitsTest, WritesBeyondMaxConcurrentBlockingThreadsFailAtOnce)
+{
+    const std::vector<BlockingRow> rows = {
+            {"one thread may wait: the second fails", 1, 2, false},
+            {"two may wait: the third fails", 2, 3, false},
+            {"no bound: all wait", DDS_LENGTH_UNLIMITED, 3, false},
+            {"waits for an instance's room count alike", 1, 3, true},
+    };
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    for (const BlockingRow &row : rows) {
+        SCOPED_TRACE(row.rule);
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        rq.resource_limits.max_samples = 1;
+        rq.resource_limits.initial_samples = 1;
+        rq.resource_limits.max_samples_per_instance = 1;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber, DDS_Topic_as_topicdescription(shapeTopic_), &rq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(reader, nullptr);
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.value.reliability.max_blocking_time = {60, 0};
+        qos.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        qos.value.resource_limits.max_samples = row.perInstance ? DDS_LENGTH_UNLIMITED : 2;
+        qos.value.resource_limits.initial_samples = 2;
+        qos.value.resource_limits.max_samples_per_instance = 2;
+        qos.value.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 1;
+        qos.value.writer_resource_limits.max_concurrent_blocking_threads = row.maxBlockingThreads;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer).current_count == 1; }));
+        // The reader keeps the first sample; the next two fill the writer's room unacknowledged.
+        for (int32_t x = 1; x <= 3; ++x) {
+            ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK) << "sample " << x;
+        }
+        std::atomic<int> done{0};
+        std::vector<DDS_ReturnCode_t> results(static_cast<std::size_t>(row.threads), DDS_RETCODE_ERROR);
+        std::vector<std::thread> writers;
+        for (int i = 0; i < row.threads; ++i) {
+            writers.emplace_back([&, i] {
+                results[static_cast<std::size_t>(i)] = write(writer, 1);
+                done.fetch_add(1);
+            });
+        }
+        // Nothing makes room yet: a write returns now only by failing at once.
+        const int beyond = row.maxBlockingThreads < 0 ? 0 : row.threads - row.maxBlockingThreads;
+        if (beyond > 0) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return done.load() >= beyond; }));
+        }
+        // The reader takes: the waiting writes get their room one by one.
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    takeAll(reader);
+                    return done.load() == row.threads;
+                },
+                std::chrono::seconds(50)));
+        for (std::thread &t : writers) {
+            t.join();
+        }
+        int refused = 0;
+        for (const DDS_ReturnCode_t rc : results) {
+            EXPECT_TRUE(rc == DDS_RETCODE_OK || rc == DDS_RETCODE_OUT_OF_RESOURCES) << rc;
+            refused += rc == DDS_RETCODE_OUT_OF_RESOURCES ? 1 : 0;
+        }
+        EXPECT_EQ(refused, beyond);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber), DDS_RETCODE_OK);
 }
 
 }  // namespace

@@ -50,9 +50,11 @@ public:
     using ShapeSquareParticipant::ShapeSquareParticipant;
 
     /* A reliable, volatile, keep-all writer; `dispatch` enables answering topic queries, at
-     * most `samplesPerPeriod` replies per query every `period`. */
+     * most `samplesPerPeriod` replies per query every `period`, and at most `maxActive` queries
+     * at once. */
     DDS_DataWriter *createWriter(bool dispatch, DDS_Long samplesPerPeriod = DDS_LENGTH_UNLIMITED,
-                                 DDS_Duration_t period = {1, 0}, bool asynchronous = false)
+                                 DDS_Duration_t period = {1, 0}, bool asynchronous = false,
+                                 DDS_Long maxActive = DDS_LENGTH_UNLIMITED)
     {
         DDS_Publisher *publisher =
                 DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
@@ -66,6 +68,7 @@ public:
         wq.topic_query_dispatch.enable = dispatch ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         wq.topic_query_dispatch.samples_per_period = samplesPerPeriod;
         wq.topic_query_dispatch.publication_period = period;
+        wq.writer_resource_limits.max_active_topic_queries = maxActive;
         if (asynchronous) {
             wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
         }
@@ -897,4 +900,70 @@ TEST(TopicQueryContinuous, RepliesArePacedByTheDispatchQos)
     for (const auto &v : expected) {
         EXPECT_EQ(all.count(v), 1u) << v.second;
     }
+}
+
+/* A writer with max_active_topic_queries 1 answers one query at a time: a second continuous
+ * query waits (nothing of the history, no copies of later samples) until the first is deleted;
+ * then it gets the history's answer and the copies. */
+TEST(TopicQueryContinuous, QueriesBeyondMaxActiveTopicQueriesWaitForAPlace)
+{
+    const int32_t domain = testDomain();
+    Side writerSide(domain);
+    Side readerSide(domain);
+    ASSERT_TRUE(writerSide.ready());
+    ASSERT_TRUE(readerSide.ready());
+    DDS_DataWriter *writer =
+            writerSide.createWriter(true, DDS_LENGTH_UNLIMITED, DDS_Duration_t{1, 0}, false, 1);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writerSide.write(writer, 1, 3));
+    ASSERT_TRUE(writerSide.write(writer, 2, 8));
+
+    // The reader's own filter keeps everything out: what arrives is what the queries bring.
+    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ContentFilteredTopic *nothing = DDS_DomainParticipant_create_contentfilteredtopic(
+            readerSide.participant, "Nothing", readerSide.topic, "id = 99", &none);
+    ASSERT_NE(nothing, nullptr);
+    DDS_DataReader *reader = readerSide.createReader(DDS_ContentFilteredTopic_as_topicdescription(nothing));
+    ASSERT_NE(reader, nullptr);
+    DDS_TopicQuerySelection s = selection("id = 1", {});
+    s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+    DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader, &s);
+    DDS_TopicQuerySelection_finalize(&s);
+    ASSERT_NE(first, nullptr);
+    auto got = takeAtLeast(reader, 1);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 3}}));
+
+    s = selection("id = 2", {});
+    s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+    DDS_TopicQuery *second = DDS_DataReader_create_topic_query(reader, &s);
+    DDS_TopicQuerySelection_finalize(&s);
+    ASSERT_NE(second, nullptr);
+    DDS_GUID_t secondGuid;
+    ASSERT_EQ(DDS_TopicQuery_get_guid(second, &secondGuid), DDS_RETCODE_OK);
+    // The writer took the second query when a later sample of each goes to the first one alone.
+    DAVEServiceRequestChannelCounters counters{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEParticipant_getServiceRequestCounters(
+                DDS_DomainParticipant_get_presentation_participantI(writerSide.participant), &counters);
+        return counters.received >= 2;
+    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(writerSide.write(writer, 1, 4));
+    ASSERT_TRUE(writerSide.write(writer, 2, 9));
+    got = takeAtLeast(reader, 1);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 4}}));
+
+    // The first query goes: the second gets its place, the history's answer first.
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, first), DDS_RETCODE_OK);
+    got = takeAtLeast(reader, 2);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{2, 8}, {2, 9}}));
+    for (const auto &r : got) {
+        EXPECT_TRUE(named(r, secondGuid));
+    }
+    ASSERT_TRUE(writerSide.write(writer, 1, 5));
+    ASSERT_TRUE(writerSide.write(writer, 2, 10));
+    got = takeAtLeast(reader, 1);
+    EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{2, 10}}));
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, second), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(reader), reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, nothing), DDS_RETCODE_OK);
 }

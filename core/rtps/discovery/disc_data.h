@@ -270,6 +270,10 @@ struct EndpointData {
     /* A local writer's bound on the readers it is matched with at once (-1: none); never
      * announced. Readers beyond it are not matched until one of those matched goes. */
     int32_t matchLimit = -1;
+    /* A local writer's bound on the readers that acknowledge by application it is matched with
+     * at once (-1: none); never announced. Such readers beyond it are not matched until one of
+     * those matched goes. */
+    int32_t appAckMatchLimit = -1;
 
     bool isWriter() const { return rtps::isWriterEntity(guid.entityId); }
     bool operator==(const EndpointData &) const = default;

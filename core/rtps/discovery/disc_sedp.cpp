@@ -872,7 +872,7 @@ private:
             }
             return;
         }
-        if (localIsWriter && atMatchLimit(local.data, key)) {
+        if (localIsWriter && atMatchLimit(local.data, r, key)) {
             return;
         }
         const auto locators = locatorsOf(remote);
@@ -975,7 +975,7 @@ private:
             const auto multicast = host_.reachableLocators(r.multicast);
             readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
         }
-        if (atMatchLimit(w, writerKey)) {
+        if (atMatchLimit(w, r, writerKey)) {
             return;
         }
         const bool writerNew = addPair(writerKey);
@@ -1324,20 +1324,46 @@ private:
         }
     }
 
-    /* Under the lock: whether a local writer with a match limit is matched with as many readers as
-     * it may, `key` not among them; it is offered the readers again when one of its pairs ends
-     * (unpaired). */
-    bool atMatchLimit(const EndpointData &writer, const std::pair<Guid, Guid> &key)
+    /* Whether `reader` acknowledges by application when matched with `writer`. */
+    static bool acknowledgesByApplication(const EndpointData &writer, const EndpointData &reader)
     {
-        if (writer.matchLimit < 0 || pairs_.count(key) != 0) {
+        return writer.qos.reliability == ReliabilityKind::Reliable &&
+               reader.qos.reliability == ReliabilityKind::Reliable &&
+               reader.qos.acknowledgment != AcknowledgmentKind::Protocol;
+    }
+
+    /* Under the lock: the data of a reader a local writer is paired with (remote or local). */
+    const EndpointData *pairedReader(const Guid &guid) const
+    {
+        if (auto remote = remotes_.find(guid); remote != remotes_.end()) {
+            return &remote->second;
+        }
+        if (auto local = locals_.find(guid); local != locals_.end()) {
+            return &local->second.data;
+        }
+        return nullptr;
+    }
+
+    /* Under the lock: whether a local writer with a match limit is matched with as many readers as
+     * it may (or, for a reader that acknowledges by application, as many such readers), `key` not
+     * among them; it is offered the readers again when one of its pairs ends (unpaired). */
+    bool atMatchLimit(const EndpointData &writer, const EndpointData &reader, const std::pair<Guid, Guid> &key)
+    {
+        const bool appAck = writer.appAckMatchLimit >= 0 && acknowledgesByApplication(writer, reader);
+        if ((writer.matchLimit < 0 && !appAck) || pairs_.count(key) != 0) {
             return false;
         }
         int32_t count = 0;
+        int32_t appAcks = 0;
         for (auto p = pairs_.lower_bound(std::make_pair(writer.guid, Guid{}));
-             p != pairs_.end() && p->first == writer.guid && count < writer.matchLimit; ++p) {
+             p != pairs_.end() && p->first == writer.guid; ++p) {
             ++count;
+            if (appAck) {
+                const EndpointData *paired = pairedReader(p->second);
+                appAcks += paired != nullptr && acknowledgesByApplication(writer, *paired) ? 1 : 0;
+            }
         }
-        if (count < writer.matchLimit) {
+        if ((writer.matchLimit < 0 || count < writer.matchLimit) && (!appAck || appAcks < writer.appAckMatchLimit)) {
             return false;
         }
         limited_.insert(writer.guid);
