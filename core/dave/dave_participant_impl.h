@@ -133,6 +133,10 @@ struct DAVEPsService {
     DAVEPsListener listener{};
     bool hasListener = false;
     uint32_t mask = 0;
+    /* Every status bit that the service's, a group's or an endpoint's listener mask has held
+     * since the service was made (it only grows, set before the listener is stored): a status
+     * outside it has no listener to call, which a dispatch tells without taking `table`. */
+    std::atomic<uint32_t> listenedStatuses{0};
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */

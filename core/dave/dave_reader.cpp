@@ -414,6 +414,7 @@ void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
     for (Entry *spare : reader->entryPool) {
         osapi::heapDelete(spare);
     }
+    osapi::heapDelete(reader->spareEntry.exchange(nullptr));
     osapi::heapDelete(reader);
 }
 

@@ -28,6 +28,11 @@ void DAVEPsReader::freeEntry(Entry *entry)
     }
     *entry = Entry{};
     entry->spareSample = spare;
+    Entry *none = nullptr;
+    if (spareEntry.load(std::memory_order_relaxed) == nullptr &&
+        spareEntry.compare_exchange_strong(none, entry, std::memory_order_release, std::memory_order_relaxed)) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> pool(entryPoolMutex);
         if (entryPool.size() < kEntryPoolMax) {
@@ -47,11 +52,23 @@ void DAVEPsReader::freeEntry(Entry *entry)
 void DAVEPsReader::dropSpareSamples()
 {
     std::lock_guard<std::mutex> pool(entryPoolMutex);
+    Entry *kept = spareEntry.exchange(nullptr, std::memory_order_acquire);
     for (Entry *entry : entryPool) {
         if (entry->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
             qos.typeSupport.deleteSample(qos.typeSupport.data, entry->spareSample);
         }
         entry->spareSample = nullptr;
+    }
+    if (kept != nullptr) {
+        if (kept->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+            qos.typeSupport.deleteSample(qos.typeSupport.data, kept->spareSample);
+        }
+        kept->spareSample = nullptr;
+        // Back in front of the pool, unless an entry freed meanwhile took the place.
+        Entry *none = nullptr;
+        if (!spareEntry.compare_exchange_strong(none, kept, std::memory_order_release, std::memory_order_relaxed)) {
+            osapi::heapDelete(kept);
+        }
     }
 }
 
@@ -65,6 +82,11 @@ void DAVEPsReader::stampInstances()
 
 Entry *DAVEPsReader::newEntry()
 {
+    if (spareEntry.load(std::memory_order_relaxed) != nullptr) {
+        if (Entry *entry = spareEntry.exchange(nullptr, std::memory_order_acquire)) {
+            return entry;
+        }
+    }
     {
         std::lock_guard<std::mutex> pool(entryPoolMutex);
         if (!entryPool.empty()) {

@@ -730,6 +730,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::mutex entryPoolMutex;
     std::vector<Entry *> entryPool;
     static constexpr std::size_t kEntryPoolMax = 1024;
+    // One more kept entry in front of the pool, handed over by one atomic exchange: a reader
+    // whose samples are taken as they come frees and reuses one entry per sample without the
+    // pool's lock. Its owner alone touches an entry taken out of it (acquire and release order
+    // the entry's contents between the freeing and the reusing thread).
+    std::atomic<Entry *> spareEntry{nullptr};
     // A blank entry: a kept one, or a new one (NULL when out of memory).
     Entry *newEntry();
 

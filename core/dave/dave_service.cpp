@@ -72,10 +72,19 @@ void endIteration(DAVEPsService *self)
     freeCollected(groups, endpoints);
 }
 
-/* Stores a group's or endpoint's listener; NULL clears it (and its mask). */
-template <typename Entity>
-void storeListener(Entity *entity, const DAVEPsListener *listener, uint32_t mask)
+/* Notes the statuses a listener of the service's entities takes (see listenedStatuses). */
+void noteListened(DAVEPsService *service, const DAVEPsListener *listener, uint32_t mask)
 {
+    if (listener != nullptr && mask != 0) {
+        service->listenedStatuses.fetch_or(mask, std::memory_order_acq_rel);
+    }
+}
+
+/* Stores a group's or endpoint's listener of `service`; NULL clears it (and its mask). */
+template <typename Entity>
+void storeListener(DAVEPsService *service, Entity *entity, const DAVEPsListener *listener, uint32_t mask)
+{
+    noteListened(service, listener, mask);
     entity->listener = listener != nullptr ? *listener : DAVEPsListener{};
     entity->hasListener = listener != nullptr;
     entity->mask = listener != nullptr ? mask : 0;
@@ -250,6 +259,7 @@ DAVEPsService *DAVEPsService_new(const DAVEPsServiceProperty *property, ZIZOWork
     self->property = *property;
     self->property.listener = nullptr;
     if (property->listener != nullptr) {
+        noteListened(self.get(), property->listener, property->listenerMask);
         self->listener = *property->listener;
         self->hasListener = true;
         self->mask = property->listenerMask;
@@ -349,6 +359,7 @@ VOXBoolean DAVEPsService_setListener(DAVEPsService *self, const DAVEPsListener *
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->table);
+    noteListened(self, listener, mask);
     self->listener = listener != nullptr ? *listener : DAVEPsListener{};
     self->hasListener = listener != nullptr;
     self->mask = listener != nullptr ? mask : 0;
@@ -560,6 +571,10 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     if (self->shutDown.load()) {
         return VOX_FALSE;
     }
+    /* No listener of the service, its groups or its endpoints has ever taken this status. */
+    if ((self->listenedStatuses.load(std::memory_order_acquire) & statusBit) == 0) {
+        return VOX_FALSE;
+    }
     DAVEPsListenerFunction slot = nullptr;
     void *param = nullptr;
     void *entity = endpoint != nullptr ? static_cast<void *>(endpoint) : static_cast<void *>(group);
@@ -733,7 +748,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
     group->type = isWriterKind(kind) ? DAVE_PS_GROUP_TYPE_WRITER : DAVE_PS_GROUP_TYPE_READER;
     group->builtin = kind == DAVE_OBJECT_KIND_WRITER_GROUP_BUILTIN || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN;
     group->ea = ea;
-    storeListener(group.get(), listener, mask);
+    storeListener(service, group.get(), listener, mask);
     const DAVEParticipantServiceProperty &limits = service->property.limits;
     const bool writer = group->type == DAVE_PS_GROUP_TYPE_WRITER;
     if (!group->userObject.allocate(group.get(),
@@ -1009,7 +1024,7 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->service->table);
-    storeListener(self, listener, mask);
+    storeListener(self->service, self, listener, mask);
     return VOX_TRUE;
 }
 
@@ -1213,7 +1228,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
-    storeListener(endpoint.get(), listener, mask);
+    storeListener(service, endpoint.get(), listener, mask);
     if (!endpoint->userObject.allocate(endpoint.get(), writer ? limits.writerUserObjectSize : limits.readerUserObjectSize,
                                        writer ? limits.writerUserObjectAlignment : limits.readerUserObjectAlignment)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
@@ -1366,7 +1381,7 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->group->service->table);
-    storeListener(self, listener, mask);
+    storeListener(self->group->service, self, listener, mask);
     return VOX_TRUE;
 }
 

@@ -101,6 +101,7 @@ void WriterFilterSet::readerMatched(const rtps::Guid &reader)
     } catch (const std::bad_alloc &) {
         readers_.erase(reader);
     }
+    tracked_.store(readers_.size(), std::memory_order_release);
 }
 
 void WriterFilterSet::readerUnmatched(const rtps::Guid &reader)
@@ -113,6 +114,7 @@ void WriterFilterSet::readerUnmatched(const rtps::Guid &reader)
     const bool freed = !found->second.className.empty();
     release(found->second);
     readers_.erase(found);
+    tracked_.store(readers_.size(), std::memory_order_release);
     if (!freed || limit_ < 0) {
         return;
     }
@@ -238,6 +240,7 @@ void WriterFilterSet::refresh()
         if (filter.empty()) {
             release(found->second);
             readers_.erase(found);
+            tracked_.store(readers_.size(), std::memory_order_release);
         } else {
             compile(reader, found->second, filter);
         }
@@ -247,6 +250,12 @@ void WriterFilterSet::refresh()
 std::shared_ptr<const std::vector<rtps::Guid>> WriterFilterSet::filteredOut(const void *sample,
                                                                             const rtps::InlineQos &qos)
 {
+    /* No reader whose filter the writer evaluates, nor one to look at again: the sample goes to
+     * every reader. (A reader matched meanwhile is added under the lock and seen by the next
+     * write, as a write that took the lock just before the match would not see it either.) */
+    if (tracked_.load(std::memory_order_acquire) == 0) {
+        return nullptr;
+    }
     try {
         refresh();
     } catch (const std::bad_alloc &) {

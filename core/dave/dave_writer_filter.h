@@ -15,6 +15,8 @@
 #define daduvoriraz_dave_writer_filter_h
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +87,9 @@ private:
     std::mutex mutex_;
     std::map<std::string, ClassState> classes_;
     std::map<rtps::Guid, ReaderState> readers_;
+    /* readers_.size(), stored under mutex_ and read without it: a write while no matched reader
+     * announced a filter the writer could compile (the common case) takes no lock here. */
+    std::atomic<std::size_t> tracked_{0};
     uint64_t epoch_ = 0;
     int32_t filtering_ = 0;  // readers the writer filters for
     int32_t limit_ = -1;     // the most it filters for (setLimit)

@@ -231,6 +231,45 @@ TEST_F(SubscriptionTest, TheReaderStatusConditionFollowsDataAvailable)
     DDS_SampleInfoSeq_finalize(&infos);
 }
 
+void onDataOnReaders(void *data, DDS_Subscriber * /*subscriber*/)
+{
+    static_cast<Counter *>(data)->dataAvailable.fetch_add(1);
+}
+
+/* Samples arrive while no listener anywhere takes data: a listener set afterwards, the reader's and
+ * then its subscriber's, hears the samples that come after it. */
+TEST_F(SubscriptionTest, AListenerSetAfterSamplesArrivedWithoutOneHearsTheNextSamples)
+{
+    startWriter();
+    publish(3, 1);
+    ASSERT_TRUE(waitForSamples(1));
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readOrTake(data, infos, true), DDS_RETCODE_OK);
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+
+    Counter onReader;
+    DDS_DataReaderListener readerListener = DDS_DataReaderListener_INITIALIZER;
+    readerListener.listener_data = &onReader;
+    readerListener.on_data_available = &onDataAvailable;
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, &readerListener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    publish(3, 2);
+    ASSERT_TRUE(subtest::waitUntil([&] { return onReader.dataAvailable.load() >= 1; }));
+    EXPECT_EQ(onReader.reader.load(), reader_);
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+
+    Counter onSubscriber;
+    DDS_SubscriberListener subscriberListener = DDS_SubscriberListener_INITIALIZER;
+    subscriberListener.as_datareaderlistener.listener_data = &onSubscriber;
+    subscriberListener.on_data_on_readers = &onDataOnReaders;
+    ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, &subscriberListener, DDS_DATA_ON_READERS_STATUS),
+              DDS_RETCODE_OK);
+    publish(3, 3);
+    ASSERT_TRUE(subtest::waitUntil([&] { return onSubscriber.dataAvailable.load() >= 1; }));
+    ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 }  // namespace
 
 namespace {
