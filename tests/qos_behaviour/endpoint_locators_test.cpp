@@ -304,6 +304,26 @@ protected:
         return got;
     }
 
+    /* Writes samples of `x` (id -1) until one shows on `watcher`, then takes them from `reader`,
+     * which they are all for. The writer's matched data shows a reader's new multicast locators
+     * a moment before the writer sends there: what is written in between goes to the reader's
+     * unicast locators (a reader of this process takes it without a message on the wire). */
+    std::size_t probeChannel(DDS_DataWriter *writer, DDS_DataReader *reader, Socket &watcher, int32_t x)
+    {
+        std::size_t written = 0;
+        bool seen = false;
+        for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
+            if (write(writer, -1, x) != DDS_RETCODE_OK) {
+                break;
+            }
+            written += 1;
+            seen = watcher.dataMessages(std::chrono::milliseconds(200)) >= 1;
+        }
+        EXPECT_TRUE(seen) << "no sample on the channel after " << written << " writes";
+        EXPECT_EQ(takeUntil(reader, written), std::vector<int32_t>(written, x));
+        return written;
+    }
+
     struct Channel {
         const char *address;
         uint16_t port;
@@ -913,6 +933,7 @@ TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
         DDS_InstanceHandleSeq_finalize(&handles);
     }
 
+    probeChannel(writer, lowReader, low, 0);
     const int32_t xs[] = {1, 150, 2, 250, 3};
     for (int32_t i = 0; i < 5; ++i) {
         ASSERT_EQ(write(writer, i, xs[i]), DDS_RETCODE_OK);
@@ -940,6 +961,7 @@ TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
             EXPECT_EQ(addressesOf(multicast), both);
         }
     }
+    probeChannel(writer, everything, high, 500);
     ASSERT_EQ(write(writer, 9, 400), DDS_RETCODE_OK);
     ASSERT_EQ(write(writer, 10, 4), DDS_RETCODE_OK);
     // The newcomer (volatile) takes what was written after it subscribed.

@@ -97,6 +97,34 @@ public:
                 30s);
     }
 
+    /* Waits until the writer and the reader are matched with each other and with nothing else,
+     * on both sides. The endpoints of a case deleted just before stay matched on the other
+     * participant until their disposal arrives: a wait for any match ends at once then, before
+     * this writer knows this reader (a volatile reader is owed nothing written before that). */
+    static bool paired(DDS_DataWriter *writer, DDS_DataReader *reader)
+    {
+        const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+        const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+        const auto only = [](DDS_InstanceHandleSeq &handles, const DDS_InstanceHandle_t &expected) {
+            const bool same = DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
+                              DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, 0), &expected);
+            DDS_InstanceHandleSeq_finalize(&handles);
+            return same;
+        };
+        return testsupport::waitUntil(
+                [&] {
+                    DDS_InstanceHandleSeq subscriptions = DDS_SEQUENCE_INITIALIZER;
+                    DDS_InstanceHandleSeq publications = DDS_SEQUENCE_INITIALIZER;
+                    const bool listed =
+                            DDS_DataWriter_get_matched_subscriptions(writer, &subscriptions) == DDS_RETCODE_OK &&
+                            DDS_DataReader_get_matched_publications(reader, &publications) == DDS_RETCODE_OK;
+                    const bool readerOnly = only(subscriptions, readerHandle);
+                    const bool writerOnly = only(publications, writerHandle);
+                    return listed && readerOnly && writerOnly;
+                },
+                30s);
+    }
+
     DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id)
     {
         ShapeSample sample(*types_, id, "BLUE", id);
@@ -160,7 +188,7 @@ public:
         EXPECT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader(setup);
         EXPECT_NE(reader, nullptr);
-        if (writer == nullptr || reader == nullptr || !matched(writer)) {
+        if (writer == nullptr || reader == nullptr || !paired(writer, reader)) {
             ADD_FAILURE() << "no match";
             return -1;
         }
@@ -244,7 +272,7 @@ TEST_F(ReliabilityProtocolTest, TheSendWindowLimitsTheSamplesInFlight)
         ASSERT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader();
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(paired(writer, reader));
         int written = 0;
         int timedOut = 0;
         for (int32_t id = 1; id <= 10; ++id) {
@@ -281,14 +309,7 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         ASSERT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader();
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_SubscriptionMatchedStatus s;
-                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= 1;
-                },
-                30s));
+        ASSERT_TRUE(paired(writer, reader));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
@@ -393,14 +414,7 @@ TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
                 subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_SubscriptionMatchedStatus s;
-                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= 1;
-                },
-                30s));
+        ASSERT_TRUE(paired(writer, reader));
         std::this_thread::sleep_for(100ms);  // the reader's first ACKNACK, telling the writer it knows it
         const DDS_LongLong positiveBefore = acknowledgments(writer) - nacks(writer);
         const auto start = std::chrono::steady_clock::now();
@@ -497,16 +511,9 @@ TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
         DDS_DataReader *reader =
                 makeStuckReader([](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); });
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
         // The reader knows the writer too: samples it dropped before would be announced only by
         // the next periodic heartbeat, 2 s away, and it would ask for nothing meanwhile.
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_SubscriptionMatchedStatus s;
-                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= 1;
-                },
-                30s));
+        ASSERT_TRUE(paired(writer, reader));
         for (int32_t id = 1; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
@@ -553,14 +560,7 @@ TEST_F(ReliabilityProtocolTest, AWriterThatDoesNotPushSendsWhatReadersAskFor)
                 subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_SubscriptionMatchedStatus s;
-                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= 1;
-                },
-                30s));
+        ASSERT_TRUE(paired(writer, reader));
         const DDS_DataWriterProtocolStatus before = protocolStatus(writer);
         for (int32_t id = 1; id <= kSamples; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
