@@ -455,6 +455,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         }
         config.channels = self->channelLocators;
         config.locatorFilter = self->announcedChannels;
+        config.disableInlineKeyhash = self->qos.protocol.disableInlineKeyhash != 0;
         if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {
             config.maxMatchedReaders = self->qos.writerResourceLimits.maxRemoteReaders;
         }

@@ -310,6 +310,10 @@ struct WriterConfig {
      * class with the same locators): readers of our vendor subscribe to the channels whose
      * expression is their own content filter's, or to all of them. */
     disc::LocatorFilter locatorFilter;
+    /* Keyed changes with data go without their key hash in the inline QoS (readers compute it
+     * from the key in the payload), unless a matched reader expects inline QoS. Disposes and
+     * unregisters always carry it. */
+    bool disableInlineKeyhash = false;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -482,6 +486,9 @@ struct ReaderConfig {
     /* The role name of the reader's subscription, announced to peers of our vendor (the groups
      * of required subscriptions are made of it). */
     std::string roleName;
+    /* Announced: the reader expects inline QoS with the changes it receives (its writers then
+     * send the key hash with every keyed change). */
+    bool expectsInlineQos = false;
     /* Reliable writers: a heartbeat is answered minHeartbeatResponseDelay after it arrives (0: at
      * once); heartbeats of that writer arriving meanwhile share the answer and move it on by that
      * delay again, to at most maxHeartbeatResponseDelay after the first. */
@@ -640,6 +647,12 @@ public:
     {
         (void) reader;
         (void) roleName;
+    }
+    /* A matched reader that announced it expects inline QoS: the writer's changes carry their
+     * key hash while it is matched (WriterConfig::disableInlineKeyhash). */
+    virtual void setReaderExpectsInlineQos(const Guid &reader)
+    {
+        (void) reader;
     }
     virtual std::size_t matchedReaderCount() const = 0;
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);

@@ -344,6 +344,8 @@ struct ReaderProxy {
     uint64_t sharedHeartbeatsAtMatch = 0;
     /* The role name the reader announced (what the writer's required groups count). */
     std::string roleName;
+    /* The reader announced it expects inline QoS (counted in inlineQosReaders_). */
+    bool expectsInlineQos = false;
     /* The channels of a multi-channel writer the reader takes (bit i: channel i; 0: none, it
      * takes every change). */
     uint64_t channelMask = 0;
@@ -1315,6 +1317,9 @@ public:
         if (it != proxies_.end() && !it->second.positiveAcks) {
             --keptReaders_;
         }
+        if (it != proxies_.end() && it->second.expectsInlineQos) {
+            inlineQosReaders_.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (it != proxies_.end()) {
             proxies_.erase(it);
         }
@@ -1401,6 +1406,16 @@ public:
             it->second.roleName = roleName;
         }
         cv_.notify_all();  // a wait for a required group may be over
+    }
+
+    void setReaderExpectsInlineQos(const Guid &reader) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(reader);
+        if (it != proxies_.end() && !it->second.expectsInlineQos) {
+            it->second.expectsInlineQos = true;
+            inlineQosReaders_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 
     void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) override
@@ -3561,7 +3576,7 @@ private:
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
         const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, &qos);
+        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
         if (change.directed()) {
             reader = change.target.entityId;  // never to another reader of its participant
         }
@@ -3570,23 +3585,31 @@ private:
                change.kind != ChangeKind::Alive);
     }
 
+    /* Whether a change's inline QoS carries its key hash: a dispose's or an unregister's always;
+     * one with data unless the writer leaves it out and no matched reader expects inline QoS. */
+    bool keyHashInline(const Change &change) const
+    {
+        return change.hasKey && (change.kind != ChangeKind::Alive || !config_.disableInlineKeyhash ||
+                                 inlineQosReaders_.load(std::memory_order_relaxed) != 0);
+    }
+
     /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
-     * key hash, status info, the extra parameters of the write, sentinel; 0 (and nullptr) when
-     * there is none. */
-    static std::size_t inlineQos(const Change &change, const uint8_t **out)
+     * key hash (when `keyHash`), status info, the extra parameters of the write, sentinel; 0
+     * (and nullptr) when there is none. */
+    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
     {
         thread_local std::vector<uint8_t> buffer;
         *out = nullptr;
         if (change.extraQos == nullptr) {
             buffer.resize(32);
-            const std::size_t size = basicQos(change, buffer.data());
+            const std::size_t size = basicQos(change, keyHash, buffer.data());
             if (size != 0) {
                 *out = buffer.data();
             }
             return size;
         }
         buffer.resize(32 + change.extraQos->size());
-        std::size_t size = basicQos(change, buffer.data());
+        std::size_t size = basicQos(change, keyHash, buffer.data());
         size = size == 0 ? 0 : size - 4;  // the extras go before the sentinel
         std::memcpy(buffer.data() + size, change.extraQos->data(), change.extraQos->size());
         size += change.extraQos->size();
@@ -3597,7 +3620,7 @@ private:
     }
 
     /* Key hash (20 octets), status info (8), sentinel (4); 0 when neither. */
-    static std::size_t basicQos(const Change &change, uint8_t *qos)
+    static std::size_t basicQos(const Change &change, bool keyHash, uint8_t *qos)
     {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
@@ -3606,11 +3629,11 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        if (!change.hasKey && status == 0) {
+        if (!keyHash && status == 0) {
             return 0;
         }
         std::size_t size = 0;
-        if (change.hasKey) {
+        if (keyHash) {
             const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
             std::memcpy(qos, head, 4);
             std::memcpy(qos + 4, change.key.data(), 16);
@@ -3790,7 +3813,7 @@ private:
         const bool repair = send == FragmentSend::Repaired;
         const std::vector<uint8_t> &payload = *change.payload;
         const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, &qos);
+        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
         const EntityId reader = change.directed()      ? change.target.entityId
@@ -3890,6 +3913,8 @@ private:
     /* Readers without positive acknowledgments matched, the keep duration now, whether one of
      * them asked for changes since the last release, and the release's event and time. */
     std::size_t keptReaders_ = 0;
+    /* Matched readers that expect inline QoS (changed under mutex_, read by the sends). */
+    std::atomic<std::size_t> inlineQosReaders_{0};
     Clock::duration keep_{};
     bool keptNacked_ = false;
     uint64_t keptEvent_ = 0;

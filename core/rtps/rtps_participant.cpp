@@ -1004,6 +1004,7 @@ public:
             data.unicast = config.unicastLocators.empty() ? defaultUnicast() : config.unicastLocators;
             data.multicast = config.multicastLocators;
             data.roleName = config.roleName;
+            data.expectsInlineQos = config.expectsInlineQos;
             data.userData = config.userData;
             data.topicData = config.topicData;
             data.groupData = config.groupData;
