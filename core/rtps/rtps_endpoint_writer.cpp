@@ -816,6 +816,19 @@ public:
         return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
     }
 
+    /* Whether the writer stands for another writer or numbers its changes from another start
+     * (WriterConfig::virtualGuid, firstVirtualSn). */
+    bool hasVirtualIdentity() const { return !(config_.virtualGuid == Guid{}) || config_.firstVirtualSn > 0; }
+
+    /* The identity of the writer's change `sn` when the write named none. */
+    SampleIdentity virtualIdentityOf(SequenceNumber sn) const
+    {
+        SampleIdentity identity;
+        identity.writer = config_.virtualGuid == Guid{} ? guid_ : config_.virtualGuid;
+        identity.sn = config_.firstVirtualSn > 0 ? config_.firstVirtualSn + (sn - 1) : sn;
+        return identity;
+    }
+
     bool isMatched(const Guid &reader) const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -975,13 +988,20 @@ public:
                 soonAfter = protocol_.heartbeatAfterData;
             }
             change.extraQos = std::move(extraQos);
-            if (options.coherent != WriteOptions::Coherent::None) {
-                if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
-                    coherentStart_ = change.sn;
-                }
+            const bool virtualIdentity = hasVirtualIdentity() && (options.qos == nullptr || !options.qos->hasSampleIdentity);
+            if (options.coherent != WriteOptions::Coherent::None || virtualIdentity) {
                 InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
-                marked.hasCoherentSet = true;
-                marked.coherentSetStart = coherentStart_;
+                if (options.coherent != WriteOptions::Coherent::None) {
+                    if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
+                        coherentStart_ = change.sn;
+                    }
+                    marked.hasCoherentSet = true;
+                    marked.coherentSetStart = coherentStart_;
+                }
+                if (virtualIdentity) {
+                    marked.hasSampleIdentity = true;
+                    marked.sampleIdentity = virtualIdentityOf(change.sn);
+                }
                 auto encoded = std::make_shared<std::vector<uint8_t>>();
                 ByteWriter w(encoded.get(), true);
                 (void)appendInlineQos(w, marked);  // the cookie was checked above

@@ -951,6 +951,7 @@ public:
             data.dataTags = config.dataTags;
             data.locatorFilter = config.locatorFilter;
             data.matchLimit = config.maxMatchedReaders;
+            data.virtualGuid = config.virtualGuid;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
@@ -1005,6 +1006,7 @@ public:
             data.multicast = config.multicastLocators;
             data.roleName = config.roleName;
             data.expectsInlineQos = config.expectsInlineQos;
+            data.virtualGuid = config.virtualGuid;
             data.userData = config.userData;
             data.topicData = config.topicData;
             data.groupData = config.groupData;

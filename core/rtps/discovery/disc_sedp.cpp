@@ -1471,6 +1471,7 @@ public:
                 data.qos.compressionIds = 0;
                 data.qos.disablePositiveAcks = false;
                 data.roleName.clear();
+                data.virtualGuid = rtps::Guid{};
                 data.locatorFilter = LocatorFilter{};
             }
             auto known = remotes_.find(data.guid);
