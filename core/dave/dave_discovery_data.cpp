@@ -727,6 +727,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     }
     out->expectsInlineQos = data.expectsInlineQos ? 1 : 0;
     out->disablePositiveAcks = data.qos.disablePositiveAcks ? 1 : 0;
+    out->virtualGuid = dave::toDave(data.virtualGuid);
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
     }
@@ -968,6 +969,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     q.typeConsistency.forceTypeValidation = in.typeConsistency.forceTypeValidation != 0;
     out->expectsInlineQos = in.expectsInlineQos != 0;
     q.disablePositiveAcks = in.disablePositiveAcks != 0;
+    out->virtualGuid = dave::toEngine(in.virtualGuid);
     out->userData = octetsOf(in.userData);
     out->topicData = octetsOf(in.topicData);
     out->groupData = octetsOf(in.groupData);

@@ -258,6 +258,8 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     if (reader->qos.roleName != nullptr) {
         config.roleName = reader->qos.roleName;
     }
+    config.expectsInlineQos = reader->qos.protocol.expectsInlineQos != 0;
+    config.virtualGuid = dave::toEngine(reader->qos.protocol.virtualGuid);
     if (reader->qos.unicastLocators.count > 0) {
         config.unicastLocators = dave::toEngine(reader->qos.unicastLocators);
     }

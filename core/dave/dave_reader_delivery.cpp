@@ -346,10 +346,15 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     } catch (const std::bad_alloc &) {
                     }
                 }
+                // An instance its writers unregistered stays so on a dispose (which then registers
+                // no writer either) unless the reader propagates disposes of unregistered instances.
+                const bool disposeHeld = !alive && instance->unregistered &&
+                                         instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE &&
+                                         qos.protocol.propagateDisposeOfUnregisteredInstances == 0;
                 if (std::find(instance->writers.begin(), instance->writers.end(), sample.writer) ==
                             instance->writers.end() &&
                     sample.kind != rtps::ChangeKind::Unregistered &&
-                    sample.kind != rtps::ChangeKind::DisposedUnregistered) {
+                    sample.kind != rtps::ChangeKind::DisposedUnregistered && !disposeHeld) {
                     instance->writers.push_back(sample.writer);
                 }
                 if (alive) {
@@ -421,6 +426,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                             cache.moveInstance(instance->instanceState, DAVE_ALIVE_INSTANCE_STATE);
                             instance->instanceState = DAVE_ALIVE_INSTANCE_STATE;
                             instance->viewState = DAVE_NEW_VIEW_STATE;
+                            instance->unregistered = false;
                         }
                         Entry *added = entry.release();
                         added->serial = nextSerial++;
@@ -465,7 +471,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                           sample.kind == rtps::ChangeKind::DisposedUnregistered;
                     const bool unregisters = sample.kind == rtps::ChangeKind::Unregistered ||
                                              sample.kind == rtps::ChangeKind::DisposedUnregistered;
-                    if (disposes && instance->instanceState != DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+                    if (disposes && !disposeHeld &&
+                        instance->instanceState != DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
                         cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
                         instance->instanceState = DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
                         instance->notAliveSince = now;
@@ -479,6 +486,20 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     if (unregisters) {
                         const uint32_t before = instance->instanceState;
                         leaveInstance(instance, sample.writer, true);
+                        // A disposed instance that its last writer unregisters stays disposed
+                        // unless the reader propagates unregisters of disposed instances.
+                        if (instance->writers.empty() &&
+                            instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE &&
+                            qos.protocol.propagateUnregisterOfDisposedInstances != 0) {
+                            cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+                            instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+                            instance->notAliveSince = now;
+                            addInvalidSample(instance, sample.writer, sample.sn, sample.sourceTimestamp,
+                                             sample.haveTimestamp);
+                        }
+                        if (instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) {
+                            instance->unregistered = true;
+                        }
                         dataAvailable = dataAvailable || before != instance->instanceState;
                     }
                     purgeInstanceIfDone(instance);

@@ -86,6 +86,10 @@ struct Instance {
     uint32_t instanceState = DAVE_ALIVE_INSTANCE_STATE;
     int32_t disposedGeneration = 0;
     int32_t noWritersGeneration = 0;
+    /* Without writers because they unregistered it (not because they were lost): a later
+     * dispose of it is passed on only when the reader propagates disposes of unregistered
+     * instances. */
+    bool unregistered = false;
     std::list<Entry *> samples;
     /* The key as last received: a typed sample holding at least the key members, or the
      * serialized key. */

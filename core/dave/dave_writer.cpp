@@ -468,6 +468,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         }
         config.channels = self->channelLocators;
         config.locatorFilter = self->announcedChannels;
+        config.disableInlineKeyhash = self->qos.protocol.disableInlineKeyhash != 0;
+        config.virtualGuid = dave::toEngine(self->qos.protocol.virtualGuid);
+        config.firstVirtualSn = firstVirtualSn(self->qos.protocol);
         if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {
             config.maxMatchedReaders = self->qos.writerResourceLimits.maxRemoteReaders;
         }

@@ -823,6 +823,7 @@ bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);
 void returnLoan(DAVEPsWriter *w, const void *sample);
 bool limitsInstanceRoom(const DAVEPsWriter *w);
+rtps::SequenceNumber firstVirtualSn(const DAVEWriterProtocolProperty &protocol);
 int32_t durableDepthOf(const DAVEPsWriterQos &qos);
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason);
 bool isZero(const DAVEGuid &guid);

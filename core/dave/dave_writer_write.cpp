@@ -55,6 +55,15 @@ bool limitsInstanceRoom(const DAVEPsWriter *w)
     return w->qos.history.kind == 1 && limit >= 0 && (w->qos.maxSamples < 0 || limit < w->qos.maxSamples);
 }
 
+// The number a writer's first change takes as its sample identity: its initial virtual sequence
+// number when one was given (above 0), else 0 (the change's own sequence number).
+rtps::SequenceNumber firstVirtualSn(const DAVEWriterProtocolProperty &protocol)
+{
+    const int64_t first = (static_cast<int64_t>(protocol.initialVirtualSequenceNumberHigh) << 32) |
+                          protocol.initialVirtualSequenceNumberLow;
+    return first > 0 ? first : 0;
+}
+
 // The samples per instance a transient-local writer keeps for late joiners once acknowledged
 // (-1: all its history keeps): the durability's writer depth when it is finite and below a
 // keep-last depth.
@@ -444,8 +453,13 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             if (identity != nullptr) {
                 params->identity = *identity;
             } else {
-                params->identity.writerGuid = w->endpoint->guid;
-                params->identity.sequenceNumber = dave::toDave(sn);
+                // The identity the engine gave the change: the writer's virtual one when it has one.
+                const DAVEGuid &virtualGuid = w->qos.protocol.virtualGuid;
+                const bool standsForAnother = (virtualGuid.value[0] | virtualGuid.value[1] | virtualGuid.value[2] |
+                                               virtualGuid.value[3]) != 0;
+                const rtps::SequenceNumber first = firstVirtualSn(w->qos.protocol);
+                params->identity.writerGuid = standsForAnother ? virtualGuid : w->endpoint->guid;
+                params->identity.sequenceNumber = dave::toDave(first > 0 ? first + (sn - 1) : sn);
             }
         }
         if (data != nullptr) {

@@ -325,6 +325,17 @@ struct WriterConfig {
     disc::LocatorFilter locatorFilter;
     /* The encapsulation ids of its own unicast locators, announced with them. */
     std::vector<disc::LocatorEncapsulations> encapsulations;
+    /* Keyed changes with data go without their key hash in the inline QoS (readers compute it
+     * from the key in the payload), unless a matched reader expects inline QoS. Disposes and
+     * unregisters always carry it. */
+    bool disableInlineKeyhash = false;
+    /* The identity the writer gives its changes when the write names none: the GUID of the
+     * writer it stands for (zero: its own) and the number of its first change (0: its own
+     * sequence numbers), the later ones following it. Sent as each change's sample identity
+     * when either is set; readers take a change of an identity they already have as a
+     * duplicate. The virtual GUID is announced with the writer. */
+    Guid virtualGuid{};
+    SequenceNumber firstVirtualSn = 0;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -514,6 +525,11 @@ struct ReaderConfig {
     /* The role name of the reader's subscription, announced to peers of our vendor (the groups
      * of required subscriptions are made of it). */
     std::string roleName;
+    /* Announced: the reader expects inline QoS with the changes it receives (its writers then
+     * send the key hash with every keyed change). */
+    bool expectsInlineQos = false;
+    /* The GUID of the reader it stands for (zero: none), announced (see WriterConfig). */
+    Guid virtualGuid{};
     /* Reliable writers: a heartbeat is answered minHeartbeatResponseDelay after it arrives (0: at
      * once); heartbeats of that writer arriving meanwhile share the answer and move it on by that
      * delay again, to at most maxHeartbeatResponseDelay after the first. */
@@ -677,6 +693,12 @@ public:
     {
         (void) reader;
         (void) roleName;
+    }
+    /* A matched reader that announced it expects inline QoS: the writer's changes carry their
+     * key hash while it is matched (WriterConfig::disableInlineKeyhash). */
+    virtual void setReaderExpectsInlineQos(const Guid &reader)
+    {
+        (void) reader;
     }
     virtual std::size_t matchedReaderCount() const = 0;
     /* True once every reliable matched reader acknowledged every change (bounded by timeout);

@@ -351,6 +351,8 @@ struct ReaderProxy {
     uint64_t sharedHeartbeatsAtMatch = 0;
     /* The role name the reader announced (what the writer's required groups count). */
     std::string roleName;
+    /* The reader announced it expects inline QoS (counted in inlineQosReaders_). */
+    bool expectsInlineQos = false;
     /* The channels of a multi-channel writer the reader takes (bit i: channel i; 0: none, it
      * takes every change). */
     uint64_t channelMask = 0;
@@ -822,6 +824,19 @@ public:
         return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
     }
 
+    /* Whether the writer stands for another writer or numbers its changes from another start
+     * (WriterConfig::virtualGuid, firstVirtualSn). */
+    bool hasVirtualIdentity() const { return !(config_.virtualGuid == Guid{}) || config_.firstVirtualSn > 0; }
+
+    /* The identity of the writer's change `sn` when the write named none. */
+    SampleIdentity virtualIdentityOf(SequenceNumber sn) const
+    {
+        SampleIdentity identity;
+        identity.writer = config_.virtualGuid == Guid{} ? guid_ : config_.virtualGuid;
+        identity.sn = config_.firstVirtualSn > 0 ? config_.firstVirtualSn + (sn - 1) : sn;
+        return identity;
+    }
+
     bool isMatched(const Guid &reader) const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -1007,13 +1022,20 @@ public:
                 soonAfter = protocol_.heartbeatAfterData;
             }
             change.extraQos = std::move(extraQos);
-            if (options.coherent != WriteOptions::Coherent::None) {
-                if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
-                    coherentStart_ = change.sn;
-                }
+            const bool virtualIdentity = hasVirtualIdentity() && (options.qos == nullptr || !options.qos->hasSampleIdentity);
+            if (options.coherent != WriteOptions::Coherent::None || virtualIdentity) {
                 InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
-                marked.hasCoherentSet = true;
-                marked.coherentSetStart = coherentStart_;
+                if (options.coherent != WriteOptions::Coherent::None) {
+                    if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
+                        coherentStart_ = change.sn;
+                    }
+                    marked.hasCoherentSet = true;
+                    marked.coherentSetStart = coherentStart_;
+                }
+                if (virtualIdentity) {
+                    marked.hasSampleIdentity = true;
+                    marked.sampleIdentity = virtualIdentityOf(change.sn);
+                }
                 auto encoded = std::make_shared<std::vector<uint8_t>>();
                 ByteWriter w(encoded.get(), true);
                 (void)appendInlineQos(w, marked);  // the cookie was checked above
@@ -1352,6 +1374,9 @@ public:
             --keptReaders_;
             updatePacing();
         }
+        if (it != proxies_.end() && it->second.expectsInlineQos) {
+            inlineQosReaders_.fetch_sub(1, std::memory_order_relaxed);
+        }
         if (it != proxies_.end()) {
             proxies_.erase(it);
         }
@@ -1438,6 +1463,16 @@ public:
             it->second.roleName = roleName;
         }
         cv_.notify_all();  // a wait for a required group may be over
+    }
+
+    void setReaderExpectsInlineQos(const Guid &reader) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(reader);
+        if (it != proxies_.end() && !it->second.expectsInlineQos) {
+            it->second.expectsInlineQos = true;
+            inlineQosReaders_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 
     void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) override
@@ -3880,7 +3915,7 @@ private:
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
     {
         const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, &qos);
+        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
         if (change.directed()) {
             reader = change.target.entityId;  // never to another reader of its participant
         }
@@ -3889,23 +3924,31 @@ private:
                change.kind != ChangeKind::Alive);
     }
 
+    /* Whether a change's inline QoS carries its key hash: a dispose's or an unregister's always;
+     * one with data unless the writer leaves it out and no matched reader expects inline QoS. */
+    bool keyHashInline(const Change &change) const
+    {
+        return change.hasKey && (change.kind != ChangeKind::Alive || !config_.disableInlineKeyhash ||
+                                 inlineQosReaders_.load(std::memory_order_relaxed) != 0);
+    }
+
     /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
-     * key hash, status info, the extra parameters of the write, sentinel; 0 (and nullptr) when
-     * there is none. */
-    static std::size_t inlineQos(const Change &change, const uint8_t **out)
+     * key hash (when `keyHash`), status info, the extra parameters of the write, sentinel; 0
+     * (and nullptr) when there is none. */
+    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
     {
         thread_local std::vector<uint8_t> buffer;
         *out = nullptr;
         if (change.extraQos == nullptr) {
             buffer.resize(32);
-            const std::size_t size = basicQos(change, buffer.data());
+            const std::size_t size = basicQos(change, keyHash, buffer.data());
             if (size != 0) {
                 *out = buffer.data();
             }
             return size;
         }
         buffer.resize(32 + change.extraQos->size());
-        std::size_t size = basicQos(change, buffer.data());
+        std::size_t size = basicQos(change, keyHash, buffer.data());
         size = size == 0 ? 0 : size - 4;  // the extras go before the sentinel
         std::memcpy(buffer.data() + size, change.extraQos->data(), change.extraQos->size());
         size += change.extraQos->size();
@@ -3916,7 +3959,7 @@ private:
     }
 
     /* Key hash (20 octets), status info (8), sentinel (4); 0 when neither. */
-    static std::size_t basicQos(const Change &change, uint8_t *qos)
+    static std::size_t basicQos(const Change &change, bool keyHash, uint8_t *qos)
     {
         uint32_t status = 0;
         if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
@@ -3925,11 +3968,11 @@ private:
         if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
             status |= kStatusInfoUnregistered;
         }
-        if (!change.hasKey && status == 0) {
+        if (!keyHash && status == 0) {
             return 0;
         }
         std::size_t size = 0;
-        if (change.hasKey) {
+        if (keyHash) {
             const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
             std::memcpy(qos, head, 4);
             std::memcpy(qos + 4, change.key.data(), 16);
@@ -4109,7 +4152,7 @@ private:
         const bool repair = send == FragmentSend::Repaired;
         const std::vector<uint8_t> &payload = *change.payload;
         const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, &qos);
+        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
         const bool withQos = qosSize != 0;
         const bool keyOnly = change.kind != ChangeKind::Alive;
         const EntityId reader = change.directed()      ? change.target.entityId
@@ -4215,6 +4258,8 @@ private:
     std::atomic<bool> spinPacing_{false};
     Clock::time_point lastPacedWrite_ = event::kNever;
     static constexpr Clock::duration kPaceStep = std::chrono::milliseconds(10);
+    /* Matched readers that expect inline QoS (changed under mutex_, read by the sends). */
+    std::atomic<std::size_t> inlineQosReaders_{0};
     Clock::duration keep_{};
     bool keptNacked_ = false;
     uint64_t keptEvent_ = 0;

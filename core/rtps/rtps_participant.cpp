@@ -953,6 +953,7 @@ public:
             data.matchLimit = config.maxMatchedReaders;
             data.encapsulations = config.encapsulations;
             data.appAckMatchLimit = config.maxAppAckReaders;
+            data.virtualGuid = config.virtualGuid;
             /* The security layer knows it before discovery may match it (at once, with the
              * remote endpoints it knows). */
             if (config_.security != nullptr) {
@@ -1013,6 +1014,8 @@ public:
             data.multicast = config.multicastLocators;
             data.encapsulations = config.encapsulations;
             data.roleName = config.roleName;
+            data.expectsInlineQos = config.expectsInlineQos;
+            data.virtualGuid = config.virtualGuid;
             data.userData = config.userData;
             data.topicData = config.topicData;
             data.groupData = config.groupData;

@@ -717,12 +717,14 @@ protected:
 
     /* batchSamples > 0: a batching writer whose batches close at that many samples (no byte
      * limit, no flush delay). */
-    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability, DDS_Long batchSamples = 0)
+    DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability, DDS_Long batchSamples = 0,
+                                 bool withoutInlineKeyHash = false)
     {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
         qos.reliability.kind = reliability;
+        qos.protocol.disable_inline_keyhash = withoutInlineKeyHash ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
         if (batchSamples > 0) {
             qos.batch.enable = DDS_BOOLEAN_TRUE;
@@ -841,6 +843,43 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     DDS_PublicationMatchedStatus_initialize(&matched);
     ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
     EXPECT_GE(matched.total_count, 1);
+}
+
+/* A writer that leaves the key hash out of its samples' inline QoS: the peer's reader takes each
+ * sample under the instance of the key in its payload, and the dispose (which keeps its key hash)
+ * under the right one. */
+TEST_P(InteropApiWriter, KeyedSamplesWithoutInlineKeyHashReachThePeer)
+{
+    DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS, 0, true);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+    ASSERT_NE(sample, nullptr);
+    for (int32_t id = 1; id <= 3; ++id) {
+        sample->id = id;
+        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
+        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+    }
+    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
+    sample->id = 1;
+    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    sample->id = 2;
+    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    type_->deleteSample(sample);
+    for (const char *line : {"disposed 1", "unregistered 2"}) {
+        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+    }
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 
 /* A batching writer: a full batch goes out by itself, a batch holding a dispose and an

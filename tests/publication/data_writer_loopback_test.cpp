@@ -36,6 +36,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return samples_;
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.clear();
+    }
 
 private:
     std::mutex mutex_;
@@ -94,13 +99,15 @@ protected:
         PublicationTest::TearDown();
     }
 
-    void createReader(vox::disc::ReliabilityKind reliability, vox::disc::DurabilityKind durability)
+    void createReader(vox::disc::ReliabilityKind reliability, vox::disc::DurabilityKind durability,
+                      bool expectsInlineQos = false)
     {
         rtps::ReaderConfig config;
         config.topicName = "Shapes";
         config.typeName = "Shape";
         config.qos.reliability = reliability;
         config.qos.durability = durability;
+        config.expectsInlineQos = expectsInlineQos;
         reader_ = engine_->createReader(config, &collector_);
         ASSERT_NE(reader_, nullptr);
     }
@@ -204,6 +211,57 @@ TEST_F(LoopbackTest, KeyedSamplesDisposeAndUnregister)
     EXPECT_TRUE(testsupport::waitUntil([&] { return heardMatches() == 0; }, 20s));
     ASSERT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &matched), DDS_RETCODE_OK);
     EXPECT_EQ(matched.current_count, 0);
+}
+
+// A writer told to leave the key hash out of its inline QoS sends its samples without it (the
+// key is in the payload) and its dispose with it; once a reader that expects inline QoS is
+// matched too, every sample carries the key hash again (the readers share the messages).
+TEST_F(LoopbackTest, InlineKeyHashLeftOutUnlessAReaderExpectsInlineQos)
+{
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+    qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    qos.value.protocol.disable_inline_keyhash = DDS_BOOLEAN_TRUE;
+    DDS_DataWriter *writer = createListenedWriter(qos.value);
+    ASSERT_NE(writer, nullptr);
+    createReader(vox::disc::ReliabilityKind::Reliable, vox::disc::DurabilityKind::Volatile);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heardMatches() == 1 && reader_->matchedWriterCount() == 1; }, 20s));
+    auto write = [&](int32_t id) {
+        ShapeSample sample(*types_, id, "RED", id * 10);
+        return DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL);
+    };
+    ASSERT_EQ(write(1), DDS_RETCODE_OK);
+    ASSERT_EQ(write(2), DDS_RETCODE_OK);
+    ShapeSample first(*types_, 1, "", 0);
+    ASSERT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, first.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    ASSERT_TRUE(collector_.waitFor(3, 20s));
+    std::vector<rtps::Sample> samples = collector_.samples();
+    ASSERT_EQ(samples.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(samples[i].kind, rtps::ChangeKind::Alive) << i;
+        EXPECT_FALSE(samples[i].hasKeyHash) << i;
+        EXPECT_FALSE(samples[i].payload.empty()) << i;
+    }
+    EXPECT_EQ(samples[2].kind, rtps::ChangeKind::Disposed);
+    EXPECT_TRUE(samples[2].hasKeyHash);
+
+    Collector expecting;
+    rtps::ReaderConfig config;
+    config.topicName = "Shapes";
+    config.typeName = "Shape";
+    config.expectsInlineQos = true;
+    std::shared_ptr<rtps::Reader> second = engine_->createReader(config, &expecting);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heardMatches() == 2 && second->matchedWriterCount() == 1; }, 20s));
+    ASSERT_EQ(write(3), DDS_RETCODE_OK);
+    ASSERT_TRUE(collector_.waitFor(4, 20s));
+    ASSERT_TRUE(expecting.waitFor(1, 20s));
+    samples = collector_.samples();
+    EXPECT_TRUE(samples.back().hasKeyHash);
+    EXPECT_TRUE(expecting.samples().back().hasKeyHash);
+    second.reset();
 }
 
 // A best-effort writer and a reliable reader do not match: the writer's listener hears of the

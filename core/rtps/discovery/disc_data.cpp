@@ -408,6 +408,8 @@ bool readSharedQos(uint16_t pid, ByteReader &r, EndpointQos *q, bool *ok)
 constexpr uint16_t kPidOwnParticipantRoleName = rtps::kPidVendorSpecific | 0x0f20;
 constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f21;
 constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
+/* The virtual GUID of an endpoint (16 octets), when it has one. */
+constexpr uint16_t kPidOwnEndpointVirtualGuid = rtps::kPidVendorSpecific | 0x0f23;
 /* A multi-channel writer's channels: the filter class name, then the channel count and, per
  * channel, its locator count, the locators and the expression. */
 constexpr uint16_t kPidOwnLocatorFilter = rtps::kPidVendorSpecific | 0x0f30;
@@ -728,6 +730,9 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (!data.roleName.empty()) {
         addString(list, little, kPidOwnEndpointRoleName, data.roleName);
     }
+    if (!(data.virtualGuid == rtps::Guid{})) {
+        addGuid(list, little, kPidOwnEndpointVirtualGuid, data.virtualGuid);
+    }
     if (!data.properties.empty()) {
         addProperties(list, little, data.properties);
     }
@@ -955,6 +960,13 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
              * unreadable or oversized value is left out (the locators then have no ids). */
             if (!readLocatorEncapsulations(r, &d.encapsulations)) {
                 d.encapsulations.clear();
+            }
+            break;
+        case kPidOwnEndpointVirtualGuid:
+            /* Our vendor's parameter, kept by the caller for endpoints of our vendor only; an
+             * unreadable value is left out. */
+            if (!readGuid(r, &d.virtualGuid)) {
+                d.virtualGuid = rtps::Guid{};
             }
             break;
         case kPidOwnLocatorFilter:

@@ -254,6 +254,10 @@ struct EndpointData {
     /* The role name of the endpoint's publication or subscription: announced under our vendor's
      * own parameter (when not empty) and kept only from endpoints of our vendor. */
     std::string roleName;
+    /* The GUID of the writer the endpoint stands for (zero: none): announced under our vendor's
+     * own parameter when set and kept only from endpoints of our vendor; for the builtin
+     * topics. */
+    rtps::Guid virtualGuid{};
     std::vector<std::pair<std::string, std::string>> properties;
     VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
     /* A reader's content filter (announced when it has one). */

@@ -895,7 +895,7 @@ private:
                 readerLocators.insert(readerLocators.end(), multicast.begin(), multicast.end());
             }
             writerMatchAction(key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                              positiveAcks(w, r), remote.roleName, actions);
+                              positiveAcks(w, r), remote.roleName, remote.expectsInlineQos, actions);
         } else {
             auto reader = local.reader;
             const LivelinessKind liveliness = w.qos.liveliness;
@@ -988,7 +988,7 @@ private:
         auto writer = writerSide.writer;
         const bool durableReader = r.qos.durability != DurabilityKind::Volatile;
         writerMatchAction(writerKey, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                          positiveAcks(w, r), r.roleName, actions);
+                          positiveAcks(w, r), r.roleName, r.expectsInlineQos, actions);
         if (readerNew && readerSide.listener != nullptr) {
             actions->push_back([this, readerKey, listener = readerSide.listener] {
                 matchedListenerCall(readerKey, listener);
@@ -1079,10 +1079,10 @@ private:
     void writerMatchAction(const std::pair<Guid, Guid> &key, const std::shared_ptr<rtps::Writer> &writer,
                            const std::vector<netio::Locator> &readerLocators, bool reliable,
                            bool applicationAcknowledging, bool durableReader, bool positive, const std::string &role,
-                           std::vector<Action> *actions)
+                           bool expectsInlineQos, std::vector<Action> *actions)
     {
         actions->push_back([this, key, writer, readerLocators, reliable, applicationAcknowledging, durableReader,
-                            positive, role] {
+                            positive, role, expectsInlineQos] {
             const Guid &reader = key.second;
             pairedCall(
                     key,
@@ -1091,6 +1091,9 @@ private:
                                             positive);
                         if (!role.empty()) {
                             writer->setReaderRoleName(reader, role);
+                        }
+                        if (expectsInlineQos) {
+                            writer->setReaderExpectsInlineQos(reader);
                         }
                     },
                     [&] { writer->unmatchReader(reader); });
@@ -1494,6 +1497,7 @@ public:
                 data.qos.compressionIds = 0;
                 data.qos.disablePositiveAcks = false;
                 data.roleName.clear();
+                data.virtualGuid = rtps::Guid{};
                 data.locatorFilter = LocatorFilter{};
                 data.encapsulations.clear();
             }
