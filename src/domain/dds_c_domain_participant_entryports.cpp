@@ -542,6 +542,17 @@ void DDS_DomainParticipantDiscovery_finalizePluginsI(DDS_Boolean participant_plu
 
 }  // extern "C"
 
+namespace {
+
+/* How many locators an endpoint may announce: the participant's setting, or the list's own size. */
+DDS_Long announcedLocatorCapacity(const DDS_DomainParticipantPresentation &presentation)
+{
+    return presentation.max_announced_locator_list_size > 0 ? presentation.max_announced_locator_list_size
+                                                            : DAVE_LOCATOR_LIST_MAX;
+}
+
+}  // namespace
+
 extern "C" {
 
 DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
@@ -574,9 +585,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
     if (result != DDS_RETCODE_OK) {
         return result;
     }
-    const DDS_Long capacity = presentation.max_announced_locator_list_size > 0
-                                      ? presentation.max_announced_locator_list_size
-                                      : DAVE_LOCATOR_LIST_MAX;
+    const DDS_Long capacity = announcedLocatorCapacity(presentation);
     if (ownUnicast) {
         result = DDS_TransportUnicastQosPolicy_to_default_locators(
                 unicast, unicast_out, capacity, presentation.domain_id, self->participant_index,
@@ -643,9 +652,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
     if (result != DDS_RETCODE_OK) {
         return result;
     }
-    const DDS_Long capacity = presentation.max_announced_locator_list_size > 0
-                                      ? presentation.max_announced_locator_list_size
-                                      : DAVE_LOCATOR_LIST_MAX;
+    const DDS_Long capacity = announcedLocatorCapacity(presentation);
     /* A writer has no multicast locators: an empty list stands in for them. */
     DAVELocatorQosPolicy noMulticast{};
     return DDS_TransportEncapsulationQosPolicy_to_presentation_locators(
@@ -671,9 +678,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_resolve_channel_locatorsI(DDS_DomainParti
         return result;
     }
     DDS_DomainParticipantPresentation &presentation = self->presentation;
-    const DDS_Long capacity = presentation.max_announced_locator_list_size > 0
-                                      ? presentation.max_announced_locator_list_size
-                                      : DAVE_LOCATOR_LIST_MAX;
+    const DDS_Long capacity = announcedLocatorCapacity(presentation);
     return DDS_TransportMulticastSettingsSeq_to_locators(
             settings, out, capacity, presentation.domain_id, &presentation.rtps_well_known_ports, aliases,
             DDS_DomainParticipant_get_netio_configuratorI(self), DDS_BOOLEAN_FALSE,

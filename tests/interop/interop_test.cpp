@@ -736,6 +736,35 @@ protected:
         return writer;
     }
 
+    /* Writes samples of keys 1 to 3 and waits for the peer to take them, then disposes key 1 and
+     * unregisters key 2 and waits for the peer to read those changes of the right instances. */
+    void writeThenDisposeAndUnregister(DDS_DataWriter *writer, WatchingPeer &peer)
+    {
+        ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
+        ASSERT_NE(sample, nullptr);
+        for (int32_t id = 1; id <= 3; ++id) {
+            sample->id = id;
+            EXPECT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
+            EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                      DDS_RETCODE_OK);
+        }
+        // The peer has taken the samples before the instances change: a change that comes with no
+        // sample left to take is reported as such.
+        for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
+            EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+        }
+        sample->id = 1;
+        EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+        sample->id = 2;
+        EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+        type_->deleteSample(sample);
+        for (const char *line : {"disposed 1", "unregistered 2"}) {
+            EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
+        }
+    }
+
     DDS_Long currentMatches(DDS_DataWriter *writer)
     {
         DDS_PublicationMatchedStatus status;
@@ -809,33 +838,9 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
     // The peer's volatile reader takes only what is written once it has matched the writer too.
     ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
 
-    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
-    ASSERT_NE(sample, nullptr);
-    for (int32_t id = 1; id <= 3; ++id) {
-        sample->id = id;
-        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
-        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
-                  DDS_RETCODE_OK);
-    }
-    // The peer has taken the samples before the instances change: a change that comes with no
-    // sample left to take is reported as such.
-    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
-        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
-    }
-    sample->id = 1;
-    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-    sample->id = 2;
-    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-    type_->deleteSample(sample);
+    writeThenDisposeAndUnregister(writer, peer);
     const DDS_Duration_t wait = {kTimeoutSeconds, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
-
-    // The peer reads the dispose and the unregister as changes of the right instances.
-    for (const char *line : {"disposed 1", "unregistered 2"}) {
-        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
-    }
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
     EXPECT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 0; },
                                        std::chrono::seconds(kTimeoutSeconds)));
@@ -858,27 +863,7 @@ TEST_P(InteropApiWriter, KeyedSamplesWithoutInlineKeyHashReachThePeer)
     ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
                                        std::chrono::seconds(kTimeoutSeconds)));
     ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
-    ApiMessage *sample = static_cast<ApiMessage *>(type_->createSample());
-    ASSERT_NE(sample, nullptr);
-    for (int32_t id = 1; id <= 3; ++id) {
-        sample->id = id;
-        ASSERT_TRUE(type_->setString(sample, "msg", interoptest::peerText(id, 32).c_str()));
-        EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
-                  DDS_RETCODE_OK);
-    }
-    for (const char *line : {"sample 1", "sample 2", "sample 3"}) {
-        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
-    }
-    sample->id = 1;
-    EXPECT_EQ(DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-    sample->id = 2;
-    EXPECT_EQ(DDS_DataWriter_unregister_instance_untyped_generalI(writer, nullptr, sample, &DDS_HANDLE_NIL),
-              DDS_RETCODE_OK);
-    type_->deleteSample(sample);
-    for (const char *line : {"disposed 1", "unregistered 2"}) {
-        EXPECT_EQ(peer.waitLine(line, std::chrono::seconds(kTimeoutSeconds)), line) << peer.output();
-    }
+    writeThenDisposeAndUnregister(writer, peer);
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 

@@ -250,6 +250,41 @@ struct PublisherQos {
     PublisherQos &operator=(const PublisherQos &) = delete;
 };
 
+/* Waits (bounded) until `writer` has at least `count` matched readers. */
+inline bool writerMatched(DDS_DataWriter *writer, DDS_Long count = 1)
+{
+    return testsupport::waitUntil([&] {
+        DDS_PublicationMatchedStatus s;
+        return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK && s.current_count >= count;
+    });
+}
+
+/* Waits (bounded) until `writer` and `reader` are matched with each other alone: an endpoint
+ * deleted a moment before may still be matched to either until its disposal arrives. */
+inline bool paired(DDS_DataWriter *writer, DDS_DataReader *reader)
+{
+    const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+    const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+    const auto only = [](DDS_InstanceHandleSeq &handles, const DDS_InstanceHandle_t &expected) {
+        const bool same = DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
+                          DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, 0), &expected);
+        DDS_InstanceHandleSeq_finalize(&handles);
+        return same;
+    };
+    return testsupport::waitUntil(
+            [&] {
+                DDS_InstanceHandleSeq subscriptions = DDS_SEQUENCE_INITIALIZER;
+                DDS_InstanceHandleSeq publications = DDS_SEQUENCE_INITIALIZER;
+                const bool listed =
+                        DDS_DataWriter_get_matched_subscriptions(writer, &subscriptions) == DDS_RETCODE_OK &&
+                        DDS_DataReader_get_matched_publications(reader, &publications) == DDS_RETCODE_OK;
+                const bool readerOnly = only(subscriptions, readerHandle);
+                const bool writerOnly = only(publications, writerHandle);
+                return listed && readerOnly && writerOnly;
+            },
+            std::chrono::seconds(30));
+}
+
 }  // namespace pubtest
 
 #endif

@@ -76,16 +76,7 @@ public:
         return reader;
     }
 
-    static bool matched(DDS_DataWriter *writer, DDS_Long count = 1)
-    {
-        return testsupport::waitUntil(
-                [&] {
-                    DDS_PublicationMatchedStatus s;
-                    return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= count;
-                },
-                30s);
-    }
+    static bool matched(DDS_DataWriter *writer, DDS_Long count = 1) { return pubtest::writerMatched(writer, count); }
 
     enum class Op { Write, Dispose, Unregister };
     DDS_ReturnCode_t change(DDS_DataWriter *writer, Op op, int32_t id, int32_t x = 0)
@@ -155,7 +146,7 @@ TEST_F(EndpointProtocolTest, SamplesWithoutInlineKeyHashAreReadByTheirKey)
     ASSERT_NE(writer, nullptr);
     DDS_DataReader *reader = makeReader(false, false);
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(matched(writer));
+    ASSERT_TRUE(pubtest::paired(writer, reader));
     ASSERT_EQ(change(writer, Op::Write, 1, 10), DDS_RETCODE_OK);
     ASSERT_EQ(change(writer, Op::Write, 2, 20), DDS_RETCODE_OK);
     ASSERT_EQ(change(writer, Op::Write, 1, 11), DDS_RETCODE_OK);
@@ -301,24 +292,9 @@ TEST_F(EndpointProtocolTest, ReaderPropagatesDisposesOfUnregisteredAndUnregister
         SCOPED_TRACE(c.name);
         DDS_DataReader *reader = makeReader(c.propagateDispose, c.propagateUnregister);
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_SubscriptionMatchedStatus s;
-                    return DDS_DataReader_get_subscription_matched_status(reader, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= 1;
-                },
-                30s));
-        ASSERT_TRUE(matched(writer));
-        // Wait until the writer knows this reader: what it writes now reaches it.
-        ASSERT_TRUE(testsupport::waitUntil(
-                [&] {
-                    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
-                    const bool ok = DDS_DataWriter_get_matched_subscriptions(writer, &handles) == DDS_RETCODE_OK &&
-                                    DDS_InstanceHandleSeq_get_length(&handles) == 1;
-                    DDS_InstanceHandleSeq_finalize(&handles);
-                    return ok;
-                },
-                30s));
+        // What the writer writes now reaches this reader (a reader of an earlier case may still be
+        // matched until its disposal arrives).
+        ASSERT_TRUE(pubtest::paired(writer, reader));
         ++marker;
         ASSERT_EQ(change(writer, Op::Write, 1, marker), DDS_RETCODE_OK);
         ASSERT_EQ(change(writer, c.second, 1), DDS_RETCODE_OK);

@@ -86,44 +86,13 @@ public:
         return reader;
     }
 
-    static bool matched(DDS_DataWriter *writer, DDS_Long count = 1)
-    {
-        return testsupport::waitUntil(
-                [&] {
-                    DDS_PublicationMatchedStatus s;
-                    return DDS_DataWriter_get_publication_matched_status(writer, &s) == DDS_RETCODE_OK &&
-                           s.current_count >= count;
-                },
-                30s);
-    }
+    static bool matched(DDS_DataWriter *writer, DDS_Long count = 1) { return pubtest::writerMatched(writer, count); }
 
     /* Waits until the writer and the reader are matched with each other and with nothing else,
      * on both sides. The endpoints of a case deleted just before stay matched on the other
      * participant until their disposal arrives: a wait for any match ends at once then, before
      * this writer knows this reader (a volatile reader is owed nothing written before that). */
-    static bool paired(DDS_DataWriter *writer, DDS_DataReader *reader)
-    {
-        const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
-        const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
-        const auto only = [](DDS_InstanceHandleSeq &handles, const DDS_InstanceHandle_t &expected) {
-            const bool same = DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
-                              DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, 0), &expected);
-            DDS_InstanceHandleSeq_finalize(&handles);
-            return same;
-        };
-        return testsupport::waitUntil(
-                [&] {
-                    DDS_InstanceHandleSeq subscriptions = DDS_SEQUENCE_INITIALIZER;
-                    DDS_InstanceHandleSeq publications = DDS_SEQUENCE_INITIALIZER;
-                    const bool listed =
-                            DDS_DataWriter_get_matched_subscriptions(writer, &subscriptions) == DDS_RETCODE_OK &&
-                            DDS_DataReader_get_matched_publications(reader, &publications) == DDS_RETCODE_OK;
-                    const bool readerOnly = only(subscriptions, readerHandle);
-                    const bool writerOnly = only(publications, writerHandle);
-                    return listed && readerOnly && writerOnly;
-                },
-                30s);
-    }
+    static bool paired(DDS_DataWriter *writer, DDS_DataReader *reader) { return pubtest::paired(writer, reader); }
 
     DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id)
     {
@@ -476,7 +445,7 @@ TEST_F(ReliabilityProtocolTest, WritesWithoutPositiveAcknowledgmentsKeepTheirSep
                 subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
         ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(matched(writer));
+        ASSERT_TRUE(paired(writer, reader));
         const auto start = std::chrono::steady_clock::now();
         for (int32_t id = 1; id <= kWrites; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
