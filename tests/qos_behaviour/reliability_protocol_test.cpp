@@ -189,11 +189,26 @@ TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
     DDS_DataWriter *slow = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 2000ms); });
     ASSERT_NE(fast, nullptr);
     ASSERT_NE(slow, nullptr);
-    ASSERT_NE(makeStuckReader(), nullptr);
+    DDS_DataReader *stuck = makeStuckReader();
+    ASSERT_NE(stuck, nullptr);
     ASSERT_TRUE(matched(fast));
     ASSERT_TRUE(matched(slow));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_SubscriptionMatchedStatus s;
+        return DDS_DataReader_get_subscription_matched_status(stuck, &s) == DDS_RETCODE_OK && s.current_count >= 2;
+    }));
+    /* The reader keeps the fast writer's first sample and refuses the rest: a reader that has
+     * acknowledged a writer's changes has its repairs paced by time, one that never did by the
+     * writer's heartbeat period, so which writer's sample it kept decides how often the other
+     * repairs it (with a heartbeat each). The fast one's goes first. */
     for (int32_t id = 1; id <= 3; ++id) {
         ASSERT_EQ(write(fast, id), DDS_RETCODE_OK);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        DDS_DataReaderCacheStatus cache{};
+        return DDS_DataReader_get_datareader_cache_status(stuck, &cache) == DDS_RETCODE_OK && cache.sample_count >= 1;
+    }));
+    for (int32_t id = 1; id <= 3; ++id) {
         ASSERT_EQ(write(slow, 10 + id), DDS_RETCODE_OK);
     }
     std::this_thread::sleep_for(300ms);  // the samples and their first repairs went

@@ -38,6 +38,9 @@ struct StaticPlugin {
     std::atomic<int> localEndpoints{0};
     std::atomic<int> changedEndpoints{0};
     std::atomic<int> deletedEndpoints{0};
+    // Assertions into this plug-in taken from the table and not made yet: what a test changes
+    // after they were taken would otherwise be overwritten by them.
+    std::atomic<int> pending{0};
 };
 
 // One writer's or reader's data as its participant's plug-in was told of it.
@@ -126,11 +129,13 @@ void announceLocal(StaticPlugin *self, std::shared_ptr<Announced> entry, bool ch
                     return samePrefix(key, entry->participant());
                 })) {
                 targets.push_back(other);
+                ++other->pending;
             }
         }
     }
     for (StaticPlugin *target : targets) {
         assertInto(target, *entry);
+        --target->pending;
     }
 }
 
@@ -176,10 +181,12 @@ void onRemoteParticipant(KOVA_Discovery_EndpointPlugin *p, void *, const DDS_Par
                 entries.push_back(entry);
             }
         }
+        ++self->pending;
     }
     for (const auto &entry : entries) {
         assertInto(self, *entry);
     }
+    --self->pending;
 }
 
 void onRemoteDeleted(KOVA_Discovery_EndpointPlugin *p, void *, const DDS_BuiltinTopicKey_t *key, DDS_UnsignedLong)
@@ -893,7 +900,8 @@ TEST_F(DiscoveryPlugin, PublisherPartitionChangeIsAWriterChange)
     // Each side has asserted the other's endpoint once both participants know each other.
     ASSERT_TRUE(testsupport::waitUntil([&] {
         std::lock_guard<std::mutex> lock(g_mutex);
-        return g_plugins.size() == 2 && g_plugins[0]->remotes.size() == 1 && g_plugins[1]->remotes.size() == 1;
+        return g_plugins.size() == 2 && g_plugins[0]->remotes.size() == 1 && g_plugins[1]->remotes.size() == 1 &&
+               g_plugins[0]->pending == 0 && g_plugins[1]->pending == 0;
     }));
     EXPECT_EQ(subscriptionMatches(reader), 0);
 
