@@ -49,6 +49,30 @@ void onApplicationAcknowledgment(void *data, DDS_DataWriter *, const DDS_Acknowl
 
 class ApplicationAckTest : public subtest::WriterParticipantTest {
 protected:
+    /* Waits for `count` samples, takes them and returns their sample infos in order (the loan
+     * returned); fewer when they do not come or cannot be taken. */
+    std::vector<DDS_SampleInfo> takeInfos(DDS_Long count, DDS_DataReader *reader)
+    {
+        std::vector<DDS_SampleInfo> taken;
+        if (!waitForSamples(count, reader)) {
+            ADD_FAILURE() << "no " << count << " samples";
+            return taken;
+        }
+        ShapeSeq data;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        if (readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                       reader) != DDS_RETCODE_OK) {
+            ADD_FAILURE() << "take";
+            return taken;
+        }
+        for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+            taken.push_back(*DDS_SampleInfoSeq_get_reference(&infos, i));
+        }
+        EXPECT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
+        DDS_SampleInfoSeq_finalize(&infos);
+        return taken;
+    }
+
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyAcknowledgmentModeKind kind,
                                  DDS_DurabilityQosPolicyKind durability = DDS_VOLATILE_DURABILITY_QOS,
                                  Acknowledged *heard = nullptr,
@@ -223,19 +247,8 @@ TEST_F(ApplicationAckTest, ResponseDataReachesTheWriterWithTheAcknowledgment)
     for (int32_t i = 1; i <= 4; ++i) {
         write(writer, i, i);
     }
-    ASSERT_TRUE(waitForSamples(4, reader));
-    ShapeSeq data;
-    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                         reader),
-              DDS_RETCODE_OK);
-    ASSERT_EQ(data.length, 4);
-    DDS_SampleInfo taken[4];
-    for (DDS_Long i = 0; i < 4; ++i) {
-        taken[i] = *DDS_SampleInfoSeq_get_reference(&infos, i);
-    }
-    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
-    DDS_SampleInfoSeq_finalize(&infos);
+    const std::vector<DDS_SampleInfo> taken = takeInfos(4, reader);
+    ASSERT_EQ(taken.size(), 4u);
 
     auto response = [](std::vector<uint8_t> &octets) {
         DDS_AckResponseData_t r;
@@ -437,17 +450,10 @@ TEST_F(ApplicationAckTest, SampleAcknowledgedQueryFollowsTheReadersAcknowledgmen
     ASSERT_EQ(DDS_DataWriter_get_session_sample_count(writer, &written, 0), DDS_RETCODE_OK);
     EXPECT_EQ(written, 2);
 
-    ASSERT_TRUE(waitForSamples(2, reader));
-    ShapeSeq data;
-    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                         reader),
-              DDS_RETCODE_OK);
-    ASSERT_EQ(data.length, 2);
-    const DDS_SampleInfo first = *DDS_SampleInfoSeq_get_reference(&infos, 0);
-    const DDS_SampleInfo second = *DDS_SampleInfoSeq_get_reference(&infos, 1);
-    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
-    DDS_SampleInfoSeq_finalize(&infos);
+    const std::vector<DDS_SampleInfo> taken = takeInfos(2, reader);
+    ASSERT_EQ(taken.size(), 2u);
+    const DDS_SampleInfo &first = taken[0];
+    const DDS_SampleInfo &second = taken[1];
     DDS_SampleIdentity_t firstIdentity;
     DDS_SampleIdentity_t secondIdentity;
     DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
@@ -532,16 +538,9 @@ TEST_F(ApplicationAckTest, TheWriterOwesTheReadersApplicationAcknowledgmentFromT
     EXPECT_FALSE(acknowledged);
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &kShortWait), DDS_RETCODE_TIMEOUT);
 
-    ASSERT_TRUE(waitForSamples(1, reader));
-    ShapeSeq data;
-    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                         reader),
-              DDS_RETCODE_OK);
-    ASSERT_EQ(data.length, 1);
-    const DDS_SampleInfo taken = *DDS_SampleInfoSeq_get_reference(&infos, 0);
-    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
-    DDS_SampleInfoSeq_finalize(&infos);
+    const std::vector<DDS_SampleInfo> takenInfos = takeInfos(1, reader);
+    ASSERT_EQ(takenInfos.size(), 1u);
+    const DDS_SampleInfo &taken = takenInfos[0];
     DDS_SampleIdentity_t takenIdentity;
     DDS_SampleInfo_get_sample_identity(&taken, &takenIdentity);
     EXPECT_EQ(std::memcmp(&takenIdentity, &identity, sizeof identity), 0);
@@ -601,20 +600,12 @@ TEST_F(ApplicationAckTest, AcknowledgmentsGoByTheirCountOrTheirPeriod)
         ASSERT_TRUE(waitForSamples(3, reader));
         // The answer to the heartbeat that follows the data, before anything is acknowledged.
         ASSERT_TRUE(testsupport::waitUntil([&] { return acks() > acksBefore; }, 20s));
-        ShapeSeq data;
-        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-        ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
-                             DDS_ANY_INSTANCE_STATE, reader),
-                  DDS_RETCODE_OK);
-        ASSERT_EQ(data.length, 3);
-        DDS_SampleInfo taken[3];
+        const std::vector<DDS_SampleInfo> taken = takeInfos(3, reader);
+        ASSERT_EQ(taken.size(), 3u);
         DDS_SampleIdentity_t identities[3];
-        for (DDS_Long i = 0; i < 3; ++i) {
-            taken[i] = *DDS_SampleInfoSeq_get_reference(&infos, i);
+        for (std::size_t i = 0; i < 3; ++i) {
             DDS_SampleInfo_get_sample_identity(&taken[i], &identities[i]);
         }
-        ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
-        DDS_SampleInfoSeq_finalize(&infos);
         const auto acknowledged = [&](int i) {
             DDS_Boolean yes = DDS_BOOLEAN_FALSE;
             EXPECT_EQ(DDS_DataWriter_is_sample_app_acknowledged(writer, &yes, &identities[i]), DDS_RETCODE_OK);
@@ -661,17 +652,10 @@ TEST_F(ApplicationAckTest, AcknowledgmentsWithoutResponseAreReportedOnlyWhenProp
     ASSERT_TRUE(matched(writer));
     write(writer, 1, 10);
     write(writer, 2, 20);
-    ASSERT_TRUE(waitForSamples(2, reader));
-    ShapeSeq data;
-    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-    ASSERT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
-                         reader),
-              DDS_RETCODE_OK);
-    ASSERT_EQ(data.length, 2);
-    const DDS_SampleInfo first = *DDS_SampleInfoSeq_get_reference(&infos, 0);
-    const DDS_SampleInfo second = *DDS_SampleInfoSeq_get_reference(&infos, 1);
-    ASSERT_EQ(returnLoan(data, infos, reader), DDS_RETCODE_OK);
-    DDS_SampleInfoSeq_finalize(&infos);
+    const std::vector<DDS_SampleInfo> taken = takeInfos(2, reader);
+    ASSERT_EQ(taken.size(), 2u);
+    const DDS_SampleInfo &first = taken[0];
+    const DDS_SampleInfo &second = taken[1];
     DDS_SampleIdentity_t firstIdentity;
     DDS_SampleInfo_get_sample_identity(&first, &firstIdentity);
 
