@@ -690,25 +690,7 @@ TEST_F(EndpointLocatorsTest, MultiChannelSamplesReachOnlyTheirChannelsReaders)
     ASSERT_TRUE(high.join("239.255.42.12"));
     DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &qos) {
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        ASSERT_TRUE(DDS_ChannelSettingsSeq_ensure_length(&qos.multi_channel.channels, 2, 2));
-        const struct {
-            const char *address;
-            uint16_t port;
-            const char *expression;
-        } channels[] = {{"239.255.42.11", lowPort, "x < 100"}, {"239.255.42.12", highPort, "x >= 100"}};
-        for (int i = 0; i < 2; ++i) {
-            DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(&qos.multi_channel.channels, i);
-            channel->filter_expression = DDS_String_dup(channels[i].expression);
-            ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&channel->multicast_settings, 1, 1));
-            DDS_TransportMulticastSettings_t *where =
-                    DDS_TransportMulticastSettingsSeq_get_reference(&channel->multicast_settings, 0);
-            where->receive_address = DDS_String_dup(channels[i].address);
-            where->receive_port = channels[i].port;
-            ASSERT_TRUE(DDS_StringSeq_ensure_length(&where->transports, 1, 1));
-            *DDS_StringSeq_get_reference(&where->transports, 0) = DDS_String_dup("builtin.udpv4");
-        }
-        DDS_ContentFilter_free_filter_name(&qos.multi_channel.filter_name);
-        qos.multi_channel.filter_name = DDS_String_dup("DDSSQL");
+        setChannels(qos, {{"239.255.42.11", lowPort, "x < 100", 0}, {"239.255.42.12", highPort, "x >= 100", 0}});
     });
     ASSERT_NE(writer, nullptr);
     auto keepAll = [](DDS_DataReaderQos &qos) { qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS; };

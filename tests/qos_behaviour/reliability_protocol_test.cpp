@@ -65,25 +65,35 @@ public:
         return createWriter(publisher_, shapeTopic_, &qos.value);
     }
 
-    /* The reader that takes one sample and refuses the rest: reliable, keep all, one sample;
-     * `setup` changes its reliable-reader protocol. */
-    DDS_DataReader *makeStuckReader(const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup = {})
+    /* A reliable keep-all reader of the other participant; `setup` changes its QoS. */
+    DDS_DataReader *makeReader(const std::function<void(DDS_DataReaderQos &)> &setup = {})
     {
         DDS_DataReaderQos qos;
         DDS_DataReaderQos_initialize(&qos);
         EXPECT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        qos.resource_limits.max_samples = 1;
-        qos.resource_limits.max_samples_per_instance = 1;
-        qos.resource_limits.initial_samples = 1;
         if (setup) {
-            setup(qos.protocol.rtps_reliable_reader);
+            setup(qos);
         }
         DDS_DataReader *reader = DDS_Subscriber_create_datareader(
                 subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataReaderQos_finalize(&qos);
         return reader;
+    }
+
+    /* The reader that takes one sample and refuses the rest: reliable, keep all, one sample;
+     * `setup` changes its reliable-reader protocol. */
+    DDS_DataReader *makeStuckReader(const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup = {})
+    {
+        return makeReader([&](DDS_DataReaderQos &qos) {
+            qos.resource_limits.max_samples = 1;
+            qos.resource_limits.max_samples_per_instance = 1;
+            qos.resource_limits.initial_samples = 1;
+            if (setup) {
+                setup(qos.protocol.rtps_reliable_reader);
+            }
+        });
     }
 
     static bool matched(DDS_DataWriter *writer, DDS_Long count = 1) { return pubtest::writerMatched(writer, count); }
@@ -388,15 +398,9 @@ TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
             w.disable_positive_acks_min_sample_keep_duration = duration(300ms);
         });
         ASSERT_NE(writer, nullptr);
-        DDS_DataReaderQos qos;
-        DDS_DataReaderQos_initialize(&qos);
-        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
-        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        qos.protocol.disable_positive_acks = c.reader ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
-                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&qos);
+        DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) {
+            qos.protocol.disable_positive_acks = c.reader ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(paired(writer, reader));
         std::this_thread::sleep_for(100ms);  // the reader's first ACKNACK, telling the writer it knows it
@@ -450,15 +454,9 @@ TEST_F(ReliabilityProtocolTest, WritesWithoutPositiveAcknowledgmentsKeepTheirSep
             w.disable_positive_acks_enable_spin_wait = c.spin ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         });
         ASSERT_NE(writer, nullptr);
-        DDS_DataReaderQos qos;
-        DDS_DataReaderQos_initialize(&qos);
-        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
-        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        qos.protocol.disable_positive_acks = c.ackless ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
-                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&qos);
+        DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) {
+            qos.protocol.disable_positive_acks = c.ackless ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(paired(writer, reader));
         const auto start = std::chrono::steady_clock::now();
@@ -535,14 +533,7 @@ TEST_F(ReliabilityProtocolTest, AWriterThatDoesNotPushSendsWhatReadersAskFor)
             q.protocol.push_on_write = c.push ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         });
         ASSERT_NE(writer, nullptr);
-        DDS_DataReaderQos qos;
-        DDS_DataReaderQos_initialize(&qos);
-        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
-        qos.reliability.kind = c.reader;
-        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
-                subscriber_, DDS_Topic_as_topicdescription(otherTopic_), &qos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&qos);
+        DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &qos) { qos.reliability.kind = c.reader; });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(paired(writer, reader));
         const DDS_DataWriterProtocolStatus before = protocolStatus(writer);
