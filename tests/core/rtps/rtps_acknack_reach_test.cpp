@@ -9,41 +9,17 @@
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
+#include "rtps_reader_test_host.h"
 
 using namespace vox;
 using namespace vox::rtps;
 
 namespace {
 
-const GuidPrefix kReaderPrefix{{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}};
-const Guid kWriter{{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, EntityId{0x00000102}};
-const EntityId kReaderId{0x00000107};
-
-// Keeps the ACKNACKs a reader sends, parsed.
-class RecordingHost : public EndpointHost, public SubmessageVisitor {
-public:
-    RecordingHost() : events_("test-reach") {}
-    const GuidPrefix &hostPrefix() const override { return kReaderPrefix; }
-    event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        parseMessage(data, size, *this);
-    }
-    std::size_t messageSizeMax() const override { return 65000; }
-    void onAckNack(const ReceiveContext &, const AckNackSubmessage &m) override { ackNacks_.push_back(m); }
-
-    std::vector<AckNackSubmessage> ackNacks()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ackNacks_;
-    }
-
-private:
-    event::EventThread events_;
-    std::mutex mutex_;
-    std::vector<AckNackSubmessage> ackNacks_;
-};
+using readertest::kReaderId;
+using readertest::kReaderPrefix;
+using readertest::kWriter;
+using readertest::RecordingHost;
 
 class Ignoring : public ReaderListener {
 public:

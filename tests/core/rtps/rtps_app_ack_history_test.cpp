@@ -11,6 +11,7 @@
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
+#include "rtps_reader_test_host.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -18,43 +19,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const GuidPrefix kReaderPrefix{{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}};
-const Guid kWriter{{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, EntityId{0x00000102}};
-const EntityId kReaderId{0x00000107};
+using readertest::kReaderId;
+using readertest::kReaderPrefix;
+using readertest::kWriter;
+using readertest::RecordingHost;
 const EntityId kOtherReaderId{0x00000207};
-
-// Keeps the APP_ACKs a reader sends, parsed.
-class RecordingHost : public EndpointHost, public SubmessageVisitor {
-public:
-    RecordingHost() : events_("test-reader") {}
-    const GuidPrefix &hostPrefix() const override { return kReaderPrefix; }
-    event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        parseMessage(data, size, *this);
-    }
-    std::size_t messageSizeMax() const override { return 65000; }
-    void onAppAck(const ReceiveContext &, const AppAckSubmessage &m) override { appAcks_.push_back(m); }
-    void onAckNack(const ReceiveContext &, const AckNackSubmessage &m) override { ackNacks_.push_back(m); }
-
-    std::vector<AppAckSubmessage> appAcks()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return appAcks_;
-    }
-    std::vector<AckNackSubmessage> ackNacks()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ackNacks_;
-    }
-
-private:
-    event::EventThread events_;
-    std::mutex mutex_;
-    std::vector<AppAckSubmessage> appAcks_;
-    std::vector<AckNackSubmessage> ackNacks_;
-};
 
 class Holding : public ReaderListener {
 public:
