@@ -2882,25 +2882,27 @@ private:
      * (a flight of one or two large samples waited for an acknowledgment at every write).
      * Where every link carries a whole datagram in one frame (loopback), the system counts a
      * datagram with little more than its payload, and the socket holds twice the configured
-     * octets: the whole configured octets go in flight (half of them kept a stream of 1 KiB
-     * samples waiting for an acknowledgment every 64 samples, at half of its rate), losses or
-     * not (a loss there is the socket overflowing, which more in flight only makes worse), and
-     * the changes of kFlightSamplesMin go only up to three quarters of what the socket holds
-     * (four 64 KiB samples overflowed a socket of 128 KiB). */
+     * octets: one and a half times the configured octets go in flight, three quarters of what
+     * the socket holds, whatever the size of the changes and from the first change on (half of
+     * the configured octets kept a stream of 1 KiB samples waiting for an acknowledgment every
+     * 64 samples, at half of its rate; the configured octets alone still left a reader that was
+     * slow to be scheduled without data while its answer came, about a tenth slower on a loaded
+     * machine; four 64 KiB samples overflowed a socket of 128 KiB, twice the configured octets
+     * did at 1 KiB), losses or not (a loss there is the socket overflowing, which more in flight
+     * only makes worse). */
     std::size_t flightRoom(std::size_t size) const
     {
         if (wholeFrames_) {
-            return wholeFrameRoom(size);
+            return wholeFrameRoom();
         }
         return lossy(Clock::now()) ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
     }
 
-    /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write of
-     * `size` octets, lossy or not (see flightRoom). */
-    std::size_t wholeFrameRoom(std::size_t size) const
+    /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write,
+     * lossy or not (see flightRoom). */
+    std::size_t wholeFrameRoom() const
     {
-        return std::max(std::min(flightLimit_, config_.flightBytes),
-                        std::min(kFlightSamplesMin * size, config_.flightBytes * 3 / 2));
+        return config_.flightBytes * 3 / 2;
     }
 
     /* Under mutex_: the octets a write of `size` may take those a reader has not reported on yet
@@ -2913,7 +2915,7 @@ private:
     std::size_t socketRoom(std::size_t size) const
     {
         if (wholeFrames_) {
-            return wholeFrameRoom(size);
+            return wholeFrameRoom();
         }
         return std::max(std::min(flightLimit_, config_.flightBytes / 2), kFlightSamplesMin * size);
     }

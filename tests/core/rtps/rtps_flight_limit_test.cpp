@@ -211,6 +211,67 @@ TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
     reader.reset();
 }
 
+/* Over loopback the reader's socket holds twice its configured size: a stream of small samples
+ * goes on past the configured octets to a reader that does not answer (one slow to be scheduled),
+ * up to one and a half times them, before a write waits for acknowledgments. A write that waits
+ * takes the whole flight wait (20 ms) here, as nothing answers it. */
+TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
+{
+    StreamRecorder recorder;
+    testsupport::Matches matched;
+    const int32_t domain = testsupport::processDomain();
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
+    config.udpv4Property.receiveSocketBufferSize = 131072;
+    auto writerSide = Participant::create(config);
+    auto readerSide = Participant::create(config);
+    ASSERT_TRUE(writerSide && readerSide);
+    ReaderConfig rc;
+    rc.topicName = "WholeFramesSmall";
+    rc.typeName = "FlightType";
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    rc.qos.history = vox::disc::HistoryKind::KeepAll;
+    auto reader = readerSide->createReader(rc, &recorder);
+    WriterConfig wc;
+    wc.topicName = "WholeFramesSmall";
+    wc.typeName = "FlightType";
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    wc.maxSamples = 1000;
+    wc.heartbeatPeriod = 10s;  // no periodic heartbeat during the writes
+    wc.flightBytes = 131072;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(reader && writer);
+    ASSERT_TRUE(matched.waitMatched(30s, 1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s));
+
+    /* One sample arrives and is acknowledged first, so that the writer knows its link. */
+    std::vector<uint8_t> payload(1024, 0x5a);
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                            VOXNtpTime{1, 0}, 5s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == 1; }, 30s));
+    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+    /* 160 KiB: more than the configured octets, less than one and a half times them. */
+    constexpr uint32_t kSamples = 160;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (uint32_t i = 1; i <= kSamples; ++i) {
+        std::memcpy(payload.data(), &i, sizeof i);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
+                                                VOXNtpTime{1, 0}, 10s));
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_LT(longest, 20ms);
+    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= kSamples + 1; }, 30s));
+    const std::vector<uint32_t> values = recorder.values();
+    ASSERT_EQ(values.size(), kSamples + 1);
+    EXPECT_EQ(values.back(), kSamples);
+    writer.reset();
+    reader.reset();
+}
+
 /* The default: the participant's smallest UDP receive socket buffer, as the system granted it. */
 TEST(FlightLimitDefault, IsTheUdpReceiveBuffer)
 {
