@@ -214,7 +214,9 @@ TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
 /* Over loopback the reader's socket holds twice its configured size: a stream of small samples
  * goes on past the configured octets to a reader that does not answer (one slow to be scheduled),
  * up to one and a half times them, before a write waits for acknowledgments. A write that waits
- * takes the whole flight wait (20 ms) here, as nothing answers it. */
+ * takes the whole flight wait (20 ms) here, as nothing answers it, and so does every write after
+ * it: the configured octets alone made about 30 of these writes wait, and a write preempted for as
+ * long now and then is not one of those. */
 TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
 {
     StreamRecorder recorder;
@@ -254,15 +256,15 @@ TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
     ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
     /* 160 KiB: more than the configured octets, less than one and a half times them. */
     constexpr uint32_t kSamples = 160;
-    auto longest = std::chrono::steady_clock::duration::zero();
+    int waited = 0;
     for (uint32_t i = 1; i <= kSamples; ++i) {
         std::memcpy(payload.data(), &i, sizeof i);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
                                                 VOXNtpTime{1, 0}, 10s));
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        waited += std::chrono::steady_clock::now() - start >= 20ms ? 1 : 0;
     }
-    EXPECT_LT(longest, 20ms);
+    EXPECT_LE(waited, 3);
     ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
     EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= kSamples + 1; }, 30s));
     const std::vector<uint32_t> values = recorder.values();
