@@ -2430,11 +2430,22 @@ private:
      * less where the link to one of them carries less in one frame, with room for the heartbeat
      * that may end it. A message that IP splits is lost with any one of its frames, and every
      * change in it with it: 16 KiB of 1 KiB samples was eleven frames on an Ethernet link, and
-     * at 10 % frame loss two messages in three were lost. */
+     * at 10 % frame loss two messages in three were lost. Where every link to them carries the
+     * largest message in one frame (loopback) and they lose nothing, a message is split by
+     * nothing, and a packed one goes up to that size: each datagram cost the writer a send and
+     * often the reader's thread a wake-up, and 16 KiB messages of 1 KiB samples kept a keep-all
+     * stream at about two thirds of the rate of messages of the largest size. */
     std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations, Clock::time_point now)
     {
         if (!lossy(now)) {
-            return config_.packBytes;
+            if (destinations != packWholeFor_) {
+                packWholeFor_ = destinations;
+                const std::size_t link =
+                        host_.linkPayloadMax(destinations != nullptr ? *destinations : std::vector<netio::Locator>{});
+                packWhole_ = config_.packBytes != 0 && link != 0 && link >= host_.messageSizeMax() ? std::max(config_.packBytes, maxPayload_)
+                                                                          : config_.packBytes;
+            }
+            return packWhole_;
         }
         if (destinations != packLimitFor_) {
             packLimitFor_ = destinations;
@@ -4235,6 +4246,10 @@ private:
     /* The destinations packLimit_ was found for (under sendMutex_). */
     std::shared_ptr<const std::vector<netio::Locator>> packLimitFor_;
     std::size_t packLimit_ = 0;
+    /* The destinations packWhole_ was found for, and the limit of a packed message to them while
+     * they lose nothing (under sendMutex_, see packLimit). */
+    std::shared_ptr<const std::vector<netio::Locator>> packWholeFor_;
+    std::size_t packWhole_ = 0;
     uint64_t heartbeatEvent_ = 0;
     /* The heartbeat event sleeps: nothing is left to announce (under mutex_). */
     bool heartbeatAsleep_ = false;

@@ -242,6 +242,51 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
     writer->close();
 }
 
+// A burst of 1000-octet samples while the reader loses nothing: packed up to 16 KiB where its link
+// carries less than the largest message in one frame (a packed message goes in several frames
+// there, lost with any one), and up to the largest message where it carries it whole (loopback:
+// each datagram cost a send and often a wake-up of the reader, and 16 KiB messages kept a keep-all
+// stream at about two thirds of the rate).
+TEST(WriterSend, PackedMessagesGoUpToTheLargestWhereTheLinkCarriesItWhole)
+{
+    struct Case {
+        std::size_t link;
+        bool beyondPackBytes;
+    };
+    for (const Case c : {Case{1472, false}, Case{8972, false}, Case{65000, true}}) {
+        SCOPED_TRACE(c.link);
+        DatagramHost host;
+        host.setLink(c.link);
+        WriterConfig config;
+        config.entityId = EntityId{0x00000102};
+        config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+        config.qos.history = vox::disc::HistoryKind::KeepAll;
+        config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
+        config.packWindow = std::chrono::microseconds(200000);
+        config.packDelay = std::chrono::microseconds(3600000000LL);
+        auto writer = createWriter(host, config);
+        ASSERT_NE(nullptr, writer);
+        writer->matchReader(kReader, {readerLocator()}, true);
+        const std::vector<std::size_t> sizes = burst(*writer, host, 60);
+        std::size_t largest = 0;
+        for (std::size_t size : sizes) {
+            largest = std::max(largest, size);
+            EXPECT_LE(size, host.messageSizeMax());
+        }
+        if (c.beyondPackBytes) {
+            EXPECT_GT(largest, config.packBytes + 1024);
+        } else {
+            EXPECT_LE(largest, config.packBytes + 1024);
+        }
+        std::size_t written = 0;
+        for (const auto &datagram : host.datagrams()) {
+            written += datagram.size();
+        }
+        EXPECT_EQ(61u, written);
+        writer->close();
+    }
+}
+
 // Changes too large for one message to a reader whose link carries 1472 octets in one frame.
 // While the reader loses nothing they go in fragments of several frames (the system splits
 // those for less than a send of each frame costs). Once it asks for a fragment again, the changes
