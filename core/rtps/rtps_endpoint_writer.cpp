@@ -2442,8 +2442,8 @@ private:
                 packWholeFor_ = destinations;
                 const std::size_t link =
                         host_.linkPayloadMax(destinations != nullptr ? *destinations : std::vector<netio::Locator>{});
-                packWhole_ = config_.packBytes != 0 && link != 0 && link >= host_.messageSizeMax() ? std::max(config_.packBytes, maxPayload_)
-                                                                          : config_.packBytes;
+                const bool whole = config_.packBytes != 0 && link != 0 && link >= host_.messageSizeMax();
+                packWhole_ = whole ? std::max(config_.packBytes, maxPayload_) : config_.packBytes;
             }
             return packWhole_;
         }
