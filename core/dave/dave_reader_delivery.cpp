@@ -316,6 +316,13 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             // dropped; the newest of each virtual writer is noted once the change is taken.
             const bool duplicate = !rejected && !overWriters && instance != nullptr && hasVirtual &&
                                    virtualDuplicate(instance, virtualWriter, virtualSn);
+            // A virtual writer beyond the reader's or the instance's limit of virtual writers:
+            // refused until one of those it tracks is forgotten.
+            if (!rejected && !overWriters && !duplicate && instance != nullptr && hasVirtual &&
+                !virtualWriterAdmitted(instance, virtualWriter)) {
+                rejected = true;
+                rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITERS_LIMIT;
+            }
             if (duplicate) {
                 ++cache.virtualDuplicateDropped;
                 if (created && instance->samples.empty()) {

@@ -793,6 +793,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void noteVirtual(Instance *instance, const rtps::Guid &virtualWriter, rtps::SequenceNumber sn,
                      const rtps::Guid &writer);
     void virtualWritersLose(const rtps::Guid &writer);
+    bool virtualWriterAdmitted(const Instance *instance, const rtps::Guid &virtualWriter) const;
     void purgeVirtualWriters(SteadyClock::time_point now, bool all);
     // Not-alive writers forgotten after autopurge_remote_not_alive_writer_delay.
     bool purgesNotAliveWriters() const;
