@@ -210,4 +210,136 @@ TEST_F(VirtualWritersTest, RemoteVirtualWritersPerInstanceLimitRejectsASecondVir
     EXPECT_EQ(held(reader).size(), 2u);
 }
 
+// With a data waiting time, the samples of two writers of one virtual writer enter the reader in
+// the virtual writer's order: what arrives beyond a gap waits for the numbers before it (held,
+// acknowledged, not readable), whichever writer brings them.
+TEST_F(VirtualWritersTest, DataWaitingTimeDeliversTwoWritersInterleavedNumbersInOrder)
+{
+    DDS_DataWriter *first = makeWriter();
+    ASSERT_NE(first, nullptr);
+    DDS_DataWriter *second = makeWriter();
+    ASSERT_NE(second, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+        qos.availability.max_data_availability_waiting_time = DDS_Duration_t{30, 0};
+    });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matchedWith(reader, 2));
+    ASSERT_TRUE(pubtest::writerMatched(first));
+    ASSERT_TRUE(pubtest::writerMatched(second));
+    const DDS_GUID_t guid = virtualGuid(0x20);
+    ASSERT_EQ(writeAs(second, guid, 2, 2), DDS_RETCODE_OK);
+    ASSERT_EQ(writeAs(second, guid, 4, 4), DDS_RETCODE_OK);
+    const DDS_Duration_t wait{20, 0};
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(second, &wait), DDS_RETCODE_OK);
+    EXPECT_TRUE(held(reader).empty());
+    ASSERT_EQ(writeAs(first, guid, 1, 1), DDS_RETCODE_OK);
+    ASSERT_EQ(writeAs(first, guid, 3, 3), DDS_RETCODE_OK);
+    EXPECT_EQ(heldWhenCount(reader, 4), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// A gap nobody fills is skipped once the data waiting time passed; a number below it that comes
+// later is a duplicate (dropped and counted), the next number is delivered.
+TEST_F(VirtualWritersTest, DataWaitingTimeSkipsAGapOnceItPassed)
+{
+    DDS_DataWriter *first = makeWriter();
+    ASSERT_NE(first, nullptr);
+    DDS_DataWriter *second = makeWriter();
+    ASSERT_NE(second, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+        qos.availability.max_data_availability_waiting_time = millis(300);
+    });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matchedWith(reader, 2));
+    ASSERT_TRUE(pubtest::writerMatched(first));
+    ASSERT_TRUE(pubtest::writerMatched(second));
+    const DDS_GUID_t guid = virtualGuid(0x20);
+    ASSERT_EQ(writeAs(first, guid, 1, 1), DDS_RETCODE_OK);
+    ASSERT_EQ(writeAs(first, guid, 3, 3), DDS_RETCODE_OK);
+    ASSERT_EQ(heldWhenCount(reader, 2), (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(writeAs(second, guid, 2, 2), DDS_RETCODE_OK);
+    ASSERT_EQ(writeAs(second, guid, 4, 4), DDS_RETCODE_OK);
+    EXPECT_EQ(heldWhenCount(reader, 3), (std::vector<int32_t>{1, 3, 4}));
+    DDS_DataReaderCacheStatus cache;
+    ASSERT_EQ(DDS_DataReaderCacheStatus_initialize(&cache), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_datareader_cache_status(reader, &cache), DDS_RETCODE_OK);
+    EXPECT_GE(cache.virtual_duplicate_dropped_sample_count, 1);
+    DDS_DataReaderCacheStatus_finalize(&cache);
+}
+
+// max_remote_writers_per_sample: a held sample waits on no more writers than that. With 1, the
+// writer that delivered a sample beyond a gap is all it waits on: it goes at once, long before the
+// data waiting time.
+TEST_F(VirtualWritersTest, RemoteWritersPerSampleBoundsTheWritersAHeldSampleWaitsOn)
+{
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+        qos.availability.max_data_availability_waiting_time = DDS_Duration_t{30, 0};
+        qos.reader_resource_limits.max_remote_writers_per_sample = 1;
+    });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(pubtest::paired(writer, reader));
+    const DDS_GUID_t guid = virtualGuid(0x30);
+    ASSERT_EQ(writeAs(writer, guid, 5, 5), DDS_RETCODE_OK);
+    ASSERT_EQ(writeAs(writer, guid, 7, 7), DDS_RETCODE_OK);
+    EXPECT_EQ(heldWhenCount(reader, 2, 15s), (std::vector<int32_t>{5, 7}));
+}
+
+// Held samples count toward max_samples: beyond it, a sample is rejected (samples limit).
+TEST_F(VirtualWritersTest, HeldSamplesCountTowardMaxSamples)
+{
+    DDS_DataWriter *writer = makeWriter();
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+        qos.availability.max_data_availability_waiting_time = DDS_Duration_t{30, 0};
+        qos.resource_limits.max_samples = 2;
+        qos.resource_limits.initial_samples = 2;
+    });
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(pubtest::paired(writer, reader));
+    const DDS_GUID_t guid = virtualGuid(0x30);
+    for (int32_t sn = 2; sn <= 4; ++sn) {
+        ASSERT_EQ(writeAs(writer, guid, sn, sn), DDS_RETCODE_OK);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rejected(reader).total_count >= 1; }, 20s));
+    EXPECT_EQ(rejected(reader).last_reason, DDS_REJECTED_BY_SAMPLES_LIMIT);
+    EXPECT_TRUE(held(reader).empty());
+}
+
+// Required groups: the samples of virtual writers are held until a writer announcing the group's
+// role name matched, then delivered; with a short endpoint waiting time and no such writer, they
+// go once the time passed.
+TEST_F(VirtualWritersTest, RequiredGroupHoldsDeliveryUntilItsWriterMatchesOrTheEndpointTimePasses)
+{
+    const auto groupReader = [&](const char *role, DDS_Duration_t endpointWait) {
+        return makeReader([&](DDS_DataReaderQos &qos) {
+            qos.availability.max_endpoint_availability_waiting_time = endpointWait;
+            DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 1, 1);
+            DDS_EndpointGroup_t *group =
+                    DDS_EndpointGroupSeq_get_reference(&qos.availability.required_matched_endpoint_groups, 0);
+            group->role_name = DDS_String_dup(role);
+            group->quorum_count = 1;
+        });
+    };
+    DDS_DataWriter *primary = makeWriter("primary");
+    ASSERT_NE(primary, nullptr);
+    DDS_DataReader *reader = groupReader("backup", DDS_Duration_t{60, 0});
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(pubtest::paired(primary, reader));
+    ASSERT_EQ(writeAs(primary, virtualGuid(0x50), 1, 1), DDS_RETCODE_OK);
+    const DDS_Duration_t wait{20, 0};
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(primary, &wait), DDS_RETCODE_OK);
+    EXPECT_TRUE(held(reader).empty());
+    DDS_DataWriter *backup = makeWriter("backup");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(heldWhenCount(reader, 1), (std::vector<int32_t>{1}));
+
+    // A group no writer announces: the endpoint waiting time alone lets the samples through.
+    DDS_DataReader *bounded = groupReader("nobody", millis(300));
+    ASSERT_NE(bounded, nullptr);
+    ASSERT_TRUE(pubtest::writerMatched(primary, 2));
+    ASSERT_EQ(writeAs(primary, virtualGuid(0x50), 2, 2), DDS_RETCODE_OK);
+    EXPECT_EQ(heldWhenCount(bounded, 1), (std::vector<int32_t>{2}));
+}
+
 }  // namespace
