@@ -304,6 +304,12 @@ void DAVEPsReader::purgeVirtualWriters(SteadyClock::time_point now, bool all)
     if (gone.empty()) {
         return;
     }
+    if (holdsVirtual.load()) {
+        try {
+            forgottenVirtual.insert(forgottenVirtual.end(), gone.begin(), gone.end());
+        } catch (const std::bad_alloc &) {
+        }
+    }
     const auto forget = [&](std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> &sns) {
         sns.erase(std::remove_if(sns.begin(), sns.end(),
                                  [&](const auto &known) {

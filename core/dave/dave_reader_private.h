@@ -675,13 +675,17 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool endpointAvailable = true;
     int32_t writersPerSample = 0;  // 0: no bound
     int32_t heldRoom = -1;  // the reader's max_samples (-1: no bound)
+    int32_t streamRoom = -1;  // max_remote_virtual_writers (-1: no bound)
     int64_t heldCount = 0;
     std::vector<std::pair<std::string, int32_t>> requiredGroups;  // set at creation
     std::map<rtps::Guid, std::string> matchedRoles;
     std::map<rtps::Guid, VirtualStream> virtualStreams;
     void setUpVirtualHold();
     bool holdVirtual(const rtps::Sample &sample);
-    void releaseHeldVirtual();
+    void releaseHeldVirtual(const std::vector<rtps::Guid> &forgotten = {});
+    // The virtual writers the purge forgot since the timer last looked (guarded by `mutex`):
+    // the hold forgets them too.
+    std::vector<rtps::Guid> forgottenVirtual;
     void virtualWriterMatched(const rtps::Guid &writer, const std::string *roleName);
     // Under virtualMutex: whether the groups let samples through now, and the held samples of a
     // stream due now, in order.

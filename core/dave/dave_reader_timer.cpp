@@ -148,8 +148,10 @@ void DAVEPsReader::runTimer()
             lock.lock();
         }
         if (holdsVirtual.load()) {
+            const std::vector<rtps::Guid> forgotten = std::move(forgottenVirtual);
+            forgottenVirtual.clear();
             lock.unlock();
-            releaseHeldVirtual();
+            releaseHeldVirtual(forgotten);
             lock.lock();
         }
     }

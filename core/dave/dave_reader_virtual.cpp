@@ -41,6 +41,8 @@ void DAVEPsReader::setUpVirtualHold()
     }
     writersPerSample = std::max(0, qos.readerResourceLimits.maxRemoteWritersPerSample);
     heldRoom = qos.resourceLimits.sampleAllocation.maximal;
+    const int32_t virtualWriters = qos.readerResourceLimits.remoteVirtualWriterAllocation.maximal;
+    streamRoom = virtualWriters > 0 ? virtualWriters : -1;
     holdsVirtual.store(!endpointAvailable || data.has_value());
 }
 
@@ -110,37 +112,46 @@ bool DAVEPsReader::holdVirtual(const rtps::Sample &sample)
     std::vector<rtps::Sample> due;
     bool duplicate = false;
     bool noRoom = false;
+    int32_t reason = DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT;
     {
         std::lock_guard<std::mutex> lock(virtualMutex);
         const auto now = SteadyClock::now();
-        try {
-            VirtualStream &stream = virtualStreams[virtualWriter];
-            // This writer passed every held number up to this one.
-            for (auto &[heldSn, held] : stream.held) {
-                if (heldSn > sn) {
-                    break;
+        // The virtual writers followed are bounded as the history bounds them.
+        if (streamRoom >= 0 && virtualStreams.count(virtualWriter) == 0 &&
+            static_cast<int64_t>(virtualStreams.size()) >= streamRoom) {
+            noRoom = true;
+            reason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITERS_LIMIT;
+        }
+        if (!noRoom) {
+            try {
+                VirtualStream &stream = virtualStreams[virtualWriter];
+                // This writer passed every held number up to this one.
+                for (auto &[heldSn, held] : stream.held) {
+                    if (heldSn > sn) {
+                        break;
+                    }
+                    if ((writersPerSample == 0 || static_cast<int64_t>(held.writers.size()) < writersPerSample) &&
+                        std::find(held.writers.begin(), held.writers.end(), sample.writer) == held.writers.end()) {
+                        held.writers.push_back(sample.writer);
+                    }
                 }
-                if ((writersPerSample == 0 || static_cast<int64_t>(held.writers.size()) < writersPerSample) &&
-                    std::find(held.writers.begin(), held.writers.end(), sample.writer) == held.writers.end()) {
+                if ((stream.started && sn < stream.next) || stream.held.count(sn) != 0) {
+                    duplicate = true;
+                } else if (heldRoom >= 0 && inHistory + heldCount >= heldRoom) {
+                    noRoom = true;
+                } else {
+                    HeldVirtual &held = stream.held[sn];
+                    held.sample = sample;
+                    held.arrived = now;
                     held.writers.push_back(sample.writer);
+                    ++heldCount;
                 }
+                if (groupsAvailable(now)) {
+                    collectDue(stream, now, &due);
+                }
+            } catch (const std::bad_alloc &) {
+                noRoom = !duplicate;
             }
-            if ((stream.started && sn < stream.next) || stream.held.count(sn) != 0) {
-                duplicate = true;
-            } else if (heldRoom >= 0 && inHistory + heldCount >= heldRoom) {
-                noRoom = true;
-            } else {
-                HeldVirtual &held = stream.held[sn];
-                held.sample = sample;
-                held.arrived = now;
-                held.writers.push_back(sample.writer);
-                ++heldCount;
-            }
-            if (groupsAvailable(now)) {
-                collectDue(stream, now, &due);
-            }
-        } catch (const std::bad_alloc &) {
-            noRoom = !duplicate;
         }
     }
     if (duplicate || noRoom) {
@@ -149,11 +160,17 @@ bool DAVEPsReader::holdVirtual(const rtps::Sample &sample)
             std::lock_guard<std::mutex> lock(mutex);
             if (duplicate) {
                 ++cache.virtualDuplicateDropped;
-            } else {
-                // No room to hold it: refused as the history refuses a sample beyond max_samples.
+            } else if (auto last = lastRefused.find(sample.writer);
+                       last == lastRefused.end() || last->second != sample.sn) {
+                // No room to hold it: refused as the history refuses a sample beyond its limits
+                // (counted once, however often a reliable writer offers it again).
+                try {
+                    lastRefused[sample.writer] = sample.sn;
+                } catch (const std::bad_alloc &) {
+                }
                 ++rejectedStatus.totalCount;
                 ++rejectedStatus.totalCountChange;
-                rejectedStatus.lastReason = DAVE_SAMPLE_REJECTED_BY_SAMPLES_LIMIT;
+                rejectedStatus.lastReason = reason;
                 rejectedStatus.lastInstanceHandle = DAVEInstanceHandle{};
                 if (sample.hasKeyHash) {
                     Key key{};
@@ -191,7 +208,7 @@ bool DAVEPsReader::holdVirtual(const rtps::Sample &sample)
 }
 
 /* The held samples due now (the timer, and a match that completed the groups). */
-void DAVEPsReader::releaseHeldVirtual()
+void DAVEPsReader::releaseHeldVirtual(const std::vector<rtps::Guid> &forgotten)
 {
     if (!holdsVirtual.load()) {
         return;
@@ -200,6 +217,14 @@ void DAVEPsReader::releaseHeldVirtual()
     std::vector<rtps::Sample> due;
     {
         std::lock_guard<std::mutex> lock(virtualMutex);
+        // Virtual writers the reader forgot: their numbering is forgotten with them (what they
+        // still hold goes first).
+        for (const rtps::Guid &gone : forgotten) {
+            auto stream = virtualStreams.find(gone);
+            if (stream != virtualStreams.end() && stream->second.held.empty()) {
+                virtualStreams.erase(stream);
+            }
+        }
         const auto now = SteadyClock::now();
         if (heldCount == 0 || !groupsAvailable(now)) {
             return;
