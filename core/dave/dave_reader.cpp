@@ -57,7 +57,22 @@ bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
     reader->qos.userData.maximum = reader->qos.userData.length;
     reader->qos.entityName = reader->entityName.c_str();
     reader->qos.roleName = reader->roleName.empty() ? nullptr : reader->roleName.c_str();
-    /* The groups are the API's memory: not referred to after creation. */
+    /* The groups are the API's memory: copied (at creation; a QoS change lends none), not
+     * referred to afterwards. */
+    if (qos.availability.groups != nullptr) {
+        try {
+            std::vector<std::pair<std::string, int32_t>> groups;
+            for (int32_t i = 0; i < qos.availability.groupLength; ++i) {
+                const DAVEEndpointGroup &group = qos.availability.groups[i];
+                if (group.roleName != nullptr && group.quorumCount > 0) {
+                    groups.emplace_back(group.roleName, group.quorumCount);
+                }
+            }
+            reader->requiredGroups = std::move(groups);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
     reader->qos.availability.groups = nullptr;
     reader->qos.availability.groupLength = 0;
     reader->qos.availability.groupCapacity = 0;
@@ -286,6 +301,11 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     reader->dropIncompleteSets = policies.presentation.dropIncompleteCoherentSet != 0;
     // Group scope: the subscriber holds a publisher's set until all its readers have their parts.
     reader->groupSets = reader->coherentSets && policies.presentation.accessScope == 2;
+    // The availability's hold of virtual writers' samples (not with coherent sets, which hold
+    // their changes themselves).
+    if (!reader->coherentSets) {
+        reader->setUpVirtualHold();
+    }
     if (reader->groupSets) {
         try {
             joinGroupSets(reader);

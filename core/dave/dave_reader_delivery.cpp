@@ -25,6 +25,10 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
  * lost when the subscriber asks for that, else delivered as it is. */
 bool DAVEPsReader::offerSample(const rtps::Sample &sample)
 {
+    if (holdsVirtual.load(std::memory_order_relaxed) && sample.qos.hasSampleIdentity &&
+        !sample.qos.hasTopicQueryGuid) {
+        return holdVirtual(sample);
+    }
     if (!coherentSets) {
         return offerSampleNow(sample);
     }
@@ -316,6 +320,13 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             // dropped; the newest of each virtual writer is noted once the change is taken.
             const bool duplicate = !rejected && !overWriters && instance != nullptr && hasVirtual &&
                                    virtualDuplicate(instance, virtualWriter, virtualSn);
+            // A virtual writer beyond the reader's or the instance's limit of virtual writers:
+            // refused until one of those it tracks is forgotten.
+            if (!rejected && !overWriters && !duplicate && instance != nullptr && hasVirtual &&
+                !virtualWriterAdmitted(instance, virtualWriter)) {
+                rejected = true;
+                rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITERS_LIMIT;
+            }
             if (duplicate) {
                 ++cache.virtualDuplicateDropped;
                 if (created && instance->samples.empty()) {
@@ -618,12 +629,14 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
     // Its lifespan, likewise: its samples expire here at their source time stamp plus it.
     int32_t strength = 0;
     VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
+    std::string roleName;
     if (engine != nullptr) {
         try {
             disc::EndpointData data;
             if (engine->endpointData(remote, &data)) {
                 strength = data.qos.ownershipStrength;
                 lifespan = data.qos.lifespan;
+                roleName = data.roleName;
             }
         } catch (const std::bad_alloc &) {
         }
@@ -667,6 +680,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         groupWriterMatched(this, remote, true);
     }
     dispatch({status}, false, threadWorker());
+    virtualWriterMatched(remote, &roleName);
     dave::notifyMatchingPair(service, endpoint, remote, true);
     dave::instanceStateWriterMatched(this, remote);
 }
@@ -729,6 +743,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
         }
     }
     dave::notifyMatchingPair(service, endpoint, remote, false);
+    virtualWriterMatched(remote, nullptr);
     if (coherentSets) {
         dropCoherentSet(remote);
     }

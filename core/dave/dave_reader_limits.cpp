@@ -225,6 +225,11 @@ void DAVEPsReader::noteVirtual(Instance *instance, const rtps::Guid &virtualWrit
         auto kept = std::find_if(instance->virtualSns.begin(), instance->virtualSns.end(),
                                  [&](const auto &known) { return known.first == virtualWriter; });
         if (kept == instance->virtualSns.end()) {
+            // initial_remote_virtual_writers_per_instance: room made at once for that many.
+            const int32_t initial = qos.readerResourceLimits.remoteVirtualWritersPerInstanceAllocation.initial;
+            if (instance->virtualSns.empty() && initial > 1) {
+                instance->virtualSns.reserve(static_cast<std::size_t>(std::min(initial, 1024)));
+            }
             instance->virtualSns.emplace_back(virtualWriter, sn);
         } else {
             kept->second = std::max(kept->second, sn);
@@ -235,6 +240,25 @@ void DAVEPsReader::noteVirtual(Instance *instance, const rtps::Guid &virtualWrit
         }
     } catch (const std::bad_alloc &) {
     }
+}
+
+/* max_remote_virtual_writers: the reader tracks so many virtual writers at most, and
+ * max_remote_virtual_writers_per_instance so many per instance; a sample of another one is
+ * refused until one of those is forgotten (autopurge_remote_virtual_writer_delay, or the instance
+ * let go). */
+bool DAVEPsReader::virtualWriterAdmitted(const Instance *instance, const rtps::Guid &virtualWriter) const
+{
+    const int32_t total = limitOf(qos.readerResourceLimits.remoteVirtualWriterAllocation.maximal);
+    if (total >= 0 && virtualWriters.find(virtualWriter) == virtualWriters.end() &&
+        static_cast<int64_t>(virtualWriters.size()) >= total) {
+        return false;
+    }
+    const int32_t perInstance = limitOf(qos.readerResourceLimits.remoteVirtualWritersPerInstanceAllocation.maximal);
+    if (perInstance < 0 || static_cast<int64_t>(instance->virtualSns.size()) < perInstance) {
+        return true;
+    }
+    return std::any_of(instance->virtualSns.begin(), instance->virtualSns.end(),
+                       [&](const auto &known) { return known.first == virtualWriter; });
 }
 
 /* A writer unmatched: the virtual writers left without a matched writer start their purge delay
@@ -279,6 +303,12 @@ void DAVEPsReader::purgeVirtualWriters(SteadyClock::time_point now, bool all)
     }
     if (gone.empty()) {
         return;
+    }
+    if (holdsVirtual.load()) {
+        try {
+            forgottenVirtual.insert(forgottenVirtual.end(), gone.begin(), gone.end());
+        } catch (const std::bad_alloc &) {
+        }
     }
     const auto forget = [&](std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> &sns) {
         sns.erase(std::remove_if(sns.begin(), sns.end(),

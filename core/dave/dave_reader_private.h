@@ -649,6 +649,49 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool groupSets = false;
     std::set<rtps::Guid> groupMatched;
 
+    // Samples of virtual writers held back by the reader's availability (dave_reader_virtual.cpp):
+    // until the writers of its required groups matched (or the endpoint waiting time passed), and
+    // a sample beyond a gap in its virtual writer's numbers until the gap is filled (or the data
+    // waiting time passed). Set up at enable; guarded by `virtualMutex` (taken without `mutex`,
+    // which may be taken inside it). `virtualRelease` keeps the held samples' way into the
+    // history in order (taken before the others; again by a listener writing to this reader).
+    struct HeldVirtual {
+        rtps::Sample sample;
+        SteadyClock::time_point arrived{};
+        // The writers that delivered this number or a later one (at most max_remote_writers_per_sample).
+        std::vector<rtps::Guid> writers;
+    };
+    struct VirtualStream {
+        bool started = false;
+        rtps::SequenceNumber next = 0;  // the number expected next, once started
+        std::map<rtps::SequenceNumber, HeldVirtual> held;
+    };
+    std::atomic<bool> holdsVirtual{false};
+    std::recursive_mutex virtualRelease;
+    std::mutex virtualMutex;
+    SteadyClock::duration dataWait{};  // zero: no waiting for gaps
+    SteadyClock::time_point endpointDeadline{};
+    bool endpointBounded = false;  // whether endpointDeadline ends the waiting for the groups
+    bool endpointAvailable = true;
+    int32_t writersPerSample = 0;  // 0: no bound
+    int32_t heldRoom = -1;  // the reader's max_samples (-1: no bound)
+    int32_t streamRoom = -1;  // max_remote_virtual_writers (-1: no bound)
+    int64_t heldCount = 0;
+    std::vector<std::pair<std::string, int32_t>> requiredGroups;  // set at creation
+    std::map<rtps::Guid, std::string> matchedRoles;
+    std::map<rtps::Guid, VirtualStream> virtualStreams;
+    void setUpVirtualHold();
+    bool holdVirtual(const rtps::Sample &sample);
+    void releaseHeldVirtual(const std::vector<rtps::Guid> &forgotten = {});
+    // The virtual writers the purge forgot since the timer last looked (guarded by `mutex`):
+    // the hold forgets them too.
+    std::vector<rtps::Guid> forgottenVirtual;
+    void virtualWriterMatched(const rtps::Guid &writer, const std::string *roleName);
+    // Under virtualMutex: whether the groups let samples through now, and the held samples of a
+    // stream due now, in order.
+    bool groupsAvailable(SteadyClock::time_point now);
+    void collectDue(VirtualStream &stream, SteadyClock::time_point now, std::vector<rtps::Sample> *out);
+
     // The engine reader: made at enable, deleted before the history is freed.
     std::atomic<bool> enabled{false};
     std::mutex enableMutex;
@@ -793,6 +836,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void noteVirtual(Instance *instance, const rtps::Guid &virtualWriter, rtps::SequenceNumber sn,
                      const rtps::Guid &writer);
     void virtualWritersLose(const rtps::Guid &writer);
+    bool virtualWriterAdmitted(const Instance *instance, const rtps::Guid &virtualWriter) const;
     void purgeVirtualWriters(SteadyClock::time_point now, bool all);
     // Not-alive writers forgotten after autopurge_remote_not_alive_writer_delay.
     bool purgesNotAliveWriters() const;

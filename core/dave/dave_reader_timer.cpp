@@ -97,7 +97,8 @@ bool DAVEPsReader::needsTimer() const
     return !isInfinite(qos.deadline) || expires() ||
            !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) || !isInfinite(lifecycle.autopurgeDisposedSamplesDelay) ||
            !isInfinite(lifecycle.autopurgeDisposedInstancesDelay) ||
-           !isInfinite(qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay) || purgesNotAliveWriters();
+           !isInfinite(qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay) || purgesNotAliveWriters() ||
+           holdsVirtual.load();
 }
 
 void DAVEPsReader::runTimer()
@@ -121,6 +122,16 @@ void DAVEPsReader::runTimer()
                                                                       std::chrono::milliseconds(1)));
             }
         }
+        if (holdsVirtual.load()) {
+            // Held virtual samples go when their waiting time passed.
+            for (const VOXNtpTime *time : {&qos.availability.maxDataAvailabilityWaitingTime,
+                                           &qos.availability.maxEndpointAvailabilityWaitingTime}) {
+                if (time->sec >= 0 && !isZero(*time) && !isInfinite(*time)) {
+                    tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
+                                                                          std::chrono::milliseconds(1)));
+                }
+            }
+        }
         timerWake.wait_for(lock, tick);
         if (timerStop) {
             break;
@@ -134,6 +145,13 @@ void DAVEPsReader::runTimer()
         if (!pending.empty()) {
             lock.unlock();
             dispatch(pending, false, worker);
+            lock.lock();
+        }
+        if (holdsVirtual.load()) {
+            const std::vector<rtps::Guid> forgotten = std::move(forgottenVirtual);
+            forgottenVirtual.clear();
+            lock.unlock();
+            releaseHeldVirtual(forgotten);
             lock.lock();
         }
     }

@@ -451,6 +451,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.topicData = dave::topicDataOf(self->participant, config.topicName);
         config.groupData = dave::groupDataOf(self->group);
         config.entityName = self->publicationName;
+        config.roleName = self->publicationRole;
         config.dataTags = self->dataTags;
         config.maxSamples = self->qos.maxSamples;
         config.durableDepth = durableDepthOf(self->qos);

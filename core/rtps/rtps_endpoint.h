@@ -276,6 +276,9 @@ struct WriterConfig {
     std::vector<uint8_t> topicData;
     std::vector<uint8_t> groupData;
     std::string entityName;
+    /* The role name of its publication, announced (empty: none): readers requiring groups of
+     * writers count it. */
+    std::string roleName;
     /* Announced with the endpoint (empty: none); discovery does not match on them. */
     std::vector<std::pair<std::string, std::string>> dataTags;
     /* The type, when known: its type information is announced and used in matching. */

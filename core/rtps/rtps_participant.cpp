@@ -948,6 +948,7 @@ public:
             data.topicData = config.topicData;
             data.groupData = config.groupData;
             data.entityName = config.entityName;
+            data.roleName = config.roleName;
             data.dataTags = config.dataTags;
             data.locatorFilter = config.locatorFilter;
             data.matchLimit = config.maxMatchedReaders;

@@ -336,6 +336,26 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
                 DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
+    /* The required groups of the reader's availability, lent to the core for the creation (it
+     * copies them). */
+    DAVEEndpointGroup groups[16];
+    DAVEEndpointGroup *groupList = groups;
+    const DDS_Long groupCount = DDS_EndpointGroupSeq_get_length(&ownQos->availability.required_matched_endpoint_groups);
+    if (groupCount > static_cast<DDS_Long>(sizeof groups / sizeof groups[0])) {
+        groupList = static_cast<DAVEEndpointGroup *>(
+                VOXOsapiHeap_calloc(static_cast<std::size_t>(groupCount), sizeof(DAVEEndpointGroup)));
+    }
+    if (groupList != nullptr) {
+        for (DDS_Long i = 0; i < groupCount; ++i) {
+            const DDS_EndpointGroup_t *group =
+                    DDS_EndpointGroupSeq_get_reference(&ownQos->availability.required_matched_endpoint_groups, i);
+            groupList[i].roleName = group->role_name;
+            groupList[i].quorumCount = group->quorum_count;
+        }
+        coreQos.availability.groups = groupCount > 0 ? groupList : nullptr;
+        coreQos.availability.groupLength = groupCount;
+        coreQos.availability.groupCapacity = groupCount;
+    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
@@ -344,6 +364,12 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
             DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
             &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
             listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
+    if (groupList != groups) {
+        VOXOsapiHeap_free(groupList);
+    }
+    coreQos.availability.groups = nullptr;
+    coreQos.availability.groupLength = 0;
+    coreQos.availability.groupCapacity = 0;
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
         if (coreQos.contentFilter.finalize != nullptr) {

@@ -63,7 +63,8 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     DDS_DataReaderProtocolQosPolicy_to_presentation_qosI(&self->protocol, &core->protocol);
     core->entityName = self->subscription_name.name;
     core->roleName = self->subscription_name.role_name;
-    /* A reader's groups ask nothing of it: its waiting times alone reach the core. */
+    /* The waiting times reach the core here; the groups are lent at creation alone (they cannot
+     * change afterwards). */
     core->availability.enableRequiredSubscriptions = self->availability.enable_required_subscriptions ? 1 : 0;
     DDS_Duration_to_ntp_time(&self->availability.max_data_availability_waiting_time,
                              &core->availability.maxDataAvailabilityWaitingTime);
