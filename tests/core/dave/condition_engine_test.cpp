@@ -193,7 +193,7 @@ TEST_F(ConditionEngineTest, StatusTriggerFollowsChangesWithAndWithoutWaitSets)
 
     // A waiter blocks on the wait set (its guards untriggered); the status condition is attached
     // while another thread turns its trigger on.
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 100; ++round) {
         ASSERT_EQ(DAVE_RETCODE_OK, DAVEEntity_setStatusChanges(entity, 0u, worker_));
         std::atomic<int> result {-1};
         std::thread waiter([&] {
@@ -206,9 +206,24 @@ TEST_F(ConditionEngineTest, StatusTriggerFollowsChangesWithAndWithoutWaitSets)
             result = rc;
         });
         testsupport::waitUntil([&] { return DAVEWaitSet_getWaiterCount(waitSet_) == 1; }, std::chrono::seconds(20));
-        ASSERT_EQ(1, DAVEWaitSet_getWaiterCount(waitSet_));
-        std::thread setter([&] { DAVEEntity_setStatusChanges(entity, 0x1u, threadWorker()); });
-        ASSERT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_attach_condition(waitSet_, asCondition, worker_));
+        EXPECT_EQ(1, DAVEWaitSet_getWaiterCount(waitSet_));
+        // Both start at once: the setter's store lands before, during or after the attachment.
+        std::atomic<bool> ready {false};
+        std::atomic<bool> go {false};
+        auto spinUntil = [](const std::atomic<bool> &flag) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!flag.load() && std::chrono::steady_clock::now() < limit) {
+            }
+        };
+        std::thread setter([&] {
+            ZIZOWorker *worker = threadWorker();
+            ready = true;
+            spinUntil(go);
+            DAVEEntity_setStatusChanges(entity, 0x1u, worker);
+        });
+        spinUntil(ready);
+        go = true;
+        EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_attach_condition(waitSet_, asCondition, worker_));
         setter.join();
         testsupport::waitUntil([&] { return result.load() != -1; }, std::chrono::seconds(30));
         EXPECT_EQ(DAVE_RETCODE_OK, result.load()) << "round " << round;
@@ -217,7 +232,7 @@ TEST_F(ConditionEngineTest, StatusTriggerFollowsChangesWithAndWithoutWaitSets)
             DAVEGuardCondition_set_trigger_value(guards_[0], 1, worker_);
         }
         waiter.join();
-        ASSERT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_detach_condition(waitSet_, asCondition, worker_));
+        EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_detach_condition(waitSet_, asCondition, worker_));
         if (HasFailure()) {
             break;
         }
