@@ -34,6 +34,9 @@ struct DAVECondition {
     std::atomic<int> trigger {0};
     std::atomic<void *> userObject {nullptr};
     DAVEAttachment *attachments = nullptr;   /* guarded by ea */
+    /* Number of attachments: changed inside ea with the list, read outside it by a status
+     * condition that sets its trigger without the area while no wait set can hear of it. */
+    std::atomic<int32_t> attachedTo {0};
     /* Wait sets being deleted that still have to detach this condition: deletion waits for them. */
     std::atomic<int32_t> pins {0};
 };
@@ -45,7 +48,7 @@ struct DAVEGuardCondition {
 struct DAVEStatusCondition {
     DAVECondition base;
     std::atomic<uint32_t> enabled {0};
-    std::atomic<uint32_t> changes {0};       /* written inside the area */
+    std::atomic<uint32_t> changes {0};       /* see DAVEEntity_setStatusChanges */
 };
 
 struct DAVEEntity {
@@ -134,6 +137,28 @@ DAVEReturnCode_t storeTrigger(DAVECondition *condition, bool value, ZIZOWorker *
     return DAVE_RETCODE_OK;
 }
 
+/* Makes a status condition's trigger follow its enabled statuses and status changes. Its trigger
+ * may be stored by several threads at once (inside the area and, while no wait set is attached,
+ * outside it), so each store is checked against the two values afterwards and made again when
+ * one of them changed meanwhile: whichever store comes last was made from the values that are
+ * still current, as any later change of them is followed by a store of its own. Returns whether
+ * a store of this call turned the trigger on. */
+bool followStatuses(DAVEStatusCondition *condition)
+{
+    bool turnedOn = false;
+    for (;;) {
+        const uint32_t changes = condition->changes.load();
+        const uint32_t enabled = condition->enabled.load();
+        const bool on = (changes & enabled) != 0;
+        if (condition->base.trigger.exchange(on ? 1 : 0) == 0 && on) {
+            turnedOn = true;
+        }
+        if (condition->changes.load() == changes && condition->enabled.load() == enabled) {
+            return turnedOn;
+        }
+    }
+}
+
 DAVEReturnCode_t setTrigger(DAVECondition *condition, bool value, ZIZOWorker *worker)
 {
     if (condition == nullptr || worker == nullptr) {
@@ -194,6 +219,7 @@ void unlink(DAVEAttachment **linkInWaitSet)
         }
     }
     attachment->waitSet->attachedCount.fetch_sub(1);
+    attachment->condition->attachedTo.fetch_sub(1);
     VOXOsapiHeap_freeStructure(attachment);
 }
 
@@ -391,7 +417,7 @@ DAVEReturnCode_t DAVEStatusCondition_set_enabled_statuses(struct DAVEStatusCondi
     }
     self->enabled.store(mask);
     self->changes.store(statusChanges);
-    return storeTrigger(&self->base, (mask & statusChanges) != 0, worker);
+    return followStatuses(self) ? notifyWaitSets(&self->base, worker) : DAVE_RETCODE_OK;
 }
 
 uint32_t DAVEStatusCondition_get_enabled_statuses(const struct DAVEStatusCondition *self)
@@ -467,12 +493,30 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
     if (condition->changes.load() == statusChanges) {
         return DAVE_RETCODE_OK;
     }
+    /* A trigger no wait set is attached to wakes nobody: it is stored without the area (a
+     * reader's DATA_AVAILABLE and its subscriber's DATA_ON_READERS change with every sample
+     * received and taken). The attachment count is read after the store; a wait set attached
+     * meanwhile may not have seen the new trigger, so it is told inside the area as when it had
+     * been attached before (at worst one event counted twice, which only wakes its waiters early
+     * to find the condition triggered). */
+    if (condition->base.attachedTo.load() == 0) {
+        condition->changes.store(statusChanges);
+        followStatuses(condition);
+        if (condition->base.attachedTo.load() == 0) {
+            return DAVE_RETCODE_OK;
+        }
+        AreaGuard guard(worker, condition->base.ea);
+        if (!guard.entered()) {
+            return DAVE_RETCODE_ERROR;
+        }
+        return condition->base.trigger.load() != 0 ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
+    }
     AreaGuard guard(worker, condition->base.ea);
     if (!guard.entered()) {
         return DAVE_RETCODE_ERROR;
     }
     condition->changes.store(statusChanges);
-    return storeTrigger(&condition->base, (condition->enabled.load() & statusChanges) != 0, worker);
+    return followStatuses(condition) ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
 }
 
 uint32_t DAVEEntity_getStatusChanges(const struct DAVEEntity *self)
@@ -615,6 +659,10 @@ DAVEReturnCode_t DAVEWaitSet_attach_condition(struct DAVEWaitSet *self, struct D
     }
     *tail = attachment;
     self->attachedCount.fetch_add(1);
+    /* Counted before the trigger is read: a status condition that stores its trigger without
+     * the area reads this count after its store, so either it sees the attachment (and tells the
+     * wait set itself) or this read sees its trigger. */
+    condition->attachedTo.fetch_add(1);
     if (condition->trigger.load() != 0) {
         ++self->eventSerial;
         ZIZOCondition_broadcast(self->wakeup);

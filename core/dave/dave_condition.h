@@ -11,7 +11,9 @@
  * timeout passes. It is guarded by its own exclusive area, which must have a higher level than the
  * areas of the conditions attached to it: a trigger change enters the condition's area first and
  * then the area of every wait set it is attached to, where it counts a trigger event and wakes the
- * waiting threads (a condition variable on the wait set's area; nobody polls).
+ * waiting threads (a condition variable on the wait set's area; nobody polls). A status
+ * condition attached to no wait set changes its trigger without entering its area (see
+ * DAVEEntity_setStatusChanges): there is nobody to wake.
  *
  * Wake-up options: a waiting thread wakes once at least one attached condition is triggered and
  * either `maxEventCount` trigger events (a condition turning from untriggered to triggered, or
@@ -117,7 +119,7 @@ VOXDllExport struct DAVEEntity *DAVEEntity_new(struct ZIZOExclusiveArea *ea, str
 VOXDllExport DAVEReturnCode_t DAVEEntity_delete(struct DAVEEntity *self, struct ZIZOWorker *worker);
 VOXDllExport struct DAVEStatusCondition *DAVEEntity_getStatusCondition(struct DAVEEntity *self);
 /* Records the entity's current status changes (core status bits) and updates the trigger value
- * of its status condition. */
+ * of its status condition; inside the entity's area only while a wait set is attached to it. */
 VOXDllExport DAVEReturnCode_t DAVEEntity_setStatusChanges(
         struct DAVEEntity *self, uint32_t statusChanges, struct ZIZOWorker *worker);
 VOXDllExport uint32_t DAVEEntity_getStatusChanges(const struct DAVEEntity *self);

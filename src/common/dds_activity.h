@@ -21,6 +21,7 @@ DDS_EXTERN_C_END
 #ifdef __cplusplus
 
 #include <cstdint>
+#include <cstring>
 
 namespace dds {
 
@@ -36,6 +37,15 @@ public:
         activity_.kind = VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_ACTIVITY;
         activity_.contextTemplate = &activity;
         activity_.paramList = nullptr;
+        /* Most operations give their record no parameters and its text has no conversion: the
+         * parameters stay empty without walking the text through the variadic fill (every write,
+         * read, take and loan return pushes one). */
+        if constexpr (sizeof...(Args) == 0) {
+            if (activity.format != nullptr && std::strchr(activity.format, '%') == nullptr) {
+                push(entity);
+                return;
+            }
+        }
         if (!VOXOsapiActivityContext_getParamList(activity_.params, nullptr, &activity, args...)) {
             return;
         }

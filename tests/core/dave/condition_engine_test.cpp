@@ -163,6 +163,83 @@ TEST_F(ConditionEngineTest, DeletionRacingTriggerChangesDetachesEverything)
     }
 }
 
+// An entity's status condition stores its trigger without its area while no wait set is attached.
+// Threads changing the statuses at once leave the trigger matching the last changes, and a wait
+// set attached while a thread turns the trigger on wakes its waiter.
+TEST_F(ConditionEngineTest, StatusTriggerFollowsChangesWithAndWithoutWaitSets)
+{
+    DAVEEntity *entity = DAVEEntity_new(conditionEa_, worker_);
+    ASSERT_NE(nullptr, entity);
+    DAVEStatusCondition *status = DAVEEntity_getStatusCondition(entity);
+    DAVECondition *asCondition = DAVEStatusCondition_asCondition(status);
+    ASSERT_EQ(DAVE_RETCODE_OK, DAVEStatusCondition_set_enabled_statuses(status, 0x1u, 0u, worker_));
+
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::thread> setters;
+        for (uint32_t t = 0; t < 2; ++t) {
+            setters.emplace_back([&, t] {
+                ZIZOWorker *worker = threadWorker();
+                for (uint32_t i = 0; i < 500; ++i) {
+                    DAVEEntity_setStatusChanges(entity, (i + t) % 3, worker);
+                }
+            });
+        }
+        for (std::thread &thread : setters) {
+            thread.join();
+        }
+        ASSERT_EQ((DAVEEntity_getStatusChanges(entity) & 0x1u) != 0 ? 1 : 0, DAVECondition_get_trigger_value(asCondition))
+                << "round " << round;
+    }
+
+    // A waiter blocks on the wait set (its guards untriggered); the status condition is attached
+    // while another thread turns its trigger on.
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(DAVE_RETCODE_OK, DAVEEntity_setStatusChanges(entity, 0u, worker_));
+        std::atomic<int> result {-1};
+        std::thread waiter([&] {
+            const VOXNtpTime timeout = {60, 0};
+            ZIZOWorker *worker = threadWorker();
+            const DAVEReturnCode_t rc = DAVEWaitSet_wait(waitSet_, &timeout, worker);
+            if (rc == DAVE_RETCODE_OK) {
+                DAVEWaitSet_end_wait(waitSet_, worker);
+            }
+            result = rc;
+        });
+        testsupport::waitUntil([&] { return DAVEWaitSet_getWaiterCount(waitSet_) == 1; }, std::chrono::seconds(20));
+        EXPECT_EQ(1, DAVEWaitSet_getWaiterCount(waitSet_));
+        // Both start at once: the setter's store lands before, during or after the attachment.
+        std::atomic<bool> ready {false};
+        std::atomic<bool> go {false};
+        auto spinUntil = [](const std::atomic<bool> &flag) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!flag.load() && std::chrono::steady_clock::now() < limit) {
+            }
+        };
+        std::thread setter([&] {
+            ZIZOWorker *worker = threadWorker();
+            ready = true;
+            spinUntil(go);
+            DAVEEntity_setStatusChanges(entity, 0x1u, worker);
+        });
+        spinUntil(ready);
+        go = true;
+        EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_attach_condition(waitSet_, asCondition, worker_));
+        setter.join();
+        testsupport::waitUntil([&] { return result.load() != -1; }, std::chrono::seconds(30));
+        EXPECT_EQ(DAVE_RETCODE_OK, result.load()) << "round " << round;
+        if (result.load() == -1) {
+            // Wake the waiter so that it can be joined.
+            DAVEGuardCondition_set_trigger_value(guards_[0], 1, worker_);
+        }
+        waiter.join();
+        EXPECT_EQ(DAVE_RETCODE_OK, DAVEWaitSet_detach_condition(waitSet_, asCondition, worker_));
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEEntity_delete(entity, worker_));
+}
+
 TEST_F(ConditionEngineTest, BadArgumentsAreRefused)
 {
     testsupport::LogCapture log;
