@@ -248,6 +248,14 @@ std::optional<int32_t> channelPriority(const DAVEPsWriter *w, uint64_t channels,
     return best;
 }
 
+// The GUID of the virtual writer the writer writes for when a write names none: its virtual GUID,
+// or its own.
+rtps::Guid ownVirtualGuid(const DAVEPsWriter *w)
+{
+    const DAVEGuid &virtualGuid = w->qos.protocol.virtualGuid;
+    return dave::toEngine(isZero(virtualGuid) ? w->endpoint->guid : virtualGuid);
+}
+
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity)
 {
@@ -300,6 +308,13 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         return VOX_FALSE;
     }
     const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
+    // A virtual writer this write added (forgotten again when the write fails).
+    std::optional<rtps::Guid> newVirtualWriter;
+    const auto forgetVirtualWriter = [&]() {
+        if (newVirtualWriter.has_value()) {
+            w->virtualWriters.erase(*newVirtualWriter);
+        }
+    };
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
@@ -340,6 +355,27 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 return VOX_FALSE;
             }
         }
+        // A write naming a virtual writer the writer does not write for yet takes one of its
+        // max_virtual_writers (its own is always one of them); beyond them it fails.
+        if (identity != nullptr && !isZero(identity->writerGuid)) {
+            const rtps::Guid named = dave::toEngine(identity->writerGuid);
+            if (!(named == ownVirtualGuid(w)) && w->virtualWriters.count(named) == 0) {
+                const int32_t maxVirtual = w->qos.writerResourceLimits.maxVirtualWriters;
+                if (maxVirtual >= 0 && w->virtualWriters.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
+                    VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                     "virtual writers of the writer (max_virtual_writers %d reached)\n", maxVirtual);
+                    setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+                    return VOX_FALSE;
+                }
+                try {
+                    w->virtualWriters.insert(named);
+                } catch (const std::bad_alloc &) {
+                    setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+                    return VOX_FALSE;
+                }
+                newVirtualWriter = named;
+            }
+        }
         Instance *instance = nullptr;
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
@@ -349,6 +385,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
             if (instance == nullptr || !instance->registered) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
+                forgetVirtualWriter();
                 setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
                 return VOX_FALSE;
             }
@@ -357,6 +394,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             instance = findInstance(w, keyHash, data, true, &why, mark);
             if (instance == nullptr) {
                 WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+                forgetVirtualWriter();
                 setReason(reason, why);
                 return VOX_FALSE;
             }
@@ -371,6 +409,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             if (created) {
                 forgetInstance(w, keyHash);
             }
+            forgetVirtualWriter();
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
         }
@@ -392,12 +431,13 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
-        if (createdHere) {
+        if (createdHere || newVirtualWriter.has_value()) {
             std::lock_guard<std::mutex> lock(w->mutex);
             auto made = w->instances.find(keyHash);
-            if (made != w->instances.end() && made->second.written == 0) {
+            if (createdHere && made != w->instances.end() && made->second.written == 0) {
                 forgetInstance(w, keyHash);
             }
+            forgetVirtualWriter();
         }
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
         setReason(reason, result);
