@@ -248,6 +248,18 @@ std::optional<int32_t> channelPriority(const DAVEPsWriter *w, uint64_t channels,
     return best;
 }
 
+// Whether the type's key hash is its key serialized (big-endian, zero-padded): the largest key
+// fits in 16 octets, so no digest is taken. Unknown bounds count as larger.
+bool keyHashIsKey(DAVEPsWriter *w)
+{
+    const DAVETypePlugin *p = w->plugin;
+    if (p->getSerializedKeyMaxSize == nullptr || w->endpointData == nullptr) {
+        return false;
+    }
+    const uint32_t size = p->getSerializedKeyMaxSize(w->endpointData, VOX_FALSE, w->encapsulationId, 0);
+    return size > 0 && size <= 16;
+}
+
 // The GUID of the virtual writer the writer writes for when a write names none: its virtual GUID,
 // or its own.
 rtps::Guid ownVirtualGuid(const DAVEPsWriter *w)
@@ -400,11 +412,16 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
             created = true;
         }
-        // The payload: the sample, or its key for dispose and unregister.
+        // The payload: the sample, or its key for dispose and unregister. A dispose or unregister
+        // of a writer that does not serialize the key with them goes with its key hash alone when
+        // that hash is the key itself (no digest): a reader recovers the key from it.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        const bool hashOnly = keyOnly && w->keyed && w->qos.protocol.serializeKeyWithDispose == 0 && keyHashIsKey(w);
         change.payload.swap(w->spare);
-        if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
+        if (hashOnly) {
+            change.payload.clear();
+        } else if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
             if (created) {
                 forgetInstance(w, keyHash);
