@@ -375,4 +375,44 @@ TEST_F(EndpointProtocolTest, DisposesCarryTheSerializedKeyOnlyWhenTold)
     }
 }
 
+// A late-joining reader that never saw an instance gets only its dispose, carrying the key hash
+// alone (a keep-last writer of depth 1 kept nothing else of it): the reader learns the key from
+// the hash, which is the key itself.
+TEST_F(EndpointProtocolTest, AKeyHashOnlyDisposeTellsAReaderThatNeverSawTheInstanceItsKey)
+{
+    WriterQos writerQos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &writerQos.value), DDS_RETCODE_OK);
+    writerQos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    writerQos.value.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    writerQos.value.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    writerQos.value.history.depth = 1;
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &writerQos.value);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(change(writer, Op::Write, 7, 70), DDS_RETCODE_OK);
+    ASSERT_EQ(change(writer, Op::Dispose, 7), DDS_RETCODE_OK);
+    ASSERT_EQ(change(writer, Op::Write, 8, 80), DDS_RETCODE_OK);
+
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(otherTopic_),
+                                                              &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&qos);
+    ASSERT_NE(reader, nullptr);
+    // Instance 8's sample follows the dispose in the history: once it is there, so is the dispose.
+    const std::map<int32_t, Seen> seen = readUntil(reader, 8, 80);
+    ASSERT_EQ(seen.count(8), 1u);
+    ASSERT_EQ(seen.count(7), 1u) << "the dispose names its instance by its key";
+    EXPECT_TRUE(seen.at(7).xs.empty());
+    EXPECT_EQ(seen.at(7).state, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    ShapeSample key(*types_, 0, "", 0);
+    ASSERT_EQ(DDS_DataReader_get_key_value_untypedI(reader, key.value, &seen.at(7).handle), DDS_RETCODE_OK);
+    EXPECT_EQ(static_cast<Shape *>(key.value)->id, 7);
+    ShapeSample seven(*types_, 7, "", 0);
+    const DDS_InstanceHandle_t looked = DDS_DataReader_lookup_instance_untypedI(reader, seven.value);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&looked, &seen.at(7).handle));
+}
+
 }  // namespace
