@@ -373,7 +373,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             const rtps::Guid named = dave::toEngine(identity->writerGuid);
             if (!(named == ownVirtualGuid(w)) && w->virtualWriters.count(named) == 0) {
                 const int32_t maxVirtual = w->qos.writerResourceLimits.maxVirtualWriters;
-                if (maxVirtual >= 0 && w->virtualWriters.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
+                if (maxVirtual > 0 && w->virtualWriters.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
                     VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
                                      "virtual writers of the writer (max_virtual_writers %d reached)\n", maxVirtual);
                     setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
