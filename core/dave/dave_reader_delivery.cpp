@@ -1,4 +1,5 @@
 /* Engine callbacks of readers: samples entering the history, lost samples, liveliness, matches. */
+#include "dave/dave_key_hash.h"
 #include "dave/dave_reader_private.h"
 
 /* ---- Engine callbacks ---------------------------------------------------------------------------- */
@@ -199,6 +200,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 ts.deleteSample(ts.data, keySample);
                 keySample = nullptr;
             }
+        } else if (typed && sample.payload.empty() && sample.hasKeyHash) {
+            keySample = dave::keySampleFromKeyHash(ts, sample.keyHash.data());  // the hash alone
         }
     }
     Key key{};

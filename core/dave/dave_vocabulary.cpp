@@ -327,6 +327,12 @@ bool toEngine(const DAVESrWriterProperty &p, std::chrono::milliseconds *heartbea
     /* A lost or dropped change is asked for within the engine's own period, not a whole
      * configured one (longer than a short lifespan). */
     w.heartbeatAfterData = std::chrono::milliseconds(100);
+    const bool virtualAuto = p.virtualHeartbeatPeriod.sec == -1 && p.virtualHeartbeatPeriod.frac == 0;
+    w.virtualHeartbeatPeriod =
+            virtualAuto ? rtps::WriterProtocol::kVirtualHeartbeatAuto
+                        : std::max(osapi::toDuration(p.virtualHeartbeatPeriod).value_or(std::chrono::nanoseconds::max()),
+                                   std::chrono::nanoseconds(std::chrono::milliseconds(1)));
+    w.samplesPerVirtualHeartbeat = p.samplesPerVirtualHeartbeat > 0 ? p.samplesPerVirtualHeartbeat : -1;
     w.highWatermark = p.highWatermark;
     w.lowWatermark = p.lowWatermark;
     w.heartbeatsPerMaxSamples =

@@ -91,6 +91,8 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
     self->writerResourceLimits.maxRemoteReaderFilters = -1;
     self->writerResourceLimits.maxRemoteReaders = -1;
     self->writerResourceLimits.cookieMaxLength = -1;
+    self->writerResourceLimits.initialVirtualWriters = 1;
+    self->writerResourceLimits.maxVirtualWriters = -1;
     self->writerResourceLimits.loanedSampleAllocation = {1, -1, -1};
     self->writerKindFlags = DAVE_WRITER_KIND_FLAG_STATEFUL;
     self->unicastLocatorsUnset = 1;

@@ -373,6 +373,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::map<rtps::KeyHash, Instance> instances;
     std::set<void *> loans;
     std::set<rtps::Guid> matched;
+    // The virtual writers the application's writes named by their identity, besides the
+    // writer's own (its virtual GUID, or its GUID): bounded by max_virtual_writers together with
+    // it, kept for the writer's life.
+    std::set<rtps::Guid> virtualWriters;
     bool haveLastTimestamp = false;
     VOXNtpTime lastTimestamp{};
     int64_t samplesWritten = 0;

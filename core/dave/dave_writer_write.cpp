@@ -248,6 +248,26 @@ std::optional<int32_t> channelPriority(const DAVEPsWriter *w, uint64_t channels,
     return best;
 }
 
+// Whether the type's key hash is its key serialized (big-endian, zero-padded): the largest key
+// fits in 16 octets, so no digest is taken. Unknown bounds count as larger.
+bool keyHashIsKey(DAVEPsWriter *w)
+{
+    const DAVETypePlugin *p = w->plugin;
+    if (p->getSerializedKeyMaxSize == nullptr || w->endpointData == nullptr) {
+        return false;
+    }
+    const uint32_t size = p->getSerializedKeyMaxSize(w->endpointData, VOX_FALSE, w->encapsulationId, 0);
+    return size > 0 && size <= 16;
+}
+
+// The GUID of the virtual writer the writer writes for when a write names none: its virtual GUID,
+// or its own.
+rtps::Guid ownVirtualGuid(const DAVEPsWriter *w)
+{
+    const DAVEGuid &virtualGuid = w->qos.protocol.virtualGuid;
+    return dave::toEngine(isZero(virtualGuid) ? w->endpoint->guid : virtualGuid);
+}
+
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity)
 {
@@ -300,6 +320,13 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         return VOX_FALSE;
     }
     const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
+    // A virtual writer this write added (forgotten again when the write fails).
+    std::optional<rtps::Guid> newVirtualWriter;
+    const auto forgetVirtualWriter = [&]() {
+        if (newVirtualWriter.has_value()) {
+            w->virtualWriters.erase(*newVirtualWriter);
+        }
+    };
     {
         std::lock_guard<std::mutex> lock(w->mutex);
         change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
@@ -340,6 +367,27 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 return VOX_FALSE;
             }
         }
+        // A write naming a virtual writer the writer does not write for yet takes one of its
+        // max_virtual_writers (its own is always one of them); beyond them it fails.
+        if (identity != nullptr && !isZero(identity->writerGuid)) {
+            const rtps::Guid named = dave::toEngine(identity->writerGuid);
+            if (!(named == ownVirtualGuid(w)) && w->virtualWriters.count(named) == 0) {
+                const int32_t maxVirtual = w->qos.writerResourceLimits.maxVirtualWriters;
+                if (maxVirtual > 0 && w->virtualWriters.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
+                    VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                     "virtual writers of the writer (max_virtual_writers %d reached)\n", maxVirtual);
+                    setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+                    return VOX_FALSE;
+                }
+                try {
+                    w->virtualWriters.insert(named);
+                } catch (const std::bad_alloc &) {
+                    setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+                    return VOX_FALSE;
+                }
+                newVirtualWriter = named;
+            }
+        }
         Instance *instance = nullptr;
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
@@ -349,6 +397,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {
             if (instance == nullptr || !instance->registered) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
+                forgetVirtualWriter();
                 setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
                 return VOX_FALSE;
             }
@@ -357,20 +406,27 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             instance = findInstance(w, keyHash, data, true, &why, mark);
             if (instance == nullptr) {
                 WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "instance limit reached");
+                forgetVirtualWriter();
                 setReason(reason, why);
                 return VOX_FALSE;
             }
             created = true;
         }
-        // The payload: the sample, or its key for dispose and unregister.
+        // The payload: the sample, or its key for dispose and unregister. A dispose or unregister
+        // of a writer that does not serialize the key with them goes with its key hash alone when
+        // that hash is the key itself (no digest): a reader recovers the key from it.
         const void *keySource = data != nullptr ? data : instance->key;
         const bool keyOnly = kind != rtps::ChangeKind::Alive;
+        const bool hashOnly = keyOnly && w->keyed && w->qos.protocol.serializeKeyWithDispose == 0 && keyHashIsKey(w);
         change.payload.swap(w->spare);
-        if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
+        if (hashOnly) {
+            change.payload.clear();
+        } else if (keySource == nullptr || !serializeSample(w, keySource, keyOnly, &change.payload)) {
             WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "serialization of the sample");
             if (created) {
                 forgetInstance(w, keyHash);
             }
+            forgetVirtualWriter();
             setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
             return VOX_FALSE;
         }
@@ -392,12 +448,13 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
-        if (createdHere) {
+        if (createdHere || newVirtualWriter.has_value()) {
             std::lock_guard<std::mutex> lock(w->mutex);
             auto made = w->instances.find(keyHash);
-            if (made != w->instances.end() && made->second.written == 0) {
+            if (createdHere && made != w->instances.end() && made->second.written == 0) {
                 forgetInstance(w, keyHash);
             }
+            forgetVirtualWriter();
         }
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, operation);
         setReason(reason, result);

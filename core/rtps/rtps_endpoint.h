@@ -207,6 +207,17 @@ struct WriterProtocol {
      * each reader's unicast locator; 1: every repair to a reader with a multicast locator goes
      * there. Below 1: never. */
     int32_t multicastResendThreshold = 0;
+    /* Virtual heartbeats (VirtualHeartbeatSubmessage, read by readers of our vendor alone): for
+     * each virtual writer whose changes the history holds, the range of its sequence numbers,
+     * sent to every matched reader every virtualHeartbeatPeriod and after every
+     * samplesPerVirtualHeartbeat changes written (below 1: none by count). kVirtualHeartbeatAuto:
+     * at the heartbeat period, and only while the writer stands for a virtual writer of its own
+     * (WriterConfig::virtualGuid, firstVirtualSn) or its history holds changes of another
+     * identity its writes named; max: none by time. A writer that protects its submessages sends
+     * none. */
+    static constexpr std::chrono::nanoseconds kVirtualHeartbeatAuto{-1};
+    std::chrono::nanoseconds virtualHeartbeatPeriod = kVirtualHeartbeatAuto;
+    int32_t samplesPerVirtualHeartbeat = -1;
 };
 
 struct WriterConfig {
@@ -789,6 +800,14 @@ public:
      * first heartbeat heard from it) were delivered; true at once without such writers, false
      * after the timeout. A writer not heard from yet is waited for. */
     virtual bool waitForHistoricalData(std::chrono::nanoseconds /*timeout*/) { return true; }
+    /* The virtual writers a matched writer last announced in its virtual heartbeats, each with
+     * the range of its sequence numbers that writer can supply (its newest virtual heartbeat's
+     * list, or the lists of the submessages that carried it together). False when the writer is
+     * not matched; true with an empty list when it announced none. */
+    virtual bool virtualWriterRanges(const Guid & /*writer*/, std::vector<VirtualWriterRange> * /*out*/) const
+    {
+        return false;
+    }
 };
 
 /* Internal interface between the participant's dispatch and its endpoints. */
@@ -820,6 +839,9 @@ public:
     virtual void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) = 0;
     virtual void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) = 0;
     virtual void onGap(const ReceiveContext &ctx, const GapSubmessage &m) = 0;
+    /* A matched writer's virtual heartbeat: the reader keeps the ranges it announced (see
+     * Reader::virtualWriterRanges). */
+    virtual void onVirtualHeartbeat(const ReceiveContext & /*ctx*/, const VirtualHeartbeatSubmessage & /*m*/) {}
     /* A participant announced itself: its writers with automatic liveliness are alive. */
     virtual void participantAlive(const GuidPrefix &prefix) = 0;
     /* A participant asserted its liveliness by hand: its writers with manual-by-participant

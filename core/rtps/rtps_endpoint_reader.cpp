@@ -110,8 +110,15 @@ struct Pending {
     Sample sample;
 };
 
+/* The most virtual writers a reader keeps per matched writer from its virtual heartbeats. */
+constexpr std::size_t kVirtualWritersKeptMax = 16 * kVirtualHeartbeatMaxWriters;
+
 struct WriterProxy {
     std::vector<netio::Locator> locators;
+    /* What the writer's newest virtual heartbeat announced (its submessages of that count), and
+     * that count (0: none yet). */
+    std::vector<VirtualWriterRange> virtualWriters;
+    uint32_t virtualHeartbeatCount = 0;
     bool reliable = false;
     /* Reliable: every change before this one was delivered or is known irrelevant or lost. */
     SequenceNumber next = 1;
@@ -992,6 +999,42 @@ public:
             destinations = proxy.locators;
         }
         host_.sendMessage(destinations, b.bytes().data(), b.size());
+    }
+
+    void onVirtualHeartbeat(const ReceiveContext &ctx, const VirtualHeartbeatSubmessage &m) override
+    {
+        const Guid writer{ctx.sourcePrefix, m.writerId};
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return;
+        }
+        WriterProxy &proxy = it->second;
+        /* A newer count replaces what the writer announced; more submessages of the same count
+         * add to it (a writer lists many virtual writers in several); an older one is stale. */
+        if (m.count > proxy.virtualHeartbeatCount || proxy.virtualHeartbeatCount == 0) {
+            proxy.virtualWriters.clear();
+            proxy.virtualHeartbeatCount = m.count;
+        } else if (m.count < proxy.virtualHeartbeatCount) {
+            return;
+        }
+        for (const VirtualWriterRange &range : m.writers) {
+            if (proxy.virtualWriters.size() >= kVirtualWritersKeptMax) {
+                break;
+            }
+            proxy.virtualWriters.push_back(range);
+        }
+    }
+
+    bool virtualWriterRanges(const Guid &writer, std::vector<VirtualWriterRange> *out) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end() || out == nullptr) {
+            return false;
+        }
+        *out = it->second.virtualWriters;
+        return true;
     }
 
     void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override

@@ -90,6 +90,8 @@ struct Change {
     /* The payload octets of every change added to the history up to this one (see
      * WriterImpl::addedBytes_). */
     uint64_t addedBytes = 0;
+    /* The identity its write named (sn 0: none, the writer's own applies). */
+    SampleIdentity identity{};
 };
 
 std::size_t Change::overhead() const
@@ -655,6 +657,7 @@ public:
 
     void start()
     {
+        ensureVirtualHeartbeats();
         if (config_.batch.enabled) {
             std::lock_guard<std::mutex> sendLock(sendMutex_);
             batchOn_.store(true, std::memory_order_release);
@@ -745,6 +748,9 @@ public:
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
         }
+        if (virtualEvent_ != 0) {
+            host_.events().cancel(virtualEvent_);
+        }
         if (repairEvent_ != 0) {
             host_.events().cancel(repairEvent_);
         }
@@ -769,6 +775,14 @@ public:
         }
         if (heartbeatEvent_ != 0) {
             host_.events().cancel(heartbeatEvent_);
+        }
+        uint64_t virtualEvent = 0;
+        {
+            std::lock_guard<std::mutex> lock(virtualMutex_);
+            virtualEvent = std::exchange(virtualEvent_, 0);
+        }
+        if (virtualEvent != 0) {
+            host_.events().cancel(virtualEvent);
         }
         uint64_t repairEvent = 0;
         {
@@ -894,6 +908,18 @@ public:
                 rearmHeartbeat();
             }
         });
+        /* A virtual heartbeat the write's count called for, or the first change of another
+         * identity, which wakes automatic virtual heartbeats: once the write is done. */
+        bool virtualDue = false;
+        bool virtualWake = false;
+        const vox::osapi::ScopeExit virtualHeartbeat([&] {
+            if (virtualWake) {
+                ensureVirtualHeartbeats();
+            }
+            if (virtualDue) {
+                sendVirtualHeartbeat(false);
+            }
+        });
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         auto called = Clock::now();
@@ -1011,6 +1037,18 @@ public:
                 }
             }
             change.sn = nextSn_++;
+            if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
+                change.identity = options.qos->sampleIdentity;
+                if (!foreignIdentities_ && !(change.identity.writer == virtualIdentityOf(change.sn).writer)) {
+                    foreignIdentities_ = true;
+                    virtualWake = true;
+                }
+            }
+            if (protocol_.samplesPerVirtualHeartbeat > 0 &&
+                ++virtualSamples_ >= static_cast<uint32_t>(protocol_.samplesPerVirtualHeartbeat)) {
+                virtualSamples_ = 0;
+                virtualDue = true;
+            }
             wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
             /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
              * change lost on its way, or dropped by a reader that did not know this writer yet,
@@ -3118,6 +3156,7 @@ public:
         if (wake && heartbeatEvent_ != 0) {
             rearmHeartbeat();  // the new period from now
         }
+        ensureVirtualHeartbeats();
     }
 
 private:
@@ -3706,6 +3745,102 @@ private:
      * holds a packed message that has not gone out. A heartbeat announces only what went out:
      * readers would ask for the rest, and a keep-last history may already have replaced it, so
      * the answer would be a GAP for data that is still on its way. */
+    /* ---- Virtual heartbeats (WriterProtocol::virtualHeartbeatPeriod) ---- */
+
+    /* Under mutex_: the period of the virtual heartbeats now (max: none by time). Automatic:
+     * the heartbeat period while the writer stands for a virtual writer of its own or wrote
+     * changes of another identity, none otherwise. */
+    Clock::duration virtualPeriodNow() const
+    {
+        if (config_.submessageProtection) {
+            return Clock::duration::max();
+        }
+        const std::chrono::nanoseconds period = protocol_.virtualHeartbeatPeriod;
+        if (period == WriterProtocol::kVirtualHeartbeatAuto) {
+            return hasVirtualIdentity() || foreignIdentities_ ? heartbeatPeriod_ : Clock::duration::max();
+        }
+        return period == std::chrono::nanoseconds::max() ? Clock::duration::max()
+                                                         : std::chrono::duration_cast<Clock::duration>(period);
+    }
+
+    /* Starts the periodic virtual heartbeats when their period is now finite and they are not
+     * running yet (never after close()). Not under mutex_. */
+    void ensureVirtualHeartbeats()
+    {
+        Clock::duration period{};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            period = virtualPeriodNow();
+        }
+        if (period == Clock::duration::max()) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(virtualMutex_);
+        if (virtualEvent_ != 0 || closed_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::weak_ptr<WriterImpl> weak = shared_from_this();
+        virtualEvent_ = host_.events().schedule(Clock::now() + period, [weak]() {
+            auto self = weak.lock();
+            if (self == nullptr) {
+                return EventThread::kDone;
+            }
+            const auto started = Clock::now();
+            self->sendVirtualHeartbeat(true);
+            Clock::duration next{};
+            {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                next = self->virtualPeriodNow();
+            }
+            /* A period that went to none: look again after a long sleep (setProtocol wakes it
+             * no sooner; its settings are rarely changed). */
+            return next == Clock::duration::max() ? started + kHeartbeatSleep : started + next;
+        });
+    }
+
+    /* Sends every matched reader the ranges of the virtual writers whose changes the history
+     * holds (nothing when it holds none or no reader is matched). `periodic`: the periodic run,
+     * which sends only while the period applies. */
+    void sendVirtualHeartbeat(bool periodic)
+    {
+        std::vector<VirtualWriterRange> ranges;
+        std::vector<netio::Locator> destinations;
+        uint32_t count = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if ((periodic && virtualPeriodNow() == Clock::duration::max()) || config_.submessageProtection ||
+                proxies_.empty() || history_.empty()) {
+                return;
+            }
+            std::map<Guid, std::pair<SequenceNumber, SequenceNumber>> byWriter;
+            for (const auto &[sn, change] : history_) {
+                const SampleIdentity identity = change.identity.sn > 0 ? change.identity : virtualIdentityOf(sn);
+                auto [it, added] = byWriter.try_emplace(identity.writer, identity.sn, identity.sn);
+                if (!added) {
+                    it->second.first = std::min(it->second.first, identity.sn);
+                    it->second.second = std::max(it->second.second, identity.sn);
+                }
+            }
+            ranges.reserve(byWriter.size());
+            for (const auto &[writer, range] : byWriter) {
+                ranges.push_back(VirtualWriterRange{writer, range.first, range.second});
+            }
+            for (const auto &[guid, proxy] : proxies_) {
+                appendSharedDestinations(proxy.locators, &destinations);
+            }
+            count = ++virtualHeartbeatCount_;
+        }
+        if (destinations.empty()) {
+            return;
+        }
+        destinations = unique(std::move(destinations));
+        for (std::size_t from = 0; from < ranges.size();) {
+            MessageBuilder b(guid_.prefix);
+            from += b.virtualHeartbeat(kEntityIdUnknown, guid_.entityId, count, ranges, from);
+            host_.sendMessage(destinations, b.bytes().data(), b.size());
+        }
+    }
+
     bool periodicHeartbeat()
     {
         std::unique_lock<std::mutex> sendLock;
@@ -4251,6 +4386,15 @@ private:
     std::shared_ptr<const std::vector<netio::Locator>> packWholeFor_;
     std::size_t packWhole_ = 0;
     uint64_t heartbeatEvent_ = 0;
+    /* The periodic virtual heartbeat (0: not running), guarded by virtualMutex_, a leaf lock. */
+    std::mutex virtualMutex_;
+    uint64_t virtualEvent_ = 0;
+    /* Guarded by mutex_: whether a write named an identity of another virtual writer, the
+     * changes written since the last virtual heartbeat by count, and the virtual heartbeats'
+     * count. */
+    bool foreignIdentities_ = false;
+    uint32_t virtualSamples_ = 0;
+    uint32_t virtualHeartbeatCount_ = 0;
     /* The heartbeat event sleeps: nothing is left to announce (under mutex_). */
     bool heartbeatAsleep_ = false;
     std::mutex sendMutex_;

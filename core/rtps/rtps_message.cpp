@@ -293,6 +293,33 @@ bool parseAppAck(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &vi
     return true;
 }
 
+/* count, number of virtual writers, then each as its GUID and two sequence numbers (first,
+ * last). */
+bool parseVirtualHeartbeat(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+{
+    VirtualHeartbeatSubmessage m;
+    m.readerId = r.entityId();
+    m.writerId = r.entityId();
+    m.count = r.u32();
+    const uint32_t n = r.u32();
+    if (!r.ok() || n > kVirtualHeartbeatMaxWriters || n > r.remaining() / 32) {
+        return false;
+    }
+    m.writers.resize(n);
+    for (VirtualWriterRange &range : m.writers) {
+        range.writer.prefix = r.guidPrefix();
+        range.writer.entityId = r.entityId();
+        range.first = r.sequenceNumber();
+        range.last = r.sequenceNumber();
+        if (!r.ok() || !validSequenceNumber(range.first) || !validSequenceNumber(range.last) ||
+            range.first > range.last + 1) {
+            return false;
+        }
+    }
+    visitor.onVirtualHeartbeat(ctx, m);
+    return true;
+}
+
 bool parseNackFrag(ByteReader &r, const ReceiveContext &ctx, SubmessageVisitor &visitor)
 {
     NackFragSubmessage m;
@@ -399,6 +426,13 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
             stats.unknownSubmessages += 1;  // another vendor's submessage of that id
         }
         break;
+    case kSubmessageVirtualHeartbeat:
+        if (ctx.sourceVendor == kVendorIdOwn) {
+            valid = parseVirtualHeartbeat(r, ctx, visitor);
+        } else {
+            stats.unknownSubmessages += 1;  // another vendor's submessage of that id
+        }
+        break;
     case kSubmessageInfoReply:
     case kSubmessageInfoReplyIp4:
         /* Reply locators are not used: replies go to the discovered locators. */
@@ -441,6 +475,7 @@ bool protectableSubmessage(uint8_t id)
     case kSubmessageNackFrag:
     case kSubmessageGap:
     case kSubmessageAppAck:
+    case kSubmessageVirtualHeartbeat:
         return true;
     default:
         return false;
@@ -794,6 +829,26 @@ void MessageBuilder::appAck(EntityId readerId, EntityId writerId, SequenceNumber
         }
     }
     end(start);
+}
+
+std::size_t MessageBuilder::virtualHeartbeat(EntityId readerId, EntityId writerId, uint32_t count,
+                                             const std::vector<VirtualWriterRange> &writers, std::size_t from)
+{
+    const std::size_t n = from < writers.size() ? std::min(writers.size() - from, kVirtualHeartbeatMaxWriters) : 0;
+    const std::size_t start = begin(kSubmessageVirtualHeartbeat, 0);
+    ByteWriter w(&buffer_, little_);
+    w.entityId(readerId);
+    w.entityId(writerId);
+    w.u32(count);
+    w.u32(static_cast<uint32_t>(n));
+    for (std::size_t i = from; i < from + n; ++i) {
+        w.guidPrefix(writers[i].writer.prefix);
+        w.entityId(writers[i].writer.entityId);
+        w.sequenceNumber(writers[i].first);
+        w.sequenceNumber(writers[i].last);
+    }
+    end(start);
+    return n;
 }
 
 }  // namespace vox::rtps

@@ -45,6 +45,7 @@ enum : uint8_t {
      * from others, as every implementation skips the vendor-specific submessages it does not
      * know. */
     kSubmessageAppAck = 0x81,
+    kSubmessageVirtualHeartbeat = 0x82,
     /* DDS Security: a protected submessage (SEC_PREFIX, SEC_BODY, SEC_POSTFIX) and a protected
      * message (SRTPS_PREFIX first, SRTPS_POSTFIX last). */
     kSubmessageSecBody = 0x30,
@@ -181,6 +182,25 @@ struct AppAckSubmessage {
     std::vector<AppAckResponse> responses;
 };
 
+/* Virtual heartbeat: for each virtual writer whose changes the writer's history holds (the
+ * identities its changes go with: the writer's virtual GUID or its own, and the ones its
+ * application named), the range of that virtual writer's sequence numbers it can supply.
+ * `count` orders the writer's virtual heartbeats: a reader ignores one not newer than the last
+ * it took. A writer with more virtual writers than one submessage lists sends several. */
+constexpr std::size_t kVirtualHeartbeatMaxWriters = 64;
+struct VirtualWriterRange {
+    Guid writer;
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+};
+
+struct VirtualHeartbeatSubmessage {
+    EntityId readerId;
+    EntityId writerId;
+    uint32_t count = 0;
+    std::vector<VirtualWriterRange> writers;
+};
+
 struct GapSubmessage {
     EntityId readerId;
     EntityId writerId;
@@ -199,6 +219,7 @@ public:
     virtual void onNackFrag(const ReceiveContext &, const NackFragSubmessage &) {}
     virtual void onGap(const ReceiveContext &, const GapSubmessage &) {}
     virtual void onAppAck(const ReceiveContext &, const AppAckSubmessage &) {}
+    virtual void onVirtualHeartbeat(const ReceiveContext &, const VirtualHeartbeatSubmessage &) {}
     /* A secure submessage (`size` octets from its SEC_PREFIX to the end of its SEC_POSTFIX):
      * true with the plain submessage (header included) in `plain`, which is then parsed as if
      * it stood there, with ReceiveContext::secured set; false: it is skipped. */
@@ -300,6 +321,11 @@ public:
     void appAck(EntityId readerId, EntityId writerId, SequenceNumber base,
                 const std::vector<std::pair<SequenceNumber, SequenceNumber>> &ranges, uint32_t count,
                 const std::vector<AppAckResponse> *responses = nullptr);
+
+    /* At most kVirtualHeartbeatMaxWriters of `writers` (from `from` on) are written; the number
+     * written is returned. */
+    std::size_t virtualHeartbeat(EntityId readerId, EntityId writerId, uint32_t count,
+                                 const std::vector<VirtualWriterRange> &writers, std::size_t from = 0);
 
 private:
     std::size_t begin(uint8_t id, uint8_t flags);

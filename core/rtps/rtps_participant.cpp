@@ -1971,6 +1971,10 @@ private:
             noteHeard(ctx, m.writerId);
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeat(ctx, m); });
         }
+        void onVirtualHeartbeat(const ReceiveContext &ctx, const VirtualHeartbeatSubmessage &m) override
+        {
+            forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onVirtualHeartbeat(ctx, m); });
+        }
         void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
         {
             forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeatFrag(ctx, m); });

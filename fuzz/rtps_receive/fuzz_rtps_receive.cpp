@@ -1,6 +1,6 @@
 // libFuzzer target for the receive path: every datagram goes through the message parser, and
 // every view the parser hands out is read whole (inline QoS, payloads, parameter-list payloads
-// of discovery data, and the discovery decoders) so that any view outside the input shows up under AddressSanitizer.
+// of discovery data, and the discovery decoders; the ranges of virtual heartbeats) so that any view outside the input shows up under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +53,13 @@ struct Visitor : vox::rtps::SubmessageVisitor {
     {
         touch(m.inlineQos, m.inlineQosSize);
         touch(m.payload, m.payloadSize);
+    }
+    void onVirtualHeartbeat(const vox::rtps::ReceiveContext &, const vox::rtps::VirtualHeartbeatSubmessage &m) override
+    {
+        for (const vox::rtps::VirtualWriterRange &range : m.writers) {
+            touch(range.writer.prefix.data(), range.writer.prefix.size());
+            g_sink = static_cast<uint8_t>(range.first ^ range.last);
+        }
     }
 };
 

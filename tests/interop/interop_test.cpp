@@ -718,11 +718,19 @@ protected:
     /* batchSamples > 0: a batching writer whose batches close at that many samples (no byte
      * limit, no flush delay). */
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability, DDS_Long batchSamples = 0,
-                                 bool withoutInlineKeyHash = false)
+                                 bool withoutInlineKeyHash = false, bool virtualHeartbeats = false)
     {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         EXPECT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos), DDS_RETCODE_OK);
+        if (virtualHeartbeats) {
+            // A virtual GUID of its own and a virtual heartbeat with every change and every 20 ms.
+            for (int i = 0; i < 16; ++i) {
+                qos.protocol.virtual_guid.value[i] = static_cast<DDS_Octet>(0x60 + i);
+            }
+            qos.protocol.rtps_reliable_writer.samples_per_virtual_heartbeat = 1;
+            qos.protocol.rtps_reliable_writer.virtual_heartbeat_period = DDS_Duration_t{0, 20000000};
+        }
         qos.reliability.kind = reliability;
         qos.protocol.disable_inline_keyhash = withoutInlineKeyHash ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
@@ -864,6 +872,25 @@ TEST_P(InteropApiWriter, KeyedSamplesWithoutInlineKeyHashReachThePeer)
                                        std::chrono::seconds(kTimeoutSeconds)));
     ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
     writeThenDisposeAndUnregister(writer, peer);
+    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+}
+
+/* A writer that sends virtual heartbeats (submessages of our vendor) with every change and
+ * periodically: the peer skips them and takes every sample, dispose and unregister as from any
+ * writer. */
+TEST_P(InteropApiWriter, VirtualHeartbeatsLeaveThePeerUnaffected)
+{
+    DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS, 0, false, true);
+    ASSERT_NE(writer, nullptr);
+    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                       std::chrono::seconds(kTimeoutSeconds)));
+    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+    writeThenDisposeAndUnregister(writer, peer);
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
     EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
 }
 

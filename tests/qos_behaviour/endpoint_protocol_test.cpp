@@ -2,7 +2,8 @@
 // sent without their key hash are read by the key in their payload; a writer's virtual GUID and
 // initial virtual sequence number name its samples (and two writers of one virtual GUID deliver
 // each numbered sample once); a reader passes a dispose of an instance its writers unregistered,
-// or an unregister of a disposed instance, on to the instance only when told to.
+// or an unregister of a disposed instance, on to the instance only when told to; a dispose or
+// unregister carries the serialized key only when told to, else its key hash alone.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -315,6 +316,103 @@ TEST_F(EndpointProtocolTest, ReaderPropagatesDisposesOfUnregisteredAndUnregister
                 },
                 30s));
     }
+}
+
+// A writer that does not serialize the key with its disposes and unregisters (the default) sends
+// them with the key hash alone when that hash is the key (Shape's key is one long): no payload
+// goes out, and the reader still applies them to the right instances. A writer told to serialize
+// the key sends it with each of them.
+TEST_F(EndpointProtocolTest, DisposesCarryTheSerializedKeyOnlyWhenTold)
+{
+    for (const bool serializeKey : {false, true}) {
+        SCOPED_TRACE(serializeKey ? "serialize_key_with_dispose" : "key hash alone");
+        DDS_DataWriter *writer = makeWriter(false, [&](DDS_DataWriterProtocolQosPolicy &p) {
+            p.serialize_key_with_dispose = serializeKey ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeReader(false, false);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(pubtest::paired(writer, reader));
+        ASSERT_EQ(change(writer, Op::Write, 1, 10), DDS_RETCODE_OK);
+        ASSERT_EQ(change(writer, Op::Write, 2, 20), DDS_RETCODE_OK);
+        ASSERT_EQ(change(writer, Op::Write, 3, 30), DDS_RETCODE_OK);
+        readUntil(reader, 3, 30);
+        const auto pushed = [&] {
+            DDS_DataWriterProtocolStatus status;
+            DDS_DataWriterProtocolStatus_initialize(&status);
+            EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &status), DDS_RETCODE_OK);
+            return std::make_pair(status.pushed_sample_count, status.pushed_sample_bytes);
+        };
+        const auto before = pushed();
+        ASSERT_EQ(change(writer, Op::Dispose, 1), DDS_RETCODE_OK);
+        ASSERT_EQ(change(writer, Op::Unregister, 2), DDS_RETCODE_OK);
+        ASSERT_EQ(change(writer, Op::Write, 4, 40), DDS_RETCODE_OK);
+        const std::map<int32_t, Seen> seen = readUntil(reader, 4, 40);
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_EQ(seen.at(1).state, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+        EXPECT_EQ(seen.at(2).state, DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+        EXPECT_EQ(seen.at(3).state, DDS_ALIVE_INSTANCE_STATE);
+        const auto after = pushed();
+        // The two changes and the sample went out; the sample's payload is the same either way.
+        ASSERT_GE(after.first - before.first, 3);
+        const DDS_LongLong keyBytes = after.second - before.second;
+        DDS_LongLong sampleBytes = 0;
+        {
+            // What the plain write of instance 4 alone added: measured with a write of instance 5.
+            const auto start = pushed();
+            ASSERT_EQ(change(writer, Op::Write, 5, 40), DDS_RETCODE_OK);
+            readUntil(reader, 5, 40);
+            sampleBytes = pushed().second - start.second;
+        }
+        ASSERT_GT(sampleBytes, 0);
+        if (serializeKey) {
+            EXPECT_GT(keyBytes, sampleBytes);  // the two keys' payloads besides the sample
+        } else {
+            EXPECT_EQ(keyBytes, sampleBytes);  // the dispose and unregister carried none
+        }
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+// A late-joining reader that never saw an instance gets only its dispose, carrying the key hash
+// alone (a keep-last writer of depth 1 kept nothing else of it): the reader learns the key from
+// the hash, which is the key itself.
+TEST_F(EndpointProtocolTest, AKeyHashOnlyDisposeTellsAReaderThatNeverSawTheInstanceItsKey)
+{
+    WriterQos writerQos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &writerQos.value), DDS_RETCODE_OK);
+    writerQos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    writerQos.value.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    writerQos.value.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    writerQos.value.history.depth = 1;
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &writerQos.value);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(change(writer, Op::Write, 7, 70), DDS_RETCODE_OK);
+    ASSERT_EQ(change(writer, Op::Dispose, 7), DDS_RETCODE_OK);
+    ASSERT_EQ(change(writer, Op::Write, 8, 80), DDS_RETCODE_OK);
+
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(otherTopic_),
+                                                              &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&qos);
+    ASSERT_NE(reader, nullptr);
+    // Instance 8's sample follows the dispose in the history: once it is there, so is the dispose.
+    const std::map<int32_t, Seen> seen = readUntil(reader, 8, 80);
+    ASSERT_EQ(seen.count(8), 1u);
+    ASSERT_EQ(seen.count(7), 1u) << "the dispose names its instance by its key";
+    EXPECT_TRUE(seen.at(7).xs.empty());
+    EXPECT_EQ(seen.at(7).state, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    ShapeSample key(*types_, 0, "", 0);
+    ASSERT_EQ(DDS_DataReader_get_key_value_untypedI(reader, key.value, &seen.at(7).handle), DDS_RETCODE_OK);
+    EXPECT_EQ(static_cast<Shape *>(key.value)->id, 7);
+    ShapeSample seven(*types_, 7, "", 0);
+    const DDS_InstanceHandle_t looked = DDS_DataReader_lookup_instance_untypedI(reader, seven.value);
+    EXPECT_TRUE(DDS_InstanceHandle_equals(&looked, &seen.at(7).handle));
 }
 
 }  // namespace

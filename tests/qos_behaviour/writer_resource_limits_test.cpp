@@ -3,7 +3,8 @@
 // whether it writes again an instance unregistered since (autoregister_instances); how many
 // readers it is matched with (max_remote_readers, and max_app_ack_remote_readers for those that
 // acknowledge by application); the cookies it writes (cookie_max_length); and how many threads may
-// wait at once in its writes (max_concurrent_blocking_threads).
+// wait at once in its writes (max_concurrent_blocking_threads); the virtual writers it writes for
+// (max_virtual_writers).
 #include <atomic>
 #include <string>
 #include <thread>
@@ -351,6 +352,70 @@ TEST_F(WriterResourceLimitsTest, CookiesLongerThanTheLimitAreRefused)
         ShapeSample sample(*types_, 1, "BLUE", 1);
         EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), row.rc);
         DDS_OctetSeq_finalize(&params.cookie.value);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* The virtual writers a writer writes for (its own, and each other one a write names by its
+ * identity) are bounded by max_virtual_writers: a write naming a further one fails with
+ * OUT_OF_RESOURCES and leaves the writer as it was (no instance made, no virtual writer taken). */
+TEST_F(WriterResourceLimitsTest, WritesNamingMoreVirtualWritersThanTheLimitFail)
+{
+    struct Write {
+        int virtualWriter;  // 0: no identity, -1: the writer's own GUID, else a GUID of that number
+        DDS_ReturnCode_t rc;
+    };
+    struct VirtualRow {
+        const char *rule;
+        DDS_Long max;
+        std::vector<Write> writes;
+    };
+    const std::vector<VirtualRow> rows = {
+            {"only its own: any other fails", 1,
+             {{1, DDS_RETCODE_OUT_OF_RESOURCES}, {0, DDS_RETCODE_OK}, {-1, DDS_RETCODE_OK}}},
+            {"its own and one more: the same one again passes, a third fails", 2,
+             {{1, DDS_RETCODE_OK},
+              {1, DDS_RETCODE_OK},
+              {2, DDS_RETCODE_OUT_OF_RESOURCES},
+              {0, DDS_RETCODE_OK},
+              {-1, DDS_RETCODE_OK},
+              {1, DDS_RETCODE_OK},
+              {2, DDS_RETCODE_OUT_OF_RESOURCES}}},
+            {"a failed write took no place: the next new one fails as well", 3,
+             {{1, DDS_RETCODE_OK}, {2, DDS_RETCODE_OK}, {3, DDS_RETCODE_OUT_OF_RESOURCES}, {4, DDS_RETCODE_OUT_OF_RESOURCES}}},
+            {"unlimited", DDS_LENGTH_UNLIMITED,
+             {{1, DDS_RETCODE_OK}, {2, DDS_RETCODE_OK}, {3, DDS_RETCODE_OK}, {4, DDS_RETCODE_OK}}},
+    };
+    for (const VirtualRow &row : rows) {
+        SCOPED_TRACE(row.rule);
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.writer_resource_limits.max_virtual_writers = row.max;
+        qos.value.writer_resource_limits.initial_virtual_writers = 1;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(writer, nullptr);
+        DDS_GUID_t own;
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+        DDS_GUID_from_instance_handle(&own, &handle);
+        int32_t id = 0;
+        for (const Write &write : row.writes) {
+            ++id;  // each write a new instance, so that a failed one shows whether it made it
+            SCOPED_TRACE("write " + std::to_string(id) + " naming virtual writer " +
+                         std::to_string(write.virtualWriter));
+            DDS_WriteParams_t params = DDS_WRITEPARAMS_DEFAULT;
+            if (write.virtualWriter != 0) {
+                params.identity.writer_guid = own;
+                if (write.virtualWriter > 0) {
+                    params.identity.writer_guid.value[15] = static_cast<DDS_Octet>(0xa0 + write.virtualWriter);
+                    params.identity.writer_guid.value[0] ^= 0x5a;
+                }
+                params.identity.sequence_number.high = 0;
+                params.identity.sequence_number.low = static_cast<DDS_UnsignedLong>(id);
+            }
+            ShapeSample sample(*types_, id, "BLUE", id);
+            EXPECT_EQ(DDS_DataWriter_write_w_params_untyped_generalI(writer, nullptr, sample.value, &params), write.rc);
+            EXPECT_EQ(knows(writer, id), write.rc == DDS_RETCODE_OK);
+        }
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
 }

@@ -1,5 +1,6 @@
 // What the writer tests share: a host that parses every message a writer sends and keeps its
-// DATA sequence numbers, GAPs and HEARTBEATs, and the one remote reader they match.
+// DATA sequence numbers, GAPs, HEARTBEATs and virtual heartbeats, and the one remote reader they
+// match.
 #ifndef redevadi_tests_rtps_writer_test_host_h
 #define redevadi_tests_rtps_writer_test_host_h
 
@@ -36,6 +37,10 @@ public:
     {
         heartbeats_.push_back(m);
     }
+    void onVirtualHeartbeat(const vox::rtps::ReceiveContext &, const vox::rtps::VirtualHeartbeatSubmessage &m) override
+    {
+        virtualHeartbeats_.push_back(m);
+    }
 
     std::vector<vox::rtps::GapSubmessage> gaps()
     {
@@ -52,6 +57,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return heartbeats_;
     }
+    std::vector<vox::rtps::VirtualHeartbeatSubmessage> virtualHeartbeats()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return virtualHeartbeats_;
+    }
 
 private:
     vox::rtps::GuidPrefix prefix_{};
@@ -60,6 +70,7 @@ private:
     std::vector<vox::rtps::GapSubmessage> gaps_;
     std::vector<vox::rtps::SequenceNumber> data_;
     std::vector<vox::rtps::HeartbeatSubmessage> heartbeats_;
+    std::vector<vox::rtps::VirtualHeartbeatSubmessage> virtualHeartbeats_;
 };
 
 // The remote reader the tests match, and where it listens.

@@ -348,6 +348,7 @@ TEST_F(DaveWriterTest, Xcdr2WriterSendsXcdr2Payloads)
     StatusCounts counts;
     DAVEPsWriterQos qos = defaultQos();
     qos.representation.value[0] = 2;
+    qos.protocol.serializeKeyWithDispose = 1;  // the dispose's payload shows the encoding too
     DAVEPsWriter *writer = newWriter("Xcdr2", qos, &counts);
     EXPECT_TRUE(DAVEPsWriter_isXcdr2(writer));
     // A reader of XCDR only does not match: the representation is the incompatible policy.

@@ -299,8 +299,15 @@ protected:
     {
         Decoded out;
         auto *shape = static_cast<Shape *>(types_->shape->createSample());
-        const auto *data = reinterpret_cast<const char *>(sample.payload.data());
-        const auto size = static_cast<uint32_t>(sample.payload.size());
+        // A dispose or unregister with its key hash alone: the hash is the key (id, big-endian).
+        std::vector<uint8_t> fromHash;
+        if (sample.kind != vox::rtps::ChangeKind::Alive && sample.payload.empty() && sample.hasKeyHash) {
+            fromHash.assign(4, 0);
+            fromHash.insert(fromHash.end(), sample.keyHash.begin(), sample.keyHash.end());
+        }
+        const std::vector<uint8_t> &payload = fromHash.empty() ? sample.payload : fromHash;
+        const auto *data = reinterpret_cast<const char *>(payload.data());
+        const auto size = static_cast<uint32_t>(payload.size());
         if (sample.kind == vox::rtps::ChangeKind::Alive ? types_->shape->deserialize(data, size, shape)
                                                         : types_->shape->deserializeKey(data, size, shape)) {
             out.id = shape->id;
