@@ -588,6 +588,14 @@ public:
                 countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
             }
+            /* A change asked for whole arrives with its first fragment: that times the round
+             * trip, and what it still lacks is asked for, and timed, as fragments of the partial
+             * sample. Timed at its completion instead, a change whose last fragments took a few
+             * requests counted all of them as one round trip (seconds at 10 % frame loss), and
+             * the reader named what it lacked once a second. */
+            if (!proxy.asked.empty()) {
+                noteRepairArrival(proxy, m.writerSn);
+            }
             if (ra.awaitingRepair) {
                 ra.awaitingRepair = false;
                 noteRepairRtt(proxy, event::Clock::now() - ra.askedAt);
