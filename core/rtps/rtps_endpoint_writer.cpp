@@ -178,8 +178,15 @@ constexpr auto kAskAgainEvery = std::chrono::milliseconds(2);
 constexpr std::size_t kPushedOnMatch = 32;
 
 /* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
- * every this many periods. */
+ * every this many periods (while what they lack is the history they were sent when they
+ * matched). */
 constexpr uint32_t kSilentReaderEvery = 8;
+/* ACKNACKs of readers not matched yet are remembered (at most kEarlyAnswersMax readers, for
+ * kEarlyAnswerMemory): when two participants discover each other at once, a reader's first
+ * ACKNACK often comes before the writer matches it, and that reader, which knows the writer, does
+ * not answer again until a heartbeat asks it. */
+constexpr std::size_t kEarlyAnswersMax = 64;
+constexpr auto kEarlyAnswerMemory = std::chrono::seconds(10);
 
 /* A repair is not sent again to the same reader within this time (the request that asks for it
  * again most likely crossed the repair on the way). Per reader: a change or fragment repaired to
@@ -323,6 +330,10 @@ struct ReaderProxy {
     bool positiveAcks = true;
     /* Changes before this one were written before the reader matched (volatile writers). */
     SequenceNumber firstRelevant = 1;
+    /* The first change written after the reader matched (what it lacks from then on is no
+     * history it was sent when it matched), and whether its ACKNACK came before its match. */
+    SequenceNumber writtenAfterMatch = 1;
+    bool answeredBeforeMatch = false;
     bool ackNackSeen = false;
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
@@ -1284,6 +1295,8 @@ public:
             proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
             const bool owedHistory = config_.transientLocal() && durableReader;
             proxy.firstRelevant = owedHistory ? 1 : nextSn_;
+            proxy.writtenAfterMatch = nextSn_;
+            proxy.answeredBeforeMatch = takeEarlyAnswer(reader);
             proxy.acked = owedHistory ? 0 : nextSn_ - 1;
             proxy.lateJoinerUpTo = owedHistory && proxy.reliable && !history_.empty() ? nextSn_ - 1 : 0;
             proxies_[reader] = proxy;
@@ -1741,6 +1754,7 @@ public:
             countAckNack(&stats_, octets, negative);
             auto it = proxies_.find(readerGuid);
             if (it == proxies_.end()) {
+                noteEarlyAnswer(readerGuid);
                 return;
             }
             countAckNack(&it->second.own, octets, negative);
@@ -2404,6 +2418,37 @@ private:
                                    guidText(guid_).c_str(), static_cast<long long>(sn), guidText(reader).c_str(),
                                    static_cast<unsigned long long>(periods));
         }
+    }
+
+    /* Under mutex_: an ACKNACK came from a reader not matched (yet). */
+    void noteEarlyAnswer(const Guid &reader)
+    {
+        const auto now = Clock::now();
+        while (!earlyAnswers_.empty() && (earlyAnswers_.size() >= kEarlyAnswersMax ||
+                                          now - earlyAnswers_.front().second >= kEarlyAnswerMemory)) {
+            earlyAnswers_.pop_front();
+        }
+        for (auto &[guid, at] : earlyAnswers_) {
+            if (guid == reader) {
+                at = now;
+                return;
+            }
+        }
+        earlyAnswers_.emplace_back(reader, now);
+    }
+
+    /* Under mutex_: whether an ACKNACK of `reader` came lately, before its match (forgotten then). */
+    bool takeEarlyAnswer(const Guid &reader)
+    {
+        const auto now = Clock::now();
+        for (auto it = earlyAnswers_.begin(); it != earlyAnswers_.end(); ++it) {
+            if (it->first == reader) {
+                const bool recent = now - it->second < kEarlyAnswerMemory;
+                earlyAnswers_.erase(it);
+                return recent;
+            }
+        }
+        return false;
     }
 
     /* The octets of repairs a reader that takes them is sent per kRepairPeriod: what its socket
@@ -3843,7 +3888,9 @@ private:
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
                                         std::max(proxy.appBase, proxy.firstRelevant) <= last;
-                if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
+                const bool knowsWriter = proxy.ackNackSeen || proxy.answeredBeforeMatch;
+                const bool beyondHistory = last >= proxy.writtenAfterMatch;
+                if (proxy.reliable && (proxy.acked < last || appPending) && (knowsWriter || beyondHistory || silentToo) &&
                     !toldLately) {
                     if (!proxy.active) {
                         if (!periodic || (proxy.inactiveHeartbeatAt != event::kNever &&
@@ -4282,6 +4329,8 @@ private:
     /* The earliest end of lifespan of a change in the history (max: none ends). */
     Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
+    /* Readers whose ACKNACK came before their match, and when (see kEarlyAnswersMax). */
+    std::deque<std::pair<Guid, Clock::time_point>> earlyAnswers_;
     /* The reliability protocol and the heartbeat period now (mutex_; setProtocol), whether the
      * unacknowledged changes reached the high watermark, the send window (-1: none) with when
      * it was last updated and whether it narrowed since, and the event of delayed repairs with
