@@ -354,6 +354,8 @@ struct ReaderProxy {
      * answers counted (own.ackNacksReceived) at the end of the last window. */
     uint32_t windowSilences = 0;
     uint64_t windowAnswers = 0;
+    /* When it last left such an ask unanswered for the whole wait (see narrowFlight). */
+    Clock::time_point silentWindowAt = event::kNever;
     /* Protocol counters of what went to this reader alone and what came from it; what went to
      * every reader is the writer's shared counters less their values when this reader matched. */
     WriterStatistics own;
@@ -1963,7 +1965,7 @@ public:
             repairs->push_back(change->second);
         }
         if (!repairs->empty()) {
-            narrowFlight();
+            narrowFlight(proxy, now);
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, repairs->front().sn, now);
         }
@@ -2385,7 +2387,7 @@ public:
                 proxy.fragmentRepairs.pop_front();
             }
             proxy.fragmentRepairs.push_back(FragmentRepair{m.writerSn, now, fragments});
-            narrowFlight();
+            narrowFlight(proxy, now);
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, m.writerSn, now);
             change = found->second;
@@ -2984,20 +2986,27 @@ private:
         return flightOctets(size) && (!wholeFrames_ || size > config_.flightBytes);
     }
 
-    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. (Leaving out
-     * the requests of a reader that has acknowledged nothing yet, which most likely lost the
-     * first changes because it did not know this writer yet, kept clean streams out of the
-     * one-frame mode, but a 64 KiB stream at 10 % frame loss then stalled in one run in three.) */
-    void narrowFlight()
+    /* Under mutex_: `proxy`'s reader lost changes; fewer octets go in flight from now on. The
+     * link counts as losing messages (see lossy) unless the reader left an ask at the end of a
+     * window of fragments unanswered for the whole wait lately: its receiving thread did not run
+     * for that long (a loaded machine) and what it lost overflowed its socket. On a clean link
+     * such a loss put the writer into fragments of one frame for the rest of a short stream: more
+     * datagrams for the same octets, at a fraction of the rate, and slower still for that reader.
+     * (Leaving out the requests of a reader that has acknowledged nothing yet, which most likely
+     * lost the first changes because it did not know this writer yet, kept more clean streams out
+     * of the one-frame mode; but such a reader catching up at 10 % frame loss then had the rest of
+     * the stream cut for eight frames, and took two to three times as long.) */
+    void narrowFlight(const ReaderProxy &proxy, Clock::time_point now)
     {
+        if (proxy.silentWindowAt == event::kNever || now - proxy.silentWindowAt >= kLossMemory) {
+            lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        }
         /* One loss brings requests from every reader, and again until the repair arrives: once
          * per kFlightNarrowEvery. */
-        const auto now = Clock::now();
         if (flightNarrowedAt_ != event::kNever && now - flightNarrowedAt_ < kFlightNarrowEvery) {
             return;
         }
         flightNarrowedAt_ = now;
-        lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
     }
 
@@ -4165,6 +4174,9 @@ private:
         for (const auto &w : ask.waiting) {
             auto it = proxies_.find(w.first);
             if (it != proxies_.end()) {
+                if (!answered(w)) {
+                    it->second.silentWindowAt = Clock::now();
+                }
                 it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
                 it->second.windowAnswers = it->second.own.ackNacksReceived;
             }
