@@ -82,6 +82,15 @@ constexpr event::Clock::duration kReaskMin = std::chrono::milliseconds(2);
 constexpr event::Clock::duration kReaskMax = std::chrono::seconds(1);
 /* Changes whose requests are remembered per writer, at most (one ACKNACK names at most 256). */
 constexpr std::size_t kAskedMax = 1024;
+/* A reliable reader tells a writer it matched that it knows it (an ACKNACK asking for nothing)
+ * again, kHelloFirst after the first time and then twice as long each time, up to kHelloMax
+ * apart, until it hears from the writer (a heartbeat, a change, a fragment or a GAP). The first
+ * one may be lost, or come before the writer's participant discovered this one (both discovering
+ * each other at once): the writer then takes the reader for one that does not know it yet and
+ * heartbeats it only every few periods (24 s for the endpoint announcements' writers), and
+ * what it sent before the reader knew it stayed missing that long. */
+constexpr event::Clock::duration kHelloFirst = std::chrono::milliseconds(250);
+constexpr event::Clock::duration kHelloMax = std::chrono::seconds(2);
 /* Heartbeats and GAPs in a writer's name can come from anyone. A heartbeat whose count is at most
  * this far behind the last one taken is a late or repeated one and is passed over; further behind,
  * the count taken was not the writer's (counts go up by one per heartbeat). */
@@ -193,6 +202,11 @@ struct WriterProxy {
      * and the round trip of a repair (request to arrival) as measured: a change asked for is
      * not asked for again until it had time to come (see reaskAfter). */
     std::map<SequenceNumber, event::Clock::time_point> asked;
+    /* Whether the writer was heard since it matched, and when the reader tells it again that it
+     * knows it, with the interval after that (see kHelloFirst). */
+    bool spoke = false;
+    event::Clock::time_point helloAt = event::kNever;
+    event::Clock::duration helloEvery = kHelloFirst;
     event::Clock::duration repairRtt = kRepairRttStart;
     event::Clock::duration repairRttVar = kRepairRttStart / 2;
     /* The jumps remembered (see kJumpMemory), oldest first, and how many heartbeats in a row said
@@ -311,16 +325,13 @@ public:
                  * next period. A volatile reader too: what a writer wrote after it matched
                  * this reader is this reader's, though it came before the reader knew the
                  * writer (the first sample of a new pair would otherwise wait a period). */
-                SequenceNumberSet none;
-                none.base = proxy.next;
-                MessageBuilder b(guid_.prefix);
-                b.infoDestination(writer.prefix);
-                appendAppAck(b, writer, proxy);
-                b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
-                countAckNack(proxy, none);
-                request = b.bytes();
+                request = hello(writer, proxy);
+                proxy.helloAt = event::Clock::now() + proxy.helloEvery;
             }
             proxies_[writer] = std::move(proxy);
+            if (!request.empty()) {
+                armHello();
+            }
         }
         if (!request.empty()) {
             host_.sendMessage(unique, request.data(), request.size());
@@ -486,6 +497,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.spoke = true;
             proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             proxy.highest = std::max(proxy.highest, m.writerSn);
             /* The common cases: the next change in order with nothing waiting behind it, or a
@@ -574,6 +586,7 @@ public:
             }
             WriterProxy &proxy = it->second;
             revived = heard(proxy, true, ctx.received);
+            proxy.spoke = true;
             countFragments(proxy, m.fragmentsInSubmessage, false);
             proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
             if ((proxy.reliable && m.writerSn < proxy.next) ||
@@ -594,6 +607,14 @@ public:
             if (ra.fragments.sampleSize() != m.sampleSize || ra.fragments.fragmentSize() != m.fragmentSize) {
                 countFragments(proxy, m.fragmentsInSubmessage, true);
                 return;  // inconsistent with the fragments already received
+            }
+            /* A change asked for whole arrives with its first fragment: that times the round
+             * trip, and what it still lacks is asked for, and timed, as fragments of the partial
+             * sample. Timed at its completion instead, a change whose last fragments took a few
+             * requests counted all of them as one round trip (seconds at 10 % frame loss), and
+             * the reader named what it lacked once a second. */
+            if (!proxy.asked.empty()) {
+                noteRepairArrival(proxy, m.writerSn);
             }
             if (ra.awaitingRepair) {
                 ra.awaitingRepair = false;
@@ -705,6 +726,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            proxy.spoke = true;
             proxy.highest = std::max(proxy.highest, m.lastSn);
             proxy.firstAnnounced = m.firstSn;
             for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
@@ -775,6 +797,69 @@ public:
     {
         return config_.heartbeatSuppression.count() > 0 && proxy.answeredAt != event::kNever &&
                event::Clock::now() - proxy.answeredAt < config_.heartbeatSuppression;
+    }
+
+    /* Under mutex_: the ACKNACK that tells a writer this reader knows it (it asks for nothing). */
+    std::vector<uint8_t> hello(const Guid &writer, WriterProxy &proxy)
+    {
+        SequenceNumberSet none;
+        none.base = proxy.next;
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(writer.prefix);
+        appendAppAck(b, writer, proxy);
+        b.ackNack(guid_.entityId, writer.entityId, none, ++proxy.ackNackCount, false);
+        countAckNack(proxy, none);
+        return b.bytes();
+    }
+
+    /* Under mutex_: the event that tells writers not heard from since they matched that this
+     * reader knows them (see kHelloFirst), unless it runs already. */
+    void armHello()
+    {
+        if (helloEvent_ != 0) {
+            return;
+        }
+        std::weak_ptr<ReaderImpl> weak = weak_from_this();
+        helloEvent_ = host_.events().schedule(event::Clock::now() + kHelloFirst, [weak]() {
+            auto self = weak.lock();
+            return self != nullptr ? self->sendHellos() : event::EventThread::kDone;
+        });
+    }
+
+    /* On the event thread: tells each reliable writer not heard from since it matched, whose
+     * time has come, again that this reader knows it; returns when to run again, or ends once
+     * every writer was heard. */
+    event::Clock::time_point sendHellos()
+    {
+        CallGate::Pass pass(gate_);
+        if (!pass.open()) {
+            return event::EventThread::kDone;
+        }
+        std::vector<std::pair<std::vector<netio::Locator>, std::vector<uint8_t>>> requests;
+        constexpr event::Clock::time_point kNone = event::Clock::time_point::max();
+        event::Clock::time_point next = kNone;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = event::Clock::now();
+            for (auto &[writer, proxy] : proxies_) {
+                if (!proxy.reliable || proxy.spoke || proxy.helloAt == event::kNever) {
+                    continue;
+                }
+                if (proxy.helloAt <= now) {
+                    requests.emplace_back(proxy.locators, hello(writer, proxy));
+                    proxy.helloEvery = std::min(2 * proxy.helloEvery, kHelloMax);
+                    proxy.helloAt = now + proxy.helloEvery;
+                }
+                next = std::min(next, proxy.helloAt);
+            }
+            if (next == kNone) {
+                helloEvent_ = 0;
+            }
+        }
+        for (const auto &[destinations, request] : requests) {
+            host_.sendMessage(destinations, request.data(), request.size());
+        }
+        return next == kNone ? event::EventThread::kDone : next;
     }
 
     /* Under mutex_: the periodic request for what is missing (ReaderConfig::nackPeriod) runs
@@ -1052,6 +1137,7 @@ public:
                 return;
             }
             WriterProxy &proxy = it->second;
+            proxy.spoke = true;
             revived = heard(proxy, proxy.liveliness != disc::LivelinessKind::ManualByTopic, ctx.received);
             for (ReaderStatistics *counters : {&totals_, &proxy.counters}) {
                 counters->gapsReceived += 1;
@@ -2123,6 +2209,8 @@ private:
     event::Clock::time_point answerAt_ = event::kNever;
     /* The event that asks again for what is missing (ReaderConfig::nackPeriod; 0: none runs). */
     uint64_t nackEvent_ = 0;
+    /* The event that tells writers not heard from that this reader knows them (0: none runs). */
+    uint64_t helloEvent_ = 0;
     /* The event that sends the application's acknowledgments that wait (ReaderConfig::appAckPeriod;
      * 0: none runs). */
     uint64_t appAckEvent_ = 0;

@@ -180,8 +180,15 @@ constexpr auto kAskAgainEvery = std::chrono::milliseconds(2);
 constexpr std::size_t kPushedOnMatch = 32;
 
 /* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
- * every this many periods. */
+ * every this many periods (while what they lack is the history they were sent when they
+ * matched). */
 constexpr uint32_t kSilentReaderEvery = 8;
+/* ACKNACKs of readers not matched yet are remembered (at most kEarlyAnswersMax readers, for
+ * kEarlyAnswerMemory): when two participants discover each other at once, a reader's first
+ * ACKNACK often comes before the writer matches it, and that reader, which knows the writer, does
+ * not answer again until a heartbeat asks it. */
+constexpr std::size_t kEarlyAnswersMax = 64;
+constexpr auto kEarlyAnswerMemory = std::chrono::seconds(10);
 
 /* A repair is not sent again to the same reader within this time (the request that asks for it
  * again most likely crossed the repair on the way). Per reader: a change or fragment repaired to
@@ -325,6 +332,10 @@ struct ReaderProxy {
     bool positiveAcks = true;
     /* Changes before this one were written before the reader matched (volatile writers). */
     SequenceNumber firstRelevant = 1;
+    /* The first change written after the reader matched (what it lacks from then on is no
+     * history it was sent when it matched), and whether its ACKNACK came before its match. */
+    SequenceNumber writtenAfterMatch = 1;
+    bool answeredBeforeMatch = false;
     bool ackNackSeen = false;
     uint32_t lastAckNackCount = 0;
     bool nackFragSeen = false;
@@ -345,6 +356,8 @@ struct ReaderProxy {
      * answers counted (own.ackNacksReceived) at the end of the last window. */
     uint32_t windowSilences = 0;
     uint64_t windowAnswers = 0;
+    /* When it last left such an ask unanswered for the whole wait (see narrowFlight). */
+    Clock::time_point silentWindowAt = event::kNever;
     /* Protocol counters of what went to this reader alone and what came from it; what went to
      * every reader is the writer's shared counters less their values when this reader matched. */
     WriterStatistics own;
@@ -1322,6 +1335,8 @@ public:
             proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
             const bool owedHistory = config_.transientLocal() && durableReader;
             proxy.firstRelevant = owedHistory ? 1 : nextSn_;
+            proxy.writtenAfterMatch = nextSn_;
+            proxy.answeredBeforeMatch = takeEarlyAnswer(reader);
             proxy.acked = owedHistory ? 0 : nextSn_ - 1;
             proxy.lateJoinerUpTo = owedHistory && proxy.reliable && !history_.empty() ? nextSn_ - 1 : 0;
             proxies_[reader] = proxy;
@@ -1779,6 +1794,7 @@ public:
             countAckNack(&stats_, octets, negative);
             auto it = proxies_.find(readerGuid);
             if (it == proxies_.end()) {
+                noteEarlyAnswer(readerGuid);
                 return;
             }
             countAckNack(&it->second.own, octets, negative);
@@ -1987,7 +2003,7 @@ public:
             repairs->push_back(change->second);
         }
         if (!repairs->empty()) {
-            narrowFlight();
+            narrowFlight(proxy, now);
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, repairs->front().sn, now);
         }
@@ -2409,7 +2425,7 @@ public:
                 proxy.fragmentRepairs.pop_front();
             }
             proxy.fragmentRepairs.push_back(FragmentRepair{m.writerSn, now, fragments});
-            narrowFlight();
+            narrowFlight(proxy, now);
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, m.writerSn, now);
             change = found->second;
@@ -2442,6 +2458,37 @@ private:
                                    guidText(guid_).c_str(), static_cast<long long>(sn), guidText(reader).c_str(),
                                    static_cast<unsigned long long>(periods));
         }
+    }
+
+    /* Under mutex_: an ACKNACK came from a reader not matched (yet). */
+    void noteEarlyAnswer(const Guid &reader)
+    {
+        const auto now = Clock::now();
+        while (!earlyAnswers_.empty() && (earlyAnswers_.size() >= kEarlyAnswersMax ||
+                                          now - earlyAnswers_.front().second >= kEarlyAnswerMemory)) {
+            earlyAnswers_.pop_front();
+        }
+        for (auto &[guid, at] : earlyAnswers_) {
+            if (guid == reader) {
+                at = now;
+                return;
+            }
+        }
+        earlyAnswers_.emplace_back(reader, now);
+    }
+
+    /* Under mutex_: whether an ACKNACK of `reader` came lately, before its match (forgotten then). */
+    bool takeEarlyAnswer(const Guid &reader)
+    {
+        const auto now = Clock::now();
+        for (auto it = earlyAnswers_.begin(); it != earlyAnswers_.end(); ++it) {
+            if (it->first == reader) {
+                const bool recent = now - it->second < kEarlyAnswerMemory;
+                earlyAnswers_.erase(it);
+                return recent;
+            }
+        }
+        return false;
     }
 
     /* The octets of repairs a reader that takes them is sent per kRepairPeriod: what its socket
@@ -2990,20 +3037,27 @@ private:
         return flightOctets(size) && (!wholeFrames_ || size > config_.flightBytes);
     }
 
-    /* Under mutex_: a reader lost changes; fewer octets go in flight from now on. (Leaving out
-     * the requests of a reader that has acknowledged nothing yet, which most likely lost the
-     * first changes because it did not know this writer yet, kept clean streams out of the
-     * one-frame mode, but a 64 KiB stream at 10 % frame loss then stalled in one run in three.) */
-    void narrowFlight()
+    /* Under mutex_: `proxy`'s reader lost changes; fewer octets go in flight from now on. The
+     * link counts as losing messages (see lossy) unless the reader left an ask at the end of a
+     * window of fragments unanswered for the whole wait lately: its receiving thread did not run
+     * for that long (a loaded machine) and what it lost overflowed its socket. On a clean link
+     * such a loss put the writer into fragments of one frame for the rest of a short stream: more
+     * datagrams for the same octets, at a fraction of the rate, and slower still for that reader.
+     * (Leaving out the requests of a reader that has acknowledged nothing yet, which most likely
+     * lost the first changes because it did not know this writer yet, kept more clean streams out
+     * of the one-frame mode; but such a reader catching up at 10 % frame loss then had the rest of
+     * the stream cut for eight frames, and took two to three times as long.) */
+    void narrowFlight(const ReaderProxy &proxy, Clock::time_point now)
     {
+        if (proxy.silentWindowAt == event::kNever || now - proxy.silentWindowAt >= kLossMemory) {
+            lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        }
         /* One loss brings requests from every reader, and again until the repair arrives: once
          * per kFlightNarrowEvery. */
-        const auto now = Clock::now();
         if (flightNarrowedAt_ != event::kNever && now - flightNarrowedAt_ < kFlightNarrowEvery) {
             return;
         }
         flightNarrowedAt_ = now;
-        lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
     }
 
@@ -3991,7 +4045,9 @@ private:
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
                                         std::max(proxy.appBase, proxy.firstRelevant) <= last;
-                if (proxy.reliable && (proxy.acked < last || appPending) && (proxy.ackNackSeen || silentToo) &&
+                const bool knowsWriter = proxy.ackNackSeen || proxy.answeredBeforeMatch;
+                const bool beyondHistory = last >= proxy.writtenAfterMatch;
+                if (proxy.reliable && (proxy.acked < last || appPending) && (knowsWriter || beyondHistory || silentToo) &&
                     !toldLately) {
                     if (!proxy.active) {
                         if (!periodic || (proxy.inactiveHeartbeatAt != event::kNever &&
@@ -4266,6 +4322,9 @@ private:
         for (const auto &w : ask.waiting) {
             auto it = proxies_.find(w.first);
             if (it != proxies_.end()) {
+                if (!answered(w)) {
+                    it->second.silentWindowAt = Clock::now();
+                }
                 it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
                 it->second.windowAnswers = it->second.own.ackNacksReceived;
             }
@@ -4443,6 +4502,8 @@ private:
     /* The earliest end of lifespan of a change in the history (max: none ends). */
     Clock::time_point earliestExpiry_ = Clock::time_point::max();
     std::map<Guid, ReaderProxy> proxies_;
+    /* Readers whose ACKNACK came before their match, and when (see kEarlyAnswersMax). */
+    std::deque<std::pair<Guid, Clock::time_point>> earlyAnswers_;
     /* The reliability protocol and the heartbeat period now (mutex_; setProtocol), whether the
      * unacknowledged changes reached the high watermark, the send window (-1: none) with when
      * it was last updated and whether it narrowed since, and the event of delayed repairs with

@@ -264,23 +264,46 @@ TEST(DiscoveryBurst, AFirstAckNackAfterTheHistoryIsAnsweredWithAFinalHeartbeat)
 
 /* The periodic heartbeat of a transient-local writer reaches readers that answered at every
  * period, and those that never did (most likely ones whose participant has not discovered ours
- * yet) every few periods. A volatile writer's reaches every reader that lacks changes at every
- * period (a volatile reader does not say when it matches). */
+ * yet) every few periods, as long as what they lack is the history they were sent when they
+ * matched. A volatile writer's reaches every reader that lacks changes at every period (a volatile
+ * reader does not say when it matches). So does a transient-local writer's reach a reader whose
+ * first ACKNACK came before the writer matched it (both participants discovered each other at
+ * once: the ACKNACK was dropped, and the reader, which has answered, does not answer again), and
+ * one that lacks a change written after it matched (sent to it then, the change may have been
+ * lost, and a reader that knows the writer asks only when a heartbeat tells it). Before, at 10 %
+ * frame loss, both waited eight periods of 3 s for the heartbeat, and a reader did not learn of a
+ * writer for 24 s. */
 TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
 {
-    for (const bool transientLocal : {true, false}) {
-        SCOPED_TRACE(transientLocal ? "transient-local" : "volatile");
+    struct Case {
+        const char *name;
+        bool transientLocal;
+        bool answeredBeforeMatch;
+        bool writtenAfterMatch;
+        bool everyPeriod;
+    };
+    const Case cases[] = {
+            {"transient-local, history only", true, false, false, false},
+            {"volatile", false, false, true, true},
+            {"transient-local, answered before its match", true, true, false, true},
+            {"transient-local, a change written after its match", true, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingHost host;
-        auto writer = createWriter(host, reliableWriter(transientLocal));
+        auto writer = createWriter(host, reliableWriter(c.transientLocal));
         const Guid answering = remote(1, kReaderEntity);
         const Guid silent = remote(2, kReaderEntity);
-        if (transientLocal) {
+        if (c.transientLocal) {
             write(*writer, 1);  // sent to each reader with a heartbeat when it matches
+        }
+        if (c.answeredBeforeMatch) {
+            std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(silent, ackNack(silent, 1, 1));
         }
         writer->matchReader(answering, {loopback(7501)}, true);
         writer->matchReader(silent, {loopback(7502)}, true);
-        if (!transientLocal) {
-            write(*writer, 1);
+        if (c.writtenAfterMatch) {
+            write(*writer, 2);
         }
         std::static_pointer_cast<WriterEndpoint>(writer)->onAckNack(answering, ackNack(answering, 1, 1));
         const std::size_t before = host.sent(Sent::Heartbeat).size();
@@ -306,11 +329,11 @@ TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
             EXPECT_TRUE(destinations == both || destinations == answeringOnly);
             reachedSilent += destinations == both ? 1 : 0;
         }
-        if (transientLocal) {
+        if (c.everyPeriod) {
+            EXPECT_EQ(10, reachedSilent);
+        } else {
             EXPECT_GE(reachedSilent, 1);  // not forgotten
             EXPECT_LE(reachedSilent, 2);  // but not at every period
-        } else {
-            EXPECT_EQ(10, reachedSilent);
         }
         writer->close();
     }
@@ -358,6 +381,50 @@ TEST(DiscoveryBurst, AReliableReaderTellsANewWriterAtOnce)
         }
         reader->close();
     }
+}
+
+/* That first ACKNACK may be lost, or come before the writer's participant discovered the reader's
+ * (both discovering each other at once): the writer then takes the reader for one that does not
+ * know it yet. So the reader says it again, sooner than the writer's few periods (250 ms, then
+ * twice as long each time), until it hears from the writer; then it stops. Before, at 10 %
+ * frame loss, the reader of a writer's endpoint announcements did not learn of a user writer
+ * for 24 s. */
+TEST(DiscoveryBurst, AReliableReaderTellsAWriterItHasNotHeardFromAgain)
+{
+    struct Sink : ReaderListener {
+        void onSample(const Sample &) override {}
+    } sink;
+    RecordingHost host;
+    ReaderConfig config;
+    config.entityId = EntityId{kReaderEntity};
+    config.qos.reliability = disc::ReliabilityKind::Reliable;
+    config.qos.durability = disc::DurabilityKind::TransientLocal;
+    auto reader = createReader(host, config, &sink);
+    const Guid writer = remote(3, kWriterEntity);
+    reader->matchWriter(writer, {loopback(7503)}, true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host.sent(Sent::AckNack).size() >= 3; }, 10s, 1ms));
+    for (const Sent &s : host.sent(Sent::AckNack)) {
+        EXPECT_EQ(writer.entityId, s.writerId);
+        EXPECT_EQ(1, s.base);
+        EXPECT_EQ(0u, s.numBits);
+    }
+    // Heard: a heartbeat (answered once, as any), and no more of them however long it waits.
+    ReceiveContext ctx;
+    ctx.sourcePrefix = writer.prefix;
+    ctx.destinationPrefix = host.hostPrefix();
+    HeartbeatSubmessage hb;
+    hb.readerId = EntityId{kReaderEntity};
+    hb.writerId = writer.entityId;
+    hb.firstSn = 1;
+    hb.lastSn = 0;
+    hb.count = 1;
+    hb.final = true;
+    std::static_pointer_cast<ReaderEndpoint>(reader)->onHeartbeat(ctx, hb);
+    const std::size_t heard = host.sent(Sent::AckNack).size();
+    event::Clock::advance(3600000ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(heard, host.sent(Sent::AckNack).size());
+    reader->close();
 }
 
 namespace {

@@ -31,6 +31,9 @@ public:
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
     std::size_t messageSizeMax() const override { return 65000; }
+    /* What one frame of the link carries (0: not told). */
+    std::size_t linkPayloadMax(const std::vector<netio::Locator> &) override { return link; }
+    std::size_t link = 0;
     void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -47,6 +50,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return data_[sn];
+    }
+    /* The fragment size change sn was cut in (0: none of its fragments went). */
+    uint16_t fragmentSize(SequenceNumber sn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fragmentSizes_[sn];
     }
     int heartbeats()
     {
@@ -68,6 +77,7 @@ private:
         for (uint32_t i = 0; i < m.fragmentsInSubmessage; ++i) {
             fragments_[{m.writerSn, m.fragmentStartingNum + i}] += 1;
         }
+        fragmentSizes_[m.writerSn] = m.fragmentSize;
     }
 
     GuidPrefix prefix_{};
@@ -75,6 +85,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<SequenceNumber, uint32_t>, int> fragments_;
     std::map<SequenceNumber, int> data_;
+    std::map<SequenceNumber, uint16_t> fragmentSizes_;
     int heartbeats_ = 0;
 };
 
@@ -384,5 +395,44 @@ TEST(RepairPacing, RequestsWithinTheNackResponseDelayAreAnsweredOnceEachChangeOn
         }
     }
     EXPECT_EQ(11, repaired);
+    writer->close();
+}
+
+/* Across an Ethernet link (one frame: 1472 octets of a message), a change larger than a message
+ * is cut for eight frames while the link loses nothing and for one frame for a second after a
+ * reader asked for a repair, which tells of loss on the link. A reader that left the asks at the
+ * end of windows of fragments unanswered (its receiving thread did not run: a loaded machine)
+ * tells of none: what it lost overflowed its socket. Before, its request put the writer into
+ * fragments of one frame, eight times the datagrams for the same octets, and a clean stream of
+ * 64 KiB samples went at a fraction of the rate for a second. */
+TEST(RepairPacing, ARequestOfAReaderThatLeftWindowsUnansweredDoesNotCutFragmentsForOneFrame)
+{
+    ParsingHost host;
+    host.link = 1472;
+    WriterConfig config;
+    config.entityId = kWriterId;
+    config.qos.history = disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 100ms;
+    config.packWindow = std::chrono::microseconds(0);
+    config.flightBytes = 16 * 1024;  // a window of fragments per 4 KiB: each fragment is one
+    auto writer = createWriter(host, config);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    std::vector<uint8_t> payload(64 * 1024, 0x5a);
+    payload[0] = 0;
+    payload[1] = 1;
+    auto write = [&] {
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s));
+    };
+    uint32_t count = 0;
+    write();
+    writer->onAckNack(kReader, ackNack(2, {}, ++count), readerLocator());  // it takes what it is sent
+    write();  // change 2: its windows' asks go unanswered
+    const uint16_t clean = host.fragmentSize(2);
+    ASSERT_GT(clean, 4 * 1472);
+    writer->onNackFrag(kReader, nackFrag(2, {2}, ++count), readerLocator());
+    ASSERT_EQ(2, host.fragment(2, 2));  // repaired
+    write();
+    EXPECT_EQ(clean, host.fragmentSize(3));
     writer->close();
 }
