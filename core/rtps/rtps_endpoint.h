@@ -287,6 +287,12 @@ struct WriterConfig {
      * match listener. */
     bool applicationAcknowledgment = false;
     WriterBatch batch;
+    /* With batching, the most batches the history keeps (a change sent alone is a batch of its
+     * own; directed changes do not count); -1: no limit. A change that would start another one
+     * waits for room like a full keep-all history, or, keep-last, the oldest batch leaves the
+     * history. initialBatches: the batches room is made for at the start. */
+    int32_t maxBatches = -1;
+    int32_t initialBatches = 0;
     /* Protects every non-empty payload written (rtps_security.h); NULL: sent as written. */
     std::shared_ptr<PayloadProtection> payloadProtection;
     /* Its submessages (DATA, DATA_FRAG, HEARTBEAT, HEARTBEAT_FRAG, GAP) go out protected by the
