@@ -447,6 +447,7 @@ void DAVEPsReaderQos_initialize(DAVEPsReaderQos *self)
     self->readerDataLifecycle.autopurgeDisposedInstancesDelay = infinite;
     self->readerDataLifecycle.autopurgeNowriterInstancesDelay = infinite;
     self->maxSamplesPerRemoteWriter = -1;
+    self->readerResourceLimits.maxQueryConditionFilters = 4;
     self->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
 }
 
