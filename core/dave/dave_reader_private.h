@@ -864,6 +864,10 @@ void joinGroupSets(DAVEPsReader *reader);
 void leaveGroupSets(DAVEPsReader *reader);
 void groupWriterMatched(DAVEPsReader *reader, const rtps::Guid &writer, bool matched);
 
+/* Makes the room the initial sizes of the reader's resource limits ask for (creation). At most
+ * kInitialLoans loans are made ahead (as many as returned loans are kept for reuse). */
+constexpr std::size_t kInitialLoans = 4;
+bool reserveInitialRoom(DAVEPsReader *reader);
 }  // namespace vox::dave::reader
 
 #endif

@@ -486,6 +486,11 @@ struct ReaderConfig {
     /* Largest sample accepted in fragments (the presentation layer lowers it to its type's
      * largest serialized sample when the type is bounded). */
     std::size_t maxSampleSize = 64u << 20;
+    /* Reassembly buffers of maxSampleSize octets made with the reader and used again sample
+     * after sample (a sample starting reassembly takes one; its buffer comes back once it was
+     * delivered), growing on demand up to maxReassembliesTotal (poolPrepared when unlimited).
+     * 0: none, each sample's buffer grows as its fragments arrive. */
+    std::size_t poolPrepared = 0;
     /* Octets held in partial samples per writer (received fragments and their bookkeeping;
      * nothing is held for what has not arrived). Beyond it the newest partial samples are
      * dropped; the oldest one of a writer always has room up to maxSampleSize. */

@@ -1025,7 +1025,8 @@ public:
                     return historyBatches_.size() >= static_cast<std::size_t>(config_.maxBatches);
                 };
                 if (!config_.keepAll()) {
-                    while (batchesFull() && !giveUpOldestBatch()) {
+                    if (batchesFull()) {
+                        (void)giveUpOldestBatch();  // one batch more at most: one less makes room
                     }
                 } else if (batchesFull()) {
                     waited = true;
