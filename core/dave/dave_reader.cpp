@@ -256,6 +256,17 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         config.maxSampleSize = std::min<std::size_t>(config.maxSampleSize, reader->qos.typeSupport.maxSerializedSize);
     }
     fragmentLimits(reader->qos.readerResourceLimits, &config);
+    if (reader->qos.readerResourceLimits.dynamicallyAllocateFragmentedSamples == 0 &&
+        reader->qos.typeSupport.maxSerializedSize != 0) {
+        /* Buffers of the type's largest sample made now and used again, rather than each
+         * sample's grown as its fragments come (an unbounded type has no such size: its samples
+         * are allocated as they come). At most kPreparedReassemblyBytes are made ahead. */
+        constexpr std::size_t kPreparedReassemblyBytes = 64u << 20;
+        const std::size_t wanted =
+                static_cast<std::size_t>(std::max(reader->qos.readerResourceLimits.fragmentedSampleAllocation.initial, 1));
+        config.poolPrepared = std::clamp<std::size_t>(kPreparedReassemblyBytes / std::max<std::size_t>(config.maxSampleSize, 1),
+                                                      1, wanted);
+    }
     if (reader->qos.userData.buffer != nullptr && reader->qos.userData.length > 0) {
         config.userData.assign(reader->qos.userData.buffer, reader->qos.userData.buffer + reader->qos.userData.length);
     }
@@ -467,6 +478,7 @@ void DAVEPsReaderQos_initialize(DAVEPsReaderQos *self)
     self->readerDataLifecycle.autopurgeDisposedInstancesDelay = infinite;
     self->readerDataLifecycle.autopurgeNowriterInstancesDelay = infinite;
     self->maxSamplesPerRemoteWriter = -1;
+    self->readerResourceLimits.maxQueryConditionFilters = 4;
     self->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
 }
 
@@ -502,7 +514,7 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
         return nullptr;
     }
     osapi::HeapPtr<DAVEPsReader> reader(osapi::heapNew<DAVEPsReader>());
-    if (reader == nullptr || !storeQos(reader.get(), *qos)) {
+    if (reader == nullptr || !storeQos(reader.get(), *qos) || !reserveInitialRoom(reader.get())) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader");
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;

@@ -2,13 +2,15 @@
 #include "dave/dave_reader_private.h"
 
 bool DAVEPsReader::conditionHolds(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
-                                  const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const
+                                  const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index,
+                                  uint32_t filterBit) const
 {
     Selection selection;
     selection.sampleStates = sampleStates;
     selection.viewStates = viewStates;
     selection.instanceStates = instanceStates;
     selection.filter = filter;
+    selection.filterBit = filterBit;
     selection.index = index;
     const bool needInfo = filter != nullptr || index != nullptr;
     for (const auto &[key, instance] : instances) {
@@ -34,7 +36,7 @@ void DAVEPsReader::updateConditions(ZIZOWorker *worker)
     for (auto *list : {&readConditions, &queryConditions}) {
         for (DAVEPsReadCondition *condition : *list) {
             const bool holds = conditionHolds(condition->sampleStates, condition->viewStates, condition->instanceStates,
-                                              condition->query ? &condition->filter : nullptr, nullptr);
+                                              condition->sampleFilter(), nullptr, condition->filterBit());
             if (holds != condition->triggered) {
                 condition->triggered = holds;
                 DAVECondition_set_trigger_value(condition->condition, holds ? 1 : 0, worker);
@@ -241,6 +243,134 @@ bool packedParameters(const char *parameters, int32_t count, std::string *out)
     return true;
 }
 
+/* ---- Query filters shared by query conditions --------------------------------------------------- */
+
+/* Under the reader's lock: the reader's filter of that query, or NULL. */
+QueryFilter *findQueryFilter(DAVEPsReader *self, const std::string &className, const std::string &expression,
+                             const std::string &parameters, int32_t count)
+{
+    for (QueryFilter *filter : self->queryFilters) {
+        if (filter != nullptr && filter->parameterCount == count && filter->className == className &&
+            filter->expression == expression && filter->parameters == parameters) {
+            return filter;
+        }
+    }
+    return nullptr;
+}
+
+/* Under the reader's lock: a free slot for one more filter within the reader's limit, -1 when the
+ * limit is reached. `leaving` (may be NULL) is a filter about to go: its slot counts free. */
+int freeQueryFilterSlot(DAVEPsReader *self, const QueryFilter *leaving)
+{
+    const int32_t limit = std::clamp<int32_t>(self->qos.readerResourceLimits.maxQueryConditionFilters, 0,
+                                              static_cast<int32_t>(self->queryFilters.size()));
+    int32_t used = 0;
+    int free = -1;
+    for (std::size_t i = 0; i < self->queryFilters.size(); ++i) {
+        const QueryFilter *filter = self->queryFilters[i];
+        if (filter == nullptr || filter == leaving) {
+            free = free < 0 ? static_cast<int>(i) : free;
+        } else {
+            ++used;
+        }
+    }
+    return used < limit ? free : -1;
+}
+
+/* Under the reader's lock: forgets the results of the filter of `bit` kept with the samples. */
+void forgetQueryFilterResults(DAVEPsReader *self, uint32_t bit)
+{
+    for (const auto &[key, instance] : self->instances) {
+        for (const Entry *entry : instance->samples) {
+            entry->filtersEvaluated &= ~bit;
+            entry->filtersPassed &= ~bit;
+        }
+    }
+}
+
+/* Under the reader's lock: one user less of `filter`; the filter itself when it has none left
+ * (the caller frees it outside the lock, see freeQueryFilter). */
+QueryFilter *releaseQueryFilter(DAVEPsReader *self, QueryFilter *filter)
+{
+    if (filter == nullptr || --filter->users > 0) {
+        return nullptr;
+    }
+    for (QueryFilter *&slot : self->queryFilters) {
+        if (slot == filter) {
+            slot = nullptr;
+        }
+    }
+    return filter;
+}
+
+void freeQueryFilter(QueryFilter *filter)
+{
+    if (filter != nullptr) {
+        finalizeFilter(&filter->filter);
+        osapi::heapDelete(filter);
+    }
+}
+
+void logQueryFilterLimit()
+{
+    VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_ss, "query filter:",
+                     "the reader holds reader_resource_limits.max_query_condition_filters distinct queries");
+}
+
+/* Gives `condition` the reader's filter of its query, or a new one in a free slot made from
+ * `compiled` (taken, or finalized when not needed); links it into the reader. False when the
+ * reader holds as many filters as its limit allows, or on a lack of memory. */
+bool linkQueryCondition(DAVEPsReader *self, DAVEPsReadCondition *condition, DAVEPsSampleFilter *compiled,
+                        ZIZOWorker *worker)
+{
+    osapi::HeapPtr<QueryFilter> made(osapi::heapNew<QueryFilter>());
+    if (made == nullptr) {
+        finalizeFilter(compiled);
+        return false;
+    }
+    bool linked = false;
+    bool limited = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        try {
+            QueryFilter *filter = findQueryFilter(self, condition->className, condition->expression,
+                                                  condition->parameters, condition->parameterCount);
+            if (filter == nullptr) {
+                const int slot = freeQueryFilterSlot(self, nullptr);
+                limited = slot < 0;
+                if (!limited) {
+                    made->className = condition->className;
+                    made->expression = condition->expression;
+                    made->parameters = condition->parameters;
+                    made->parameterCount = condition->parameterCount;
+                    made->bit = uint32_t{1} << slot;
+                    self->queryConditions.push_back(condition);
+                    made->filter = std::exchange(*compiled, DAVEPsSampleFilter{});
+                    forgetQueryFilterResults(self, made->bit);
+                    filter = made.release();
+                    self->queryFilters[static_cast<std::size_t>(slot)] = filter;
+                    linked = true;
+                }
+            } else {
+                self->queryConditions.push_back(condition);
+                linked = true;
+            }
+            if (linked) {
+                filter->users += 1;
+                condition->shared = filter;
+                self->updateConditions(worker);
+            }
+        } catch (const std::bad_alloc &) {
+            linked = false;
+        }
+    }
+    finalizeFilter(compiled);  // shared with a filter the reader had, or not linked
+    if (limited) {
+        logQueryFilterLimit();
+    }
+    return linked;
+}
+
 }  // namespace
 
 extern "C" {
@@ -290,9 +420,10 @@ DAVEPsReadCondition *DAVEPsReader_createQueryCondition(DAVEPsReader *self, uint3
     } catch (const std::bad_alloc &) {
         ok = false;
     }
+    DAVEPsSampleFilter compiled{};
     if (!ok || !compileQuery(self, condition->className, expression, condition->parameters.data(), count,
-                             &condition->filter) ||
-        !linkCondition(self, &self->queryConditions, condition, worker)) {
+                             &compiled) ||
+        !linkQueryCondition(self, condition, &compiled, worker)) {
         freeReadCondition(condition, worker);
         return nullptr;
     }
@@ -362,9 +493,16 @@ DAVEReturnCode_t DAVEPsReader_deleteReadCondition(DAVEPsReader *self, DAVEPsRead
         return DAVE_RETCODE_BAD_PARAMETER;
     }
     std::vector<DAVEPsReadCondition *> *list = condition->query ? &self->queryConditions : &self->readConditions;
-    return deleteCondition(
-            self, list, condition, worker, [condition] { condition->condition = nullptr; },
+    QueryFilter *unused = nullptr;
+    const DAVEReturnCode_t deleted = deleteCondition(
+            self, list, condition, worker,
+            [self, condition, &unused] {
+                condition->condition = nullptr;
+                unused = releaseQueryFilter(self, std::exchange(condition->shared, nullptr));
+            },
             [condition, worker] { freeReadCondition(condition, worker); });
+    freeQueryFilter(unused);
+    return deleted;
 }
 
 DAVEReturnCode_t DAVEPsReader_deleteIndexCondition(DAVEPsReader *self, DAVEPsIndexCondition *condition,
@@ -556,18 +694,63 @@ VOXBoolean DAVEPsQueryCondition_setQueryParameters(DAVEPsReadCondition *self, DA
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    DAVEPsSampleFilter old{};
-    {
+    /* The condition takes the reader's filter of the new query, or a filter of its own: its old
+     * one when no other condition shares it, else a new one in a free slot within the limit. */
+    osapi::HeapPtr<QueryFilter> made(osapi::heapNew<QueryFilter>());
+    QueryFilter *unused = nullptr;
+    bool limited = false;
+    DAVEReturnCode_t result = made != nullptr ? DAVE_RETCODE_OK : DAVE_RETCODE_OUT_OF_RESOURCES;
+    if (result == DAVE_RETCODE_OK) {
         std::lock_guard<std::mutex> lock(reader->mutex);
-        old = self->filter;
-        self->filter = filter;
-        self->parameters.swap(packed);
-        self->parameterCount = count;
-        reader->updateConditions(worker);
+        try {
+            QueryFilter *old = self->shared;
+            QueryFilter *taken = findQueryFilter(reader, self->className, self->expression, packed, count);
+            if (old == nullptr) {
+                result = DAVE_RETCODE_BAD_PARAMETER;  // a filter condition has no query to change
+            } else if (taken == old) {
+                // The same query again: nothing changes.
+            } else if (taken != nullptr) {
+                taken->users += 1;
+                unused = releaseQueryFilter(reader, old);
+            } else if (old->users == 1) {
+                old->parameters = packed;
+                old->parameterCount = count;
+                std::swap(old->filter, filter);  // the old compiled filter is finalized below
+                forgetQueryFilterResults(reader, old->bit);
+                taken = old;
+            } else if (const int slot = freeQueryFilterSlot(reader, nullptr); slot < 0) {
+                result = DAVE_RETCODE_OUT_OF_RESOURCES;
+                limited = true;
+            } else {
+                made->className = old->className;
+                made->expression = old->expression;
+                made->parameters = packed;
+                made->parameterCount = count;
+                made->bit = uint32_t{1} << slot;
+                made->filter = std::exchange(filter, DAVEPsSampleFilter{});
+                made->users = 1;
+                forgetQueryFilterResults(reader, made->bit);
+                taken = made.release();
+                reader->queryFilters[static_cast<std::size_t>(slot)] = taken;
+                unused = releaseQueryFilter(reader, old);
+            }
+            if (result == DAVE_RETCODE_OK) {
+                self->shared = taken;
+                self->parameters.swap(packed);
+                self->parameterCount = count;
+                reader->updateConditions(worker);
+            }
+        } catch (const std::bad_alloc &) {
+            result = DAVE_RETCODE_OUT_OF_RESOURCES;
+        }
     }
-    finalizeFilter(&old);
-    setReason(reason, DAVE_RETCODE_OK);
-    return VOX_TRUE;
+    finalizeFilter(&filter);
+    freeQueryFilter(unused);
+    if (limited) {
+        logQueryFilterLimit();
+    }
+    setReason(reason, result);
+    return result == DAVE_RETCODE_OK ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEParticipant_registerQueryClass(DAVEParticipant *participant, const char *className,

@@ -293,6 +293,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     instance->key = key;
                     instance->lastUpdate = now;
                     try {
+                        instance->writers.reserve(static_cast<std::size_t>(std::clamp(
+                                qos.readerResourceLimits.remoteWritersPerInstanceAllocation.initial, 0, 64)));
                         instances.emplace(key, instance);
                         cache.countInstance(instance->instanceState, 1);
                     } catch (const std::bad_alloc &) {

@@ -311,8 +311,18 @@ bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const
         if (!entry->valid) {
             return false;
         }
-        const void *sample = entry->sample != nullptr ? entry->sample : static_cast<const void *>(&entry->serialized);
-        if (!selection.filter->evaluate(selection.filter->data, sample, info)) {
+        const uint32_t bit = selection.filterBit;
+        bool passed;
+        if (bit != 0 && (entry->filtersEvaluated & bit) != 0) {
+            passed = (entry->filtersPassed & bit) != 0;
+        } else {
+            const void *sample =
+                    entry->sample != nullptr ? entry->sample : static_cast<const void *>(&entry->serialized);
+            passed = selection.filter->evaluate(selection.filter->data, sample, info) != 0;
+            entry->filtersEvaluated |= bit;
+            entry->filtersPassed |= passed ? bit : 0;
+        }
+        if (!passed) {
             return false;
         }
     }

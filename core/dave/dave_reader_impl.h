@@ -78,6 +78,11 @@ struct Entry {
     bool hidden = false;
     /* Taken while lent: the instance it was taken from, kept until the loan is returned. */
     Instance *lentFrom = nullptr;
+    /* The results of the reader's query filters for this sample (bit i: the filter in slot i):
+     * which were evaluated, and which passed it; each filter runs once per sample. Guarded by
+     * the reader's mutex. */
+    mutable uint32_t filtersEvaluated = 0;
+    mutable uint32_t filtersPassed = 0;
 };
 
 struct Instance {
@@ -150,6 +155,20 @@ struct Index {
 
 }  // namespace vox::dave::reader
 
+namespace vox::dave::reader {
+/* One distinct query of a reader's query conditions (class, expression and parameters), shared
+ * by the conditions that differ only in their state masks. */
+struct QueryFilter {
+    std::string className;
+    std::string expression;
+    std::string parameters;  // packed NUL-terminated strings
+    int32_t parameterCount = 0;
+    DAVEPsSampleFilter filter{};
+    uint32_t bit = 0;  // its results' bit in each entry
+    int32_t users = 0;
+};
+}  // namespace vox::dave::reader
+
 struct DAVEPsReadCondition {
     DAVEPsReader *reader = nullptr;
     DAVECondition *condition = nullptr;
@@ -162,9 +181,16 @@ struct DAVEPsReadCondition {
     std::string expression;
     std::string parameters;  // packed NUL-terminated strings
     int32_t parameterCount = 0;
-    DAVEPsSampleFilter filter{};
+    DAVEPsSampleFilter filter{};  // a filter condition's own (a query condition's is shared)
+    vox::dave::reader::QueryFilter *shared = nullptr;  // guarded by the reader's mutex
     bool triggered = false;  // guarded by the reader's mutex
     vox::dave::UserObjectArea userObject;
+
+    const DAVEPsSampleFilter *sampleFilter() const
+    {
+        return shared != nullptr ? &shared->filter : query ? &filter : nullptr;
+    }
+    uint32_t filterBit() const { return shared != nullptr ? shared->bit : 0; }
 };
 
 struct DAVEPsIndexCondition {

@@ -14,7 +14,42 @@ int32_t limitOf(int32_t maximal)
     return maximal > 0 ? maximal : -1;
 }
 
+/* An initial size from the policy, kept within a sane bound (the hints only spare later growth). */
+std::size_t initialOf(int32_t initial)
+{
+    constexpr int32_t kInitialMost = 1 << 16;
+    return static_cast<std::size_t>(std::clamp(initial, 0, kInitialMost));
+}
+
 }  // namespace
+
+/* The initial sizes of the reader resource limits: room made when the reader is made for that
+ * many remote writers admitted, outstanding loans (made ahead with room for initial_infos sample
+ * informations each) and sample informations ranked in one read. False on a lack of memory. */
+bool vox::dave::reader::reserveInitialRoom(DAVEPsReader *reader)
+{
+    const DAVEReaderResourceLimitsQosPolicy &limits = reader->qos.readerResourceLimits;
+    const std::size_t infos = initialOf(limits.infoAllocation.initial);
+    const std::size_t loans = std::min<std::size_t>(initialOf(limits.outstandingReadAllocation.initial), kInitialLoans);
+    try {
+        reader->admittedWriters.reserve(initialOf(limits.remoteWriterAllocation.initial));
+        reader->lendRanks.reserve(infos);
+        reader->spareLoans.reserve(loans);
+        for (std::size_t i = 0; i < loans; ++i) {
+            osapi::HeapPtr<Loan> loan(osapi::heapNew<Loan>());
+            if (loan == nullptr) {
+                return false;
+            }
+            loan->data.reserve(infos);
+            loan->infos.reserve(infos);
+            loan->entries.reserve(infos);
+            reader->spareLoans.push_back(loan.release());
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
 
 /* max_remote_writers: the reader takes samples from that many writers at most, the first ones it
  * took a sample from while they stay matched; another writer's samples are refused (a reliable

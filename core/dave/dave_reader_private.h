@@ -58,6 +58,10 @@ struct Selection {
     uint32_t viewStates = DAVE_ANY_VIEW_STATE;
     uint32_t instanceStates = DAVE_ANY_INSTANCE_STATE;
     const DAVEPsSampleFilter *filter = nullptr;
+    /* The filter's results bit in the entries (0: evaluated each time, nothing kept). */
+    uint32_t filterBit = 0;
+    /* A query condition whose filter applies (taken under the reader's lock). */
+    const DAVEPsReadCondition *query = nullptr;
     const DAVEPsIndexCondition *index = nullptr;
     /* Only this instance (NULL: all). */
     const Key *instance = nullptr;
@@ -594,6 +598,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
     std::vector<DAVEPsReadCondition *> queryConditions;
+    // The distinct filters of the query conditions, by their results bit (at most
+    // readerResourceLimits.maxQueryConditionFilters in use).
+    std::array<QueryFilter *, 32> queryFilters{};
     std::vector<DAVEPsIndexCondition *> indexConditions;
     std::vector<Index *> indexes;
     std::map<rtps::Guid, RemoteWriter> writers;
@@ -860,7 +867,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out);
     void updateConditions(ZIZOWorker *worker);
     bool conditionHolds(uint32_t sampleStates, uint32_t viewStates, uint32_t instanceStates,
-                        const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index) const;
+                        const DAVEPsSampleFilter *filter, const DAVEPsIndexCondition *index,
+                        uint32_t filterBit = 0) const;
     // Whether samples may expire: the reader's lifespan, or a matched writer's, is finite.
     bool expires() const { return !isInfinite(qos.lifespan) || writerLifespans.load(std::memory_order_relaxed); }
     // The lifespan of a writer's samples: the shorter of the writer's and the reader's own.
@@ -900,6 +908,10 @@ void joinGroupSets(DAVEPsReader *reader);
 void leaveGroupSets(DAVEPsReader *reader);
 void groupWriterMatched(DAVEPsReader *reader, const rtps::Guid &writer, bool matched);
 
+/* Makes the room the initial sizes of the reader's resource limits ask for (creation). At most
+ * kInitialLoans loans are made ahead (as many as returned loans are kept for reuse). */
+constexpr std::size_t kInitialLoans = 4;
+bool reserveInitialRoom(DAVEPsReader *reader);
 }  // namespace vox::dave::reader
 
 #endif

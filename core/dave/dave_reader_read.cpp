@@ -30,8 +30,13 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         loan->entries.clear();
     }
     std::vector<Entry *> fresh;
+    Selection conditional = selection;
+    if (selection.query != nullptr) {  // its filter may change until the lock is held
+        conditional.filter = selection.query->sampleFilter();
+        conditional.filterBit = selection.query->filterBit();
+    }
     try {
-        self->collect(selection, maxSamples, loan != nullptr ? &loan->entries : &fresh);
+        self->collect(conditional, maxSamples, loan != nullptr ? &loan->entries : &fresh);
         self->endpoint->statusChanges.fetch_and(~DAVE_STATUS_DATA_AVAILABLE);
         self->group->statusChanges.fetch_and(~DAVE_STATUS_DATA_ON_READERS);
         if (loan != nullptr ? loan->entries.empty() : fresh.empty()) {
@@ -194,7 +199,7 @@ static bool conditionSelection(DAVEPsReader *self, DAVECondition *condition, Sel
         selection->sampleStates = rc->sampleStates;
         selection->viewStates = rc->viewStates;
         selection->instanceStates = rc->instanceStates;
-        selection->filter = rc->query ? &rc->filter : nullptr;
+        selection->query = rc->query ? rc : nullptr;
         return true;
     }
     auto *ic = static_cast<DAVEPsIndexCondition *>(owner);

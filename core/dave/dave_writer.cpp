@@ -463,6 +463,8 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
         config.batch = batchOf(self->qos.batch);
+        config.maxBatches = self->qos.writerResourceLimits.maxBatches;
+        config.initialBatches = self->qos.writerResourceLimits.initialBatches;
         config.requiredGroups = self->requiredGroups;
         /* The waiting time for the groups' readers (automatic or infinite: no end). */
         const VOXNtpTime &endpointWait = self->qos.availability.maxEndpointAvailabilityWaitingTime;

@@ -301,6 +301,12 @@ struct WriterConfig {
      * match listener. */
     bool applicationAcknowledgment = false;
     WriterBatch batch;
+    /* With batching, the most batches the history keeps (a change sent alone is a batch of its
+     * own; directed changes do not count); -1: no limit. A change that would start another one
+     * waits for room like a full keep-all history, or, keep-last, the oldest batch leaves the
+     * history. initialBatches: the batches room is made for at the start. */
+    int32_t maxBatches = -1;
+    int32_t initialBatches = 0;
     /* Protects every non-empty payload written (rtps_security.h); NULL: sent as written. */
     std::shared_ptr<PayloadProtection> payloadProtection;
     /* Its submessages (DATA, DATA_FRAG, HEARTBEAT, HEARTBEAT_FRAG, GAP) go out protected by the
@@ -494,6 +500,11 @@ struct ReaderConfig {
     /* Largest sample accepted in fragments (the presentation layer lowers it to its type's
      * largest serialized sample when the type is bounded). */
     std::size_t maxSampleSize = 64u << 20;
+    /* Reassembly buffers of maxSampleSize octets made with the reader and used again sample
+     * after sample (a sample starting reassembly takes one; its buffer comes back once it was
+     * delivered), growing on demand up to maxReassembliesTotal (poolPrepared when unlimited).
+     * 0: none, each sample's buffer grows as its fragments arrive. */
+    std::size_t poolPrepared = 0;
     /* Octets held in partial samples per writer (received fragments and their bookkeeping;
      * nothing is held for what has not arrived). Beyond it the newest partial samples are
      * dropped; the oldest one of a writer always has room up to maxSampleSize. */

@@ -270,6 +270,18 @@ public:
         : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId},
           budget_(host.reassemblyBudget()), builtin_((config.entityId.value & 0xc0u) == 0xc0u)
     {
+        if (config_.poolPrepared > 0) {
+            poolMax_ = config_.maxReassembliesTotal != SIZE_MAX ? std::max(config_.maxReassembliesTotal, config_.poolPrepared)
+                                                                : config_.poolPrepared;
+            try {
+                pool_.reserve(poolMax_);
+                for (std::size_t i = 0; i < config_.poolPrepared; ++i) {
+                    pool_.emplace_back().reserve(config_.maxSampleSize);
+                }
+            } catch (const std::bad_alloc &) {
+                // what could be made is kept; the others are made as samples need them
+            }
+        }
     }
 
     ~ReaderImpl() override
@@ -566,6 +578,9 @@ public:
             VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_READER, VOX_LOG_IGNORE_TEMPLATE,
                                    "fragments of a sample of %u octets (at most %zu taken)\n", m.sampleSize,
                                    config_.maxSampleSize);
+            /* A sample the reader can never take: lost, and a reliable stream goes on past it
+             * (ignored, it was asked for again and again, and held back what came after). */
+            passOver(writer, m);
             return;
         }
         if (config_.fragmentsRefused ||
@@ -1957,6 +1972,22 @@ private:
      * again at every sample: a third of the receive thread's time at 64 KiB samples). */
     void provideSpareBuffer(FragmentBuffer &fragments, uint32_t sampleSize)
     {
+        if (poolMax_ > 0) {
+            /* A pooled reader: a buffer of the pool, or a new one of the same size. */
+            std::vector<uint8_t> buffer;
+            if (!pool_.empty()) {
+                buffer = std::move(pool_.back());
+                pool_.pop_back();
+            } else {
+                try {
+                    buffer.reserve(config_.maxSampleSize);
+                } catch (const std::bad_alloc &) {
+                    return;
+                }
+            }
+            fragments.provide(std::move(buffer));
+            return;
+        }
         for (auto it = spareBuffers_.rbegin(); it != spareBuffers_.rend(); ++it) {
             if (it->capacity() >= sampleSize) {
                 spareBufferBytes_ -= it->capacity();
@@ -1978,6 +2009,11 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             for (Sample &sample : samples) {
                 const std::size_t capacity = sample.payload.capacity();
+                if (poolMax_ > 0 && capacity >= config_.maxSampleSize && pool_.size() < poolMax_) {
+                    sample.payload.clear();
+                    pool_.push_back(std::move(sample.payload));  // reserved: no allocation
+                    continue;
+                }
                 if (capacity == 0 || capacity > kSpareBufferMax || spareBuffers_.size() >= kSpareSamples ||
                     spareBufferBytes_ + capacity > kSpareBytes) {
                     continue;
@@ -2234,6 +2270,10 @@ private:
     std::vector<Sample> readySpare_;
     std::vector<std::vector<uint8_t>> spareBuffers_;
     std::size_t spareBufferBytes_ = 0;
+    /* Reassembly buffers of maxSampleSize octets for reuse (ReaderConfig::poolPrepared), under
+     * mutex_; poolMax_: the most kept (0: no pool). */
+    std::vector<std::vector<uint8_t>> pool_;
+    std::size_t poolMax_ = 0;
     std::vector<std::map<SequenceNumber, Pending>::node_type> spareNodes_;
 };
 

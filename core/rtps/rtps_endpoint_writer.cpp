@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
@@ -92,6 +93,8 @@ struct Change {
     uint64_t addedBytes = 0;
     /* The identity its write named (sn 0: none, the writer's own applies). */
     SampleIdentity identity{};
+    /* The batch it went out in (numbered from 1 in writing order; 0: counts in no batch). */
+    uint64_t batch = 0;
 };
 
 std::size_t Change::overhead() const
@@ -634,6 +637,9 @@ public:
             spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
                                                   kSpareChangesMax);
         }
+        if (config_.maxBatches > 0 && config_.initialBatches > 0) {
+            historyBatches_.reserve(static_cast<std::size_t>(std::min(config_.initialBatches, config_.maxBatches)));
+        }
         heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
         protocol_ = config_.protocol;
         pulled_.store(!protocol_.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
@@ -1049,6 +1055,31 @@ public:
                     return VOX_RETCODE_BAD_PARAMETER;
                 }
             }
+            /* The history keeps at most maxBatches batches: a change that starts another one
+             * waits for room (keep-all) or makes it by giving up the oldest batch (keep-last). */
+            const bool batchLimited = config_.batch.enabled && config_.maxBatches > 0 && !directed;
+            const bool startsBatch = batchLimited && (!batched || batch_.empty());
+            if (startsBatch) {
+                const auto batchesFull = [&] {
+                    return historyBatches_.size() >= static_cast<std::size_t>(config_.maxBatches);
+                };
+                if (!config_.keepAll()) {
+                    if (batchesFull()) {
+                        (void)giveUpOldestBatch();  // one batch more at most: one less makes room
+                    }
+                } else if (batchesFull()) {
+                    waited = true;
+                    const VOXReturnCode_t room = gatedWait(batchesFull, [&] {
+                        expire(Clock::now(), &gaps);
+                        removeAcknowledged();
+                    });
+                    if (room != VOX_RETCODE_OK) {
+                        return room;
+                    }
+                }
+                batchNumber_ += 1;
+            }
+            change.batch = batchLimited ? batchNumber_ : 0;
             change.sn = nextSn_++;
             if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
                 change.identity = options.qos->sampleIdentity;
@@ -3423,6 +3454,30 @@ private:
         retire(it);
     }
 
+    /* Under mutex_, keep-last: removes the changes of the oldest batch the history holds; false
+     * when it holds none. */
+    bool giveUpOldestBatch()
+    {
+        auto oldest = std::find_if(history_.begin(), history_.end(), [](const auto &kept) { return kept.second.batch != 0; });
+        if (oldest == history_.end()) {
+            historyBatches_.clear();  // nothing counted is left
+            return false;
+        }
+        const uint64_t batch = oldest->second.batch;
+        std::vector<SequenceNumber> members;
+        for (auto it = oldest; it != history_.end(); ++it) {
+            if (it->second.batch == batch) {
+                members.push_back(it->first);
+            } else if (it->second.batch > batch) {
+                break;
+            }
+        }
+        for (const SequenceNumber sn : members) {
+            removeChange(sn);
+        }
+        return true;
+    }
+
     /* Under mutex_, keep-last with a full history: true when a change of instance `key` has
      * room, made by replacing the oldest change of an instance that keeps another one, or of
      * `key` itself (the new change then stands for it); none is needed when the instance keeps
@@ -3624,6 +3679,9 @@ private:
             added = history_.insert(history_.end(), std::move(node));
         }
         added->second.addedBytes = addedBytes_;
+        if (change.batch != 0) {
+            historyBatches_[change.batch] += 1;
+        }
         historyPeak_ = std::max(historyPeak_, history_.size());
     }
 
@@ -3635,6 +3693,11 @@ private:
     void retire(std::map<SequenceNumber, Change>::iterator it)
     {
         auto node = history_.extract(it);
+        if (const uint64_t batch = node.mapped().batch; batch != 0) {
+            if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {
+                historyBatches_.erase(counted);
+            }
+        }
         std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
         historyBytes_ -= payload != nullptr ? payload->size() : 0;
         if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
@@ -4560,6 +4623,10 @@ private:
      * them carries, and when the batch is due. */
     uint64_t batchEvent_ = 0;
     std::vector<Change> batch_;
+    /* The number of the batch last started, and how many changes of each batch the history
+     * holds (with WriterConfig::maxBatches only). */
+    uint64_t batchNumber_ = 0;
+    std::unordered_map<uint64_t, std::size_t> historyBatches_;
     int64_t batchData_ = 0;
     int64_t batchMeta_ = 0;
     bool batchHeartbeat_ = false;

@@ -2,6 +2,7 @@
 // API: a reader that does not take samples in fragments, or not in that many, loses such a sample
 // (counted as lost) and goes on with what its writer writes next.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,138 @@ TEST_F(ReaderFragmentLimitsTest, SamplesInFragmentsBeyondTheLimitsAreLost)
         EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+    }
+}
+
+/* A reader whose final "BigNote" type bounds its text to kBound characters (the writer's type of
+ * that name leaves it unbounded) reassembles the samples a reliable writer sends in fragments over
+ * UDP. With dynamically_allocate_fragmented_samples off it does so in buffers of the type's
+ * largest sample made ahead (initial_fragmented_samples, growing to max_fragmented_samples) and
+ * used again; a sample longer than the type allows is lost either way, and the writer's next
+ * sample is taken. */
+TEST_F(ReaderFragmentLimitsTest, PreallocatedReassemblyTakesSamplesUpToTheTypesBound)
+{
+    constexpr DDS_UnsignedLong kBound = 100000;
+    struct Row {
+        const char *rule;
+        bool dynamic;
+        std::vector<std::size_t> lengths;  // written in turn, then "small"
+    };
+    const std::vector<Row> rows = {
+            {"dynamic allocation: samples near the bound are taken", true, {90000, 90000}},
+            {"preallocated: samples at the bound are taken, sample after sample", false, {kBound, kBound, 90000, kBound}},
+            {"preallocated: a sample beyond the type's bound is lost", false, {kBound + 50000, 90000}},
+            {"dynamic allocation: a sample beyond the type's bound is lost", true, {kBound + 50000}},
+    };
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *strings[2] = {DDS_TypeCodeFactory_create_string_tc(factory, kBound, &ex),
+                                DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex)};
+    DDS_TypeCode *codes[2] = {};
+    std::unique_ptr<testsupport::TestType> types[2];  // the reader's, the writer's
+    for (int i = 0; i < 2; ++i) {
+        codes[i] = DDS_TypeCodeFactory_create_struct_tc_ex(factory, "BigNote", DDS_FINAL_EXTENSIBILITY, &none, &ex);
+        DDS_TypeCode_add_member(codes[i], "text", 0, strings[i], DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        types[i] = std::make_unique<testsupport::TestType>(codes[i], "BigNote");
+        ASSERT_TRUE(types[i]->valid());
+    }
+    ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, "BigNote", types[1]->plugin(), nullptr),
+              DDS_RETCODE_OK);
+    DDS_Topic *written = DDS_DomainParticipant_create_topic(participant_, "BigNotes", "BigNote", &DDS_TOPIC_QOS_DEFAULT,
+                                                            nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(written, nullptr);
+    const auto writeText = [&](DDS_DataWriter *writer, const std::string &text) {
+        void *sample = types[1]->createSample();
+        types[1]->setString(sample, "text", text.c_str());
+        const DDS_ReturnCode_t rc =
+                DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+        types[1]->deleteSample(sample);
+        return rc;
+    };
+
+    DDS_DomainParticipant *readers = createUdpParticipant();
+    ASSERT_NE(readers, nullptr);
+    other_ = readers;  // deleted with the fixture
+    ASSERT_EQ(DDS_DomainParticipant_register_type(readers, "BigNote", types[0]->plugin(), nullptr), DDS_RETCODE_OK);
+    DDS_Topic *notes = DDS_DomainParticipant_create_topic(readers, "BigNotes", "BigNote", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(notes, nullptr);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(readers, &DDS_SUBSCRIBER_QOS_DEFAULT,
+                                                                         nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rule);
+        WriterQos wq;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq.value), DDS_RETCODE_OK);
+        wq.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        wq.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataWriter *writer = createWriter(publisher, written, &wq.value);
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        rq.reader_resource_limits.dynamically_allocate_fragmented_samples =
+                row.dynamic ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        rq.reader_resource_limits.initial_fragmented_samples = 1;
+        rq.reader_resource_limits.max_fragmented_samples = 2;
+        rq.reader_resource_limits.max_fragmented_samples_per_remote_writer = 2;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(notes),
+                                                                  &rq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            DDS_PublicationMatchedStatus pm;
+            DDS_PublicationMatchedStatus_initialize(&pm);
+            DDS_SubscriptionMatchedStatus sm;
+            DDS_SubscriptionMatchedStatus_initialize(&sm);
+            return DDS_DataWriter_get_publication_matched_status_ex(writer, &pm, DDS_BOOLEAN_FALSE) ==
+                           DDS_RETCODE_OK &&
+                   pm.current_count == 1 &&
+                   DDS_DataReader_get_subscription_matched_status(reader, &sm) == DDS_RETCODE_OK &&
+                   sm.current_count == 1;
+        }));
+        std::vector<std::size_t> expected;
+        DDS_Long oversized = 0;
+        for (const std::size_t length : row.lengths) {
+            ASSERT_EQ(writeText(writer, std::string(length, 'a')), DDS_RETCODE_OK);
+            if (length <= kBound) {
+                expected.push_back(length);
+            } else {
+                ++oversized;
+            }
+        }
+        ASSERT_EQ(writeText(writer, "small"), DDS_RETCODE_OK);
+        expected.push_back(5);
+        std::vector<std::size_t> lengths;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    takeLengths(reader, &lengths);
+                    return !lengths.empty() && lengths.back() == 5;
+                },
+                std::chrono::seconds(20)));
+        EXPECT_EQ(lengths, expected);
+        DDS_SampleLostStatus lost{};
+        ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader, &lost), DDS_RETCODE_OK);
+        EXPECT_EQ(lost.total_count, oversized);
+        const DDS_Duration_t ackWait = {20, 0};
+        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(readers), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, readers), DDS_RETCODE_OK);
+    other_ = nullptr;
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, written), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_unregister_type(participant_, "BigNote"), DDS_RETCODE_OK);
+    for (int i = 0; i < 2; ++i) {
+        types[i].reset();
+        DDS_TypeCodeFactory_delete_tc(factory, codes[i], nullptr);
+        DDS_TypeCodeFactory_delete_tc(factory, strings[i], nullptr);
     }
 }
 

@@ -530,3 +530,51 @@ TEST_F(WriterResourceLimitsTest, WritesBeyondMaxConcurrentBlockingThreadsFailAtO
 }
 
 }  // namespace
+
+/* A batching writer (two samples to a batch) with max_batches 2 and transient-local durability
+ * (it keeps its history with no reader): the fifth write starts a third batch. Keep-all: it waits
+ * max_blocking_time, then TIMEOUT, and the four samples stay. Keep-last (room for ten samples):
+ * the oldest batch leaves, the history holds the second batch and the new one. Without the batch
+ * limit every sample stays. */
+TEST_F(WriterResourceLimitsTest, MaxBatchesBoundsTheBatchesInTheHistory)
+{
+    struct Row {
+        const char *rule;
+        DDS_HistoryQosPolicyKind history;
+        DDS_Long maxBatches;
+        DDS_ReturnCode_t fifth;
+        DDS_LongLong kept;  // the samples in the history after the fifth write
+    };
+    const std::vector<Row> rows = {
+            {"keep-all at the limit times out", DDS_KEEP_ALL_HISTORY_QOS, 2, DDS_RETCODE_TIMEOUT, 4},
+            {"keep-last gives up the oldest batch", DDS_KEEP_LAST_HISTORY_QOS, 2, DDS_RETCODE_OK, 3},
+            {"keep-all without a batch limit", DDS_KEEP_ALL_HISTORY_QOS, DDS_LENGTH_UNLIMITED, DDS_RETCODE_OK, 5},
+            {"keep-last without a batch limit", DDS_KEEP_LAST_HISTORY_QOS, DDS_LENGTH_UNLIMITED, DDS_RETCODE_OK, 5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rule);
+        WriterQos qos;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &qos.value), DDS_RETCODE_OK);
+        qos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.value.reliability.max_blocking_time = {0, 100000000};
+        qos.value.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        qos.value.history.kind = row.history;
+        qos.value.history.depth = 10;
+        qos.value.batch.enable = DDS_BOOLEAN_TRUE;
+        qos.value.batch.max_samples = 2;
+        qos.value.batch.max_data_bytes = DDS_LENGTH_UNLIMITED;
+        qos.value.writer_resource_limits.max_batches = row.maxBatches;
+        qos.value.writer_resource_limits.initial_batches = 1;
+        qos.value.protocol.rtps_reliable_writer.heartbeats_per_max_samples = 1;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos.value);
+        ASSERT_NE(writer, nullptr);
+        for (int32_t id = 1; id <= 4; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK) << "write " << id;
+        }
+        EXPECT_EQ(write(writer, 5), row.fifth);
+        DDS_DataWriterCacheStatus cache{};
+        ASSERT_EQ(DDS_DataWriter_get_datawriter_cache_status(writer, &cache), DDS_RETCODE_OK);
+        EXPECT_EQ(cache.sample_count, row.kept);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
