@@ -374,9 +374,10 @@ void runStream(const Stream &s)
         /* On a clean link only a reader's full socket loses datagrams: a writer that sends no
          * more than it holds between its answers repairs little (sent in one burst, most of each
          * 1 MiB sample was lost there and repaired, and a run could send 30-45 times the
-         * payload). A sanitized reader on a loaded machine drains its socket slowly and has some
-         * fragments repaired (up to about a third seen), so the bound is on the bytes. */
-        EXPECT_LT(ratio, 2.0) << "bytes sent per payload byte on a clean link (" << w.pulledFragments << " of "
+         * payload). A sanitized reader on a loaded machine drains its socket slowly and has many
+         * fragments repaired (up to 2.25 bytes per payload byte seen under the thread sanitizer),
+         * so the bound is on the bytes, well below what the burst cost. */
+        EXPECT_LT(ratio, 3.0) << "bytes sent per payload byte on a clean link (" << w.pulledFragments << " of "
                               << w.pushedFragments << " fragments repaired)";
     }
     EXPECT_EQ(writer.finish(), 0);
