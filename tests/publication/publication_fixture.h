@@ -233,6 +233,30 @@ protected:
     DDS_Topic *noteTopic_ = nullptr;
 };
 
+/* A publisher on the test's participant and a subscriber on a second participant with the
+ * topics of its own: a writer and a reader that meet over the participants' transports. */
+class TwoParticipantsTest : public PublicationTest {
+public:
+    void SetUp() override
+    {
+        PublicationTest::SetUp();
+        publisher_ = createPublisher();
+        ASSERT_NE(publisher_, nullptr);
+        other_ = createParticipant();
+        ASSERT_NE(other_, nullptr);
+        otherTopic_ = createTopics(other_);
+        ASSERT_NE(otherTopic_, nullptr);
+        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                              DDS_STATUS_MASK_NONE);
+        ASSERT_NE(subscriber_, nullptr);
+    }
+
+protected:
+    DDS_Publisher *publisher_ = nullptr;
+    DDS_Topic *otherTopic_ = nullptr;
+    DDS_Subscriber *subscriber_ = nullptr;
+};
+
 /* Writer and publisher QoS records that finalize themselves. */
 struct WriterQos {
     DDS_DataWriterQos value;

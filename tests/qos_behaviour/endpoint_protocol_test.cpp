@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pubtest::PublicationTest;
+using pubtest::TwoParticipantsTest;
 using pubtest::Shape;
 using pubtest::ShapeSample;
 using pubtest::WriterQos;
@@ -27,22 +27,8 @@ struct Seen {
     DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
 };
 
-class EndpointProtocolTest : public PublicationTest {
+class EndpointProtocolTest : public TwoParticipantsTest {
 public:
-    void SetUp() override
-    {
-        PublicationTest::SetUp();
-        publisher_ = createPublisher();
-        ASSERT_NE(publisher_, nullptr);
-        other_ = createParticipant();
-        ASSERT_NE(other_, nullptr);
-        otherTopic_ = createTopics(other_);
-        ASSERT_NE(otherTopic_, nullptr);
-        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                              DDS_STATUS_MASK_NONE);
-        ASSERT_NE(subscriber_, nullptr);
-    }
-
     /* A reliable keep-all writer that does not dispose what it unregisters. */
     DDS_DataWriter *makeWriter(bool disableInlineKeyhash,
                                const std::function<void(DDS_DataWriterProtocolQosPolicy &)> &setup = {})
@@ -131,11 +117,6 @@ public:
                 20s);
         return seen;
     }
-
-protected:
-    DDS_Publisher *publisher_ = nullptr;
-    DDS_Topic *otherTopic_ = nullptr;
-    DDS_Subscriber *subscriber_ = nullptr;
 };
 
 // Samples of a writer that leaves the key hash out of its inline QoS are read as those of any

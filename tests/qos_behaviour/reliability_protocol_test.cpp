@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pubtest::PublicationTest;
+using pubtest::TwoParticipantsTest;
 using pubtest::ShapeSample;
 using pubtest::WriterQos;
 
@@ -36,22 +36,8 @@ void setHeartbeats(DDS_DataWriterQos &qos, std::chrono::milliseconds period)
     w.late_joiner_heartbeat_period = duration(period);
 }
 
-class ReliabilityProtocolTest : public PublicationTest {
+class ReliabilityProtocolTest : public TwoParticipantsTest {
 public:
-    void SetUp() override
-    {
-        PublicationTest::SetUp();
-        publisher_ = createPublisher();
-        ASSERT_NE(publisher_, nullptr);
-        other_ = createParticipant();
-        ASSERT_NE(other_, nullptr);
-        otherTopic_ = createTopics(other_);
-        ASSERT_NE(otherTopic_, nullptr);
-        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                              DDS_STATUS_MASK_NONE);
-        ASSERT_NE(subscriber_, nullptr);
-    }
-
     /* A reliable keep-last writer of 100 samples with the given settings. */
     DDS_DataWriter *makeWriter(const std::function<void(DDS_DataWriterQos &)> &setup)
     {
@@ -183,9 +169,6 @@ public:
         return heard;
     }
 
-    DDS_Publisher *publisher_ = nullptr;
-    DDS_Topic *otherTopic_ = nullptr;
-    DDS_Subscriber *subscriber_ = nullptr;
 };
 
 /* Two writers that differ only in their heartbeat period, asking the same reader that lacks

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pubtest::PublicationTest;
+using pubtest::TwoParticipantsTest;
 using pubtest::Shape;
 using pubtest::ShapeSample;
 using pubtest::WriterQos;
@@ -31,22 +31,8 @@ DDS_Duration_t millis(int32_t ms)
     return DDS_Duration_t{ms / 1000, static_cast<DDS_UnsignedLong>(ms % 1000) * 1000000u};
 }
 
-class VirtualWritersTest : public PublicationTest {
+class VirtualWritersTest : public TwoParticipantsTest {
 public:
-    void SetUp() override
-    {
-        PublicationTest::SetUp();
-        publisher_ = createPublisher();
-        ASSERT_NE(publisher_, nullptr);
-        other_ = createParticipant();
-        ASSERT_NE(other_, nullptr);
-        otherTopic_ = createTopics(other_);
-        ASSERT_NE(otherTopic_, nullptr);
-        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                              DDS_STATUS_MASK_NONE);
-        ASSERT_NE(subscriber_, nullptr);
-    }
-
     /* A reliable keep-all writer, announcing `role` as its role name when given. */
     DDS_DataWriter *makeWriter(const char *role = nullptr)
     {
@@ -148,11 +134,6 @@ public:
         EXPECT_EQ(DDS_DataReader_get_sample_rejected_status(reader, &status), DDS_RETCODE_OK);
         return status;
     }
-
-protected:
-    DDS_Publisher *publisher_ = nullptr;
-    DDS_Topic *otherTopic_ = nullptr;
-    DDS_Subscriber *subscriber_ = nullptr;
 };
 
 // max_remote_virtual_writers: the reader tracks one virtual writer; a sample of a second one is

@@ -150,6 +150,47 @@ INSTANTIATE_TEST_SUITE_P(
                           Case{"Unlimited", 0, 65536, 0}),
         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+/* Two participants over loopback with 128 KiB receive sockets, and a reliable keep-all writer
+ * (flight limit 128 KiB, no periodic heartbeat while the test writes) and reader of `topic`,
+ * matched both ways. */
+struct WholeFramesStream {
+    StreamRecorder recorder;
+    testsupport::Matches matched;
+    decltype(Participant::create(ParticipantConfig{})) writerSide;
+    decltype(Participant::create(ParticipantConfig{})) readerSide;
+    decltype(writerSide->createReader(ReaderConfig{}, nullptr)) reader;
+    decltype(writerSide->createWriter(WriterConfig{})) writer;
+
+    bool open(const char *topic, int32_t maxSamples)
+    {
+        ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
+        config.udpv4Property.receiveSocketBufferSize = 131072;
+        writerSide = Participant::create(config);
+        readerSide = Participant::create(config);
+        if (!writerSide || !readerSide) {
+            return false;
+        }
+        ReaderConfig rc;
+        rc.topicName = topic;
+        rc.typeName = "FlightType";
+        rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+        rc.qos.history = vox::disc::HistoryKind::KeepAll;
+        reader = readerSide->createReader(rc, &recorder);
+        WriterConfig wc;
+        wc.topicName = topic;
+        wc.typeName = "FlightType";
+        wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+        wc.qos.history = vox::disc::HistoryKind::KeepAll;
+        wc.maxSamples = maxSamples;
+        wc.heartbeatPeriod = 10s;
+        wc.flightBytes = 131072;
+        wc.matchListener = &matched;
+        writer = writerSide->createWriter(wc);
+        return reader && writer && matched.waitMatched(30s, 1) &&
+               testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s);
+    }
+};
+
 /* Over loopback, a link that carries a whole datagram in one frame, a sample in two fragments that
  * fits in the reader's socket goes in one go: the writer does not stop after its first fragment
  * to ask the reader for an acknowledgment and wait for it (a round trip per sample, up to 50 ms
@@ -157,33 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
  * dropped) before the write: a writer that waits asks it over and over. */
 TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
 {
-    StreamRecorder recorder;
-    testsupport::Matches matched;
-    const int32_t domain = testsupport::processDomain();
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
-    config.udpv4Property.receiveSocketBufferSize = 131072;
-    auto writerSide = Participant::create(config);
-    auto readerSide = Participant::create(config);
-    ASSERT_TRUE(writerSide && readerSide);
-    ReaderConfig rc;
-    rc.topicName = "WholeFrames";
-    rc.typeName = "FlightType";
-    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-    rc.qos.history = vox::disc::HistoryKind::KeepAll;
-    auto reader = readerSide->createReader(rc, &recorder);
-    WriterConfig wc;
-    wc.topicName = "WholeFrames";
-    wc.typeName = "FlightType";
-    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-    wc.qos.history = vox::disc::HistoryKind::KeepAll;
-    wc.maxSamples = 64;
-    wc.heartbeatPeriod = 10s;  // no periodic heartbeat during the write
-    wc.flightBytes = 131072;
-    wc.matchListener = &matched;
-    auto writer = writerSide->createWriter(wc);
-    ASSERT_TRUE(reader && writer);
-    ASSERT_TRUE(matched.waitMatched(30s, 1));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s));
+    WholeFramesStream stream;
+    ASSERT_TRUE(stream.open("WholeFrames", 64));
+    StreamRecorder &recorder = stream.recorder;
+    auto &readerSide = stream.readerSide;
+    auto &reader = stream.reader;
+    auto &writer = stream.writer;
 
     std::vector<uint8_t> payload(65536, 0x5a);
     for (uint32_t i = 0; i < 2; ++i) {
@@ -219,33 +239,12 @@ TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
  * long now and then is not one of those. */
 TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
 {
-    StreamRecorder recorder;
-    testsupport::Matches matched;
-    const int32_t domain = testsupport::processDomain();
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(domain);
-    config.udpv4Property.receiveSocketBufferSize = 131072;
-    auto writerSide = Participant::create(config);
-    auto readerSide = Participant::create(config);
-    ASSERT_TRUE(writerSide && readerSide);
-    ReaderConfig rc;
-    rc.topicName = "WholeFramesSmall";
-    rc.typeName = "FlightType";
-    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-    rc.qos.history = vox::disc::HistoryKind::KeepAll;
-    auto reader = readerSide->createReader(rc, &recorder);
-    WriterConfig wc;
-    wc.topicName = "WholeFramesSmall";
-    wc.typeName = "FlightType";
-    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-    wc.qos.history = vox::disc::HistoryKind::KeepAll;
-    wc.maxSamples = 1000;
-    wc.heartbeatPeriod = 10s;  // no periodic heartbeat during the writes
-    wc.flightBytes = 131072;
-    wc.matchListener = &matched;
-    auto writer = writerSide->createWriter(wc);
-    ASSERT_TRUE(reader && writer);
-    ASSERT_TRUE(matched.waitMatched(30s, 1));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s));
+    WholeFramesStream stream;
+    ASSERT_TRUE(stream.open("WholeFramesSmall", 1000));
+    StreamRecorder &recorder = stream.recorder;
+    auto &readerSide = stream.readerSide;
+    auto &reader = stream.reader;
+    auto &writer = stream.writer;
 
     /* One sample arrives and is acknowledged first, so that the writer knows its link. */
     std::vector<uint8_t> payload(1024, 0x5a);
