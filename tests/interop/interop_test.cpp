@@ -773,6 +773,26 @@ protected:
         }
     }
 
+    /* A peer watching the instances meets the writer (its volatile reader takes only what is written
+     * once it has matched the writer too), then writeThenDisposeAndUnregister; with
+     * `waitForAcknowledgments` the writer then waits for the peer's acknowledgments. Ends with
+     * the peer. */
+    void keyedExchangeWithPeer(DDS_DataWriter *writer, bool waitForAcknowledgments)
+    {
+        WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
+        ASSERT_TRUE(peer.started());
+        ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
+                                           std::chrono::seconds(kTimeoutSeconds)));
+        ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
+        writeThenDisposeAndUnregister(writer, peer);
+        if (waitForAcknowledgments) {
+            const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+            EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+        }
+        EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    }
+
     DDS_Long currentMatches(DDS_DataWriter *writer)
     {
         DDS_PublicationMatchedStatus status;
@@ -838,18 +858,7 @@ TEST_P(InteropApiWriter, KeyedSamplesReachThePeerAndTheMatchFollowsIt)
 {
     DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS);
     ASSERT_NE(writer, nullptr);
-    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
-    ASSERT_TRUE(peer.started());
-    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
-                                       std::chrono::seconds(kTimeoutSeconds)));
-    // The peer's volatile reader takes only what is written once it has matched the writer too.
-    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
-
-    writeThenDisposeAndUnregister(writer, peer);
-    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
-    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    ASSERT_NO_FATAL_FAILURE(keyedExchangeWithPeer(writer, true));
     EXPECT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 0; },
                                        std::chrono::seconds(kTimeoutSeconds)));
     DDS_PublicationMatchedStatus matched;
@@ -865,14 +874,7 @@ TEST_P(InteropApiWriter, KeyedSamplesWithoutInlineKeyHashReachThePeer)
 {
     DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS, 0, true);
     ASSERT_NE(writer, nullptr);
-    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
-    ASSERT_TRUE(peer.started());
-    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
-                                       std::chrono::seconds(kTimeoutSeconds)));
-    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
-    writeThenDisposeAndUnregister(writer, peer);
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    ASSERT_NO_FATAL_FAILURE(keyedExchangeWithPeer(writer, false));
 }
 
 /* A writer that sends virtual heartbeats (submessages of our vendor) with every change and
@@ -882,16 +884,7 @@ TEST_P(InteropApiWriter, VirtualHeartbeatsLeaveThePeerUnaffected)
 {
     DDS_DataWriter *writer = createWriter(DDS_RELIABLE_RELIABILITY_QOS, 0, false, true);
     ASSERT_NE(writer, nullptr);
-    WatchingPeer peer(path_, {"instances", "0", "3", std::to_string(kTimeoutSeconds)});
-    ASSERT_TRUE(peer.started());
-    ASSERT_EQ(peer.waitLine("ready", std::chrono::seconds(kTimeoutSeconds)), "ready");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; },
-                                       std::chrono::seconds(kTimeoutSeconds)));
-    ASSERT_TRUE(peer.waitExactLine("matched", std::chrono::seconds(kTimeoutSeconds))) << peer.output();
-    writeThenDisposeAndUnregister(writer, peer);
-    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
-    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
-    EXPECT_EQ(peer.finish(std::chrono::seconds(kTimeoutSeconds)), 0) << peer.output();
+    ASSERT_NO_FATAL_FAILURE(keyedExchangeWithPeer(writer, true));
 }
 
 /* A batching writer: a full batch goes out by itself, a batch holding a dispose and an
