@@ -1252,6 +1252,14 @@ DAVETopicQuery *DAVEPsReader_createTopicQuery(DAVEPsReader *self, const uint8_t 
     }
     query->reader = self;
     std::memcpy(query->guid.value, guid, 16);
+    // The reader's topic-query limits (initial, max_topic_queries; negative: unlimited).
+    DAVEGrowthProperty allocation{0, -1, 0};
+    {
+        DAVEPsReaderQos qos{};
+        if (DAVEPsReader_getQos(self, &qos, nullptr)) {
+            allocation = qos.readerResourceLimits.topicQueryAllocation;
+        }
+    }
     std::lock_guard<std::mutex> lock(g_queryMutex);
     try {
         auto &list = g_queries[self];
@@ -1261,6 +1269,15 @@ DAVETopicQuery *DAVEPsReader_createTopicQuery(DAVEPsReader *self, const uint8_t 
                 DAVETopicQuerySelection_finalize(&query->selection);
                 return nullptr;
             }
+        }
+        if (allocation.maximal >= 0 && list.size() >= static_cast<std::size_t>(allocation.maximal)) {
+            TQ_LOG(VOX_LOG_CREATION_FAILURE_s, "topic query: max_topic_queries reached");
+            DAVETopicQuerySelection_finalize(&query->selection);
+            return nullptr;
+        }
+        if (list.empty() && allocation.initial > 0) {
+            // initial_topic_queries: room for that many queries with the reader's first.
+            list.reserve(static_cast<std::size_t>(std::min(allocation.initial, 1024)));
         }
         list.push_back(query.get());
     } catch (const std::bad_alloc &) {

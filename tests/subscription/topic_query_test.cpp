@@ -87,8 +87,10 @@ public:
         return rc == DDS_RETCODE_OK;
     }
 
-    /* A reliable, volatile, keep-all reader, of the topic or of `description`. */
-    DDS_DataReader *createReader(DDS_TopicDescription *description = nullptr)
+    /* A reliable, volatile, keep-all reader, of the topic or of `description`, with at most
+     * `maxTopicQueries` topic queries. */
+    DDS_DataReader *createReader(DDS_TopicDescription *description = nullptr,
+                                 DDS_Long maxTopicQueries = DDS_LENGTH_UNLIMITED)
     {
         DDS_Subscriber *subscriber =
                 DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
@@ -98,6 +100,10 @@ public:
         DDS_Subscriber_get_default_datareader_qos(subscriber, &rq);
         rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        if (maxTopicQueries != DDS_LENGTH_UNLIMITED) {
+            rq.reader_resource_limits.max_topic_queries = maxTopicQueries;
+            rq.reader_resource_limits.initial_topic_queries = std::min<DDS_Long>(1, maxTopicQueries);
+        }
         DDS_DataReader *reader = DDS_Subscriber_create_datareader(
                 subscriber, description != nullptr ? description : DDS_Topic_as_topicdescription(topic), &rq, nullptr, 0);
         DDS_DataReaderQos_finalize(&rq);
@@ -364,6 +370,33 @@ TEST_F(TopicQueryApiTest, BadArgumentsAreRefused)
     DDS_TopicQuerySelection_finalize(&s);
     EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, own), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, query), DDS_RETCODE_OK);
+}
+
+/* max_topic_queries bounds the queries a reader has at once: one more is not made until one of
+ * them is deleted. */
+TEST_F(TopicQueryApiTest, MaxTopicQueriesBoundsTheQueriesOfAReader)
+{
+    DDS_DataReader *reader = side_->createReader(nullptr, 2);
+    ASSERT_NE(reader, nullptr);
+    DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    DDS_TopicQuery *second = DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+    // Another reader's queries count apart.
+    DDS_TopicQuery *elsewhere = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    EXPECT_NE(elsewhere, nullptr);
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, first), DDS_RETCODE_OK);
+    DDS_TopicQuery *third = DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL);
+    EXPECT_NE(third, nullptr);
+    for (DDS_TopicQuery *query : {second, third}) {
+        if (query != nullptr) {
+            EXPECT_EQ(DDS_DataReader_delete_topic_query(reader, query), DDS_RETCODE_OK);
+        }
+    }
+    if (elsewhere != nullptr) {
+        EXPECT_EQ(DDS_DataReader_delete_topic_query(reader_, elsewhere), DDS_RETCODE_OK);
+    }
 }
 
 TEST_F(TopicQueryApiTest, QueriesAreListedLookedUpAndDeletedByTheirReaderOnly)
