@@ -12,7 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pubtest::PublicationTest;
+using pubtest::TwoParticipantsTest;
 using pubtest::ShapeSample;
 using pubtest::WriterQos;
 
@@ -75,22 +75,8 @@ DDS_DomainParticipantListener listenerFor(Heard *heard)
     return l;
 }
 
-class ParticipantEventsTest : public PublicationTest {
+class ParticipantEventsTest : public TwoParticipantsTest {
 protected:
-    void SetUp() override
-    {
-        PublicationTest::SetUp();
-        publisher_ = createPublisher();
-        ASSERT_NE(publisher_, nullptr);
-        other_ = createParticipant();
-        ASSERT_NE(other_, nullptr);
-        otherTopic_ = createTopics(other_);
-        ASSERT_NE(otherTopic_, nullptr);
-        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                              DDS_STATUS_MASK_NONE);
-        ASSERT_NE(subscriber_, nullptr);
-    }
-
     DDS_DataWriter *createWriter(DDS_ReliabilityQosPolicyKind reliability)
     {
         WriterQos qos;
@@ -172,9 +158,6 @@ protected:
      * when a listener is removed still writes to live records (the participants go first). */
     Heard pubHeard_;
     Heard subHeard_;
-    DDS_Publisher *publisher_ = nullptr;
-    DDS_Topic *otherTopic_ = nullptr;
-    DDS_Subscriber *subscriber_ = nullptr;
 };
 
 TEST_F(ParticipantEventsTest, TheParticipantListenerHearsMatchesAndDataOnReaders)

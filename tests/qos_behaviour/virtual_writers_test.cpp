@@ -116,6 +116,27 @@ public:
         return xs;
     }
 
+    /* Two writers (makeWriter) and a reader made with `setup`, each matched with the others; all
+     * NULL when one is not made or not matched in time. */
+    struct TwoWriters {
+        DDS_DataWriter *first = nullptr;
+        DDS_DataWriter *second = nullptr;
+        DDS_DataReader *reader = nullptr;
+    };
+    TwoWriters twoWritersAndReader(const std::function<void(DDS_DataReaderQos &)> &setup)
+    {
+        TwoWriters made{makeWriter(), makeWriter(), nullptr};
+        if (made.first == nullptr || made.second == nullptr) {
+            return TwoWriters{};
+        }
+        made.reader = makeReader(setup);
+        if (made.reader == nullptr || !matchedWith(made.reader, 2) || !pubtest::writerMatched(made.first) ||
+            !pubtest::writerMatched(made.second)) {
+            return TwoWriters{};
+        }
+        return made;
+    }
+
     /* Waits (bounded) until `reader` has `count` matched writers. */
     static bool matchedWith(DDS_DataReader *reader, DDS_Long count)
     {
@@ -141,19 +162,15 @@ public:
 // delay 0), then it is repaired and delivered.
 TEST_F(VirtualWritersTest, RemoteVirtualWritersLimitRejectsAFurtherVirtualWriterUntilOneIsForgotten)
 {
-    DDS_DataWriter *first = makeWriter();
-    ASSERT_NE(first, nullptr);
-    DDS_DataWriter *second = makeWriter();
-    ASSERT_NE(second, nullptr);
-    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+    const TwoWriters made = twoWritersAndReader([](DDS_DataReaderQos &qos) {
         qos.reader_resource_limits.max_remote_virtual_writers = 1;
         qos.reader_resource_limits.initial_remote_virtual_writers = 1;
         qos.reader_resource_limits.autopurge_remote_virtual_writer_delay = DDS_Duration_t{0, 0};
     });
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(matchedWith(reader, 2));
-    ASSERT_TRUE(pubtest::writerMatched(first));
-    ASSERT_TRUE(pubtest::writerMatched(second));
+    ASSERT_NE(made.reader, nullptr);
+    DDS_DataWriter *first = made.first;
+    DDS_DataWriter *second = made.second;
+    DDS_DataReader *reader = made.reader;
     ASSERT_EQ(writeAs(first, virtualGuid(0x10), 1, 1), DDS_RETCODE_OK);
     ASSERT_EQ(heldWhenCount(reader, 1), (std::vector<int32_t>{1}));
     ASSERT_EQ(writeAs(second, virtualGuid(0x40), 1, 2), DDS_RETCODE_OK);
@@ -169,18 +186,14 @@ TEST_F(VirtualWritersTest, RemoteVirtualWritersLimitRejectsAFurtherVirtualWriter
 // of that instance is rejected, its sample of another instance delivered.
 TEST_F(VirtualWritersTest, RemoteVirtualWritersPerInstanceLimitRejectsASecondVirtualWriterOfAnInstance)
 {
-    DDS_DataWriter *first = makeWriter();
-    ASSERT_NE(first, nullptr);
-    DDS_DataWriter *second = makeWriter();
-    ASSERT_NE(second, nullptr);
-    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+    const TwoWriters made = twoWritersAndReader([](DDS_DataReaderQos &qos) {
         qos.reader_resource_limits.max_remote_virtual_writers_per_instance = 1;
         qos.reader_resource_limits.initial_remote_virtual_writers_per_instance = 1;
     });
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(matchedWith(reader, 2));
-    ASSERT_TRUE(pubtest::writerMatched(first));
-    ASSERT_TRUE(pubtest::writerMatched(second));
+    ASSERT_NE(made.reader, nullptr);
+    DDS_DataWriter *first = made.first;
+    DDS_DataWriter *second = made.second;
+    DDS_DataReader *reader = made.reader;
     ASSERT_EQ(writeAs(first, virtualGuid(0x10), 1, 1, 1), DDS_RETCODE_OK);
     ASSERT_EQ(heldWhenCount(reader, 1), (std::vector<int32_t>{1}));
     ASSERT_EQ(writeAs(second, virtualGuid(0x40), 1, 2, 2), DDS_RETCODE_OK);
@@ -196,17 +209,13 @@ TEST_F(VirtualWritersTest, RemoteVirtualWritersPerInstanceLimitRejectsASecondVir
 // acknowledged, not readable), whichever writer brings them.
 TEST_F(VirtualWritersTest, DataWaitingTimeDeliversTwoWritersInterleavedNumbersInOrder)
 {
-    DDS_DataWriter *first = makeWriter();
-    ASSERT_NE(first, nullptr);
-    DDS_DataWriter *second = makeWriter();
-    ASSERT_NE(second, nullptr);
-    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+    const TwoWriters made = twoWritersAndReader([](DDS_DataReaderQos &qos) {
         qos.availability.max_data_availability_waiting_time = DDS_Duration_t{30, 0};
     });
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(matchedWith(reader, 2));
-    ASSERT_TRUE(pubtest::writerMatched(first));
-    ASSERT_TRUE(pubtest::writerMatched(second));
+    ASSERT_NE(made.reader, nullptr);
+    DDS_DataWriter *first = made.first;
+    DDS_DataWriter *second = made.second;
+    DDS_DataReader *reader = made.reader;
     const DDS_GUID_t guid = virtualGuid(0x20);
     ASSERT_EQ(writeAs(second, guid, 2, 2), DDS_RETCODE_OK);
     ASSERT_EQ(writeAs(second, guid, 4, 4), DDS_RETCODE_OK);
@@ -222,17 +231,13 @@ TEST_F(VirtualWritersTest, DataWaitingTimeDeliversTwoWritersInterleavedNumbersIn
 // later is a duplicate (dropped and counted), the next number is delivered.
 TEST_F(VirtualWritersTest, DataWaitingTimeSkipsAGapOnceItPassed)
 {
-    DDS_DataWriter *first = makeWriter();
-    ASSERT_NE(first, nullptr);
-    DDS_DataWriter *second = makeWriter();
-    ASSERT_NE(second, nullptr);
-    DDS_DataReader *reader = makeReader([](DDS_DataReaderQos &qos) {
+    const TwoWriters made = twoWritersAndReader([](DDS_DataReaderQos &qos) {
         qos.availability.max_data_availability_waiting_time = millis(300);
     });
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(matchedWith(reader, 2));
-    ASSERT_TRUE(pubtest::writerMatched(first));
-    ASSERT_TRUE(pubtest::writerMatched(second));
+    ASSERT_NE(made.reader, nullptr);
+    DDS_DataWriter *first = made.first;
+    DDS_DataWriter *second = made.second;
+    DDS_DataReader *reader = made.reader;
     const DDS_GUID_t guid = virtualGuid(0x20);
     ASSERT_EQ(writeAs(first, guid, 1, 1), DDS_RETCODE_OK);
     ASSERT_EQ(writeAs(first, guid, 3, 3), DDS_RETCODE_OK);

@@ -110,6 +110,16 @@ public:
         return reader;
     }
 
+    /* A reader (as createReader) of the topic through the content-filtered topic `name` with the
+     * filter `expression`; NULL when either is not made. */
+    DDS_DataReader *createFilteredReader(const char *name, const char *expression)
+    {
+        DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ContentFilteredTopic *filtered =
+                DDS_DomainParticipant_create_contentfilteredtopic(participant, name, topic, expression, &none);
+        return filtered != nullptr ? createReader(DDS_ContentFilteredTopic_as_topicdescription(filtered)) : nullptr;
+    }
+
     struct Received {
         Shape value;
         DDS_GUID_t topicQuery;
@@ -817,12 +827,9 @@ void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
     ASSERT_TRUE(writerSide.write(writer, 1, 3));
     ASSERT_TRUE(writerSide.write(writer, 2, 4));
 
-    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
-    DDS_ContentFilteredTopic *twos = DDS_DomainParticipant_create_contentfilteredtopic(
-            readerSide.participant, "Twos", readerSide.topic, "id = 2", &none);
-    ASSERT_NE(twos, nullptr);
-    DDS_DataReader *reader = readerSide.createReader(DDS_ContentFilteredTopic_as_topicdescription(twos));
+    DDS_DataReader *reader = readerSide.createFilteredReader("Twos", "id = 2");
     ASSERT_NE(reader, nullptr);
+    DDS_ContentFilteredTopic *twos = DDS_ContentFilteredTopic_narrow(DDS_DataReader_get_topicdescription(reader));
     DDS_TopicQuerySelection s = selection("x > 2", {});
     s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
     DDS_TopicQuery *query = DDS_DataReader_create_topic_query(reader, &s);
@@ -952,12 +959,9 @@ TEST(TopicQueryContinuous, QueriesBeyondMaxActiveTopicQueriesWaitForAPlace)
     ASSERT_TRUE(writerSide.write(writer, 2, 8));
 
     // The reader's own filter keeps everything out: what arrives is what the queries bring.
-    DDS_StringSeq none = DDS_SEQUENCE_INITIALIZER;
-    DDS_ContentFilteredTopic *nothing = DDS_DomainParticipant_create_contentfilteredtopic(
-            readerSide.participant, "Nothing", readerSide.topic, "id = 99", &none);
-    ASSERT_NE(nothing, nullptr);
-    DDS_DataReader *reader = readerSide.createReader(DDS_ContentFilteredTopic_as_topicdescription(nothing));
+    DDS_DataReader *reader = readerSide.createFilteredReader("Nothing", "id = 99");
     ASSERT_NE(reader, nullptr);
+    DDS_ContentFilteredTopic *nothing = DDS_ContentFilteredTopic_narrow(DDS_DataReader_get_topicdescription(reader));
     DDS_TopicQuerySelection s = selection("id = 1", {});
     s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
     DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader, &s);

@@ -18,6 +18,7 @@ namespace {
 
 using readertest::kReaderId;
 using readertest::kReaderPrefix;
+using readertest::fromWriter;
 using readertest::kWriter;
 using readertest::RecordingHost;
 
@@ -25,15 +26,6 @@ class Ignoring : public ReaderListener {
 public:
     void onSample(const Sample &) override {}
 };
-
-ReceiveContext fromWriter()
-{
-    ReceiveContext ctx;
-    ctx.sourceVendor = kVendorIdOwn;
-    ctx.sourcePrefix = kWriter.prefix;
-    ctx.destinationPrefix = kReaderPrefix;
-    return ctx;
-}
 
 void heartbeat(ReaderEndpoint &reader, SequenceNumber last, uint32_t count)
 {

@@ -18,6 +18,26 @@ const vox::rtps::GuidPrefix kReaderPrefix{{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}};
 const vox::rtps::Guid kWriter{{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, vox::rtps::EntityId{0x00000102}};
 const vox::rtps::EntityId kReaderId{0x00000107};
 
+// What the matched writer's messages arrive with.
+inline vox::rtps::ReceiveContext fromWriter()
+{
+    vox::rtps::ReceiveContext ctx;
+    ctx.sourceVendor = vox::rtps::kVendorIdOwn;
+    ctx.sourcePrefix = kWriter.prefix;
+    ctx.destinationPrefix = kReaderPrefix;
+    return ctx;
+}
+
+// The matched writer's unicast locator.
+inline vox::netio::Locator writerLocator()
+{
+    vox::netio::Locator locator;
+    locator.kind = vox::netio::kLocatorKindUdpv4;
+    locator.port = 7411;
+    locator.address[15] = 1;
+    return locator;
+}
+
 // Keeps the ACKNACKs and APP_ACKs the reader sends, parsed.
 class RecordingHost : public vox::rtps::EndpointHost, public vox::rtps::SubmessageVisitor {
 public:

@@ -21,26 +21,10 @@ namespace {
 
 using readertest::kReaderId;
 using readertest::kReaderPrefix;
+using readertest::fromWriter;
 using readertest::kWriter;
 using readertest::RecordingHost;
-
-ReceiveContext fromWriter()
-{
-    ReceiveContext ctx;
-    ctx.sourceVendor = kVendorIdOwn;
-    ctx.sourcePrefix = kWriter.prefix;
-    ctx.destinationPrefix = kReaderPrefix;
-    return ctx;
-}
-
-netio::Locator writerLocator()
-{
-    netio::Locator locator;
-    locator.kind = netio::kLocatorKindUdpv4;
-    locator.port = 7411;
-    locator.address[15] = 1;
-    return locator;
-}
+using readertest::writerLocator;
 
 HeartbeatSubmessage heartbeat(SequenceNumber last, uint32_t count)
 {
