@@ -158,6 +158,9 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         // initial_concurrent_blocking_threads needs nothing made ahead: a blocked write costs a
         // count, not a record.
         w->blockingGate.setLimit(qos->writerResourceLimits.maxConcurrentBlockingThreads);
+        // initial_virtual_writers counts the writer's own, which is not kept.
+        w->virtualWriters.reserve(static_cast<std::size_t>(
+                std::clamp(qos->writerResourceLimits.initialVirtualWriters - 1, 0, 1024)));
         if (qos->userData.buffer != nullptr && qos->userData.length > 0) {
             w->userData.assign(qos->userData.buffer, qos->userData.buffer + qos->userData.length);
         }

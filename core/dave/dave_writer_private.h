@@ -375,8 +375,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::set<rtps::Guid> matched;
     // The virtual writers the application's writes named by their identity, besides the
     // writer's own (its virtual GUID, or its GUID): bounded by max_virtual_writers together with
-    // it, kept for the writer's life.
-    std::set<rtps::Guid> virtualWriters;
+    // it, kept for the writer's life, sorted (made with room for initial_virtual_writers).
+    std::vector<rtps::Guid> virtualWriters;
     bool haveLastTimestamp = false;
     VOXNtpTime lastTimestamp{};
     int64_t samplesWritten = 0;

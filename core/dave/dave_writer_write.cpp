@@ -324,7 +324,11 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     std::optional<rtps::Guid> newVirtualWriter;
     const auto forgetVirtualWriter = [&]() {
         if (newVirtualWriter.has_value()) {
-            w->virtualWriters.erase(*newVirtualWriter);
+            auto &known = w->virtualWriters;
+            const auto at = std::lower_bound(known.begin(), known.end(), *newVirtualWriter);
+            if (at != known.end() && *at == *newVirtualWriter) {
+                known.erase(at);
+            }
         }
     };
     {
@@ -371,16 +375,18 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // max_virtual_writers (its own is always one of them); beyond them it fails.
         if (identity != nullptr && !isZero(identity->writerGuid)) {
             const rtps::Guid named = dave::toEngine(identity->writerGuid);
-            if (!(named == ownVirtualGuid(w)) && w->virtualWriters.count(named) == 0) {
+            auto &known = w->virtualWriters;
+            const auto at = std::lower_bound(known.begin(), known.end(), named);
+            if (!(named == ownVirtualGuid(w)) && (at == known.end() || !(*at == named))) {
                 const int32_t maxVirtual = w->qos.writerResourceLimits.maxVirtualWriters;
-                if (maxVirtual > 0 && w->virtualWriters.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
+                if (maxVirtual > 0 && known.size() + 1 >= static_cast<std::size_t>(maxVirtual)) {
                     VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
                                      "virtual writers of the writer (max_virtual_writers %d reached)\n", maxVirtual);
                     setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
                     return VOX_FALSE;
                 }
                 try {
-                    w->virtualWriters.insert(named);
+                    known.insert(at, named);
                 } catch (const std::bad_alloc &) {
                     setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
                     return VOX_FALSE;
