@@ -125,6 +125,10 @@ VOXDllExport VOXBoolean DAVEPsGroup_setProperty(struct DAVEPsGroup *self, DAVERe
 VOXDllExport VOXBoolean DAVEPsGroup_setListener(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,
                                                 const struct DAVEPsListener *listener, uint32_t mask,
                                                 struct ZIZOWorker *worker);
+/* Returns once every call of the group's listener that began before it is over (at once when the
+ * calling thread is inside a listener call). A listener change calls it after storing the new
+ * listener, holding no lock a listener call may take, so that the old listener's data is free. */
+VOXDllExport void DAVEPsGroup_waitForListenerCalls(struct DAVEPsGroup *self);
 /* Status changes raised and not read (DAVE_STATUS_*); clears the bits in `clear`. */
 VOXDllExport uint32_t DAVEPsGroup_getStatusChanges(struct DAVEPsGroup *self, uint32_t clear,
                                                    struct ZIZOWorker *worker);
@@ -188,6 +192,8 @@ VOXDllExport VOXBoolean DAVEPsEndpoint_enable(struct DAVEPsEndpoint *self, DAVER
 VOXDllExport VOXBoolean DAVEPsEndpoint_setListener(struct DAVEPsEndpoint *self, DAVEReturnCode_t *reason,
                                                    const struct DAVEPsListener *listener, uint32_t mask,
                                                    struct ZIZOWorker *worker);
+/* As DAVEPsGroup_waitForListenerCalls, for the endpoint's listener. */
+VOXDllExport void DAVEPsEndpoint_waitForListenerCalls(struct DAVEPsEndpoint *self);
 VOXDllExport uint32_t DAVEPsEndpoint_getStatusChanges(struct DAVEPsEndpoint *self, uint32_t clear,
                                                       struct ZIZOWorker *worker);
 

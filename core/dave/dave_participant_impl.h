@@ -9,12 +9,14 @@
 #define daduvoriraz_dave_participant_impl_h
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dave/dave_database.h"
@@ -139,6 +141,12 @@ struct DAVEPsService {
     std::atomic<uint32_t> listenedStatuses{0};
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
+    /* The listener calls running now (guarded by `table`): whose listener (the service, a group or
+     * an endpoint) and the call's number. A listener change waits for the calls numbered before it,
+     * so that once it returns the old listener and its data are no longer in use. */
+    std::vector<std::pair<const void *, uint64_t>> listenersInCall;
+    uint64_t listenerCallsBegun = 0;
+    std::condition_variable listenerCallEnded;
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;
 

@@ -80,7 +80,11 @@ void noteListened(DAVEPsService *service, const DAVEPsListener *listener, uint32
     }
 }
 
-/* Stores a group's or endpoint's listener of `service`; NULL clears it (and its mask). */
+/* Listener calls the current thread is inside (a listener that changes a listener must not wait
+ * for itself, nor for other threads' calls that may wait for it). */
+thread_local int t_listenerCallDepth = 0;
+
+/* Stores the service's, a group's or an endpoint's listener; NULL clears it (and its mask). */
 template <typename Entity>
 void storeListener(DAVEPsService *service, Entity *entity, const DAVEPsListener *listener, uint32_t mask)
 {
@@ -88,6 +92,25 @@ void storeListener(DAVEPsService *service, Entity *entity, const DAVEPsListener 
     entity->listener = listener != nullptr ? *listener : DAVEPsListener{};
     entity->hasListener = listener != nullptr;
     entity->mask = listener != nullptr ? mask : 0;
+}
+
+/* Returns once every call of `owner`'s listener that began before is over; at once from inside a
+ * listener call. */
+void waitForListenerCalls(DAVEPsService *service, const void *owner)
+{
+    if (t_listenerCallDepth > 0) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(service->table);
+    const uint64_t before = service->listenerCallsBegun;
+    service->listenerCallEnded.wait(lock, [&] {
+        for (const auto &call : service->listenersInCall) {
+            if (call.first == owner && call.second < before) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 /* The end of destroying a group or an endpoint already taken out of its table: runs its finalize hook,
@@ -359,11 +382,15 @@ VOXBoolean DAVEPsService_setListener(DAVEPsService *self, const DAVEPsListener *
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->table);
-    noteListened(self, listener, mask);
-    self->listener = listener != nullptr ? *listener : DAVEPsListener{};
-    self->hasListener = listener != nullptr;
-    self->mask = listener != nullptr ? mask : 0;
+    storeListener(self, self, listener, mask);
     return VOX_TRUE;
+}
+
+void DAVEPsService_waitForListenerCalls(DAVEPsService *self)
+{
+    if (self != nullptr) {
+        waitForListenerCalls(self, self);
+    }
 }
 
 VOXBoolean DAVEPsService_lockAllGroups(DAVEPsService *self, DAVEReturnCode_t *reason, ZIZOWorker * /*worker*/)
@@ -577,27 +604,46 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     }
     DAVEPsListenerFunction slot = nullptr;
     void *param = nullptr;
+    const void *owner = nullptr;
+    uint64_t callNumber = 0;
     void *entity = endpoint != nullptr ? static_cast<void *>(endpoint) : static_cast<void *>(group);
     {
         std::lock_guard<std::mutex> lock(self->table);
         if (endpoint != nullptr && endpoint->hasListener && (endpoint->mask & statusBit) != 0) {
             slot = endpoint->listener.slots[event];
             param = endpoint->listener.param;
+            owner = endpoint;
         } else if (group != nullptr && group->hasListener && (group->mask & statusBit) != 0) {
             slot = group->listener.slots[event];
             param = group->listener.param;
+            owner = group;
         } else if (self->hasListener && (self->mask & statusBit) != 0) {
             slot = self->listener.slots[event];
             param = self->listener.param;
+            owner = self;
         }
-    }
-    if (slot == nullptr) {
-        return VOX_FALSE;
+        if (slot == nullptr) {
+            return VOX_FALSE;
+        }
+        try {
+            callNumber = self->listenerCallsBegun++;
+            self->listenersInCall.emplace_back(owner, callNumber);
+        } catch (const std::bad_alloc &) {
+            owner = nullptr;  // called untracked rather than not at all
+        }
     }
     if (take != nullptr) {
         take(takeParam, eventData);
     }
+    ++t_listenerCallDepth;
     slot(param, entity, eventData, worker);
+    --t_listenerCallDepth;
+    if (owner != nullptr) {
+        std::lock_guard<std::mutex> lock(self->table);
+        auto &calls = self->listenersInCall;
+        calls.erase(std::find(calls.begin(), calls.end(), std::make_pair(owner, callNumber)));
+        self->listenerCallEnded.notify_all();
+    }
     return VOX_TRUE;
 }
 
@@ -1028,6 +1074,13 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
     return VOX_TRUE;
 }
 
+void DAVEPsGroup_waitForListenerCalls(DAVEPsGroup *self)
+{
+    if (self != nullptr) {
+        waitForListenerCalls(self->service, self);
+    }
+}
+
 /* An entity's status changes, clearing the `clear` bits: a read that clears nothing (every
  * status refresh) is a load, not a read-modify-write. */
 static uint32_t readStatusChanges(std::atomic<uint32_t> &changes, uint32_t clear)
@@ -1383,6 +1436,13 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
     std::lock_guard<std::mutex> lock(self->group->service->table);
     storeListener(self->group->service, self, listener, mask);
     return VOX_TRUE;
+}
+
+void DAVEPsEndpoint_waitForListenerCalls(DAVEPsEndpoint *self)
+{
+    if (self != nullptr) {
+        waitForListenerCalls(self->group->service, self);
+    }
 }
 
 uint32_t DAVEPsEndpoint_getStatusChanges(DAVEPsEndpoint *self, uint32_t clear, ZIZOWorker * /*worker*/)

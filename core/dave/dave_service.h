@@ -165,6 +165,8 @@ VOXDllExport void DAVEPsService_setStatusListener(struct DAVEPsService *self,
 /* Installs (NULL: removes) the service's own listener table. */
 VOXDllExport VOXBoolean DAVEPsService_setListener(struct DAVEPsService *self, const struct DAVEPsListener *listener,
                                                   uint32_t mask, struct ZIZOWorker *worker);
+/* As DAVEPsGroup_waitForListenerCalls (dave_group.h), for the service's own listener. */
+VOXDllExport void DAVEPsService_waitForListenerCalls(struct DAVEPsService *self);
 
 /* ---- Groups ----------------------------------------------------------------------------------- */
 

@@ -11,6 +11,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
+#include "dave/dave_service.h"
 
 namespace {
 
@@ -177,6 +178,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_listenerI(DDS_DomainParticipant *self
     }
     if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    /* The old listener's data is the caller's again once no call of it runs (outside the entity
+     * lock, which a call may take). */
+    if (result == DDS_RETCODE_OK) {
+        DAVEPsService_waitForListenerCalls(self->service.service);
     }
     return static_cast<DDS_ReturnCode_t>(result);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "dave/dave_group.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -48,6 +49,11 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
     }
     if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    /* The old listener's data is the caller's again once no call of it runs (outside the entity
+     * lock, which a call takes to read the listener). */
+    if (result == DDS_RETCODE_OK) {
+        DAVEPsEndpoint_waitForListenerCalls(DAVEPsWriter_getEndpoint(self->presentation_writer));
     }
     return result;
 }

@@ -115,6 +115,11 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
     if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
+    /* The old listener's data is the caller's again once no call of it runs (outside the entity
+     * lock, which a call takes to read the listener). */
+    if (result == DDS_RETCODE_OK) {
+        DAVEPsGroup_waitForListenerCalls(self->presentation_group);
+    }
     return result;
 }
 

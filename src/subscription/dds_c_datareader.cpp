@@ -628,6 +628,11 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         self->listener_mask = DDS_STATUS_MASK_NONE;
     }
     DDS_Entity_unlock(&self->entity);
+    /* The old listener's data is the caller's again once no call of it runs; a call reads the
+     * listener under the entity lock, so the wait is outside it. */
+    if (result == DDS_RETCODE_OK) {
+        DAVEPsEndpoint_waitForListenerCalls(DAVEPsReader_getEndpoint(self->pres_reader));
+    }
     return result;
 }
 

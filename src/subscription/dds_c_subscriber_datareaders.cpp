@@ -738,6 +738,8 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    /* The old listener's data is the caller's again once no call of it runs. */
+    DAVEPsGroup_waitForListenerCalls(self->pres_subscriber);
     return DDS_RETCODE_OK;
 }
 

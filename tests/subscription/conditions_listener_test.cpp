@@ -1,6 +1,8 @@
 // Read and query conditions in a wait set, take with a condition, and the reader's data-available
 // listener, on a reader an engine writer publishes to over loopback.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "subscription_fixture.h"
 
@@ -268,6 +270,94 @@ TEST_F(SubscriptionTest, AListenerSetAfterSamplesArrivedWithoutOneHearsTheNextSa
     ASSERT_TRUE(subtest::waitUntil([&] { return onSubscriber.dataAvailable.load() >= 1; }));
     ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
     DDS_SampleInfoSeq_finalize(&infos);
+}
+
+/* A listener that is slow to return, and whether its call has ended. */
+struct SlowListener {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> ended{false};
+};
+
+void onDataAvailableSlowly(void *data, DDS_DataReader * /*reader*/)
+{
+    auto *slow = static_cast<SlowListener *>(data);
+    if (slow->entered.exchange(true)) {
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    slow->ended = true;
+}
+
+void onEntityDataAvailableSlowly(void *data, DDS_Entity * /*entity*/)
+{
+    onDataAvailableSlowly(data, nullptr);
+}
+
+/* The data a listener was given stays in use until its call ends: a reader's, subscriber's or
+ * participant's listener change returns only after a running call of the old listener has ended. */
+TEST_F(SubscriptionTest, ChangingAListenerWaitsForItsRunningCallToEnd)
+{
+    for (int target = 0; target < 3; ++target) {
+        SCOPED_TRACE(target);
+        SlowListener slow;
+        DDS_ReturnCode_t cleared = DDS_RETCODE_ERROR;
+        if (target == 0) {
+            DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+            listener.listener_data = &slow;
+            listener.on_data_available = &onDataAvailableSlowly;
+            ASSERT_EQ(DDS_DataReader_set_listener(reader_, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+        } else if (target == 1) {
+            DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+            listener.as_datareaderlistener.listener_data = &slow;
+            listener.as_datareaderlistener.on_data_available = &onDataAvailableSlowly;
+            ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+        } else {
+            DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
+            listener.subscriber_listener_data = &slow;
+            listener.on_data_available = &onEntityDataAvailableSlowly;
+            ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, &listener, DDS_DATA_AVAILABLE_STATUS),
+                      DDS_RETCODE_OK);
+        }
+        if (target == 0) {
+            startWriter();
+        }
+        publish(4, 40 + target);
+        ASSERT_TRUE(subtest::waitUntil([&] { return slow.entered.load(); }));
+        if (target == 0) {
+            cleared = DDS_DataReader_set_listener(reader_, nullptr, DDS_STATUS_MASK_NONE);
+        } else if (target == 1) {
+            cleared = DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE);
+        } else {
+            cleared = DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE);
+        }
+        EXPECT_EQ(cleared, DDS_RETCODE_OK);
+        EXPECT_TRUE(slow.ended.load());
+        ShapeSeq data;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        readOrTake(data, infos, true);
+        returnLoan(data, infos);
+        DDS_SampleInfoSeq_finalize(&infos);
+    }
+}
+
+void onDataAvailableClearingItself(void *data, DDS_DataReader *reader)
+{
+    EXPECT_EQ(DDS_DataReader_set_listener(reader, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+    static_cast<Counter *>(data)->dataAvailable.fetch_add(1);
+}
+
+/* A listener that clears itself does not wait for its own call. */
+TEST_F(SubscriptionTest, AListenerMayClearItselfFromItsOwnCall)
+{
+    Counter counter;
+    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
+    listener.listener_data = &counter;
+    listener.on_data_available = &onDataAvailableClearingItself;
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, &listener, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    startWriter();
+    publish(5, 50);
+    ASSERT_TRUE(subtest::waitUntil([&] { return counter.dataAvailable.load() >= 1; }));
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
 }
 
 }  // namespace
