@@ -344,8 +344,11 @@ struct ReaderProxy {
     bool nackFragSeen = false;
     uint32_t lastNackFragCount = 0;
     /* When a heartbeat went to this reader alone (when it matched, or answering its first
-     * ACKNACK): the periodic one leaves it out for a period after that. */
+     * ACKNACK), and the last change it asked the reader to answer for (0: it was final and asks
+     * nothing): a heartbeat to all leaves the reader out for a period after that, unless it
+     * announces more than that one asked about. */
     Clock::time_point directedHeartbeatAt = event::kNever;
+    SequenceNumber directedHeartbeatAsks = 0;
     /* Application acknowledgment: whether the reader acknowledges by application (it
      * announced so when it matched, or said so with an acknowledgment of that kind), and what
      * its application acknowledged: every change before appBase and those in appRanges
@@ -1407,6 +1410,8 @@ public:
                 first = history_.empty() ? nextSn_ : history_.begin()->first;
                 hbCount = ++heartbeatCount_;
                 proxies_[reader].directedHeartbeatAt = Clock::now();
+                /* Final (below) when there is nothing to send: it then asks for no answer. */
+                proxies_[reader].directedHeartbeatAsks = history.empty() && last < first ? 0 : last;
                 proxies_[reader].own.heartbeatsSent += 1;
                 stats_.heartbeatsSent += 1;
             }
@@ -1892,6 +1897,7 @@ public:
                          (proxy.acked < sent || (config_.transientLocal() && nextSn_ == 1));
             if (announceTo) {
                 proxy.directedHeartbeatAt = Clock::now();
+                proxy.directedHeartbeatAsks = 0;  // a final one (below)
             }
             /* GAPs are paid from the repair credit too: a request that names every other
              * change of a range where only those are gone would otherwise draw a GAP each. */
@@ -4098,12 +4104,15 @@ private:
             const Clock::duration inactivePeriod = std::max<Clock::duration>(
                     heartbeatPeriod_, std::min<Clock::duration>(heartbeatPeriod_ * std::max(protocol_.maxHeartbeatRetries, 1),
                                                                 std::chrono::seconds(30)));
-            /* A reader told by a heartbeat of its own within the period that applies now (the
-             * shorter one while readers catch up) is not told again. */
+            /* A reader asked by a heartbeat of its own about everything up to `last` within the
+             * period that applies now (the shorter one while readers catch up) is not asked
+             * again. A final one asked for no answer: a reader that has everything gives none,
+             * and a wait for acknowledgments would last until the next period. */
             const Clock::duration periodNow = heartbeatPeriodNow();
             for (auto &[guid, proxy] : proxies_) {
                 const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
-                                        now - proxy.directedHeartbeatAt < periodNow * 15 / 16;
+                                        now - proxy.directedHeartbeatAt < periodNow * 15 / 16 &&
+                                        proxy.directedHeartbeatAsks >= last;
                 /* A reader whose application has yet to acknowledge is asked too: its answer
                  * repeats its application's acknowledgments, one of which may have been lost. */
                 const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&

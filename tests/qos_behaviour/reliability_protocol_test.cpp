@@ -229,6 +229,34 @@ TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
     EXPECT_GE(heartbeats(slow) - changedBefore, 3 * std::max<DDS_LongLong>(slowCount, 1));
 }
 
+/* A wait for acknowledgments asks the readers that have not acknowledged, also one that was just
+ * sent a heartbeat of its own that asks nothing (the final one answering its first ACKNACK, which
+ * comes about when the writer and reader match): a reader that has everything does not answer
+ * such a heartbeat. The heartbeat period is a minute, so only the ask makes the wait end; before,
+ * the reader was left out until the next period and each wait timed out. */
+TEST_F(ReliabilityProtocolTest, AWaitForAcknowledgmentsAsksAReaderJustSentAFinalHeartbeat)
+{
+    for (const DDS_DurabilityQosPolicyKind durability : {DDS_TRANSIENT_LOCAL_DURABILITY_QOS, DDS_VOLATILE_DURABILITY_QOS}) {
+        SCOPED_TRACE(durability);
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, 60000ms);
+            q.durability.kind = durability;
+            q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        });
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeReader();
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(paired(writer, reader));
+        const DDS_Duration_t wait = {20, 0};
+        for (int32_t id = 1; id <= 3; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK) << "sample " << id;
+        }
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 /* A send window of two samples: with a reader that does not acknowledge, two samples wait for
  * acknowledgments and the next write waits for room and times out; without a window the writer
  * writes on. The writer's protocol status reports the window. */
