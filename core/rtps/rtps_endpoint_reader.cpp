@@ -1734,10 +1734,12 @@ private:
         }
     }
 
-    /* Under the lock: drops a partial sample and gives back what it was charged. */
+    /* Under the lock: drops a partial sample and gives back what it was charged; its buffer is
+     * kept for the next sample (keepBuffer). */
     void discardReassembly(WriterProxy &proxy, std::map<SequenceNumber, Reassembly>::iterator r)
     {
         adjustCharge(proxy, r->second, 0);
+        keepBuffer(r->second.fragments.reclaim());
         proxy.reassemblies.erase(r);
     }
 
@@ -2008,22 +2010,30 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (Sample &sample : samples) {
-                const std::size_t capacity = sample.payload.capacity();
-                if (poolMax_ > 0 && capacity >= config_.maxSampleSize && pool_.size() < poolMax_) {
-                    sample.payload.clear();
-                    pool_.push_back(std::move(sample.payload));  // reserved: no allocation
-                    continue;
-                }
-                if (capacity == 0 || capacity > kSpareBufferMax || spareBuffers_.size() >= kSpareSamples ||
-                    spareBufferBytes_ + capacity > kSpareBytes) {
-                    continue;
-                }
-                sample.payload.clear();
-                spareBufferBytes_ += capacity;
-                spareBuffers_.push_back(std::move(sample.payload));
+                keepBuffer(std::move(sample.payload));
             }
         }
         samples.clear();
+    }
+
+    /* Under the lock: keeps a payload buffer that a delivered or dropped sample left (within
+     * bounds) for the samples that arrive next: a pooled reader's in its pool, others' among the
+     * spare buffers; one beyond the bounds is freed. */
+    void keepBuffer(std::vector<uint8_t> &&buffer)
+    {
+        const std::size_t capacity = buffer.capacity();
+        if (poolMax_ > 0 && capacity >= config_.maxSampleSize && pool_.size() < poolMax_) {
+            buffer.clear();
+            pool_.push_back(std::move(buffer));  // reserved: no allocation
+            return;
+        }
+        if (capacity == 0 || capacity > kSpareBufferMax || spareBuffers_.size() >= kSpareSamples ||
+            spareBufferBytes_ + capacity > kSpareBytes) {
+            return;
+        }
+        buffer.clear();
+        spareBufferBytes_ += capacity;
+        spareBuffers_.push_back(std::move(buffer));
     }
 
     /* The samples one received submessage makes ready for the listener, held under the delivery

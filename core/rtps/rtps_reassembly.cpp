@@ -64,8 +64,12 @@ void FragmentBuffer::grow(uint32_t start, std::vector<uint8_t> &run, std::size_t
     if (run.capacity() >= needed) {
         return;
     }
+    /* Room for twice what the run will hold (never past the end of the sample): a run that
+     * began with exactly its first fragment's octets was copied into a larger buffer by the
+     * next one, which for a sample of two fragments (64 KiB in datagrams of 64 KB) copied
+     * nearly every octet twice. */
     const std::size_t ceiling = sampleSize_ - start;
-    const std::size_t wanted = std::min(std::max(needed, run.capacity() * 2), ceiling);
+    const std::size_t wanted = std::min(std::max(needed * 2, run.capacity() * 2), ceiling);
     const std::size_t before = run.capacity();
     run.reserve(std::max(wanted, needed));
     footprint_ += run.capacity() - before;
@@ -147,6 +151,22 @@ void FragmentBuffer::provide(std::vector<uint8_t> buffer)
         buffer.clear();
         provided_ = std::move(buffer);
     }
+}
+
+std::vector<uint8_t> FragmentBuffer::reclaim()
+{
+    std::vector<uint8_t> out = std::move(provided_);
+    for (auto &[start, octets] : runs_) {
+        if (octets.capacity() > out.capacity()) {
+            out = std::move(octets);
+        }
+    }
+    out.clear();
+    runs_.clear();
+    provided_ = std::vector<uint8_t>{};
+    received_ = 0;
+    footprint_ = 0;
+    return out;
 }
 
 std::vector<uint8_t> FragmentBuffer::take()

@@ -17,8 +17,8 @@ namespace vox::rtps {
 
 /* The fragments of one sample received so far. Fragment numbers are 1-based; every fragment has
  * fragmentSize octets but the last, which may be short. Memory grows with the octets received
- * (each run's buffer at most doubles, and never past the end of the sample), never with the
- * declared size alone (a buffer the reader provides is memory it held already). */
+ * (a run's buffer holds at most twice its octets, and never reaches past the end of the sample),
+ * never with the declared size alone (a buffer the reader provides is memory it held already). */
 class VOXDllExport FragmentBuffer {
 public:
     /* sampleSize and fragmentSize must be at least 1. */
@@ -48,6 +48,11 @@ public:
      * octets anew by doubling (and freeing them after delivery). Memory already held, so it
      * does not count as growth with the declared size. */
     void provide(std::vector<uint8_t> buffer);
+    /* The largest buffer the partial sample holds (a run's or the provided one), emptied, for the
+     * reader to give to the next sample: a partial sample dropped (replaced, or beyond a bound)
+     * otherwise took its buffer with it, and under losses the next samples reassembled in new
+     * buffers again. The buffer is empty afterwards. */
+    std::vector<uint8_t> reclaim();
 
     /* Bookkeeping counted per run besides its octets (the map node and vector header). */
     static constexpr std::size_t kRunOverhead = 96;

@@ -548,3 +548,50 @@ TEST(FragmentBufferProvided, TheSampleIsReassembledInTheProvidedBuffer)
         EXPECT_EQ(c.adopted, out.data() == given);
     }
 }
+
+// A sample of two fragments (64 KiB in datagrams of 64 KB: one large fragment and a short last
+// one) with no buffer provided is copied once: the first fragment's run has room for the second,
+// so the buffer taken out is the one the first fragment made. Larger samples still grow by at most
+// twice what a run holds.
+TEST(FragmentBuffer, ATwoFragmentSampleIsCopiedOnce)
+{
+    constexpr uint32_t kSize = 65544;
+    constexpr uint16_t kFragment = 65432;
+    const auto sample = sequence(kSize);
+    FragmentBuffer buffer(kSize, kFragment);
+    ASSERT_EQ(2u, buffer.fragmentCount());
+    addFragments(buffer, sample, 1, 1);
+    const std::size_t afterFirst = buffer.footprint();
+    EXPECT_LE(afterFirst, std::size_t{kSize} + FragmentBuffer::kRunOverhead);
+    addFragments(buffer, sample, 2, 1);
+    EXPECT_EQ(afterFirst, buffer.footprint());  // no larger buffer, no second copy
+    EXPECT_EQ(sample, buffer.take());
+
+    FragmentBuffer large(1u << 20, 1000);
+    const auto big = sequence(1u << 20);
+    addFragments(large, big, 1, 1);
+    EXPECT_LE(large.footprint(), 2000u + FragmentBuffer::kRunOverhead);
+}
+
+// A partial sample that is dropped hands its largest buffer back, emptied, and holds nothing
+// afterwards: the reader gives it to the next sample rather than allocate again.
+TEST(FragmentBuffer, ADroppedPartialSampleHandsItsBufferBack)
+{
+    const auto sample = sequence(10000);
+    FragmentBuffer buffer(10000, 1000);
+    addFragments(buffer, sample, 1, 3);
+    addFragments(buffer, sample, 7, 1);
+    const std::vector<uint8_t> back = buffer.reclaim();
+    EXPECT_TRUE(back.empty());
+    EXPECT_GE(back.capacity(), 3000u);
+    EXPECT_EQ(0u, buffer.footprint());
+    EXPECT_EQ(0u, buffer.receivedOctets());
+    EXPECT_FALSE(buffer.has(1));
+    EXPECT_EQ(1u, buffer.nextMissing(1));
+
+    FragmentBuffer unused(10000, 1000);
+    std::vector<uint8_t> spare;
+    spare.reserve(10000);
+    unused.provide(std::move(spare));
+    EXPECT_GE(unused.reclaim().capacity(), 10000u);
+}
