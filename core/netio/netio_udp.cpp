@@ -23,6 +23,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <typeinfo>
 
 #include "log/log_rtps.h"
 #include "netio/netio_counters.h"
@@ -831,8 +832,13 @@ std::size_t udpReceiveBufferSize(const Transport *transport)
 
 unsigned udpDropPermille(const Transport *transport)
 {
-    const auto *udp = dynamic_cast<const UdpTransport *>(transport);
-    return udp != nullptr ? udp->dropPermille() : 0;
+    /* Asked for every message a write hands to a participant of this process: the transport's
+     * exact type is compared (UdpTransport is final, so this is what a dynamic_cast would find,
+     * at a fraction of its cost). */
+    if (transport == nullptr || typeid(*transport) != typeid(UdpTransport)) {
+        return 0;
+    }
+    return static_cast<const UdpTransport *>(transport)->dropPermille();
 }
 
 bool setUdpFakeAddress(Transport *transport, const Address *address)

@@ -94,9 +94,11 @@ std::shared_ptr<Target> find(const netio::Locator &locator)
     return lookUp(locator);
 }
 
-/* find() through the thread's remembered look-ups. The change count is read before the table:
- * a look-up that raced a change is remembered under the older count and so not trusted again. */
-std::shared_ptr<Target> findRemembered(ThreadState &state, const netio::Locator &locator)
+/* find() through the thread's remembered look-ups (NULL: no participant of this process, or
+ * none registered). The change count is read before the table: a look-up that raced a change is
+ * remembered under the older count and so not trusted again. The answer is the remembered
+ * slot's, valid until the thread's next look-up. */
+const std::shared_ptr<Target> *findRemembered(ThreadState &state, const netio::Locator &locator)
 {
     if (g_registered.load(std::memory_order_acquire) == 0) {
         return nullptr;
@@ -105,7 +107,7 @@ std::shared_ptr<Target> findRemembered(ThreadState &state, const netio::Locator 
     const uint64_t generation = g_registrations.load(std::memory_order_acquire) + 1;
     for (const Remembered &r : state.remembered) {
         if (r.generation == generation && r.locator == locator) {
-            return r.target;
+            return r.target != nullptr ? &r.target : nullptr;
         }
     }
     Remembered &slot = state.remembered[state.nextRemembered];
@@ -113,7 +115,7 @@ std::shared_ptr<Target> findRemembered(ThreadState &state, const netio::Locator 
     slot.target = lookUp(locator);
     slot.locator = locator;
     slot.generation = generation;
-    return slot.target;
+    return slot.target != nullptr ? &slot.target : nullptr;
 }
 
 /* Ends a delivery counted in `active`: a withdrawal waiting for the target hears of the last. */
@@ -146,7 +148,7 @@ void deliverAll(ThreadState &state)
         target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
         state.delivering = outer;
         leave(target);
-        p.target.reset();
+        /* The entry keeps its target for the next message to it (see collect). */
     }
     state.count = 0;
     state.busy -= 1;
@@ -225,7 +227,7 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     if (!state.open || state.busy != 0 || size == 0) {
         return false;
     }
-    std::shared_ptr<Target> target = findRemembered(state, locator);
+    const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
         return false;
     }
@@ -234,7 +236,13 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     }
     Pending &p = state.pending[state.count];
     p.bytes.assign(data, data + size);
-    p.target = std::move(target);
+    /* An entry keeps the target of its last message after the delivery, like the remembered
+     * look-ups (a target outlives its participant's registration harmlessly: a delivery looks
+     * at `closed` first): a writer that hands its messages to the same participant sample after
+     * sample then copies no shared pointer, two atomic operations fewer per message. */
+    if (p.target != *target) {
+        p.target = *target;
+    }
     p.receivedOn = locator;
     state.count += 1;
     return true;

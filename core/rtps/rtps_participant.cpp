@@ -1921,7 +1921,13 @@ private:
         std::vector<netio::Locator> ports;
         bool participantPorts = true;
     };
-    using ReaderList = std::vector<ListedReader>;
+    /* The readers, and the keys of every reader's own receive ports together (so that a
+     * datagram's dispatch tells whether it came in on a reader's own port without walking the
+     * readers). */
+    struct ReaderList {
+        std::vector<ListedReader> readers;
+        std::vector<netio::Locator> endpointPorts;
+    };
 
     /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
      * lock and called without it. */
@@ -2034,7 +2040,7 @@ private:
                 list_ = impl_.readerList_;
             }
             const bool builtinWriter = isBuiltin(writerId);
-            for (const auto &[id, reader, ports, participantPorts] : *list_) {
+            for (const auto &[id, reader, ports, participantPorts] : list_->readers) {
                 if (readerId == kEntityIdUnknown
                             ? isBuiltin(id) == builtinWriter && (builtinWriter || receivesHere(ports, participantPorts))
                             : id == readerId) {
@@ -2057,6 +2063,9 @@ private:
          * without unicast ports of their own. */
         bool receivesHere(const std::vector<netio::Locator> &ports, bool participantPorts)
         {
+            if (ports.empty() && endpointPort_ != 0) {
+                return participantPorts && endpointPort_ == 2;
+            }
             const netio::Locator key = endpointPortKey(receivedOn_);
             if (std::find(ports.begin(), ports.end(), key) != ports.end()) {
                 return true;
@@ -2065,13 +2074,8 @@ private:
                 return false;
             }
             if (endpointPort_ == 0) {
-                endpointPort_ = 2;
-                for (const auto &listed : *list_) {
-                    if (std::find(listed.ports.begin(), listed.ports.end(), key) != listed.ports.end()) {
-                        endpointPort_ = 1;
-                        break;
-                    }
-                }
+                const auto &all = list_->endpointPorts;
+                endpointPort_ = std::find(all.begin(), all.end(), key) != all.end() ? 1 : 2;
             }
             return endpointPort_ == 2;
         }
@@ -3233,9 +3237,15 @@ private:
         for (const auto &[id, reader] : readers_) {
             auto ports = readerPorts_.find(id);
             if (ports == readerPorts_.end()) {
-                list->push_back(ListedReader{id, reader, {}, true});
+                list->readers.push_back(ListedReader{id, reader, {}, true});
             } else {
-                list->push_back(ListedReader{id, reader, ports->second.keys, ports->second.participantPorts});
+                list->readers.push_back(ListedReader{id, reader, ports->second.keys, ports->second.participantPorts});
+                for (const auto &key : ports->second.keys) {
+                    if (std::find(list->endpointPorts.begin(), list->endpointPorts.end(), key) ==
+                        list->endpointPorts.end()) {
+                        list->endpointPorts.push_back(key);
+                    }
+                }
             }
         }
         std::lock_guard<std::mutex> lock(readerListMutex_);

@@ -65,9 +65,8 @@ struct ThreadBindings {
 
 thread_local ThreadBindings t_bindings;
 
-/* The binding's current worker, after dropping workers that were destroyed meanwhile; a thread
- * whose bound worker is gone falls back to the worker it owns. */
-ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
+/* currentWorker() when the bound worker may be gone or there is none bound. */
+ZIZOWorker *refreshedWorker(ZIZOWorkerFactory *factory, Binding *binding)
 {
     if (binding->bound == nullptr && binding->owned == nullptr) {
         return nullptr;
@@ -87,6 +86,18 @@ ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
         binding->boundSerial = binding->ownedSerial;
     }
     return binding->bound;
+}
+
+/* The binding's current worker, after dropping workers that were destroyed meanwhile; a thread
+ * whose bound worker is gone falls back to the worker it owns. Asked several times by every
+ * write and take: a bound worker whose factory destroyed no worker since it was last checked
+ * is returned without further ado. */
+inline ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
+{
+    if (binding->bound != nullptr && binding->epoch == factory->workerEpoch.load(std::memory_order_acquire)) {
+        return binding->bound;
+    }
+    return refreshedWorker(factory, binding);
 }
 
 }  // namespace
