@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dave/dave_reader.h"
+#include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
@@ -29,37 +30,71 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DAVEPsReaderQos_initialize(core);
-    /* Each step names the policy it failed on. */
+    /* The policies in the order the core record lists them; the first failure ends the
+     * conversion after one message naming its policy (the steps after it are not run). */
+    auto &mutableSelf = const_cast<DDS_DataReaderQos &>(*self);
     struct Step {
         const char *name;
-        DDS_ReturnCode_t result;
+        DDS_ReturnCode_t (*convert)(const DDS_DataReaderQos &, DAVEPsReaderQos &);
     };
-    auto &mutableSelf = const_cast<DDS_DataReaderQos &>(*self);
-    const Step steps[] = {
-            {"reliability", DDS_ReliabilityQosPolicy_to_presentation_qos_policy(&self->reliability, &core->reliability)},
-            {"durability", DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability)},
-            {"history", DDS_HistoryQosPolicy_to_presentation_qos_policy(&self->history, &core->history)},
+    static const Step steps[] = {
+            {"durability",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_DurabilityQosPolicy_to_presentation_qos_policy(&q.durability, &c.durability);
+             }},
+            {"liveliness",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_LivelinessQosPolicy_to_presentation_qos_policy(&q.liveliness, &c.liveliness);
+             }},
+            {"reliability",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_ReliabilityQosPolicy_to_presentation_qos_policy(&q.reliability, &c.reliability);
+             }},
+            {"destination_order",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(&q.destination_order,
+                                                                                 &c.destinationOrder);
+             }},
+            {"history",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_HistoryQosPolicy_to_presentation_qos_policy(&q.history, &c.history);
+             }},
             {"resource_limits",
-             DDS_ResourceLimitsQosPolicy_to_presentation_qos_policy(&self->resource_limits, &core->resourceLimits)},
-            {"liveliness", DDS_LivelinessQosPolicy_to_presentation_qos_policy(&self->liveliness, &core->liveliness)},
-            {"destination_order", DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(&self->destination_order,
-                                                                                          &core->destinationOrder)},
-            {"ownership", DDS_OwnershipQosPolicy_to_presentation_qos_policy(&self->ownership, &core->ownership)},
-            {"reader_data_lifecycle", DDS_ReaderDataLifecycleQosPolicy_to_presentation_qos_policy(
-                                              &self->reader_data_lifecycle, &core->readerDataLifecycle)},
-            {"user_data", DDS_UserDataQosPolicy_to_presentation_qos_policy(&mutableSelf.user_data, &core->userData) == 0
-                                  ? DDS_RETCODE_OK
-                                  : DDS_RETCODE_ERROR},
-            /* AUTO allows coercion: a reader takes the samples of any writer whose type is
-             * assignable to its own. */
-            {"type_consistency", DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(
-                                         &self->type_consistency, &core->typeConsistency, 0)},
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_ResourceLimitsQosPolicy_to_presentation_qos_policy(&q.resource_limits,
+                                                                               &c.resourceLimits);
+             }},
+            {"user_data",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_UserDataQosPolicy_to_presentation_qos_policy(
+                                const_cast<DDS_UserDataQosPolicy *>(&q.user_data), &c.userData) == 0
+                                ? DDS_RETCODE_OK
+                                : DDS_RETCODE_ERROR;
+             }},
+            {"ownership",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_OwnershipQosPolicy_to_presentation_qos_policy(&q.ownership, &c.ownership);
+             }},
+            {"reader_data_lifecycle",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_ReaderDataLifecycleQosPolicy_to_presentation_qos_policy(&q.reader_data_lifecycle,
+                                                                                    &c.readerDataLifecycle);
+             }},
     };
     for (const Step &step : steps) {
-        if (step.result != DDS_RETCODE_OK) {
+        const DDS_ReturnCode_t result = step.convert(*self, *core);
+        if (result != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, step.name);
-            return step.result;
+            return result;
         }
+    }
+    /* AUTO allows coercion: a reader takes the samples of any writer whose type is assignable to
+     * its own. */
+    const DDS_ReturnCode_t consistency = DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(
+            &self->type_consistency, &core->typeConsistency, 0);
+    if (consistency != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "type_consistency");
+        return consistency;
     }
     DDS_Duration_to_ntp_time(&self->deadline.period, &core->deadline);
     DDS_Duration_to_ntp_time(&self->latency_budget.duration, &core->latencyBudget);
@@ -207,8 +242,8 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(const struct DDS_DataRead
                                                        DDS_DomainParticipant *participant, DDS_UnsignedLong object_id,
                                                        DDS_TopicDescription *topic_description)
 {
+    /* The core reader has no stateless-reader marks: the object id selects nothing here. */
     (void)object_id;
-    (void)topic_description;
     if (qos == nullptr || resolved_multicast == nullptr || core_qos == nullptr || participant == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
                          qos == nullptr                  ? "qos"
@@ -240,6 +275,19 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(const struct DDS_DataRead
     if (DDS_AvailabilityQosPolicy_to_presentation_qos_policy(&qos->availability, &core_qos->availability) != 0) {
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "availability");
         return DDS_RETCODE_ERROR;
+    }
+    /* A reader of a type that is not flat data and that names encapsulations of its own does not
+     * take AUTO as allowing coercion. */
+    if (topic_description != nullptr &&
+        DDS_TransportEncapsulationSettingsSeq_get_length(
+                const_cast<DDS_TransportEncapsulationSettingsSeq *>(&qos->encapsulation.value)) > 0 &&
+        !DDS_DomainParticipant_is_flat_data_type_plugin(participant, topic_description)) {
+        result = DDS_TypeConsistencyEnforcementQosPolicy_to_presentation_qos_policy(&qos->type_consistency,
+                                                                                     &core_qos->typeConsistency, 1);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "type_consistency");
+            return result;
+        }
     }
     return DDS_RETCODE_OK;
 }

@@ -115,6 +115,43 @@ TEST(DataReaderQosPresentation, TypeConsistencyReachesTheCore)
     DDS_DataReaderQos_finalize(&qos);
 }
 
+/* The conversion stops at the first policy that does not convert, after one message naming it:
+ * the policies after it keep the core's initial values. */
+TEST(DataReaderQosPresentation, FirstFailingPolicyEndsTheConversion)
+{
+    struct Case {
+        const char *name;
+        void (*breakIt)(DDS_DataReaderQos &);
+        const char *message;
+        bool ownershipConverted;
+    };
+    const Case cases[] = {
+            {"durability", [](DDS_DataReaderQos &q) { q.durability.kind = static_cast<DDS_DurabilityQosPolicyKind>(9); },
+             "Failed to set durability", false},
+            {"reliability",
+             [](DDS_DataReaderQos &q) { q.reliability.kind = static_cast<DDS_ReliabilityQosPolicyKind>(9); },
+             "Failed to set reliability", false},
+            {"history", [](DDS_DataReaderQos &q) { q.history.kind = static_cast<DDS_HistoryQosPolicyKind>(9); },
+             "Failed to set history", false},
+            {"type_consistency",
+             [](DDS_DataReaderQos &q) { q.type_consistency.kind = static_cast<DDS_TypeConsistencyKind>(7); },
+             "Failed to get type_consistency", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        qos.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+        c.breakIt(qos);
+        DAVEPsReaderQos core;
+        testsupport::LogCapture log;
+        EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        EXPECT_EQ(core.ownership.kind != 0, c.ownershipConverted);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+}
+
 /* An enabled participant that maps the multicast of readers of "Sq*" topics to one group. */
 class ReaderTransportConversion : public ::testing::Test {
 protected:
@@ -334,6 +371,53 @@ TEST_F(ReaderTransportConversion, FreeReleasesWhatTheConversionMade)
               DDS_RETCODE_BAD_PARAMETER);
     DDS_TransportMulticastQosPolicy_finalize(&resolved);
     DDS_DataReaderQos_finalize(&qos);
+}
+
+/* AUTO type consistency allows coercion, except for a reader of a topic whose type is not flat
+ * data when the reader names encapsulations of its own. */
+TEST_F(ReaderTransportConversion, AutoTypeConsistencyWithEncapsulations)
+{
+    ASSERT_EQ(DDS_StringTypeSupport_register_type(participant_, "Text"), DDS_RETCODE_OK);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Square", "Text", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    struct Case {
+        const char *name;
+        bool encapsulation;
+        bool topic;
+        int32_t coreKind;
+    };
+    const Case cases[] = {
+            {"no encapsulations", false, true, 1},
+            {"encapsulations, no topic", true, false, 1},
+            {"encapsulations and topic", true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        qos.type_consistency.kind = DDS_AUTO_TYPE_COERCION;
+        if (c.encapsulation) {
+            ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1));
+            DDS_TransportEncapsulationSettings_t *entry =
+                    DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
+            setStrings(&entry->transports, {"builtin.udpv4"});
+            ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1));
+            *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+        }
+        DDS_TransportMulticastQosPolicy resolved;
+        DDS_TransportMulticastQosPolicy_initialize(&resolved);
+        DAVEPsReaderQos core;
+        DAVEPsReaderQos_initialize(&core);
+        EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, "Square", participant_, 0,
+                                                        c.topic ? DDS_Topic_as_topicdescription(topic) : nullptr),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(core.typeConsistency.kind, c.coreKind);
+        DDS_DataReaderQos_free_presentation_qosI(&core);
+        DDS_TransportMulticastQosPolicy_finalize(&resolved);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
 }
 
 }  // namespace
