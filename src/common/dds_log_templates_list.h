@@ -38,6 +38,8 @@
     X(DDS_LOG_ENABLED_TRANSPORT_ALIASES, 0x020F0808, "!determine enabled transport plugins\n") \
     X(DDS_LOG_LOCK_ENTITY_FAILURE, 0x020F0801, "ERROR: failed to lock entity\n") \
     X(DDS_LOG_UNLOCK_ENTITY_FAILURE, 0x020F0802, "ERROR: failed to unlock entity\n") \
+    X(DDS_LOG_UNICAST_TRANSPORT_LOCATORS, 0x020F0803, "!determine unicast transport locators\n") \
+    X(DDS_LOG_MULTICAST_TRANSPORT_LOCATORS, 0x020F080C, "!determine multicast transport locators\n") \
     X(DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F080B, "!determine unicast transport locators, transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_MULTICAST_TRANSPORT_LOCATORS_sss, 0x020F0804, "!determine multicast transport locators, multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, 0x020F0805, "no unicast locators for: transports = \"%s\", enabled_transports = \"%s\"\n") \

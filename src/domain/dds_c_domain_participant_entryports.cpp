@@ -555,90 +555,68 @@ DDS_Long announcedLocatorCapacity(const DDS_DomainParticipantPresentation &prese
 
 extern "C" {
 
-DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
-        DDS_DomainParticipant *self, const char *topic_name, const struct DDS_TransportSelectionQosPolicy *selection,
-        const struct DDS_TransportUnicastQosPolicy *unicast, const struct DDS_TransportMulticastQosPolicy *multicast,
-        struct DAVELocatorQosPolicy *unicast_out, struct DAVELocatorQosPolicy *multicast_out)
+DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(DDS_DomainParticipant *self,
+                                                                  const struct DDS_StringSeq *enabled_transports,
+                                                                  const struct DDS_TransportUnicastQosPolicy *unicast,
+                                                                  DDS_Boolean builtin,
+                                                                  struct DAVELocatorQosPolicy *unicast_out)
 {
-    if (self == nullptr || selection == nullptr || unicast == nullptr || unicast_out == nullptr) {
+    if (self == nullptr || enabled_transports == nullptr || unicast == nullptr || unicast_out == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    emptyList(unicast_out);
-    if (multicast_out != nullptr) {
-        emptyList(multicast_out);
-    }
-    auto *policy = const_cast<DDS_TransportUnicastQosPolicy *>(unicast);
-    const bool ownUnicast = DDS_TransportUnicastSettingsSeq_get_length(&policy->value) > 0;
-    auto *groups = multicast != nullptr ? const_cast<DDS_TransportMulticastQosPolicy *>(multicast) : nullptr;
-    const bool ownMulticast = groups != nullptr && multicast_out != nullptr &&
-                              groups->kind != DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS &&
-                              DDS_TransportMulticastSettingsSeq_get_length(&groups->value) > 0;
-    if (!ownUnicast && !ownMulticast) {
-        return DDS_RETCODE_OK;  // the participant's locators
-    }
-    DDS_DomainParticipantPresentation &presentation = self->presentation;
-    VOXNetioConfigurator *configurator = DDS_DomainParticipant_get_netio_configuratorI(self);
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
-    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &selection->enabled_transports);
+    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
     if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
         return result;
     }
-    const DDS_Long capacity = announcedLocatorCapacity(presentation);
-    if (ownUnicast) {
-        result = DDS_TransportUnicastQosPolicy_to_default_locators(
-                unicast, unicast_out, capacity, presentation.domain_id, self->participant_index,
-                &presentation.rtps_well_known_ports, aliases, configurator, DDS_BOOLEAN_FALSE, worker);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "unicast locators");
-            return result;
-        }
+    DDS_DomainParticipantPresentation &presentation = self->presentation;
+    return DDS_TransportUnicastQosPolicy_to_default_locators(
+            unicast, unicast_out, announcedLocatorCapacity(presentation), presentation.domain_id,
+            self->participant_index, &presentation.rtps_well_known_ports, aliases,
+            DDS_DomainParticipant_get_netio_configuratorI(self), builtin, DDS_DomainParticipant_get_workerI(self));
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_endpoint_multicast_locatorsI(
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportMulticastQosPolicy *multicast, struct DAVELocatorQosPolicy *multicast_out)
+{
+    if (self == nullptr || enabled_transports == nullptr || multicast == nullptr || multicast_out == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
+        return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!ownMulticast) {
-        return DDS_RETCODE_OK;
+    char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
+    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+        return result;
     }
-    /* An address left empty is chosen per topic by the participant's multicast mapping. */
-    DDS_TransportMulticastQosPolicy resolved;
-    DDS_TransportMulticastQosPolicy_initialize(&resolved);
-    if (DDS_TransportMulticastQosPolicy_copy(&resolved, groups) == nullptr) {
-        DDS_TransportMulticastQosPolicy_finalize(&resolved);
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "multicast");
-        return DDS_RETCODE_OUT_OF_RESOURCES;
+    DDS_DomainParticipantPresentation &presentation = self->presentation;
+    return DDS_TransportMulticastQosPolicy_to_locators(multicast, multicast_out, 1, presentation.domain_id,
+                                                       &presentation.rtps_well_known_ports, aliases,
+                                                       DDS_DomainParticipant_get_netio_configuratorI(self),
+                                                       DDS_DomainParticipant_get_workerI(self));
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_multicast_settings_for_topicI(DDS_DomainParticipant *self,
+                                                                    const char *topic_name,
+                                                                    struct DDS_TransportMulticastSettings_t *out)
+{
+    if (self == nullptr || topic_name == nullptr || out == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_name");
+        return DDS_RETCODE_BAD_PARAMETER;
     }
-    for (DDS_Long i = 0; result == DDS_RETCODE_OK && i < DDS_TransportMulticastSettingsSeq_get_length(&resolved.value);
-         ++i) {
-        DDS_TransportMulticastSettings_t *entry = DDS_TransportMulticastSettingsSeq_get_reference(&resolved.value, i);
-        if (entry->receive_address != nullptr && entry->receive_address[0] != '\0') {
-            continue;
-        }
-        DDS_String_free(entry->receive_address);
-        entry->receive_address = nullptr;
-        if (topic_name == nullptr ||
-            DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings(&presentation.multicast_mapping,
-                                                                                 topic_name, entry) != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "multicast receive address from multicast_mapping");
-            result = DDS_RETCODE_ERROR;
-        }
-    }
-    if (result == DDS_RETCODE_OK) {
-        result = DDS_TransportMulticastQosPolicy_to_locators(&resolved, multicast_out, 1, presentation.domain_id,
-                                                             &presentation.rtps_well_known_ports, aliases,
-                                                             configurator, worker);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "multicast locators");
-        }
-    }
-    DDS_TransportMulticastQosPolicy_finalize(&resolved);
-    return result;
+    return DDS_TransportMulticastMappingQosPolicy_to_TransportMulticastSettings(&self->presentation.multicast_mapping,
+                                                                               topic_name, out);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
-        DDS_DomainParticipant *self, const struct DDS_TransportSelectionQosPolicy *selection,
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
         const struct DDS_TransportEncapsulationQosPolicy *encapsulation, struct DAVELocatorQosPolicy *unicast_out,
         struct DAVELocatorQosPolicy *multicast_out)
 {
-    if (self == nullptr || selection == nullptr || encapsulation == nullptr || unicast_out == nullptr) {
+    if (self == nullptr || enabled_transports == nullptr || encapsulation == nullptr || unicast_out == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -648,7 +626,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
     }
     DDS_DomainParticipantPresentation &presentation = self->presentation;
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
-    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, &selection->enabled_transports);
+    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
     if (result != DDS_RETCODE_OK) {
         return result;
     }

@@ -387,24 +387,35 @@ DDSCDllExport DDS_Long DDS_DomainParticipant_get_participant_indexI(DDS_DomainPa
 DDSCDllExport struct VOXNetioConfigurator *DDS_DomainParticipant_get_netio_configuratorI(DDS_DomainParticipant *self);
 /* Whether a transport of the class (1: UDPv4, 2: UDPv6, ...) is installed in the participant. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_transport_enabled(DDS_DomainParticipant *self, DDS_Long class_id);
-/* The receive locators of a writer or reader of its own, from its transport selection, unicast
- * and (readers; NULL for writers) multicast policies: counts 0 when a policy asks for nothing of
- * its own (the participant's locators). A multicast entry without address takes the one the
- * participant's multicast mapping chooses for `topic_name`. The first failure's result (logged). */
-struct DDS_TransportSelectionQosPolicy;
+/* The unicast receive locators of a writer or reader from its unicast policy and enabled transports,
+ * with the participant's locator limit, domain, index, well-known ports and transports
+ * (DDS_TransportUnicastQosPolicy_to_default_locators; `builtin` takes the metatraffic port). An
+ * empty policy gives the participant's locators of the enabled transports. Unknown aliases:
+ * DDS_LOG_ENABLED_TRANSPORT_ALIASES and their result. */
+struct DDS_StringSeq;
 struct DDS_TransportUnicastQosPolicy;
 struct DDS_TransportMulticastQosPolicy;
-DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_resolve_endpoint_locatorsI(
-        DDS_DomainParticipant *self, const char *topic_name, const struct DDS_TransportSelectionQosPolicy *selection,
-        const struct DDS_TransportUnicastQosPolicy *unicast, const struct DDS_TransportMulticastQosPolicy *multicast,
-        struct DAVELocatorQosPolicy *unicast_out, struct DAVELocatorQosPolicy *multicast_out);
+struct DDS_TransportMulticastSettings_t;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportUnicastQosPolicy *unicast, DDS_Boolean builtin,
+        struct DAVELocatorQosPolicy *unicast_out);
+/* The multicast receive locators of a reader from its (resolved) multicast policy
+ * (DDS_TransportMulticastQosPolicy_to_locators with the participant's values; nothing for a
+ * unicast-only policy). */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_endpoint_multicast_locatorsI(
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportMulticastQosPolicy *multicast, struct DAVELocatorQosPolicy *multicast_out);
+/* The multicast setting the participant's multicast mapping chooses for a topic. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_multicast_settings_for_topicI(
+        DDS_DomainParticipant *self, const char *topic_name, struct DDS_TransportMulticastSettings_t *out);
 /* A writer's or reader's transport encapsulations applied to its receive locators (an empty
  * unicast list first takes the participant's unicast locators of the endpoint's transports;
  * multicast_out NULL for writers). Nothing changes for an empty policy. The conversion's result
  * (an unknown transport alias: DDS_RETCODE_ERROR). */
 struct DDS_TransportEncapsulationQosPolicy;
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_apply_encapsulationsI(
-        DDS_DomainParticipant *self, const struct DDS_TransportSelectionQosPolicy *selection,
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
         const struct DDS_TransportEncapsulationQosPolicy *encapsulation, struct DAVELocatorQosPolicy *unicast_out,
         struct DAVELocatorQosPolicy *multicast_out);
 /* The locators of one channel of a multi-channel writer, from its multicast settings (an entry

@@ -184,22 +184,6 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         releaseChannels();
         return nullptr;
     }
-    /* The writer's own unicast receive locators, where its readers send their acknowledgments. */
-    if (DDS_DomainParticipant_resolve_endpoint_locatorsI(participant, DDS_TopicDescription_get_name(description),
-                                                         &qos->transport_selection, &qos->unicast, nullptr,
-                                                         &coreQos.unicastLocators, nullptr) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer locators");
-        releaseChannels();
-        return nullptr;
-    }
-    /* Its locators take the encapsulations it uses there (announced with them). */
-    if (DDS_DomainParticipant_apply_encapsulationsI(participant, &qos->transport_selection, &qos->encapsulation,
-                                                    &coreQos.unicastLocators, nullptr) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "encapsulation");
-        releaseChannels();
-        return nullptr;
-    }
-    coreQos.unicastLocatorsUnset = coreQos.unicastLocators.count > 0 ? 0 : 1;
     /* What the publication announces of the channels, and their priorities (the core copies them). */
     std::vector<const char *> channelExpressions;
     std::vector<int32_t> channelPriorities;
@@ -238,20 +222,21 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
         releaseChannels();
         return nullptr;
     }
+    /* The writer's own unicast receive locators, where its readers send their acknowledgments,
+     * and the encapsulations it uses there (announced with them; the core copies them). */
+    if (DDS_DataWriterQosHelper_transport_qos_policies_to_presentation_qos(
+                &coreQos, &qos->transport_selection.enabled_transports, &qos->unicast, &qos->encapsulation,
+                participant, qos->protocol.meta_entity, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "transport Qos policies");
+        DDS_TransportEncapsulationQosPolicy_free_presentation_qos_policy(&coreQos.encapsulation);
+        releaseChannels();
+        return nullptr;
+    }
     /* The required subscriptions: the core copies the groups (their list is freed below). */
     if (DDS_AvailabilityQosPolicy_to_presentation_qos_policy(&qos->availability, &coreQos.availability) !=
         DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "availability");
-        releaseChannels();
-        return nullptr;
-    }
-    /* The encapsulation property, lent to the core for the creation (it copies it). */
-    if (DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
-                &qos->encapsulation, &coreQos.encapsulation, 0, DDS_DomainParticipant_get_netio_configuratorI(participant),
-                worker) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "encapsulation");
         DDS_TransportEncapsulationQosPolicy_free_presentation_qos_policy(&coreQos.encapsulation);
-        VOXOsapiHeap_free(coreQos.availability.groups);
         releaseChannels();
         return nullptr;
     }

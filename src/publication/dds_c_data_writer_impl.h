@@ -104,6 +104,30 @@ DDSCDllExport DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
                                                                      struct DAVEPsWriterQos *core,
                                                                      DDS_DomainParticipant *participant);
+/* The writer's own receive locators from its enabled transports and unicast settings (computed
+ * when either is non-empty; `meta_entity` takes the metatraffic port), with the core's mark that
+ * the participant's locators stand in cleared once the record holds one; with
+ * `convert_encapsulation`, its encapsulations into the record and onto those locators. Used at
+ * creation and when the participant recomputes its endpoints' locators. OK, or the failing
+ * conversion's code (DDS_LOG_UNICAST_TRANSPORT_LOCATORS or DDS_LOG_ENABLED_TRANSPORT_ALIASES). */
+struct DDS_StringSeq;
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQosHelper_transport_qos_policies_to_presentation_qos(
+        struct DAVEPsWriterQos *core_qos, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportUnicastQosPolicy *unicast_settings,
+        const struct DDS_TransportEncapsulationQosPolicy *encapsulation_settings, DDS_DomainParticipant *participant,
+        DDS_Boolean meta_entity, DDS_Boolean convert_encapsulation);
+/* Reserves the buffers of a core writer QoS that the core is to fill, in this order: user data
+ * (user_data_max octets, in `self`'s own sequence), publication name (255), durability's storage
+ * file names (255), property list and data tags (count and string space each) and the required
+ * endpoint groups. The first failure's code; release with DDS_DataWriterQos_finalize_presentation_qosI
+ * in any case. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_setup_presentation_qosI(
+        struct DDS_DataWriterQos *self, struct DAVEPsWriterQos *core_qos, DDS_Long user_data_max,
+        DDS_Long property_max_count, DDS_Long property_max_string, DDS_Long data_tag_max_count,
+        DDS_Long data_tag_max_string, DDS_Long endpoint_group_max_count, DDS_Long endpoint_group_max_string);
+/* Releases what the setup reserved (data tags, durability, property, publication name, groups);
+ * safe on a record whose setup stopped early and when called twice. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_finalize_presentation_qosI(struct DAVEPsWriterQos *core_qos);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQos *self,
                                                                        const struct DAVEPsWriterQos *core);
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qos(struct DDS_DataWriterQos *self,

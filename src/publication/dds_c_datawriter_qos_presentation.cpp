@@ -8,7 +8,15 @@
 
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
+#include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/qos/dds_c_property.h"
+#include "redevadi/qos/dds_c_qos_availability.h"
+#include "redevadi/qos/dds_c_qos_delivery.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
+#include "redevadi/qos/dds_c_qos_transport_settings.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 
@@ -153,6 +161,113 @@ DDS_ReturnCode_t DDS_DataWriterQos_from_presentation_qosI(struct DDS_DataWriterQ
             duration(core->writerDataLifecycle.autopurgeUnregisteredInstancesDelay);
     self->writer_data_lifecycle.autopurge_disposed_instances_delay =
             duration(core->writerDataLifecycle.autopurgeDisposedInstancesDelay);
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriterQosHelper_transport_qos_policies_to_presentation_qos(
+        struct DAVEPsWriterQos *core_qos, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportUnicastQosPolicy *unicast_settings,
+        const struct DDS_TransportEncapsulationQosPolicy *encapsulation_settings, DDS_DomainParticipant *participant,
+        DDS_Boolean meta_entity, DDS_Boolean convert_encapsulation)
+{
+    if (core_qos == nullptr || enabled_transports == nullptr || unicast_settings == nullptr ||
+        encapsulation_settings == nullptr || participant == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                         core_qos == nullptr ? "core_qos" : participant == nullptr ? "participant" : "policy");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    auto *transports = const_cast<DDS_StringSeq *>(enabled_transports);
+    auto *unicast = const_cast<DDS_TransportUnicastQosPolicy *>(unicast_settings);
+    auto *encapsulation = const_cast<DDS_TransportEncapsulationQosPolicy *>(encapsulation_settings);
+    /* A writer that names unicast settings or transports of its own receives on locators of its
+     * own; otherwise it keeps those it has (none: the participant's). */
+    if (DDS_TransportUnicastSettingsSeq_get_length(&unicast->value) > 0 || DDS_StringSeq_get_length(transports) > 0) {
+        const DDS_ReturnCode_t result = DDS_DomainParticipant_endpoint_unicast_locatorsI(
+                participant, enabled_transports, unicast_settings, meta_entity, &core_qos->unicastLocators);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNICAST_TRANSPORT_LOCATORS);
+            return result;
+        }
+    }
+    if (core_qos->unicastLocators.count > 0) {
+        core_qos->unicastLocatorsUnset = 0;
+    }
+    if (convert_encapsulation && DDS_TransportEncapsulationSettingsSeq_get_length(&encapsulation->value) > 0) {
+        /* The encapsulations the writer uses on each transport, and on its locators (announced
+         * with them: a writer tagging its encapsulations has locators of its own). */
+        DDS_ReturnCode_t result = DDS_TransportEncapsulationQosPolicy_to_presentation_qos_policy(
+                encapsulation_settings, &core_qos->encapsulation, 0,
+                DDS_DomainParticipant_get_netio_configuratorI(participant),
+                DDS_DomainParticipant_get_workerI(participant));
+        if (result == DDS_RETCODE_OK) {
+            result = DDS_DomainParticipant_apply_encapsulationsI(participant, enabled_transports,
+                                                                 encapsulation_settings, &core_qos->unicastLocators,
+                                                                 nullptr);
+        }
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            return result;
+        }
+        if (core_qos->unicastLocators.count > 0) {
+            core_qos->unicastLocatorsUnset = 0;
+        }
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DataWriterQos_setup_presentation_qosI(struct DDS_DataWriterQos *self,
+                                                          struct DAVEPsWriterQos *core_qos, DDS_Long user_data_max,
+                                                          DDS_Long property_max_count, DDS_Long property_max_string,
+                                                          DDS_Long data_tag_max_count, DDS_Long data_tag_max_string,
+                                                          DDS_Long endpoint_group_max_count,
+                                                          DDS_Long endpoint_group_max_string)
+{
+    if (self == nullptr || core_qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core_qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const auto size = [](DDS_Long value) { return static_cast<DDS_UnsignedLong>(value > 0 ? value : 0); };
+    if (DDS_UserDataQosPolicy_setup_presentation_policyI(&self->user_data, &core_qos->userData, user_data_max) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "user_data");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    if (DDS_EntityNameQosPolicy_setup_presentation_policyI(&self->publication_name, &core_qos->publicationName, 255) !=
+        0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "publication_name");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    DDS_ReturnCode_t result =
+            DDS_DurabilityQosPolicy_setup_presentation_policy(&self->durability, &core_qos->durability, 255);
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_PropertyQosPolicy_setup_presentation_policyI(&core_qos->property, size(property_max_count),
+                                                                  size(property_max_string));
+    }
+    if (result == DDS_RETCODE_OK) {
+        result = DDS_PropertyQosPolicy_setup_presentation_policyI(&core_qos->dataTags, size(data_tag_max_count),
+                                                                  size(data_tag_max_string));
+    }
+    if (result == DDS_RETCODE_OK &&
+        DDS_AvailabilityQosPolicy_setup_presentation_policyI(&core_qos->availability, endpoint_group_max_count,
+                                                             endpoint_group_max_string) != 0) {
+        result = DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return result;
+}
+
+DDS_ReturnCode_t DDS_DataWriterQos_finalize_presentation_qosI(struct DAVEPsWriterQos *core_qos)
+{
+    if (core_qos == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "core_qos");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_PropertyQosPolicy_finalize_presentation_policyI(&core_qos->dataTags);
+    DDS_DurabilityQosPolicy_finalize_presentation_policy(&core_qos->durability);
+    const DDS_ReturnCode_t result = DDS_PropertyQosPolicy_finalize_presentation_policyI(&core_qos->property);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    DDS_EntityNameQosPolicy_finalize_presentation_policyI(&core_qos->publicationName);
+    DDS_AvailabilityQosPolicy_finalize_presentation_policyI(&core_qos->availability);
     return DDS_RETCODE_OK;
 }
 

@@ -276,28 +276,19 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
+    /* The core reader QoS with the reader's own receive locators, where its writers are to send to
+     * it, and the encapsulations it accepts there (announced with them). */
     DAVEPsReaderQos coreQos;
-    if (DDS_DataReaderQos_to_presentation_qosI(ownQos, &coreQos) != DDS_RETCODE_OK) {
+    DAVEPsReaderQos_initialize(&coreQos);
+    DDS_TransportMulticastQosPolicy resolvedMulticast;
+    DDS_TransportMulticastQosPolicy_initialize(&resolvedMulticast);
+    const DDS_ReturnCode_t converted = DDS_DataReaderQos_to_presentation_qos(
+            ownQos, &resolvedMulticast, &coreQos, DDS_TopicDescription_get_name(topic_description), participant, 0,
+            topic_description);
+    DDS_TransportMulticastQosPolicy_finalize(&resolvedMulticast);
+    if (converted != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReaderQos");
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
-        return nullptr;
-    }
-    /* The reader's own receive locators, where its writers are to send to it. */
-    if (DDS_DomainParticipant_resolve_endpoint_locatorsI(participant, DDS_TopicDescription_get_name(topic_description),
-                                                         &ownQos->transport_selection, &ownQos->unicast,
-                                                         &ownQos->multicast, &coreQos.unicastLocators,
-                                                         &coreQos.multicastLocators) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader locators");
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
-        return nullptr;
-    }
-    /* Its locators take the encapsulations it accepts there (announced with them). */
-    if (DDS_DomainParticipant_apply_encapsulationsI(participant, &ownQos->transport_selection, &ownQos->encapsulation,
-                                                    &coreQos.unicastLocators,
-                                                    &coreQos.multicastLocators) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader encapsulations");
+        DDS_DataReaderQos_free_presentation_qosI(&coreQos);
         DDS_DataReaderQos_finalize(ownQos);
         VOXOsapiHeap_free(ownQos);
         return nullptr;
@@ -311,6 +302,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     }
     TypeSupport *typeSupport = attachType(topic_description, coreQos.typeSupport, &ownQos->property);
     if (typeSupport == nullptr) {
+        DDS_DataReaderQos_free_presentation_qosI(&coreQos);
         DDS_DataReaderQos_finalize(ownQos);
         VOXOsapiHeap_free(ownQos);
         return nullptr;
@@ -326,6 +318,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
             DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "content filter");
             delete filter;
             detachType(typeSupport);
+            DDS_DataReaderQos_free_presentation_qosI(&coreQos);
             DDS_DataReaderQos_finalize(ownQos);
             VOXOsapiHeap_free(ownQos);
             return nullptr;
@@ -336,26 +329,6 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
                 DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
-    /* The required groups of the reader's availability, lent to the core for the creation (it
-     * copies them). */
-    DAVEEndpointGroup groups[16];
-    DAVEEndpointGroup *groupList = groups;
-    const DDS_Long groupCount = DDS_EndpointGroupSeq_get_length(&ownQos->availability.required_matched_endpoint_groups);
-    if (groupCount > static_cast<DDS_Long>(sizeof groups / sizeof groups[0])) {
-        groupList = static_cast<DAVEEndpointGroup *>(
-                VOXOsapiHeap_calloc(static_cast<std::size_t>(groupCount), sizeof(DAVEEndpointGroup)));
-    }
-    if (groupList != nullptr) {
-        for (DDS_Long i = 0; i < groupCount; ++i) {
-            const DDS_EndpointGroup_t *group =
-                    DDS_EndpointGroupSeq_get_reference(&ownQos->availability.required_matched_endpoint_groups, i);
-            groupList[i].roleName = group->role_name;
-            groupList[i].quorumCount = group->quorum_count;
-        }
-        coreQos.availability.groups = groupCount > 0 ? groupList : nullptr;
-        coreQos.availability.groupLength = groupCount;
-        coreQos.availability.groupCapacity = groupCount;
-    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
@@ -364,12 +337,8 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
             DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
             &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
             listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
-    if (groupList != groups) {
-        VOXOsapiHeap_free(groupList);
-    }
-    coreQos.availability.groups = nullptr;
-    coreQos.availability.groupLength = 0;
-    coreQos.availability.groupCapacity = 0;
+    /* The core has copied what the conversion lent it. */
+    DDS_DataReaderQos_free_presentation_qosI(&coreQos);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
         if (coreQos.contentFilter.finalize != nullptr) {

@@ -204,6 +204,38 @@ DDSCDllExport void DDS_ReadCondition_finalizeI(void *finalizers, void *record, v
 /* Fills the core reader QoS from a reader QoS (texts and octets lent from `self`). */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const struct DDS_DataReaderQos *self,
                                                                       struct DAVEPsReaderQos *core);
+/* The reader's multicast policy with an automatic first setting (address "AUTOMATIC", or empty
+ * with the automatic kind) resolved: one setting whose address the participant's multicast
+ * mapping chooses for the topic, at the first setting's port; any other policy copied. `resolved`
+ * is initialized and owned by the caller. */
+struct DDS_TransportMulticastQosPolicy;
+struct DDS_TransportSelectionQosPolicy;
+struct DDS_TransportUnicastQosPolicy;
+struct DDS_TransportEncapsulationQosPolicy;
+DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_resolve_multicastI(
+        const struct DDS_TransportMulticastQosPolicy *multicast, struct DDS_TransportMulticastQosPolicy *resolved,
+        const char *topic_name, DDS_DomainParticipant *participant);
+/* The reader's receive locators: its own unicast ones when it names unicast settings or transports
+ * (DDS_LOG_UNICAST_TRANSPORT_LOCATORS on failure), the multicast ones of the resolved multicast
+ * policy (DDS_LOG_MULTICAST_TRANSPORT_LOCATORS) and, with `use_encapsulation`, its encapsulations
+ * on them (DDS_LOG_ENABLED_TRANSPORT_ALIASES). Used at creation and when the participant
+ * recomputes its endpoints' locators. OK or the failing step's code. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQosHelper_transport_qos_policies_to_presentation_qos(
+        struct DAVEPsReaderQos *core_qos, const struct DDS_TransportSelectionQosPolicy *transport_selection,
+        const struct DDS_TransportUnicastQosPolicy *unicast, const struct DDS_TransportMulticastQosPolicy *resolved_multicast,
+        const struct DDS_TransportEncapsulationQosPolicy *encapsulation, DDS_DomainParticipant *participant,
+        DDS_Boolean meta_entity, DDS_Boolean use_encapsulation);
+/* The whole core reader QoS of a reader of `topic_name`: the policies
+ * (DDS_DataReaderQos_to_presentation_qosI), the multicast policy resolved into `resolved_multicast`
+ * (initialized, the caller's), the receive locators and the required groups. OK or the first
+ * failure's code after its message; call DDS_DataReaderQos_free_presentation_qosI in any case. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(
+        const struct DDS_DataReaderQos *qos, struct DDS_TransportMulticastQosPolicy *resolved_multicast,
+        struct DAVEPsReaderQos *core_qos, const char *topic_name, DDS_DomainParticipant *participant,
+        DDS_UnsignedLong object_id, DDS_TopicDescription *topic_description);
+/* Frees what the conversion allocated in the core QoS (the required-group list) and sets it NULL;
+ * safe after a conversion that stopped early and when called twice. */
+DDSCDllExport void DDS_DataReaderQos_free_presentation_qosI(struct DAVEPsReaderQos *core_qos);
 /* A new disabled reader of the subscriber; qos resolved and consistent. */
 DDSCDllExport DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
                                                     DDS_TopicDescription *topic_description,

@@ -1,10 +1,20 @@
 // A data reader's QoS through the core reader QoS and back: every policy the core record holds
-// comes back as it went; a NULL argument is refused.
+// comes back as it went; a NULL argument is refused. The whole conversion of a reader of a topic
+// adds its receive locators (its multicast resolved through the participant's multicast mapping)
+// and its required groups, which the free releases.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dave/dave_netio_configurator.h"
 #include "redevadi.h"
 #include "subscription/dds_c_datareader_qos_from_presentation.h"
 #include "subscription/dds_c_subscription_impl.h"
+#include "test_support.h"
 
 namespace {
 
@@ -103,6 +113,311 @@ TEST(DataReaderQosPresentation, TypeConsistencyReachesTheCore)
     DAVEPsReaderQos core;
     EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
     DDS_DataReaderQos_finalize(&qos);
+}
+
+/* The conversion stops at the first policy that does not convert, after one message naming it:
+ * the policies after it keep the core's initial values. */
+TEST(DataReaderQosPresentation, FirstFailingPolicyEndsTheConversion)
+{
+    struct Case {
+        const char *name;
+        void (*breakIt)(DDS_DataReaderQos &);
+        const char *message;
+        bool ownershipConverted;
+    };
+    const Case cases[] = {
+            {"durability", [](DDS_DataReaderQos &q) { q.durability.kind = static_cast<DDS_DurabilityQosPolicyKind>(9); },
+             "Failed to set durability", false},
+            {"reliability",
+             [](DDS_DataReaderQos &q) { q.reliability.kind = static_cast<DDS_ReliabilityQosPolicyKind>(9); },
+             "Failed to set reliability", false},
+            {"history", [](DDS_DataReaderQos &q) { q.history.kind = static_cast<DDS_HistoryQosPolicyKind>(9); },
+             "Failed to set history", false},
+            {"type_consistency",
+             [](DDS_DataReaderQos &q) { q.type_consistency.kind = static_cast<DDS_TypeConsistencyKind>(7); },
+             "Failed to get type_consistency", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        qos.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+        c.breakIt(qos);
+        DAVEPsReaderQos core;
+        testsupport::LogCapture log;
+        EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        EXPECT_EQ(core.ownership.kind != 0, c.ownershipConverted);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+}
+
+/* An enabled participant that maps the multicast of readers of "Sq*" topics to one group. */
+class ReaderTransportConversion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+        ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&qos.multicast_mapping.value, 1, 1));
+        DDS_TransportMulticastMapping_t *mapping =
+                DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0);
+        mapping->addresses = DDS_String_dup("239.255.42.7");
+        mapping->topic_expression = DDS_String_dup("Sq*");
+        participant_ = DDS_DomainParticipantFactory_create_participant(
+                factory_, 10 + static_cast<DDS_Long>(getpid() % 160), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (participant_ != nullptr) {
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant_), DDS_RETCODE_OK);
+        }
+    }
+
+    DDS_DomainParticipantFactory *factory_ = nullptr;
+    DDS_DomainParticipant *participant_ = nullptr;
+};
+
+void setStrings(DDS_StringSeq *seq, const std::vector<const char *> &values)
+{
+    if (!values.empty()) {
+        ASSERT_TRUE(DDS_StringSeq_from_string_array(seq, values.data(), static_cast<DDS_Long>(values.size())));
+    }
+}
+
+/* Receive locators and resolved multicast of a reader, case by case: its own unicast ones only
+ * when it names settings or transports; a multicast address copied as given, an automatic one
+ * ("AUTOMATIC", or empty with the automatic kind) chosen by the mapping at the given port; the
+ * encapsulations on its locators; failures with their message and code. */
+TEST_F(ReaderTransportConversion, LocatorsOfTheReader)
+{
+    struct Case {
+        const char *name;
+        const char *topic;
+        std::vector<const char *> transports;
+        DDS_Long unicastPort;           /* 0: no unicast setting */
+        const char *multicastAddress;   /* nullptr: no multicast setting */
+        DDS_TransportMulticastQosPolicyKind kind;
+        bool encapsulation;
+        DDS_ReturnCode_t result;
+        bool ownUnicast;
+        const char *resolvedAddress;    /* nullptr: no setting resolved */
+        const char *message;
+    };
+    const DDS_TransportMulticastQosPolicyKind automatic = DDS_AUTOMATIC_TRANSPORT_MULTICAST_QOS;
+    const Case cases[] = {
+            {"defaults", "Square", {}, 0, nullptr, automatic, false, DDS_RETCODE_OK, false, nullptr, nullptr},
+            {"enabled transports", "Square", {"builtin.udpv4"}, 0, nullptr, automatic, false, DDS_RETCODE_OK, true,
+             nullptr, nullptr},
+            {"unicast port", "Square", {}, 7788, nullptr, automatic, false, DDS_RETCODE_OK, true, nullptr, nullptr},
+            {"multicast address", "Square", {}, 0, "239.255.0.9", automatic, false, DDS_RETCODE_OK, false,
+             "239.255.0.9", nullptr},
+            {"AUTOMATIC address", "Square", {}, 0, "AUTOMATIC", automatic, false, DDS_RETCODE_OK, false,
+             "239.255.42.7", nullptr},
+            {"empty address", "Square", {}, 0, "", automatic, false, DDS_RETCODE_OK, false, "239.255.42.7", nullptr},
+            {"empty address, unicast only", "Square", {}, 0, "", DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS, false,
+             DDS_RETCODE_OK, false, "", nullptr},
+            {"encapsulations", "Square", {}, 0, nullptr, automatic, true, DDS_RETCODE_OK, true, nullptr, nullptr},
+            {"unmapped topic", "Circle", {}, 0, "AUTOMATIC", automatic, false, DDS_RETCODE_ERROR, false, nullptr,
+             "!determine multicast transport locators"},
+            {"unknown transport", "Square", {"nonesuch"}, 0, nullptr, automatic, false, DDS_RETCODE_ERROR, false,
+             nullptr, "!determine unicast transport locators"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        setStrings(&qos.transport_selection.enabled_transports, c.transports);
+        if (c.unicastPort != 0) {
+            ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&qos.unicast.value, 1, 1));
+            DDS_TransportUnicastSettings_t *entry = DDS_TransportUnicastSettingsSeq_get_reference(&qos.unicast.value, 0);
+            setStrings(&entry->transports, {"builtin.udpv4"});
+            entry->receive_port = c.unicastPort;
+        }
+        qos.multicast.kind = c.kind;
+        if (c.multicastAddress != nullptr) {
+            ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&qos.multicast.value, 1, 1));
+            DDS_TransportMulticastSettings_t *entry =
+                    DDS_TransportMulticastSettingsSeq_get_reference(&qos.multicast.value, 0);
+            entry->receive_address = DDS_String_dup(c.multicastAddress);
+            entry->receive_port = 7401;
+        }
+        if (c.encapsulation) {
+            ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1));
+            DDS_TransportEncapsulationSettings_t *entry =
+                    DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
+            setStrings(&entry->transports, {"builtin.udpv4"});
+            ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1));
+            *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+        }
+        DDS_TransportMulticastQosPolicy resolved;
+        DDS_TransportMulticastQosPolicy_initialize(&resolved);
+        DAVEPsReaderQos core;
+        DAVEPsReaderQos_initialize(&core);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, c.topic, participant_, 0, nullptr),
+                  c.result);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        }
+        EXPECT_EQ(core.unicastLocators.count > 0, c.ownUnicast);
+        for (int32_t i = 0; i < core.unicastLocators.count; ++i) {
+            if (c.unicastPort != 0) {
+                EXPECT_EQ(core.unicastLocators.locators[i].port, static_cast<uint32_t>(c.unicastPort));
+            }
+            if (!c.transports.empty() || c.unicastPort != 0) {
+                EXPECT_EQ(core.unicastLocators.locators[i].kind, VOX_NETIO_CLASSID_UDPv4);
+            }
+            // The encapsulations are those of the UDPv4 transport: on its locators alone.
+            const bool udpv4 = core.unicastLocators.locators[i].kind == VOX_NETIO_CLASSID_UDPv4;
+            EXPECT_EQ(core.unicastLocators.locators[i].encapsulationCount > 0, c.encapsulation && udpv4);
+        }
+        if (c.resolvedAddress == nullptr) {
+            EXPECT_EQ(DDS_TransportMulticastSettingsSeq_get_length(&resolved.value), 0);
+            EXPECT_LE(core.multicastLocators.count, 0);
+        } else {
+            ASSERT_EQ(DDS_TransportMulticastSettingsSeq_get_length(&resolved.value), 1);
+            const DDS_TransportMulticastSettings_t *entry =
+                    DDS_TransportMulticastSettingsSeq_get_reference(&resolved.value, 0);
+            EXPECT_STREQ(entry->receive_address, c.resolvedAddress);
+            EXPECT_EQ(entry->receive_port, 7401);
+            EXPECT_EQ(resolved.kind, c.kind);
+            if (c.kind == automatic) {
+                ASSERT_EQ(core.multicastLocators.count, 1);
+                in_addr group{};
+                std::memcpy(&group, &core.multicastLocators.locators[0].address[12], sizeof(group));
+                EXPECT_EQ(group.s_addr, inet_addr(c.resolvedAddress));
+                EXPECT_EQ(core.multicastLocators.locators[0].port, 7401u);
+            } else {
+                EXPECT_LE(core.multicastLocators.count, 0);
+            }
+        }
+        DDS_DataReaderQos_free_presentation_qosI(&core);
+        DDS_TransportMulticastQosPolicy_finalize(&resolved);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+}
+
+/* The required groups go to the core as a list of the conversion's own, which the free releases
+ * (also after a conversion that stopped early, and twice); NULL arguments are refused. */
+TEST_F(ReaderTransportConversion, FreeReleasesWhatTheConversionMade)
+{
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&qos.availability.required_matched_endpoint_groups, 2, 2));
+    for (DDS_Long i = 0; i < 2; ++i) {
+        DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&qos.availability.required_matched_endpoint_groups, i);
+        group->role_name = DDS_String_dup(i == 0 ? "archive" : "monitor");
+        group->quorum_count = i + 1;
+    }
+    DDS_TransportMulticastQosPolicy resolved;
+    DDS_TransportMulticastQosPolicy_initialize(&resolved);
+    DAVEPsReaderQos core;
+    DAVEPsReaderQos_initialize(&core);
+    ASSERT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, "Square", participant_, 0, nullptr),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(core.availability.groupLength, 2);
+    ASSERT_NE(core.availability.groups, nullptr);
+    EXPECT_STREQ(core.availability.groups[1].roleName, "monitor");
+    EXPECT_EQ(core.availability.groups[1].quorumCount, 2);
+    DDS_DataReaderQos_free_presentation_qosI(&core);
+    EXPECT_EQ(core.availability.groups, nullptr);
+    EXPECT_EQ(core.availability.groupLength, 0);
+    DDS_DataReaderQos_free_presentation_qosI(&core);
+
+    // A conversion that stops at the multicast mapping: the free is safe on what it left.
+    ASSERT_TRUE(DDS_TransportMulticastSettingsSeq_ensure_length(&qos.multicast.value, 1, 1));
+    DDS_TransportMulticastSettingsSeq_get_reference(&qos.multicast.value, 0)->receive_address =
+            DDS_String_dup("AUTOMATIC");
+    DAVEPsReaderQos_initialize(&core);
+    EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, "Circle", participant_, 0, nullptr),
+              DDS_RETCODE_ERROR);
+    DDS_DataReaderQos_free_presentation_qosI(&core);
+    EXPECT_EQ(core.availability.groups, nullptr);
+    DDS_DataReaderQos_free_presentation_qosI(nullptr);
+
+    struct NullCase {
+        const char *name;
+        bool qos, resolved, core, participant;
+    };
+    const NullCase nulls[] = {
+            {"qos", false, true, true, true},
+            {"resolved", true, false, true, true},
+            {"core", true, true, false, true},
+            {"participant", true, true, true, false},
+    };
+    for (const NullCase &n : nulls) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(n.qos ? &qos : nullptr, n.resolved ? &resolved : nullptr,
+                                                        n.core ? &core : nullptr, "Square",
+                                                        n.participant ? participant_ : nullptr, 0, nullptr),
+                  DDS_RETCODE_BAD_PARAMETER);
+    }
+    EXPECT_EQ(DDS_DataReaderQosHelper_transport_qos_policies_to_presentation_qos(
+                      &core, &qos.transport_selection, &qos.unicast, &resolved, &qos.encapsulation, nullptr,
+                      DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_DataReaderQosHelper_transport_qos_policies_to_presentation_qos(
+                      nullptr, &qos.transport_selection, &qos.unicast, &resolved, &qos.encapsulation, participant_,
+                      DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_TransportMulticastQosPolicy_finalize(&resolved);
+    DDS_DataReaderQos_finalize(&qos);
+}
+
+/* AUTO type consistency allows coercion, except for a reader of a topic whose type is not flat
+ * data when the reader names encapsulations of its own. */
+TEST_F(ReaderTransportConversion, AutoTypeConsistencyWithEncapsulations)
+{
+    ASSERT_EQ(DDS_StringTypeSupport_register_type(participant_, "Text"), DDS_RETCODE_OK);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Square", "Text", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    struct Case {
+        const char *name;
+        bool encapsulation;
+        bool topic;
+        int32_t coreKind;
+    };
+    const Case cases[] = {
+            {"no encapsulations", false, true, 1},
+            {"encapsulations, no topic", true, false, 1},
+            {"encapsulations and topic", true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        qos.type_consistency.kind = DDS_AUTO_TYPE_COERCION;
+        if (c.encapsulation) {
+            ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1));
+            DDS_TransportEncapsulationSettings_t *entry =
+                    DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
+            setStrings(&entry->transports, {"builtin.udpv4"});
+            ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1));
+            *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+        }
+        DDS_TransportMulticastQosPolicy resolved;
+        DDS_TransportMulticastQosPolicy_initialize(&resolved);
+        DAVEPsReaderQos core;
+        DAVEPsReaderQos_initialize(&core);
+        EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, "Square", participant_, 0,
+                                                        c.topic ? DDS_Topic_as_topicdescription(topic) : nullptr),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(core.typeConsistency.kind, c.coreKind);
+        DDS_DataReaderQos_free_presentation_qosI(&core);
+        DDS_TransportMulticastQosPolicy_finalize(&resolved);
+        DDS_DataReaderQos_finalize(&qos);
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
 }
 
 }  // namespace

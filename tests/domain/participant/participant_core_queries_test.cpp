@@ -224,6 +224,35 @@ TEST(ParticipantCoreQueries, TopicsTypesAndInstances)
     a->force_endpoint_announcement_on_ip_mobility = DDS_BOOLEAN_FALSE;
     EXPECT_EQ(DDS_DomainParticipant_update_local_writer_locatorsI(a, coreWriter, DDS_BOOLEAN_TRUE, worker),
               DDS_RETCODE_OK);
+    // The recomputation converts the transport policies each endpoint keeps again: one that no
+    // longer converts fails it with the conversion's code.
+    {
+        DDS_StringSeq unknown;
+        DDS_StringSeq_initialize(&unknown);
+        const char *alias = "nonesuch";
+        ASSERT_TRUE(DDS_StringSeq_from_string_array(&unknown, &alias, 1));
+        DDS_StringSeq saved;
+        DDS_StringSeq_initialize(&saved);
+        ASSERT_TRUE(DDS_StringSeq_copy(&saved, &writer->transport_selection.enabled_transports) != nullptr);
+        ASSERT_TRUE(DDS_StringSeq_copy(&writer->transport_selection.enabled_transports, &unknown) != nullptr);
+        ASSERT_TRUE(DDS_StringSeq_copy(&reader->qos->transport_selection.enabled_transports, &unknown) != nullptr);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_update_local_writer_locatorsI(a, coreWriter, DDS_BOOLEAN_FALSE, worker),
+                  DDS_RETCODE_ERROR);
+        EXPECT_EQ(DDS_DomainParticipant_update_local_reader_locatorsI(a, reader->pres_reader, DDS_BOOLEAN_FALSE,
+                                                                      worker),
+                  DDS_RETCODE_ERROR);
+        EXPECT_EQ(log.count("transport Qos policies"), 2u) << log.joined();
+        ASSERT_TRUE(DDS_StringSeq_copy(&writer->transport_selection.enabled_transports, &saved) != nullptr);
+        ASSERT_TRUE(DDS_StringSeq_copy(&reader->qos->transport_selection.enabled_transports, &saved) != nullptr);
+        EXPECT_EQ(DDS_DomainParticipant_update_local_writer_locatorsI(a, coreWriter, DDS_BOOLEAN_FALSE, worker),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_update_local_reader_locatorsI(a, reader->pres_reader, DDS_BOOLEAN_FALSE,
+                                                                      worker),
+                  DDS_RETCODE_OK);
+        DDS_StringSeq_finalize(&saved);
+        DDS_StringSeq_finalize(&unknown);
+    }
     EXPECT_EQ(DDS_DomainParticipant_update_local_reader_locatorsI(a, nullptr, DDS_BOOLEAN_FALSE, worker),
               DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DomainParticipant_update_local_writer_locatorsI(nullptr, coreWriter, DDS_BOOLEAN_FALSE, worker),
