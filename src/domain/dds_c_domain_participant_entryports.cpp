@@ -553,6 +553,21 @@ DDS_Long announcedLocatorCapacity(const DDS_DomainParticipantPresentation &prese
 
 }  // namespace
 
+namespace {
+
+/* The alias list of an endpoint's enabled transports, logged when it cannot be made. */
+DDS_ReturnCode_t aliasListOf(const struct DDS_StringSeq *enabled_transports,
+                             char (&aliases)[DDS_TRANSPORT_ALIAS_LIST_SIZE])
+{
+    const DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+    }
+    return result;
+}
+
+}  // namespace
+
 extern "C" {
 
 DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(DDS_DomainParticipant *self,
@@ -566,9 +581,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(DDS_DomainPart
         return DDS_RETCODE_BAD_PARAMETER;
     }
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
-    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+    if (const DDS_ReturnCode_t result = aliasListOf(enabled_transports, aliases); result != DDS_RETCODE_OK) {
         return result;
     }
     DDS_DomainParticipantPresentation &presentation = self->presentation;
@@ -587,9 +600,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_endpoint_multicast_locatorsI(
         return DDS_RETCODE_BAD_PARAMETER;
     }
     char aliases[DDS_TRANSPORT_ALIAS_LIST_SIZE] = "";
-    DDS_ReturnCode_t result = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases, enabled_transports);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+    if (const DDS_ReturnCode_t result = aliasListOf(enabled_transports, aliases); result != DDS_RETCODE_OK) {
         return result;
     }
     DDS_DomainParticipantPresentation &presentation = self->presentation;

@@ -193,6 +193,41 @@ void setStrings(DDS_StringSeq *seq, const std::vector<const char *> &values)
     }
 }
 
+/* What a reader QoS conversion fills (the resolved multicast and the core record), released
+ * when it goes. */
+struct ReaderConversion {
+    DDS_TransportMulticastQosPolicy resolved;
+    DAVEPsReaderQos core;
+    ReaderConversion()
+    {
+        DDS_TransportMulticastQosPolicy_initialize(&resolved);
+        DAVEPsReaderQos_initialize(&core);
+    }
+    ~ReaderConversion()
+    {
+        DDS_DataReaderQos_free_presentation_qosI(&core);
+        DDS_TransportMulticastQosPolicy_finalize(&resolved);
+    }
+    ReaderConversion(const ReaderConversion &) = delete;
+    ReaderConversion &operator=(const ReaderConversion &) = delete;
+};
+
+/* Gives the reader's QoS one encapsulation setting: encapsulation 1 on builtin UDPv4. */
+bool encapsulateOnUdp(DDS_DataReaderQos &qos)
+{
+    if (!DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1)) {
+        return false;
+    }
+    DDS_TransportEncapsulationSettings_t *entry = DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
+    const char *udp = "builtin.udpv4";
+    if (!DDS_StringSeq_from_string_array(&entry->transports, &udp, 1) ||
+        !DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1)) {
+        return false;
+    }
+    *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+    return true;
+}
+
 /* Receive locators and resolved multicast of a reader, case by case: its own unicast ones only
  * when it names settings or transports; a multicast address copied as given, an automatic one
  * ("AUTOMATIC", or empty with the automatic kind) chosen by the mapping at the given port; the
@@ -251,17 +286,11 @@ TEST_F(ReaderTransportConversion, LocatorsOfTheReader)
             entry->receive_port = 7401;
         }
         if (c.encapsulation) {
-            ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1));
-            DDS_TransportEncapsulationSettings_t *entry =
-                    DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
-            setStrings(&entry->transports, {"builtin.udpv4"});
-            ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1));
-            *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+            ASSERT_TRUE(encapsulateOnUdp(qos));
         }
-        DDS_TransportMulticastQosPolicy resolved;
-        DDS_TransportMulticastQosPolicy_initialize(&resolved);
-        DAVEPsReaderQos core;
-        DAVEPsReaderQos_initialize(&core);
+        ReaderConversion conversion;
+        DDS_TransportMulticastQosPolicy &resolved = conversion.resolved;
+        DAVEPsReaderQos &core = conversion.core;
         testsupport::LogCapture log;
         EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, c.topic, participant_, 0, nullptr),
                   c.result);
@@ -300,8 +329,6 @@ TEST_F(ReaderTransportConversion, LocatorsOfTheReader)
                 EXPECT_LE(core.multicastLocators.count, 0);
             }
         }
-        DDS_DataReaderQos_free_presentation_qosI(&core);
-        DDS_TransportMulticastQosPolicy_finalize(&resolved);
         DDS_DataReaderQos_finalize(&qos);
     }
 }
@@ -398,23 +425,15 @@ TEST_F(ReaderTransportConversion, AutoTypeConsistencyWithEncapsulations)
         DDS_DataReaderQos_initialize(&qos);
         qos.type_consistency.kind = DDS_AUTO_TYPE_COERCION;
         if (c.encapsulation) {
-            ASSERT_TRUE(DDS_TransportEncapsulationSettingsSeq_ensure_length(&qos.encapsulation.value, 1, 1));
-            DDS_TransportEncapsulationSettings_t *entry =
-                    DDS_TransportEncapsulationSettingsSeq_get_reference(&qos.encapsulation.value, 0);
-            setStrings(&entry->transports, {"builtin.udpv4"});
-            ASSERT_TRUE(DDS_EncapsulationIdSeq_ensure_length(&entry->encapsulations, 1, 1));
-            *DDS_EncapsulationIdSeq_get_reference(&entry->encapsulations, 0) = 1;
+            ASSERT_TRUE(encapsulateOnUdp(qos));
         }
-        DDS_TransportMulticastQosPolicy resolved;
-        DDS_TransportMulticastQosPolicy_initialize(&resolved);
-        DAVEPsReaderQos core;
-        DAVEPsReaderQos_initialize(&core);
+        ReaderConversion conversion;
+        DDS_TransportMulticastQosPolicy &resolved = conversion.resolved;
+        DAVEPsReaderQos &core = conversion.core;
         EXPECT_EQ(DDS_DataReaderQos_to_presentation_qos(&qos, &resolved, &core, "Square", participant_, 0,
                                                         c.topic ? DDS_Topic_as_topicdescription(topic) : nullptr),
                   DDS_RETCODE_OK);
         EXPECT_EQ(core.typeConsistency.kind, c.coreKind);
-        DDS_DataReaderQos_free_presentation_qosI(&core);
-        DDS_TransportMulticastQosPolicy_finalize(&resolved);
         DDS_DataReaderQos_finalize(&qos);
     }
     EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
