@@ -1215,8 +1215,12 @@ public:
              * for them (half of the adapted limit, up to 32 times the room while no reader loses
              * anything, asked too late: the writer filled its room and waited a round trip each
              * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
-             * Cyclone DDS). */
-            const bool flightHalf = flightOctets(size) && (flightSinceHeartbeat_ += size) >= std::min(socketRoom(size), flightLimit_) / 2;
+             * Cyclone DDS). The heartbeat goes with the last change before the half that
+             * another one of this size would cross, not with the first one past it: where the
+             * room holds three large changes (64 KiB samples, see wholeFrameRoom), each one asks,
+             * and the acknowledgment of one is on its way while the next ones go out. */
+            const bool flightHalf = flightOctets(size) &&
+                                    (flightSinceHeartbeat_ += size) + size > std::min(socketRoom(size), flightLimit_) / 2;
             if (!pulled && config_.reliable() && hasReliableProxy() &&
                 (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
                 writesSinceHeartbeat_ = 0;
@@ -3026,16 +3030,22 @@ private:
     std::size_t flightRoom(std::size_t size) const
     {
         if (wholeFrames_) {
-            return wholeFrameRoom();
+            return wholeFrameRoom(size);
         }
         return lossy(Clock::now()) ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
     }
 
     /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write,
      * lossy or not (see flightRoom). */
-    std::size_t wholeFrameRoom() const
+    std::size_t wholeFrameRoom(std::size_t size) const
     {
-        return config_.flightBytes * 3 / 2;
+        /* Three changes of `size` where they take the room by at most a thirty-second of the
+         * configured octets: three 64 KiB samples (65,544 octets each of the octets type) miss
+         * one and a half times 128 KiB by 24 octets, and the socket holds their datagrams
+         * (three of 65,000 octets). With two in flight a stream of them waited for both to be
+         * acknowledged at every third write, and the reader, its socket empty, slept meanwhile. */
+        const std::size_t room = config_.flightBytes * 3 / 2;
+        return std::max(room, std::min(3 * size, room + config_.flightBytes / 32));
     }
 
     /* Under mutex_: the octets a write of `size` may take those a reader has not reported on yet
@@ -3048,7 +3058,7 @@ private:
     std::size_t socketRoom(std::size_t size) const
     {
         if (wholeFrames_) {
-            return wholeFrameRoom();
+            return wholeFrameRoom(size);
         }
         return std::max(std::min(flightLimit_, config_.flightBytes / 2), kFlightSamplesMin * size);
     }

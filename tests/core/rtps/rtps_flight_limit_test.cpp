@@ -273,6 +273,55 @@ TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
     reader.reset();
 }
 
+/* Over loopback, with 128 KiB receive sockets, three 64 KiB samples (65,544 octets of payload,
+ * 24 octets more than one and a half times the configured octets) go in flight before a write
+ * waits, and each of them carries the heartbeat that asks for its acknowledgment. The reader is
+ * silenced while they go: a write that waits asks it over and over (a heartbeat every 2 ms for
+ * the whole flight wait), and a write without a heartbeat of its own shows as none. Two passes:
+ * the first before any write waited, the second after one waited and was answered (the writer's
+ * own limit has grown then, and heartbeats went with every second sample only). */
+TEST(FlightLimitWholeFrames, ThreeLargeSamplesGoEachAskingForItsAcknowledgment)
+{
+    WholeFramesStream stream;
+    ASSERT_TRUE(stream.open("WholeFramesLarge", 64));
+    StreamRecorder &recorder = stream.recorder;
+    auto &readerSide = stream.readerSide;
+    auto &writer = stream.writer;
+
+    std::vector<uint8_t> payload(65536 + 8, 0x5a);
+    uint32_t next = 0;
+    const auto write = [&] {
+        std::memcpy(payload.data(), &next, sizeof next);
+        ++next;
+        return writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s);
+    };
+    /* One sample arrives and is acknowledged first, so that the writer knows its link. */
+    ASSERT_EQ(VOX_RETCODE_OK, write());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == next; }, 30s));
+    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+        for (int i = 0; i < 3; ++i) {
+            const uint64_t before = writer->statistics().heartbeatsSent;
+            ASSERT_EQ(VOX_RETCODE_OK, write());
+            EXPECT_EQ(writer->statistics().heartbeatsSent - before, 1u) << "sample " << i;
+        }
+        ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+        /* The fourth waits for acknowledgments, which come once the writer asks again. */
+        ASSERT_EQ(VOX_RETCODE_OK, write());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == next; }, 30s));
+        ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    }
+    const std::vector<uint32_t> values = recorder.values();
+    ASSERT_EQ(values.size(), next);
+    for (uint32_t i = 0; i < next; ++i) {
+        ASSERT_EQ(values[i], i);
+    }
+    stream.writer.reset();
+    stream.reader.reset();
+}
+
 /* The default: the participant's smallest UDP receive socket buffer, as the system granted it. */
 TEST(FlightLimitDefault, IsTheUdpReceiveBuffer)
 {
