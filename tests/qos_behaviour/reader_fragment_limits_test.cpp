@@ -47,6 +47,58 @@ protected:
         return rc;
     }
 
+    /* A reliable keep-all writer of `topic` and, on `subscriber`, a reliable keep-all reader of
+     * `readTopic` whose resource limits `limits` sets, matched with each other. */
+    void makeKeepAllPair(DDS_Publisher *publisher, DDS_Topic *topic, DDS_Subscriber *subscriber, DDS_Topic *readTopic,
+                         const std::function<void(DDS_DataReaderResourceLimitsQosPolicy &)> &limits,
+                         DDS_DataWriter **writer, DDS_DataReader **reader)
+    {
+        WriterQos wq;
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq.value), DDS_RETCODE_OK);
+        wq.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        wq.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        *writer = createWriter(publisher, topic, &wq.value);
+        ASSERT_NE(*writer, nullptr);
+        DDS_DataReaderQos rq;
+        DDS_DataReaderQos_initialize(&rq);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
+        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        if (limits) {
+            limits(rq.reader_resource_limits);
+        }
+        *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(readTopic), &rq, nullptr,
+                                                   DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&rq);
+        ASSERT_NE(*reader, nullptr);
+        ASSERT_TRUE(pubtest::paired(*writer, *reader));
+    }
+
+    /* After the writer's last sample, "small": the reader took the texts of `expected` lengths
+     * (ending with that one) and counted `lost` samples lost, and the writer had every sample
+     * acknowledged. Deletes both. */
+    void expectDelivered(DDS_Publisher *publisher, DDS_DataWriter *writer, DDS_Subscriber *subscriber,
+                         DDS_DataReader *reader, const std::vector<std::size_t> &expected, DDS_Long lost)
+    {
+        // The writer's samples are delivered in order: once the small one came, those before it
+        // came or never will.
+        std::vector<std::size_t> lengths;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    takeLengths(reader, &lengths);
+                    return !lengths.empty() && lengths.back() == 5;
+                },
+                std::chrono::seconds(20)));
+        EXPECT_EQ(lengths, expected);
+        DDS_SampleLostStatus lostStatus{};
+        EXPECT_EQ(DDS_DataReader_get_sample_lost_status(reader, &lostStatus), DDS_RETCODE_OK);
+        EXPECT_EQ(lostStatus.total_count, lost);
+        const DDS_Duration_t ackWait = {20, 0};
+        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+    }
+
     /* Takes what the reader holds; appends the lengths of the valid samples' texts. */
     static void takeLengths(DDS_DataReader *reader, std::vector<std::size_t> *out)
     {
@@ -103,56 +155,17 @@ TEST_F(ReaderFragmentLimitsTest, SamplesInFragmentsBeyondTheLimitsAreLost)
     ASSERT_NE(publisher, nullptr);
     for (const FragmentRow &row : rows) {
         SCOPED_TRACE(row.rule);
-        WriterQos wq;
-        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq.value), DDS_RETCODE_OK);
-        wq.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        wq.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        DDS_DataWriter *writer = createWriter(publisher, noteTopic_, &wq.value);
-        ASSERT_NE(writer, nullptr);
-        DDS_DataReaderQos rq;
-        DDS_DataReaderQos_initialize(&rq);
-        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
-        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        if (row.limits) {
-            row.limits(rq.reader_resource_limits);
+        DDS_DataWriter *writer = nullptr;
+        DDS_DataReader *reader = nullptr;
+        makeKeepAllPair(publisher, noteTopic_, subscriber, notes, row.limits, &writer, &reader);
+        if (reader == nullptr) {
+            return;
         }
-        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(notes),
-                                                                  &rq, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&rq);
-        ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            DDS_PublicationMatchedStatus pm;
-            DDS_PublicationMatchedStatus_initialize(&pm);
-            DDS_SubscriptionMatchedStatus sm;
-            DDS_SubscriptionMatchedStatus_initialize(&sm);
-            return DDS_DataWriter_get_publication_matched_status_ex(writer, &pm, DDS_BOOLEAN_FALSE) ==
-                           DDS_RETCODE_OK &&
-                   pm.current_count == 1 &&
-                   DDS_DataReader_get_subscription_matched_status(reader, &sm) == DDS_RETCODE_OK &&
-                   sm.current_count == 1;
-        }));
         ASSERT_EQ(write(writer, std::string(kLargeText, 'a')), DDS_RETCODE_OK);
         ASSERT_EQ(write(writer, "small"), DDS_RETCODE_OK);
-        // The writer's samples are delivered in order: once the small one came, the large one
-        // came before it or never will.
-        std::vector<std::size_t> lengths;
-        EXPECT_TRUE(testsupport::waitUntil(
-                [&] {
-                    takeLengths(reader, &lengths);
-                    return !lengths.empty() && lengths.back() == 5;
-                },
-                std::chrono::seconds(20)));
-        const std::vector<std::size_t> expected =
-                row.takesLarge ? std::vector<std::size_t>{kLargeText, 5} : std::vector<std::size_t>{5};
-        EXPECT_EQ(lengths, expected);
-        DDS_SampleLostStatus lost{};
-        ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader, &lost), DDS_RETCODE_OK);
-        EXPECT_EQ(lost.total_count, row.takesLarge ? 0 : 1);
-        const DDS_Duration_t ackWait = {20, 0};
-        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+        expectDelivered(publisher, writer, subscriber, reader,
+                        row.takesLarge ? std::vector<std::size_t>{kLargeText, 5} : std::vector<std::size_t>{5},
+                        row.takesLarge ? 0 : 1);
     }
 }
 
@@ -217,37 +230,19 @@ TEST_F(ReaderFragmentLimitsTest, PreallocatedReassemblyTakesSamplesUpToTheTypesB
     ASSERT_NE(publisher, nullptr);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.rule);
-        WriterQos wq;
-        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wq.value), DDS_RETCODE_OK);
-        wq.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        wq.value.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        DDS_DataWriter *writer = createWriter(publisher, written, &wq.value);
-        ASSERT_NE(writer, nullptr);
-        DDS_DataReaderQos rq;
-        DDS_DataReaderQos_initialize(&rq);
-        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rq), DDS_RETCODE_OK);
-        rq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        rq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        rq.reader_resource_limits.dynamically_allocate_fragmented_samples =
-                row.dynamic ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-        rq.reader_resource_limits.initial_fragmented_samples = 1;
-        rq.reader_resource_limits.max_fragmented_samples = 2;
-        rq.reader_resource_limits.max_fragmented_samples_per_remote_writer = 2;
-        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(notes),
-                                                                  &rq, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&rq);
-        ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            DDS_PublicationMatchedStatus pm;
-            DDS_PublicationMatchedStatus_initialize(&pm);
-            DDS_SubscriptionMatchedStatus sm;
-            DDS_SubscriptionMatchedStatus_initialize(&sm);
-            return DDS_DataWriter_get_publication_matched_status_ex(writer, &pm, DDS_BOOLEAN_FALSE) ==
-                           DDS_RETCODE_OK &&
-                   pm.current_count == 1 &&
-                   DDS_DataReader_get_subscription_matched_status(reader, &sm) == DDS_RETCODE_OK &&
-                   sm.current_count == 1;
-        }));
+        DDS_DataWriter *writer = nullptr;
+        DDS_DataReader *reader = nullptr;
+        makeKeepAllPair(publisher, written, subscriber, notes,
+                        [&](DDS_DataReaderResourceLimitsQosPolicy &l) {
+                            l.dynamically_allocate_fragmented_samples = row.dynamic ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+                            l.initial_fragmented_samples = 1;
+                            l.max_fragmented_samples = 2;
+                            l.max_fragmented_samples_per_remote_writer = 2;
+                        },
+                        &writer, &reader);
+        if (reader == nullptr) {
+            return;
+        }
         std::vector<std::size_t> expected;
         DDS_Long oversized = 0;
         for (const std::size_t length : row.lengths) {
@@ -260,21 +255,7 @@ TEST_F(ReaderFragmentLimitsTest, PreallocatedReassemblyTakesSamplesUpToTheTypesB
         }
         ASSERT_EQ(writeText(writer, "small"), DDS_RETCODE_OK);
         expected.push_back(5);
-        std::vector<std::size_t> lengths;
-        EXPECT_TRUE(testsupport::waitUntil(
-                [&] {
-                    takeLengths(reader, &lengths);
-                    return !lengths.empty() && lengths.back() == 5;
-                },
-                std::chrono::seconds(20)));
-        EXPECT_EQ(lengths, expected);
-        DDS_SampleLostStatus lost{};
-        ASSERT_EQ(DDS_DataReader_get_sample_lost_status(reader, &lost), DDS_RETCODE_OK);
-        EXPECT_EQ(lost.total_count, oversized);
-        const DDS_Duration_t ackWait = {20, 0};
-        EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, reader), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+        expectDelivered(publisher, writer, subscriber, reader, expected, oversized);
     }
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(readers), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, readers), DDS_RETCODE_OK);

@@ -189,6 +189,24 @@ struct WholeFramesStream {
         return reader && writer && matched.waitMatched(30s, 1) &&
                testsupport::waitUntil([&] { return reader->matchedWriterCount() == 1; }, 30s);
     }
+
+    /* Writes `payload` numbered `number` (its first four octets). */
+    VOXReturnCode_t write(std::vector<uint8_t> &payload, uint32_t number)
+    {
+        std::memcpy(payload.data(), &number, sizeof number);
+        return writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 10s);
+    }
+
+    /* Whether `count` samples arrived and the writer had them all acknowledged: nothing is in
+     * flight then, and the writer knows its link. */
+    bool settled(std::size_t count)
+    {
+        return testsupport::waitUntil([&] { return recorder.count() == count; }, 30s) &&
+               writer->waitForAcknowledgments(30s);
+    }
+
+    /* Drops everything the reader sends (a reader that does not answer), or no longer. */
+    bool silenceReader(bool silent) { return vox::netio::setUdpDropPermille(readerSide->transports()[0], silent ? 1000 : 0); }
 };
 
 /* Over loopback, a link that carries a whole datagram in one frame, a sample in two fragments that
@@ -201,28 +219,24 @@ TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
     WholeFramesStream stream;
     ASSERT_TRUE(stream.open("WholeFrames", 64));
     StreamRecorder &recorder = stream.recorder;
-    auto &readerSide = stream.readerSide;
     auto &reader = stream.reader;
     auto &writer = stream.writer;
 
     std::vector<uint8_t> payload(65536, 0x5a);
     for (uint32_t i = 0; i < 2; ++i) {
-        std::memcpy(payload.data(), &i, sizeof i);
         if (i == 1) {
             /* The first sample arrived and was acknowledged: nothing is in flight. */
-            ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == 1; }, 30s));
-            ASSERT_TRUE(writer->waitForAcknowledgments(30s));
-            ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+            ASSERT_TRUE(stream.settled(1));
+            ASSERT_TRUE(stream.silenceReader(true));
         }
         const uint64_t before = writer->statistics().heartbeatsSent;
-        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
-                                                VOXNtpTime{1, 0}, 5s));
+        ASSERT_EQ(VOX_RETCODE_OK, stream.write(payload, i));
         if (i == 1) {
             /* At most the heartbeat that rides on the last fragment. */
             EXPECT_LE(writer->statistics().heartbeatsSent - before, 1u);
         }
     }
-    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+    ASSERT_TRUE(stream.silenceReader(false));
     EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= 2; }, 30s));
     const std::vector<uint32_t> values = recorder.values();
     ASSERT_EQ(values.size(), 2u);
@@ -242,29 +256,24 @@ TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
     WholeFramesStream stream;
     ASSERT_TRUE(stream.open("WholeFramesSmall", 1000));
     StreamRecorder &recorder = stream.recorder;
-    auto &readerSide = stream.readerSide;
     auto &reader = stream.reader;
     auto &writer = stream.writer;
 
     /* One sample arrives and is acknowledged first, so that the writer knows its link. */
     std::vector<uint8_t> payload(1024, 0x5a);
-    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
-                                            VOXNtpTime{1, 0}, 5s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == 1; }, 30s));
-    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
-    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+    ASSERT_EQ(VOX_RETCODE_OK, stream.write(payload, 0));
+    ASSERT_TRUE(stream.settled(1));
+    ASSERT_TRUE(stream.silenceReader(true));
     /* 160 KiB: more than the configured octets, less than one and a half times them. */
     constexpr uint32_t kSamples = 160;
     int waited = 0;
     for (uint32_t i = 1; i <= kSamples; ++i) {
-        std::memcpy(payload.data(), &i, sizeof i);
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive,
-                                                VOXNtpTime{1, 0}, 10s));
+        ASSERT_EQ(VOX_RETCODE_OK, stream.write(payload, i));
         waited += std::chrono::steady_clock::now() - start >= 20ms ? 1 : 0;
     }
     EXPECT_LE(waited, 3);
-    ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+    ASSERT_TRUE(stream.silenceReader(false));
     EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= kSamples + 1; }, 30s));
     const std::vector<uint32_t> values = recorder.values();
     ASSERT_EQ(values.size(), kSamples + 1);
@@ -285,33 +294,26 @@ TEST(FlightLimitWholeFrames, ThreeLargeSamplesGoEachAskingForItsAcknowledgment)
     WholeFramesStream stream;
     ASSERT_TRUE(stream.open("WholeFramesLarge", 64));
     StreamRecorder &recorder = stream.recorder;
-    auto &readerSide = stream.readerSide;
     auto &writer = stream.writer;
 
     std::vector<uint8_t> payload(65536 + 8, 0x5a);
     uint32_t next = 0;
-    const auto write = [&] {
-        std::memcpy(payload.data(), &next, sizeof next);
-        ++next;
-        return writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s);
-    };
+    const auto write = [&] { return stream.write(payload, next++); };
     /* One sample arrives and is acknowledged first, so that the writer knows its link. */
     ASSERT_EQ(VOX_RETCODE_OK, write());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == next; }, 30s));
-    ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+    ASSERT_TRUE(stream.settled(next));
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 1000));
+        ASSERT_TRUE(stream.silenceReader(true));
         for (int i = 0; i < 3; ++i) {
             const uint64_t before = writer->statistics().heartbeatsSent;
             ASSERT_EQ(VOX_RETCODE_OK, write());
             EXPECT_EQ(writer->statistics().heartbeatsSent - before, 1u) << "sample " << i;
         }
-        ASSERT_TRUE(vox::netio::setUdpDropPermille(readerSide->transports()[0], 0));
+        ASSERT_TRUE(stream.silenceReader(false));
         /* The fourth waits for acknowledgments, which come once the writer asks again. */
         ASSERT_EQ(VOX_RETCODE_OK, write());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count() == next; }, 30s));
-        ASSERT_TRUE(writer->waitForAcknowledgments(30s));
+        ASSERT_TRUE(stream.settled(next));
     }
     const std::vector<uint32_t> values = recorder.values();
     ASSERT_EQ(values.size(), next);
