@@ -162,6 +162,21 @@ void askFor(W &writer, SequenceNumber from, SequenceNumber to, uint32_t count)
     writer.onAckNack(kReader, m);
 }
 
+// A reliable keep-all writer that packs what comes within a wide window and sends it only when
+// the next write comes after a pause (the pack delay is an hour), with no periodic heartbeat
+// during a test.
+WriterConfig packingKeepAllConfig()
+{
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 3600000ms;
+    config.packWindow = std::chrono::microseconds(200000);
+    config.packDelay = std::chrono::microseconds(3600000000LL);
+    return config;
+}
+
 // Writes `count` 1000-octet samples in one burst, then one after a pause (which sends what
 // waits); the sizes of the datagrams that went out meanwhile.
 template <typename W>
@@ -195,14 +210,7 @@ TEST(WriterSend, PackedMessagesAndRepairsFitInOneFrameOfALinkThatLoses)
     constexpr int kCount = 40;
     DatagramHost host;
     host.setLink(kLink);
-    WriterConfig config;
-    config.entityId = EntityId{0x00000102};
-    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-    config.qos.history = vox::disc::HistoryKind::KeepAll;
-    config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
-    config.packWindow = std::chrono::microseconds(200000);
-    config.packDelay = std::chrono::microseconds(3600000000LL);
-    auto writer = createWriter(host, config);
+    auto writer = createWriter(host, packingKeepAllConfig());
     ASSERT_NE(nullptr, writer);
     writer->matchReader(kReader, {readerLocator()}, true);
 
@@ -257,13 +265,7 @@ TEST(WriterSend, PackedMessagesGoUpToTheLargestWhereTheLinkCarriesItWhole)
         SCOPED_TRACE(c.link);
         DatagramHost host;
         host.setLink(c.link);
-        WriterConfig config;
-        config.entityId = EntityId{0x00000102};
-        config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
-        config.qos.history = vox::disc::HistoryKind::KeepAll;
-        config.heartbeatPeriod = 3600000ms;  // no periodic heartbeat during the test
-        config.packWindow = std::chrono::microseconds(200000);
-        config.packDelay = std::chrono::microseconds(3600000000LL);
+        const WriterConfig config = packingKeepAllConfig();
         auto writer = createWriter(host, config);
         ASSERT_NE(nullptr, writer);
         writer->matchReader(kReader, {readerLocator()}, true);
