@@ -15,8 +15,9 @@
 # shared memory, which two processes of one host then use) is a table of its own, beside the
 # same ddsperf UDP figures. Ping/pong report the median (p50) and p99 round trip, pub/sub the
 # samples per second the subscriber received; local is the write-to-take time inside one process
-# (app_perf local: a writer and a reader of one participant; ddsperf has no such mode, its
-# figure is Cyclone's own ~0.6 us). Each side's settings are printed before the results.
+# (app_perf local: a writer and a reader of one participant; ddsperf has no such mode: its twin
+# bench/local_cyclone on libddsc runs before it on the same CPU when cyclonedds-dev was there at
+# build time). Each side's settings are printed before the results.
 #
 # Every round runs each setup with ddsperf first and app_perf after, so that repeated rounds
 # interleave them on a busy machine; round trips run twice a round on each side (ddsperf,
@@ -35,6 +36,7 @@ rounds=${3:-3}
 app="$PWD/$build/bench/app_perf"
 [ -x "$app" ] || { echo "no $app: build the benchmarks first" >&2; exit 1; }
 bench="$PWD/$build/bench/rtps_perf_bench"
+export local_cyclone="$PWD/$build/bench/local_cyclone"
 command -v ddsperf >/dev/null || { echo "ddsperf not installed (cyclonedds-tools)" >&2; exit 1; }
 exec unshare -n bash -s "$app" "$seconds" "$rounds" "$bench" "${BENCH_CPUS-0,1}" "${BENCH_ENGINE:-0}" <<'INNER'
 set -euo pipefail
@@ -156,6 +158,14 @@ for round in $(seq 1 "$rounds"); do
       app_pub shmem "$keep" "$size"
     done
   done
+  # Write-to-take inside one process: Cyclone DDS's twin first (when built), then app_perf, on
+  # the same CPU.
+  if [ -x "$local_cyclone" ]; then
+    timeout $((seconds + 40)) "${first[@]}" "$local_cyclone" 1 "$seconds" 16 >"$out/local" 2>&1 || true
+    line=$(grep '^size' "$out/local" || true)
+    record local_p50 ddsperf 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
+    record local_p99 ddsperf 16 "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
+  fi
   timeout $((seconds + 40)) "${first[@]}" "$app" local 1 "$seconds" 16 >"$out/local" 2>&1 || true
   line=$(grep '^size' "$out/local" || true)
   record local_p50 app_udp 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
@@ -231,5 +241,10 @@ END {
   printf "\n== write-to-take inside one process, 16 B (app_perf local)\n"
   printf "p50 %s us [%s ], p99 %s us [%s ]\n", median("local_p50 app_udp 16"), all["local_p50 app_udp 16"], \
     median("local_p99 app_udp 16"), all["local_p99 app_udp 16"]
+  if (vals["local_p50 ddsperf 16"] != "") {
+    printf "Cyclone DDS (bench/local_cyclone): p50 %s us [%s ], p99 %s us [%s ]\n", median("local_p50 ddsperf 16"), \
+      all["local_p50 ddsperf 16"], median("local_p99 ddsperf 16"), all["local_p99 ddsperf 16"]
+    printf "ratio app_perf/Cyclone DDS, p50: %s\n", pairedRatio("local_p50 ddsperf 16", "local_p50 app_udp 16")
+  }
 }' "$out/results"
 INNER

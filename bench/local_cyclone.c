@@ -1,0 +1,134 @@
+/* The Cyclone DDS twin of `app_perf local`: write-to-take inside one process on the public API
+ * of libddsc, run as a black box, so that both figures come from the same core in the same run.
+ *
+ *   local_cyclone <domain> <seconds> <size>
+ *
+ * A reliable keep-last 1 writer and reader of one participant, the default QoS otherwise. Each
+ * loop writes one sample and takes (by loan) until that sample comes back, yielding between
+ * takes, for at most a second; the time from the start of the write to the take that returned
+ * it is recorded. Prints the same line as app_perf. */
+#include <sched.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "dds/dds.h"
+#include "lossy_link.h"
+
+#define MAX_TAKE 16
+
+static int64_t monotonic_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+static int by_value(const void *a, const void *b)
+{
+    const double x = *(const double *) a, y = *(const double *) b;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s <domain> <seconds> <size>\n", argv[0]);
+        return 1;
+    }
+    const dds_domainid_t domain = (dds_domainid_t) atoi(argv[1]);
+    const int seconds = atoi(argv[2]);
+    size_t size = (size_t) atoi(argv[3]);
+    if (size < 8) {
+        size = 8;
+    }
+    dds_entity_t participant = dds_create_participant(domain, NULL, NULL);
+    dds_entity_t topic = dds_create_topic(participant, &lossylink_Payload_desc, "PerfLocal", NULL, NULL);
+    dds_qos_t *qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
+    dds_entity_t writer = dds_create_writer(participant, topic, qos, NULL);
+    dds_entity_t reader = dds_create_reader(participant, topic, qos, NULL);
+    dds_delete_qos(qos);
+    if (participant < 0 || topic < 0 || writer < 0 || reader < 0) {
+        fprintf(stderr, "local: no entities\n");
+        return 2;
+    }
+    const int64_t match_deadline = monotonic_ns() + 30 * (int64_t) 1000000000;
+    for (;;) {
+        dds_publication_matched_status_t status;
+        if (dds_get_publication_matched_status(writer, &status) == 0 && status.current_count > 0) {
+            break;
+        }
+        if (monotonic_ns() > match_deadline) {
+            fprintf(stderr, "local: no match\n");
+            return 3;
+        }
+        dds_sleepfor(DDS_MSECS(10));
+    }
+    dds_sleepfor(DDS_MSECS(200));
+
+    unsigned char *bytes = malloc(size);
+    memset(bytes, 0x5a, size);
+    lossylink_Payload sample;
+    sample.value._buffer = bytes;
+    sample.value._length = (uint32_t) size;
+    sample.value._maximum = (uint32_t) size;
+    sample.value._release = false;
+
+    size_t capacity = 1 << 20, count = 0;
+    double *times = malloc(capacity * sizeof *times);
+    long lost = 0;
+    const int64_t deadline = monotonic_ns() + (int64_t) seconds * 1000000000;
+    for (uint64_t seq = 1; monotonic_ns() < deadline; ++seq) {
+        memcpy(bytes, &seq, sizeof seq);
+        const int64_t start = monotonic_ns();
+        if (dds_write(writer, &sample) != 0) {
+            ++lost;
+            continue;
+        }
+        int got = 0;
+        for (long spins = 0; !got && monotonic_ns() - start < 1000000000 && spins < 100000000; ++spins) {
+            void *loans[MAX_TAKE] = {NULL};
+            dds_sample_info_t infos[MAX_TAKE];
+            const int n = dds_take(reader, loans, infos, MAX_TAKE, MAX_TAKE);
+            for (int i = 0; i < n; ++i) {
+                const lossylink_Payload *p = loans[i];
+                uint64_t value = 0;
+                if (infos[i].valid_data && p->value._length >= 8) {
+                    memcpy(&value, p->value._buffer, sizeof value);
+                }
+                got = got || value == seq;
+            }
+            if (n > 0) {
+                dds_return_loan(reader, loans, n);
+            }
+            if (!got) {
+                sched_yield();
+            }
+        }
+        if (!got) {
+            ++lost;
+            continue;
+        }
+        if (count == capacity) {
+            capacity *= 2;
+            times = realloc(times, capacity * sizeof *times);
+        }
+        times[count++] = (double) (monotonic_ns() - start) / 1000.0;
+    }
+    if (count == 0) {
+        printf("size %zu: nothing taken\n", size);
+        return 5;
+    }
+    qsort(times, count, sizeof *times, by_value);
+#define AT(q) times[(size_t) ((q) * (double) (count - 1))]
+    printf("size %zu: write-to-take median %.2f us (p10 %.2f, p90 %.2f, p99 %.2f), %zu samples, %ld lost\n", size,
+           AT(0.5), AT(0.1), AT(0.9), AT(0.99), count, lost);
+    free(times);
+    free(bytes);
+    dds_delete(participant);
+    return 0;
+}
