@@ -12,12 +12,12 @@
 // lost 64 KB datagrams and every new fragment is dropped until they expire, which lets a few
 // datagrams a second through, however they are repaired.
 //
-// Skipped without root, `ip`, `nft`, `nsenter` or network namespaces. CI runs shorter streams;
-// REDEVADI_LINK_TEST_FULL=1 runs the full ones (1 MiB x 50 on a clean link, 64 KiB x 1000 at 1 %
-// loss, 1 KiB x 10000 at 10 % loss; add --gtest_repeat=20 for twenty runs), and each test prints
-// the bytes the writer's side sent per payload byte, the datagrams dropped on the reader side's full
-// receive sockets (not checked: a writer that waited long enough for an answer sends anyway, so a
-// slow reader may lose some there) and both sides' protocol counters.
+// Skipped without root, `ip`, `nft`, `nsenter` or network namespaces. The streams: 1 MiB x 50 on
+// a clean link in twenty runs (one under the thread sanitizer, whose reader is slow, unless
+// REDEVADI_LINK_TEST_FULL=1), 64 KiB x 1000 at 1 % loss and 1 KiB x 10000 at 10 % loss. Each run
+// prints the bytes the writer's side sent per payload byte, the datagrams dropped on the reader
+// side's full receive sockets (not checked: a writer that waited long enough for an answer sends
+// anyway, so a slow reader may lose some there) and both sides' protocol counters.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -47,8 +47,7 @@ using testsupport::VethLink;
 struct Stream {
     int lossPercent;
     std::size_t size;
-    uint32_t count;      // in CI
-    uint32_t fullCount;  // by hand (REDEVADI_LINK_TEST_FULL=1)
+    uint32_t count;
     std::chrono::seconds limit;
     int reassemblySeconds = 0;  // see VethLink
 };
@@ -71,6 +70,22 @@ struct WriterCounters {
     long long pushed = 0, heartbeats = 0, pulled = 0, acks = 0, nacks = 0, pushedFragments = 0, pulledFragments = 0,
               nackFrags = 0;
 };
+
+/* Whether this build runs under the thread sanitizer. */
+constexpr bool underThreadSanitizer()
+{
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
 
 bool fullRun()
 {
@@ -325,17 +340,13 @@ void runStream(const Stream &s)
     if (!link.ok()) {
         GTEST_SKIP() << "no veth link here: " << link.error();
     }
-    const uint32_t count = fullRun() ? s.fullCount : s.count;
-    Stream run = s;
-    if (fullRun()) {
-        run.limit = s.limit * static_cast<int>(s.fullCount / s.count);
-    }
+    const uint32_t count = s.count;
     const int domain = testsupport::processDomain();
     testsupport::Child reader = testsupport::forkChild(
-            [&](int, int toParent) { return readerSide(link, domain, run, count, toParent); });
+            [&](int, int toParent) { return readerSide(link, domain, s, count, toParent); });
     ASSERT_GT(reader.pid, 0);
     testsupport::Child writer = testsupport::forkChild(
-            [&](int fromParent, int toParent) { return writerSide(link, domain, run, count, fromParent, toParent); });
+            [&](int fromParent, int toParent) { return writerSide(link, domain, s, count, fromParent, toParent); });
     ASSERT_GT(writer.pid, 0);
 
     const bool started = testsupport::readByte(writer.fromChild, 60s) == '!';
@@ -344,7 +355,7 @@ void runStream(const Stream &s)
     const uint64_t sentBefore = link.counter(0, "tx_bytes");
     const long long dropsBefore = rcvbufErrors(link.netFile(1, "snmp"));
     Outcome out;
-    const bool reported = started && readAll(reader.fromChild, &out, sizeof out, run.limit + 40s);
+    const bool reported = started && readAll(reader.fromChild, &out, sizeof out, s.limit + 40s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     const uint64_t sent = link.counter(0, "tx_bytes") - sentBefore;
     const long long dropsAfter = rcvbufErrors(link.netFile(1, "snmp"));
@@ -388,17 +399,26 @@ void runStream(const Stream &s)
 
 /* Each 1 MiB sample is about 800 fragments: sent in one burst they overflow the receiving
  * socket's buffer (128 KiB by default) even without loss. */
-TEST(LossyLink, OneMebibyteSamplesOnACleanLink)
+/* Twenty runs, each a test of its own (under the thread sanitizer the first alone, unless
+ * REDEVADI_LINK_TEST_FULL=1). */
+class LossyLinkCleanRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(LossyLinkCleanRuns, OneMebibyteSamplesOnACleanLink)
 {
-    runStream({0, 1024 * 1024, 20, 50, 60s});
+    if (GetParam() > 1 && underThreadSanitizer() && !fullRun()) {
+        GTEST_SKIP() << "one run under the thread sanitizer";
+    }
+    runStream({0, 1024 * 1024, 50, 150s});
 }
+
+INSTANTIATE_TEST_SUITE_P(TwentyRuns, LossyLinkCleanRuns, ::testing::Range(1, 21));
 
 TEST(LossyLink, SixtyFourKibibyteSamplesAtOnePercentLoss)
 {
-    runStream({1, 64 * 1024, 100, 1000, 60s, 2});
+    runStream({1, 64 * 1024, 1000, 300s, 2});
 }
 
 TEST(LossyLink, OneKibibyteSamplesAtTenPercentLoss)
 {
-    runStream({10, 1024, 2000, 10000, 90s});
+    runStream({10, 1024, 10000, 300s});
 }
