@@ -966,7 +966,12 @@ public:
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         auto called = Clock::now();
-        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        /* Whether the write waited for another one: its reading is then not the time it sends. */
+        std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+        const bool queued = !sendLock.owns_lock();
+        if (queued) {
+            sendLock.lock();
+        }
         if (!directed && pace(called)) {
             if (closed_.load(std::memory_order_acquire)) {
                 return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
@@ -1267,9 +1272,10 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
-        /* The write's clock reading dates its sends when it waited for nothing: a reader of this
-         * process handed the change hears the writer then (one clock read less). */
-        const Clock::time_point sentAt = waited ? event::kNever : called;
+        /* The write's clock reading dates its sends when it waited for nothing (neither another
+         * write nor room): a reader of this process handed the change hears the writer then (one
+         * clock read less). */
+        const Clock::time_point sentAt = waited || queued ? event::kNever : called;
         if (pulled) {
             /* After what waits to be packed (sent in order); the heartbeat draws the requests. */
             if (packEvent_ != 0) {
