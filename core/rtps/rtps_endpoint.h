@@ -20,6 +20,7 @@
 #include "osapi/osapi_dll.h"
 #include "osapi/osapi_retcode.h"
 #include "osapi/osapi_time.h"
+#include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_reassembly.h"
 
@@ -46,6 +47,14 @@ public:
     /* Sends one message to each locator (once per distinct locator). */
     virtual void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data,
                              std::size_t size) = 0;
+    /* Sends the message `change` makes to each locator, as sendMessage; a participant may hand
+     * the change to a participant of this process without the message (local::collectChange). */
+    virtual void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change)
+    {
+        thread_local MessageBuilder message(GuidPrefix{});
+        change.build(message);
+        sendMessage(destinations, message.bytes().data(), message.size());
+    }
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
     /* Largest message that reaches every one of `destinations` through the transport that

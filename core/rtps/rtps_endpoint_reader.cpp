@@ -496,8 +496,9 @@ public:
         }
         const DataSubmessage &m = protectedPayload ? opened : given;
         DeliveryLock delivery(*this);
-        ReadySamples readySamples(*this);
-        std::vector<Sample> &ready = readySamples.samples;
+        /* Only a change out of order (or one that frees those waiting) makes samples ready: the
+         * common case takes no list. */
+        std::optional<ReadySamples> readySamples;
         uint64_t lost = 0;
         bool revived = false;
         bool direct = false;
@@ -533,7 +534,8 @@ public:
                 Sample sample;
                 takeSpareBuffer(sample);
                 fillSample(sample, writer, ctx, m);
-                accept(proxy, std::move(sample), &ready, &lost);
+                readySamples.emplace(*this);
+                accept(proxy, std::move(sample), &readySamples->samples, &lost);
             }
         }
         if (revived) {
@@ -567,7 +569,9 @@ public:
             settle(writer);
             return;
         }
-        deliver(writer, ready, lost);
+        if (readySamples) {
+            deliver(writer, readySamples->samples, lost);
+        }
         settle(writer);
     }
 

@@ -28,6 +28,27 @@ using event::EventThread;
 
 namespace {
 
+/* Orders key hashes as std::less does (octet by octet), on two words: a keep-last write looks its
+ * instance up, and the octet-wise order called memcmp at every step of the search. */
+struct KeyHashLess {
+    bool operator()(const KeyHash &a, const KeyHash &b) const
+    {
+        uint64_t x[2];
+        uint64_t y[2];
+        std::memcpy(x, a.data(), sizeof x);
+        std::memcpy(y, b.data(), sizeof y);
+        for (int i = 0; i < 2; ++i) {
+            if (x[i] != y[i]) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    return __builtin_bswap64(x[i]) < __builtin_bswap64(y[i]);
+                }
+                return x[i] < y[i];
+            }
+        }
+        return false;
+    }
+};
+
 /* Whether one of the locators belongs to a participant of this process. */
 bool anyLocal(const std::vector<netio::Locator> &locators)
 {
@@ -945,7 +966,12 @@ public:
         /* Taken before the send lock: a write that had to wait for another one in progress
          * counts as part of a burst. */
         auto called = Clock::now();
-        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        /* Whether the write waited for another one: its reading is then not the time it sends. */
+        std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+        const bool queued = !sendLock.owns_lock();
+        if (queued) {
+            sendLock.lock();
+        }
         if (!directed && pace(called)) {
             if (closed_.load(std::memory_order_acquire)) {
                 return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
@@ -1246,6 +1272,10 @@ public:
             *snOut = change.sn;
         }
         markAsserted(called);
+        /* The write's clock reading dates its sends when it waited for nothing (neither another
+         * write nor room): a reader of this process handed the change hears the writer then (one
+         * clock read less). */
+        const Clock::time_point sentAt = waited || queued ? event::kNever : called;
         if (pulled) {
             /* After what waits to be packed (sent in order); the heartbeat draws the requests. */
             if (packEvent_ != 0) {
@@ -1272,7 +1302,7 @@ public:
                 flushPacked();
             }
             sendChange(change, *directedTo, &options.target.prefix, nullptr, piggyback, first, last, hbCount,
-                       &options.target.entityId, finalPiggyback_);
+                       &options.target.entityId, finalPiggyback_, FragmentSend::Pushed, sentAt);
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (filtered) {
             /* To the readers it is for alone, after what waits to be packed (sent in order). */
@@ -1280,7 +1310,7 @@ public:
                 flushPacked();
             }
             if (!destinations->empty()) {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, paced);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
             }
             sentUpTo_.store(change.sn, std::memory_order_release);
         } else if (destinations != nullptr && !destinations->empty()) {
@@ -1298,7 +1328,7 @@ public:
                  * message was sent on the way. */
                 burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
             } else {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, paced);
+                sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
                 sentUpTo_.store(change.sn, std::memory_order_release);
                 if (packEvent_ != 0) {
                     noteDirectSend(called);
@@ -4417,10 +4447,11 @@ private:
     /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
      * one (counted, and the readers then owe an answer up to `last` unless it is final). */
     void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
-                    SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false)
+                    SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false,
+                    Clock::time_point sentAt = event::kNever)
     {
         sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_,
-                   paced ? FragmentSend::Paced : FragmentSend::Pushed);
+                   paced ? FragmentSend::Paced : FragmentSend::Pushed, sentAt);
         if (heartbeat) {
             sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
             if (!finalPiggyback_) {
@@ -4430,13 +4461,14 @@ private:
     }
 
     /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
-     * optionally addressed to one participant and followed by a HEARTBEAT. Fragments are counted
+     * optionally addressed to one participant and followed by a HEARTBEAT; `sentAt`: a recent
+     * clock reading of the sending thread, if it has one. Fragments are counted
      * as repaired for FragmentSend::Repaired (a reader asked for them), else as sent; Paced ones
      * go a window at a time (awaitFragmentWindow). */
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
-                    FragmentSend send = FragmentSend::Pushed)
+                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever)
     {
         const bool repair = send == FragmentSend::Repaired;
         const std::vector<uint8_t> &payload = *change.payload;
@@ -4460,9 +4492,33 @@ private:
          * size the writer was given holds for every destination. */
         const std::size_t whole = payload.size() + change.extraSize();
         const bool large = whole > maxPayload_;
-        if (fragments == nullptr &&
-            (!large ||
-             (config_.fragmentSize == 0 && whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)))) {
+        if (fragments == nullptr && !large) {
+            /* The host builds the message, or hands the change to a participant of this process
+             * without one. */
+            local::OutgoingChange message;
+            message.source = guid_.prefix;
+            message.destination = to;
+            message.timestamp = change.timestamp;
+            message.readerId = reader;
+            message.writerId = guid_.entityId;
+            message.sn = change.sn;
+            message.qos = withQos ? qos : nullptr;
+            message.qosSize = qosSize;
+            message.payload = payload.data();
+            message.payloadSize = payload.size();
+            message.keyOnly = keyOnly;
+            message.heartbeat = heartbeat;
+            message.first = first;
+            message.last = last;
+            message.count = hbCount;
+            message.finalHeartbeat = finalHeartbeat;
+            message.sentAt = sentAt;
+            host_.sendChange(destinations, message);
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (fragments == nullptr && config_.fragmentSize == 0 &&
+            whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
             b.restart(guid_.prefix);
             begin(b);
             b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
@@ -4574,8 +4630,8 @@ private:
     /* Capacity of the spare buffers, and how many spares are kept. */
     std::size_t spareBufferBytes_ = 0;
     std::size_t spareLimit_ = kSpareChanges;
-    std::map<KeyHash, std::deque<SequenceNumber>> instances_;
-    std::vector<std::map<KeyHash, std::deque<SequenceNumber>>::node_type> spareInstances_;
+    std::map<KeyHash, std::deque<SequenceNumber>, KeyHashLess> instances_;
+    std::vector<std::map<KeyHash, std::deque<SequenceNumber>, KeyHashLess>::node_type> spareInstances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
     SequenceNumber nextSn_ = 1;

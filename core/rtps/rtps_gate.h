@@ -32,8 +32,10 @@ public:
     void leave()
     {
         auto &own = ownCalls();
-        auto it = std::find(own.rbegin(), own.rend(), this);
-        if (it != own.rend()) {
+        /* Calls nest: the innermost is the one that ends, but for a gate left out of order. */
+        if (!own.empty() && own.back() == this) {
+            own.pop_back();
+        } else if (auto it = std::find(own.rbegin(), own.rend(), this); it != own.rend()) {
             own.erase(std::next(it).base());
         }
         depart();

@@ -15,6 +15,7 @@ namespace local {
  * the other). The mutex only pairs the withdrawal's wait with the last delivery's notification. */
 struct Target {
     netio::ReceiveListener *listener = nullptr;
+    Receiver *receiver = nullptr;
     std::mutex mutex;
     std::condition_variable idle;
     std::atomic<int> active{0};
@@ -42,10 +43,13 @@ std::atomic<std::size_t> g_registered{0};
 /* Counts the changes of the table (see registrations()). */
 std::atomic<uint64_t> g_registrations{0};
 
+/* A collected message, or a change collected without its message (`isChange`). */
 struct Pending {
     std::shared_ptr<Target> target;
     netio::Locator receivedOn;
+    bool isChange = false;
     std::vector<uint8_t> bytes;
+    HandedChange change;
 };
 
 /* A locator this thread looked up, with what the table held for it (NULL: no participant of
@@ -64,6 +68,8 @@ struct ThreadState {
     const Target *delivering = nullptr;
     std::size_t count = 0;
     std::vector<Pending> pending;
+    /* Changes delivered without their message. */
+    uint64_t handed = 0;
     /* The last few look-ups: a writer sends to the same few locators sample after sample, and
      * the table's lock and search would otherwise be paid for each. Valid while the table's
      * change count is the one they were made at. */
@@ -145,7 +151,15 @@ void deliverAll(ThreadState &state)
         source.port = 0;
         const Target *outer = state.delivering;
         state.delivering = &target;
-        target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
+        if (!p.isChange) {
+            target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
+        } else if (target.receiver != nullptr && target.receiver->receiveChange(p.change, source, p.receivedOn)) {
+            state.handed += 1;
+        } else {
+            MessageBuilder message(p.change.source);
+            p.change.build(message);
+            target.listener->onDatagram(message.bytes().data(), message.size(), source, p.receivedOn);
+        }
         state.delivering = outer;
         leave(target);
         /* The entry keeps its target for the next message to it (see collect). */
@@ -156,7 +170,8 @@ void deliverAll(ThreadState &state)
 
 }  // namespace
 
-void Registration::enroll(const std::vector<netio::Locator> &locators, netio::ReceiveListener *listener)
+void Registration::enroll(const std::vector<netio::Locator> &locators, netio::ReceiveListener *listener,
+                          Receiver *receiver)
 {
     withdraw();
     if (listener == nullptr) {
@@ -164,6 +179,7 @@ void Registration::enroll(const std::vector<netio::Locator> &locators, netio::Re
     }
     auto target = std::make_shared<Target>();
     target->listener = listener;
+    target->receiver = receiver;
     std::vector<netio::Locator> taken;
     {
         Table &t = table();
@@ -219,23 +235,28 @@ bool receiving() { return threadState().busy != 0; }
 
 bool isLocal(const netio::Locator &locator) { return find(locator) != nullptr; }
 
+uint64_t changesHandedOver() { return threadState().handed; }
+
 uint64_t registrations() { return g_registrations.load(std::memory_order_acquire); }
 
-bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size)
+namespace {
+
+/* The next entry of this thread's collection for `locator`, or NULL when the thread does not
+ * collect or no participant of this process has the locator. */
+Pending *nextEntry(const netio::Locator &locator)
 {
     ThreadState &state = threadState();
-    if (!state.open || state.busy != 0 || size == 0) {
-        return false;
+    if (!state.open || state.busy != 0) {
+        return nullptr;
     }
     const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
-        return false;
+        return nullptr;
     }
     if (state.count == state.pending.size()) {
         state.pending.emplace_back();
     }
     Pending &p = state.pending[state.count];
-    p.bytes.assign(data, data + size);
     /* An entry keeps the target of its last message after the delivery, like the remembered
      * look-ups (a target outlives its participant's registration harmlessly: a delivery looks
      * at `closed` first): a writer that hands its messages to the same participant sample after
@@ -245,7 +266,91 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     }
     p.receivedOn = locator;
     state.count += 1;
+    return &p;
+}
+
+}  // namespace
+
+bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size)
+{
+    if (size == 0) {
+        return false;
+    }
+    Pending *p = nextEntry(locator);
+    if (p == nullptr) {
+        return false;
+    }
+    p->isChange = false;
+    p->bytes.assign(data, data + size);
     return true;
+}
+
+bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
+{
+    Pending *p = nextEntry(locator);
+    if (p == nullptr) {
+        return false;
+    }
+    p->isChange = true;
+    HandedChange &c = p->change;
+    c.source = change.source;
+    c.hasDestination = change.destination != nullptr;
+    if (c.hasDestination) {
+        c.destination = *change.destination;
+    }
+    c.timestamp = change.timestamp;
+    c.readerId = change.readerId;
+    c.writerId = change.writerId;
+    c.sn = change.sn;
+    if (change.qos != nullptr && change.qosSize != 0) {
+        c.qos.assign(change.qos, change.qos + change.qosSize);
+    } else {
+        c.qos.clear();
+    }
+    wirePayload(change.payload, change.payload != nullptr ? change.payloadSize : 0, &c.payload);
+    c.keyOnly = change.keyOnly;
+    c.heartbeat = change.heartbeat;
+    c.first = change.first;
+    c.last = change.last;
+    c.count = change.count;
+    c.finalHeartbeat = change.finalHeartbeat;
+    c.sentAt = change.sentAt;
+    return true;
+}
+
+void OutgoingChange::build(MessageBuilder &b) const
+{
+    b.restart(source);
+    if (destination != nullptr) {
+        b.infoDestination(*destination);
+    }
+    b.infoTimestamp(timestamp);
+    b.data(readerId, writerId, sn, qos, qosSize, payload, payloadSize, keyOnly);
+    if (heartbeat) {
+        b.heartbeat(readerId, writerId, first, last, count, finalHeartbeat, false);
+    }
+}
+
+void HandedChange::build(MessageBuilder &b) const
+{
+    OutgoingChange message;
+    message.source = source;
+    message.destination = hasDestination ? &destination : nullptr;
+    message.timestamp = timestamp;
+    message.readerId = readerId;
+    message.writerId = writerId;
+    message.sn = sn;
+    message.qos = qos.empty() ? nullptr : qos.data();
+    message.qosSize = qos.size();
+    message.payload = payload.empty() ? nullptr : payload.data();
+    message.payloadSize = payload.size();
+    message.keyOnly = keyOnly;
+    message.heartbeat = heartbeat;
+    message.first = first;
+    message.last = last;
+    message.count = count;
+    message.finalHeartbeat = finalHeartbeat;
+    message.build(b);
 }
 
 ReceiveMark::ReceiveMark() { threadState().busy += 1; }

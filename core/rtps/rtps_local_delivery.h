@@ -5,7 +5,10 @@
  * what the engine sends on it to such a locator instead of handing it to the transport, and when
  * the scope closes, with no engine lock held any more, hands each message to the receiving
  * participant's receive path itself: the reader gets the sample, and its listener runs, on the
- * writing thread, without waking a receive thread. Everything else (the event thread's
+ * writing thread, without waking a receive thread. A writer's change that goes in a message of
+ * its own (INFO_TS, DATA, maybe INFO_DST before and a HEARTBEAT after) is collected as the change
+ * itself (collectChange): the receiving participant hands it to its readers as the parse of that
+ * message would have, without the message being built and parsed. Everything else (the event thread's
  * heartbeats and repairs, the receive threads' answers, writes made while a delivery runs on the
  * thread) goes through the transports as before.
  *
@@ -22,6 +25,8 @@
 #include "netio/netio_locator.h"
 #include "netio/netio_transport.h"
 #include "osapi/osapi_dll.h"
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_types.h"
 
 namespace vox::rtps {
 
@@ -47,6 +52,72 @@ namespace local {
 
 struct Target;
 
+/* A change a writer sends in a message of its own: INFO_DST when `destination` is given, INFO_TS,
+ * the DATA and, with `heartbeat`, a HEARTBEAT after it. The pointers are the writer's, valid for
+ * the call they are passed to. */
+struct VOXDllExport OutgoingChange {
+    GuidPrefix source{};
+    const GuidPrefix *destination = nullptr;
+    Time timestamp{};
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber sn = 0;
+    const uint8_t *qos = nullptr;  // the inline QoS (sentinel included), nullptr: none
+    std::size_t qosSize = 0;
+    const uint8_t *payload = nullptr;
+    std::size_t payloadSize = 0;
+    bool keyOnly = false;
+    bool heartbeat = false;
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+    uint32_t count = 0;
+    bool finalHeartbeat = false;
+    /* A clock reading the writer took just before (event::kNever: none): a participant that
+     * takes the change without its message dates its arrival with it. */
+    event::Clock::time_point sentAt = event::kNever;
+    /* The message (into a builder restarted here). */
+    void build(MessageBuilder &b) const;
+};
+
+/* A change collected for a participant of this process: what its message holds, in buffers of
+ * the collecting thread. */
+struct VOXDllExport HandedChange {
+    GuidPrefix source{};
+    bool hasDestination = false;
+    GuidPrefix destination{};
+    Time timestamp{};
+    EntityId readerId;
+    EntityId writerId;
+    SequenceNumber sn = 0;
+    std::vector<uint8_t> qos;
+    /* As the message carries it (wirePayload): padded, the padding counted in its options. */
+    std::vector<uint8_t> payload;
+    bool keyOnly = false;
+    bool heartbeat = false;
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+    uint32_t count = 0;
+    bool finalHeartbeat = false;
+    event::Clock::time_point sentAt = event::kNever;
+    /* The number of submessages of its message. */
+    std::size_t submessages() const { return 2 + (hasDestination ? 1 : 0) + (heartbeat ? 1 : 0); }
+    void build(MessageBuilder &b) const;
+};
+
+/* A participant that takes collected changes without their message. */
+class Receiver {
+public:
+    /* `change`, for this participant, as if its message had come from `source` on `receivedOn`:
+     * true when it was handled so (or dropped where the message would have been), false when
+     * the message is to be handed over instead (its receive path is the one that keeps the
+     * behaviour). */
+    virtual bool receiveChange(const HandedChange &change, const netio::Locator &source,
+                               const netio::Locator &receivedOn) = 0;
+
+protected:
+    ~Receiver() = default;
+};
+
 /* The locators of one receiving participant while it is registered. */
 class VOXDllExport Registration {
 public:
@@ -55,8 +126,10 @@ public:
     Registration(const Registration &) = delete;
     Registration &operator=(const Registration &) = delete;
     /* Registers `locators` (those another participant already holds are left to it) for
-     * `listener`. Replaces an earlier registration of this object. */
-    void enroll(const std::vector<netio::Locator> &locators, netio::ReceiveListener *listener);
+     * `listener`, and `receiver` for the changes collected without their message (nullptr: they
+     * are handed over as messages). Replaces an earlier registration of this object. */
+    void enroll(const std::vector<netio::Locator> &locators, netio::ReceiveListener *listener,
+                Receiver *receiver = nullptr);
     /* Takes the locators out and waits for the deliveries to them in progress on other threads. */
     void withdraw();
 
@@ -78,6 +151,11 @@ VOXDllExport uint64_t registrations();
  * belongs to a participant of this process and the thread collects; false otherwise (the caller
  * sends it through the transport). */
 VOXDllExport bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size);
+/* The same for the message `change` makes: the change itself is taken. */
+VOXDllExport bool collectChange(const netio::Locator &locator, const OutgoingChange &change);
+
+/* The changes this thread delivered to participants of this process without their message. */
+VOXDllExport uint64_t changesHandedOver();
 
 /* Marks this thread as inside a receive path for its lifetime (see LocalDeliveryScope). */
 class VOXDllExport ReceiveMark {

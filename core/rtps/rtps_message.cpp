@@ -111,6 +111,29 @@ bool readInlineQos(ByteReader &r, uint16_t octetsToInlineQos, uint16_t minimum, 
     return r.skip(consumed);
 }
 
+/* The serialized payload of a DATA (the rest of its submessage) when its flags name one. */
+bool takePayload(const uint8_t *payload, std::size_t size, DataSubmessage *m)
+{
+    if (!m->hasData && !m->hasKey) {
+        return true;
+    }
+    /* A serialized payload starts with its 4-octet encapsulation header. */
+    if (!m->nonStandardPayload && size < 4) {
+        return false;
+    }
+    m->payload = payload;
+    m->payloadSize = size;
+    /* Padding counted in the encapsulation options is not part of the data. */
+    if (!m->nonStandardPayload && m->payloadSize >= 4) {
+        const std::size_t pad = m->payload[3] & 3u;
+        if (pad != 0 && m->payloadSize - 4 >= pad) {
+            m->payloadSize -= pad;
+            m->paddingRemoved = true;
+        }
+    }
+    return true;
+}
+
 bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
 {
     DataSubmessage m;
@@ -134,21 +157,8 @@ bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Submessa
                        &m.inlineQosSize, &m.qos, ctx.sourceVendor)) {
         return false;
     }
-    if (m.hasData || m.hasKey) {
-        /* A serialized payload starts with its 4-octet encapsulation header. */
-        if (!m.nonStandardPayload && r.remaining() < 4) {
-            return false;
-        }
-        m.payload = r.current();
-        m.payloadSize = r.remaining();
-        /* Padding counted in the encapsulation options is not part of the data. */
-        if (!m.nonStandardPayload && m.payloadSize >= 4) {
-            const std::size_t pad = m.payload[3] & 3u;
-            if (pad != 0 && m.payloadSize - 4 >= pad) {
-                m.payloadSize -= pad;
-                m.paddingRemoved = true;
-            }
-        }
+    if (!takePayload(r.current(), r.remaining(), &m)) {
+        return false;
     }
     visitor.onData(ctx, m);
     return true;
@@ -205,8 +215,7 @@ bool parseHeartbeat(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Sub
     m.count = r.u32();
     m.final = (flags & kFlagHeartbeatFinal) != 0;
     m.liveliness = (flags & kFlagHeartbeatLiveliness) != 0;
-    if (!r.ok() || !validSequenceNumber(m.firstSn) || m.lastSn < 0 || m.lastSn > kSequenceNumberMax ||
-        m.lastSn < m.firstSn - 1) {
+    if (!r.ok() || !validHeartbeat(m.firstSn, m.lastSn)) {
         return false;
     }
     visitor.onHeartbeat(ctx, m);
@@ -554,6 +563,57 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
         pos = next;
     }
     return ParseResult::Ok;
+}
+
+bool localData(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *qos, std::size_t qosSize,
+               const uint8_t *payload, std::size_t payloadSize, bool keyOnly, const VendorId &vendor,
+               DataSubmessage *m)
+{
+    if (!validSequenceNumber(sn)) {
+        return false;
+    }
+    m->readerId = readerId;
+    m->writerId = writerId;
+    m->writerSn = sn;
+    m->littleEndian = true;
+    m->hasInlineQos = qos != nullptr && qosSize > 0;
+    m->hasData = payload != nullptr && payloadSize > 0 && !keyOnly;
+    m->hasKey = payload != nullptr && payloadSize > 0 && keyOnly;
+    if (m->hasInlineQos) {
+        /* The list must end where the message's would (at its sentinel), or the parse of the
+         * message would read on into the payload: such a change takes the message. */
+        std::size_t consumed = 0;
+        if (!validateParameterList(qos, qosSize, true, &consumed) || consumed != qosSize ||
+            !parseInlineQos(qos, qosSize, true, &m->qos)) {
+            return false;
+        }
+        if (m->qos.vendorSpecific || m->qos.hasPeerRelatedSampleIdentity) {
+            acceptVendorParameters(&m->qos, vendor);
+        }
+        m->inlineQos = qos;
+        m->inlineQosSize = qosSize;
+    }
+    return takePayload(payload, payloadSize, m);
+}
+
+void wirePayload(const uint8_t *payload, std::size_t size, std::vector<uint8_t> *out)
+{
+    const std::size_t pad = (4 - size % 4) % 4;
+    out->resize(size + pad);
+    if (size != 0) {
+        std::memcpy(out->data(), payload, size);
+    }
+    for (std::size_t i = size; i < size + pad; ++i) {
+        (*out)[i] = 0;
+    }
+    if (pad != 0 && size >= 4 && ((*out)[3] & 3) == 0) {
+        (*out)[3] = static_cast<uint8_t>((*out)[3] | pad);
+    }
+}
+
+bool validHeartbeat(SequenceNumber first, SequenceNumber last)
+{
+    return validSequenceNumber(first) && last >= 0 && last <= kSequenceNumberMax && last >= first - 1;
 }
 
 MessageBuilder::MessageBuilder(const GuidPrefix &source, bool littleEndian, VendorId vendor) : little_(littleEndian)

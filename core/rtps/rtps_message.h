@@ -252,6 +252,20 @@ VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, Sub
                                       ParseStatistics *statistics = nullptr,
                                       event::Clock::time_point received = event::kNever);
 
+/* A DATA of this process handed over without its message (see rtps_local_delivery.h): what
+ * parsing the DATA MessageBuilder::data writes (little endian) from these would give, from a
+ * participant of `vendor`. `payload` is the payload as the message carries it (wirePayload);
+ * `qos` views the caller's list and the payload the caller's octets. False where the parse would
+ * refuse the submessage. */
+VOXDllExport bool localData(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *qos,
+                            std::size_t qosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly,
+                            const VendorId &vendor, DataSubmessage *m);
+/* A DATA's payload as MessageBuilder::data puts it in its message: padded to a multiple of 4
+ * octets, the padding counted in its encapsulation options when they counted none. */
+VOXDllExport void wirePayload(const uint8_t *payload, std::size_t size, std::vector<uint8_t> *out);
+/* Whether a HEARTBEAT's range is one the parse takes. */
+VOXDllExport bool validHeartbeat(SequenceNumber first, SequenceNumber last);
+
 /* Octets of a submessage, its header included (what the endpoints' protocol counters add up). */
 constexpr std::size_t kHeartbeatSubmessageSize = 32;
 inline std::size_t ackNackSubmessageSize(const SequenceNumberSet &state)

@@ -220,7 +220,10 @@ uint64_t &threadReceiveCount()
     return count;
 }
 
-class Participant::Impl : public netio::ReceiveListener, public EndpointHost, public disc::SedpHost {
+class Participant::Impl : public netio::ReceiveListener,
+                          public local::Receiver,
+                          public EndpointHost,
+                          public disc::SedpHost {
 public:
     Impl(const ParticipantConfig &config, ParticipantListener *listener)
         : config_(config), listener_(listener),
@@ -813,6 +816,104 @@ public:
         }
         /* A listener's reply went out: the answers its message held follow it. */
         sendHeldAnswers();
+    }
+
+    /* As sendMessage; to a participant of this process, from a write that delivers on its own
+     * thread, the change itself is handed over (the message is built only for the transports). */
+    void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change) override
+    {
+        thread_local MessageBuilder message(GuidPrefix{});
+        if (config_.security != nullptr) {
+            change.build(message);
+            sendMessage(destinations, message.bytes().data(), message.size());
+            return;
+        }
+        /* collectChange takes nothing on a thread that does not collect. */
+        const bool collecting = !netio::captureActive(config_.capture);
+        bool built = false;
+        std::vector<netio::Locator> chosen;
+        const std::vector<netio::Locator> *targets = &destinations;
+        if (reach_.filtering()) {
+            chosen = reach_.choose(destinations);
+            targets = &chosen;
+        }
+        for (const auto &locator : *targets) {
+            for (const auto &transport : transports_) {
+                if (transport->canSendTo(locator)) {
+                    if (collecting && netio::udpDropPermille(transport.get()) == 0 &&
+                        local::collectChange(locator, change)) {
+                        break;
+                    }
+                    if (!built) {
+                        change.build(message);
+                        built = true;
+                    }
+                    const netio::ConstBuffer buffer{message.bytes().data(), message.size()};
+                    captureSent(locator, buffer);
+                    transport->send(locator, &buffer, 1);
+                    break;
+                }
+            }
+        }
+        sendHeldAnswers();
+    }
+
+    /* A change a writer of this process handed over (see local::collectChange): what onDatagram
+     * does with its message, without the message. A participant that opens or records what it
+     * receives takes the message. */
+    bool receiveChange(const local::HandedChange &change, const netio::Locator &source,
+                       const netio::Locator &receivedOn) override
+    {
+        if (!ready_.load(std::memory_order_acquire)) {
+            return true;
+        }
+        if (config_.security != nullptr || netio::captureActive(config_.capture)) {
+            return false;
+        }
+        ReceiveContext ctx;
+        ctx.sourceVersion = kProtocolVersion;
+        ctx.sourceVendor = kVendorIdOwn;
+        ctx.sourcePrefix = change.source;
+        if (change.hasDestination) {
+            ctx.destinationPrefix = change.destination;
+        }
+        ctx.haveTimestamp = true;
+        ctx.timestamp = change.timestamp;
+        DataSubmessage data;
+        if (!localData(change.readerId, change.writerId, change.sn, change.qos.empty() ? nullptr : change.qos.data(),
+                       change.qos.size(), change.payload.empty() ? nullptr : change.payload.data(),
+                       change.payload.size(), change.keyOnly, ctx.sourceVendor, &data) ||
+            (change.heartbeat && !validHeartbeat(change.first, change.last))) {
+            return false;  // the parse refuses it: the message's path says how
+        }
+        threadReceiveCount() += 1;
+        const local::ReceiveMark inReceive;
+        Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
+        /* A message of one DATA gives its reader's listener nothing to leave to the message's end
+         * (it announces the one sample at once, as a sample from inside the process); the
+         * HEARTBEAT after it may bring more samples, announced once at the end. */
+        std::optional<DeliveryBatchScope> batch;
+        if (change.heartbeat) {
+            batch.emplace();
+        }
+        /* The writer's reading of the clock as it sent the change, microseconds ago on this
+         * thread (it only dates when the writer was last heard). */
+        ctx.received = change.sentAt != event::kNever ? change.sentAt : Clock::now();
+        dispatcher.onData(ctx, data);
+        if (change.heartbeat) {
+            HeartbeatSubmessage heartbeat;
+            heartbeat.readerId = change.readerId;
+            heartbeat.writerId = change.writerId;
+            heartbeat.firstSn = change.first;
+            heartbeat.lastSn = change.last;
+            heartbeat.count = change.count;
+            heartbeat.final = change.finalHeartbeat;
+            dispatcher.onHeartbeat(ctx, heartbeat);
+            batch->finish();
+        }
+        counters_.messages.fetch_add(1, std::memory_order_relaxed);
+        counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);
+        return true;
     }
 
     /* The secure forms of a message: the submessages of the local endpoints that protect theirs,
@@ -2582,7 +2683,7 @@ private:
     void enrollForLocalDelivery()
     {
         if (config_.capture == nullptr && config_.security == nullptr) {
-            localTarget_.enroll(ownUserLocators(), this);
+            localTarget_.enroll(ownUserLocators(), this, this);
         }
     }
 

@@ -3,8 +3,11 @@
 #define daduvoriraz_rtps_types_h
 
 #include <array>
+#include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "osapi/osapi_types.h"
 
@@ -22,8 +25,52 @@ struct EntityId {
 struct Guid {
     GuidPrefix prefix{};
     EntityId entityId{};
-    bool operator==(const Guid &) const = default;
-    auto operator<=>(const Guid &) const = default;
+    /* As the defaulted comparisons (the prefix's octets in order, then the entity id), on whole
+     * words: GUIDs are compared on every write and received sample (the endpoints' maps), and
+     * the defaulted forms called memcmp for the prefix. */
+    bool operator==(const Guid &other) const
+    {
+        return entityId == other.entityId && head() == other.head() && tail() == other.tail();
+    }
+    std::strong_ordering operator<=>(const Guid &other) const
+    {
+        if (const uint64_t a = order(head()), b = order(other.head()); a != b) {
+            return a <=> b;
+        }
+        if (const uint32_t a = order32(tail()), b = order32(other.tail()); a != b) {
+            return a <=> b;
+        }
+        return entityId <=> other.entityId;
+    }
+
+private:
+    uint64_t head() const
+    {
+        uint64_t w;
+        std::memcpy(&w, prefix.data(), sizeof w);
+        return w;
+    }
+    uint32_t tail() const
+    {
+        uint32_t w;
+        std::memcpy(&w, prefix.data() + 8, sizeof w);
+        return w;
+    }
+    /* The octets of a word loaded from memory as a number ordered like the octets. */
+    static uint64_t order(uint64_t w)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            return __builtin_bswap64(w);
+        }
+        return w;
+    }
+    static uint32_t order32(uint32_t w)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            return __builtin_bswap32(w);
+        }
+        return w;
+    }
 };
 
 constexpr GuidPrefix kGuidPrefixUnknown{};

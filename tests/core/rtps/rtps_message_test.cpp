@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
 #include "test_support.h"
@@ -597,4 +598,105 @@ TEST(MessageAppAck, LayoutRoundTripOtherVendorAndMalformed)
     AppAckRecorder refused;
     EXPECT_EQ(parseMessage(tooMany.data(), tooMany.size(), refused), ParseResult::InvalidSubmessage);
     EXPECT_TRUE(refused.received.empty());
+}
+
+/* A change handed to a participant of the process without its message is read as the parse of
+ * that message reads it: the payload as the DATA carries it (its padding counted in its options,
+ * or left to the reader where the writer counted padding of its own), the inline QoS parsed
+ * with our vendor's parameters, and every field; where the parse refuses the DATA, so does the
+ * direct reading (the change then takes the message). */
+TEST(LocalData, ReadsAsTheParseOfItsMessage)
+{
+    const KeyHash key = testKeyHash();
+    const uint32_t status = kStatusInfoDisposed;
+    const std::vector<uint8_t> keyAndStatus = encodeInlineQos(&key, &status);
+    InlineQos extras;
+    extras.hasSampleIdentity = true;
+    extras.sampleIdentity.writer = Guid{kOther, kWriter};
+    extras.sampleIdentity.sn = 12;
+    extras.hasWriteFlags = true;
+    extras.writeFlags = 5;
+    std::vector<uint8_t> own;
+    {
+        ByteWriter w(&own, true);
+        ASSERT_TRUE(appendInlineQos(w, extras));
+    }
+    own.insert(own.end(), {0x01, 0x00, 0x00, 0x00});  // the sentinel
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> payload;
+        bool keyOnly;
+        std::vector<uint8_t> qos;
+        SequenceNumber sn;
+    };
+    const std::vector<Case> cases = {
+            {"aligned", hex("00 01 00 00 2a 00 00 00"), false, {}, 1},
+            {"padded by the message", hex("00 01 00 00 2a 00 00 00 07"), false, keyAndStatus, 2},
+            {"three octets of padding", hex("00 01 00 00 2a"), false, {}, 3},
+            {"padding the writer counted", hex("00 01 00 02 2a 00 00 00"), false, {}, 4},
+            {"options with bits of their own", hex("00 01 00 01 2a 00"), false, {}, 5},
+            {"shorter than its header", hex("00 01"), false, {}, 6},
+            {"key only", hex("00 01 00 00 01 02 03 04"), true, keyAndStatus, 7},
+            {"no payload", {}, true, keyAndStatus, 8},
+            {"our vendor's parameters", hex("00 01 00 00 2a 00 00"), false, own, 9},
+            {"a list without its sentinel", hex("00 01 00 00"), false, hex("70 00 04 00 01 02 03 04"), 10},
+            {"sequence number 0", hex("00 01 00 00"), false, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        local::OutgoingChange change;
+        change.source = kPrefix;
+        change.timestamp = Time{100, 7};
+        change.readerId = kReader;
+        change.writerId = kWriter;
+        change.sn = c.sn;
+        change.qos = c.qos.empty() ? nullptr : c.qos.data();
+        change.qosSize = c.qos.size();
+        change.payload = c.payload.empty() ? nullptr : c.payload.data();
+        change.payloadSize = c.payload.size();
+        change.keyOnly = c.keyOnly;
+        MessageBuilder b(GuidPrefix{});
+        change.build(b);
+        Recorder parsed;
+        const bool parsedData = parseMessage(b.bytes().data(), b.size(), parsed) == ParseResult::Ok &&
+                                !parsed.order.empty();
+
+        std::vector<uint8_t> wire;
+        wirePayload(change.payload, change.payloadSize, &wire);
+        DataSubmessage direct;
+        const bool read = localData(kReader, kWriter, c.sn, change.qos, change.qosSize,
+                                    wire.empty() ? nullptr : wire.data(), wire.size(), c.keyOnly, kVendorIdOwn,
+                                    &direct);
+        ASSERT_EQ(parsedData, read);
+        if (!read) {
+            continue;
+        }
+        const DataSubmessage &m = parsed.data;
+        EXPECT_EQ(m.readerId, direct.readerId);
+        EXPECT_EQ(m.writerId, direct.writerId);
+        EXPECT_EQ(m.writerSn, direct.writerSn);
+        EXPECT_EQ(m.hasInlineQos, direct.hasInlineQos);
+        EXPECT_EQ(m.inlineQosSize, direct.inlineQosSize);
+        EXPECT_EQ(m.hasData, direct.hasData);
+        EXPECT_EQ(m.hasKey, direct.hasKey);
+        EXPECT_EQ(m.nonStandardPayload, direct.nonStandardPayload);
+        EXPECT_EQ(m.paddingRemoved, direct.paddingRemoved);
+        EXPECT_EQ(parsed.dataPayload,
+                  std::vector<uint8_t>(direct.payload, direct.payload + direct.payloadSize));
+        EXPECT_EQ(m.qos.hasKeyHash, direct.qos.hasKeyHash);
+        EXPECT_EQ(m.qos.keyHash, direct.qos.keyHash);
+        EXPECT_EQ(m.qos.hasStatusInfo, direct.qos.hasStatusInfo);
+        EXPECT_EQ(m.qos.statusInfo, direct.qos.statusInfo);
+        EXPECT_EQ(m.qos.vendorSpecific, direct.qos.vendorSpecific);
+        EXPECT_EQ(m.qos.hasSampleIdentity, direct.qos.hasSampleIdentity);
+        EXPECT_EQ(m.qos.sampleIdentity.sn, direct.qos.sampleIdentity.sn);
+        EXPECT_EQ(m.qos.hasWriteFlags, direct.qos.hasWriteFlags);
+        EXPECT_EQ(m.qos.writeFlags, direct.qos.writeFlags);
+    }
+    /* The heartbeat after the DATA: the ranges the parse takes. */
+    EXPECT_TRUE(validHeartbeat(1, 0));
+    EXPECT_TRUE(validHeartbeat(1, kSequenceNumberMax));
+    EXPECT_FALSE(validHeartbeat(0, 3));
+    EXPECT_FALSE(validHeartbeat(5, 3));
+    EXPECT_FALSE(validHeartbeat(1, -1));
 }
