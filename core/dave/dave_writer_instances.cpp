@@ -206,7 +206,7 @@ bool isEmpty(const DAVEPsWriter *w, const Instance &instance, const HistoryMark 
     return w->qos.durability.kind == 0 && (mark.firstUnacknowledged == 0 || last < mark.firstUnacknowledged);
 }
 
-std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w,
+std::map<rtps::KeyHash, Instance, rtps::Octets16Less>::iterator replaceableInstance(DAVEPsWriter *w,
                                                                 const std::optional<HistoryMark> &mark)
 {
     const int32_t kind = w->qos.writerResourceLimits.instanceReplacementKind;

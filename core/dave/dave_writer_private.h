@@ -370,7 +370,7 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // Guarded by mutex.
     std::mutex mutex;
-    std::map<rtps::KeyHash, Instance> instances;
+    std::map<rtps::KeyHash, Instance, rtps::Octets16Less> instances;
     std::set<void *> loans;
     std::set<rtps::Guid> matched;
     // The virtual writers the application's writes named by their identity, besides the
