@@ -155,8 +155,16 @@ void purgeLifecycle(DAVEPsWriter *w)
 // Where the engine's history stands, when a write of `keyHash` may need an instance's place for
 // an empty one (replace_empty_instances at the instance limit); read before the writer's lock is
 // taken, as the engine is not called under it.
+bool replacesEmptyInstances(const DAVEPsWriter *w)
+{
+    return w->qos.writerResourceLimits.replaceEmptyInstances != 0 && w->qos.resourceLimits.instanceAllocation.maximal >= 0;
+}
+
 std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
 {
+    if (!w->marksHistory.load(std::memory_order_relaxed)) {
+        return std::nullopt;
+    }
     std::shared_ptr<rtps::Writer> engine;
     rtps::SequenceNumber seen = 0;
     {

@@ -364,6 +364,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // limitsInstanceRoom(this), read by every write without the lock (history and resource
     // limits change only before the writer is enabled).
     std::atomic<bool> roomLimited{false};
+    // replacesEmptyInstances(this): whether a write at the instance limit may replace an empty instance,
+    // read by every write without the lock (set as roomLimited is).
+    std::atomic<bool> marksHistory{false};
     std::shared_ptr<AsyncState> async;
     uint64_t source = 0;
     DAVEFlowController *flowController = nullptr;
@@ -827,6 +830,9 @@ bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);
 void returnLoan(DAVEPsWriter *w, const void *sample);
 bool limitsInstanceRoom(const DAVEPsWriter *w);
+// Whether a write at the instance limit may take the place of an empty instance
+// (replace_empty_instances with a finite max_instances): only then does a write mark the history.
+bool replacesEmptyInstances(const DAVEPsWriter *w);
 rtps::SequenceNumber firstVirtualSn(const DAVEWriterProtocolProperty &protocol);
 int32_t durableDepthOf(const DAVEPsWriterQos &qos);
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason);
