@@ -773,6 +773,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
 
     ZIZOWorker *threadWorker() { return ZIZOWorkerFactory_assertWorkerPerThread(factory); }
+    // Whether updateConditions has a condition to look at (mutex held).
+    bool hasReadConditions() const
+    {
+        return !readConditions.empty() || !queryConditions.empty() || !indexConditions.empty();
+    }
 
     // Entries of samples that left the history, kept for the next samples that arrive: the
     // steady path allocates no entry per sample. Guarded by entryPoolMutex (taken alone, or
