@@ -296,12 +296,15 @@ struct VOXOsapiActivityContext *VOXOsapiActivityContext_findCurrent(void)
     return context;
 }
 
-VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void)
+}  // extern "C"
+
+namespace {
+
+/* The calling thread's first context, made and stored (NULL while support is disabled or out of
+ * memory). Apart from the found one's path, which runs in every public operation. */
+[[gnu::noinline]] VOXOsapiActivityContext *makeCurrent()
 {
-    VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
-    if (context != nullptr) {
-        return context;
-    }
+    VOXOsapiActivityContext *context = nullptr;
     std::lock_guard<std::mutex> lock(g_supportMutex);
     const int32_t key = g_contextKey.load(std::memory_order_acquire);
     if (key == VOX_OSAPI_TSS_KEY_INVALID || g_contexts == nullptr) {
@@ -323,6 +326,16 @@ VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(
         return nullptr;
     }
     return context;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void)
+{
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
+    return context != nullptr ? context : makeCurrent();
 }
 
 VOXDllExport VOXBoolean VOXOsapiContextSupport_enable(struct VOXOsapiTssFactory *tssFactory)
