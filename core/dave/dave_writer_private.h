@@ -814,7 +814,7 @@ std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &k
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
                        DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark = std::nullopt);
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
+DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
                              rtps::WaitGate *gate = nullptr);
 void asyncSend(void *param);

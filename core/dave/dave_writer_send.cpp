@@ -6,19 +6,18 @@ namespace vox::dave::writer {
 
 // ---- Sending ----
 
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
+DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
     rtps::WriteOptions options;
-    rtps::InlineQos qos;
     if (change.hasQos) {
-        qos = change.qos;
-        qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
-        qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
-        options.qos = &qos;
+        // The cookie is pointed at where the change holds it now (a held change moves).
+        change.qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        change.qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = &change.qos;
     }
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
