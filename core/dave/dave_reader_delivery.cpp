@@ -133,7 +133,15 @@ bool DAVEPsReader::restorePayload(const rtps::Sample &sample, std::vector<uint8_
  * from a repair). */
 bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
 {
-    ZIZOWorker *worker = threadWorker();
+    // The thread's worker, looked up once something needs it: a sample of a message that raises
+    // data available when the message is done, into a reader without read conditions, needs none.
+    ZIZOWorker *worker = nullptr;
+    const auto workerNow = [this, &worker]() {
+        if (worker == nullptr) {
+            worker = threadWorker();
+        }
+        return worker;
+    };
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
     const bool alive = sample.kind == rtps::ChangeKind::Alive;
@@ -552,7 +560,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
             }
         }
         if (dataAvailable || !pending.empty()) {
-            updateConditions(worker);
+            updateConditions(hasReadConditions() ? workerNow() : nullptr);
         }
     }
     if (entry != nullptr) {
@@ -567,7 +575,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         dataAvailableDeferred.store(true);
         dataAvailable = false;
     }
-    dispatch(pending.items, pending.count, dataAvailable, worker);
+    if (pending.count != 0 || dataAvailable) {
+        dispatch(pending.items, pending.count, dataAvailable, workerNow());
+    }
     return !refused;
 }
 

@@ -556,7 +556,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
 
     std::mutex mutex;
     // Guarded by `mutex`.
-    std::map<Key, Instance *> instances;
+    std::map<Key, Instance *, rtps::Octets16Less> instances;
     uint64_t nextSerial = 1;
     int64_t sampleCount = 0;
     int64_t sampleCountPeak = 0;
@@ -572,7 +572,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
         std::vector<std::pair<rtps::Guid, rtps::SequenceNumber>> virtualSns;
         SteadyClock::time_point since{};
     };
-    std::map<Key, Detached> detached;
+    std::map<Key, Detached, rtps::Octets16Less> detached;
     // The virtual writers whose sequence numbers the instances keep: the matched writers that
     // delivered their samples, and since when none of those is matched.
     struct VirtualWriter {
@@ -773,6 +773,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void onIncompatibleQos(const rtps::Guid &remote, uint32_t policies) override;
 
     ZIZOWorker *threadWorker() { return ZIZOWorkerFactory_assertWorkerPerThread(factory); }
+    // Whether updateConditions has a condition to look at (mutex held).
+    bool hasReadConditions() const
+    {
+        return !readConditions.empty() || !queryConditions.empty() || !indexConditions.empty();
+    }
 
     // Entries of samples that left the history, kept for the next samples that arrive: the
     // steady path allocates no entry per sample. Guarded by entryPoolMutex (taken alone, or

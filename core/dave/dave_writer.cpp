@@ -155,6 +155,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w->qos = *qos;
         w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         w->roomLimited.store(limitsInstanceRoom(w.get()), std::memory_order_relaxed);
+        w->marksHistory.store(replacesEmptyInstances(w.get()), std::memory_order_relaxed);
         // initial_concurrent_blocking_threads needs nothing made ahead: a blocked write costs a
         // count, not a record.
         w->blockingGate.setLimit(qos->writerResourceLimits.maxConcurrentBlockingThreads);
@@ -757,6 +758,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             self->xcdr2 = q.representation.length > 0 && q.representation.value[0] == 2;
             self->encapsulationId = self->xcdr2 ? VOX_CDR_ENCAPSULATION_ID_CDR2_LE : VOX_CDR_ENCAPSULATION_ID_CDR_LE;
             self->roomLimited.store(limitsInstanceRoom(self), std::memory_order_relaxed);
+            self->marksHistory.store(replacesEmptyInstances(self), std::memory_order_relaxed);
         }
         self->userData = std::move(userData);
         q.userData.buffer = self->userData.empty() ? nullptr : self->userData.data();

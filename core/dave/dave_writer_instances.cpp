@@ -155,8 +155,16 @@ void purgeLifecycle(DAVEPsWriter *w)
 // Where the engine's history stands, when a write of `keyHash` may need an instance's place for
 // an empty one (replace_empty_instances at the instance limit); read before the writer's lock is
 // taken, as the engine is not called under it.
+bool replacesEmptyInstances(const DAVEPsWriter *w)
+{
+    return w->qos.writerResourceLimits.replaceEmptyInstances != 0 && w->qos.resourceLimits.instanceAllocation.maximal >= 0;
+}
+
 std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
 {
+    if (!w->marksHistory.load(std::memory_order_relaxed)) {
+        return std::nullopt;
+    }
     std::shared_ptr<rtps::Writer> engine;
     rtps::SequenceNumber seen = 0;
     {
@@ -206,7 +214,7 @@ bool isEmpty(const DAVEPsWriter *w, const Instance &instance, const HistoryMark 
     return w->qos.durability.kind == 0 && (mark.firstUnacknowledged == 0 || last < mark.firstUnacknowledged);
 }
 
-std::map<rtps::KeyHash, Instance>::iterator replaceableInstance(DAVEPsWriter *w,
+std::map<rtps::KeyHash, Instance, rtps::Octets16Less>::iterator replaceableInstance(DAVEPsWriter *w,
                                                                 const std::optional<HistoryMark> &mark)
 {
     const int32_t kind = w->qos.writerResourceLimits.instanceReplacementKind;

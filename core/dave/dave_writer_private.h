@@ -364,13 +364,16 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // limitsInstanceRoom(this), read by every write without the lock (history and resource
     // limits change only before the writer is enabled).
     std::atomic<bool> roomLimited{false};
+    // replacesEmptyInstances(this): whether a write at the instance limit may replace an empty instance,
+    // read by every write without the lock (set as roomLimited is).
+    std::atomic<bool> marksHistory{false};
     std::shared_ptr<AsyncState> async;
     uint64_t source = 0;
     DAVEFlowController *flowController = nullptr;
 
     // Guarded by mutex.
     std::mutex mutex;
-    std::map<rtps::KeyHash, Instance> instances;
+    std::map<rtps::KeyHash, Instance, rtps::Octets16Less> instances;
     std::set<void *> loans;
     std::set<rtps::Guid> matched;
     // The virtual writers the application's writes named by their identity, besides the
@@ -811,7 +814,7 @@ std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &k
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
                        DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark = std::nullopt);
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
+DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
                              rtps::WaitGate *gate = nullptr);
 void asyncSend(void *param);
@@ -827,6 +830,9 @@ bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);
 void returnLoan(DAVEPsWriter *w, const void *sample);
 bool limitsInstanceRoom(const DAVEPsWriter *w);
+// Whether a write at the instance limit may take the place of an empty instance
+// (replace_empty_instances with a finite max_instances): only then does a write mark the history.
+bool replacesEmptyInstances(const DAVEPsWriter *w);
 rtps::SequenceNumber firstVirtualSn(const DAVEWriterProtocolProperty &protocol);
 int32_t durableDepthOf(const DAVEPsWriterQos &qos);
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason);

@@ -6,19 +6,18 @@ namespace vox::dave::writer {
 
 // ---- Sending ----
 
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, const HeldChange &change,
+DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
     rtps::WriteOptions options;
-    rtps::InlineQos qos;
     if (change.hasQos) {
-        qos = change.qos;
-        qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
-        qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
-        options.qos = &qos;
+        // The cookie is pointed at where the change holds it now (a held change moves).
+        change.qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        change.qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = &change.qos;
     }
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
@@ -166,13 +165,19 @@ void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
                          std::chrono::milliseconds blocking, rtps::SequenceNumber *sn)
 {
-    // Waiting for the turn behind a write that waits for room is blocking too.
-    if (!w->blockingGate.queue()) {
-        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
-        return DAVE_RETCODE_OUT_OF_RESOURCES;
+    // Waiting for the turn behind a write that waits for room is blocking too. A turn taken at
+    // once waited behind nobody: no holder of the turn waits for room then (only the holder
+    // waits in the engine), so the gate would have let the write queue, and it had nothing to
+    // count while it queued.
+    std::unique_lock<std::mutex> sending(w->sendMutex, std::try_to_lock);
+    if (!sending.owns_lock()) {
+        if (!w->blockingGate.queue()) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
+            return DAVE_RETCODE_OUT_OF_RESOURCES;
+        }
+        sending.lock();
+        w->blockingGate.dequeue();
     }
-    std::lock_guard<std::mutex> sending(w->sendMutex);
-    w->blockingGate.dequeue();
     if (w->qos.topicQueryDispatch.enable != 0) {
         dave::recordForTopicQueries(w, change.payload.data(), change.payload.size(),
                                     change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp);

@@ -130,9 +130,23 @@ std::atomic<int32_t> g_contextKey{VOX_OSAPI_TSS_KEY_INVALID};
 // Every live per-thread context, so that disabling the support releases them all.
 std::unordered_set<VOXOsapiActivityContext *> *g_contexts = nullptr;
 
+/* The calling thread's context as last found, with the key it was found under: every public
+ * operation pushes a record on it, and the table of thread-specific values is asked only when
+ * the key changed (support disabled and enabled again) or the thread has no context yet. Only
+ * the thread itself ends its context while support stays enabled (releaseContext, at its exit
+ * or through finalizeContextTss), and it forgets it then. */
+struct FoundContext {
+    int32_t key;
+    VOXOsapiActivityContext *context;
+};
+thread_local FoundContext t_found{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
+
 void releaseContext(void *value)
 {
     auto *context = static_cast<VOXOsapiActivityContext *>(value);
+    if (t_found.context == context) {
+        t_found = FoundContext{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
+    }
     std::lock_guard<std::mutex> lock(g_supportMutex);
     if (g_contexts != nullptr && g_contexts->erase(context) != 0) {
         delete context;
@@ -272,15 +286,25 @@ struct VOXOsapiActivityContext *VOXOsapiActivityContext_findCurrent(void)
     if (key == VOX_OSAPI_TSS_KEY_INVALID) {
         return nullptr;
     }
-    return static_cast<VOXOsapiActivityContext *>(VOXOsapiThread_getTss(key));
+    if (t_found.key == key) {
+        return t_found.context;
+    }
+    auto *context = static_cast<VOXOsapiActivityContext *>(VOXOsapiThread_getTss(key));
+    if (context != nullptr) {
+        t_found = FoundContext{key, context};
+    }
+    return context;
 }
 
-VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void)
+}  // extern "C"
+
+namespace {
+
+/* The calling thread's first context, made and stored (NULL while support is disabled or out of
+ * memory). Apart from the found one's path, which runs in every public operation. */
+[[gnu::noinline]] VOXOsapiActivityContext *makeCurrent()
 {
-    VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
-    if (context != nullptr) {
-        return context;
-    }
+    VOXOsapiActivityContext *context = nullptr;
     std::lock_guard<std::mutex> lock(g_supportMutex);
     const int32_t key = g_contextKey.load(std::memory_order_acquire);
     if (key == VOX_OSAPI_TSS_KEY_INVALID || g_contexts == nullptr) {
@@ -302,6 +326,16 @@ VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(
         return nullptr;
     }
     return context;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void)
+{
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
+    return context != nullptr ? context : makeCurrent();
 }
 
 VOXDllExport VOXBoolean VOXOsapiContextSupport_enable(struct VOXOsapiTssFactory *tssFactory)

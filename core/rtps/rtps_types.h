@@ -22,62 +22,89 @@ struct EntityId {
     auto operator<=>(const EntityId &) const = default;
 };
 
+/* A word loaded from memory as the number whose order is its octets' order (big-endian). */
+template <typename Word>
+constexpr Word octetOrder(Word loaded) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof(Word) == 8) {
+            return __builtin_bswap64(loaded);
+        } else {
+            static_assert(sizeof(Word) == 4, "64- and 32-bit words");
+            return __builtin_bswap32(loaded);
+        }
+    } else {
+        return loaded;
+    }
+}
+
 struct Guid {
     GuidPrefix prefix{};
     EntityId entityId{};
-    /* As the defaulted comparisons (the prefix's octets in order, then the entity id), on whole
-     * words: GUIDs are compared on every write and received sample (the endpoints' maps), and
-     * the defaulted forms called memcmp for the prefix. */
-    bool operator==(const Guid &other) const
+    /* GUIDs are compared on every sample (instance maps, writer look-ups, sample infos): as two
+     * 64-bit words for equality and, for order, as the prefix's octets in order and then the
+     * entity id, read as big-endian words. Same results as comparing member by member. */
+    friend bool operator==(const Guid &a, const Guid &b) noexcept
     {
-        return entityId == other.entityId && head() == other.head() && tail() == other.tail();
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, &a, 8);
+        std::memcpy(&a1, reinterpret_cast<const unsigned char *>(&a) + 8, 8);
+        std::memcpy(&b0, &b, 8);
+        std::memcpy(&b1, reinterpret_cast<const unsigned char *>(&b) + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
-    std::strong_ordering operator<=>(const Guid &other) const
+    friend std::strong_ordering operator<=>(const Guid &a, const Guid &b) noexcept
     {
-        if (const uint64_t a = order(head()), b = order(other.head()); a != b) {
-            return a <=> b;
+        uint64_t a0, b0;
+        uint32_t a1, b1;
+        std::memcpy(&a0, a.prefix.data(), 8);
+        std::memcpy(&b0, b.prefix.data(), 8);
+        if (a0 != b0) {
+            return octetOrder(a0) <=> octetOrder(b0);
         }
-        if (const uint32_t a = order32(tail()), b = order32(other.tail()); a != b) {
-            return a <=> b;
+        std::memcpy(&a1, a.prefix.data() + 8, 4);
+        std::memcpy(&b1, b.prefix.data() + 8, 4);
+        if (a1 != b1) {
+            return octetOrder(a1) <=> octetOrder(b1);
         }
-        return entityId <=> other.entityId;
-    }
-
-private:
-    uint64_t head() const
-    {
-        uint64_t w;
-        std::memcpy(&w, prefix.data(), sizeof w);
-        return w;
-    }
-    uint32_t tail() const
-    {
-        uint32_t w;
-        std::memcpy(&w, prefix.data() + 8, sizeof w);
-        return w;
-    }
-    /* The octets of a word loaded from memory as a number ordered like the octets. */
-    static uint64_t order(uint64_t w)
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            return __builtin_bswap64(w);
-        }
-        return w;
-    }
-    static uint32_t order32(uint32_t w)
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            return __builtin_bswap32(w);
-        }
-        return w;
+        return a.entityId.value <=> b.entityId.value;
     }
 };
+static_assert(sizeof(Guid) == 16, "a GUID is its 12-octet prefix and its 4-octet entity id");
 
 constexpr GuidPrefix kGuidPrefixUnknown{};
 
 /* A GUID's 16 octets in network order: the form of key hashes of builtin topics and of GUIDs in
  * payloads and in the public API. */
 using GuidOctets = std::array<uint8_t, 16>;
+
+/* The order of 16 octets (key hashes, GUID octets) as std::less gives it, compared as two
+ * big-endian 64-bit words instead of octet by octet: for the maps keyed by them. */
+struct Octets16Less {
+    bool operator()(const std::array<uint8_t, 16> &a, const std::array<uint8_t, 16> &b) const noexcept
+    {
+        uint64_t a0, b0;
+        std::memcpy(&a0, a.data(), 8);
+        std::memcpy(&b0, b.data(), 8);
+        if (a0 != b0) {
+            return octetOrder(a0) < octetOrder(b0);
+        }
+        std::memcpy(&a0, a.data() + 8, 8);
+        std::memcpy(&b0, b.data() + 8, 8);
+        return octetOrder(a0) < octetOrder(b0);
+    }
+};
+
+/* Whether 16 octets are the same, as two 64-bit words. */
+inline bool sameOctets16(const std::array<uint8_t, 16> &a, const std::array<uint8_t, 16> &b) noexcept
+{
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&a1, a.data() + 8, 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&b1, b.data() + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
 
 inline GuidOctets toOctets(const Guid &guid)
 {

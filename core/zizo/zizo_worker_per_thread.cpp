@@ -176,6 +176,15 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFact
 
 struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFactory *self)
 {
+    /* The bound worker, while its factory destroyed none since it was last checked, without the
+     * creation path around it (every write, take and reception asks). */
+    if (self != nullptr) {
+        const Binding *binding = t_bindings.find(self->serial);
+        if (binding != nullptr && binding->bound != nullptr &&
+            binding->epoch == self->workerEpoch.load(std::memory_order_acquire)) {
+            return binding->bound;
+        }
+    }
     return ZIZOWorkerFactory_createWorkerPerThread(self, nullptr);
 }
 

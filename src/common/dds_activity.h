@@ -20,10 +20,56 @@ DDS_EXTERN_C_END
 
 #ifdef __cplusplus
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace dds {
+
+namespace detail {
+
+constexpr bool hasConversion(const char *text)
+{
+    for (; *text != '\0'; ++text) {
+        if (*text == '%') {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* The records of the list without a conversion in their text, by id from the list's first id:
+ * a scope tells from them, without reading the text, that its record has no parameters to fill. */
+constexpr int32_t kActivityFirstId = 0x020FA000;
+constexpr std::size_t kActivityIdSpan = 256;
+struct PlainActivities {
+    const VOXLogMessageTemplate *record[kActivityIdSpan] {};
+};
+constexpr PlainActivities plainActivities()
+{
+    PlainActivities plain;
+#define DDS_ACTIVITY_PLAIN_ROW(name, id, text)                                                      \
+    if (!hasConversion(text) && (id) >= kActivityFirstId &&                                           \
+        static_cast<std::size_t>((id) - kActivityFirstId) < kActivityIdSpan) {                        \
+        plain.record[(id) - kActivityFirstId] = &name;                                                \
+    }
+    DDS_ACTIVITY_TEMPLATE_LIST(DDS_ACTIVITY_PLAIN_ROW)
+#undef DDS_ACTIVITY_PLAIN_ROW
+    return plain;
+}
+inline constexpr PlainActivities kPlainActivities = plainActivities();
+
+/* Whether a record's text has no conversion. */
+inline bool isPlainActivity(const VOXLogMessageTemplate &activity)
+{
+    const uint32_t index = static_cast<uint32_t>(activity.id) - static_cast<uint32_t>(kActivityFirstId);
+    if (index < kActivityIdSpan && kPlainActivities.record[index] == &activity) {
+        return true;
+    }
+    return activity.format != nullptr && std::strchr(activity.format, '%') == nullptr;
+}
+
+}  // namespace detail
 
 /* Pushes an entity's context entry (NULL or an unfilled entry: none) and one activity record with
  * its parameters on the calling thread's activity context; the destructor pops what it pushed.
@@ -41,7 +87,7 @@ public:
          * parameters stay empty without walking the text through the variadic fill (every write,
          * read, take and loan return pushes one). */
         if constexpr (sizeof...(Args) == 0) {
-            if (activity.format != nullptr && std::strchr(activity.format, '%') == nullptr) {
+            if (detail::isPlainActivity(activity)) {
                 push(entity);
                 return;
             }

@@ -224,15 +224,20 @@ DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operati
             return result;
         }
     }
+    /* A write without a handle or a time stamp gives the core no parameters: neutral ones ask
+     * for nothing, and the identity the core would report in them is not asked for here. */
+    const bool plainWrite = operation == Operation::kWrite && handle->isValid == 0 && !withTimestamp;
     DAVEWriteParams params;
-    neutralParams(&params);
     DAVEInstanceHandle coreHandle;
-    DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &coreHandle);
-    params.handle = &coreHandle;
     VOXNtpTime coreTime;
-    if (withTimestamp) {
-        DDS_Time_to_ntp_time(timestamp, &coreTime);
-        params.sourceTimestamp = &coreTime;
+    if (!plainWrite) {
+        neutralParams(&params);
+        DDS_InstanceHandle_tcopy_to_pres_instance_handle(handle, &coreHandle);
+        params.handle = &coreHandle;
+        if (withTimestamp) {
+            DDS_Time_to_ntp_time(timestamp, &coreTime);
+            params.sourceTimestamp = &coreTime;
+        }
     }
     DAVESampleIdentity coreIdentity;
     const DAVESampleIdentity *identityArg = nullptr;
@@ -242,7 +247,7 @@ DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operati
         coreIdentity.sequenceNumber.low = identity->sequence_number.low;
         identityArg = &coreIdentity;
     }
-    return callCore(self, operation, destination, identityArg, data, &params, worker);
+    return callCore(self, operation, destination, identityArg, data, plainWrite ? nullptr : &params, worker);
 }
 
 /* The write-parameter variants. */

@@ -123,6 +123,29 @@ TEST_F(ContextSupportTest, EachThreadHasItsOwnContext)
     EXPECT_EQ(nullptr, VOXOsapiThread_getTss(VOXOsapiContextSupport_getTssKey()));
 }
 
+// A context the thread ended (finalized, or deleted when support was disabled) is never handed
+// out again: the next look-up makes a fresh one.
+TEST_F(ContextSupportTest, AnEndedContextIsNotFoundAgain)
+{
+    const VOXOsapiActivityContextEntry create = activity(&kCreate, "DP");
+    VOXOsapiActivityContext *first = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, first);
+    VOXOsapiActivityContext_push(first, &create);
+    VOXOsapiContextSupport_finalizeContextTss();
+    VOXOsapiActivityContext *second = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(second));
+    EXPECT_EQ(second, VOXOsapiActivityContext_getCurrent());
+    VOXOsapiActivityContext_push(second, &create);
+
+    VOXOsapiContextSupport_disable();
+    EXPECT_EQ(nullptr, VOXOsapiActivityContext_getCurrent());
+    ASSERT_TRUE(VOXOsapiContextSupport_enable(factory_));
+    VOXOsapiActivityContext *third = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(third));
+}
+
 TEST_F(ContextSupportTest, TemplateLogLinesCarryTheContext)
 {
     testsupport::LogCapture capture;
