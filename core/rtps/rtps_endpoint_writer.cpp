@@ -28,27 +28,6 @@ using event::EventThread;
 
 namespace {
 
-/* Orders key hashes as std::less does (octet by octet), on two words: a keep-last write looks its
- * instance up, and the octet-wise order called memcmp at every step of the search. */
-struct KeyHashLess {
-    bool operator()(const KeyHash &a, const KeyHash &b) const
-    {
-        uint64_t x[2];
-        uint64_t y[2];
-        std::memcpy(x, a.data(), sizeof x);
-        std::memcpy(y, b.data(), sizeof y);
-        for (int i = 0; i < 2; ++i) {
-            if (x[i] != y[i]) {
-                if constexpr (std::endian::native == std::endian::little) {
-                    return __builtin_bswap64(x[i]) < __builtin_bswap64(y[i]);
-                }
-                return x[i] < y[i];
-            }
-        }
-        return false;
-    }
-};
-
 /* Whether one of the locators belongs to a participant of this process. */
 bool anyLocal(const std::vector<netio::Locator> &locators)
 {
@@ -4630,8 +4609,8 @@ private:
     /* Capacity of the spare buffers, and how many spares are kept. */
     std::size_t spareBufferBytes_ = 0;
     std::size_t spareLimit_ = kSpareChanges;
-    std::map<KeyHash, std::deque<SequenceNumber>, KeyHashLess> instances_;
-    std::vector<std::map<KeyHash, std::deque<SequenceNumber>, KeyHashLess>::node_type> spareInstances_;
+    std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less> instances_;
+    std::vector<std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less>::node_type> spareInstances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
     SequenceNumber nextSn_ = 1;
