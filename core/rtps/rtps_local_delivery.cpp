@@ -293,28 +293,18 @@ bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
     }
     p->isChange = true;
     HandedChange &c = p->change;
+    static_cast<ChangeHeader &>(c) = change;
     c.source = change.source;
     c.hasDestination = change.destination != nullptr;
     if (c.hasDestination) {
         c.destination = *change.destination;
     }
-    c.timestamp = change.timestamp;
-    c.readerId = change.readerId;
-    c.writerId = change.writerId;
-    c.sn = change.sn;
     if (change.qos != nullptr && change.qosSize != 0) {
         c.qos.assign(change.qos, change.qos + change.qosSize);
     } else {
         c.qos.clear();
     }
     wirePayload(change.payload, change.payload != nullptr ? change.payloadSize : 0, &c.payload);
-    c.keyOnly = change.keyOnly;
-    c.heartbeat = change.heartbeat;
-    c.first = change.first;
-    c.last = change.last;
-    c.count = change.count;
-    c.finalHeartbeat = change.finalHeartbeat;
-    c.sentAt = change.sentAt;
     return true;
 }
 
@@ -334,22 +324,13 @@ void OutgoingChange::build(MessageBuilder &b) const
 void HandedChange::build(MessageBuilder &b) const
 {
     OutgoingChange message;
+    static_cast<ChangeHeader &>(message) = *this;
     message.source = source;
     message.destination = hasDestination ? &destination : nullptr;
-    message.timestamp = timestamp;
-    message.readerId = readerId;
-    message.writerId = writerId;
-    message.sn = sn;
     message.qos = qos.empty() ? nullptr : qos.data();
     message.qosSize = qos.size();
     message.payload = payload.empty() ? nullptr : payload.data();
     message.payloadSize = payload.size();
-    message.keyOnly = keyOnly;
-    message.heartbeat = heartbeat;
-    message.first = first;
-    message.last = last;
-    message.count = count;
-    message.finalHeartbeat = finalHeartbeat;
     message.build(b);
 }
 

@@ -52,20 +52,13 @@ namespace local {
 
 struct Target;
 
-/* A change a writer sends in a message of its own: INFO_DST when `destination` is given, INFO_TS,
- * the DATA and, with `heartbeat`, a HEARTBEAT after it. The pointers are the writer's, valid for
- * the call they are passed to. */
-struct VOXDllExport OutgoingChange {
-    GuidPrefix source{};
-    const GuidPrefix *destination = nullptr;
+/* What a change's message says besides its source, destination, inline QoS and payload: INFO_TS,
+ * the DATA's ids and number and, with `heartbeat`, the HEARTBEAT after it. */
+struct ChangeHeader {
     Time timestamp{};
     EntityId readerId;
     EntityId writerId;
     SequenceNumber sn = 0;
-    const uint8_t *qos = nullptr;  // the inline QoS (sentinel included), nullptr: none
-    std::size_t qosSize = 0;
-    const uint8_t *payload = nullptr;
-    std::size_t payloadSize = 0;
     bool keyOnly = false;
     bool heartbeat = false;
     SequenceNumber first = 0;
@@ -75,30 +68,31 @@ struct VOXDllExport OutgoingChange {
     /* A clock reading the writer took just before (event::kNever: none): a participant that
      * takes the change without its message dates its arrival with it. */
     event::Clock::time_point sentAt = event::kNever;
+};
+
+/* A change a writer sends in a message of its own: INFO_DST when `destination` is given, INFO_TS,
+ * the DATA and, with `heartbeat`, a HEARTBEAT after it. The pointers are the writer's, valid for
+ * the call they are passed to. */
+struct VOXDllExport OutgoingChange : ChangeHeader {
+    GuidPrefix source{};
+    const GuidPrefix *destination = nullptr;
+    const uint8_t *qos = nullptr;  // the inline QoS (sentinel included), nullptr: none
+    std::size_t qosSize = 0;
+    const uint8_t *payload = nullptr;
+    std::size_t payloadSize = 0;
     /* The message (into a builder restarted here). */
     void build(MessageBuilder &b) const;
 };
 
 /* A change collected for a participant of this process: what its message holds, in buffers of
  * the collecting thread. */
-struct VOXDllExport HandedChange {
+struct VOXDllExport HandedChange : ChangeHeader {
     GuidPrefix source{};
     bool hasDestination = false;
     GuidPrefix destination{};
-    Time timestamp{};
-    EntityId readerId;
-    EntityId writerId;
-    SequenceNumber sn = 0;
     std::vector<uint8_t> qos;
     /* As the message carries it (wirePayload): padded, the padding counted in its options. */
     std::vector<uint8_t> payload;
-    bool keyOnly = false;
-    bool heartbeat = false;
-    SequenceNumber first = 0;
-    SequenceNumber last = 0;
-    uint32_t count = 0;
-    bool finalHeartbeat = false;
-    event::Clock::time_point sentAt = event::kNever;
     /* The number of submessages of its message. */
     std::size_t submessages() const { return 2 + (hasDestination ? 1 : 0) + (heartbeat ? 1 : 0); }
     void build(MessageBuilder &b) const;

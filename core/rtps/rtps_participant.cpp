@@ -789,7 +789,27 @@ public:
         const netio::ConstBuffer buffer{data, size};
         const bool collecting =
                 local::collecting() && !netio::captureActive(config_.capture) && config_.security == nullptr;
-        /* A remote that reported how it reaches us is sent to through those transports. */
+        route(
+                destinations, collecting,
+                [&](const netio::Locator &locator) { return local::collect(locator, data, size); },
+                [&](netio::Transport &transport, const netio::Locator &locator) {
+                    /* Recorded before it leaves: once a peer holds the datagram, the
+                     * capture holds it too, whatever the capture's state is by then. */
+                    captureSent(locator, buffer);
+                    transport.send(locator, &buffer, 1);
+                });
+        /* A listener's reply went out: the answers its message held follow it. */
+        sendHeldAnswers();
+    }
+
+    /* Each of `destinations` goes through the first transport that reaches it (a remote that
+     * reported how it reaches us, through those transports). While `collecting`, one of a
+     * participant of this process is offered to `handOver` first: from a write that delivers on
+     * its own thread, it is handed over when the write has let go of its locks. A transport that
+     * drops on purpose (tests) keeps its traffic. What is not handed over goes to `send`. */
+    template <typename HandOver, typename Send>
+    void route(const std::vector<netio::Locator> &destinations, bool collecting, HandOver handOver, Send send)
+    {
         std::vector<netio::Locator> chosen;
         const std::vector<netio::Locator> *targets = &destinations;
         if (reach_.filtering()) {
@@ -799,23 +819,13 @@ public:
         for (const auto &locator : *targets) {
             for (const auto &transport : transports_) {
                 if (transport->canSendTo(locator)) {
-                    /* To a participant of this process, from a write that delivers on its own
-                     * thread: handed over when the write has let go of its locks. A transport
-                     * that drops on purpose (tests) keeps its traffic. */
-                    if (collecting && netio::udpDropPermille(transport.get()) == 0 &&
-                        local::collect(locator, data, size)) {
-                        break;
+                    if (!(collecting && netio::udpDropPermille(transport.get()) == 0 && handOver(locator))) {
+                        send(*transport, locator);
                     }
-                    /* Recorded before it leaves: once a peer holds the datagram, the
-                     * capture holds it too, whatever the capture's state is by then. */
-                    captureSent(locator, buffer);
-                    transport->send(locator, &buffer, 1);
                     break;
                 }
             }
         }
-        /* A listener's reply went out: the answers its message held follow it. */
-        sendHeldAnswers();
     }
 
     /* As sendMessage; to a participant of this process, from a write that delivers on its own
@@ -831,30 +841,18 @@ public:
         /* collectChange takes nothing on a thread that does not collect. */
         const bool collecting = !netio::captureActive(config_.capture);
         bool built = false;
-        std::vector<netio::Locator> chosen;
-        const std::vector<netio::Locator> *targets = &destinations;
-        if (reach_.filtering()) {
-            chosen = reach_.choose(destinations);
-            targets = &chosen;
-        }
-        for (const auto &locator : *targets) {
-            for (const auto &transport : transports_) {
-                if (transport->canSendTo(locator)) {
-                    if (collecting && netio::udpDropPermille(transport.get()) == 0 &&
-                        local::collectChange(locator, change)) {
-                        break;
-                    }
+        route(
+                destinations, collecting,
+                [&](const netio::Locator &locator) { return local::collectChange(locator, change); },
+                [&](netio::Transport &transport, const netio::Locator &locator) {
                     if (!built) {
                         change.build(message);
                         built = true;
                     }
                     const netio::ConstBuffer buffer{message.bytes().data(), message.size()};
                     captureSent(locator, buffer);
-                    transport->send(locator, &buffer, 1);
-                    break;
-                }
-            }
-        }
+                    transport.send(locator, &buffer, 1);
+                });
         sendHeldAnswers();
     }
 
