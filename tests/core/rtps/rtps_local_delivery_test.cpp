@@ -125,13 +125,20 @@ TEST_F(LocalDelivery, ScopeHandsTheMessageOverOnTheWritingThreadWhenItCloses)
         LocalDeliveryScope scope;
         ASSERT_TRUE(scope.collecting());
         EXPECT_TRUE(local::collecting());
+        const uint64_t repairsAtStart = writer_->statistics().repairsSent;
         write(2);
         write(3);
-        EXPECT_EQ(recorder_.count(), 1u);  // held by this thread, not sent
+        const std::size_t heldCount = recorder_.count();
         scope.deliver();
         EXPECT_EQ(recorder_.values(), (std::vector<uint8_t>{1, 2, 3}));
-        EXPECT_EQ(recorder_.lastThread(), std::this_thread::get_id());
         repairsBefore = writer_->statistics().repairsSent;
+        /* Unless the writer repaired 2 and 3 through the transport while this thread held them
+         * (its heartbeat answered by the reader on a loaded machine), they were held here, not
+         * sent, and handed over on this thread. */
+        if (repairsBefore == repairsAtStart) {
+            EXPECT_EQ(heldCount, 1u);
+            EXPECT_EQ(recorder_.lastThread(), std::this_thread::get_id());
+        }
         write(4);
     }
     /* The writer may have repaired 4 through the transport (its receive thread answering an
