@@ -832,12 +832,11 @@ public:
      * thread, the change itself is handed over (the message is built only for the transports). */
     void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change) override
     {
-        thread_local MessageBuilder message(GuidPrefix{});
         if (config_.security != nullptr) {
-            change.build(message);
-            sendMessage(destinations, message.bytes().data(), message.size());
+            EndpointHost::sendChange(destinations, change);  // the message, protected by sendMessage
             return;
         }
+        thread_local MessageBuilder message(GuidPrefix{});
         /* collectChange takes nothing on a thread that does not collect. */
         const bool collecting = !netio::captureActive(config_.capture);
         bool built = false;
