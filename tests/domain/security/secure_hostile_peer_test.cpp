@@ -27,6 +27,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "event/event_clock.h"
 #include "osapi/osapi_heap.h"
+#include "private_network.h"
 #include "rtps/discovery/disc_data.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
@@ -416,6 +417,17 @@ std::size_t sendPaced(const Socket &from, Participant *to, const std::vector<Byt
     return static_cast<std::size_t>(to->receiveStatistics().messages - before);
 }
 
+/* Runs a test that weighs the heap in a network of its own where the machine allows it: other
+ * test programs running at the same time on the same domain would otherwise be discovered
+ * meanwhile, and their records would count as growth. Runs it here when it does not. */
+template <typename Body>
+void runAlone(Body body)
+{
+    if (!testsupport::runInPrivateNetwork(body)) {
+        body();
+    }
+}
+
 }  // namespace
 
 // A made-up participant's stateless messages, each a handshake holder with thirty empty binary
@@ -423,41 +435,43 @@ std::size_t sendPaced(const Socket &from, Participant *to, const std::vector<Byt
 // strings and octets the heap holds do not grow with them.
 TEST(SecureHostilePeer, StatelessMessagesLeaveNothingOnTheHeap)
 {
-    const std::string secret = secretFor("leak");
-    Participants ps;
-    DDS_DomainParticipant *victim = ps.add(createSecure(secret));
-    ASSERT_NE(victim, nullptr);
-    Participant *engine = engineOf(victim);
-    Forger forger(secret);
-    const GuidPrefix forged = Forger::prefixOf(1, true);
-    ASSERT_LT(std::memcmp(forged.data(), engine->guidPrefix().data(), 12), 0);
-    sendPaced(forger.socket, engine, {forger.announcement(forged)});
-    ASSERT_TRUE(waitUntil([&] {
-        disc::ParticipantData found;
-        return engine->remoteParticipant(forged, &found);
-    }));
-    auto batch = [&](SequenceNumber first, uint32_t count, std::size_t properties) {
-        std::vector<Bytes> out;
-        Holder h {"DDS:Auth:TestSecret:1.0+Req", {}, {}};
-        for (std::size_t i = 0; i < properties; ++i) {
-            h.binary.emplace_back("", Bytes {});
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            const SequenceNumber sn = first + i;
-            out.push_back(statelessDatagram(forged, sn,
-                                            genericMessage(forged, static_cast<uint64_t>(sn), engine->guidPrefix(), {h})));
-        }
-        return out;
-    };
-    sendPaced(forger.socket, engine, batch(1, 50, 30));  // every lazily made thing made
-    const std::size_t strings = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
-    const std::size_t heap = heapInUse();
-    EXPECT_GE(sendPaced(forger.socket, engine, batch(100, 400, 30)), 360u);
-    EXPECT_GE(sendPaced(forger.socket, engine, batch(1000, 100, 5000)), 90u);
-    const std::size_t stringsAfter = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
-    const std::size_t heapAfter = heapInUse();
-    EXPECT_LT(stringsAfter, strings + 100) << "strings before " << strings << ", after " << stringsAfter;
-    EXPECT_LT(heapAfter, heap + (2u << 20)) << "heap before " << heap << ", after " << heapAfter;
+    runAlone([&] {
+        const std::string secret = secretFor("leak");
+        Participants ps;
+        DDS_DomainParticipant *victim = ps.add(createSecure(secret));
+        ASSERT_NE(victim, nullptr);
+        Participant *engine = engineOf(victim);
+        Forger forger(secret);
+        const GuidPrefix forged = Forger::prefixOf(1, true);
+        ASSERT_LT(std::memcmp(forged.data(), engine->guidPrefix().data(), 12), 0);
+        sendPaced(forger.socket, engine, {forger.announcement(forged)});
+        ASSERT_TRUE(waitUntil([&] {
+            disc::ParticipantData found;
+            return engine->remoteParticipant(forged, &found);
+        }));
+        auto batch = [&](SequenceNumber first, uint32_t count, std::size_t properties) {
+            std::vector<Bytes> out;
+            Holder h {"DDS:Auth:TestSecret:1.0+Req", {}, {}};
+            for (std::size_t i = 0; i < properties; ++i) {
+                h.binary.emplace_back("", Bytes {});
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                const SequenceNumber sn = first + i;
+                const Bytes message = genericMessage(forged, static_cast<uint64_t>(sn), engine->guidPrefix(), {h});
+                out.push_back(statelessDatagram(forged, sn, message));
+            }
+            return out;
+        };
+        sendPaced(forger.socket, engine, batch(1, 50, 30));  // every lazily made thing made
+        const std::size_t strings = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
+        const std::size_t heap = heapInUse();
+        EXPECT_GE(sendPaced(forger.socket, engine, batch(100, 400, 30)), 360u);
+        EXPECT_GE(sendPaced(forger.socket, engine, batch(1000, 100, 5000)), 90u);
+        const std::size_t stringsAfter = VOXOsapiHeap_getLiveBlockCount(VOX_OSAPI_HEAP_TAG_STRING);
+        const std::size_t heapAfter = heapInUse();
+        EXPECT_LT(stringsAfter, strings + 100) << "strings before " << strings << ", after " << stringsAfter;
+        EXPECT_LT(heapAfter, heap + (2u << 20)) << "heap before " << heap << ", after " << heapAfter;
+    });
 }
 
 // Thousands of made-up participants that each send a handshake request: the heap stops growing
@@ -465,53 +479,55 @@ TEST(SecureHostilePeer, StatelessMessagesLeaveNothingOnTheHeap)
 // a real participant that starts during the flood is authenticated and keeps its place too.
 TEST(SecureHostilePeer, AFloodOfHandshakeRequestsNeitherGrowsTheHeapNorLocksOutALateJoiner)
 {
-    const std::string secret = secretFor("flood");
-    Participants ps;
-    DDS_DomainParticipant *victim = ps.add(createSecure(secret));
-    DDS_DomainParticipant *early = ps.add(createSecure(secret));
-    ASSERT_NE(victim, nullptr);
-    ASSERT_NE(early, nullptr);
-    Participant *engine = engineOf(victim);
-    const GuidPrefix earlyPrefix = engineOf(early)->guidPrefix();
-    ASSERT_TRUE(waitUntil([&] { return engine->isAuthenticated(earlyPrefix); }, 60s));
-    Forger forger(secret);
-    auto flood = [&](uint32_t first, uint32_t count) {
-        std::vector<Bytes> out;
-        for (uint32_t n = first; n < first + count; ++n) {
-            const GuidPrefix p = Forger::prefixOf(n, true);
-            out.push_back(forger.announcement(p));
-            out.push_back(forger.request(p, engine->guidPrefix(), 1));
-        }
-        sendPaced(forger.socket, engine, out);
-        (void) forger.socket.drain(0ms);
-    };
-    flood(0, 1200);  // fills the tables
-    const std::size_t heap = heapInUse();
-    const std::size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
-    flood(1200, 600);
-    flood(1800, 600);
-    const std::size_t heapAfter = heapInUse();
-    const std::size_t blocksAfter = VOXOsapiHeap_getLiveBlockCount(0);
-    EXPECT_LT(heapAfter, heap + (512u << 10)) << "heap before " << heap << ", after " << heapAfter;
-    EXPECT_LT(blocksAfter, blocks + 100) << "blocks before " << blocks << ", after " << blocksAfter;
+    runAlone([&] {
+        const std::string secret = secretFor("flood");
+        Participants ps;
+        DDS_DomainParticipant *victim = ps.add(createSecure(secret));
+        DDS_DomainParticipant *early = ps.add(createSecure(secret));
+        ASSERT_NE(victim, nullptr);
+        ASSERT_NE(early, nullptr);
+        Participant *engine = engineOf(victim);
+        const GuidPrefix earlyPrefix = engineOf(early)->guidPrefix();
+        ASSERT_TRUE(waitUntil([&] { return engine->isAuthenticated(earlyPrefix); }, 60s));
+        Forger forger(secret);
+        auto flood = [&](uint32_t first, uint32_t count) {
+            std::vector<Bytes> out;
+            for (uint32_t n = first; n < first + count; ++n) {
+                const GuidPrefix p = Forger::prefixOf(n, true);
+                out.push_back(forger.announcement(p));
+                out.push_back(forger.request(p, engine->guidPrefix(), 1));
+            }
+            sendPaced(forger.socket, engine, out);
+            (void) forger.socket.drain(0ms);
+        };
+        flood(0, 1200);  // fills the tables
+        const std::size_t heap = heapInUse();
+        const std::size_t blocks = VOXOsapiHeap_getLiveBlockCount(0);
+        flood(1200, 600);
+        flood(1800, 600);
+        const std::size_t heapAfter = heapInUse();
+        const std::size_t blocksAfter = VOXOsapiHeap_getLiveBlockCount(0);
+        EXPECT_LT(heapAfter, heap + (512u << 10)) << "heap before " << heap << ", after " << heapAfter;
+        EXPECT_LT(blocksAfter, blocks + 100) << "blocks before " << blocks << ", after " << blocksAfter;
 
-    DDS_DomainParticipant *late = ps.add(createSecure(secret));
-    ASSERT_NE(late, nullptr);
-    const GuidPrefix latePrefix = engineOf(late)->guidPrefix();
-    uint32_t next = 2400;
-    const bool admitted = waitUntil(
-            [&] {
-                flood(next, 10);  // the flood goes on meanwhile
-                next += 10;
-                return engine->isAuthenticated(latePrefix);
-            },
-            60s, 1ms);
-    EXPECT_TRUE(admitted);
-    flood(next, 700);  // more than the strangers' places
-    disc::ParticipantData found;
-    EXPECT_TRUE(engine->remoteParticipant(latePrefix, &found)) << "the late joiner was pushed out";
-    EXPECT_TRUE(engine->remoteParticipant(earlyPrefix, &found)) << "the early participant was pushed out";
-    EXPECT_FALSE(engine->remoteParticipant(Forger::prefixOf(0, true), &found));  // made room
+        DDS_DomainParticipant *late = ps.add(createSecure(secret));
+        ASSERT_NE(late, nullptr);
+        const GuidPrefix latePrefix = engineOf(late)->guidPrefix();
+        uint32_t next = 2400;
+        const bool admitted = waitUntil(
+                [&] {
+                    flood(next, 10);  // the flood goes on meanwhile
+                    next += 10;
+                    return engine->isAuthenticated(latePrefix);
+                },
+                60s, 1ms);
+        EXPECT_TRUE(admitted);
+        flood(next, 700);  // more than the strangers' places
+        disc::ParticipantData found;
+        EXPECT_TRUE(engine->remoteParticipant(latePrefix, &found)) << "the late joiner was pushed out";
+        EXPECT_TRUE(engine->remoteParticipant(earlyPrefix, &found)) << "the early participant was pushed out";
+        EXPECT_FALSE(engine->remoteParticipant(Forger::prefixOf(0, true), &found));  // made room
+    });
 }
 
 // A made-up participant that names sixteen locators: the handshake request it is sent reaches
