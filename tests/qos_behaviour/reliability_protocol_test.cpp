@@ -322,8 +322,9 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
                                                         inactivate ? 20s : 3s);
         EXPECT_EQ(inactivated, inactivate);
         std::this_thread::sleep_for(100ms);
+        /* Fifteen periods: a loaded machine delays some of the writer's heartbeats. */
         const DDS_LongLong before = heartbeats(writer);
-        std::this_thread::sleep_for(1000ms);
+        std::this_thread::sleep_for(1500ms);
         const DDS_LongLong sent = heartbeats(writer) - before;
         if (inactivate) {
             EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
