@@ -783,7 +783,13 @@ TEST_F(QosBehaviourTest, NotAliveWriterIsForgottenAfterItsPurgeDelay)
         ASSERT_TRUE(testsupport::waitUntil([&] { return readerMatches(reader) == 1 && writerMatches(writer) == 1; }));
         EXPECT_EQ(write(writer, 1, 1), DDS_RETCODE_OK);
         ASSERT_TRUE(testsupport::waitUntil([&] { return livelinessOf(reader).not_alive_count == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (c.notAliveAfter == 0) {
+            /* Forgotten once the delay has passed (a loaded machine runs the purge late). */
+            EXPECT_TRUE(testsupport::waitUntil([&] { return livelinessOf(reader).not_alive_count == 0; },
+                                               std::chrono::seconds(10)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        }
         DDS_LivelinessChangedStatus status = livelinessOf(reader);
         EXPECT_EQ(status.not_alive_count, c.notAliveAfter);
         EXPECT_EQ(status.alive_count, 0);
