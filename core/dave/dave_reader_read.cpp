@@ -98,21 +98,24 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
         ++entry->loans;
     }
-    std::vector<Key> &touched = self->lendTouched;
+    // A take purges the instances it emptied, each once, in the order the collection first
+    // names them. Removing entries frees no instance, so the instances are held by pointer; the
+    // ranks pass is done with lendLater, which marks an instance listed already (-1).
+    std::vector<Instance *> &touched = self->lendTouched;
     for (Entry *entry : chosen) {
+        Instance *instance = entry->instance;
         entry->read = true;
-        entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
+        instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
         if (take) {
-            if (touched.empty() || touched.back() != entry->instance->key) {
-                touched.push_back(entry->instance->key);  // room reserved above
+            if (instance->lendLater >= 0) {
+                instance->lendLater = -1;
+                touched.push_back(instance);  // room reserved above
             }
             self->removeEntry(entry);
         }
     }
-    for (const Key &key : touched) {
-        if (Instance *instance = self->findInstance(key)) {
-            self->purgeInstanceIfDone(instance);
-        }
+    for (Instance *instance : touched) {
+        self->purgeInstanceIfDone(instance);
     }
     self->updateConditions(worker);
     *data = loan->data.data();
