@@ -2138,18 +2138,7 @@ private:
                 list_ = impl_.readerList_;
             }
             const bool builtinWriter = isBuiltin(writerId);
-            const std::vector<ListedReader> &readers = list_->readers;
-            auto first = readers.begin();
-            auto last = readers.end();
-            if (readerId != kEntityIdUnknown) {
-                /* The list is in entity id order (made from the id-keyed table) with each id once:
-                 * a submessage for one reader finds it without walking the others. */
-                first = std::lower_bound(first, last, readerId,
-                                         [](const ListedReader &listed, EntityId id) { return listed.id < id; });
-                last = first != last && first->id == readerId ? first + 1 : first;
-            }
-            for (auto at = first; at != last; ++at) {
-                const auto &[id, reader, ports, participantPorts] = *at;
+            for (const auto &[id, reader, ports, participantPorts] : list_->readers) {
                 if (readerId == kEntityIdUnknown
                             ? isBuiltin(id) == builtinWriter && (builtinWriter || receivesHere(ports, participantPorts))
                             : id == readerId) {
@@ -3339,7 +3328,7 @@ private:
         SecureChannel channel_;
     };
 
-    /* Under the table lock. The list keeps the table's entity id order (dispatch searches it). */
+    /* Under the table lock. */
     void publishReaders()
     {
         auto list = std::make_shared<ReaderList>();
