@@ -26,7 +26,9 @@ void DAVEPsReader::freeEntry(Entry *entry)
             ts.deleteSample(ts.data, sample);
         }
     }
-    *entry = Entry{};
+    // Made new in place: the record is cleared once, with no temporary to build and assign.
+    entry->~Entry();
+    ::new (static_cast<void *>(entry)) Entry{};
     entry->spareSample = spare;
     Entry *none = nullptr;
     if (spareEntry.load(std::memory_order_relaxed) == nullptr &&
