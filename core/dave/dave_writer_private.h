@@ -88,8 +88,11 @@ struct HeldChange {
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
     // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
+    // The record is made when a parameter is first set in it (qosToFill): most writes send none,
+    // and building the large record cost each of them more than the rest of the change.
     bool hasQos = false;
-    rtps::InlineQos qos;
+    std::optional<rtps::InlineQos> qos;
+    rtps::InlineQos &qosToFill() { return qos.has_value() ? *qos : qos.emplace(); }
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
