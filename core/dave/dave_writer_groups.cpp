@@ -36,15 +36,16 @@ void markCoherentSets(DAVEPsWriter *w)
         }
         HeldChange &last = held[end - 1];
         last.hasQos = true;
-        last.qos.hasCoherentSetEnd = true;
-        last.qos.coherentSetCount = static_cast<uint32_t>(end - i);
+        rtps::InlineQos &qos = last.qosToFill();
+        qos.hasCoherentSetEnd = true;
+        qos.coherentSetCount = static_cast<uint32_t>(end - i);
         if (last.groupWriters != nullptr) {
             // The group's set is released: its list of writers is final. Without it (no memory)
             // subscribers take each writer's part on its own.
             try {
-                last.qos.groupWriters = *last.groupWriters;
+                qos.groupWriters = *last.groupWriters;
             } catch (const std::bad_alloc &) {
-                last.qos.groupWriters.clear();
+                qos.groupWriters.clear();
             }
         }
         i = end;

@@ -60,12 +60,19 @@ struct Remembered {
     std::shared_ptr<Target> target;
 };
 
-/* This thread's collection. The entries keep their buffers between scopes, so collecting a
- * message of a size seen before allocates nothing. */
-struct ThreadState {
+/* Whether this thread collects, and where it delivers. Apart from the collection below and
+ * trivially made, so that the questions asked on every write and receive (collecting, receiving)
+ * read them without the collection's first-use check. */
+struct ThreadFlags {
     bool open = false;
     int busy = 0;  // inside a delivery or a receive thread's dispatch
     const Target *delivering = nullptr;
+};
+constinit thread_local ThreadFlags t_flags;
+
+/* This thread's collection. The entries keep their buffers between scopes, so collecting a
+ * message of a size seen before allocates nothing. */
+struct ThreadState {
     std::size_t count = 0;
     std::vector<Pending> pending;
     /* Changes delivered without their message. */
@@ -136,7 +143,7 @@ void leave(Target &target)
 
 void deliverAll(ThreadState &state)
 {
-    state.busy += 1;
+    t_flags.busy += 1;
     /* A delivery may not collect (busy), so the list does not change under this loop. */
     for (std::size_t i = 0; i < state.count; ++i) {
         Pending &p = state.pending[i];
@@ -149,8 +156,8 @@ void deliverAll(ThreadState &state)
         }
         netio::Locator source = p.receivedOn;
         source.port = 0;
-        const Target *outer = state.delivering;
-        state.delivering = &target;
+        const Target *outer = t_flags.delivering;
+        t_flags.delivering = &target;
         if (!p.isChange) {
             target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
         } else if (target.receiver != nullptr && target.receiver->receiveChange(p.change, source, p.receivedOn)) {
@@ -160,12 +167,12 @@ void deliverAll(ThreadState &state)
             p.change.build(message);
             target.listener->onDatagram(message.bytes().data(), message.size(), source, p.receivedOn);
         }
-        state.delivering = outer;
+        t_flags.delivering = outer;
         leave(target);
         /* The entry keeps its target for the next message to it (see collect). */
     }
     state.count = 0;
-    state.busy -= 1;
+    t_flags.busy -= 1;
 }
 
 }  // namespace
@@ -218,7 +225,7 @@ void Registration::withdraw()
         target_->closed.store(true);
         /* A delivery on this very thread (the participant deleted from its own listener) is not
          * waited for: it is below this call on the stack. */
-        const int own = threadState().delivering == target_.get() ? 1 : 0;
+        const int own = t_flags.delivering == target_.get() ? 1 : 0;
         target_->idle.wait(lock, [&] { return target_->active.load() <= own; });
     }
     target_.reset();
@@ -227,11 +234,10 @@ void Registration::withdraw()
 
 bool collecting()
 {
-    const ThreadState &state = threadState();
-    return state.open && state.busy == 0;
+    return t_flags.open && t_flags.busy == 0;
 }
 
-bool receiving() { return threadState().busy != 0; }
+bool receiving() { return t_flags.busy != 0; }
 
 bool isLocal(const netio::Locator &locator) { return find(locator) != nullptr; }
 
@@ -245,10 +251,10 @@ namespace {
  * collect or no participant of this process has the locator. */
 Pending *nextEntry(const netio::Locator &locator)
 {
-    ThreadState &state = threadState();
-    if (!state.open || state.busy != 0) {
+    if (!t_flags.open || t_flags.busy != 0) {
         return nullptr;
     }
+    ThreadState &state = threadState();
     const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
         return nullptr;
@@ -334,16 +340,16 @@ void HandedChange::build(MessageBuilder &b) const
     message.build(b);
 }
 
-ReceiveMark::ReceiveMark() { threadState().busy += 1; }
-ReceiveMark::~ReceiveMark() { threadState().busy -= 1; }
+ReceiveMark::ReceiveMark() { t_flags.busy += 1; }
+ReceiveMark::~ReceiveMark() { t_flags.busy -= 1; }
 
 }  // namespace local
 
 LocalDeliveryScope::LocalDeliveryScope()
 {
-    local::ThreadState &state = local::threadState();
-    if (!state.open && state.busy == 0) {
-        state.open = true;
+    local::ThreadFlags &flags = local::t_flags;
+    if (!flags.open && flags.busy == 0) {
+        flags.open = true;
         open_ = true;
     }
 }
@@ -353,9 +359,8 @@ LocalDeliveryScope::~LocalDeliveryScope()
     if (!open_) {
         return;
     }
-    local::ThreadState &state = local::threadState();
-    local::deliverAll(state);
-    state.open = false;
+    local::deliverAll(local::threadState());
+    local::t_flags.open = false;
 }
 
 void LocalDeliveryScope::deliver()
