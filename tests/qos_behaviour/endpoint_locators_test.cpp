@@ -236,15 +236,26 @@ protected:
             r.current_count != 1) {
             return false;
         }
-        /* The reader's one match must be this writer: a writer deleted just before may still be
-         * matched on the reader's side until its disposal arrives. */
-        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
-        const DDS_InstanceHandle_t mine = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
-        const bool same = DDS_DataReader_get_matched_publications(reader, &handles) == DDS_RETCODE_OK &&
-                          DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
-                          DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, 0), &mine);
-        DDS_InstanceHandleSeq_finalize(&handles);
-        return same;
+        /* Each one's match must be the other: a writer or reader deleted just before may still
+         * be matched on the other participant's side until its disposal arrives (a sample written
+         * then would go to the reader that is gone, and a volatile reader matched after it never
+         * gets it). */
+        const auto onlyMatch = [](DDS_ReturnCode_t listed, DDS_InstanceHandleSeq *handles,
+                                  const DDS_InstanceHandle_t &expected) {
+            const bool only = listed == DDS_RETCODE_OK && DDS_InstanceHandleSeq_get_length(handles) == 1 &&
+                              DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(handles, 0), &expected);
+            DDS_InstanceHandleSeq_finalize(handles);
+            return only;
+        };
+        DDS_InstanceHandleSeq publications = DDS_SEQUENCE_INITIALIZER;
+        DDS_InstanceHandleSeq subscriptions = DDS_SEQUENCE_INITIALIZER;
+        const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+        const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+        const bool readerSide = onlyMatch(DDS_DataReader_get_matched_publications(reader, &publications),
+                                          &publications, writerHandle);
+        const bool writerSide = onlyMatch(DDS_DataWriter_get_matched_subscriptions(writer, &subscriptions),
+                                          &subscriptions, readerHandle);
+        return readerSide && writerSide;
     }
 
     /* The locators the writer's one matched reader announced. */
