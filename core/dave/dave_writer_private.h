@@ -17,7 +17,6 @@
 #include <optional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -82,93 +81,15 @@ struct Instance {
 };
 
 // A change held back while the group's publications are suspended or a coherent set is open.
-// An inline QoS record made in place on first use. Its storage stays untouched until then: a
-// std::optional of the record had its whole storage cleared with the rest of the change on every
-// write, although most writes send no parameter.
-class LazyInlineQos {
-public:
-    LazyInlineQos() noexcept {}
-    LazyInlineQos(const LazyInlineQos &other)
-    {
-        if (other.made_) {
-            make(*other.get());
-        }
-    }
-    LazyInlineQos(LazyInlineQos &&other) noexcept
-    {
-        if (other.made_) {
-            make(std::move(*other.get()));
-        }
-    }
-    LazyInlineQos &operator=(const LazyInlineQos &other)
-    {
-        if (this != &other) {
-            reset();
-            if (other.made_) {
-                make(*other.get());
-            }
-        }
-        return *this;
-    }
-    LazyInlineQos &operator=(LazyInlineQos &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            if (other.made_) {
-                make(std::move(*other.get()));
-            }
-        }
-        return *this;
-    }
-    ~LazyInlineQos() { reset(); }
-
-    bool has_value() const { return made_; }
-    rtps::InlineQos &operator*() { return *get(); }
-    const rtps::InlineQos &operator*() const { return *get(); }
-    // The record, made empty when it was not yet.
-    rtps::InlineQos &fill()
-    {
-        if (!made_) {
-            make();
-        }
-        return *get();
-    }
-
-private:
-    template <typename... Args>
-    void make(Args &&...args)
-    {
-        ::new (static_cast<void *>(storage_)) rtps::InlineQos(std::forward<Args>(args)...);
-        made_ = true;
-    }
-    void reset()
-    {
-        if (made_) {
-            get()->~InlineQos();
-            made_ = false;
-        }
-    }
-    rtps::InlineQos *get() { return std::launder(reinterpret_cast<rtps::InlineQos *>(storage_)); }
-    const rtps::InlineQos *get() const { return std::launder(reinterpret_cast<const rtps::InlineQos *>(storage_)); }
-
-    bool made_ = false;
-    alignas(rtps::InlineQos) unsigned char storage_[sizeof(rtps::InlineQos)];
-};
-
 struct HeldChange {
-    // The inline QoS record, made when a parameter is first set in it (qosToFill): most writes
-    // send none, and clearing the large record cost each of them more than the rest of the
-    // change.
-    LazyInlineQos qos;
-    rtps::InlineQos &qosToFill() { return qos.fill(); }
     std::vector<uint8_t> payload;
     rtps::KeyHash keyHash{};
     bool hasKeyHash = false;
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
-    // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`;
-    // the record itself is `qos`, last below).
+    // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
     bool hasQos = false;
+    rtps::InlineQos qos;
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;

@@ -15,10 +15,9 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
     rtps::WriteOptions options;
     if (change.hasQos) {
         // The cookie is pointed at where the change holds it now (a held change moves).
-        rtps::InlineQos &qos = change.qosToFill();
-        qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
-        qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
-        options.qos = &qos;
+        change.qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        change.qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = &change.qos;
     }
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
@@ -193,14 +192,13 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
             if (change.inCoherentSet && hold.groupScope) {
                 // Numbered in the order the application wrote, across the group's writers.
                 change.hasQos = true;
-                rtps::InlineQos &qos = change.qosToFill();
-                qos.hasGroupSeqNum = true;
-                qos.groupSeqNum = g_groupSequence.fetch_add(1) + 1;
+                change.qos.hasGroupSeqNum = true;
+                change.qos.groupSeqNum = g_groupSequence.fetch_add(1) + 1;
                 if (hold.groupSetStart == 0) {
-                    hold.groupSetStart = qos.groupSeqNum;
+                    hold.groupSetStart = change.qos.groupSeqNum;
                 }
-                qos.hasGroupCoherentSet = true;
-                qos.groupCoherentSetStart = hold.groupSetStart;
+                change.qos.hasGroupCoherentSet = true;
+                change.qos.groupCoherentSetStart = hold.groupSetStart;
             }
             try {
                 if (change.inCoherentSet && hold.groupScope) {

@@ -162,36 +162,29 @@ bool isUnset(const DAVESampleIdentity &identity)
 // (BAD_PARAMETER) for a cookie longer than the wire carries.
 bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
 {
-    // The change's record is made only when a parameter goes in it.
+    rtps::InlineQos &qos = change->qos;
     if (identity != nullptr) {
-        rtps::InlineQos &qos = change->qosToFill();
         qos.hasSampleIdentity = true;
         qos.sampleIdentity = dave::toEngine(*identity);
     }
     if (params != nullptr) {
         if (!isUnset(params->relatedIdentity)) {
-            rtps::InlineQos &qos = change->qosToFill();
             qos.hasRelatedSampleIdentity = true;
             qos.relatedSampleIdentity = dave::toEngine(params->relatedIdentity);
         }
         if (params->flag != 0) {
-            rtps::InlineQos &qos = change->qosToFill();
             qos.hasWriteFlags = true;
             qos.writeFlags = params->flag;
         }
-        using GuidField = std::pair<bool rtps::InlineQos::*, rtps::Guid rtps::InlineQos::*>;
-        const std::pair<const DAVEGuid *, GuidField> guids[] = {
-                {&params->sourceGuid, {&rtps::InlineQos::hasSourceGuid, &rtps::InlineQos::sourceGuid}},
-                {&params->relatedSourceGuid,
-                 {&rtps::InlineQos::hasRelatedSourceGuid, &rtps::InlineQos::relatedSourceGuid}},
-                {&params->relatedReaderGuid,
-                 {&rtps::InlineQos::hasRelatedReaderGuid, &rtps::InlineQos::relatedReaderGuid}},
+        const std::pair<const DAVEGuid *, std::pair<bool *, rtps::Guid *>> guids[] = {
+                {&params->sourceGuid, {&qos.hasSourceGuid, &qos.sourceGuid}},
+                {&params->relatedSourceGuid, {&qos.hasRelatedSourceGuid, &qos.relatedSourceGuid}},
+                {&params->relatedReaderGuid, {&qos.hasRelatedReaderGuid, &qos.relatedReaderGuid}},
         };
-        for (const auto &[guid, field] : guids) {
+        for (const auto &[guid, target] : guids) {
             if (!isZero(*guid)) {
-                rtps::InlineQos &qos = change->qosToFill();
-                qos.*field.first = true;
-                qos.*field.second = dave::toEngine(*guid);
+                *target.first = true;
+                *target.second = dave::toEngine(*guid);
             }
         }
         const DAVEOctetSequence *cookie = params->cookie;
@@ -206,10 +199,8 @@ bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *para
             }
         }
     }
-    const rtps::InlineQos *qos = change->qos.has_value() ? &*change->qos : nullptr;
-    change->hasQos = (qos != nullptr && (qos->hasSampleIdentity || qos->hasRelatedSampleIdentity ||
-                                         qos->hasWriteFlags || qos->hasSourceGuid || qos->hasRelatedSourceGuid ||
-                                         qos->hasRelatedReaderGuid)) ||
+    change->hasQos = qos.hasSampleIdentity || qos.hasRelatedSampleIdentity || qos.hasWriteFlags ||
+                     qos.hasSourceGuid || qos.hasRelatedSourceGuid || qos.hasRelatedReaderGuid ||
                      !change->cookie.empty();
     return true;
 }
@@ -456,8 +447,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
 
     if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr) {
-        static const rtps::InlineQos kNoInlineQos;
-        change.filteredOut = w->filters->filteredOut(data, change.qos.has_value() ? *change.qos : kNoInlineQos);
+        change.filteredOut = w->filters->filteredOut(data, change.qos);
     }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     void *loaned = nullptr;

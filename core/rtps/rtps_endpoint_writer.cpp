@@ -4232,13 +4232,8 @@ private:
      * (and nullptr) when there is none. */
     static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
     {
-        *out = nullptr;
-        /* A change with neither parameter (an unkeyed sample's) has none: the buffer is not
-         * touched. */
-        if (change.extraQos == nullptr && !keyHash && change.kind == ChangeKind::Alive) {
-            return 0;
-        }
         thread_local std::vector<uint8_t> buffer;
+        *out = nullptr;
         if (change.extraQos == nullptr) {
             buffer.resize(32);
             const std::size_t size = basicQos(change, keyHash, buffer.data());
@@ -4469,6 +4464,8 @@ private:
             }
             b.infoTimestamp(change.timestamp);
         };
+        /* One builder per thread, reused: no allocation per message once it has grown. */
+        thread_local MessageBuilder b(GuidPrefix{});
         /* A change larger than what every transport carries goes whole where each destination
          * takes it in one message (shared memory): no fragments, no reassembly. A fragment
          * size the writer was given holds for every destination. */
@@ -4499,9 +4496,6 @@ private:
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        /* One builder per thread, reused: no allocation per message once it has grown (declared
-         * past the change handed over whole, which needs none). */
-        thread_local MessageBuilder b(GuidPrefix{});
         if (fragments == nullptr && config_.fragmentSize == 0 &&
             whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
             b.restart(guid_.prefix);

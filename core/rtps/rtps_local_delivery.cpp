@@ -60,19 +60,12 @@ struct Remembered {
     std::shared_ptr<Target> target;
 };
 
-/* Whether this thread collects, and where it delivers. Apart from the collection below and
- * trivially made, so that the questions asked on every write and receive (collecting, receiving)
- * read them without the collection's first-use check. */
-struct ThreadFlags {
-    bool open = false;
-    int busy = 0;  // inside a delivery or a receive thread's dispatch
-    const Target *delivering = nullptr;
-};
-constinit thread_local ThreadFlags t_flags;
-
 /* This thread's collection. The entries keep their buffers between scopes, so collecting a
  * message of a size seen before allocates nothing. */
 struct ThreadState {
+    bool open = false;
+    int busy = 0;  // inside a delivery or a receive thread's dispatch
+    const Target *delivering = nullptr;
     std::size_t count = 0;
     std::vector<Pending> pending;
     /* Changes delivered without their message. */
@@ -143,7 +136,7 @@ void leave(Target &target)
 
 void deliverAll(ThreadState &state)
 {
-    t_flags.busy += 1;
+    state.busy += 1;
     /* A delivery may not collect (busy), so the list does not change under this loop. */
     for (std::size_t i = 0; i < state.count; ++i) {
         Pending &p = state.pending[i];
@@ -156,8 +149,8 @@ void deliverAll(ThreadState &state)
         }
         netio::Locator source = p.receivedOn;
         source.port = 0;
-        const Target *outer = t_flags.delivering;
-        t_flags.delivering = &target;
+        const Target *outer = state.delivering;
+        state.delivering = &target;
         if (!p.isChange) {
             target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
         } else if (target.receiver != nullptr && target.receiver->receiveChange(p.change, source, p.receivedOn)) {
@@ -167,12 +160,12 @@ void deliverAll(ThreadState &state)
             p.change.build(message);
             target.listener->onDatagram(message.bytes().data(), message.size(), source, p.receivedOn);
         }
-        t_flags.delivering = outer;
+        state.delivering = outer;
         leave(target);
         /* The entry keeps its target for the next message to it (see collect). */
     }
     state.count = 0;
-    t_flags.busy -= 1;
+    state.busy -= 1;
 }
 
 }  // namespace
@@ -225,7 +218,7 @@ void Registration::withdraw()
         target_->closed.store(true);
         /* A delivery on this very thread (the participant deleted from its own listener) is not
          * waited for: it is below this call on the stack. */
-        const int own = t_flags.delivering == target_.get() ? 1 : 0;
+        const int own = threadState().delivering == target_.get() ? 1 : 0;
         target_->idle.wait(lock, [&] { return target_->active.load() <= own; });
     }
     target_.reset();
@@ -234,10 +227,11 @@ void Registration::withdraw()
 
 bool collecting()
 {
-    return t_flags.open && t_flags.busy == 0;
+    const ThreadState &state = threadState();
+    return state.open && state.busy == 0;
 }
 
-bool receiving() { return t_flags.busy != 0; }
+bool receiving() { return threadState().busy != 0; }
 
 bool isLocal(const netio::Locator &locator) { return find(locator) != nullptr; }
 
@@ -251,10 +245,10 @@ namespace {
  * collect or no participant of this process has the locator. */
 Pending *nextEntry(const netio::Locator &locator)
 {
-    if (!t_flags.open || t_flags.busy != 0) {
+    ThreadState &state = threadState();
+    if (!state.open || state.busy != 0) {
         return nullptr;
     }
-    ThreadState &state = threadState();
     const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
         return nullptr;
@@ -340,16 +334,16 @@ void HandedChange::build(MessageBuilder &b) const
     message.build(b);
 }
 
-ReceiveMark::ReceiveMark() { t_flags.busy += 1; }
-ReceiveMark::~ReceiveMark() { t_flags.busy -= 1; }
+ReceiveMark::ReceiveMark() { threadState().busy += 1; }
+ReceiveMark::~ReceiveMark() { threadState().busy -= 1; }
 
 }  // namespace local
 
 LocalDeliveryScope::LocalDeliveryScope()
 {
-    local::ThreadFlags &flags = local::t_flags;
-    if (!flags.open && flags.busy == 0) {
-        flags.open = true;
+    local::ThreadState &state = local::threadState();
+    if (!state.open && state.busy == 0) {
+        state.open = true;
         open_ = true;
     }
 }
@@ -359,8 +353,9 @@ LocalDeliveryScope::~LocalDeliveryScope()
     if (!open_) {
         return;
     }
-    local::deliverAll(local::threadState());
-    local::t_flags.open = false;
+    local::ThreadState &state = local::threadState();
+    local::deliverAll(state);
+    state.open = false;
 }
 
 void LocalDeliveryScope::deliver()
