@@ -92,9 +92,6 @@ struct DAVEPsGroup : vox::dave::Retirable {
     std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.
     DAVEPresentationQosPolicy presentation{};
-    /* Ordered access of topic or group scope in `presentation`: stored with it (under the table
-     * mutex) and read without the mutex by every read and take, which need only this of it. */
-    std::atomic<bool> orderedAcrossInstances{false};
     std::string partition;
     bool hasPartition = false;
     std::vector<uint8_t> groupData;

@@ -30,8 +30,7 @@ bool DAVEPsReader::conditionHolds(uint32_t sampleStates, uint32_t viewStates, ui
 /* Sets the trigger values of the reader's conditions after its history changed. */
 void DAVEPsReader::updateConditions(ZIZOWorker *worker)
 {
-    // Most readers have no read, query or index condition: every take and sample stops here.
-    if (worker == nullptr || !hasReadConditions()) {
+    if (worker == nullptr) {
         return;
     }
     for (auto *list : {&readConditions, &queryConditions}) {

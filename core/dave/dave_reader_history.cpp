@@ -26,9 +26,7 @@ void DAVEPsReader::freeEntry(Entry *entry)
             ts.deleteSample(ts.data, sample);
         }
     }
-    // Made new in place: the record is cleared once, with no temporary to build and assign.
-    entry->~Entry();
-    ::new (static_cast<void *>(entry)) Entry{};
+    *entry = Entry{};
     entry->spareSample = spare;
     Entry *none = nullptr;
     if (spareEntry.load(std::memory_order_relaxed) == nullptr &&
@@ -340,9 +338,13 @@ bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const
  * order, or in reception order across instances under ordered access of topic or group scope. */
 void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out)
 {
-    // The group's ordered access, kept beside its presentation for this: no table mutex per take.
-    const bool acrossInstances = selection.instance == nullptr && !selection.next &&
-                                 group->orderedAcrossInstances.load(std::memory_order_relaxed);
+    DAVEPresentationQosPolicy presentation{};
+    {
+        std::lock_guard<std::mutex> lock(service->table);
+        presentation = group->presentation;
+    }
+    const bool acrossInstances = presentation.orderedAccess != 0 && presentation.accessScope >= 1 &&
+                                 selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
     auto begin = instances.begin();
     if (selection.instance != nullptr) {

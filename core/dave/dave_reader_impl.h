@@ -118,8 +118,7 @@ struct Instance {
     SteadyClock::time_point lastUpdate{};
     SteadyClock::time_point notAliveSince{};
     /* Scratch of one read or take (the reader's lend pass that set them): the samples of this
-     * instance counted so far from the end of the collection (-1 once a take listed the
-     * instance for its purge), and its most recent one there. */
+     * instance counted so far from the end of the collection, and its most recent one there. */
     uint64_t lendPass = 0;
     int32_t lendLater = 0;
     const Entry *lendRecent = nullptr;

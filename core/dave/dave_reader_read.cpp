@@ -98,24 +98,21 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
         ++entry->loans;
     }
-    // A take purges the instances it emptied, each once, in the order the collection first
-    // names them. Removing entries frees no instance, so the instances are held by pointer; the
-    // ranks pass is done with lendLater, which marks an instance listed already (-1).
-    std::vector<Instance *> &touched = self->lendTouched;
+    std::vector<Key> &touched = self->lendTouched;
     for (Entry *entry : chosen) {
-        Instance *instance = entry->instance;
         entry->read = true;
-        instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
+        entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
         if (take) {
-            if (instance->lendLater >= 0) {
-                instance->lendLater = -1;
-                touched.push_back(instance);  // room reserved above
+            if (touched.empty() || touched.back() != entry->instance->key) {
+                touched.push_back(entry->instance->key);  // room reserved above
             }
             self->removeEntry(entry);
         }
     }
-    for (Instance *instance : touched) {
-        self->purgeInstanceIfDone(instance);
+    for (const Key &key : touched) {
+        if (Instance *instance = self->findInstance(key)) {
+            self->purgeInstanceIfDone(instance);
+        }
     }
     self->updateConditions(worker);
     *data = loan->data.data();

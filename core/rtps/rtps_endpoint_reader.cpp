@@ -473,8 +473,7 @@ public:
         const Guid writer{ctx.sourcePrefix, given.writerId};
         /* A protected payload is opened first: one that does not verify leaves no trace of the
          * change (a reliable writer repairs it). */
-        // Made only for a protected payload: the common change builds no second submessage record.
-        std::optional<DataSubmessage> opened;
+        DataSubmessage opened;
         std::vector<uint8_t> plain;
         const bool protectedPayload = config_.payloadProtection != nullptr && given.payload != nullptr &&
                                       given.payloadSize > 0;
@@ -490,12 +489,12 @@ public:
             if (!openPayload(writer, sealed.data(), sealed.size(), &plain)) {
                 return;
             }
-            opened.emplace(given);
-            opened->payload = plain.data();
-            opened->payloadSize = plain.size();
-            opened->paddingRemoved = false;
+            opened = given;
+            opened.payload = plain.data();
+            opened.payloadSize = plain.size();
+            opened.paddingRemoved = false;
         }
-        const DataSubmessage &m = opened.has_value() ? *opened : given;
+        const DataSubmessage &m = protectedPayload ? opened : given;
         DeliveryLock delivery(*this);
         /* Only a change out of order (or one that frees those waiting) makes samples ready: the
          * common case takes no list. */

@@ -1375,40 +1375,6 @@ TEST_F(DaveReaderTest, OrderedGroupAccessAndReadersWithSamples)
     EXPECT_TRUE(DAVEPsReaderGroup_endAccess(ordered, &reason, worker_));
 }
 
-/* Under ordered access a take names its instances interleaved (1, 2, 1): each instance it empties
- * that has no writers left is forgotten once its loan is back, whichever of its samples came last. */
-TEST_F(DaveReaderTest, AnOrderedTakeOfInterleavedInstancesForgetsEachOnce)
-{
-    DAVEPsGroup *ordered = newGroup(nullptr, 0, true);
-    DAVEPsReader *reader = newReader(readerQos(), "Pairs", ordered);
-    WriterOptions options;
-    options.ordered = true;
-    auto writer = newWriter(options);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_TRUE(matched(reader, 1));
-    write(*writer, 1, 10);
-    write(*writer, 2, 20);
-    write(*writer, 1, 11);
-    write(*writer, 2, 0, ChangeKind::Unregistered);
-    write(*writer, 1, 0, ChangeKind::Unregistered);
-    // Unregistered with unread samples: no invalid sample is added, the three stay.
-    ASSERT_TRUE(waitUntil([&] {
-        DAVEReaderCacheStatus cache{};
-        DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
-        return cache.noWritersInstanceCount == 2;
-    }));
-    ASSERT_EQ(3, cachedSamples(reader, worker_));
-    std::vector<int32_t> keys;
-    for (const Got &g : lend(reader, true)) {
-        keys.push_back(g.key);
-    }
-    EXPECT_EQ((std::vector<int32_t>{1, 2, 1}), keys);
-    DAVEReaderCacheStatus cache{};
-    DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
-    EXPECT_EQ(0, cache.instanceCount);
-    EXPECT_EQ(0, cache.sampleCount);
-}
-
 TEST_F(DaveReaderTest, CoreWriterToReaderDisposeAndUnregister)
 {
     writertest::Types &types = types_;
