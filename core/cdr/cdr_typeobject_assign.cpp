@@ -7,8 +7,9 @@
  *    bounds are ignored) not smaller than the writer's;
  *  - sequences: element types strongly assignable, bounds as for strings; arrays: the same
  *    dimensions and element types strongly assignable;
- *  - enumerations: literals of the same name have the same value and literals of the same value the
- *    same name; a final enumeration needs the same number of literals;
+ *  - enumerations: the same extensibility; literals of the same name have the same value and
+ *    literals of the same value the same name; a final enumeration needs the same number of
+ *    literals;
  *  - structures: the same extensibility; members with the same id have the same name and strongly
  *    assignable types and agree on being keys; members with the same name have the same id; a key
  *    or must-understand member of either side exists on the other; final types have the same
@@ -17,6 +18,7 @@
  *    not have members the writer lacks;
  *  - unions: the same extensibility, discriminators assignable, members selected by a common label
  *    strongly assignable, at least one common label, final ones with the same labels.
+ * A hashed type whose flags name no extensibility counts as appendable, as its TypeCode would be.
  * Strongly assignable: assignable, and either equal or the writer's type is delimited (a primitive,
  * string or enumeration, an appendable or mutable aggregated type, or a collection of delimited
  * elements).
@@ -104,7 +106,8 @@ CollectionView collectionOf(const Side &s)
 
 uint16_t extensibility(const Type &t)
 {
-    return t.typeFlags & (VOX_XTYPES_IS_FINAL | VOX_XTYPES_IS_APPENDABLE | VOX_XTYPES_IS_MUTABLE);
+    const uint16_t flags = t.typeFlags & (VOX_XTYPES_IS_FINAL | VOX_XTYPES_IS_APPENDABLE | VOX_XTYPES_IS_MUTABLE);
+    return flags != 0 ? flags : VOX_XTYPES_IS_APPENDABLE;
 }
 
 std::vector<uint8_t> identifierBytes(const Side &s)
@@ -215,7 +218,8 @@ private:
 
     static bool enums(const Type &a, const Type &b)
     {
-        if ((a.typeFlags & VOX_XTYPES_IS_FINAL) != 0 && a.members.size() != b.members.size()) {
+        if (extensibility(a) != extensibility(b) ||
+            (extensibility(a) == VOX_XTYPES_IS_FINAL && a.members.size() != b.members.size())) {
             return false;
         }
         for (const Member &x : a.members) {

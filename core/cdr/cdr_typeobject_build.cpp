@@ -457,11 +457,10 @@ private:
                    ti(VOXCdrTypeCode_get_content_type(tc), &t->related, depth + 1);
         case VOX_CDR_TK_ENUM: {
             t->kind = VOX_XTYPES_TK_ENUM;
-            // An enumeration is marked final whatever the TypeCode says: its values serialize the
-            // same either way, and the other implementations mark every enumeration final, so
-            // that equal enumerations have equal identifiers.
-            (void) extensibilityFlags(tc, &ok);
-            t->typeFlags = VOX_XTYPES_IS_FINAL;
+            // The enumeration's own extensibility, as for structures and unions: a peer matches
+            // an enumeration only at the same extensibility, so the flag has to say what the
+            // TypeCode declares (no flag declared: appendable).
+            t->typeFlags = extensibilityFlags(tc, &ok);
             if (!ok || !VOXCdrTypeCode_get_member_countFunc(tc, &count)) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 Member m;
@@ -743,10 +742,9 @@ private:
         } else if (t.typeFlags & VOX_XTYPES_IS_MUTABLE) {
             flags = VOX_CDR_TYPECODE_FLAG_MUTABLE;
         }
-        /* Enumerations are written final whatever their TypeCode says (their identifiers then
-         * agree with other implementations'), so a TypeObject's enumeration tells nothing of the
-         * extensibility: it comes back with the one an enumeration TypeCode has by default. */
-        if (kind == VOX_CDR_TK_ALIAS || kind == VOX_CDR_TK_ENUM) {
+        /* An enumeration keeps the extensibility its flags give (none: appendable, a TypeCode
+         * without a flag); an alias has none of its own. */
+        if (kind == VOX_CDR_TK_ALIAS) {
             flags = 0;
         }
         VOXCdrTypeCode *tc = make(kind | flags);

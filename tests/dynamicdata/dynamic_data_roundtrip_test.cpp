@@ -152,13 +152,10 @@ TEST_F(RoundTrip, SampleGoesThroughTypeObjectCdrJsonAndTheFormatter)
     ASSERT_NE(nullptr, again);
     EXPECT_TRUE(DDS_TypeObject_equal(object, again));
     DDS_ExceptionCode_t ex = 0;
-    // Track comes back as it was but for its final enumeration: enumerations are written final
-    // whatever they are, so one comes back with the extensibility an enumeration has by default.
+    // Track comes back as it was, its final enumeration final again.
     const DDS_TypeCode *track = DDS_TypeCode_member_type(back, 1, &ex);
-    EXPECT_STREQ("rt::Track", DDS_TypeCode_name(track, &ex));
-    EXPECT_EQ(DDS_TypeCode_member_count(fromXml("rt::Track"), &ex), DDS_TypeCode_member_count(track, &ex));
-    EXPECT_EQ(DDS_EXTENSIBLE_EXTENSIBILITY,
-              DDS_TypeCode_extensibility_kind(DDS_TypeCode_member_type(track, 1, &ex), &ex));
+    EXPECT_TRUE(DDS_TypeCode_equal(fromXml("rt::Track"), track, &ex));
+    EXPECT_EQ(DDS_FINAL_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(DDS_TypeCode_member_type(track, 1, &ex), &ex));
     DDS_TypeObject_delete(again);
     DDS_TypeCodeFactory_delete_tc(factory_, back, nullptr);
     DDS_TypeObject_delete(object);

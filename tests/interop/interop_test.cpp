@@ -422,9 +422,9 @@ TEST_P(InteropTypeLookup, PeerLooksUpTheEngineWritersType)
     EXPECT_EQ(0, peer.finish(std::chrono::seconds(kTimeoutSeconds)));
 }
 
-/* interop::Palette of interop_msg.idl (appendable; its unions final, the IDL compilers' default;
- * its enumeration appendable in the TypeCode, which its TypeObject marks final all the same)
- * built as TypeCodes; null when the factory refuses a part. */
+/* interop::Palette of interop_msg.idl (appendable; its enumeration and unions final, the IDL
+ * compiler's default, which the TypeCodes declare) built as TypeCodes; null when the factory
+ * refuses a part. */
 VOXCdrTypeObject *paletteTypeObject()
 {
     DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
@@ -456,7 +456,7 @@ VOXCdrTypeObject *paletteTypeObject()
         return keep(tc);
     };
     VOXCdrTypeObject *to = nullptr;
-    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_EXTENSIBLE_EXTENSIBILITY,
+    DDS_TypeCode *color = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory, "interop::Color", DDS_FINAL_EXTENSIBILITY,
                                                                      nullptr, &ex));
     DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory, 16, &ex));
     if (color != nullptr && text != nullptr && DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex) >= 0 &&
@@ -490,9 +490,9 @@ std::vector<uint8_t> fromHex(const std::string &text)
     return out;
 }
 
-/* The identifiers of the types a keyed type holds, an enumeration (appendable in its TypeCode:
- * enumerations are marked final whatever it says) and unions (one discriminated by the
- * enumeration, one by a long with a default case), are those the Cyclone DDS peer's IDL compiler
+/* The identifiers of the types a keyed type holds, an enumeration (final, as the IDL leaves it and
+ * our TypeCode declares it) and unions (one discriminated by the enumeration, one by a long with
+ * a default case), are those the Cyclone DDS peer's IDL compiler
  * gives them: equal hashes mean the TypeObjects agree byte for byte, minimal and complete. Our
  * type information lists them as the peer's does. The keyed type itself differs from this peer's
  * (an older release that flags key members must-understand, where current ones do not) in that

@@ -2,6 +2,7 @@
 // the type-library records.
 #include <cstring>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -173,6 +174,114 @@ TEST(TypeObjectRoundTrip, AUnionWithADefaultCaseComesBackEqual)
     DDS_TypeCodeFactory_delete_tc(factory, discovered, nullptr);
     DDS_TypeObject_delete(object);
     DDS_TypeCodeFactory_delete_tc(factory, local, nullptr);
+}
+
+// The type flags of a TypeObject's root type in one form (EK_MINIMAL or EK_COMPLETE): the two
+// octets after the DHEADER, the form and the type kind.
+uint16_t rootFlags(const DDS_TypeObject *to, uint8_t form)
+{
+    uint32_t length = 0;
+    if (!VOXCdrTypeObject_serializeTypeObjectForm(to, form, nullptr, &length) || length < 8) {
+        return 0xFFFF;
+    }
+    std::vector<uint8_t> bytes(length);
+    if (!VOXCdrTypeObject_serializeTypeObjectForm(to, form, bytes.data(), &length)) {
+        return 0xFFFF;
+    }
+    return static_cast<uint16_t>(bytes[6] | (bytes[7] << 8));
+}
+
+// The extensibility an enumeration, a structure or a union declares, in an XML type file or in the
+// TypeCode built at run time, is the one its TypeObject announces in both forms (no declaration:
+// appendable, the TypeCode's default), and the TypeCode made back from the TypeObject has it again.
+TEST(TypeObjectFlags, FollowTheDeclaredExtensibility)
+{
+    struct Declared {
+        const char *attribute;  // the XML extensibility attribute; nullptr: none, and the constructor without one
+        DDS_ExtensibilityKind kind;
+        uint16_t flag;
+    } const declared[] = {
+            {"final", DDS_FINAL_EXTENSIBILITY, VOX_XTYPES_IS_FINAL},
+            {"appendable", DDS_EXTENSIBLE_EXTENSIBILITY, VOX_XTYPES_IS_APPENDABLE},
+            {"extensible", DDS_EXTENSIBLE_EXTENSIBILITY, VOX_XTYPES_IS_APPENDABLE},
+            {"mutable", DDS_MUTABLE_EXTENSIBILITY, VOX_XTYPES_IS_MUTABLE},
+            {nullptr, DDS_EXTENSIBLE_EXTENSIBILITY, VOX_XTYPES_IS_APPENDABLE},
+    };
+    const char *const kinds[] = {"enum", "struct", "union"};
+    std::string xml = "<types><module name=\"m\">\n";
+    for (std::size_t i = 0; i < sizeof declared / sizeof declared[0]; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string ext = declared[i].attribute != nullptr
+                                        ? std::string(" extensibility=\"") + declared[i].attribute + "\""
+                                        : std::string();
+        xml += "<enum name=\"enum" + n + "\"" + ext + "><enumerator name=\"A\"/><enumerator name=\"B\"/></enum>\n";
+        xml += "<struct name=\"struct" + n + "\"" + ext + "><member name=\"x\" type=\"long\"/></struct>\n";
+        xml += "<union name=\"union" + n + "\"" + ext +
+               "><discriminator type=\"long\"/><case><caseDiscriminator value=\"1\"/>"
+               "<member name=\"a\" type=\"long\"/></case></union>\n";
+    }
+    xml += "</module></types>\n";
+    char path[] = "/tmp/typeobject_flags_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(xml.size()), write(fd, xml.data(), xml.size()));
+    close(fd);
+    struct Unlink {
+        const char *path;
+        ~Unlink() { unlink(path); }
+    } const removeFile{path};
+
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    // The type of one kind built at run time, with the declared extensibility or without one.
+    auto built = [factory](const std::string &kind, const Declared &d) -> DDS_TypeCode * {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        const bool ext = d.attribute != nullptr;
+        if (kind == "enum") {
+            DDS_TypeCode *tc = ext ? DDS_TypeCodeFactory_create_enum_tc_ex(factory, "m::E", d.kind, nullptr, &ex)
+                                   : DDS_TypeCodeFactory_create_enum_tc(factory, "m::E", nullptr, &ex);
+            DDS_TypeCode_add_member_to_enum(tc, "A", 0, &ex);
+            DDS_TypeCode_add_member_to_enum(tc, "B", 1, &ex);
+            return tc;
+        }
+        if (kind == "struct") {
+            DDS_TypeCode *tc = ext ? DDS_TypeCodeFactory_create_struct_tc_ex(factory, "m::S", d.kind, nullptr, &ex)
+                                   : DDS_TypeCodeFactory_create_struct_tc(factory, "m::S", nullptr, &ex);
+            DDS_TypeCode_add_member(tc, "x", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED,
+                                    &ex);
+            return tc;
+        }
+        DDS_TypeCode *tc = ext ? DDS_TypeCodeFactory_create_union_tc_ex(factory, "m::U", d.kind, &DDS_g_tc_long, -1,
+                                                                        nullptr, &ex)
+                               : DDS_TypeCodeFactory_create_union_tc(factory, "m::U", &DDS_g_tc_long, -1, nullptr, &ex);
+        DDS_TypeCode_add_member(tc, "a", 1, &DDS_g_tc_long, 0, &ex);
+        return tc;
+    };
+    for (std::size_t i = 0; i < sizeof declared / sizeof declared[0]; ++i) {
+        const Declared &d = declared[i];
+        for (const char *kind : kinds) {
+            const std::string name = "m::" + std::string(kind) + std::to_string(i);
+            DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+            DDS_TypeCode *fromXml =
+                    DDS_TypeCodeFactory_create_tc_from_xml_file(factory, path, name.c_str(), nullptr, 255, 100, &ex);
+            DDS_TypeCode *atRunTime = built(kind, d);
+            for (DDS_TypeCode *tc : {fromXml, atRunTime}) {
+                const std::string what = name + (d.attribute != nullptr ? std::string(" ") + d.attribute : " undeclared") +
+                                         (tc == fromXml ? " (XML)" : " (run time)");
+                ASSERT_NE(nullptr, tc) << what;
+                EXPECT_EQ(d.kind, DDS_TypeCode_extensibility_kind(tc, &ex)) << what;
+                DDS_TypeObject *to = DDS_TypeObject_create_from_typecode(tc);
+                ASSERT_NE(nullptr, to) << what;
+                EXPECT_EQ(d.flag, rootFlags(to, VOX_XTYPES_EK_MINIMAL)) << what;
+                EXPECT_EQ(d.flag, rootFlags(to, VOX_XTYPES_EK_COMPLETE)) << what;
+                DDS_TypeCode *back = DDS_TypeObject_convert_to_typecode(to);
+                ASSERT_NE(nullptr, back) << what;
+                EXPECT_EQ(d.kind, DDS_TypeCode_extensibility_kind(back, &ex)) << what;
+                DDS_TypeCodeFactory_delete_tc(factory, back, nullptr);
+                DDS_TypeObject_delete(to);
+                DDS_TypeCodeFactory_delete_tc(factory, tc, nullptr);
+            }
+        }
+    }
 }
 
 DDS_TypeId primitiveId(DDS_Short kind, DDS_Short id)

@@ -88,10 +88,11 @@ protected:
         }
         return tc;
     }
-    DDS_TypeCode *enumTc(const char *name, std::vector<std::pair<const char *, DDS_Long>> literals)
+    DDS_TypeCode *enumTc(const char *name, std::vector<std::pair<const char *, DDS_Long>> literals,
+                         DDS_ExtensibilityKind ext = DDS_EXTENSIBLE_EXTENSIBILITY)
     {
         DDS_ExceptionCode_t ex = 0;
-        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, name, nullptr, &ex));
+        DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_enum_tc_ex(factory_, name, ext, nullptr, &ex));
         for (auto &[n, v] : literals) {
             EXPECT_LE(0, DDS_TypeCode_add_member_to_enum(tc, n, v, &ex));
         }
@@ -154,19 +155,18 @@ TEST_F(TypeObjectTest, FinalStructMatchesHandEncodedForms)
 TEST_F(TypeObjectTest, EnumMatchesHandEncodedCompleteForm)
 {
     VOXCdrTypeObject *to = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}));
-    // IS_FINAL (every enumeration, whatever its TypeCode's extensibility: other implementations
-    // mark them so) | header: DHEADER 14, bit bound 32, no
-    // annotations, "Color" | literals: DHEADER 60, count 2, each literal (appendable) with its
+    // IS_APPENDABLE (the enumeration's extensibility, the TypeCode's default) | header: DHEADER 14,
+    // bit bound 32, no annotations, "Color" | literals: DHEADER 60, count 2, each literal (appendable) with its
     // DHEADER, then CommonEnumeratedLiteral (appendable too) with its own DHEADER 6 around value
     // and flags: {22 {6 0, no flags} "RED"}, {24 {6 7, no flags} "GREEN"}. The first literal is the
     // default without being flagged IS_DEFAULT.
-    EXPECT_EQ(hex("58000000 F2400100 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
+    EXPECT_EQ(hex("58000000 F2400200 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
                   "02000000 16000000 06000000 00000000 00000000 04000000 52454400 00000000"
                   "18000000 06000000 07000000 00000000 06000000 47524545 4E000000"),
               typeObject(to, VOX_XTYPES_EK_COMPLETE));
     // Minimal literals carry NameHash("RED") = A2 D9 54 7B and NameHash("GREEN") = 9D E0 E5 DD.
     Bytes minimal = typeObject(to, VOX_XTYPES_EK_MINIMAL);
-    EXPECT_EQ(hex("F1400100 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
+    EXPECT_EQ(hex("F1400200 02000000 2000"), Bytes(minimal.begin() + 4, minimal.begin() + 14));
     EXPECT_EQ(hex("0E000000 06000000 00000000 0000 A2D9547B"), Bytes(minimal.begin() + 24, minimal.begin() + 42));
     Bytes red = hex("A2D9547B");
     EXPECT_NE(minimal.end(), std::search(minimal.begin(), minimal.end(), red.begin(), red.end()));
@@ -304,9 +304,8 @@ TEST_F(TypeObjectTest, EnumAndDiscriminatorFlags)
     EXPECT_EQ(VOX_CDR_TK_ENUM, annotations._annotations.defaultValue.kind);
     EXPECT_EQ(7, annotations._annotations.defaultValue.value.enumValue);
     VOXXCdrTypeCodeAnnotations_finalize(&annotations._annotations);
-    // Every enumeration is written final, so the TypeObject does not say what this one was: it
-    // comes back with the extensibility an enumeration TypeCode has by default.
-    EXPECT_EQ(DDS_EXTENSIBLE_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(converted, &ex));
+    // The extensibility comes back as the TypeObject says it.
+    EXPECT_EQ(DDS_FINAL_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(converted, &ex));
     VOXCdrTypeCode_delete_stream(converted);
 
     // union U switch (long) { case 1: long a; }: discriminator DHEADER, TRY_CONSTRUCT1 | IS_MUST_UNDERSTAND.
@@ -614,6 +613,10 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
     DDS_TypeCode *color = enumTc("Color", {{"RED", 0}, {"GREEN", 7}});
     DDS_TypeCode *colorMore = enumTc("Color", {{"RED", 0}, {"GREEN", 7}, {"BLUE", 9}});
     DDS_TypeCode *colorBad = enumTc("Color", {{"RED", 0}, {"GREEN", 8}});
+    DDS_TypeCode *colorFinal = enumTc("Color", {{"RED", 0}, {"GREEN", 7}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *colorFinalMore = enumTc("Color", {{"RED", 0}, {"GREEN", 7}, {"BLUE", 9}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *inFinal = appendable("H", {{"c", colorFinal, 2, 1}});
+    DDS_TypeCode *inAppendable = appendable("H", {{"c", color, 2, 1}});
     DDS_TypeCode *seq5 = appendable("Q", {{"v", sequenceTc(5, l), 2, 1}});
     DDS_TypeCode *seq10 = appendable("Q", {{"v", sequenceTc(10, l), 2, 1}});
     DDS_TypeCode *u1 = unionTc("U", l, {{"x", 1}, {"y", 2}}, l);
@@ -645,8 +648,13 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
         {"mutable in any order", mutBa, mutAb, &defaults, true},
         {"alias resolved", alias, ab, &defaults, true},
         {"enum with the same literals", color, color, &defaults, true},
-        // Every enumeration is final (as other implementations mark them): its literals must agree.
-        {"enum with more literals", colorMore, color, &defaults, false},
+        {"appendable enum with more literals", colorMore, color, &defaults, true},
+        {"appendable enum with fewer literals", color, colorMore, &defaults, true},
+        {"final enum with more literals", colorFinalMore, colorFinal, &defaults, false},
+        {"final enum with the same literals", colorFinal, colorFinal, &defaults, true},
+        {"final enum against appendable", colorFinal, color, &defaults, false},
+        {"appendable enum against final", color, colorFinal, &defaults, false},
+        {"members of enums of other extensibilities", inFinal, inAppendable, &defaults, false},
         {"enum literal with another value", color, colorBad, &defaults, false},
         {"longer writer sequence, bounds ignored", seq5, seq10, &defaults, true},
         {"longer writer sequence, bounds checked", seq5, seq10, &strict, false},
