@@ -3,7 +3,11 @@
 #ifndef redevadi_tests_interop_interop_types_h
 #define redevadi_tests_interop_interop_types_h
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +95,35 @@ public:
         DDS_TypeCode_add_member(tc, "choice", DDS_TYPECODE_MEMBER_ID_AUTO, choice, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
         DDS_TypeCode_add_member(tc, "pick", DDS_TYPECODE_MEMBER_ID_AUTO, pick, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
         return ex == DDS_EXCEPTION_NONE ? tc : nullptr;
+    }
+
+    /* appendables::Lamp (final: finals::Lamp) of interop_msg.idl from an XML type document:
+     * { @key long id; Shade shade; long level; } with enum Shade { DARK, DIM, BRIGHT }, each type
+     * declaring the extensibility explicitly, as the IDL does. NULL when it cannot be built. */
+    DDS_TypeCode *lamp(bool final)
+    {
+        const std::string module = final ? "finals" : "appendables";
+        const std::string ext = std::string(" extensibility=\"") + (final ? "final" : "appendable") + "\"";
+        const std::string xml = "<types><module name=\"" + module + "\">\n<enum name=\"Shade\"" + ext +
+                                "><enumerator name=\"DARK\"/><enumerator name=\"DIM\"/>"
+                                "<enumerator name=\"BRIGHT\"/></enum>\n<struct name=\"Lamp\"" + ext +
+                                ">\n<member name=\"id\" type=\"long\" key=\"true\"/>\n"
+                                "<member name=\"shade\" type=\"nonBasic\" nonBasicTypeName=\"" + module +
+                                "::Shade\"/>\n<member name=\"level\" type=\"long\"/>\n</struct>\n</module></types>\n";
+        char path[] = "/tmp/interop_lamp_XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            return nullptr;
+        }
+        const bool written = write(fd, xml.data(), xml.size()) == static_cast<ssize_t>(xml.size());
+        close(fd);
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode *tc = written ? DDS_TypeCodeFactory_create_tc_from_xml_file(DDS_TypeCodeFactory_get_instance(), path,
+                                                                                 (module + "::Lamp").c_str(), nullptr,
+                                                                                 255, 100, &ex)
+                                   : nullptr;
+        unlink(path);
+        return tc != nullptr ? keep(tc) : nullptr;
     }
 
 private:

@@ -2,10 +2,13 @@
  * mode, see peers/peer_common.h), both ways: our writer disposes instance 1 and unregisters
  * instance 2 and the peer's reader sees those changes of those instances and no other; the peer's
  * writer does the same and our reader holds instance 1 disposed, instance 2 without writers, the
- * others alive, and gives each changed instance's key. A final type (interop::Message, XCDR1 as
- * the peers write it by default) and appendable ones (interop::Palette, DDS::KeyedString), through
- * dynamic data and the builtin keyed string type. Each test moves this process into a network
- * namespace of its own (see interop_test.cpp); the peer inherits it. */
+ * others alive, and gives each changed instance's key. Each side checks the values of the samples
+ * it takes. A final type (interop::Message, XCDR1 as the peers write it by default) and appendable
+ * ones (interop::Palette, DDS::KeyedString), through dynamic data and the builtin keyed string
+ * type; and a keyed structure with an enumeration member whose types all declare one
+ * extensibility, appendable or final, on both sides (ours from an XML type document, the peer's
+ * from its IDL). Each test moves this process into a network namespace of its own (see
+ * interop_test.cpp); the peer inherits it. */
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,7 +40,7 @@ using interoptest::PeerProcess;
 
 /* What our side writes and reads: a type of the peers' IDL through dynamic data, or the builtin
  * keyed string type. */
-enum class Kind { Message, Palette, KeyedString };
+enum class Kind { Message, Palette, Lamp, FinalLamp, KeyedString };
 
 struct Case {
     std::string peer;
@@ -49,7 +52,13 @@ struct Case {
 
 std::string kindName(Kind kind)
 {
-    return kind == Kind::Message ? "message" : kind == Kind::Palette ? "palette" : "keyedstring";
+    switch (kind) {
+    case Kind::Message: return "message";
+    case Kind::Palette: return "palette";
+    case Kind::Lamp: return "lamp";
+    case Kind::FinalLamp: return "finallamp";
+    default: return "keyedstring";
+    }
 }
 
 std::vector<Case> cases()
@@ -62,6 +71,9 @@ std::vector<Case> cases()
     all.push_back({cyclone, Kind::Message, DDS_XCDR2_DATA_REPRESENTATION});
     all.push_back({cyclone, Kind::Palette, DDS_XCDR2_DATA_REPRESENTATION});
     all.push_back({cyclone, Kind::KeyedString, DDS_XCDR2_DATA_REPRESENTATION});
+    all.push_back({cyclone, Kind::Lamp, DDS_XCDR2_DATA_REPRESENTATION});
+    all.push_back({cyclone, Kind::FinalLamp, DDS_XCDR_DATA_REPRESENTATION});
+    all.push_back({cyclone, Kind::FinalLamp, DDS_XCDR2_DATA_REPRESENTATION});
     all.push_back({fastdds, Kind::Message, DDS_XCDR_DATA_REPRESENTATION});
     all.push_back({fastdds, Kind::KeyedString, DDS_XCDR_DATA_REPRESENTATION});
     return all;
@@ -90,12 +102,16 @@ protected:
         factory_ = DDS_DomainParticipantFactory_get_instance();
         participant_ = interoptest::createLoopbackParticipant(factory_);
         ASSERT_NE(participant_, nullptr);
-        const char *topicName = case_.kind == Kind::Message   ? "keyed_message"
-                                : case_.kind == Kind::Palette ? "keyed_palette"
-                                                              : "keyed_strings";
+        const char *topicName = case_.kind == Kind::Message     ? "keyed_message"
+                                : case_.kind == Kind::Palette   ? "keyed_palette"
+                                : case_.kind == Kind::Lamp      ? "keyed_lamp"
+                                : case_.kind == Kind::FinalLamp ? "keyed_final_lamp"
+                                                                : "keyed_strings";
         const char *typeName = DDS_KeyedStringTYPENAME;
         if (case_.kind != Kind::KeyedString) {
-            DDS_TypeCode *tc = case_.kind == Kind::Message ? messageType() : paletteType();
+            DDS_TypeCode *tc = case_.kind == Kind::Message   ? messageType()
+                               : case_.kind == Kind::Palette ? paletteType()
+                                                             : types_.lamp(case_.kind == Kind::FinalLamp);
             ASSERT_NE(tc, nullptr);
             support_ = DDS_DynamicDataTypeSupport_new(tc, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
             ASSERT_NE(support_, nullptr);
@@ -132,6 +148,10 @@ protected:
         }
         if (kind == Kind::Message) {
             return DDS_DynamicData_set_string(d, "msg", none, interoptest::peerText(i, 8).c_str()) == DDS_RETCODE_OK;
+        }
+        if (kind == Kind::Lamp || kind == Kind::FinalLamp) {
+            return DDS_DynamicData_set_long(d, "shade", none, i % 3) == DDS_RETCODE_OK &&
+                   DDS_DynamicData_set_long(d, "level", none, i * 7 - 10) == DDS_RETCODE_OK;  // peer_lamp_level
         }
         const std::string text = "c" + std::to_string(i);
         bool ok = DDS_DynamicData_set_long(d, "color", none, i % 3) == DDS_RETCODE_OK &&
@@ -189,7 +209,8 @@ protected:
      * implementations"). */
     bool peerReadsOurKeys() const
     {
-        return !(interoptest::peerName(case_.peer) == "Cyclone" && case_.kind != Kind::Message &&
+        const bool final = case_.kind == Kind::Message || case_.kind == Kind::FinalLamp;
+        return !(interoptest::peerName(case_.peer) == "Cyclone" && !final &&
                  case_.representation == DDS_XCDR2_DATA_REPRESENTATION);
     }
 
@@ -241,9 +262,11 @@ protected:
     };
 
     /* Reads every sample of every state with a loan: per instance handle, its state and the number
-     * get_key_value gives; *others counts samples whose instance has no key of 1..kCount. */
-    std::vector<Held> readInstances(DDS_DataReader *reader, int *others)
+     * get_key_value gives; *others counts samples whose instance has no key of 1..kCount, *wrong
+     * the samples with data whose values are not those of their instance. */
+    std::vector<Held> readInstances(DDS_DataReader *reader, int *others, int *wrong)
     {
+        *wrong = 0;
         std::vector<DDS_InstanceHandle_t> handles;
         std::vector<DDS_InstanceStateKind> states;
         DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
@@ -263,7 +286,13 @@ protected:
             if (DDS_KeyedStringDataReader_read(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                                DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
                 for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
-                    note(*DDS_SampleInfoSeq_get_reference(&infos, i));
+                    const DDS_SampleInfo &info = *DDS_SampleInfoSeq_get_reference(&infos, i);
+                    note(info);
+                    const DDS_KeyedString *sample = DDS_KeyedStringSeq_get_reference(&data, i);
+                    if (info.valid_data && (sample->key == nullptr || sample->value == nullptr ||
+                                            std::string(sample->value) != "text number " + std::string(sample->key))) {
+                        ++*wrong;
+                    }
                 }
                 EXPECT_EQ(DDS_KeyedStringDataReader_return_loan(typed, &data, &infos), DDS_RETCODE_OK);
             }
@@ -274,7 +303,11 @@ protected:
             if (DDS_DynamicDataReader_read(typed, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                            DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
                 for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
-                    note(*DDS_SampleInfoSeq_get_reference(&infos, i));
+                    const DDS_SampleInfo &info = *DDS_SampleInfoSeq_get_reference(&infos, i);
+                    note(info);
+                    if (info.valid_data && !hasItsValues(DDS_DynamicDataSeq_get_reference(&data, i))) {
+                        ++*wrong;
+                    }
                 }
                 EXPECT_EQ(DDS_DynamicDataReader_return_loan(typed, &data, &infos), DDS_RETCODE_OK);
             }
@@ -291,6 +324,20 @@ protected:
             held.push_back(Held{states[j], key});
         }
         return held;
+    }
+
+    /* Whether a sample taken has the values the peer writes for its id. */
+    bool hasItsValues(DDS_DynamicData *sample)
+    {
+        DDS_Long id = 0;
+        if (DDS_DynamicData_get_long(sample, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED) != DDS_RETCODE_OK) {
+            return false;
+        }
+        DDS_DynamicData *expected = DDS_DynamicDataTypeSupport_create_data(support_);
+        const bool equal = expected != nullptr && fillDynamic(expected, case_.kind, id) &&
+                           DDS_DynamicData_equal(sample, expected);
+        DDS_DynamicDataTypeSupport_delete_data(support_, expected);
+        return equal;
     }
 
     /* get_key_value of an instance of our reader: the instance's number. */
@@ -370,6 +417,7 @@ TEST_P(KeyedInterop, OurDisposeAndUnregisterReachThePeersInstances)
         const std::string line = "sample " + std::to_string(i);
         ASSERT_TRUE(peer.waitExactLine(line, std::chrono::seconds(kTimeoutSeconds))) << line << "\n" << peer.output();
     }
+    EXPECT_EQ(peer.output().find("wrong "), std::string::npos) << peer.output();
     testsupport::LogCapture log;
     EXPECT_EQ(change(writer, 1, 1, false), DDS_RETCODE_OK);
     EXPECT_EQ(change(writer, 2, 2, true), DDS_RETCODE_OK);
@@ -413,6 +461,7 @@ TEST_P(KeyedInterop, PeersDisposeAndUnregisterReachOurInstances)
 
     std::vector<Held> held;
     int others = 0;
+    int wrong = 0;
     auto settled = [&] {
         if (held.size() != static_cast<std::size_t>(kCount) || others != 0) {
             return false;
@@ -429,7 +478,7 @@ TEST_P(KeyedInterop, PeersDisposeAndUnregisterReachOurInstances)
     };
     const bool reached = testsupport::waitUntil(
             [&] {
-                held = readInstances(reader, &others);
+                held = readInstances(reader, &others, &wrong);
                 return settled();
             },
             std::chrono::seconds(kTimeoutSeconds));
@@ -438,6 +487,7 @@ TEST_P(KeyedInterop, PeersDisposeAndUnregisterReachOurInstances)
         seen << " (key " << h.key << ", state " << h.state << ")";
     }
     EXPECT_TRUE(reached) << "instances:" << seen.str() << ", without a key of the peer's: " << others;
+    EXPECT_EQ(0, wrong) << "samples with other values than the peer wrote";
     std::map<int, DDS_InstanceStateKind> byKey;
     for (const Held &h : held) {
         byKey[h.key] = h.state;

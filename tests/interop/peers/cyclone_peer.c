@@ -1077,7 +1077,15 @@ static int filtered(int domain, int count, int timeout)
 
 /* "keyed": a reliable keep-all writer that disposes instance 1 and unregisters instance 2 (without
  * disposing it), or a reader that reports samples and instance changes (peer_common.h). */
-enum keyed_kind { KEYED_MESSAGE, KEYED_PALETTE, KEYED_STRING };
+enum keyed_kind { KEYED_MESSAGE, KEYED_PALETTE, KEYED_LAMP, KEYED_FINAL_LAMP, KEYED_STRING };
+
+/* Lamp instance i of either extensibility (the two forms are laid out alike). */
+static void lamp_fill(appendables_Lamp *l, int i)
+{
+    l->id = i;
+    l->shade = (appendables_Shade) (i % 3);
+    l->level = peer_lamp_level(i);
+}
 
 /* The number of an instance from a sample or an invalid sample's key (-1 for a key of none). */
 static int keyed_number(enum keyed_kind kind, const void *sample)
@@ -1087,11 +1095,43 @@ static int keyed_number(enum keyed_kind kind, const void *sample)
         return (int) ((const interop_Message *) sample)->id;
     case KEYED_PALETTE:
         return (int) ((const interop_Palette *) sample)->id;
+    case KEYED_LAMP:
+        return (int) ((const appendables_Lamp *) sample)->id;
+    case KEYED_FINAL_LAMP:
+        return (int) ((const finals_Lamp *) sample)->id;
     default: {
         const char *key = ((const DDS_KeyedString *) sample)->key;
         char *end = NULL;
         const long n = key != NULL ? strtol(key, &end, 10) : -1;
         return key != NULL && end != key && *end == '\0' ? (int) n : -1;
+    }
+    }
+}
+
+/* Whether a sample taken has the values of its instance. */
+static int keyed_valid(enum keyed_kind kind, const void *sample, int i)
+{
+    switch (kind) {
+    case KEYED_MESSAGE:
+        return peer_check(((const interop_Message *) sample)->msg, i, 8);
+    case KEYED_PALETTE: {
+        interop_Palette expected;
+        palette_fill(&expected, i);
+        return palette_equal(sample, &expected);
+    }
+    case KEYED_LAMP: {
+        const appendables_Lamp *l = sample;
+        return l->shade == (appendables_Shade) (i % 3) && l->level == peer_lamp_level(i);
+    }
+    case KEYED_FINAL_LAMP: {
+        const finals_Lamp *l = sample;
+        return l->shade == (finals_Shade) (i % 3) && l->level == peer_lamp_level(i);
+    }
+    default: {
+        char value[64];
+        peer_string_value(value, i);
+        const char *got = ((const DDS_KeyedString *) sample)->value;
+        return got != NULL && strcmp(got, value) == 0;
     }
     }
 }
@@ -1103,6 +1143,8 @@ static int keyed_write(dds_entity_t wr, enum keyed_kind kind, int i, int op)
     char value[64];
     interop_Message m;
     interop_Palette p;
+    appendables_Lamp lamp;
+    finals_Lamp final_lamp;
     DDS_KeyedString ks;
     const void *sample = NULL;
     switch (kind) {
@@ -1115,6 +1157,17 @@ static int keyed_write(dds_entity_t wr, enum keyed_kind kind, int i, int op)
     case KEYED_PALETTE:
         palette_fill(&p, i);
         sample = &p;
+        break;
+    case KEYED_LAMP:
+        lamp_fill(&lamp, i);
+        sample = &lamp;
+        break;
+    case KEYED_FINAL_LAMP:
+        lamp_fill(&lamp, i);
+        final_lamp.id = lamp.id;
+        final_lamp.shade = (finals_Shade) lamp.shade;
+        final_lamp.level = lamp.level;
+        sample = &final_lamp;
         break;
     default:
         peer_keyed_key(key, i);
@@ -1142,6 +1195,14 @@ static int keyed(const char *role, const char *type, int count, int domain, int 
         kind = KEYED_PALETTE;
         desc = &interop_Palette_desc;
         topic_name = "keyed_palette";
+    } else if (strcmp(type, "lamp") == 0) {
+        kind = KEYED_LAMP;
+        desc = &appendables_Lamp_desc;
+        topic_name = "keyed_lamp";
+    } else if (strcmp(type, "finallamp") == 0) {
+        kind = KEYED_FINAL_LAMP;
+        desc = &finals_Lamp_desc;
+        topic_name = "keyed_final_lamp";
     } else if (strcmp(type, "keyedstring") == 0) {
         kind = KEYED_STRING;
         desc = &DDS_KeyedString_desc;
@@ -1215,7 +1276,7 @@ static int keyed(const char *role, const char *type, int count, int domain, int 
             for (dds_return_t i = 0; i < n; ++i) {
                 const int number = keyed_number(kind, samples[i]);
                 if (infos[i].valid_data) {
-                    printf("sample %d\n", number);
+                    printf(keyed_valid(kind, samples[i], number) ? "sample %d\n" : "wrong %d\n", number);
                     received++;
                 } else if (infos[i].instance_state == DDS_IST_NOT_ALIVE_DISPOSED) {
                     printf("disposed %d\n", number);

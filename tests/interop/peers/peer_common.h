@@ -101,16 +101,19 @@
  * 0 when all came valid, non-zero otherwise. The Cyclone DDS reader announces a type-consistency
  * policy that allows coercion and ignores bounds and member names. */
 
-/*   <peer> keyed pub|sub message|palette|keyedstring <count> <domain> <timeout seconds>
+/*   <peer> keyed pub|sub message|palette|lamp|finallamp|keyedstring <count> <domain> <timeout seconds>
  *
  * Dispose and unregister of a keyed type: interop::Message on topic "keyed_message",
- * interop::Palette on "keyed_palette" (Cyclone DDS peer only) or DDS::KeyedString on
- * "keyed_strings". Instance i (1..count) has id i (Message: text peer_fill(i, 8); Palette: as in
- * "palette"), or key "<i>" with value peer_string_value(i). The publisher (reliable, keep all,
+ * interop::Palette on "keyed_palette", appendables::Lamp on "keyed_lamp" or finals::Lamp on
+ * "keyed_final_lamp" (these three Cyclone DDS peer only) or DDS::KeyedString on "keyed_strings".
+ * Instance i (1..count) has id i (Message: text peer_fill(i, 8); Palette: as in "palette"; Lamp:
+ * shade i % 3, level peer_lamp_level(i)), or key "<i>" with value peer_string_value(i). The
+ * Cyclone DDS subscriber checks the values of what it takes. The publisher (reliable, keep all,
  * unregistering without disposing) waits for a match, writes them, waits for acknowledgments,
  * disposes instance 1 and unregisters instance 2, waits for acknowledgments again, reports
  * "changed" and keeps its writer until the time runs out (then exits 0). The subscriber (reliable,
- * keep all) reports "ready", "matched", then "sample <i>" for each sample it takes, and "disposed <i>"
+ * keep all) reports "ready", "matched", then "sample <i>" for each sample it takes ("wrong <i>" for
+ * one with other values), and "disposed <i>"
  * / "unregistered <i>" for each change of an instance to not alive disposed / no writers (the key
  * of the change as the reader reads it); once it has taken <count> samples and seen two changes it
  * reports what else comes within a second and exits 0; "timeout" and a non-zero exit when the time
@@ -246,6 +249,12 @@ static int peer_string_number(const char *key, const char *value, int count)
         }
     }
     return 0;
+}
+
+/* "keyed" mode: the level of Lamp instance i. */
+static inline int peer_lamp_level(int i)
+{
+    return i * 7 - 10;
 }
 
 /* "keyed" mode: the key text of instance i of DDS::KeyedString. */
