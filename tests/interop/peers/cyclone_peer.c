@@ -1184,32 +1184,26 @@ static int keyed_write(dds_entity_t wr, enum keyed_kind kind, int i, int op)
 
 static int keyed(const char *role, const char *type, int count, int domain, int timeout)
 {
-    enum keyed_kind kind;
-    const dds_topic_descriptor_t *desc;
-    const char *topic_name;
-    if (strcmp(type, "message") == 0) {
-        kind = KEYED_MESSAGE;
-        desc = &interop_Message_desc;
-        topic_name = "keyed_message";
-    } else if (strcmp(type, "palette") == 0) {
-        kind = KEYED_PALETTE;
-        desc = &interop_Palette_desc;
-        topic_name = "keyed_palette";
-    } else if (strcmp(type, "lamp") == 0) {
-        kind = KEYED_LAMP;
-        desc = &appendables_Lamp_desc;
-        topic_name = "keyed_lamp";
-    } else if (strcmp(type, "finallamp") == 0) {
-        kind = KEYED_FINAL_LAMP;
-        desc = &finals_Lamp_desc;
-        topic_name = "keyed_final_lamp";
-    } else if (strcmp(type, "keyedstring") == 0) {
-        kind = KEYED_STRING;
-        desc = &DDS_KeyedString_desc;
-        topic_name = "keyed_strings";
-    } else {
+    static const struct {
+        const char *type;
+        enum keyed_kind kind;
+        const dds_topic_descriptor_t *desc;
+        const char *topic_name;
+    } types[] = {{"message", KEYED_MESSAGE, &interop_Message_desc, "keyed_message"},
+                 {"palette", KEYED_PALETTE, &interop_Palette_desc, "keyed_palette"},
+                 {"lamp", KEYED_LAMP, &appendables_Lamp_desc, "keyed_lamp"},
+                 {"finallamp", KEYED_FINAL_LAMP, &finals_Lamp_desc, "keyed_final_lamp"},
+                 {"keyedstring", KEYED_STRING, &DDS_KeyedString_desc, "keyed_strings"}};
+    size_t t = 0;
+    while (t < sizeof types / sizeof types[0] && strcmp(types[t].type, type) != 0) {
+        ++t;
+    }
+    if (t == sizeof types / sizeof types[0]) {
         return 1;
     }
+    const enum keyed_kind kind = types[t].kind;
+    const dds_topic_descriptor_t *desc = types[t].desc;
+    const char *topic_name = types[t].topic_name;
     const int publishing = strcmp(role, "pub") == 0;
     dds_entity_t pp = dds_create_participant((dds_domainid_t) domain, NULL, NULL);
     if (pp < 0) {
