@@ -509,6 +509,46 @@ TEST_F(TypeObjectTest, ForeignBuiltinAnnotationsAreKept)
     VOXCdrTypeObjectFactory_delete(factory);
 }
 
+// Another writer's enumeration whose flags name no extensibility (flags the type IDL leaves unused)
+// is appendable, the TypeCode's default: it comes back as such, and it is assignable both ways
+// with an appendable enumeration of the same literals but not with a final one.
+TEST_F(TypeObjectTest, EnumWithoutAnExtensibilityFlagIsAppendable)
+{
+    // enum Color { RED, GREEN = 7 }, complete form, type flags 0.
+    const Bytes color = hex("58000000 F2400000 0E000000 20000000 06000000 436F6C6F 72000000 3C000000"
+                             "02000000 16000000 06000000 00000000 00000000 04000000 52454400 00000000"
+                             "18000000 06000000 07000000 00000000 06000000 47524545 4E000000");
+    uint8_t digest[16];
+    VOXCdrMD5Context md5;
+    VOXCdrMD5_init(&md5);
+    VOXCdrMD5_append(&md5, color.data(), static_cast<uint32_t>(color.size()));
+    VOXCdrMD5_finish(&md5, digest);
+    // DHEADER | root identifier {EK_COMPLETE, hash} and padding | sequence<TypeObject> of one.
+    const auto size = static_cast<uint8_t>(color.size());
+    Bytes input = {static_cast<uint8_t>(24 + size), 0, 0, 0, 0xF2};
+    input.insert(input.end(), digest, digest + 14);
+    const Bytes sequence = {0, static_cast<uint8_t>(4 + size), 0, 0, 0, 1, 0, 0, 0};
+    input.insert(input.end(), sequence.begin(), sequence.end());
+    input.insert(input.end(), color.begin(), color.end());
+    VOXCdrTypeObjectFactory *factory = VOXCdrTypeObjectFactory_new(0, -1, 0, 0, nullptr);
+    VOXCdrTypeObject *foreign = read(factory, input);
+    ASSERT_NE(nullptr, foreign);
+    VOXCdrTypeCode *converted = nullptr;
+    VOXCdrTypeObjectConversionProperty property{0};
+    ASSERT_TRUE(VOXCdrTypeObject_convertToTypeCode(foreign, &converted, &property));
+    int32_t ext = -1;
+    EXPECT_TRUE(VOXCdrTypeCode_get_extensibility_kind(converted, &ext));
+    EXPECT_EQ(1, ext);
+    VOXCdrTypeCode_delete_stream(converted);
+    VOXCdrTypeObject *appendable = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}));
+    VOXCdrTypeObject *final = object(enumTc("Color", {{"RED", 0}, {"GREEN", 7}}, DDS_FINAL_EXTENSIBILITY));
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable(appendable, foreign));
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable(foreign, appendable));
+    EXPECT_FALSE(VOXCdrTypeObject_is_assignable(final, foreign));
+    EXPECT_FALSE(VOXCdrTypeObject_is_assignable(foreign, final));
+    VOXCdrTypeObjectFactory_delete(factory);
+}
+
 TEST_F(TypeObjectTest, DamagedBundlesAreRefused)
 {
     DDS_TypeCode *inner = structTc("Inner", {{"a", &DDS_g_tc_long}});
