@@ -157,7 +157,7 @@ bool sendReport(DAVEParticipant *participant, const DAVEGuid &own, const rtps::G
     const uint8_t *body = nullptr;
     uint32_t length = 0;
     bool ok = forwarder->transformSampleFromPres(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_LOCATOR_REACHABILITY_SERVICE_ID,
-                                                 sample, &list) &&
+                                                 &guid, sample, &list) &&
               forwarder->getSampleBody(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_LOCATOR_REACHABILITY_SERVICE_ID, sample,
                                        &body, &length);
     if (ok) {
@@ -187,16 +187,16 @@ ReachabilityOutcome locatorReachabilityReceived(DAVEParticipant *participant, co
     }
     const DAVEBuiltinChannelForwarder *forwarder = forwarderOf(participant);
     ZIZOFastBufferPool *pool = nodePool();
-    if (forwarder == nullptr || forwarder->transformLocatorReachabilityToPres == nullptr ||
-        forwarder->returnLocatorReachabilityLoan == nullptr || pool == nullptr) {
+    if (forwarder == nullptr || forwarder->transformSampleToPres == nullptr ||
+        forwarder->returnPresSampleLoan == nullptr || pool == nullptr) {
         *why = "locator reachability request without a builtin channel forwarder";
         return ReachabilityOutcome::Refused;
     }
     DAVELocatorReachabilitySample sample;
     std::memset(static_cast<void *>(&sample), 0, sizeof(sample));
     DAVELocatorReachabilityList_initialize(&sample.locators);
-    const bool decoded = forwarder->transformLocatorReachabilityToPres(
-            DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_LOCATOR_REACHABILITY_SERVICE_ID, &sample, pool, &view);
+    const bool decoded = forwarder->transformSampleToPres(DAVE_SERVICE_REQUEST_TOPIC_NAME,
+                                                          DAVE_LOCATOR_REACHABILITY_SERVICE_ID, pool, &sample, &view);
     std::vector<netio::Locator> reported;
     bool copied = true;
     try {
@@ -207,8 +207,8 @@ ReachabilityOutcome locatorReachabilityReceived(DAVEParticipant *participant, co
     } catch (const std::bad_alloc &) {
         copied = false;
     }
-    forwarder->returnLocatorReachabilityLoan(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_LOCATOR_REACHABILITY_SERVICE_ID,
-                                             &sample, pool);
+    forwarder->returnPresSampleLoan(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_LOCATOR_REACHABILITY_SERVICE_ID, pool,
+                                    &sample);
     if (!decoded || !copied) {
         *why = "malformed locator reachability request";
         return ReachabilityOutcome::Refused;

@@ -122,17 +122,7 @@ struct ContentFilterQuery {
     {
         auto *self = static_cast<ContentFilterQuery *>(data);
         DAVEFilterSampleInfo filterInfo{};
-        if (info != nullptr) {
-            std::memcpy(filterInfo.sampleIdentity.writerGuid, info->sampleIdentityGuid.value, 16);
-            filterInfo.sampleIdentity.sequenceNumberHigh = info->sampleIdentitySequenceNumber.high;
-            filterInfo.sampleIdentity.sequenceNumberLow = info->sampleIdentitySequenceNumber.low;
-            std::memcpy(filterInfo.sourceGuid, info->sourceGuid.value, 16);
-            std::memcpy(filterInfo.relatedSourceGuid, info->relatedSourceGuid.value, 16);
-            std::memcpy(filterInfo.relatedReaderGuid, info->relatedReaderGuid.value, 16);
-            std::memcpy(filterInfo.relatedSampleIdentity.writerGuid, info->relatedSampleIdentityGuid.value, 16);
-            filterInfo.relatedSampleIdentity.sequenceNumberHigh = info->relatedSampleIdentitySequenceNumber.high;
-            filterInfo.relatedSampleIdentity.sequenceNumberLow = info->relatedSampleIdentitySequenceNumber.low;
-        }
+        DAVESampleInfo_toFilterSampleInfo(info, &filterInfo);
         return self->type.evaluate(nullptr, self->type.filterTypeData, self->compileData, sample, &filterInfo);
     }
     static void finalize(void *data)

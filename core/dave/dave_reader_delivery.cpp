@@ -258,7 +258,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         info.relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
         info.flag = entry->flag;
         info.sourceTimestamp = dave::toSampleTime(sample.haveTimestamp ? sample.sourceTimestamp : entry->receptionTime);
-        info.instanceHandle = handleOf(key);
+        info.instanceHandle = instanceHandleOf(key);
         info.validData = 1;
         const void *data = typed ? entry->sample : static_cast<const void *>(&entry->serialized);
         passesFilter = qos.contentFilter.evaluate(qos.contentFilter.data, data, &info);

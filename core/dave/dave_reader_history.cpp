@@ -264,7 +264,7 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     } else {
         info->sourceTimestamp = dave::toSampleTime(entry->receptionTime);
     }
-    info->instanceHandle = handleOf(instance->key);
+    info->instanceHandle = instanceHandleOf(instance->key);
     info->publicationHandle = handleOf(entry->writer);
     info->disposedGenerationCount = entry->disposedGeneration;
     info->noWritersGenerationCount = entry->noWritersGeneration;

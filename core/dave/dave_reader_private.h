@@ -710,6 +710,18 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     bool hasEngineReader = false;
     rtps::EntityId entityId{};
     rtps::Participant *engine = nullptr;  // valid while engine callbacks may run
+    // A reader of a type without key (kind 0x4 in the low nibble of its entity kind) has one
+    // instance, named by the NIL handle.
+    bool keyless() const { return (entityId.value & 0x0Fu) == 0x04u; }
+    DAVEInstanceHandle instanceHandleOf(const Key &key) const
+    {
+        if (keyless()) {
+            DAVEInstanceHandle nil{};
+            nil.length = 16;
+            return nil;
+        }
+        return handleOf(key);
+    }
 
     // Remote writer queues: local code feeding this reader as writers that are not on the
     // network. Guarded by `mutex`.

@@ -240,6 +240,12 @@ static VOXBoolean lendWithCondition(DAVEPsReader *self, DAVEReturnCode_t *reason
 static bool knownInstance(DAVEPsReader *self, DAVEReturnCode_t *reason, const DAVEInstanceHandle *handle, Key *key,
                           int32_t *count)
 {
+    // A reader without key has its one instance, named by the NIL handle (and found even before
+    // its first sample: reading it then finds nothing).
+    if (self != nullptr && handle != nullptr && handle->isValid == 0 && self->keyless()) {
+        key->fill(0);
+        return true;
+    }
     bool known = keyOf(handle, key);
     if (known && self != nullptr) {
         std::lock_guard<std::mutex> lock(self->mutex);

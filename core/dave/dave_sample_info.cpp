@@ -1,5 +1,7 @@
 #include "dave/dave_sample_info.h"
 
+#include "dave/dave_content_filter.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -33,6 +35,30 @@ VOXDllExport struct DAVESampleInfo *DAVESampleInfo_copy(struct DAVESampleInfo *d
 
 VOXDllExport void DAVESampleInfo_finalize(struct DAVESampleInfo *)
 {
+}
+
+VOXDllExport void DAVESampleInfo_toFilterSampleInfo(const struct DAVESampleInfo *info,
+                                                    struct DAVEFilterSampleInfo *out)
+{
+    if (out == nullptr) {
+        return;
+    }
+    std::memset(out, 0, sizeof(*out));
+    out->sampleIdentity.sequenceNumberHigh = -1;
+    out->sampleIdentity.sequenceNumberLow = 0xffffffffu;
+    out->relatedSampleIdentity = out->sampleIdentity;
+    if (info == nullptr) {
+        return;
+    }
+    std::memcpy(out->sampleIdentity.writerGuid, info->sampleIdentityGuid.value, 16);
+    out->sampleIdentity.sequenceNumberHigh = info->sampleIdentitySequenceNumber.high;
+    out->sampleIdentity.sequenceNumberLow = info->sampleIdentitySequenceNumber.low;
+    std::memcpy(out->relatedSampleIdentity.writerGuid, info->relatedSampleIdentityGuid.value, 16);
+    out->relatedSampleIdentity.sequenceNumberHigh = info->relatedSampleIdentitySequenceNumber.high;
+    out->relatedSampleIdentity.sequenceNumberLow = info->relatedSampleIdentitySequenceNumber.low;
+    std::memcpy(out->sourceGuid, info->sourceGuid.value, 16);
+    std::memcpy(out->relatedSourceGuid, info->relatedSourceGuid.value, 16);
+    std::memcpy(out->relatedReaderGuid, info->relatedReaderGuid.value, 16);
 }
 
 }

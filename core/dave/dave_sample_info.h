@@ -66,6 +66,13 @@ VOXDllExport struct DAVESampleInfo *DAVESampleInfo_copy(struct DAVESampleInfo *d
                                                         const struct DAVESampleInfo *source);
 /* Releases what the record holds: nothing today. NULL is accepted. */
 VOXDllExport void DAVESampleInfo_finalize(struct DAVESampleInfo *info);
+/* What a content filter on the reader side sees of a received sample: its identity, its related
+ * identity and its source, related source and related reader GUIDs, as the sample information
+ * holds them (priority 0, as a writer's filter sees it). A NULL info gives the unknown
+ * identities and zero GUIDs. */
+struct DAVEFilterSampleInfo;
+VOXDllExport void DAVESampleInfo_toFilterSampleInfo(const struct DAVESampleInfo *info,
+                                                    struct DAVEFilterSampleInfo *out);
 
 VOX_EXTERN_C_END
 

@@ -506,7 +506,7 @@ Outcome Channel::receivedQuery(const Incoming &in)
     DAVETopicQueryData_initialize(&data);
     const osapi::ScopeExit release([&] {
         if (forwarder->returnPresSampleLoan != nullptr) {
-            forwarder->returnPresSampleLoan(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_TOPIC_QUERY_SERVICE_ID, &data);
+            forwarder->returnPresSampleLoan(DAVE_SERVICE_REQUEST_TOPIC_NAME, DAVE_TOPIC_QUERY_SERVICE_ID, &info, &data);
         }
         DAVETopicQueryData_finalize(&data);
     });

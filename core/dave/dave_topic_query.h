@@ -91,34 +91,33 @@ struct DAVEServiceRequestView {
 };
 
 /* The builtin-channel forwarder a service is made with (DAVEPsServiceProperty.builtinChannelForwarder):
- * the library's conversions of channel samples. Only the topic-query slots are used here:
- * transformSampleToPres fills *data from a received request (FALSE: refused); returnPresSampleLoan
- * releases what it filled. */
+ * the library's conversions of channel samples, selected by the channel's topic name and, on the
+ * service-request channel, the service id (the selector). Every slot takes the channel name and
+ * the selector first, then a context the core owns:
+ * - createSample / deleteSample: a channel sample of the library's type (locator reachability:
+ *   the context is the sending participant's DAVEGuid);
+ * - transformSampleFromPres fills a channel sample from the core's record (locator reachability:
+ *   presSample is a DAVELocatorReachabilityList);
+ * - returnSampleLoan is refused by every channel;
+ * - transformSampleToPres fills the core's record from a received request, given as its
+ *   DAVEServiceRequestView (topic query: context the DAVESampleInfo of the request, presSample a
+ *   DAVETopicQueryData; locator reachability: context the node pool, presSample a
+ *   DAVELocatorReachabilitySample); returnPresSampleLoan releases what it filled, whatever the
+ *   transform's result.
+ * After the six, what only the core asks: getSampleBody lends the request body of an outgoing
+ * sample until the sample is deleted. */
 struct DAVEBuiltinChannelForwarder {
     void *(*createSample)(const char *channel, int32_t selector, void *context, struct ZIZOWorker *worker);
     void (*deleteSample)(const char *channel, int32_t selector, void *context, void *sample,
                          struct ZIZOWorker *worker);
-    VOXBoolean (*transformSampleFromPres)(const char *channel, int32_t selector, void *sample,
+    VOXBoolean (*transformSampleFromPres)(const char *channel, int32_t selector, void *context, void *sample,
                                           const void *presSample);
-    VOXBoolean (*returnSampleLoan)(const char *channel, int32_t selector, void *sample);
-    VOXBoolean (*transformSampleToPres)(const char *channel, int32_t selector, const struct DAVESampleInfo *info,
-                                        struct DAVETopicQueryData *data, const struct DAVEServiceRequestView *request);
-    VOXBoolean (*returnPresSampleLoan)(const char *channel, int32_t selector, struct DAVETopicQueryData *data);
-    /* The locator-reachability service (selector DAVE_LOCATOR_REACHABILITY_SERVICE_ID) uses
-     * createSample (context: the sending participant's DAVEGuid), transformSampleFromPres
-     * (presSample: a DAVELocatorReachabilityList) and deleteSample for what it sends, and these:
-     * getSampleBody lends the request body of an outgoing sample until it is deleted;
-     * transformLocatorReachabilityToPres fills the core record from a received request (nodes
-     * from `pool`), and returnLocatorReachabilityLoan gives its nodes back whatever the result. */
+    VOXBoolean (*returnSampleLoan)(const char *channel, int32_t selector, void *context, void *sample);
+    VOXBoolean (*transformSampleToPres)(const char *channel, int32_t selector, void *context, void *presSample,
+                                        const void *sample);
+    VOXBoolean (*returnPresSampleLoan)(const char *channel, int32_t selector, void *context, void *presSample);
     VOXBoolean (*getSampleBody)(const char *channel, int32_t selector, void *sample, const uint8_t **body,
                                 uint32_t *length);
-    VOXBoolean (*transformLocatorReachabilityToPres)(const char *channel, int32_t selector,
-                                                     struct DAVELocatorReachabilitySample *data,
-                                                     struct ZIZOFastBufferPool *pool,
-                                                     const struct DAVEServiceRequestView *request);
-    VOXBoolean (*returnLocatorReachabilityLoan)(const char *channel, int32_t selector,
-                                                struct DAVELocatorReachabilitySample *data,
-                                                struct ZIZOFastBufferPool *pool);
 };
 
 VOX_EXTERN_C_BEGIN

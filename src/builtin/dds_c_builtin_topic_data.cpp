@@ -1025,8 +1025,15 @@ const char *DDS_PUBLICATION_TYPE_NAME = DDS_PublicationBuiltinTopicDataTYPENAME;
 const char *DDS_SUBSCRIPTION_TYPE_NAME = DDS_SubscriptionBuiltinTopicDataTYPENAME;
 const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
-VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void * /*pool*/)
+/* With the reader's endpoint data, a participant beyond its discovery limits is refused (and so
+ * never becomes a sample); what fits is copied to the heap. */
+VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void *pool)
 {
+    const auto *limits = static_cast<const DDS_ParticipantBuiltinTopicDataPool *>(pool);
+    if (limits != nullptr && limits->usePools != 0 && record != nullptr &&
+        !DDS_ParticipantBuiltinTopicData_fitsPoolI(record, limits)) {
+        return VOX_FALSE;
+    }
     return transform(redevadi::builtin::participantFromDiscovery, sample, record);
 }
 

@@ -117,6 +117,18 @@ struct Pooled<DDS_SubscriptionBuiltinTopicData> {
     }
 };
 
+/* The participant reader keeps the discovery limits its transform applies; its samples come from
+ * the heap. */
+void *attachParticipant(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean top, void *context, void *listener)
+{
+    return DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(pd, info, top, context, listener);
+}
+
+void detachParticipant(void *ed)
+{
+    DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(static_cast<DDS_ParticipantBuiltinTopicDataPool *>(ed));
+}
+
 template <typename T>
 void *createPooledSample(void *ed)
 {
@@ -166,6 +178,10 @@ DAVETypePlugin *newPlugin(const char *typeName)
     plugin->pluginVersion[0] = 2;
     plugin->typeName = typeName;
     plugin->selfReference = plugin;
+    if constexpr (std::is_same_v<T, DDS_ParticipantBuiltinTopicData>) {
+        plugin->onEndpointAttached = &attachParticipant;
+        plugin->onEndpointDetached = &detachParticipant;
+    }
     if constexpr (std::is_same_v<T, DDS_PublicationBuiltinTopicData> ||
                   std::is_same_v<T, DDS_SubscriptionBuiltinTopicData>) {
         plugin->onEndpointAttached = &Pooled<T>::attach;

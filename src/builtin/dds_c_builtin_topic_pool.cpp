@@ -271,23 +271,28 @@ void returnLocators(DDS_LocatorSeq *seq, ZIZOFastBufferPool *pool)
 }
 
 /* Data tags in one buffer of the data-tag pool: the tag records, then their texts (nothing when
- * there are none). */
-bool tagsOnLoan(DDS_TagSeq *seq, const DAVESequenceProperty &core, ZIZOFastBufferPool *pool)
+ * there are none). An endpoint with more tags, or longer ones, than the participant's data-tag
+ * limits (none by default: no pool) is refused. */
+bool tagsOnLoan(DDS_TagSeq *seq, const DAVESequenceProperty &core, ZIZOFastBufferPool *pool, DDS_Long maximum)
 {
     if (core.length == 0 || core.elements == nullptr) {
         return true;
+    }
+    if (pool == nullptr) {
+        return fail("non-NULL dataTagPool");
     }
     std::size_t length = core.length * sizeof(DDS_Tag);
     for (uint32_t i = 0; i < core.length; ++i) {
         const DAVEProperty &tag = core.elements[i];
         length += std::strlen(tag.name != nullptr ? tag.name : "") + std::strlen(tag.value != nullptr ? tag.value : "") + 2;
     }
-    /* Beyond the participant's data-tag limits (none by default) the record shows no tags. */
-    if (pool == nullptr || ZIZOFastBufferPool_getBufferSize(pool) < static_cast<DDS_Long>(length)) {
-        return true;
+    if (core.length > static_cast<uint32_t>(maximum > 0 ? maximum : 0) ||
+        ZIZOFastBufferPool_getBufferSize(pool) < static_cast<DDS_Long>(length)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s", "dataTagQosPolicy");
+        return false;
     }
-    auto *buffer = static_cast<char *>(takeBuffer(pool, static_cast<DDS_Long>(length), "NULL dataTagPool",
-                                                  "unmatched data tag max length", "data tags"));
+    auto *buffer = static_cast<char *>(takeBuffer(pool, static_cast<DDS_Long>(length), "non-NULL dataTagPool",
+                                                  "dataTagQosPolicy", "data tags"));
     if (buffer == nullptr) {
         return false;
     }
@@ -538,7 +543,7 @@ DDS_Boolean transformI(T *sample, const void *record, typename Traits<T>::Pool *
         }
     }
     // 8. Data tags, unicast locators.
-    if (!tagsOnLoan(&s.data_tags.tags, p.dataTags, pools.dataTagPool)) {
+    if (!tagsOnLoan(&s.data_tags.tags, p.dataTags, pools.dataTagPool, pools.dataTagListMaximumLength)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (p.noUnicastLocators == 0 &&
@@ -635,6 +640,51 @@ constexpr SizeProperty kSubscriptionSizes[] = {
                               contentFilterPropertyMaximumSerializedLength),
 };
 
+constexpr SizeProperty kParticipantSizes[] = {
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscBuiltinPropertyListMaxLength",
+                              propertyListMaximumLength),
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscBuiltinPropertyStringMaxLength",
+                              propertyStringMaximumLength),
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscBuiltinUserDataMaxLength",
+                              userDataMaximumLength),
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscTransportInfoListMaxLength",
+                              transportInfoListMaximumLength),
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscBuiltinPartitionMaxLength",
+                              partitionMaximumLength),
+        DDS_BUILTIN_POOL_SIZE(DDS_ParticipantBuiltinTopicDataPool, "DiscBuiltinMaxPartitions", maximumPartitions),
+};
+
+/* The plug-in mode ("dds.builtin.discovery.is_simple_plugin": pools unless a true text) into
+ * *usePools and the size limits into their fields of `record` (an absent one stays 0). FALSE
+ * after the message when a value does not parse. */
+bool readLimits(const DAVETypePluginEndpointInfo *info, void *record, DDS_Long *usePools, const SizeProperty *sizes,
+                std::size_t count)
+{
+    *usePools = 1;
+    if (const char *mode = propertyValue(info, DDS_BUILTIN_DISCOVERY_IS_SIMPLE_PLUGIN_PROPERTY)) {
+        VOXBoolean simple = VOX_FALSE;
+        if (!ZIZOString_strToBoolean(mode, &simple)) {
+            DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "plug-in mode property value");
+            return false;
+        }
+        *usePools = simple ? 0 : 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const SizeProperty &size = sizes[i];
+        const char *text = propertyValue(info, size.property);
+        if (text == nullptr) {
+            continue;
+        }
+        int32_t value = 0;
+        if (!VOXOsapiUtility_strtol(text, &value)) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss, size.field, text);
+            return false;
+        }
+        std::memcpy(static_cast<char *>(record) + size.offset, &value, sizeof(value));
+    }
+    return true;
+}
+
 template <typename T>
 struct SampleOps;
 template <>
@@ -694,29 +744,9 @@ typename Traits<T>::Pool *onEndpointAttached(const DAVETypePluginEndpointInfo *i
     if (pool == nullptr) {
         return nullptr;
     }
-    pool->usePools = 1;
-    if (const char *mode = propertyValue(info, DDS_BUILTIN_DISCOVERY_IS_SIMPLE_PLUGIN_PROPERTY)) {
-        VOXBoolean simple = VOX_FALSE;
-        if (!ZIZOString_strToBoolean(mode, &simple)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, "plug-in mode property value");
-            onEndpointDetached<T>(pool);
-            return nullptr;
-        }
-        pool->usePools = simple ? 0 : 1;
-    }
-    for (std::size_t i = 0; i < SampleOps<T>::sizeCount; ++i) {
-        const SizeProperty &size = SampleOps<T>::sizes[i];
-        const char *text = propertyValue(info, size.property);
-        if (text == nullptr) {
-            continue;
-        }
-        int32_t value = 0;
-        if (!VOXOsapiUtility_strtol(text, &value)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss, size.field, text);
-            onEndpointDetached<T>(pool);
-            return nullptr;
-        }
-        std::memcpy(reinterpret_cast<char *>(pool) + size.offset, &value, sizeof(value));
+    if (!readLimits(info, pool, &pool->usePools, SampleOps<T>::sizes, SampleOps<T>::sizeCount)) {
+        onEndpointDetached<T>(pool);
+        return nullptr;
     }
     ZIZOFastBufferPoolGrowthProperty growth{};
     growth.initial = info != nullptr ? info->initialSampleCount : 1;
@@ -848,15 +878,19 @@ bool filterOnLoan(DDS_ContentFilterProperty_t *filter, const DAVEContentFilterPr
         return true;
     }
     const auto length = static_cast<DDS_Long>(core.totalLength);
-    /* Beyond the participant's content-filter limit the record shows no filter. */
-    if (core.parameterCount < 0 || core.parameterCount > 100 || pool.contentFilterTopicNamePool == nullptr ||
-        ZIZOFastBufferPool_getBufferSize(pool.contentFilterTopicNamePool) < length) {
-        return true;
+    /* A subscription whose filter does not fit the participant's content-filter limit, or has
+     * more parameters than a pointer buffer holds, is refused. */
+    if (core.parameterCount < 0) {
+        return getFailure("content_filter_property");
+    }
+    if (core.parameterCount > 100) {
+        return fail(pool.expressionParametersPtrPool == nullptr ? "NULL expressionParametersPtrPool"
+                                                                : "unmatched expression parameters max length");
     }
     auto *texts = static_cast<char *>(takeBuffer(pool.contentFilterTopicNamePool, length,
                                                  "NULL contentFilterTopicNamePool",
                                                  "unmatched content filter property max length",
-                                                 "content filter property"));
+                                                 "content filter properties"));
     if (texts == nullptr) {
         return false;
     }
@@ -1095,6 +1129,110 @@ void DDS_SubscriptionBuiltinTopicDataPlugin_returnSample(DDS_SubscriptionBuiltin
                                                         DDS_SubscriptionBuiltinTopicData *sample, void *)
 {
     returnSample(pool, sample, DDS_SubscriptionBuiltinTopicDataPluginSupport_destroy_data);
+}
+
+}  // extern "C"
+
+/* ---- Participant ------------------------------------------------------------------------------ */
+
+extern "C" {
+
+DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(
+        void *, const DAVETypePluginEndpointInfo *endpoint_info, VOXBoolean, void *, void *)
+{
+    auto *pool = static_cast<DDS_ParticipantBuiltinTopicDataPool *>(
+            VOXOsapiHeap_calloc(1, sizeof(DDS_ParticipantBuiltinTopicDataPool)));
+    if (pool == nullptr) {
+        return nullptr;
+    }
+    if (!readLimits(endpoint_info, pool, &pool->usePools, kParticipantSizes,
+                    sizeof(kParticipantSizes) / sizeof(kParticipantSizes[0]))) {
+        DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(pool);
+        return nullptr;
+    }
+    return pool;
+}
+
+void DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(DDS_ParticipantBuiltinTopicDataPool *pool)
+{
+    VOXOsapiHeap_free(pool);
+}
+
+/* The limits in the order the members are filled: user data, properties, the three locator lists,
+ * the names, the partition, then the property list as the mapping step sees it (its length, and
+ * room for the domain tag property). */
+DDS_Boolean DDS_ParticipantBuiltinTopicData_fitsPoolI(const void *record, const DDS_ParticipantBuiltinTopicDataPool *pool)
+{
+    const auto *disc = static_cast<const DISCBuiltinTopicParticipantData *>(record);
+    if (disc == nullptr || disc->parameter == nullptr || pool == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, pool == nullptr ? "pool" : "discovery record");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DAVEParticipantParameter &p = *disc->parameter;
+    const auto refuse = [](const char *text) {
+        fail(text);
+        return DDS_BOOLEAN_FALSE;
+    };
+    if (p.userData.length != 0) {
+        if (pool->userDataMaximumLength <= 0) {
+            return refuse("NULL userDataPool");
+        }
+        if (p.userData.length > static_cast<uint32_t>(pool->userDataMaximumLength)) {
+            return refuse("unmatched user data max length");
+        }
+    }
+    if ((p.property.length != 0 || p.domainTag != nullptr) && pool->propertyListMaximumLength <= 0) {
+        return refuse("NULL propertyPool");
+    }
+    const struct {
+        const DAVELocatorQosPolicy &list;
+        const char *tooMany;
+    } locators[] = {
+            {p.metatrafficUnicastLocators, "unmatched metatraffic unicast locators max length"},
+            {p.metatrafficMulticastLocators, "unmatched metatraffic multicast locators max length"},
+            {p.defaultUnicastLocators, "unmatched default unicast locators max length"},
+    };
+    for (const auto &l : locators) {
+        if (l.list.count > kLocatorsPerBuffer) {
+            return refuse(l.tooMany);
+        }
+    }
+    const std::size_t nameLimit = static_cast<std::size_t>(DDS_BUILTIN_TOPIC_NAME_MAX_LENGTH);
+    if (p.participantName.name != nullptr && std::strlen(p.participantName.name) > nameLimit) {
+        return refuse("participant name exceeds max length");
+    }
+    if (p.participantName.roleName != nullptr && std::strlen(p.participantName.roleName) > nameLimit) {
+        return refuse("participant roleName exceeds max length");
+    }
+    if (p.partition.length > 0) {
+        if (pool->partitionMaximumLength <= 0) {
+            return refuse("NULL partition pool");
+        }
+        // The names joined with commas, as they were announced, and their terminator.
+        std::size_t text = static_cast<std::size_t>(p.partition.length) - 1;
+        for (int32_t i = 0; i < p.partition.length; ++i) {
+            text += p.partition.names[i] != nullptr ? std::strlen(p.partition.names[i]) : 0;
+        }
+        if (text >= static_cast<std::size_t>(pool->partitionMaximumLength) ||
+            p.partition.length > pool->maximumPartitions) {
+            return refuse("unmatched partition max length");
+        }
+    }
+    const auto count = static_cast<int64_t>(p.property.length);
+    bool tagAnnounced = false;
+    for (uint32_t i = 0; p.domainTag != nullptr && i < p.property.length; ++i) {
+        const char *name = p.property.elements[i].name;
+        tagAnnounced = tagAnnounced || (name != nullptr && std::strcmp(name, "dds.domain_participant.domain_tag") == 0);
+    }
+    if (count > pool->propertyListMaximumLength) {
+        getFailure("property");
+        return refuse("transform members");
+    }
+    if (p.domainTag != nullptr && !tagAnnounced && count >= pool->propertyListMaximumLength) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", "domain tag.");
+        return refuse("transform members");
+    }
+    return DDS_BOOLEAN_TRUE;
 }
 
 }  // extern "C"

@@ -95,7 +95,34 @@ struct DDS_SubscriptionBuiltinTopicDataPool {
 };
 typedef struct DDS_SubscriptionBuiltinTopicDataPool DDS_SubscriptionBuiltinTopicDataPool;
 
+/* The participant reader's endpoint data: the discovery limits that bound what a discovered
+ * participant may bring ("DiscBuiltin..." properties of the reader). A participant beyond them is
+ * refused by the transform (logged) and never becomes a sample. */
+struct DDS_ParticipantBuiltinTopicDataPool {
+    DDS_Long propertyListMaximumLength;
+    DDS_Long propertyStringMaximumLength;
+    DDS_Long userDataMaximumLength;
+    DDS_Long transportInfoListMaximumLength;
+    DDS_Long maximumPartitions;
+    DDS_Long partitionMaximumLength;
+    DDS_Long usePools;
+};
+typedef struct DDS_ParticipantBuiltinTopicDataPool DDS_ParticipantBuiltinTopicDataPool;
+
 DDS_EXTERN_C_BEGIN
+
+/* ---- Participant ---- */
+
+/* Makes the endpoint data from the endpoint information's properties (absent: 0); NULL on
+ * failure (logged: a mode or a limit that does not parse). */
+DDSCDllExport DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(
+        void *participant_data, const struct DAVETypePluginEndpointInfo *endpoint_info,
+        VOXBoolean top_level_registration, void *container_plugin_context, void *listener);
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(DDS_ParticipantBuiltinTopicDataPool *pool);
+/* TRUE when the discovered participant (a DISCBuiltinTopicParticipantData) fits the limits of
+ * `pool`; FALSE after the message that names the first member that does not. */
+DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicData_fitsPoolI(const void *record,
+                                                                    const DDS_ParticipantBuiltinTopicDataPool *pool);
 
 /* ---- Publication ---- */
 

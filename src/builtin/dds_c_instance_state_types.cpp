@@ -11,10 +11,12 @@
 
 #include "builtin/dds_c_generated_type.hpp"
 #include "cdr/cdr_type.h"
+#include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/dave_instance_state.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
+#include "redevadi/builtin/dds_c_service_request.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 
 using namespace redevadi::builtin::generated;
@@ -390,3 +392,39 @@ DDS_GENERATED_PLUGIN_TABLE(DDS_InstanceStateDataResponse, DDS_InstanceStateDataR
                            DDS_InstanceStateDataResponseTYPENAME, 0)
 
 }  // extern "C"
+
+/* ---- The request sample of the service-request channel --------------------------------------- */
+
+extern "C" DDS_ServiceRequest *DDS_InstanceStateRequest_create_sample(struct ZIZOWorker *)
+{
+    constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
+    DDS_ServiceRequest *request = DDS_ServiceRequestPluginSupport_create_data_ex(DDS_BOOLEAN_TRUE);
+    if (request == nullptr) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "Service Request (%lu bytes).",
+                                 static_cast<unsigned long>(sizeof(DDS_ServiceRequest)));
+        return nullptr;
+    }
+    request->service_id = DDS_INSTANCE_STATE_SERVICE_REQUEST_ID;
+    /* The body is sized once for the encoded request data (every member has a fixed size) and
+     * filled when the request is sent. */
+    DDS_InstanceStateRequestData scratch;
+    DDS_UnsignedLong length = 0;
+    bool ok = DDS_InstanceStateRequestData_initialize(&scratch) != DDS_BOOLEAN_FALSE;
+    if (!ok) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                 "Instance state request data");
+    } else if (!(ok = DDS_InstanceStateRequestDataPlugin_serialize_to_cdr_buffer(nullptr, &length, &scratch) !=
+                      DDS_BOOLEAN_FALSE)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SERIALIZE_TEMPLATE, "%s",
+                                 "Get serialized length of the Instance State Request Data.");
+    } else if (!(ok = DDS_OctetSeq_ensure_length(&request->request_body, static_cast<DDS_Long>(length),
+                                                 static_cast<DDS_Long>(length)) != DDS_BOOLEAN_FALSE)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "Instance state request request_body (%u bytes)", static_cast<unsigned>(length));
+    }
+    if (!ok) {
+        DDS_ServiceRequestPluginSupport_destroy_data(request);
+        return nullptr;
+    }
+    return request;
+}

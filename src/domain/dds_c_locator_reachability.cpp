@@ -191,19 +191,6 @@ DDS_Boolean DDS_LocatorReachabilityHelper_locator_reachability_from_octet_seq(DD
 
 namespace dds::reachability {
 
-void *createSample(const char *, int32_t selector, void *context, ZIZOWorker *)
-{
-    if (selector != DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
-        return nullptr;
-    }
-    return DDS_LocatorReachabilityPlugin_create_sample(static_cast<const DAVEGuid *>(context));
-}
-
-void deleteSample(const char *, int32_t, void *, void *sample, ZIZOWorker *)
-{
-    DDS_ServiceRequestPluginSupport_destroy_data(static_cast<DDS_ServiceRequest *>(sample));
-}
-
 VOXBoolean transformSampleFromPres(const char *, int32_t selector, void *sample, const void *presSample)
 {
     if (selector != DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {

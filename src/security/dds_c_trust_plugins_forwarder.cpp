@@ -603,8 +603,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                 DDS_ParticipantBuiltinTopicData_initialize(&data);
                 bool allowed = false;
                 if (remote_participant_record != nullptr &&
-                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record,
-                                                              t.plugins->participant_pool)) {
+                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record, nullptr)) {
                     DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                              "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.\n");
                 } else {
@@ -989,7 +988,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipa
     DDS_ParticipantBuiltinTopicData_initialize(&data);
     bool ok = false;
     if (remote_record == nullptr ||
-        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, t.plugins->participant_pool)) {
+        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, nullptr)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.");
     } else {

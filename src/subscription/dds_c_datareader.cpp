@@ -193,11 +193,15 @@ struct TopicFilter {
     DAVEContentFilterType type;
 };
 
-VOXBoolean evaluateTopicFilter(void *data, const void *sample, const DAVESampleInfo *)
+/* The reader's own evaluation sees the received sample's identities and GUIDs, as the writer's
+ * evaluation of the same filter does. */
+VOXBoolean evaluateTopicFilter(void *data, const void *sample, const DAVESampleInfo *info)
 {
     auto *filter = static_cast<TopicFilter *>(data);
     void *compiled = DDS_ContentFilteredTopic_get_compiled_filterI(filter->topic);
-    return filter->type.evaluate(nullptr, filter->type.filterTypeData, compiled, sample, nullptr);
+    DAVEFilterSampleInfo filterInfo{};
+    DAVESampleInfo_toFilterSampleInfo(info, &filterInfo);
+    return filter->type.evaluate(nullptr, filter->type.filterTypeData, compiled, sample, &filterInfo);
 }
 
 void finalizeTopicFilter(void *data)

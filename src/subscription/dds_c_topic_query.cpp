@@ -17,7 +17,11 @@
 #include "domain/dds_c_locator_reachability_forwarder.h"
 #include "osapi/osapi_hash.h"
 #include "osapi/osapi_heap.h"
+#include "redevadi/builtin/dds_c_instance_state.h"
+#include "redevadi/builtin/dds_c_service_request.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_builtin.h"
+#include "redevadi/domain/dds_c_locator_reachability.h"
 #include "redevadi/sqlfilter/dds_c_content_filter.h"
 #include "redevadi/subscription/dds_c_topic_query.h"
 #include "redevadi/subscription/dds_c_topic_query_service.h"
@@ -449,18 +453,144 @@ static VOXBoolean returnPresSampleLoan(const char *, int32_t, DAVETopicQueryData
     return DDS_TopicQueryBuiltinChannelPlugin_returnPresSampleLoan(nullptr, data) ? VOX_TRUE : VOX_FALSE;
 }
 
-/* Topic queries use the two slots of received requests; the locator-reachability service the
- * outgoing slots and its own. */
+/* ---- The builtin channel forwarder ---------------------------------------------------------- */
+
+/* Each slot selects its handler from the channel's topic name (compared byte for byte) and, on
+ * the service-request channel, from the service id; whatever it does not serve it refuses with a
+ * message naming the name or the id. Topic queries (id 1) are received; locator-reachability
+ * requests (id 2) are sent and received; instance-state requests (id 3) are made and deleted
+ * here (the core encodes their bodies itself). The generic-message channel of the security
+ * plug-ins does not reach this table: its messages go through the security adapter. */
+namespace {
+
+constexpr DDS_UnsignedLong kForwarderSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
+
+bool isServiceRequestChannel(const char *channel)
+{
+    return channel != nullptr && std::strcmp(channel, DDS_SERVICE_REQUEST_TOPIC_NAME) == 0;
+}
+
+/* The refusals: `head` is the template of the slot (validate or bad parameter). */
+void refuseChannel(const VOXLogMessageTemplate &head, const char *channel)
+{
+    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected channel topic name (%s).",
+                             channel != nullptr ? channel : "NULL");
+}
+
+void refuseId(const VOXLogMessageTemplate &head, int32_t selector)
+{
+    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected service ID (%d).", static_cast<int>(selector));
+}
+
+void *forwarderCreateSample(const char *channel, int32_t selector, void *context, ZIZOWorker *worker)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        return nullptr;
+    }
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
+        return DDS_LocatorReachabilityPlugin_create_sample(static_cast<const DAVEGuid *>(context));
+    }
+    if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
+        return DDS_InstanceStateRequest_create_sample(worker);
+    }
+    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+    return nullptr;
+}
+
+void forwarderDeleteSample(const char *channel, int32_t selector, void *, void *sample, ZIZOWorker *)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        return;
+    }
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
+        DDS_ServiceRequestPluginSupport_destroy_data(static_cast<DDS_ServiceRequest *>(sample));
+        return;
+    }
+    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+}
+
+VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selector, void *, void *sample,
+                                            const void *presSample)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        return VOX_FALSE;
+    }
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
+        return dds::reachability::transformSampleFromPres(channel, selector, sample, presSample);
+    }
+    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    return VOX_FALSE;
+}
+
+VOXBoolean forwarderReturnSampleLoan(const char *, int32_t, void *, void *)
+{
+    DDSLog_exceptionTemplate(kForwarderSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s",
+                             "No builtin channel currently supports this function");
+    return VOX_FALSE;
+}
+
+VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector, void *context, void *presSample,
+                                          const void *sample)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        return VOX_FALSE;
+    }
+    const auto *view = static_cast<const DAVEServiceRequestView *>(sample);
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
+        return dds::reachability::transformToPres(channel, selector,
+                                                  static_cast<DAVELocatorReachabilitySample *>(presSample),
+                                                  static_cast<ZIZOFastBufferPool *>(context), view);
+    }
+    if (selector == DDS_TOPIC_QUERY_SERVICE_REQUEST_ID) {
+        return transformSampleToPres(channel, selector, static_cast<const DAVESampleInfo *>(context),
+                                     static_cast<DAVETopicQueryData *>(presSample), view);
+    }
+    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    return VOX_FALSE;
+}
+
+VOXBoolean forwarderReturnPresSampleLoan(const char *channel, int32_t selector, void *context, void *presSample)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        return VOX_FALSE;
+    }
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
+        return dds::reachability::returnLoan(channel, selector, static_cast<DAVELocatorReachabilitySample *>(presSample),
+                                             static_cast<ZIZOFastBufferPool *>(context));
+    }
+    if (selector == DDS_TOPIC_QUERY_SERVICE_REQUEST_ID) {
+        return returnPresSampleLoan(channel, selector, static_cast<DAVETopicQueryData *>(presSample));
+    }
+    DDSLog_exceptionTemplate(kForwarderSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "Unexpected service-id (%d).",
+                             static_cast<int>(selector));
+    return VOX_FALSE;
+}
+
+VOXBoolean forwarderGetSampleBody(const char *channel, int32_t selector, void *sample, const uint8_t **body,
+                                  uint32_t *length)
+{
+    if (!isServiceRequestChannel(channel)) {
+        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        return VOX_FALSE;
+    }
+    if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
+        return dds::reachability::getSampleBody(channel, selector, sample, body, length);
+    }
+    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    return VOX_FALSE;
+}
+
+}  // namespace
+
 const struct DAVEBuiltinChannelForwarder DDS_BUILTIN_CHANNEL_FORWARDER = {
-        &dds::reachability::createSample,
-        &dds::reachability::deleteSample,
-        &dds::reachability::transformSampleFromPres,
-        nullptr,
-        &transformSampleToPres,
-        &returnPresSampleLoan,
-        &dds::reachability::getSampleBody,
-        &dds::reachability::transformToPres,
-        &dds::reachability::returnLoan};
+        &forwarderCreateSample,        &forwarderDeleteSample,         &forwarderTransformSampleFromPres,
+        &forwarderReturnSampleLoan,    &forwarderTransformSampleToPres, &forwarderReturnPresSampleLoan,
+        &forwarderGetSampleBody};
 
 /* ---- Requests ------------------------------------------------------------------------------- */
 

@@ -54,6 +54,10 @@ DDS_TYPED_READER_DEFINE(DDS_PublicationBuiltinTopicDataDataReader, DDS_Publicati
                         DDS_PublicationBuiltinTopicData, PublicationTraits, DDS_PublicationBuiltinTopicData *)
 DDS_TYPED_READER_DEFINE(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicDataSeq,
                         DDS_SubscriptionBuiltinTopicData, SubscriptionTraits, DDS_SubscriptionBuiltinTopicData *)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_ParticipantBuiltinTopicDataDataReader, DDS_ParticipantBuiltinTopicData)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_TopicBuiltinTopicDataDataReader, DDS_TopicBuiltinTopicData)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_PublicationBuiltinTopicDataDataReader, DDS_PublicationBuiltinTopicData)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicData)
 
 #define DDS_BUILTIN_TOPIC_TYPE_SUPPORT_DEFINE(T)                                                             \
     extern "C" {                                                                                             \

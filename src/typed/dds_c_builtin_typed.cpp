@@ -19,9 +19,9 @@ struct StringTraits {
     using Sample = char;
     static const char *typeName() { return DDS_StringTYPENAME; }
     static const void *untyped(const Data &text) { return text != nullptr ? static_cast<const void *>(&text) : nullptr; }
-    /* The string type has no key: nothing is ever written into the caller's text (whose storage
-     * the plug-in could not know), and the untyped family refuses the missing holder. */
-    static void *untypedKey(KeyHolder &) { return nullptr; }
+    /* The caller's text as a wrapper, as for a sample. The string type has no key, so the untyped
+     * family answers without writing into it; a NULL text is refused as a missing holder. */
+    static void *untypedKey(KeyHolder &text) { return text != nullptr ? static_cast<void *>(&text) : nullptr; }
     /* The caller's heap string (or NULL) as a wrapper: the reader replaces it to fit. */
     static void *untypedNext(char **text) { return text; }
     static Sample *createSample(const DDS_TypeAllocationParams_t *params)

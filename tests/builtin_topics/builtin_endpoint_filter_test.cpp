@@ -69,7 +69,9 @@ protected:
         }
     }
 
-    DDS_DomainParticipant *createParticipant()
+    /* tagRoom: the data-tag limits of the records below; filterLimit: the content-filter property
+     * limit when not negative. */
+    DDS_DomainParticipant *createParticipant(bool tagRoom = true, DDS_Long filterLimit = -1)
     {
         DDS_DomainParticipantQos qos;
         DDS_DomainParticipantQos_initialize(&qos);
@@ -79,8 +81,13 @@ protected:
         *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
         qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
         // Room for the data tags, in the writer and in the observer's publication records.
-        qos.resource_limits.writer_data_tag_list_max_length = 4;
-        qos.resource_limits.writer_data_tag_string_max_length = 64;
+        if (tagRoom) {
+            qos.resource_limits.writer_data_tag_list_max_length = 4;
+            qos.resource_limits.writer_data_tag_string_max_length = 64;
+        }
+        if (filterLimit >= 0) {
+            qos.resource_limits.contentfilter_property_max_length = filterLimit;
+        }
         DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(factory_, processDomain(), &qos,
                                                                                    nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
@@ -216,6 +223,118 @@ TEST_F(EndpointFilterRecordTest, WriterDataTagsAndReaderFiltersReachTheRemoteRec
                                          {"'b*'", "''"}}));
     DDS_StringSeq_finalize(&parameters);
     DDS_DataReaderQos_finalize(&readerQos);
+}
+
+// A participant without room for data tags (the default limits) refuses a publication that has
+// some: it never appears in its records, while a publication without tags does.
+TEST_F(EndpointFilterRecordTest, DataTagsBeyondTheObserversLimitsAreRefused)
+{
+    DDS_DomainParticipant *narrow = createParticipant(false);
+    ASSERT_NE(narrow, nullptr);
+    DDS_PublicationBuiltinTopicDataDataReader *records = DDS_PublicationBuiltinTopicDataDataReader_narrow(
+            DDS_Subscriber_lookup_datareader(DDS_DomainParticipant_get_builtin_subscriber(narrow), "DCPSPublication"));
+    ASSERT_NE(records, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Tagged", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriterQos writerQos;
+    DDS_DataWriterQos_initialize(&writerQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_datawriter_qos(peer_, &writerQos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataTagQosPolicyHelper_add_tag(&writerQos.data_tags, "tier", "gold"), DDS_RETCODE_OK);
+    DDS_DataWriter *tagged = DDS_DomainParticipant_create_datawriter(peer_, topic, &writerQos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&writerQos);
+    ASSERT_NE(tagged, nullptr);
+    // Announced after the tagged one: once it is shown, the tagged one has been refused.
+    DDS_DataWriter *plain = DDS_DomainParticipant_create_datawriter(peer_, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(plain, nullptr);
+    DDS_BuiltinTopicKey_t taggedKey;
+    DDS_BuiltinTopicKey_t plainKey;
+    ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(tagged, &taggedKey), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(plain, &plainKey), DDS_RETCODE_OK);
+    bool sawTagged = false;
+    bool sawPlain = false;
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_PublicationBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_PublicationBuiltinTopicDataDataReader_take(records, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                                   DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                                   DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                        const DDS_PublicationBuiltinTopicData &d =
+                                *DDS_PublicationBuiltinTopicDataSeq_get_reference(&data, i);
+                        sawTagged = sawTagged || DDS_BuiltinTopicKey_equals(&d.key, &taggedKey);
+                        sawPlain = sawPlain || DDS_BuiltinTopicKey_equals(&d.key, &plainKey);
+                    }
+                    EXPECT_EQ(DDS_PublicationBuiltinTopicDataDataReader_return_loan(records, &data, &infos),
+                              DDS_RETCODE_OK);
+                }
+                return sawPlain;
+            },
+            20s, 5ms));
+    EXPECT_FALSE(sawTagged);
+    // The observer with room shows both.
+    EXPECT_TRUE(publicationShows(tagged, Pairs{{"tier", "gold"}}));
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(narrow), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, narrow), DDS_RETCODE_OK);
+}
+
+// A participant whose content-filter property limit is smaller than a reader's filter (its names,
+// expression and parameters with their terminators) refuses that reader's subscription record.
+TEST_F(EndpointFilterRecordTest, ContentFiltersBeyondTheObserversLimitAreRefused)
+{
+    DDS_DomainParticipant *narrow = createParticipant(true, 40);
+    ASSERT_NE(narrow, nullptr);
+    DDS_SubscriptionBuiltinTopicDataDataReader *records = DDS_SubscriptionBuiltinTopicDataDataReader_narrow(
+            DDS_Subscriber_lookup_datareader(DDS_DomainParticipant_get_builtin_subscriber(narrow), "DCPSSubscription"));
+    ASSERT_NE(records, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Filtered", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_StringSeq parameters = DDS_SEQUENCE_INITIALIZER;
+    // "F", "Filtered", "DDSSQL" and the expression: 2 + 9 + 7 + 39 octets, beyond 40.
+    DDS_ContentFilteredTopic *filtered = DDS_DomainParticipant_create_contentfilteredtopic(
+            peer_, "F", topic, "value = 'a long enough value to refuse'", &parameters);
+    DDS_StringSeq_finalize(&parameters);
+    ASSERT_NE(filtered, nullptr);
+    DDS_DataReader *refused = DDS_DomainParticipant_create_datareader(
+            peer_, DDS_ContentFilteredTopic_as_topicdescription(filtered), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(refused, nullptr);
+    // Announced after it: once shown, the filtered one has been refused.
+    DDS_DataReader *plain = DDS_DomainParticipant_create_datareader(peer_, DDS_Topic_as_topicdescription(topic),
+                                                                    &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(plain, nullptr);
+    DDS_BuiltinTopicKey_t refusedKey;
+    DDS_BuiltinTopicKey_t plainKey;
+    ASSERT_EQ(DDS_DataReader_get_builtin_topic_key(refused, &refusedKey), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_get_builtin_topic_key(plain, &plainKey), DDS_RETCODE_OK);
+    bool sawRefused = false;
+    bool sawPlain = false;
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_SubscriptionBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_SubscriptionBuiltinTopicDataDataReader_take(records, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                                    DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                                    DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                        const DDS_SubscriptionBuiltinTopicData &d =
+                                *DDS_SubscriptionBuiltinTopicDataSeq_get_reference(&data, i);
+                        sawRefused = sawRefused || DDS_BuiltinTopicKey_equals(&d.key, &refusedKey);
+                        sawPlain = sawPlain || DDS_BuiltinTopicKey_equals(&d.key, &plainKey);
+                    }
+                    EXPECT_EQ(DDS_SubscriptionBuiltinTopicDataDataReader_return_loan(records, &data, &infos),
+                              DDS_RETCODE_OK);
+                }
+                return sawPlain;
+            },
+            20s, 5ms));
+    EXPECT_FALSE(sawRefused);
+    // The observer with the default limit shows it with its filter.
+    EXPECT_TRUE(subscriptionShows(refused, DDS_Duration_t{0, 0},
+                                  Filter{"F", "Filtered", "DDSSQL", "value = 'a long enough value to refuse'", {}}));
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(narrow), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, narrow), DDS_RETCODE_OK);
 }
 
 }  // namespace

@@ -140,6 +140,30 @@ TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
     EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_narrow(participants), participants);
     EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_narrow(publications), nullptr);
     EXPECT_EQ(DDS_PublicationBuiltinTopicDataDataReader_narrow(publications), publications);
+    // Every sample the four readers hand out is whole.
+    {
+        DDS_Boolean consistent[4] = {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE};
+        DDS_SampleInfo info = DDS_SAMPLEINFO_DEFAULT;
+        EXPECT_EQ(DDS_ParticipantBuiltinTopicDataDataReader_is_data_consistent(
+                          DDS_ParticipantBuiltinTopicDataDataReader_narrow(participants), &consistent[0], nullptr,
+                          &info),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_PublicationBuiltinTopicDataDataReader_is_data_consistent(
+                          DDS_PublicationBuiltinTopicDataDataReader_narrow(publications), &consistent[1], nullptr,
+                          &info),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_SubscriptionBuiltinTopicDataDataReader_is_data_consistent(
+                          DDS_SubscriptionBuiltinTopicDataDataReader_narrow(builtinReader("DCPSSubscription")),
+                          &consistent[2], nullptr, &info),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_TopicBuiltinTopicDataDataReader_is_data_consistent(
+                          DDS_TopicBuiltinTopicDataDataReader_narrow(builtinReader("DCPSTopic")), &consistent[3],
+                          nullptr, &info),
+                  DDS_RETCODE_OK);
+        for (DDS_Boolean c : consistent) {
+            EXPECT_TRUE(c);
+        }
+    }
     // The builtin subscriber is not one of the application's subscribers, and the application
     // cannot make topics of the builtin names.
     DDS_SubscriberSeq subscribers = DDS_SEQUENCE_INITIALIZER;

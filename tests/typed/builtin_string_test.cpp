@@ -168,7 +168,8 @@ TEST_F(TypedTest, StringWriterSamplesReachAnotherParticipant)
     EXPECT_EQ(DDS_StringDataWriter_get_loan(writer, &loan), DDS_RETCODE_UNSUPPORTED);
     EXPECT_EQ(DDS_StringDataWriter_discard_loan(writer, sample), DDS_RETCODE_UNSUPPORTED);
     // The string type has no key: the caller's text is left as it is.
-    EXPECT_NE(DDS_StringDataWriter_get_key_value(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringDataWriter_get_key_value(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringDataWriter_get_key_value(writer, nullptr, &DDS_HANDLE_NIL), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_STREQ(sample, "");
     EXPECT_TRUE(DDS_StringDataWriter_delete_data(writer, sample));
     EXPECT_FALSE(DDS_StringDataWriter_delete_data(writer, nullptr));

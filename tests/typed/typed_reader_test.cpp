@@ -211,6 +211,83 @@ TEST_F(TypedReaderTest, StringsByCopyAndLoanRules)
     DDS_SampleInfoSeq_finalize(&infos);
 }
 
+// A reader of a type without key has one instance: its samples carry the NIL handle, which reads
+// and takes that instance; a handle that is not NIL is refused. get_key_value has no key to fill
+// and answers OK with the caller's text untouched.
+TEST_F(TypedReaderTest, KeylessReaderReadsItsInstanceByTheHandleOfItsSamples)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_DataWriter *untypedWriter = createWriter("Text", DDS_StringTYPENAME);
+    ASSERT_NE(untypedWriter, nullptr);
+    DDS_StringDataReader *reader = DDS_StringDataReader_narrow(createReader(other_, "Text", DDS_StringTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    // Before any sample the instance is there to read, with nothing in it.
+    EXPECT_EQ(DDS_StringDataReader_read_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &DDS_HANDLE_NIL,
+                                                 DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NO_DATA);
+    ASSERT_TRUE(waitForReaderMatch(reader));
+    ASSERT_TRUE(waitForMatch(untypedWriter));
+    DDS_StringDataWriter *writer = DDS_StringDataWriter_narrow(untypedWriter);
+    for (const char *text : {"a", "b"}) {
+        ASSERT_EQ(DDS_StringDataWriter_write(writer, text, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    }
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    handle.isValid = 7;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                bool both = false;
+                if (DDS_StringDataReader_read(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                              DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    both = DDS_StringSeq_get_length(&data) == 2;
+                    handle = DDS_SampleInfoSeq_get_reference(&infos, 0)->instance_handle;
+                    EXPECT_EQ(DDS_StringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+                }
+                return both;
+            },
+            20s));
+    EXPECT_EQ(handle.isValid, 0);
+
+    ASSERT_EQ(DDS_StringDataReader_read_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &handle,
+                                                 DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringSeq_get_length(&data), 2);
+    EXPECT_EQ(DDS_StringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    // A handle that is not NIL names no instance of this reader.
+    DDS_InstanceHandle_t made = DDS_HANDLE_NIL;
+    made.isValid = 1;
+    EXPECT_EQ(DDS_StringDataReader_read_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &made,
+                                                 DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_BAD_PARAMETER);
+    // get_key_value and lookup_instance: nothing to fill, no instance handle to give.
+    char text[] = "kept";
+    EXPECT_EQ(DDS_StringDataReader_get_key_value(reader, text, &handle), DDS_RETCODE_OK);
+    EXPECT_STREQ(text, "kept");
+    EXPECT_EQ(DDS_StringDataReader_get_key_value(reader, nullptr, &handle), DDS_RETCODE_BAD_PARAMETER);
+    DDS_InstanceHandle_t looked = DDS_StringDataReader_lookup_instance(reader, text);
+    EXPECT_EQ(looked.isValid, 0);
+
+    ASSERT_EQ(DDS_StringDataReader_take_instance(reader, &data, &infos, 1, &handle, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringSeq_get_length(&data), 1);
+    EXPECT_STREQ(*DDS_StringSeq_get_reference(&data, 0), "a");
+    EXPECT_EQ(DDS_StringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringDataReader_take_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &handle,
+                                                 DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_StringSeq_get_length(&data), 1);
+    EXPECT_STREQ(*DDS_StringSeq_get_reference(&data, 0), "b");
+    EXPECT_EQ(DDS_StringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringDataReader_take_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &handle,
+                                                 DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NO_DATA);
+    DDS_StringSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 // Keyed strings across participants: the reader sees each key as an instance; a disposed instance
 // and an unregistered one end in their not-alive states, found by key.
 TEST_F(TypedReaderTest, KeyedStringInstanceStates)

@@ -162,6 +162,13 @@ DDSCDllExport void *DDS_InstanceStateDataResponsePlugin_on_endpoint_attached(
         void *container_context, void *listener);
 DDSCDllExport void DDS_InstanceStateDataResponsePlugin_on_endpoint_detached(void *endpoint_data);
 
+/* A DDS_ServiceRequest of service id DDS_INSTANCE_STATE_SERVICE_REQUEST_ID whose request_body has
+ * the length of one encoded DDS_InstanceStateRequestData (not yet written); NULL on failure
+ * (logged). Deleted with DDS_ServiceRequestPluginSupport_destroy_data. The worker may be NULL. */
+struct DDS_ServiceRequest;
+struct ZIZOWorker;
+DDSCDllExport struct DDS_ServiceRequest *DDS_InstanceStateRequest_create_sample(struct ZIZOWorker *worker);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -44,6 +44,10 @@ DDS_TYPED_READER_DECLARE(DDS_PublicationBuiltinTopicDataDataReader, DDS_Publicat
 DDS_TYPED_READER_DECLARE(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicDataSeq,
                          DDS_SubscriptionBuiltinTopicData *, DDS_SubscriptionBuiltinTopicData *,
                          const DDS_SubscriptionBuiltinTopicData *)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_ParticipantBuiltinTopicDataDataReader, DDS_ParticipantBuiltinTopicData)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_TopicBuiltinTopicDataDataReader, DDS_TopicBuiltinTopicData)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_PublicationBuiltinTopicDataDataReader, DDS_PublicationBuiltinTopicData)
+DDS_TYPED_READER_CONSISTENCY_DECLARE(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicData)
 
 DDS_EXTERN_C_END
 

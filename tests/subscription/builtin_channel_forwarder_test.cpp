@@ -1,0 +1,131 @@
+// The builtin channel forwarder: each slot serves the service-request channel ("DDSServiceRequest",
+// compared byte for byte) for the service ids it has a handler for, and refuses any other channel
+// name or id with a message naming it. return_sample_loan is refused for every channel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dave/dave_topic_query.h"
+#include "redevadi.h"
+#include "subscription/dds_c_subscription_impl.h"
+#include "test_support.h"
+
+namespace {
+
+const DAVEBuiltinChannelForwarder &forwarder()
+{
+    return DDS_BUILTIN_CHANNEL_FORWARDER;
+}
+
+TEST(BuiltinChannelForwarder, CreatesAndDeletesTheSamplesOfItsServiceIds)
+{
+    DAVEGuid own{{1, 2, 3, 0x1c1}};
+    auto *reachability = static_cast<DDS_ServiceRequest *>(
+            forwarder().createSample("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, &own, nullptr));
+    ASSERT_NE(reachability, nullptr);
+    EXPECT_EQ(reachability->service_id, DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID);
+    // An instance-state request: its body has room for one encoded request (40 octets).
+    auto *instanceState = static_cast<DDS_ServiceRequest *>(
+            forwarder().createSample("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, nullptr, nullptr));
+    ASSERT_NE(instanceState, nullptr);
+    EXPECT_EQ(instanceState->service_id, DDS_INSTANCE_STATE_SERVICE_REQUEST_ID);
+    EXPECT_EQ(DDS_OctetSeq_get_length(&instanceState->request_body), 40);
+    // Either id deletes a service request, whichever handler made it (the heap check of the
+    // sanitizer build sees a leak or a double free otherwise).
+    forwarder().deleteSample("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, nullptr, reachability,
+                             nullptr);
+    forwarder().deleteSample("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, nullptr,
+                             instanceState, nullptr);
+}
+
+TEST(BuiltinChannelForwarder, RefusesOtherChannelsAndServiceIds)
+{
+    DAVEGuid own{{1, 2, 3, 0x1c1}};
+    struct Case {
+        const char *channel;
+        int32_t id;
+        const char *message;
+    };
+    const Case creations[] = {
+            {"DDSServiceRequest", DDS_TOPIC_QUERY_SERVICE_REQUEST_ID, "Unexpected service ID (1)."},
+            {"DDSServiceRequest", 0, "Unexpected service ID (0)."},
+            {"DDSServiceRequest", 4, "Unexpected service ID (4)."},
+            {"DDSServiceRequest", 5, "Unexpected service ID (5)."},
+            {"DDSServiceRequest", -7, "Unexpected service ID (-7)."},
+            {"DDSServiceRequestSecure", 2, "Unexpected channel topic name (DDSServiceRequestSecure)."},
+            {"ddsservicerequest", 2, "Unexpected channel topic name (ddsservicerequest)."},
+            {"DDSServiceRequest ", 2, "Unexpected channel topic name (DDSServiceRequest )."},
+            {"", 2, "Unexpected channel topic name ()."},
+    };
+    for (const Case &c : creations) {
+        SCOPED_TRACE(std::string(c.channel) + " " + std::to_string(c.id));
+        testsupport::LogCapture log;
+        EXPECT_EQ(forwarder().createSample(c.channel, c.id, &own, nullptr), nullptr);
+        EXPECT_TRUE(log.contains("Failed to validate: ")) << log.joined();
+        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+    }
+
+    // delete_sample of an id without handler frees nothing (the sample is deleted right after
+    // with an id that has one: the heap check of the sanitizer build sees a double free).
+    auto *request = forwarder().createSample("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, &own,
+                                             nullptr);
+    ASSERT_NE(request, nullptr);
+    {
+        testsupport::LogCapture log;
+        forwarder().deleteSample("DDSServiceRequest", DDS_TOPIC_QUERY_SERVICE_REQUEST_ID, nullptr, request, nullptr);
+        forwarder().deleteSample("DDSServiceRequestSecure", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, nullptr,
+                                 request, nullptr);
+        EXPECT_TRUE(log.contains("Unexpected service ID (1).")) << log.joined();
+        EXPECT_TRUE(log.contains("Unexpected channel topic name (DDSServiceRequestSecure).")) << log.joined();
+    }
+    forwarder().deleteSample("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, nullptr, request,
+                             nullptr);
+
+    // Topic-query requests are never made from a presentation sample; the other slots refuse what
+    // they do not serve with the bad-parameter message.
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().transformSampleFromPres("DDSServiceRequest", DDS_TOPIC_QUERY_SERVICE_REQUEST_ID,
+                                                         nullptr, nullptr, nullptr));
+        EXPECT_TRUE(log.contains("Bad parameter failure: Unexpected service ID (1).")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().returnPresSampleLoan("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID,
+                                                      nullptr, nullptr));
+        EXPECT_TRUE(log.contains("Unexpected service-id (3).")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().returnPresSampleLoan("[ParticipantGenericMessage]",
+                                                      DDS_TOPIC_QUERY_SERVICE_REQUEST_ID, nullptr, nullptr));
+        EXPECT_TRUE(log.contains("Unexpected channel topic name ([ParticipantGenericMessage]).")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().transformSampleToPres("DDSServiceRequest", 4, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(log.contains("Unexpected service ID (4).")) << log.joined();
+    }
+    // The last slots refuse what they do not serve; a release of nothing succeeds.
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().transformSampleToPres("x", 2, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(forwarder().returnPresSampleLoan("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID,
+                                                     nullptr, nullptr));
+        EXPECT_TRUE(forwarder().returnPresSampleLoan("DDSServiceRequest", DDS_TOPIC_QUERY_SERVICE_REQUEST_ID, nullptr,
+                                                     nullptr));
+        EXPECT_TRUE(log.contains("Unexpected channel topic name (x).")) << log.joined();
+    }
+}
+
+TEST(BuiltinChannelForwarder, ReturnSampleLoanIsRefusedForEveryChannel)
+{
+    ASSERT_NE(forwarder().returnSampleLoan, nullptr);
+    for (const char *channel : {"DDSServiceRequest", "[ParticipantGenericMessage]", "other"}) {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(forwarder().returnSampleLoan(channel, DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, nullptr, nullptr));
+        EXPECT_TRUE(log.contains("No builtin channel currently supports this function")) << log.joined();
+    }
+}
+
+}  // namespace
