@@ -1154,11 +1154,12 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
     }
     DDS_TCKind stored = kindOf(place.type);
     if (stored == DDS_TK_ENUM) {
-        DDS_Long v = 0;
-        std::memcpy(&v, value, 4);
+        // Only a 32-bit request is read as an enumerator (a narrower value is refused unread).
         if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
             return refuseKind(stored, requested, function);
         }
+        DDS_Long v = 0;
+        std::memcpy(&v, value, 4);
         if (!isEnumerator(place.type, v)) {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d,
                                 static_cast<int>(v));

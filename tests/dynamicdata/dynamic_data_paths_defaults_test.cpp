@@ -216,3 +216,48 @@ TEST_F(PathsAndDefaults, UnionMemberByNameReportsTheCurrentDiscriminator)
 }
 
 }  // namespace
+
+namespace {
+
+// An enumeration member is written only through the 32-bit setters: a narrower one is refused
+// with the enumeration message, before its value is read, and the member keeps its value.
+TEST_F(PathsAndDefaults, NarrowSettersOnAnEnumerationAreRefusedUnread)
+{
+    const char *const xml = R"(<types>
+  <enum name="E"><enumerator name="A" value="3"/><enumerator name="B" value="4"/></enum>
+  <struct name="WithEnum"><member name="e" type="nonBasic" nonBasicTypeName="E"/></struct>
+</types>
+)";
+    std::ofstream(dir_ + "/t.xml") << xml;
+    DDS_TypeCode *type = fromXml("WithEnum");
+    ASSERT_NE(nullptr, type);
+    DDS_DynamicData *d = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, d);
+    DDS_Long value = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(d, &value, "e", 0));
+    EXPECT_EQ(3, value);  // the first enumerator
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(d, "e", 0, 4));
+    struct Case {
+        const char *what;
+        DDS_ReturnCode_t rc;
+    };
+    testsupport::LogCapture log;
+    const Case cases[] = {
+            {"short", DDS_DynamicData_set_short(d, "e", 0, 3)},
+            {"ushort", DDS_DynamicData_set_ushort(d, "e", 0, 3)},
+            {"octet", DDS_DynamicData_set_octet(d, "e", 0, 3)},
+            {"char", DDS_DynamicData_set_char(d, "e", 0, 3)},
+            {"boolean", DDS_DynamicData_set_boolean(d, "e", 0, DDS_BOOLEAN_TRUE)},
+            {"wchar", DDS_DynamicData_set_wchar(d, "e", 0, 3)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, c.rc) << c.what;
+    }
+    EXPECT_EQ(6u, log.count("Invalid API to set an enumeration")) << log.joined();
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(d, &value, "e", 0));
+    EXPECT_EQ(4, value);
+    DDS_DynamicData_delete(d);
+    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), type, nullptr);
+}
+
+}  // namespace
