@@ -473,14 +473,7 @@ namespace {
 // line, and the document still loads; a field the type allocation does not have is an error.
 TEST(XmlParticipantResourceLimits, UnsupportedElementsAreWarnedAbout)
 {
-    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
-    const KOVA_Config_LogVerbosity verbosity = KOVA_Config_Logger_get_verbosity(logger);
-    KOVA_Config_Logger_set_verbosity(logger, KOVA_CONFIG_LOG_VERBOSITY_WARNING);
-    struct Restore {
-        KOVA_Config_Logger *logger;
-        KOVA_Config_LogVerbosity verbosity;
-        ~Restore() { KOVA_Config_Logger_set_verbosity(logger, verbosity); }
-    } restore{logger, verbosity};
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
     auto load = [](const char *limits, DDS_DomainParticipantQos *qos) {
         const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">\n"
                                                  "<domain_participant_qos><resource_limits>\n") +
