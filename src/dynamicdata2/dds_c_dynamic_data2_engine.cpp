@@ -8,6 +8,7 @@
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -2823,10 +2824,22 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
     if (kindOf(tc) == DDS_TK_UNION) {
         DDS_Long d = static_cast<DDS_Long>(
                 readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset));
-        if (index != 0 || selectedBy(tc, d) < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
-                             index != 0 ? "Only index 0 is accepted for unions"
-                                        : "The current value of the discriminator does not select a member");
+        if (index != 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Invalid index request (%d). Only index 0 is accepted for unions. Index 0 will return "
+                          "information about the currently set member.",
+                          static_cast<int>(index));
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, text);
+            return DDS_RETCODE_ERROR;
+        }
+        if (selectedBy(tc, d) < 0) {
+            DDSLog_exceptionTemplate(
+                    DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_DEPRECATED_TEMPLATE, "%s\n",
+                    "The current value of the discriminator does not select a member in the union so no member info "
+                    "can be returned. Getting the value of a union discriminator using index 0 is deprecated "
+                    "behavior. Use the DynamicData::get_discriminator API instead. That API will return the "
+                    "discriminator value whether it selects a member or not.");
             return DDS_RETCODE_ERROR;
         }
         return DDS_DynamicData2_get_member_info(self, info, nullptr, d);

@@ -206,6 +206,21 @@ TEST_F(PathsAndDefaults, UnionMemberByNameReportsTheCurrentDiscriminator)
         EXPECT_EQ(c.id, info.member_id) << c.discriminator << " " << c.name;
         EXPECT_EQ(c.exists, static_cast<bool>(info.member_exists)) << c.discriminator << " " << c.name;
     }
+    // By index only 0 is accepted: the selected member, when the discriminator selects one.
+    {
+        testsupport::LogCapture log;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_discriminator(u, 7));  // selects nothing
+        DDS_DynamicDataMemberInfo info;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_get_member_info_by_index(u, &info, 0));
+        EXPECT_TRUE(log.contains("Deprecated: The current value of the discriminator does not select a member in the "
+                                 "union so no member info can be returned."))
+                << log.joined();
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_get_member_info_by_index(u, &info, 1));
+        EXPECT_TRUE(log.contains("Invalid index request (1). Only index 0 is accepted for unions. Index 0 will return "
+                                 "information about the currently set member.\n"))
+                << log.joined();
+        EXPECT_FALSE(log.contains("%s")) << log.joined();
+    }
     // Writing the selected member by name keeps the discriminator.
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_discriminator(u, 2));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(u, "a", 0, 11));
