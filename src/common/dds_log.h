@@ -93,5 +93,13 @@ DDS_EXTERN_C_END
     DDSLog_messageTemplateFor(FUNCTION, VOX_LOG_BIT_EXCEPTION, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
 #define DDSLog_warnTemplateFor(FUNCTION, SUBMODULE, TEMPLATE, FORMAT, ...) \
     DDSLog_messageTemplateFor(FUNCTION, VOX_LOG_BIT_WARN, SUBMODULE, TEMPLATE, FORMAT, ##__VA_ARGS__)
+/* A line of a free format alone, without a template head (gated by the masks like the others). */
+#define DDSLog_plainFor(FUNCTION, LEVEL, SUBMODULE, FORMAT, ...) \
+    do { \
+        if (DDSLog_enabled(LEVEL, SUBMODULE)) { \
+            VOXLogParamString_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_DDS, __FILE__, __LINE__, (FUNCTION), \
+                                              (FORMAT), ##__VA_ARGS__); \
+        } \
+    } while (0)
 
 #endif

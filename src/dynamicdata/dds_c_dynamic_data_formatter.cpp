@@ -190,8 +190,9 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_w_params(DDS_DynamicData *se
     }
     const struct DDS_DynamicDataJsonParserProperties_t *used =
             properties != nullptr ? properties : &DDS_DYNAMIC_DATA_JSON_PARSER_PROPERTIES_DEFAULT;
-    DDS_ReturnCode_t rc = DDS_DynamicData_fill_from_jsonI(engine, str, length, &used->bounded_data_property);
-    if (rc != DDS_RETCODE_OK) {
+    DDS_Boolean parsed = DDS_BOOLEAN_FALSE;
+    DDS_ReturnCode_t rc = DDS_DynamicData_fill_from_jsonI(engine, str, length, &used->bounded_data_property, &parsed);
+    if (rc != DDS_RETCODE_OK && parsed) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "parse json node");
     }
     return rc;

@@ -28,9 +28,12 @@ DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXX
                                         const struct DDS_PrintFormat *format);
 
 /* Fills the engine's sample from `length` bytes of JSON (the rules of
- * DDS_DynamicDataFormatter_from_json_engine); the work copy takes `property` (NULL: the default). */
+ * DDS_DynamicDataFormatter_from_json_engine); the work copy takes `property` (NULL: the default).
+ * `parsed` (may be NULL) tells whether the text was a JSON document: text that is not is logged
+ * here ("parse JSON string: <text>") and gives DDS_RETCODE_BAD_PARAMETER. */
 DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
-                                                 const struct DDS_DynamicDataProperty_t *property);
+                                                 const struct DDS_DynamicDataProperty_t *property,
+                                                 DDS_Boolean *parsed);
 
 DDS_EXTERN_C_END
 

@@ -486,15 +486,19 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sam
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "json");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    return DDS_DynamicData_fill_from_jsonI(sample, json, std::strlen(json), nullptr);
+    return DDS_DynamicData_fill_from_jsonI(sample, json, std::strlen(json), nullptr, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
-                                                 const struct DDS_DynamicDataProperty_t *property)
+                                                 const struct DDS_DynamicDataProperty_t *property, DDS_Boolean *parsed)
 {
     VOXJSONObject *root = VOXJSONParser_parse_ex(json, length);
+    if (parsed != nullptr) {
+        *parsed = root != nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
     if (root == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "json (not a JSON document)");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_ss, "parse JSON string:",
+                         std::string(json, length).c_str());
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_TypeCode *type = DDS_DynamicData2_get_type(sample);

@@ -8,6 +8,7 @@
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -288,8 +289,108 @@ uint32_t branchOffset(const TC *u)
     return u->_sampleAccessInfo->memberAccessInfos[u->_memberCount > 0 ? 1 : 0].offset;
 }
 
-// Gives a freshly zeroed value its initial state: unions select their initial member.
-void initializeValue(TC *tc, char *value, int depth)
+// The integer an annotation value holds (a floating-point one truncated).
+int64_t annotationInteger(const VOXXCdrAnnotationValue &a)
+{
+    switch (a.kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_OCTET: return a.value.octetValue;
+    case DDS_TK_CHAR: return static_cast<uint8_t>(a.value.charValue);
+    case DDS_TK_SHORT: return a.value.shortValue;
+    case DDS_TK_USHORT: case DDS_TK_WCHAR: return a.value.ushortValue;
+    case DDS_TK_LONG: return a.value.longValue;
+    case DDS_TK_ULONG: return a.value.ulongValue;
+    case DDS_TK_ENUM: return a.value.enumValue;
+    case DDS_TK_LONGLONG: return a.value.longlongValue;
+    case DDS_TK_ULONGLONG: return static_cast<int64_t>(a.value.ulonglongValue);
+    case DDS_TK_FLOAT: return static_cast<int64_t>(a.value.floatValue);
+    case DDS_TK_DOUBLE: return static_cast<int64_t>(a.value.doubleValue);
+    default: return 0;
+    }
+}
+
+double annotationReal(const VOXXCdrAnnotationValue &a)
+{
+    switch (a.kind) {
+    case DDS_TK_FLOAT: return a.value.floatValue;
+    case DDS_TK_DOUBLE: return a.value.doubleValue;
+    case DDS_TK_ULONGLONG: return static_cast<double>(a.value.ulonglongValue);
+    default: return static_cast<double>(annotationInteger(a));
+    }
+}
+
+// Writes a default value into a slot of a value of `type`: the annotation given (a member's
+// default), else for an enumeration the enumeration's own default. A text default needs the
+// sample's memory (`ctx`); without it the text stays empty. A long double has no annotation form.
+void applyDefault(const VOXXCdrAnnotationValue *a, TC *type, char *slot, VOXXCdrProgramContext *ctx)
+{
+    const DDS_TCKind kind = kindOf(type);
+    if ((a == nullptr || a->kind == DDS_TK_NULL) && kind == DDS_TK_ENUM) {
+        a = &type->_annotations.defaultValue;
+    }
+    if (a == nullptr || a->kind == DDS_TK_NULL) {
+        return;
+    }
+    if (isText(kind)) {
+        const bool wide = kind == DDS_TK_WSTRING;
+        if (ctx == nullptr || a->kind != kind) {
+            return;
+        }
+        const void *text = wide ? static_cast<const void *>(a->value.wstringValue)
+                                : static_cast<const void *>(a->value.stringValue);
+        size_t units = 0;
+        if (text != nullptr) {
+            while (wide ? a->value.wstringValue[units] != 0 : a->value.stringValue[units] != '\0') {
+                ++units;
+            }
+        }
+        if (units == 0 || units >= 0x3FFFFFFFu) {
+            return;
+        }
+        uint8_t failed = 1;
+        auto room = wide ? DDS_DynamicData2Interpreter_setWstringLength : DDS_DynamicData2Interpreter_setStringLength;
+        VOXXCdrMemberValue mv = room(&failed, slot, static_cast<uint32_t>(units + 1), 0, type, nullptr, VOX_TRUE,
+                                     VOX_TRUE, VOX_FALSE, ctx);
+        if (!failed && mv.value != nullptr) {
+            std::memcpy(mv.value, text, (units + 1) * (wide ? 2 : 1));
+        } else {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_SET_FAILURE_s, "default string member value");
+        }
+        return;
+    }
+    switch (kind) {
+    case DDS_TK_FLOAT: { float v = static_cast<float>(annotationReal(*a)); std::memcpy(slot, &v, 4); return; }
+    case DDS_TK_DOUBLE: { double v = annotationReal(*a); std::memcpy(slot, &v, 8); return; }
+    case DDS_TK_LONGDOUBLE: return;
+    default: break;
+    }
+    const uint64_t v = static_cast<uint64_t>(annotationInteger(*a));
+    switch (primitiveWidth(kind)) {
+    case 1: { uint8_t b = static_cast<uint8_t>(v); std::memcpy(slot, &b, 1); break; }
+    case 2: { uint16_t b = static_cast<uint16_t>(v); std::memcpy(slot, &b, 2); break; }
+    case 4: { uint32_t b = static_cast<uint32_t>(v); std::memcpy(slot, &b, 4); break; }
+    case 8: std::memcpy(slot, &v, 8); break;
+    default: break;
+    }
+}
+
+void initializeValue(TC *tc, char *value, int depth, VOXXCdrProgramContext *ctx = nullptr);
+
+// The initial value of a structure or union member: a nested value its initial state, a primitive
+// or text member its default annotation (an enumeration its type's default).
+void initializeMemberValue(const DDS_TypeCodeMember &m, char *slot, int depth, VOXXCdrProgramContext *ctx)
+{
+    TC *type = resolve(m._typeCode);
+    const DDS_TCKind k = kindOf(type);
+    if (isAggregate(k) || k == DDS_TK_UNION || k == DDS_TK_ARRAY) {
+        initializeValue(type, slot, depth + 1, ctx);
+    } else if (k != DDS_TK_SEQUENCE) {
+        applyDefault(&m._annotations.defaultValue, type, slot, ctx);
+    }
+}
+
+// Gives a freshly zeroed value its initial state: unions select their initial member, members
+// take their default annotations (texts only when the sample's memory context is given).
+void initializeValue(TC *tc, char *value, int depth, VOXXCdrProgramContext *ctx)
 {
     tc = resolve(tc);
     if (tc == nullptr || value == nullptr || depth > kMaxDepth) {
@@ -301,32 +402,31 @@ void initializeValue(TC *tc, char *value, int depth)
         flatten(tc, members);
         for (const MemberRef &ref : members) {
             const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
-            TC *type = resolve(m._typeCode);
-            DDS_TCKind k = kindOf(type);
-            if (m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL || !(isAggregate(k) || k == DDS_TK_UNION ||
-                                                                      k == DDS_TK_ARRAY)) {
+            if (m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL) {
                 continue;
             }
-            initializeValue(type, value + ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset,
-                            depth + 1);
+            initializeMemberValue(m, value + ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset,
+                                  depth, ctx);
         }
     } else if (kind == DDS_TK_UNION) {
         DDS_Long d = initialDiscriminator(tc);
         writeDiscriminator(tc, value + tc->_sampleAccessInfo->memberAccessInfos[0].offset, d);
         int32_t selected = selectedBy(tc, d);
         if (selected >= 0) {
-            initializeValue(tc->_members[selected]._typeCode, value + branchOffset(tc), depth + 1);
+            initializeMemberValue(tc->_members[selected], value + branchOffset(tc), depth, ctx);
         }
     } else if (kind == DDS_TK_ARRAY) {
         TC *element = resolve(tc->_typeCode);
         DDS_TCKind ek = kindOf(element);
-        if (isAggregate(ek) || ek == DDS_TK_UNION || ek == DDS_TK_ARRAY) {
+        if (isAggregate(ek) || ek == DDS_TK_UNION || ek == DDS_TK_ARRAY || ek == DDS_TK_ENUM) {
             uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
             uint32_t stride = slotSize(element);
             for (uint32_t i = 0; i < count; ++i) {
-                initializeValue(element, value + uint64_t {i} * stride, depth + 1);
+                initializeValue(element, value + uint64_t {i} * stride, depth + 1, ctx);
             }
         }
+    } else if (kind == DDS_TK_ENUM) {
+        applyDefault(nullptr, tc, value, ctx);
     }
 }
 
@@ -386,6 +486,7 @@ struct Place {
     DDS_Long label = 0;                       // union: the discriminator value to set
     DDS_DynamicData2SequenceMember *sequence = nullptr;  // an element's sequence
     uint32_t elementIndex = 0;
+    bool absent = false;                      // reached through a path step the sample does not hold
 };
 
 // A write through a view commits it, and the views it is a member of, into their parents (what
@@ -401,7 +502,11 @@ class Engine {
 public:
     explicit Engine(const DDS_DynamicData2 *self) : self_(const_cast<DDS_DynamicData2 *>(self)), ctx_(self) {}
 
-    DDS_ReturnCode_t locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out);
+    // With `typeOnly`, a path is followed through the type where the sample holds no value (an
+    // element past a sequence's length, an unset optional member, an unselected union member):
+    // the place is then marked absent.
+    DDS_ReturnCode_t locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out,
+                            bool typeOnly = false);
     // The value address of a place (NULL: absent), created when asked.
     char *valueOf(const Place &place, bool create);
     DDS_DynamicData2SequenceMember *sequenceOf(const Place &place, bool create);
@@ -417,6 +522,7 @@ private:
                           DDS_DynamicDataMemberId id, bool create, Place *out);
     DDS_DynamicData2 *self_;
     CallContext ctx_;
+    bool absent_ = false;  // resolving through the type below a value the sample does not hold
 };
 
 bool Engine::programsFor(TC *node, VOXXCdrInterpreterPrograms *programs)
@@ -458,7 +564,7 @@ bool Engine::ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, ui
         char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self_->_memoryManager));
         std::memset(buffer + uint64_t {old} * width, 0, uint64_t {length - old} * width);
         for (uint32_t i = old; i < length; ++i) {
-            initializeValue(element, buffer + uint64_t {i} * width, 0);
+            initializeValue(element, buffer + uint64_t {i} * width, 0, context());
         }
     }
     return true;
@@ -474,6 +580,9 @@ DDS_DynamicData2SequenceMember *Engine::sequenceOf(const Place &place, bool crea
 char *Engine::valueOf(const Place &place, bool create)
 {
     DDS_TCKind kind = kindOf(place.type);
+    if (place.absent) {
+        return nullptr;
+    }
     if (place.sequence != nullptr) {
         // An element: present below the sequence's length.
         if (place.elementIndex >= place.sequence->length) {
@@ -496,7 +605,7 @@ char *Engine::valueOf(const Place &place, bool create)
             context());
     if (!mv.nil && create && mv.value != nullptr) {
         // A new optional value: its initial state (the buffer is zeroed).
-        initializeValue(place.type, static_cast<char *>(mv.value), 0);
+        initializeValue(place.type, static_cast<char *>(mv.value), 0, context());
     }
     return mv.nil ? nullptr : static_cast<char *>(mv.value);
 }
@@ -519,7 +628,7 @@ DDS_ReturnCode_t Engine::select(Place &place)
     finalizeValue(u, value);
     std::memset(value, 0, u->_sampleAccessInfo->typeSize);
     writeDiscriminator(u, value + u->_sampleAccessInfo->memberAccessInfos[0].offset, place.label);
-    initializeValue(place.type, value + place.offset, 0);
+    initializeMemberValue(*place.member, value + place.offset, 0, context());
     place.selected = true;
     return DDS_RETCODE_OK;
 }
@@ -598,8 +707,11 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        int64_t current = readDiscriminator(ownerType, ownerValue + ownerType->_sampleAccessInfo->memberAccessInfos[0].offset);
-        int32_t selected = selectedBy(ownerType, current);
+        // A union the sample does not hold (followed through its type) selects nothing.
+        int64_t current = ownerValue != nullptr ? readDiscriminator(ownerType, ownerValue +
+                                                          ownerType->_sampleAccessInfo->memberAccessInfos[0].offset)
+                                                : 0;
+        int32_t selected = ownerValue != nullptr ? selectedBy(ownerType, current) : -1;
         place.branch = true;
         place.memberIndex = index;
         place.member = &ownerType->_members[index];
@@ -609,9 +721,11 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
         // Setting by label writes that label; by name keeps the current value when it selects it.
         place.selected = selected == index && (id == 0 || current == id);
         place.sameMember = selected == index;
-        place.label = id != 0 ? id : labelFor(ownerType, index);
+        // By name alone: the current discriminator value when it selects the member, else the
+        // member's first label.
+        place.label = id != 0 ? id : selected == index ? static_cast<DDS_Long>(current) : labelFor(ownerType, index);
         place.id = place.label;
-        if (!place.selected && !create) {
+        if (!place.selected && !create && ownerValue != nullptr) {
             DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
                         place.name != nullptr ? place.name : "", static_cast<int>(place.label), static_cast<int>(current));
         }
@@ -637,7 +751,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
             place.offset = static_cast<uint32_t>(uint64_t {index} * slotSize(place.type));
         } else {
             uint32_t bound = ownerType->_length;
-            if ((!isUnbounded(bound) && index >= bound) || seq == nullptr) {
+            if ((!isUnbounded(bound) && index >= bound) || (seq == nullptr && !absent_)) {
                 return kNoSuchMember;
             }
             place.sequence = seq;
@@ -650,6 +764,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
     if (place.type == nullptr) {
         return DDS_RETCODE_ERROR;
     }
+    place.absent = absent_;
     *out = place;
     return DDS_RETCODE_OK;
 }
@@ -658,36 +773,50 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
 struct PathStep {
     std::string name;
     bool isIndex = false;
-    uint32_t index = 0;
-    std::vector<uint32_t> indexes;  // "[i,j,...]": one index per array dimension
+    int64_t index = 0;
+    std::vector<int64_t> indexes;  // "[i,j,...]": one index per array dimension
 };
 
-bool parsePath(const char *path, std::vector<PathStep> &steps)
+// How a path failed to parse: a malformed name step, or an index that is not a decimal integer
+// ending at its ']' (or ',' between the indexes of a multi-dimensional array).
+enum class PathError { None, Name, Index };
+
+PathError parsePathSteps(const char *path, std::vector<PathStep> &steps)
 {
     const char *p = path;
     bool expectName = true;
     while (*p != '\0') {
         if (steps.size() >= kMaxPathSteps) {
-            return false;
+            return PathError::Name;
         }
         PathStep s;
         if (*p == '[') {
             ++p;
-            // One index, or one per dimension of a multi-dimensional array separated by commas.
+            // One index, or one per dimension of a multi-dimensional array separated by commas;
+            // each a decimal integer, possibly negative (refused where it is used).
             for (;;) {
-                uint64_t v = 0;
+                const bool negative = *p == '-';
+                if (negative) {
+                    ++p;
+                }
+                int64_t v = 0;
                 const char *digits = p;
                 while (*p >= '0' && *p <= '9') {
-                    v = v * 10 + static_cast<uint64_t>(*p - '0');
-                    if (v > 0x7FFFFFFEu) {
-                        return false;
+                    v = v * 10 + (*p - '0');
+                    if (v > 0x7FFFFFFF) {
+                        return PathError::Index;
                     }
                     ++p;
                 }
                 if (p == digits || (*p != ']' && *p != ',') || s.indexes.size() >= kMaxPathSteps) {
-                    return false;
+                    if (!s.indexes.empty() || *p == ',') {
+                        DDSLog_exceptionFor("DDS_DynamicData2_arrayIndexFromIndexString",
+                                            DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                                            "index value could not be parsed");
+                    }
+                    return PathError::Index;
                 }
-                s.indexes.push_back(static_cast<uint32_t>(v));
+                s.indexes.push_back(negative ? -v : v);
                 if (*p++ == ']') {
                     break;
                 }
@@ -701,30 +830,44 @@ bool parsePath(const char *path, std::vector<PathStep> &steps)
         } else {
             if (*p == '.') {
                 if (steps.empty()) {
-                    return false;
+                    return PathError::Name;
                 }
                 ++p;
             } else if (!expectName) {
-                return false;
+                return PathError::Name;
             }
             const char *start = p;
             while (*p != '\0' && *p != '.' && *p != '[') {
                 ++p;
             }
             if (p == start) {
-                return false;
+                return PathError::Name;
             }
             s.name.assign(start, p);
             expectName = false;
         }
         steps.push_back(std::move(s));
     }
-    return !steps.empty();
+    return steps.empty() ? PathError::Name : PathError::None;
+}
+
+// Parses a member path; a failure is logged and gives BAD_PARAMETER.
+DDS_ReturnCode_t parsePath(const char *path, std::vector<PathStep> &steps)
+{
+    switch (parsePathSteps(path, steps)) {
+    case PathError::None: return DDS_RETCODE_OK;
+    case PathError::Index:
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "collection index could not be parsed");
+        return DDS_RETCODE_BAD_PARAMETER;
+    case PathError::Name: break;
+    }
+    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
+    return DDS_RETCODE_BAD_PARAMETER;
 }
 
 // The member id of the element that indexes of every dimension of an array designate: row-major,
 // the last index varying fastest, plus 1. Indexes count from `base` (0 or 1).
-DDS_ReturnCode_t multiIndex(const TC *array, const std::vector<uint32_t> &indexes, uint32_t base,
+DDS_ReturnCode_t multiIndex(const TC *array, const std::vector<int64_t> &indexes, uint32_t base,
                             DDS_DynamicDataMemberId *id)
 {
     const char *function = "DDS_DynamicData2_arrayIndexFromIndexString";
@@ -748,7 +891,7 @@ DDS_ReturnCode_t multiIndex(const TC *array, const std::vector<uint32_t> &indexe
     uint64_t weight = 1;
     for (size_t k = indexes.size(); k-- > 0;) {
         const uint32_t size = DDS_TypeCode_array_dimension(array, static_cast<DDS_UnsignedLong>(k), &ex);
-        const int64_t value = static_cast<int64_t>(indexes[k]) - base;
+        const int64_t value = indexes[k] - base;
         if (ex != DDS_EXCEPTION_NONE || value < 0 || value >= size) {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
                                 DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_INDEX_OUT_OF_BOUNDS_dd,
@@ -767,8 +910,10 @@ DDS_ReturnCode_t multiIndex(const TC *array, const std::vector<uint32_t> &indexe
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out)
+DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bool create, Place *out,
+                                bool typeOnly)
 {
+    absent_ = false;
     TC *type = self_->_type;
     char *value = self_->_value;
     // A view of a sequence member: its value is the sequence's record.
@@ -789,9 +934,9 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         return rc;
     }
     std::vector<PathStep> steps;
-    if (!parsePath(name, steps)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t parsed = parsePath(name, steps); parsed != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+        return parsed;
     }
     DDS_DynamicData2SequenceMember *seq = top;
     uint32_t base = self_->_property.one_based_indexing ? 1u : 0u;
@@ -807,7 +952,10 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
             }
         } else if (s.isIndex) {
             if (s.index < base) {
-                rc = kNoSuchMember;
+                // Index 0 under one-based indexing, or a negative one: no element has it.
+                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                                 "collection index could not be parsed");
+                rc = DDS_RETCODE_BAD_PARAMETER;
             } else {
                 rc = step(type, value, seq, nullptr, static_cast<DDS_DynamicDataMemberId>(s.index - base + 1), create,
                           &place);
@@ -826,13 +974,11 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         if (create && select(place) != DDS_RETCODE_OK) {
             return DDS_RETCODE_ERROR;
         }
-        if (place.branch && !place.selected) {
+        char *next = place.branch && !place.selected ? nullptr : valueOf(place, create);
+        if (next == nullptr && !typeOnly) {
             return DDS_RETCODE_NO_DATA;
         }
-        char *next = valueOf(place, create);
-        if (next == nullptr) {
-            return DDS_RETCODE_NO_DATA;
-        }
+        absent_ = absent_ || next == nullptr;
         type = place.type;
         if (kindOf(type) == DDS_TK_SEQUENCE) {
             seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(next);
@@ -1009,11 +1155,12 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
     }
     DDS_TCKind stored = kindOf(place.type);
     if (stored == DDS_TK_ENUM) {
-        DDS_Long v = 0;
-        std::memcpy(&v, value, 4);
+        // Only a 32-bit request is read as an enumerator (a narrower value is refused unread).
         if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
             return refuseKind(stored, requested, function);
         }
+        DDS_Long v = 0;
+        std::memcpy(&v, value, 4);
         if (!isEnumerator(place.type, v)) {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d,
                                 static_cast<int>(v));
@@ -1550,7 +1697,8 @@ bool reserveValue(DDS_DynamicData2 *self)
                          static_cast<int>(size), "the sample");
         return false;
     }
-    initializeValue(self->_type, self->_value, 0);
+    CallContext ctx(self);
+    initializeValue(self->_type, self->_value, 0, &ctx.program);
     return true;
 }
 
@@ -1653,7 +1801,7 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
                               : nullptr;
     DDS_ReturnCode_t rc = DDS_RETCODE_OUT_OF_RESOURCES;
     if (scratch != nullptr) {
-        initializeValue(node, scratch, 0);
+        initializeValue(node, scratch, 0, e.context());
         VOXCdrStream stream;
         VOXCdrStream_init(&stream);
         VOXCdrStream_set(&stream, const_cast<char *>(buffer) + 4, length - 4);
@@ -2023,7 +2171,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
         }
         e.finalizeValue(self->_type, self->_value);
         std::memset(self->_value, 0, slotSize(self->_type));
-        initializeValue(self->_type, self->_value, 0);
+        initializeValue(self->_type, self->_value, 0, e.context());
         return DDS_RETCODE_OK;
     }
     ZIZOInlineMemory_reset(self->_memoryManager);
@@ -2314,7 +2462,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
     std::memset(union_value, 0, u->_sampleAccessInfo->typeSize);
     writeDiscriminator(u, d, value);
     if (after >= 0) {
-        initializeValue(u->_members[after]._typeCode, union_value + branchOffset(u), 0);
+        initializeMemberValue(u->_members[after], union_value + branchOffset(u), 0, e.context());
     }
     return DDS_RETCODE_OK;
 }
@@ -2424,10 +2572,10 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
     if (self == nullptr || member_id < 0) {
         return DDS_BOOLEAN_FALSE;
     }
-    // Resolution through the type alone: a path is followed only where values exist.
+    // Resolution through the type: a path is followed through values the sample does not hold.
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
@@ -2446,7 +2594,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, 
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "get_member_info");
         return rc;
@@ -2676,10 +2824,22 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
     if (kindOf(tc) == DDS_TK_UNION) {
         DDS_Long d = static_cast<DDS_Long>(
                 readDiscriminator(tc, self->_value + tc->_sampleAccessInfo->memberAccessInfos[0].offset));
-        if (index != 0 || selectedBy(tc, d) < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
-                             index != 0 ? "Only index 0 is accepted for unions"
-                                        : "The current value of the discriminator does not select a member");
+        if (index != 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Invalid index request (%d). Only index 0 is accepted for unions. Index 0 will return "
+                          "information about the currently set member.",
+                          static_cast<int>(index));
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, text);
+            return DDS_RETCODE_ERROR;
+        }
+        if (selectedBy(tc, d) < 0) {
+            DDSLog_exceptionTemplate(
+                    DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_DEPRECATED_TEMPLATE, "%s\n",
+                    "The current value of the discriminator does not select a member in the union so no member info "
+                    "can be returned. Getting the value of a union discriminator using index 0 is deprecated "
+                    "behavior. Use the DynamicData::get_discriminator API instead. That API will return the "
+                    "discriminator value whether it selects a member or not.");
             return DDS_RETCODE_ERROR;
         }
         return DDS_DynamicData2_get_member_info(self, info, nullptr, d);
@@ -2708,7 +2868,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
         return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
@@ -2770,7 +2930,7 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
+    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
     }
@@ -2818,7 +2978,11 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
         return DDS_RETCODE_OK;
     }
     std::memset(value, 0, slotSize(place.type));
-    initializeValue(place.type, value, 0);
+    if (place.member != nullptr) {
+        initializeMemberValue(*place.member, value, 0, e.context());
+    } else {
+        initializeValue(place.type, value, 0, e.context());
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -3507,7 +3671,7 @@ VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCd
         return VOX_FALSE;
     }
     if (discriminators == nullptr) {
-        initializeValue(u, static_cast<char *>(value), 0);
+        initializeValue(u, static_cast<char *>(value), 0, static_cast<VOXXCdrProgramContext *>(context));
         return VOX_TRUE;
     }
     if (discriminators[0] == discriminators[1]) {
@@ -3526,7 +3690,8 @@ VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCd
     writeDiscriminator(u, v + u->_sampleAccessInfo->memberAccessInfos[0].offset, discriminators[1]);
     const int32_t selected = selectedBy(u, discriminators[1]);
     if (selected >= 0) {
-        initializeValue(u->_members[selected]._typeCode, v + branchOffset(u), 0);
+        initializeMemberValue(u->_members[selected], v + branchOffset(u), 0,
+                              static_cast<VOXXCdrProgramContext *>(context));
     }
     return VOX_TRUE;
 }

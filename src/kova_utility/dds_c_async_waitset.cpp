@@ -143,7 +143,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_checkLevelI(DDS_AsyncWaitSet *self, const char
 {
     DDS_AsyncWaitSetThread *caller = DDS_AsyncWaitSetGlobals_getThreadSpecific(self->globals);
     if (caller != nullptr && caller->owner != self && caller->owner->property.level >= self->property.level) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
+        DDSLog_plainFor(function, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_KOVA_UTILITY,
                                     "%s: tid %llu dead lock risk: cannot enter WSCT of level %d from WSCT of level %d\n",
                                     function, static_cast<unsigned long long>(caller->thread_id.load()),
                                     self->property.level, caller->owner->property.level);

@@ -281,7 +281,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_waitForTaskExecutedI(DDS_AsyncWaitSet *self, D
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (caller != nullptr && caller->owner->property.level >= self->property.level) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
+        DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_KOVA_UTILITY,
                                  "%s: tid %llu dead lock risk: cannot enter AWS of level %d from AWS of level %d\n",
                                  __func__, static_cast<unsigned long long>(caller->thread_id.load()),
                                  self->property.level, caller->owner->property.level);

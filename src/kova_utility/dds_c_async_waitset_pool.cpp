@@ -30,7 +30,7 @@ constexpr std::size_t kThreadNameCapacity = 17;   /* 16 characters and the termi
 
 void traceThread(const DDS_AsyncWaitSetThread *thread, const char *text)
 {
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "[AWS|%s]: %s\n",
+    DDSLog_plainFor(__func__, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, "[AWS|%s]: %s\n",
                            thread != nullptr && thread->name != nullptr ? thread->name : "?", text);
 }
 
@@ -263,7 +263,7 @@ void *run(void *param)
             }
         }
         if (!graceful) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
+            DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_KOVA_UTILITY,
                                      "%s: thread with ID %llu exited ungracefully\n", "DDS_AsyncWaitSet_run",
                                      static_cast<unsigned long long>(thread->thread_id.load()));
         }
@@ -472,7 +472,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
         leave();
         return level;
     }
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "[AWS|%llu]: %s\n",
+    DDSLog_plainFor(__func__, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, "[AWS|%llu]: %s\n",
                            static_cast<unsigned long long>(VOXOsapiThread_getCurrentThreadID()),
                            "sending start request");
     const bool implicit = completion_token == DDS_ASYNC_WAITSET_COMPLETION_TOKEN_USE_IMPLICIT_AND_WAIT;
@@ -597,7 +597,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_stop_with_completion_token(DDS_AsyncWaitSet *s
                          "completion_token. NIL is not allowed for stop");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s, "[AWS|%llu]: %s\n",
+    DDSLog_plainFor(__func__, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_KOVA_UTILITY, "[AWS|%llu]: %s\n",
                            static_cast<unsigned long long>(VOXOsapiThread_getCurrentThreadID()),
                            "sending stop request");
     const DDS_AsyncWaitSetTask task = {nullptr, DDS_AsyncWaitSetTask_stop};

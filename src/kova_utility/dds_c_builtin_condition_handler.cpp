@@ -96,7 +96,7 @@ void DDS_DataReaderStatusConditionHandler_onConditionTriggered(void *handler_dat
     const DDS_StatusMask mask = self->status_mask & DDS_Entity_get_status_changes(DDS_DataReader_as_entity(self->reader));
     const DDS_ReturnCode_t result = DDS_DataReaderStatusConditionHandler_dispatch(mask, self->reader, &self->listener);
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_s,
+        DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_KOVA_UTILITY,
                                  "%s: error notifying status changes to reader listener (retcode: %d)\n", __func__,
                                  static_cast<int>(result));
     }

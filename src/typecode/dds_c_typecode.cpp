@@ -887,16 +887,25 @@ void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityK
 void DDS_TypeCode_copyAnnotationFlags(DDS_TypeCode *self, const DDS_TypeCode *source, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr || source == nullptr || isSerialized(self)) {
-        setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
+    // The source's extensibility (a source without one, NULL included, is a bad type code); the
+    // destination takes it, and adds the source's language-binding and transfer-mode flags to its
+    // own (a serialized source has no such flags to give).
+    DDS_ExceptionCode_t got = DDS_EXCEPTION_NONE;
+    const DDS_ExtensibilityKind extensibility = DDS_TypeCode_extensibility_kind(source, &got);
+    if (got != DDS_EXCEPTION_NONE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "typecode extensibility kind");
+        setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
         return;
     }
-    uint32_t extensibility = DDS_TYPECODE_FINAL_FLAG | DDS_TYPECODE_MUTABLE_FLAG;
-    uint32_t flags = extensibility;
-    if (!isSerialized(source)) {
-        flags |= DDS_TYPECODE_FLAT_DATA_FLAG | DDS_TYPECODE_SHMEM_REF_FLAG;
+    DDS_ExceptionCode_t set = DDS_EXCEPTION_NONE;
+    DDS_TypeCode_set_extensibility_kindI(self, extensibility, &set);
+    if (set != DDS_EXCEPTION_NONE) {
+        setEx(ex, set);  // NULL or serialized destination: nothing to write into
+        return;
     }
-    self->_kind = (self->_kind & ~flags) | (kindWordOf(source) & flags);
+    if (!isSerialized(source)) {
+        self->_kind |= kindWordOf(source) & (DDS_TYPECODE_FLAT_DATA_FLAG | DDS_TYPECODE_SHMEM_REF_FLAG);
+    }
 }
 
 /* ---- Member accessors ------------------------------------------------------------------------ */

@@ -14,6 +14,7 @@ namespace {
  * it (the layout of DDS_StringWrapper). A NULL text gives no sample at all, which the untyped
  * family refuses as a bad parameter. */
 struct StringTraits {
+    static constexpr bool kTextSample = true;
     using Data = const char *;
     using KeyHolder = char *;
     using Sample = char;

@@ -58,14 +58,20 @@ struct TypedWriter {
         return writer;
     }
 
+    /* The string writer's sample is the text itself: its checks name "null writer" and "null
+     * alloc_params" / "null dealloc_params", a NULL text is deleted as nothing, and its loan
+     * operations refuse without a message. */
+    static constexpr bool kTextSample = requires { Traits::kTextSample; };
+
     static Sample *createData(DDS_DataWriter *self, const DDS_TypeAllocationParams_t *params)
     {
         if (self == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "writer");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, kTextSample ? "null writer" : "writer");
             return nullptr;
         }
         if (params == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s,
+                             kTextSample ? "null alloc_params" : "alloc_params");
             return nullptr;
         }
         return Traits::createSample(params);
@@ -73,9 +79,14 @@ struct TypedWriter {
 
     static DDS_Boolean deleteData(DDS_DataWriter *self, Sample *sample, const DDS_TypeDeallocationParams_t *params)
     {
-        const char *missing = self == nullptr ? "writer" : sample == nullptr ? "sample"
-                                                       : params == nullptr   ? "dealloc_params"
-                                                                             : nullptr;
+        const char *missing = nullptr;
+        if constexpr (kTextSample) {
+            missing = self == nullptr ? "null writer" : params == nullptr ? "null dealloc_params" : nullptr;
+        } else {
+            missing = self == nullptr ? "writer" : sample == nullptr ? "sample"
+                                               : params == nullptr   ? "dealloc_params"
+                                                                     : nullptr;
+        }
         if (missing != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, missing);
             return DDS_BOOLEAN_FALSE;
@@ -86,7 +97,9 @@ struct TypedWriter {
 
     static DDS_ReturnCode_t unsupportedLoan(const char *message)
     {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, VOX_LOG_ANY_s, message);
+        if constexpr (!kTextSample) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DATA, VOX_LOG_ANY_s, message);
+        }
         return DDS_RETCODE_UNSUPPORTED;
     }
 };

@@ -337,27 +337,25 @@ int bitOnDouble(const Evaluator *self, const char *what, const char *message)
     return parseError(self, message);
 }
 
-int overflowError(const Evaluator *self, const char *what)
+// Signed 64-bit results in two's complement, computed on the unsigned bits (no undefined
+// behaviour on overflow).
+DDS_LongLong fromBits(uint64_t bits)
 {
-    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                             "Expression parse error at column %ld: %s overflows the 64-bit range.\n", column(self),
-                             what);
-    return ERR;
+    DDS_LongLong v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
 
-// A shift count must lie in 0..63: a larger or negative one would lose the whole value.
-bool badShiftCount(const Evaluator *self, DDS_TCKind kind, const DDS_ExpressionValue &right)
+uint64_t bitsOf(DDS_LongLong v)
 {
-    const bool bad = kind == DDS_TK_LONGLONG ? (right.value.ll < 0 || right.value.ll > 63) : right.value.ull > 63;
-    if (bad) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                                 "Expression parse error at column %ld: shift count outside 0..63.\n", column(self));
-    }
-    return bad;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
-// Applies a binary operator to left and right (both of left's kind). Integer results that do not
-// fit the 64-bit kind are refused rather than wrapped.
+// Applies a binary operator to left and right (both of left's kind). Integer arithmetic is 64-bit
+// two's complement and wraps around (a value that must fit a narrower type is range-checked where
+// it is used); shift counts are taken modulo 64.
 int apply(const Evaluator *self, char op, Value *left, const Value *right)
 {
     if (badKind(left)) {
@@ -370,25 +368,28 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
     case '*':
         if (kind == DDS_TK_DOUBLE) {
             l.d *= r.d;
-        } else if (kind == DDS_TK_LONGLONG ? __builtin_mul_overflow(l.ll, r.ll, &l.ll)
-                                           : __builtin_mul_overflow(l.ull, r.ull, &l.ull)) {
-            return overflowError(self, "product");
+        } else if (kind == DDS_TK_LONGLONG) {
+            l.ll = fromBits(bitsOf(l.ll) * bitsOf(r.ll));
+        } else {
+            l.ull *= r.ull;
         }
         return OK;
     case '+':
         if (kind == DDS_TK_DOUBLE) {
             l.d += r.d;
-        } else if (kind == DDS_TK_LONGLONG ? __builtin_add_overflow(l.ll, r.ll, &l.ll)
-                                           : __builtin_add_overflow(l.ull, r.ull, &l.ull)) {
-            return overflowError(self, "sum");
+        } else if (kind == DDS_TK_LONGLONG) {
+            l.ll = fromBits(bitsOf(l.ll) + bitsOf(r.ll));
+        } else {
+            l.ull += r.ull;
         }
         return OK;
     case '-':
         if (kind == DDS_TK_DOUBLE) {
             l.d -= r.d;
-        } else if (kind == DDS_TK_LONGLONG ? __builtin_sub_overflow(l.ll, r.ll, &l.ll)
-                                           : __builtin_sub_overflow(l.ull, r.ull, &l.ull)) {
-            return overflowError(self, "difference");
+        } else if (kind == DDS_TK_LONGLONG) {
+            l.ll = fromBits(bitsOf(l.ll) - bitsOf(r.ll));
+        } else {
+            l.ull -= r.ull;
         }
         return OK;
     case '/':
@@ -405,10 +406,8 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
                                          "%lldLL division by zero.\n", static_cast<long long>(l.ll));
                 return divisionError(self);
             }
-            if (r.ll == -1 && l.ll == INT64_MIN) {
-                return overflowError(self, "quotient");
-            }
-            l.ll = l.ll / r.ll;
+            // MIN / -1 wraps to MIN.
+            l.ll = r.ll == -1 ? fromBits(0u - bitsOf(l.ll)) : l.ll / r.ll;
         } else {
             if (r.ull == 0) {
                 DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
@@ -444,34 +443,16 @@ int apply(const Evaluator *self, char op, Value *left, const Value *right)
         if (kind == DDS_TK_DOUBLE) {
             return bitOnDouble(self, "left-shift operator on a float or double", "invalid left-shift operator");
         }
-        if (badShiftCount(self, kind, *right)) {
-            return ERR;
-        }
-        if (kind == DDS_TK_LONGLONG) {
-            // Shifting must keep the value: no set bit (or sign bit) pushed out.
-            const DDS_LongLong shifted = static_cast<DDS_LongLong>(l.ull << r.ull);
-            if ((shifted >> r.ull) != l.ll) {
-                return overflowError(self, "left shift");
-            }
-            l.ll = shifted;
-        } else {
-            if (r.ull > 0 && (l.ull >> (64u - r.ull)) != 0) {
-                return overflowError(self, "left shift");
-            }
-            l.ull <<= r.ull;
-        }
+        l.ull <<= (r.ull & 63u);  // the same bits for both integer kinds
         return OK;
     case '>':
         if (kind == DDS_TK_DOUBLE) {
             return bitOnDouble(self, "right-shift operator on a float or double", "invalid right-shift operator");
         }
-        if (badShiftCount(self, kind, *right)) {
-            return ERR;
-        }
         if (kind == DDS_TK_LONGLONG) {
-            l.ll >>= r.ull;
+            l.ll >>= (r.ull & 63u);  // arithmetic
         } else {
-            l.ull >>= r.ull;
+            l.ull >>= (r.ull & 63u);  // logical
         }
         return OK;
     case '&':
@@ -514,9 +495,9 @@ int convertOperand(Evaluator *self, Value *value)
         ok = end != text && *end == '\0' && errno != ERANGE;
         break;
     case DDS_TK_ULONGLONG:
-        // A negative value (reached through a name) has no unsigned value.
+        // A negative value (reached through a name) wraps, as the conversion does.
         value->value.ull = std::strtoull(text, &end, 10);
-        ok = end != text && *end == '\0' && errno != ERANGE && (text[0] != '-' || value->value.ull == 0);
+        ok = end != text && *end == '\0' && errno != ERANGE;
         break;
     default:
         value->value.d = std::strtod(text, &end);
@@ -579,13 +560,8 @@ int evaluateUnary(Evaluator *self, Value *value)
     if (op == '-') {
         if (value->kind == DDS_TK_DOUBLE) {
             value->value.d = -value->value.d;
-        } else if (value->kind == DDS_TK_LONGLONG) {
-            if (value->value.ll == INT64_MIN) {
-                return overflowError(self, "negation");
-            }
-            value->value.ll = -value->value.ll;
-        } else if (value->value.ull != 0) {
-            return overflowError(self, "negative unsigned value");
+        } else {
+            value->value.ull = 0u - value->value.ull;  // two's complement for both integer kinds
         }
     } else if (op == '~') {
         if (value->kind == DDS_TK_DOUBLE) {

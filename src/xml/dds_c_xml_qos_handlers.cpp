@@ -1569,7 +1569,6 @@ DDS_XML_QOS_DEFINE_HANDLER(ExclusiveArea, EXCLUSIVE_AREA_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicProtocol, TOPIC_PROTOCOL_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(ParticipantResourceLimits, PARTICIPANT_RESOURCE_LIMITS_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(WireProtocol, WIRE_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
@@ -1682,6 +1681,29 @@ void DDS_XMLQos_onEndMonitoringElement(struct DDS_XMLQos *self, const char *tag,
     if (context->error == before) {
         self->monitoring_set = 1;
     }
+}
+
+// Participant resource limits: the port limits are accepted with a warning and have no effect;
+// the type allocation (warned about at its start tag) takes a max_count that is ignored.
+void DDS_XMLQos_onEndParticipantResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                     DDS_XMLContext *context)
+{
+    const char *path = self->parse->closed_path;
+    if (std::strcmp(path, "max_receive_ports") == 0 || std::strcmp(path, "max_destination_ports") == 0) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                    DDS_XMLContext_get_current_line_number(context), tag);
+        return;
+    }
+    static const char TYPE_ALLOCATION[] = "local_type_allocation";
+    if (std::strncmp(path, TYPE_ALLOCATION, sizeof TYPE_ALLOCATION - 1) == 0 &&
+        (path[sizeof TYPE_ALLOCATION - 1] == '\0' || path[sizeof TYPE_ALLOCATION - 1] == '/')) {
+        const char *child = path + sizeof TYPE_ALLOCATION - 1;
+        if (*child != '\0' && std::strcmp(child, "/max_count") != 0) {
+            parseFailureAt(context, "field does not exist in qos policy");
+        }
+        return;
+    }
+    onEndField(self, PARTICIPANT_RESOURCE_LIMITS_FIELDS, tag, text, context);
 }
 
 // Discovery configuration: three children are accepted for compatibility and have no effect.

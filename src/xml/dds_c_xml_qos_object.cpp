@@ -788,6 +788,11 @@ void DDS_XMLQos_on_start_tag(DDS_XMLObject *object, const char *tag, const char 
     if (self->current_policy_id == DDS_TRANSPORTBUILTIN_QOS_POLICY_ID && self->depth >= 2) {
         DDS_XMLQos_onStartTransportBuiltinChild(self, tag, context);
     }
+    if (self->current_policy_id == DDS_DOMAINPARTICIPANTRESOURCELIMITS_QOS_POLICY_ID && self->depth == 2 &&
+        ZIZOString_iCompare(tag, "local_type_allocation") == 0) {
+        // Accepted for compatibility: types take no allocation of their own.
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, lineOf(context), tag);
+    }
     const bool nameValueList = self->current_policy_id == DDS_PROPERTY_QOS_POLICY_ID ||
                                self->current_policy_id == DDS_DATATAG_QOS_POLICY_ID;
     if (nameValueList && ZIZOString_iCompare(tag, "element") == 0) {

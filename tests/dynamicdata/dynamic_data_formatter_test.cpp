@@ -110,8 +110,19 @@ TEST_F(Formatter, JsonReadsBackEqual)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_w_params(back, json.data(), json.size(), nullptr));
     EXPECT_TRUE(DDS_DynamicData_equal(sample_, back));
 
-    // A length that cuts the document short is not JSON; a length of 0 is refused before parsing.
-    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_w_params(back, json.data(), 5, nullptr));
+    // A length that cuts the document short is not JSON (logged with the text the parser refused,
+    // not as a node that failed); a length of 0 is refused before parsing.
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_w_params(back, json.data(), 5, nullptr));
+        EXPECT_EQ(1u, log.count("Failure: parse JSON string: " + json.substr(0, 5) + "\n")) << log.joined();
+        EXPECT_FALSE(log.contains("parse json node")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json(back, "{\"id\": 1"));
+        EXPECT_TRUE(log.contains("parse JSON string: {\"id\": 1")) << log.joined();
+    }
     EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
               DDS_DynamicDataFormatter_from_json_w_params(back, json.data(), 0, nullptr));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_w_params(back, nullptr, 3, nullptr));

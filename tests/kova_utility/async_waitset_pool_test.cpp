@@ -692,7 +692,9 @@ struct LevelProbe {
     DDS_AsyncWaitSet *targets[3] = {};
     DDS_ReturnCode_t results[3] = {};
     DDS_ReturnCode_t waited = DDS_RETCODE_OK;
+    DDS_ReturnCode_t waitedSame = DDS_RETCODE_OK;
     DDS_AsyncWaitSetCompletionToken *lowToken = nullptr;
+    DDS_AsyncWaitSetCompletionToken *sameToken = nullptr;  // of another AsyncWaitSet of the same level
     std::atomic<bool> done {false};
 };
 
@@ -701,8 +703,11 @@ TEST_F(AsyncWaitSetTest, APoolThreadMaySubmitOnlyToAHigherLevel)
     Property p1(1, 1);
     Property p2(1, 2);
     Property p3(1, 3);
+    Property p2b(1, 2);
     DDS_AsyncWaitSet *level1 = DDS_AsyncWaitSet_new(&p1.value);
     DDS_AsyncWaitSet *level2 = DDS_AsyncWaitSet_new(&p2.value);
+    DDS_AsyncWaitSet *otherLevel2 = DDS_AsyncWaitSet_new(&p2b.value);
+    ASSERT_NE(otherLevel2, nullptr);
     DDS_AsyncWaitSet *level3 = DDS_AsyncWaitSet_new(&p3.value);
     ASSERT_NE(level1, nullptr);
     ASSERT_NE(level2, nullptr);
@@ -712,6 +717,7 @@ TEST_F(AsyncWaitSetTest, APoolThreadMaySubmitOnlyToAHigherLevel)
     probe.targets[1] = level2;
     probe.targets[2] = level3;
     probe.lowToken = DDS_AsyncWaitSet_create_completion_token(level1);
+    probe.sameToken = DDS_AsyncWaitSet_create_completion_token(otherLevel2);
     Guard guard(DDS_GuardCondition_new());
     Guard target(DDS_GuardCondition_new());
     static DDS_Condition *targetCondition = nullptr;
@@ -729,6 +735,8 @@ TEST_F(AsyncWaitSetTest, APoolThreadMaySubmitOnlyToAHigherLevel)
                                               }
                                               p->waited = DDS_AsyncWaitSetCompletionToken_wait(p->lowToken,
                                                                                                &DDS_DURATION_ZERO);
+                                              p->waitedSame = DDS_AsyncWaitSetCompletionToken_wait(
+                                                      p->sameToken, &DDS_DURATION_ZERO);
                                               p->done.store(true);
                                           }};
     ASSERT_EQ(DDS_Condition_set_handler(asCondition(guard.get()), &handler), DDS_RETCODE_OK);
@@ -741,9 +749,16 @@ TEST_F(AsyncWaitSetTest, APoolThreadMaySubmitOnlyToAHigherLevel)
     EXPECT_EQ(probe.results[1], DDS_RETCODE_PRECONDITION_NOT_MET);
     EXPECT_EQ(probe.results[2], DDS_RETCODE_OK);
     EXPECT_EQ(probe.waited, DDS_RETCODE_PRECONDITION_NOT_MET);
-    EXPECT_TRUE(log.contains("dead lock risk"));
+    EXPECT_EQ(probe.waitedSame, DDS_RETCODE_PRECONDITION_NOT_MET);
+    // One plain line per refusal, naming the function and both levels; no template head left over.
+    EXPECT_EQ(1u, log.count("cannot enter AWS of level 1 from AWS of level 2")) << log.joined();
+    EXPECT_EQ(1u, log.count("cannot enter AWS of level 2 from AWS of level 2")) << log.joined();
+    EXPECT_EQ(2u, log.count("DDS_AsyncWaitSet_waitForTaskExecutedI: tid ")) << log.joined();
+    EXPECT_EQ(0u, log.count("%s")) << log.joined();
     EXPECT_EQ(DDS_AsyncWaitSet_delete(level2), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(level1, probe.lowToken), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete_completion_token(otherLevel2, probe.sameToken), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_AsyncWaitSet_delete(otherLevel2), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(level1), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(level3), DDS_RETCODE_OK);
 }

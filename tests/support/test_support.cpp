@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "log/log_common.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "osapi/osapi_heap.h"
 
 namespace testsupport {
@@ -70,6 +71,19 @@ LogCapture::~LogCapture()
     if (--g_captures == 0) {
         VOXLog_registerOnMessageMethod(nullptr);
     }
+}
+
+LogVerbosity::LogVerbosity(int verbosity)
+    : saved_(static_cast<int>(KOVA_Config_Logger_get_verbosity(KOVA_Config_Logger_get_instance())))
+{
+    KOVA_Config_Logger_set_verbosity(KOVA_Config_Logger_get_instance(),
+                                     static_cast<KOVA_Config_LogVerbosity>(verbosity));
+}
+
+LogVerbosity::~LogVerbosity()
+{
+    KOVA_Config_Logger_set_verbosity(KOVA_Config_Logger_get_instance(),
+                                     static_cast<KOVA_Config_LogVerbosity>(saved_));
 }
 
 std::vector<LogLine> LogCapture::lines() const

@@ -40,6 +40,19 @@ public:
     void clear();
 };
 
+// Sets the logger's verbosity (a KOVA_CONFIG_LOG_VERBOSITY_* value) while it lives, then gives
+// back the one it found.
+class LogVerbosity {
+public:
+    explicit LogVerbosity(int verbosity);
+    ~LogVerbosity();
+    LogVerbosity(const LogVerbosity &) = delete;
+    LogVerbosity &operator=(const LogVerbosity &) = delete;
+
+private:
+    int saved_;
+};
+
 // One row of a log template list: its name and id.
 struct TemplateRow {
     const char *name;

@@ -383,3 +383,46 @@ TEST_F(TypeCodeAnalysisTest, InternalSetters)
 }
 
 }  // namespace
+
+namespace {
+
+// Copying the annotation flags: the destination takes the source's extensibility and adds the
+// source's language-binding and transfer-mode flags to those it holds; a source without an
+// extensibility (NULL) is a bad type code and leaves the destination as it was.
+TEST_F(TypeCodeAnalysisTest, CopyAnnotationFlagsAddsToTheDestination)
+{
+    struct Case {
+        DDS_ExtensibilityKind sourceKind;
+        uint32_t sourceFlags;
+        DDS_ExtensibilityKind destinationKind;
+        uint32_t destinationFlags;
+    } cases[] = {
+            {DDS_MUTABLE_EXTENSIBILITY, DDS_TYPECODE_FLAT_DATA_FLAG, DDS_FINAL_EXTENSIBILITY, DDS_TYPECODE_SHMEM_REF_FLAG},
+            {DDS_FINAL_EXTENSIBILITY, 0, DDS_MUTABLE_EXTENSIBILITY, DDS_TYPECODE_FLAT_DATA_FLAG},
+            {DDS_EXTENSIBLE_EXTENSIBILITY, DDS_TYPECODE_SHMEM_REF_FLAG, DDS_FINAL_EXTENSIBILITY, 0},
+    };
+    for (const Case &c : cases) {
+        DDS_TypeCode *source = structTc("S", c.sourceKind);
+        DDS_TypeCode *destination = structTc("D", c.destinationKind);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(destination, nullptr);
+        source->_kind |= c.sourceFlags;
+        destination->_kind |= c.destinationFlags;
+        DDS_ExceptionCode_t ex = -1;
+        DDS_TypeCode_copyAnnotationFlags(destination, source, &ex);
+        EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+        EXPECT_EQ(c.sourceKind, DDS_TypeCode_extensibility_kind(destination, nullptr));
+        EXPECT_EQ(c.sourceFlags | c.destinationFlags,
+                  destination->_kind & (DDS_TYPECODE_FLAT_DATA_FLAG | DDS_TYPECODE_SHMEM_REF_FLAG));
+    }
+    DDS_TypeCode *destination = structTc("D2", DDS_FINAL_EXTENSIBILITY);
+    const uint32_t before = destination->_kind;
+    DDS_ExceptionCode_t ex = -1;
+    DDS_TypeCode_copyAnnotationFlags(destination, nullptr, &ex);
+    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
+    EXPECT_EQ(before, destination->_kind);
+    DDS_TypeCode_copyAnnotationFlags(nullptr, destination, &ex);
+    EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+}
+
+}  // namespace

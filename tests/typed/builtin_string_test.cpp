@@ -2,6 +2,7 @@
 // registration with a participant, and typed writers whose samples reach an engine reader of
 // another participant on loopback (keyed instances disposed and unregistered by key).
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,16 +165,44 @@ TEST_F(TypedTest, StringWriterSamplesReachAnotherParticipant)
     char *sample = DDS_StringDataWriter_create_data(writer);
     ASSERT_NE(sample, nullptr);
     EXPECT_STREQ(sample, "");
-    char *loan = nullptr;
-    EXPECT_EQ(DDS_StringDataWriter_get_loan(writer, &loan), DDS_RETCODE_UNSUPPORTED);
-    EXPECT_EQ(DDS_StringDataWriter_discard_loan(writer, sample), DDS_RETCODE_UNSUPPORTED);
     // The string type has no key: the caller's text is left as it is.
     EXPECT_EQ(DDS_StringDataWriter_get_key_value(writer, sample, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_StringDataWriter_get_key_value(writer, nullptr, &DDS_HANDLE_NIL), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_STREQ(sample, "");
     EXPECT_TRUE(DDS_StringDataWriter_delete_data(writer, sample));
-    EXPECT_FALSE(DDS_StringDataWriter_delete_data(writer, nullptr));
-    EXPECT_EQ(DDS_StringDataWriter_create_data(nullptr), nullptr);
+    {
+        // The string writer's own checks: the text is not tested, the loans refuse silently.
+        char *loan = nullptr;
+        const DDS_TypeAllocationParams_t alloc = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+        struct Case {
+            const char *what;
+            std::function<bool()> call;
+            const char *logged;  // NULL: nothing
+        } cases[] = {
+                {"delete no text, no params", [&] { return !DDS_StringDataWriter_delete_data_w_params(writer, nullptr, nullptr); },
+                 "Bad parameter: null dealloc_params"},
+                {"delete no writer", [&] { return !DDS_StringDataWriter_delete_data(nullptr, nullptr); },
+                 "Bad parameter: null writer"},
+                {"delete no text", [&] { return DDS_StringDataWriter_delete_data(writer, nullptr) == DDS_BOOLEAN_TRUE; },
+                 nullptr},
+                {"create no writer", [&] { return DDS_StringDataWriter_create_data_w_params(nullptr, &alloc) == nullptr; },
+                 "Bad parameter: null writer"},
+                {"create no params", [&] { return DDS_StringDataWriter_create_data_w_params(writer, nullptr) == nullptr; },
+                 "Bad parameter: null alloc_params"},
+                {"get_loan", [&] { return DDS_StringDataWriter_get_loan(writer, &loan) == DDS_RETCODE_UNSUPPORTED; },
+                 nullptr},
+                {"discard_loan", [&] { return DDS_StringDataWriter_discard_loan(writer, loan) == DDS_RETCODE_UNSUPPORTED; },
+                 nullptr},
+        };
+        for (const Case &c : cases) {
+            testsupport::LogCapture log;
+            EXPECT_TRUE(c.call()) << c.what;
+            if (c.logged != nullptr) {
+                EXPECT_EQ(1u, log.count(c.logged)) << c.what << "\n" << log.joined();
+            }
+            EXPECT_EQ(c.logged != nullptr ? 1u : 0u, log.count()) << c.what << "\n" << log.joined();
+        }
+    }
 
     const DDS_Duration_t wait = {20, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(untyped, &wait), DDS_RETCODE_OK);

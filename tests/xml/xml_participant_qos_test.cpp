@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "provider/dds_c_qos_provider_impl.h"
+#include "redevadi.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
@@ -462,6 +463,58 @@ TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
     EXPECT_EQ(DDS_QosProvider_participant_qos_of_objectI(nullptr, &standalone.qos), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DomainParticipantQos_from_xml_payloadI(&standalone.qos, nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(standalone.qos.database.initial_records, 77);
+}
+
+}  // namespace
+
+namespace {
+
+// Resource-limit elements accepted for compatibility without effect are warned about, at their
+// line, and the document still loads; a field the type allocation does not have is an error.
+TEST(XmlParticipantResourceLimits, UnsupportedElementsAreWarnedAbout)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    auto load = [](const char *limits, DDS_DomainParticipantQos *qos) {
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">\n"
+                                                 "<domain_participant_qos><resource_limits>\n") +
+                                     limits + "</resource_limits></domain_participant_qos>\n"
+                                              "</qos_profile></qos_library></dds>";
+        DDS_ProfileQosPolicy policy;
+        DDS_ProfileQosPolicy_initialize(&policy);
+        policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+        policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+        policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
+        EXPECT_TRUE(DDS_StringSeq_ensure_length(&policy.string_profile, 1, 1));
+        *DDS_StringSeq_get_reference(&policy.string_profile, 0) = DDS_String_dup(document.c_str());
+        DDS_QosProvider *provider = DDS_QosProvider_new(&policy);
+        DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
+        if (provider != nullptr && DDS_QosProvider_load_profilesI(provider, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK) {
+            rc = DDS_QosProvider_get_participant_qos_from_profile(provider, qos, "L", "P");
+        }
+        DDS_QosProvider_delete(provider);
+        DDS_ProfileQosPolicy_finalize(&policy);
+        return rc;
+    };
+    {
+        testsupport::LogCapture log;
+        ParticipantRecord record;
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  load("<local_type_allocation><max_count>4</max_count></local_type_allocation>\n"
+                       "<max_receive_ports>3</max_receive_ports>\n"
+                       "<max_destination_ports>5</max_destination_ports>\n<max_partitions>7</max_partitions>\n",
+                       &record.qos));
+        EXPECT_EQ(record.qos.resource_limits.max_partitions, 7);
+        for (const char *line : {"line 3: tag 'local_type_allocation' is not supported",
+                                 "line 4: tag 'max_receive_ports' is not supported",
+                                 "line 5: tag 'max_destination_ports' is not supported"}) {
+            EXPECT_EQ(1u, log.count(line)) << line << "\n" << log.joined();
+        }
+    }
+    testsupport::LogCapture log;
+    ParticipantRecord record;
+    EXPECT_NE(DDS_RETCODE_OK,
+              load("<local_type_allocation><initial_count>4</initial_count></local_type_allocation>\n", &record.qos));
+    EXPECT_TRUE(log.contains("initial_count")) << log.joined();
 }
 
 }  // namespace

@@ -391,10 +391,11 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"boolean const", "<const name=\"C\" type=\"boolean\" value=\"2\"/>", "outside the range"},
             {"char const", "<const name=\"C\" type=\"char\" value=\"256\"/>", "outside the range"},
             {"wchar const", "<const name=\"C\" type=\"wchar\" value=\"65536\"/>", "outside the range"},
-            {"long long const", "<const name=\"C\" type=\"longLong\" value=\"9223372036854775807 + 1\"/>",
-             "sum overflows"},
-            {"unsigned long long const", "<const name=\"C\" type=\"unsignedLongLong\" value=\"-1\"/>",
-             "negative unsigned value"},
+            // Arithmetic wraps at 64 bits; the wrapped value is checked against the const's type.
+            {"unsigned long const of a wrapped negative", "<const name=\"C\" type=\"uint32\" value=\"-1\"/>",
+             "Value 18446744073709551615 of const 'C' is outside the range of its type 'uint32'"},
+            {"long const of a wrapped sum", "<const name=\"C\" type=\"int32\" value=\"9223372036854775807 + 1\"/>",
+             "is outside the range of its type 'int32'"},
             {"const through a typedef", "<typedef name=\"T\" type=\"short\"/>"
                                         "<const name=\"C\" type=\"nonBasic\" nonBasicTypeName=\"T\" value=\"40000\"/>",
              "outside the range of its type 'nonBasic'"},
@@ -506,6 +507,9 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
   <struct name="UsesEnumConst"><member name="a" type="long" arrayDimensions="EC + 1"/></struct>
   <struct name="Unbounded"><member name="s" type="string" stringMaxLength="MINUS"/></struct>
   <const name="MINUS" type="long" value="-1"/>
+  <const name="WRAPPED" type="int64" value="9223372036854775807 + 1 + 9223372036854775807 + 3"/>
+  <const name="NARROW" type="int8" value="WRAPPED * 4"/>
+  <struct name="WrappedDims"><member name="a" type="long" arrayDimensions="-1>>60, NARROW"/></struct>
   <valuetype name="MutBase" extensibility="mutable"/>
   <valuetype name="Derived" baseClass="MutBase"/>
 </types></dds>)");
@@ -531,6 +535,10 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
     EXPECT_EQ(DDS_TypeCode_array_dimension(DDS_TypeCode_member_type(typeOf(root_, "UsesEnumConst"), 0, nullptr), 0,
                                            nullptr),
               2u);
+    // Dimensions and consts of the alias type names, with 64-bit arithmetic that wraps.
+    const DDS_TypeCode *wrapped = DDS_TypeCode_member_type(typeOf(root_, "WrappedDims"), 0, nullptr);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(wrapped, 0, nullptr), 15u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(wrapped, 1, nullptr), 8u);
     EXPECT_EQ(DDS_TypeCode_length(DDS_TypeCode_member_type(typeOf(root_, "Unbounded"), 0, nullptr), nullptr),
               static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX));
     EXPECT_EQ(DDS_TypeCode_extensibility_kind(typeOf(root_, "Derived"), nullptr), DDS_MUTABLE_EXTENSIBILITY);
@@ -558,6 +566,23 @@ TEST(XmlExpressionTest, EvaluatesTheGrammarAndRefusesBadText)
             {"'\\n'", DDS_TK_LONGLONG, 10},      {"TRUE + false", DDS_TK_LONGLONG, 1}, {"5 6", DDS_TK_LONGLONG, 5},
             {"~0", DDS_TK_LONGLONG, -1},         {"-9223372036854775807 - 1", DDS_TK_LONGLONG, -9223372036854775807LL - 1},
             {"0x100000000", DDS_TK_LONGLONG, 4294967296LL},
+            // 64-bit two's complement arithmetic wraps around; shift counts are taken modulo 64.
+            {"9223372036854775807 + 1 + 9223372036854775807 + 1", DDS_TK_LONGLONG, 0},
+            {"-9223372036854775807 - 1 - 1", DDS_TK_LONGLONG, 9223372036854775807LL},
+            {"4611686018427387904 * 2", DDS_TK_LONGLONG, -9223372036854775807LL - 1},
+            {"(-9223372036854775807 - 1) / -1", DDS_TK_LONGLONG, -9223372036854775807LL - 1},
+            {"(-9223372036854775807 - 1) % -1", DDS_TK_LONGLONG, 0},
+            {"-(-9223372036854775807 - 1)", DDS_TK_LONGLONG, -9223372036854775807LL - 1},
+            {"1 << 63", DDS_TK_LONGLONG, -9223372036854775807LL - 1},
+            {"3 << 65", DDS_TK_LONGLONG, 6},
+            {"-8 >> 1", DDS_TK_LONGLONG, -4},
+            {"8 >> -1", DDS_TK_LONGLONG, 0},
+            {"-1", DDS_TK_ULONGLONG, -1},
+            {"-1 >> 60", DDS_TK_ULONGLONG, 15},
+            {"0 - 1", DDS_TK_ULONGLONG, -1},
+            {"18446744073709551615 + 1", DDS_TK_ULONGLONG, 0},
+            {"3 << 63", DDS_TK_ULONGLONG, -9223372036854775807LL - 1},
+            {"1 << 64", DDS_TK_ULONGLONG, 1},
     };
     for (const ExpressionCase &c : CASES) {
         DDS_ExpressionEvaluator *e = DDS_ExpressionEvaluator_new(nullptr, nullptr, 1);
@@ -590,20 +615,8 @@ TEST(XmlExpressionTest, EvaluatesTheGrammarAndRefusesBadText)
                        {"", DDS_TK_LONGLONG, "empty expression"},           {"()", DDS_TK_LONGLONG, "empty parenthesis"},
                        {"(1", DDS_TK_LONGLONG, "expected ')'"},             {"1 < 2", DDS_TK_LONGLONG, "expected '<'"},
                        {"~1.0", DDS_TK_DOUBLE, "invalid bitflip operator"},
-                       // Integer results that do not fit the 64-bit kind, even in between, are
-                       // refused instead of wrapping.
-                       {"9223372036854775807 + 1 - 1", DDS_TK_LONGLONG, "sum overflows"},
-                       {"-9223372036854775807 - 2 + 1", DDS_TK_LONGLONG, "difference overflows"},
-                       {"4294967296 * 4294967296 / 4294967296", DDS_TK_LONGLONG, "product overflows"},
-                       {"(-9223372036854775807 - 1) / -1", DDS_TK_LONGLONG, "quotient overflows"},
-                       {"-(-9223372036854775807 - 1)", DDS_TK_LONGLONG, "negation overflows"},
-                       {"1 << 63", DDS_TK_LONGLONG, "left shift overflows"},
-                       {"3 << 63", DDS_TK_ULONGLONG, "left shift overflows"},
-                       {"1 << 64", DDS_TK_ULONGLONG, "shift count outside 0..63"},
-                       {"8 >> -1", DDS_TK_LONGLONG, "shift count outside 0..63"},
-                       {"-1", DDS_TK_ULONGLONG, "negative unsigned value"},
-                       {"0 - 1", DDS_TK_ULONGLONG, "difference overflows"},
-                       {"18446744073709551615 + 1", DDS_TK_ULONGLONG, "sum overflows"}};
+                       {"9223372036854775808", DDS_TK_LONGLONG, "invalid number"},
+                       {"1 % 0", DDS_TK_ULONGLONG, "Modulo error"}};
     for (const Bad &b : BAD) {
         testsupport::LogCapture capture;
         v.kind = b.kind;
