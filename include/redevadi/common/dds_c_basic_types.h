@@ -7,12 +7,7 @@
 #include "redevadi/common/dds_c_dll.h"
 
 typedef unsigned char DDS_Boolean;
-/* An 8-bit character. It stays plain char (signed on x86-64) so that a C string passes as
- * DDS_Char text without a cast: unsigned char would break every caller that hands a char * to a
- * DDS_Char * parameter (a warning in C, an error in C++). Where the library turns a character into
- * a number (widening to a larger integer kind, ranges, serialization) it takes the octet as
- * unsigned, 0 to 255, whatever the signedness of char. */
-typedef char DDS_Char;
+typedef char DDS_Char; /* plain char, so a C string passes as DDS_Char text without a cast; numeric uses take the octet as unsigned */
 typedef uint16_t DDS_Wchar;
 typedef unsigned char DDS_Octet;
 typedef uint8_t DDS_UInt8;
