@@ -476,7 +476,8 @@ void DAVEPsReaderQos_initialize(DAVEPsReaderQos *self)
     self->readerDataLifecycle.autopurgeNowriterSamplesDelay = infinite;
     self->readerDataLifecycle.autopurgeDisposedSamplesDelay = infinite;
     self->readerDataLifecycle.autopurgeDisposedInstancesDelay = infinite;
-    self->readerDataLifecycle.autopurgeNowriterInstancesDelay = infinite;
+    // autopurgeNowriterInstancesDelay zero, as the public default: an instance without writers is
+    // forgotten once its samples are taken.
     self->maxSamplesPerRemoteWriter = -1;
     self->readerResourceLimits.maxQueryConditionFilters = 4;
     self->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;

@@ -384,17 +384,20 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 if (alive) {
                     bool drop = false;
                     // Destination order by source time stamp: nothing stamped further ahead of
-                    // its reception than the tolerance, nor older than what the instance already
-                    // holds (less the tolerance).
+                    // its reception than the tolerance, nor older than what the instance (in
+                    // topic scope: any instance) already holds, less the tolerance.
                     if (qos.destinationOrder.kind == 1 && sample.haveTimestamp) {
+                        const bool topicScope = qos.destinationOrder.scope == 1;
+                        const bool hasNewest = topicScope ? hasTopicNewestSource : instance->hasNewestSource;
+                        const VOXNtpTime &newest = topicScope ? topicNewestSource : instance->newestSource;
                         if (compareTime(sample.sourceTimestamp,
                                         addTime(entry->receptionTime,
                                                 qos.destinationOrder.sourceTimestampTolerance)) > 0) {
                             drop = true;
                             ++cache.toleranceDropped;
-                        } else if (instance->hasNewestSource &&
+                        } else if (hasNewest &&
                                    compareTime(sample.sourceTimestamp,
-                                               subtractTime(instance->newestSource,
+                                               subtractTime(newest,
                                                             qos.destinationOrder.sourceTimestampTolerance)) < 0) {
                             drop = true;
                             ++cache.oldSourceTimestampDropped;
@@ -486,6 +489,11 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                                                          compareTime(sample.sourceTimestamp, instance->newestSource) > 0)) {
                                 instance->hasNewestSource = true;
                                 instance->newestSource = sample.sourceTimestamp;
+                            }
+                            if (sample.haveTimestamp && (!hasTopicNewestSource ||
+                                                         compareTime(sample.sourceTimestamp, topicNewestSource) > 0)) {
+                                hasTopicNewestSource = true;
+                                topicNewestSource = sample.sourceTimestamp;
                             }
                             dataAvailable = true;
                         }

@@ -172,11 +172,15 @@ bool DAVEPsReader::loanFits(int32_t *maxSamples) const
 }
 
 /* An instance that is not alive, has no writers, no samples and none of its taken samples still
- * lent is forgotten. */
-void DAVEPsReader::purgeInstanceIfDone(Instance *instance)
+ * lent is forgotten; one without writers only when the reader does not keep those. */
+void DAVEPsReader::purgeInstanceIfDone(Instance *instance, bool delayPassed)
 {
     if (!instance->samples.empty() || instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ||
         !instance->writers.empty() || instance->lentTaken > 0) {
+        return;
+    }
+    if (!delayPassed && instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE &&
+        isInfinite(qos.readerDataLifecycle.autopurgeNowriterInstancesDelay)) {
         return;
     }
     forgetInstance(instance);

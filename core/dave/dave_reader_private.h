@@ -562,6 +562,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     int64_t sampleCountPeak = 0;
     // Dropped samples and instance counts of the cache status.
     CacheCounters cache;
+    // The newest source time stamp of any sample taken into the history, kept whatever the
+    // instance: destination order by source time stamp in topic scope measures against it.
+    bool hasTopicNewestSource = false;
+    VOXNtpTime topicNewestSource{};
     // Samples that arrived compressed and were restored (read without the history lock).
     std::atomic<int64_t> compressedSamples{0};
     // Minimum state of the instances the history let go (keep_minimum_state_for_instances): the
@@ -849,7 +853,11 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
             samplesPerWriter.erase(counted);
         }
     }
-    void purgeInstanceIfDone(Instance *instance);
+    // Forgets an instance that is not alive, has no writers, no samples and none of its taken
+    // samples lent. One without writers stays known (to lookups and in the cache status) while
+    // autopurge_nowriter_instances_delay is infinite, unless `delayPassed` (a lifecycle delay of
+    // the reader ran out for it).
+    void purgeInstanceIfDone(Instance *instance, bool delayPassed = false);
     // Takes the instance out of the history and frees it, keeping its minimum state when the
     // reader keeps one.
     void forgetInstance(Instance *instance);

@@ -85,7 +85,7 @@ void DAVEPsReader::runTimerPass(std::vector<PendingStatus> *pending)
             removeEntry(instance->samples.front());
         }
         instance->writers.clear();
-        purgeInstanceIfDone(instance);
+        purgeInstanceIfDone(instance, true);
     }
     purgeVirtualWriters(now, false);
     purgeNotAliveWriters(now, pending);

@@ -460,6 +460,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.roleName = self->publicationRole;
         config.dataTags = self->dataTags;
         config.maxSamples = self->qos.maxSamples;
+        config.livelinessAssertionsPerLease = self->qos.liveliness.assertionsPerLeaseDuration;
         config.durableDepth = durableDepthOf(self->qos);
         if (limitsInstanceRoom(self)) {
             config.acknowledgmentWindow = self->qos.resourceLimits.maxSamplesPerInstance;

@@ -245,6 +245,9 @@ struct WriterConfig {
      * joiners whatever was acknowledged: only replacement (keep-last), lifespan and
      * durableDepth make room. */
     int32_t maxSamples = -1;
+    /* Automatic liveliness with a finite lease: how many times per lease the participant asserts
+     * the writer (the participant's message goes as often as its most demanding writer asks). */
+    int32_t livelinessAssertionsPerLease = 3;
     /* Transient-local: the most changes of an instance kept for late joiners. Older changes of
      * the instance leave the history once every reliable reader acknowledged them (at once when
      * there is none). -1: every change the history keeps. */

@@ -56,7 +56,6 @@ using ParticipantMessageKind = std::array<uint8_t, 4>;
 constexpr ParticipantMessageKind kAutomaticLivelinessUpdate{0, 0, 0, 1};
 constexpr ParticipantMessageKind kManualLivelinessUpdate{0, 0, 0, 2};
 /* Sent this many times per shortest automatic lease. */
-constexpr int kAutomaticUpdatesPerLease = 3;
 constexpr auto kAutomaticUpdateMinimumPeriod = std::chrono::milliseconds(10);
 /* How long the periodic message sleeps while no writer needs it: a writer that does wakes it
  * when it is created. */
@@ -1188,7 +1187,8 @@ public:
         }
         const auto &qos = config.qos;
         if (qos.liveliness != disc::LivelinessKind::Automatic || qos.livelinessLease != osapi::kNtpTimeInfinite) {
-            writerLiveliness_[config.entityId] = std::make_pair(qos.liveliness, qos.livelinessLease);
+            writerLiveliness_[config.entityId] =
+                    WriterLiveliness{qos.liveliness, qos.livelinessLease, config.livelinessAssertionsPerLease};
             if (qos.liveliness == disc::LivelinessKind::Automatic && event_ != nullptr && livelinessEvent_ != 0) {
                 event_->reschedule(livelinessEvent_, Clock::now());  // the period may shrink
             }
@@ -3241,19 +3241,20 @@ private:
                       std::chrono::milliseconds(0));
     }
 
-    /* The periodic message: asserts the writers with automatic liveliness a few times per
-     * shortest lease among them (none is sent while no such writer has a finite lease). */
+    /* The periodic message: asserts the writers with automatic liveliness, each as many times
+     * per lease as it asks; the message goes at the shortest of their periods (none is sent
+     * while no such writer has a finite lease). */
     Clock::time_point assertAutomaticLiveliness()
     {
         bool any = false;
-        Clock::duration shortest = Clock::duration::max();
+        Clock::duration period = Clock::duration::max();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto &[id, liveliness] : writerLiveliness_) {
-                if (liveliness.first == disc::LivelinessKind::Automatic &&
-                    liveliness.second != osapi::kNtpTimeInfinite) {
+                if (liveliness.kind == disc::LivelinessKind::Automatic &&
+                    liveliness.lease != osapi::kNtpTimeInfinite) {
                     any = true;
-                    shortest = std::min(shortest, toClock(liveliness.second));
+                    period = std::min(period, toClock(liveliness.lease) / std::max(liveliness.assertionsPerLease, 1));
                 }
             }
         }
@@ -3261,7 +3262,6 @@ private:
             return Clock::now() + kAutomaticUpdateIdlePeriod;
         }
         sendParticipantMessage(kAutomaticLivelinessUpdate);
-        const Clock::duration period = shortest / kAutomaticUpdatesPerLease;
         return Clock::now() + std::max<Clock::duration>(period, kAutomaticUpdateMinimumPeriod);
     }
 
@@ -3743,7 +3743,12 @@ private:
     uint64_t securityEvent_ = 0;
     std::atomic<uint32_t> builtinEndpoints_{0};
     /* Liveliness of the local writers that need more than the announcements. */
-    std::map<EntityId, std::pair<disc::LivelinessKind, VOXNtpTime>> writerLiveliness_;
+    struct WriterLiveliness {
+        disc::LivelinessKind kind;
+        VOXNtpTime lease;
+        int32_t assertionsPerLease;
+    };
+    std::map<EntityId, WriterLiveliness> writerLiveliness_;
     mutable std::mutex mutex_;
     std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;

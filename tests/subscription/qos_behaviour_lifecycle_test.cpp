@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "public_api_fixture.h"
@@ -89,6 +90,32 @@ bool announced(Reader *r, Writer *w, const std::function<bool(const DDS_Publicat
             20s);
     DDS_PublicationBuiltinTopicData_finalize(&data);
     return seen;
+}
+
+/* Takes everything the reader holds; returns the no-writers generation count of each valid
+ * sample taken. */
+std::vector<DDS_Long> takeAll(Reader *r)
+{
+    std::vector<DDS_Long> generations;
+    DDS_KeyedStringSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    const DDS_ReturnCode_t rc = DDS_KeyedStringDataReader_take(r, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                               DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                               DDS_ANY_INSTANCE_STATE);
+    if (rc == DDS_RETCODE_OK) {
+        for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+            const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+            if (info->valid_data) {
+                generations.push_back(info->no_writers_generation_count);
+            }
+        }
+        EXPECT_EQ(DDS_KeyedStringDataReader_return_loan(r, &data, &infos), DDS_RETCODE_OK);
+    } else {
+        EXPECT_EQ(rc, DDS_RETCODE_NO_DATA);
+    }
+    DDS_KeyedStringSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
+    return generations;
 }
 
 /* Changes the writer's QoS with `change`. */
@@ -319,6 +346,41 @@ const Row kRows[] = {
              EXPECT_EQ(t.held(sourceOrder), std::vector<std::string>{"newer"});
              EXPECT_EQ(t.cacheOf(receptionOrder).old_source_timestamp_dropped_sample_count, 0);
          }},
+        {"DestinationOrderTopicScopeDropsSamplesOlderThanAnyInstance",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             auto bySource = [](auto &q) { q.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS; };
+             auto topicScope = [](DDS_DataReaderQos &q) {
+                 q.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+                 q.destination_order.scope = DDS_TOPIC_SCOPE_DESTINATIONORDER_QOS;
+             };
+             Writer *w = t.writer(0, bySource);
+             Writer *late = t.writer(0, bySource);
+             Reader *instanceScope = t.reader(1, bySource);
+             Reader *topic = t.reader(1, topicScope);
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_TRUE(t.matched(late, 2));
+             ASSERT_TRUE(readerMatched(topic, 2));
+             const DDS_Long now = pubtest::now(t.participant(0)).sec;
+             ASSERT_EQ(t.writeAt(w, "a", "a newest", now), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(topic).size() == 1; }, 20s));
+             // Another instance, older than the newest of the topic: beyond the tolerance (30 s
+             // by default) it is dropped in topic scope, kept in instance scope; within it, kept.
+             ASSERT_EQ(t.writeAt(late, "b", "b old", now - 100), DDS_RETCODE_OK);
+             ASSERT_EQ(t.writeAt(late, "c", "c within tolerance", now - 10), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(instanceScope).size() == 3; }, 20s));
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         const DDS_DataReaderCacheStatus c = t.cacheOf(topic);
+                         return c.old_source_timestamp_dropped_sample_count + c.sample_count >= 3;
+                     },
+                     20s));
+             EXPECT_EQ(t.cacheOf(topic).old_source_timestamp_dropped_sample_count, 1);
+             std::vector<std::string> kept = t.held(topic);
+             std::sort(kept.begin(), kept.end());
+             EXPECT_EQ(kept, (std::vector<std::string>{"a newest", "c within tolerance"}));
+             EXPECT_EQ(t.cacheOf(instanceScope).old_source_timestamp_dropped_sample_count, 0);
+         }},
         {"DestinationOrderBySourceTimestampDropsSamplesBeyondTheTolerance",
          [](pubtest::PublicApiTest &f) {
              auto &t = open(f);
@@ -388,6 +450,59 @@ const Row kRows[] = {
                      },
                      20s));
              EXPECT_EQ(t.cacheOf(r).alive_instance_count, 0);
+         }},
+        {"NoWriterInstancesStayKnownWithAnInfiniteDelay",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0, [](DDS_DataWriterQos &q) {
+                 q.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
+             });
+             // The default delay is zero: purged once its samples are taken.
+             Reader *purging = t.reader(1);
+             Reader *keeping = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.reader_data_lifecycle.autopurge_nowriter_instances_delay = DDS_DURATION_INFINITE;
+             });
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             for (Reader *r : {purging, keeping}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
+             }
+             ASSERT_EQ(DDS_KeyedStringDataWriter_unregister_instance_w_key(w, "a", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+             for (Reader *r : {purging, keeping}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.cacheOf(r).no_writers_instance_count == 1; }, 20s));
+                 takeAll(r);
+             }
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         takeAll(purging);
+                         return t.cacheOf(purging).no_writers_instance_count == 0;
+                     },
+                     20s));
+             EXPECT_EQ(DDS_KeyedStringDataReader_lookup_instance_w_key(purging, "a").isValid, 0);
+             // Long after: the other reader still knows the instance, counts it and finds it.
+             for (int pass = 0; pass < 3; ++pass) {
+                 takeAll(keeping);
+                 std::this_thread::sleep_for(100ms);
+             }
+             EXPECT_EQ(t.cacheOf(keeping).no_writers_instance_count, 1);
+             EXPECT_EQ(t.cacheOf(keeping).alive_instance_count, 0);
+             EXPECT_NE(DDS_KeyedStringDataReader_lookup_instance_w_key(keeping, "a").isValid, 0);
+             // The instance comes back: only the reader that kept it counts the generation.
+             ASSERT_EQ(t.write(w, "a", "2"), DDS_RETCODE_OK);
+             std::vector<DDS_Long> kept;
+             std::vector<DDS_Long> fresh;
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         for (auto [r, into] : {std::pair{keeping, &kept}, std::pair{purging, &fresh}}) {
+                             for (DDS_Long generation : takeAll(r)) {
+                                 into->push_back(generation);
+                             }
+                         }
+                         return kept.size() == 1 && fresh.size() == 1;
+                     },
+                     20s));
+             EXPECT_EQ(kept, std::vector<DDS_Long>{1});
+             EXPECT_EQ(fresh, std::vector<DDS_Long>{0});
          }},
         {"ReaderAutopurgePurgesInstancesWithoutWriters",
          [](pubtest::PublicApiTest &f) {
