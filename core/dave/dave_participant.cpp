@@ -760,6 +760,11 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.intra = (transports & DAVE_BUILTIN_TRANSPORT_INTRA) != 0;
     }
     config.userDataOverUdp = self->settings.userDataOverUdp != 0;
+    const int32_t crcKind = self->settings.computedCrcKind;
+    config.messageChecksum = self->settings.facade.computeCrc != 0 && crcKind >= 1 && crcKind <= 3
+                                     ? static_cast<rtps::ChecksumKind>(crcKind)
+                                     : rtps::ChecksumKind::None;
+    config.checkMessageChecksum = self->settings.facade.checkCrc != 0;
     config.multicast = false;
     for (const std::string &address : self->multicastAddresses) {
         /* The discovery QoS names each address with its transport ("builtin.udpv4://239.255.0.1");
@@ -911,6 +916,7 @@ void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)
     std::memset(self, 0, sizeof(*self));
     self->participantIndex = -1;
     self->autoenableCreatedEntities = 1;
+    self->computedCrcKind = 1;
     self->facade.checkCrc = 0;
     for (DAVEThreadProperty *thread : {&self->facade.threads.eventThread, &self->facade.threads.receiveThread}) {
         thread->priority = VOX_OSAPI_THREAD_PRIORITY_DEFAULT;

@@ -90,6 +90,9 @@ struct DAVEParticipantSettings {
     uint32_t builtinTransports;
     /* Non-zero: user data goes over UDP too (otherwise only over shared memory/intra-process). */
     int32_t userDataOverUdp;
+    /* The checksum the messages carry in their header extension when facade.computeCrc is set:
+     * 1 CRC-32C, 2 CRC-64, 3 MD5; 0 none (no header extension is sent). */
+    int32_t computedCrcKind;
     /* Peer descriptors ("address", "N@address", "[A-B]@address", "udpv4://address"). */
     int32_t initialPeerCount;
     const char *initialPeers[DAVE_PARTICIPANT_PEER_MAX];

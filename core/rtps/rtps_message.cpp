@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log_rtps.h"
+#include "rtps/rtps_checksum.h"
 
 namespace vox::rtps {
 namespace {
@@ -374,6 +375,11 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
     switch (id) {
     case kSubmessagePad:
         break;
+    case kSubmessageHeaderExtension:
+        /* Its checksum is the receiver's to check (checkMessageChecksum); here it is skipped
+         * once its fields are found to fit. */
+        valid = readHeaderExtension(flags, body, bodySize, nullptr);
+        break;
     case kSubmessageInfoTs:
         if ((flags & kFlagInfoTsInvalidate) != 0) {
             ctx.haveTimestamp = false;
@@ -552,7 +558,9 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
                 }
             }
         } else if (valid) {
-            valid = parseSubmessage(id, flags, data + bodyStart, bodySize, ctx, visitor, stats);
+            /* A header extension stands right after the header or nowhere. */
+            valid = (id != kSubmessageHeaderExtension || start == kHeaderSize) &&
+                    parseSubmessage(id, flags, data + bodyStart, bodySize, ctx, visitor, stats);
         }
         if (!valid) {
             stats.invalidSubmessages += 1;

@@ -28,6 +28,8 @@ constexpr std::size_t kSubmessageHeaderSize = 4;
 
 /* Submessage ids. */
 enum : uint8_t {
+    /* Only as the first submessage (see rtps_checksum.h). */
+    kSubmessageHeaderExtension = 0x00,
     kSubmessagePad = 0x01,
     kSubmessageAckNack = 0x06,
     kSubmessageHeartbeat = 0x07,
@@ -246,6 +248,9 @@ struct ParseStatistics {
     uint64_t submessages = 0;
     uint64_t invalidSubmessages = 0;
     uint64_t unknownSubmessages = 0;
+    /* Messages dropped by a receiver that checks checksums: the checksum of their header
+     * extension was wrong or the extension malformed (counted by the receiver, not the parse). */
+    uint64_t wrongChecksums = 0;
 };
 
 VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisitor &visitor,

@@ -419,6 +419,16 @@ public:
             const netio::ConstBuffer buffer{data, size};
             netio::captureDatagram(config_.capture, false, source, receivedOn, &buffer, 1);
         }
+        if (!checksumAccepted(data, size)) {
+            return;
+        }
+        /* The header extension stands before what protection covers: a secure participant
+         * looks at the message without it. */
+        std::vector<uint8_t> withoutExtension;
+        if (config_.security != nullptr && removeHeaderExtension(data, size, &withoutExtension)) {
+            data = withoutExtension.data();
+            size = withoutExtension.size();
+        }
         /* A secure participant opens a protected message first; under whole-message protection
          * a message in the clear is taken only when it carries the clear channels alone. */
         std::vector<uint8_t> opened;
@@ -461,10 +471,7 @@ public:
         if (corrupted != 0) {
             counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
             counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
-            counters_.corrupted.fetch_add(corrupted, std::memory_order_relaxed);
-            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::system_clock::now().time_since_epoch());
-            counters_.lastCorruptedNs.store(static_cast<int64_t>(now.count()), std::memory_order_relaxed);
+            noteCorrupted(corrupted);
         }
     }
 
@@ -578,6 +585,7 @@ public:
         stats.submessages = counters_.submessages.load(std::memory_order_relaxed);
         stats.invalidSubmessages = counters_.invalidSubmessages.load(std::memory_order_relaxed);
         stats.unknownSubmessages = counters_.unknownSubmessages.load(std::memory_order_relaxed);
+        stats.wrongChecksums = counters_.wrongChecksums.load(std::memory_order_relaxed);
         return stats;
     }
 
@@ -757,8 +765,8 @@ public:
         for (const auto &t : transports_) {
             size = std::min(size, t->messageSizeMax());
         }
-        /* Room for what protection adds to a message. */
-        const std::size_t reserve = config_.security != nullptr ? config_.security->protectionReserve() : 0;
+        /* Room for what protection and the checksum add to a message. */
+        const std::size_t reserve = outgoingReserve();
         return size > 2 * reserve ? size - reserve : size / 2;
     }
     std::size_t messageSizeMaxTo(const std::vector<netio::Locator> &destinations) override
@@ -775,9 +783,54 @@ public:
         if (size == SIZE_MAX) {
             return messageSizeMax();
         }
-        const std::size_t reserve = config_.security != nullptr ? config_.security->protectionReserve() : 0;
+        const std::size_t reserve = outgoingReserve();
         return size > 2 * reserve ? size - reserve : size / 2;
     }
+    /* Octets a message may grow by on its way out. */
+    std::size_t outgoingReserve() const
+    {
+        std::size_t reserve = config_.security != nullptr ? config_.security->protectionReserve() : 0;
+        if (config_.messageChecksum != ChecksumKind::None) {
+            reserve += kSubmessageHeaderSize + checksumSize(config_.messageChecksum);
+        }
+        return reserve;
+    }
+    /* The message as it leaves: with the header extension and its checksum in front when this
+     * participant computes one (after protection, so that the checksum covers what is sent). */
+    void addChecksum(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *storage) const
+    {
+        if (config_.messageChecksum != ChecksumKind::None &&
+            addMessageChecksum(*data, *size, config_.messageChecksum, true, storage)) {
+            *data = storage->data();
+            *size = storage->size();
+        }
+    }
+    /* Whether a received datagram passes the checksum check (always, unless this participant
+     * checks checksums); one that does not is counted as corrupted. */
+    bool checksumAccepted(const uint8_t *data, std::size_t size)
+    {
+        if (!config_.checkMessageChecksum) {
+            return true;
+        }
+        const ChecksumCheck check = checkMessageChecksum(data, size);
+        if (check != ChecksumCheck::Wrong && check != ChecksumCheck::Malformed) {
+            return true;
+        }
+        counters_.wrongChecksums.fetch_add(1, std::memory_order_relaxed);
+        noteCorrupted(1);
+        VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_MESSAGE,
+                               VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "message of %zu octets: %s\n", size,
+                               check == ChecksumCheck::Wrong ? "wrong checksum" : "malformed header extension");
+        return false;
+    }
+    void noteCorrupted(uint64_t count)
+    {
+        counters_.corrupted.fetch_add(count, std::memory_order_relaxed);
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+        counters_.lastCorruptedNs.store(static_cast<int64_t>(now.count()), std::memory_order_relaxed);
+    }
+
     void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
     {
         std::vector<uint8_t> staged;
@@ -785,6 +838,8 @@ public:
         if (config_.security != nullptr && !protectOutgoing(&data, &size, &staged, &sealed)) {
             return;
         }
+        std::vector<uint8_t> checked;
+        addChecksum(&data, &size, &checked);
         const netio::ConstBuffer buffer{data, size};
         const bool collecting =
                 local::collecting() && !netio::captureActive(config_.capture) && config_.security == nullptr;
@@ -831,8 +886,9 @@ public:
      * thread, the change itself is handed over (the message is built only for the transports). */
     void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change) override
     {
-        if (config_.security != nullptr) {
-            EndpointHost::sendChange(destinations, change);  // the message, protected by sendMessage
+        if (config_.security != nullptr || config_.messageChecksum != ChecksumKind::None) {
+            /* The message, protected and given its checksum by sendMessage. */
+            EndpointHost::sendChange(destinations, change);
             return;
         }
         thread_local MessageBuilder message(GuidPrefix{});
@@ -2662,7 +2718,11 @@ private:
 
     void sendTo(const std::vector<netio::Locator> &destinations, const MessageBuilder &b)
     {
-        const netio::ConstBuffer buffer{b.bytes().data(), b.size()};
+        const uint8_t *data = b.bytes().data();
+        std::size_t size = b.size();
+        std::vector<uint8_t> checked;
+        addChecksum(&data, &size, &checked);
+        const netio::ConstBuffer buffer{data, size};
         for (const auto &locator : destinations) {
             for (const auto &transport : transports_) {
                 if (transport->canSendTo(locator)) {
@@ -3780,6 +3840,7 @@ private:
         std::atomic<uint64_t> submessages{0};
         std::atomic<uint64_t> invalidSubmessages{0};
         std::atomic<uint64_t> unknownSubmessages{0};
+        std::atomic<uint64_t> wrongChecksums{0};
         std::atomic<uint64_t> corrupted{0};          // bad headers and invalid submessages
         std::atomic<uint64_t> corruptedReported{0};  // `corrupted` when a read last cleared the change
         std::atomic<int64_t> lastCorruptedNs{0};     // system clock, 0: none yet

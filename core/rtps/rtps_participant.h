@@ -23,6 +23,7 @@
 #include "netio/netio_udp_wan.h"
 #include "osapi/osapi_dll.h"
 #include "osapi/osapi_spawn.hpp"
+#include "rtps/rtps_checksum.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_security.h"
@@ -112,6 +113,15 @@ struct ParticipantConfig {
     /* Where the datagrams sent and received are captured (netio/netio_capture.h); NULL: nowhere.
      * Borrowed: it outlives the participant. */
     VOXNetioCapManager *capture = nullptr;
+    /* Not None: every message this participant sends carries a header extension with a checksum
+     * of this kind (rtps_checksum.h), and its writers' changes reach the participants of this
+     * process as messages too. */
+    ChecksumKind messageChecksum = ChecksumKind::None;
+    /* A received message whose header extension carries a checksum that is not the message's
+     * (or does not hold what its flags say) is dropped and counted as corrupted; a message
+     * without a checksum is taken. Changes of this process's writers then reach this participant
+     * as messages. */
+    bool checkMessageChecksum = false;
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;

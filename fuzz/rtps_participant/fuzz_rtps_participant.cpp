@@ -33,6 +33,9 @@ struct World {
         config.udpv4Property.interfaceAllowList = {"127.0.0.1"};
         config.udpv4Property.dropPermille = 1000;
         config.multicast = false;
+        /* Checksums are checked (a datagram without one is taken as before) and computed. */
+        config.checkMessageChecksum = true;
+        config.messageChecksum = ChecksumKind::Crc32;
         participant = Participant::create(config);
         if (participant == nullptr) {
             return;

@@ -1,12 +1,15 @@
 // libFuzzer target for the receive path: every datagram goes through the message parser, and
 // every view the parser hands out is read whole (inline QoS, payloads, parameter-list payloads
 // of discovery data, and the discovery decoders; the ranges of virtual heartbeats) so that any view outside the input shows up under AddressSanitizer.
+// The checksum of a header extension is checked too.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz_quiet.h"
 #include "rtps/discovery/disc_data.h"
 #include "rtps/discovery/disc_typelookup.h"
+#include "rtps/rtps_checksum.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_param.h"
 
@@ -70,5 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     Visitor visitor;
     vox::rtps::ParseStatistics stats;
     vox::rtps::parseMessage(data, size, visitor, &stats);
+    /* And through the checksum of a header extension, as a receiver that checks them does. */
+    (void)vox::rtps::checkMessageChecksum(data, size);
+    std::vector<uint8_t> stripped;
+    (void)vox::rtps::removeHeaderExtension(data, size, &stripped);
     return 0;
 }

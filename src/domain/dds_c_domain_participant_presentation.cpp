@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "common/dds_c_domain_participant_globals.h"
@@ -59,6 +60,32 @@ bool isInfinite(const DDS_Duration_t &duration)
 {
     return duration.sec == DDS_DURATION_INFINITE_SEC || duration.nanosec == DDS_DURATION_INFINITE_NSEC ||
            duration.nanosec == 0xFFFFFFFFu;
+}
+
+/* The checksum of the messages a participant sends, as DAVEParticipantSettings::computedCrcKind:
+ * the "computed_crc_kind" property picks it (CRC-32C when it is absent). The legacy kind, or a
+ * text that names no kind, puts no header extension on the messages (told once when compute_crc
+ * asks for a checksum). */
+int32_t computedCrcKind(const DDS_DomainParticipantQos &qos)
+{
+    const DDS_Property_t *kind = DDS_PropertyQosPolicyHelper_lookup_property(
+            const_cast<DDS_PropertyQosPolicy *>(&qos.property), "dds.participant.wire_protocol.computed_crc_kind");
+    if (kind == nullptr) {
+        return 1;
+    }
+    const char *names[] = {"CRC_32", "CRC_64", "CRC_128"};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (kind->value != nullptr && strcasecmp(kind->value, names[i]) == 0) {
+            return i + 1;
+        }
+    }
+    if (qos.wire_protocol.compute_crc) {
+        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE,
+                            "wire_protocol.compute_crc: computed_crc_kind \"%s\" puts no checksum in the RTPS "
+                            "header extension; messages are sent without one\n",
+                            kind->value != nullptr ? kind->value : "");
+    }
+    return 0;
 }
 
 /* The core property and settings of a participant from its QoS: the QoS translation fills what
@@ -188,6 +215,7 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
             const_cast<DDS_PropertyQosPolicy *>(&qos.property), "dds.domain_participant.domain_tag");
     settings.domainTag = tag != nullptr ? tag->value : nullptr;
     settings.acceptUnknownPeers = qos.discovery.accept_unknown_peers ? 1 : 0;
+    settings.computedCrcKind = computedCrcKind(qos);
     return true;
 }
 

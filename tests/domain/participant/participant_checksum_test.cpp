@@ -1,0 +1,357 @@
+// wire_protocol.compute_crc and check_crc: a participant that computes checksums sends every
+// message with a header extension holding the checksum of the kind its
+// "dds.participant.wire_protocol.computed_crc_kind" property names; one that checks them drops a
+// message whose checksum is wrong (counted among the corrupted messages of its protocol status)
+// and takes one whose checksum is right or that carries none; one that does not check skips the
+// extension and takes the message. Each test runs in a network namespace of its own (skipped
+// where that cannot be had).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dave/dave_participant_engine.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "netio/netio_locator.h"
+#include "private_network.h"
+#include "redevadi.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_checksum.h"
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_participant.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using testsupport::waitUntil;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+/* A UDP socket on loopback, on `port` (0: any). */
+class Socket {
+public:
+    explicit Socket(uint16_t port = 0)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            socklen_t size = sizeof address;
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~Socket()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    bool bound() const { return port_ != 0; }
+    netio::Locator locator() const { return netio::makeUdpv4Locator(0x7f000001u, port_); }
+    void sendTo(const netio::Locator &to, const Bytes &message) const
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(to.port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        (void)sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    /* The next datagram within `wait`, empty when none came. */
+    Bytes receive(std::chrono::milliseconds wait) const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
+            return {};
+        }
+        Bytes b(65536);
+        const ssize_t n = recv(fd_, b.data(), b.size(), 0);
+        b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return b;
+    }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+constexpr char kKindProperty[] = "dds.participant.wire_protocol.computed_crc_kind";
+
+/* A participant over UDPv4 alone that announces itself to participants 0 to 4 on loopback. */
+DDS_DomainParticipant *create(DDS_Long domain, bool compute, bool check, const char *kind = nullptr)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    DDS_StringSeq_set_length(&qos.discovery.initial_peers, 1);
+    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("[0-4]@127.0.0.1");
+    qos.wire_protocol.compute_crc = compute ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    qos.wire_protocol.check_crc = check ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (kind != nullptr) {
+        DDS_PropertyQosPolicyHelper_add_property(&qos.property, kKindProperty, kind, DDS_BOOLEAN_FALSE);
+    }
+    DDS_DomainParticipant *p =
+            DDS_DomainParticipantFactory_create_participant(factory, domain, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    return p;
+}
+
+void destroy(DDS_DomainParticipant *p)
+{
+    if (p != nullptr) {
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), p),
+                  DDS_RETCODE_OK);
+    }
+}
+
+rtps::Participant *engineOf(DDS_DomainParticipant *p)
+{
+    return dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(p));
+}
+
+DDS_Long discoveredCount(DDS_DomainParticipant *p)
+{
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    DDS_Long count = -1;
+    if (DDS_DomainParticipant_get_discovered_participants(p, &handles) == DDS_RETCODE_OK) {
+        count = DDS_InstanceHandleSeq_get_length(&handles);
+    }
+    DDS_InstanceHandleSeq_finalize(&handles);
+    return count;
+}
+
+DDS_LongLong corruptedCount(DDS_DomainParticipant *p)
+{
+    DDS_DomainParticipantProtocolStatus status;
+    DDS_DomainParticipantProtocolStatus_initialize(&status);
+    EXPECT_EQ(DDS_DomainParticipant_get_participant_protocol_status(p, &status), DDS_RETCODE_OK);
+    return status.interpreter_count_1;
+}
+
+/* The announcement of a made-up participant `n` of `domain` that is reached at `at`. */
+Bytes announcement(uint32_t n, DDS_Long domain, const netio::Locator &at)
+{
+    GuidPrefix prefix{};
+    prefix.fill(0x7c);
+    std::memcpy(prefix.data() + 8, &n, 4);
+    disc::ParticipantData d;
+    d.guid = Guid{prefix, kEntityIdParticipant};
+    d.hasDomainId = true;
+    d.domainId = static_cast<uint32_t>(domain);
+    d.metatrafficUnicast = {at};
+    d.defaultUnicast = {at};
+    d.leaseDuration = VOXNtpTime{1000, 0};
+    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+    const Bytes payload = disc::encodeParticipantData(d);
+    MessageBuilder b(prefix);
+    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+    return b.bytes();
+}
+
+Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
+{
+    Bytes out;
+    EXPECT_TRUE(addMessageChecksum(message.data(), message.size(), kind, true, &out));
+    return out;
+}
+
+void runPrivately(const std::function<void()> &body)
+{
+    if (!testsupport::runInPrivateNetwork(body)) {
+        GTEST_SKIP() << "no network namespace";
+    }
+}
+
+}  // namespace
+
+TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
+{
+    struct Case {
+        const char *kind;  // the property's value (nullptr: absent)
+        ChecksumKind sent;
+    };
+    const Case cases[] = {{nullptr, ChecksumKind::Crc32}, {"CRC_64", ChecksumKind::Crc64}, {"crc_128", ChecksumKind::Md5}};
+    runPrivately([&] {
+        DDS_Long domain = 41;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.kind != nullptr ? c.kind : "(absent)");
+            ++domain;
+            // Bound where participant 4 of the domain is announced to: what participant 0 sends.
+            const Socket observer(static_cast<uint16_t>(7400 + 250 * domain + 10 + 2 * 4));
+            ASSERT_TRUE(observer.bound());
+            DDS_DomainParticipant *a = create(domain, true, true, c.kind);
+            DDS_DomainParticipant *b = create(domain, true, true, c.kind);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+
+            const Bytes seen = observer.receive(std::chrono::seconds(10));
+            ASSERT_GE(seen.size(), kHeaderSize + kSubmessageHeaderSize);
+            EXPECT_EQ(seen[kHeaderSize], kSubmessageHeaderExtension);
+            EXPECT_EQ((seen[kHeaderSize + 1] & kFlagHeaderExtensionChecksum) >> kFlagHeaderExtensionChecksumShift,
+                      static_cast<int>(c.sent));
+            EXPECT_EQ(checkMessageChecksum(seen.data(), seen.size()), ChecksumCheck::Valid);
+
+            DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, "Checked", DDS_StringTYPENAME,
+                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+            DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, "Checked", DDS_StringTYPENAME,
+                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+            ASSERT_NE(ta, nullptr);
+            ASSERT_NE(tb, nullptr);
+            DDS_DataWriterQos wqos;
+            DDS_DataWriterQos_initialize(&wqos);
+            DDS_DataReaderQos rqos;
+            DDS_DataReaderQos_initialize(&rqos);
+            DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+            DDS_Subscriber *subscriber =
+                    DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+            ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
+            ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rqos), DDS_RETCODE_OK);
+            wqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            wqos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            rqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            rqos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+            DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, ta, &wqos, nullptr, 0);
+            DDS_DataReader *reader =
+                    DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(tb), &rqos, nullptr, 0);
+            DDS_DataWriterQos_finalize(&wqos);
+            DDS_DataReaderQos_finalize(&rqos);
+            ASSERT_NE(writer, nullptr);
+            ASSERT_NE(reader, nullptr);
+            ASSERT_TRUE(waitUntil([&] {
+                DDS_PublicationMatchedStatus status;
+                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                       status.current_count == 1;
+            }));
+            constexpr int kSamples = 5;
+            for (int i = 0; i < kSamples; ++i) {
+                const std::string text = "sample " + std::to_string(i);
+                ASSERT_EQ(DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), text.c_str(),
+                                                     &DDS_HANDLE_NIL),
+                          DDS_RETCODE_OK);
+            }
+            std::vector<std::string> got;
+            DDS_StringDataReader *strings = DDS_StringDataReader_narrow(reader);
+            EXPECT_TRUE(waitUntil([&] {
+                DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                while (DDS_StringDataReader_take(strings, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&data); ++i) {
+                        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
+                            got.emplace_back(*DDS_StringSeq_get_reference(&data, i));
+                        }
+                    }
+                    DDS_StringDataReader_return_loan(strings, &data, &infos);
+                }
+                DDS_StringSeq_finalize(&data);
+                DDS_SampleInfoSeq_finalize(&infos);
+                return got.size() >= static_cast<std::size_t>(kSamples);
+            }));
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(kSamples));
+            EXPECT_EQ(got.back(), "sample 4");
+            // Nothing either received was dropped for its checksum.
+            EXPECT_EQ(engineOf(a)->receiveStatistics().wrongChecksums, 0u);
+            EXPECT_EQ(engineOf(b)->receiveStatistics().wrongChecksums, 0u);
+            EXPECT_EQ(corruptedCount(b), 0);
+            destroy(b);
+            destroy(a);
+        }
+    });
+}
+
+TEST(ParticipantChecksum, LegacyOrUnknownKindSendsNoExtension)
+{
+    runPrivately([&] {
+        const DDS_Long domain = 48;
+        const Socket observer(static_cast<uint16_t>(7400 + 250 * domain + 10 + 2 * 4));
+        ASSERT_TRUE(observer.bound());
+        DDS_DomainParticipant *a = create(domain, true, false, "CRC_32_LEGACY");
+        ASSERT_NE(a, nullptr);
+        const Bytes seen = observer.receive(std::chrono::seconds(10));
+        ASSERT_GE(seen.size(), kHeaderSize + kSubmessageHeaderSize);
+        EXPECT_NE(seen[kHeaderSize], kSubmessageHeaderExtension);
+        destroy(a);
+    });
+}
+
+TEST(ParticipantChecksum, CheckingParticipantDropsWrongChecksumsAndTakesTheRest)
+{
+    runPrivately([&] {
+        const DDS_Long domain = 49;
+        DDS_DomainParticipant *checking = create(domain, false, true);
+        DDS_DomainParticipant *trusting = create(domain, false, false);
+        ASSERT_NE(checking, nullptr);
+        ASSERT_NE(trusting, nullptr);
+        // They find each other first (messages without a checksum are taken).
+        ASSERT_TRUE(waitUntil([&] { return discoveredCount(checking) == 1 && discoveredCount(trusting) == 1; }));
+        const Socket forger;
+        ASSERT_TRUE(forger.bound());
+
+        Bytes wrong = checksummed(announcement(1, domain, forger.locator()));
+        wrong[kHeaderSize + kSubmessageHeaderSize] ^= 0x01;
+        Bytes malformed = checksummed(announcement(2, domain, forger.locator()));
+        malformed[kHeaderSize + 1] |= 3 << kFlagHeaderExtensionChecksumShift;  // MD5 in a 4-octet field
+        struct Case {
+            const char *name;
+            Bytes message;
+            bool checkingTakes;
+        };
+        const Case cases[] = {
+                {"wrong CRC-32", wrong, false},
+                {"malformed extension", malformed, false},
+                {"right CRC-32", checksummed(announcement(3, domain, forger.locator())), true},
+                {"right CRC-64", checksummed(announcement(4, domain, forger.locator()), ChecksumKind::Crc64), true},
+                {"right MD5", checksummed(announcement(5, domain, forger.locator()), ChecksumKind::Md5), true},
+                {"no checksum", announcement(6, domain, forger.locator()), true},
+        };
+        const netio::Locator toChecking = engineOf(checking)->metatrafficUnicastLocators().at(0);
+        const netio::Locator toTrusting = engineOf(trusting)->metatrafficUnicastLocators().at(0);
+        DDS_Long expectChecking = 1;
+        DDS_Long expectTrusting = 1;
+        DDS_LongLong expectDropped = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            forger.sendTo(toChecking, c.message);
+            if (c.checkingTakes) {
+                ++expectChecking;
+                EXPECT_TRUE(waitUntil([&] { return discoveredCount(checking) == expectChecking; }));
+            } else {
+                ++expectDropped;
+                EXPECT_TRUE(waitUntil([&] { return engineOf(checking)->receiveStatistics().wrongChecksums ==
+                                                   static_cast<uint64_t>(expectDropped); }));
+                EXPECT_EQ(corruptedCount(checking), expectDropped);
+                EXPECT_EQ(discoveredCount(checking), expectChecking);
+            }
+            // The participant that does not check skips a well-formed extension whatever its
+            // checksum, and refuses a malformed one as it refuses any malformed submessage.
+            forger.sendTo(toTrusting, c.message);
+            if (std::string(c.name) != "malformed extension") {
+                ++expectTrusting;
+                EXPECT_TRUE(waitUntil([&] { return discoveredCount(trusting) == expectTrusting; }));
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return corruptedCount(trusting) == 1; }));
+            }
+        }
+        EXPECT_EQ(engineOf(trusting)->receiveStatistics().wrongChecksums, 0u);
+        destroy(trusting);
+        destroy(checking);
+    });
+}
