@@ -100,6 +100,7 @@
     X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
     X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
     X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n") \
+    X(DDS_LOG_IDENTIFY_OUTSTANDING_PARTICIPANT_dsg, 0x020F0A08, "\t%d) DomainParticipant %s with GUID (0x%08X,0x%08X,0x%08X:0x%08X) was not destroyed.\n") \
     X(DDS_LOG_XML_EXPRESSION_PARSE_FAILURE_ds, 0x020F4E00, "expression parse error at column %d: %s\n") \
     X(DDS_LOG_XML_EXPRESSION_TOKEN_TOO_LONG_FAILURE_ds, 0x020F4E01, "expression parse error at column %d: token '%s' is too long\n") \
     X(DDS_LOG_XML_PARSER_DUPLICATE_TAG_PARSE_FAILURE_ds, 0x020F4E02, "Parse error at line %d: tag '%s' already previously defined\n") \

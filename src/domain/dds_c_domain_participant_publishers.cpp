@@ -395,7 +395,9 @@ DDS_Publisher *DDS_DomainParticipant_lookup_publisher_by_name(DDS_DomainParticip
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "PublisherQos");
                 break;
             }
-            if (qos.publisher_name.name != nullptr && std::strcmp(qos.publisher_name.name, publisher_name) == 0) {
+            // An unnamed one (no name, or the empty one) never matches.
+            if (qos.publisher_name.name != nullptr && qos.publisher_name.name[0] != '\0' &&
+                std::strcmp(qos.publisher_name.name, publisher_name) == 0) {
                 found = publisher;
             }
         }

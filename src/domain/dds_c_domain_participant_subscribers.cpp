@@ -329,7 +329,9 @@ DDS_Subscriber *DDS_DomainParticipant_lookup_subscriber_by_name(DDS_DomainPartic
                 DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "SubscriberQos");
                 break;
             }
-            if (qos.subscriber_name.name != nullptr && std::strcmp(qos.subscriber_name.name, subscriber_name) == 0) {
+            // An unnamed one (no name, or the empty one) never matches.
+            if (qos.subscriber_name.name != nullptr && qos.subscriber_name.name[0] != '\0' &&
+                std::strcmp(qos.subscriber_name.name, subscriber_name) == 0) {
                 found = subscriber;
             }
         }
