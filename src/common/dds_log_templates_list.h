@@ -146,7 +146,7 @@
     X(DDS_LOG_DELETE_DATAREADER, 0x020F1883, "deleted data reader\n") \
     X(DDS_LOG_RESERVED_TOPIC_NAME_s, 0x020F5A01, "reserved topic name: %s\n") \
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
-    X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s not enabled\n") \
+    X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \
     X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "failed to print QoS: %s\n") \
     X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \

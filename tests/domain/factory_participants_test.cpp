@@ -225,3 +225,157 @@ TEST_F(FactoryDefaultProfile, ListingFillsTheCallersOwnStrings)
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t objectIdOf(DDS_Entity *entity)
+{
+    DDS_GUID_t guid;
+    DDS_Entity_get_guid(entity, &guid);
+    return (std::uint32_t(guid.value[12]) << 24) | (std::uint32_t(guid.value[13]) << 16) |
+           (std::uint32_t(guid.value[14]) << 8) | guid.value[15];
+}
+
+// A reader's and a writer's GUID carry the object key and the entity kind their protocol policy
+// and the isolation property ask for.
+TEST(FactoryParticipants, EndpointGuidsFollowTheProtocolPolicy)
+{
+    DDS_DomainParticipant *participant = createDisabled();
+    ASSERT_NE(nullptr, participant);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "ids", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_NE(nullptr, publisher);
+    struct Case {
+        DDS_UnsignedLong objectKey;
+        bool vendor;
+        const char *isolated;
+        std::uint32_t expected;  // 0: only the kind octet is checked
+        std::uint32_t kind;
+    };
+    const Case readers[] = {{0x123, false, nullptr, 0x00012304, 0x04},
+                            {0x124, true, nullptr, 0x00012444, 0x44},
+                            {0x125, false, "yes", 0x0001253C, 0x3C},
+                            {0, false, "false", 0, 0x04}};
+    for (const Case &c : readers) {
+        SCOPED_TRACE(c.objectKey);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_get_default_datareader_qos(subscriber, &qos));
+        qos.protocol.rtps_object_id = c.objectKey;
+        qos.protocol.vendor_specific_entity = c.vendor ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        if (c.isolated != nullptr) {
+            DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.data_reader.is_isolated", c.isolated,
+                                                     DDS_BOOLEAN_FALSE);
+        }
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber, DDS_Topic_as_topicdescription(topic), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(nullptr, reader);
+        const std::uint32_t id = objectIdOf(DDS_DataReader_as_entity(reader));
+        EXPECT_EQ(c.kind, id & 0xFFu);
+        if (c.expected != 0) {
+            EXPECT_EQ(c.expected, id);
+        }
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber, reader));
+    }
+    DDS_DataWriterQos writerQos;
+    DDS_DataWriterQos_initialize(&writerQos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_default_datawriter_qos(publisher, &writerQos));
+    writerQos.protocol.rtps_object_id = 0x456;
+    writerQos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &writerQos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&writerQos);
+    ASSERT_NE(nullptr, writer);
+    EXPECT_EQ(0x00045643u, objectIdOf(DDS_DataWriter_as_entity(writer)));
+    deleteParticipant(participant);
+}
+
+// A reader of a disabled topic cannot be enabled; once the topic is, it can.
+TEST(FactoryParticipants, ReaderEnableNeedsItsTopicEnabled)
+{
+    DDS_DomainParticipantQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(
+                                      DDS_DomainParticipantFactory_get_instance(), &qos));
+    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *participant = createDisabled(&qos);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(nullptr, participant);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "late", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_SubscriberQos subscriberQos;
+    DDS_SubscriberQos_initialize(&subscriberQos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_subscriber_qos(participant, &subscriberQos));
+    subscriberQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant, &subscriberQos, nullptr, 0);
+    DDS_SubscriberQos_finalize(&subscriberQos);
+    ASSERT_NE(nullptr, topic);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)));
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                              &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, reader);
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(DDS_DataReader_as_entity(reader)));
+        EXPECT_TRUE(log.contains("associated topic is not enabled"));
+    }
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(reader)));
+    // A writer likewise, with the same text.
+    DDS_PublisherQos publisherQos;
+    DDS_PublisherQos_initialize(&publisherQos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant, &publisherQos));
+    publisherQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &publisherQos, nullptr, 0);
+    DDS_PublisherQos_finalize(&publisherQos);
+    ASSERT_NE(nullptr, publisher);
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, writer);
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(DDS_DataWriter_as_entity(writer)));
+        EXPECT_TRUE(log.contains("parent publisher is not enabled"));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Publisher_as_entity(publisher)));
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(DDS_DataWriter_as_entity(writer)));
+        EXPECT_TRUE(log.contains("associated topic is not enabled"));
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Topic_as_entity(topic)));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_DataWriter_as_entity(writer)));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_DataReader_as_entity(reader)));
+    deleteParticipant(participant);
+}
+
+}  // namespace
+
+namespace {
+
+// Enabling a participant enables its disabled topics as their own enable does, with its line.
+TEST(FactoryParticipants, ParticipantEnableEnablesItsTopicsWithTheirLine)
+{
+    DDS_DomainParticipant *participant = createDisabled();
+    ASSERT_NE(nullptr, participant);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "enabled_with_participant", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)));
+    {
+        // The line is of the local-status level.
+        KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+        const KOVA_Config_LogVerbosity before = KOVA_Config_Logger_get_verbosity(logger);
+        KOVA_Config_Logger_set_verbosity(logger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_ALL);
+        LogCapture log;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)));
+        KOVA_Config_Logger_set_verbosity(logger, before);
+        EXPECT_TRUE(log.contains("Local topic enabled_with_participant (GUID: "));
+    }
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)));
+    deleteParticipant(participant);
+}
+
+}  // namespace
