@@ -130,6 +130,7 @@
     X(0x4, 1, "received_message_count_max") \
     X(0x3, 1, "recv_socket_buffer_size") \
     X(0x3, 1, "send_socket_buffer_size") \
+    X(0x3, 1, "transport_priority_mask") \
     X(0x8, 1, "binding_ping_mapping_expiration") \
     X(0x8, 1, "binding_ping_period") \
     X(0x8, 1, "comm_ports") \
@@ -149,6 +150,8 @@
     X("FLOW_CONTROLLER", "token_bucket.max_tokens") \
     X("FLOW_CONTROLLER", "token_bucket.period.nanosec") \
     X("FLOW_CONTROLLER", "token_bucket.period.sec") \
-    X("FLOW_CONTROLLER", "token_bucket.tokens_added_per_period")
+    X("FLOW_CONTROLLER", "scheduling_policy") \
+    X("FLOW_CONTROLLER", "token_bucket.tokens_added_per_period") \
+    X("FLOW_CONTROLLER", "token_bucket.tokens_leaked_per_period")
 
 #endif

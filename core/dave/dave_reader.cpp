@@ -488,6 +488,17 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
                                                 const char *typeName, const DAVEPsReaderQos *qos,
                                                 const DAVEPsListener *listener, uint32_t mask, ZIZOWorker *worker)
 {
+    return DAVEParticipant_createLocalReaderWithObjectId(participant, reason, needEnable, group, topicName, typeName,
+                                                         0, qos, listener, mask, worker);
+}
+
+DAVEPsReader *DAVEParticipant_createLocalReaderWithObjectId(DAVEParticipant *participant, DAVEReturnCode_t *reason,
+                                                            int32_t *needEnable, DAVEPsGroup *group,
+                                                            const char *topicName, const char *typeName,
+                                                            uint32_t objectId, const DAVEPsReaderQos *qos,
+                                                            const DAVEPsListener *listener, uint32_t mask,
+                                                            ZIZOWorker *worker)
+{
     if (participant == nullptr || group == nullptr || topicName == nullptr || typeName == nullptr ||
         qos == nullptr || worker == nullptr) {
         DAVE_READER_LOG_BAD_PARAMETER(participant == nullptr ? "participant"
@@ -551,14 +562,23 @@ DAVEPsReader *DAVEParticipant_createLocalReader(DAVEParticipant *participant, DA
     }
     reader->endpoint = endpoint;
     endpoint->reader = reader.get();
-    /* A reader of a type without a key says so in its entity kind, as a writer does. */
-    const DAVETypePlugin *registered = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
-    if (registered != nullptr &&
-        (registered->getKeyKind == nullptr || registered->getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY)) {
+    /* The object id: the caller's key when given, else the one chosen with the endpoint; the kind
+     * octet from the caller, else from the type (a reader of a type without a key says so in its
+     * entity kind, as a writer does). */
+    {
+        const DAVETypePlugin *registered = DAVEParticipant_lookupTypePlugin(participant, typeName, worker);
+        const bool unkeyed = registered != nullptr && (registered->getKeyKind == nullptr ||
+                                                       registered->getKeyKind() == DAVE_TYPE_PLUGIN_NO_KEY);
         std::lock_guard<std::mutex> lock(reader->service->table);
-        if ((endpoint->guid.value[3] & 0xFFu) == 0x07u) {
-            endpoint->guid.value[3] = (endpoint->guid.value[3] & ~0xFFu) | 0x04u;
+        uint32_t kindOctet = objectId & 0xFFu;
+        if (kindOctet == 0) {
+            kindOctet = endpoint->guid.value[3] & 0xFFu;
+            if (unkeyed && kindOctet == 0x07u) {
+                kindOctet = 0x04u;
+            }
         }
+        const uint32_t key = (objectId >> 8) != 0 ? (objectId >> 8) : (endpoint->guid.value[3] >> 8);
+        endpoint->guid.value[3] = (key << 8) | kindOctet;
     }
     setReason(reason, DAVE_RETCODE_OK);
     return reader.release();

@@ -384,6 +384,13 @@ VOXDllExport struct DAVEPsReader *DAVEParticipant_createLocalReader(
         struct DAVEParticipant *participant, DAVEReturnCode_t *reason, int32_t *needEnable, struct DAVEPsGroup *group,
         const char *topicName, const char *typeName, const struct DAVEPsReaderQos *qos,
         const struct DAVEPsListener *listener, uint32_t mask, struct ZIZOWorker *worker);
+/* DAVEParticipant_createLocalReader with the reader's object id: its upper 24 bits (the object
+ * key) and its low octet (the entity kind) replace the chosen key and the kind of the type (a
+ * keyed type 0x07, else 0x04) where they are not 0. */
+VOXDllExport struct DAVEPsReader *DAVEParticipant_createLocalReaderWithObjectId(
+        struct DAVEParticipant *participant, DAVEReturnCode_t *reason, int32_t *needEnable, struct DAVEPsGroup *group,
+        const char *topicName, const char *typeName, uint32_t objectId, const struct DAVEPsReaderQos *qos,
+        const struct DAVEPsListener *listener, uint32_t mask, struct ZIZOWorker *worker);
 /* Deletes a reader: refused with PRECONDITION_NOT_MET while samples are lent or conditions
  * remain (nothing freed). Deletes the engine reader first (which waits for a delivery in
  * progress), then frees the history, then destroys the endpoint (its finalize hook runs). */

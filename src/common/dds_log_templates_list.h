@@ -100,6 +100,7 @@
     X(DDS_LOG_REGISTRY_RECORD_NOT_FOUND_s, 0x020F0A05, "The record with key %s was not found\n") \
     X(DDS_LOG_REGISTRY_LIST_NOT_EMPTY, 0x020F0A06, "The list of records is not empty\n") \
     X(DDS_LOG_LOGGER_DEVICE_FAILURE_s, 0x020F0A07, "ERROR: log output device failed, further lines go to standard output: %s\n") \
+    X(DDS_LOG_IDENTIFY_OUTSTANDING_PARTICIPANT_dsg, 0x020F0A08, "\t%d) DomainParticipant %s with GUID (0x%08X,0x%08X,0x%08X:0x%08X) was not destroyed.\n") \
     X(DDS_LOG_XML_EXPRESSION_PARSE_FAILURE_ds, 0x020F4E00, "expression parse error at column %d: %s\n") \
     X(DDS_LOG_XML_EXPRESSION_TOKEN_TOO_LONG_FAILURE_ds, 0x020F4E01, "expression parse error at column %d: token '%s' is too long\n") \
     X(DDS_LOG_XML_PARSER_DUPLICATE_TAG_PARSE_FAILURE_ds, 0x020F4E02, "Parse error at line %d: tag '%s' already previously defined\n") \
@@ -145,7 +146,7 @@
     X(DDS_LOG_DELETE_DATAREADER, 0x020F1883, "deleted data reader\n") \
     X(DDS_LOG_RESERVED_TOPIC_NAME_s, 0x020F5A01, "reserved topic name: %s\n") \
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
-    X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s not enabled\n") \
+    X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \
     X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "failed to print QoS: %s\n") \
     X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \

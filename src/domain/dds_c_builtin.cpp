@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 #include <initializer_list>
+#include <iterator>
 
 #include "builtin/dds_c_builtin_topic_plugin.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
@@ -378,9 +379,6 @@ DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!register_all) {
-        return DDS_RETCODE_OK;
-    }
     struct Registration {
         const char *name;
         DAVETypePlugin *(*make)();
@@ -398,7 +396,11 @@ DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant,
             {DDS_ParticipantGenericMessageTYPENAME, DDS_ParticipantGenericMessagePlugin_new,
              DDS_ParticipantGenericMessagePlugin_delete},
     };
+    // Without register_all only the last one, the generic-message type, which every participant has.
     for (const Registration &r : registrations) {
+        if (!register_all && &r != &registrations[std::size(registrations) - 1]) {
+            continue;
+        }
         DAVETypePlugin *plugin = r.make();
         if (plugin == nullptr) {
             return DDS_RETCODE_OUT_OF_RESOURCES;

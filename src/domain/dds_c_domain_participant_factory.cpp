@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_registry.h"
+#include "dave/dave_participant.h"
 
 #include <atomic>
 #include <cstring>
@@ -156,6 +157,30 @@ DDS_DomainParticipantFactory *newFactory(const char *version)
     return factory;
 }
 
+/* Names every participant still alive (newest first, as the factory lists them) with its GUID. */
+void logOutstandingParticipants(DDS_DomainParticipantFactory *self)
+{
+    DDS_DomainParticipantSeq participants = DDS_SEQUENCE_INITIALIZER;
+    if (DDS_DomainParticipantFactory_get_participants(self, &participants) == DDS_RETCODE_OK) {
+        const DDS_Long count = DDS_DomainParticipantSeq_get_length(&participants);
+        for (DDS_Long i = 0; i < count; ++i) {
+            DDS_DomainParticipant *participant = *DDS_DomainParticipantSeq_get_reference(&participants, i);
+            if (participant == nullptr) {
+                continue;
+            }
+            const char *name = DDS_DomainParticipant_get_nameI(participant);
+            DAVEGuid guid{};
+            if (DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(participant)) {
+                DAVEParticipant_getGuid(core, &guid);
+            }
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IDENTIFY_OUTSTANDING_PARTICIPANT_dsg, i,
+                             name != nullptr ? name : "", guid.value[0], guid.value[1], guid.value[2],
+                             guid.value[3]);
+        }
+    }
+    DDS_DomainParticipantSeq_finalize(&participants);
+}
+
 /* Destroys the record unless participants are alive (PRECONDITION_NOT_MET, nothing changed). Runs
  * under the process global lock. */
 DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
@@ -172,6 +197,7 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
     const DDS_Long live = DDS_DomainParticipantFactory_get_participant_countI(self);
     if (live != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DESTRUCTION_FAILURE_OUTSTANDING_PARTICIPANTS_d, live);
+        logOutstandingParticipants(self);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (DDS_DomainParticipantFactory_lockI(self) != 0) {

@@ -2,6 +2,7 @@
  * the list of live participants with its look-ups, and the default participant QoS with the
  * default library and profile of the factory's QoS provider. */
 #include "domain/dds_c_domain_participant_builtin_types.h"
+#include "redevadi/domain/dds_c_builtin.h"
 #include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -145,6 +146,24 @@ DDS_DomainParticipant *findParticipant(DDS_DomainParticipantFactory *self, Match
         return nullptr;
     }
     return found;
+}
+
+/* The backtrace switch of a participant's properties: absent, "auto" (any letter case) or a
+ * boolean; any other value refuses the creation. The default QoS sentinel is not examined. */
+bool backtracePropertyIsValid(const DDS_DomainParticipantQos *qos)
+{
+    if (qos == &DDS_PARTICIPANT_QOS_DEFAULT) {
+        return true;
+    }
+    auto *policy = const_cast<DDS_PropertyQosPolicy *>(&qos->property);
+    const DDS_Property_t *property =
+            DDS_PropertyQosPolicyHelper_lookup_property(policy, "dds.participant.enable_backtrace_upon_sigsegv");
+    if (property == nullptr || property->value == nullptr || strcasecmp(property->value, "auto") == 0) {
+        return true;
+    }
+    DDS_Long enabled = 0;
+    return DDS_PropertyQosPolicyHelper_lookup_boolean_propertyI(
+                   policy, &enabled, "dds.participant.enable_backtrace_upon_sigsegv") == DDS_BOOLEAN_TRUE;
 }
 
 }  // namespace
@@ -474,6 +493,11 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
         return nullptr;
     }
+    if (!backtracePropertyIsValid(qos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s,
+                         "dds.participant.enable_backtrace_upon_sigsegv property. Invalid value.");
+        return nullptr;
+    }
     if (DDS_DomainParticipantFactory_get_worker_factoryI(self) == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "worker factory");
         return nullptr;
@@ -556,6 +580,11 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
      * and (unless "dds.builtin_type.auto_register" says no) the builtin data types are registered
      * here, and with filters the SQL, string-match, priority and sync content-filter classes, once
      * the builtin topics, security, builtin types and the participant's filter registry exist. */
+    if (DDS_Builtin_register_typesI(participant, builtin) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "register builtin types");
+        DDS_DomainParticipantFactory_delete_participant(self, participant);
+        return nullptr;
+    }
     if (builtin && DDS_BuiltinTypes_register_typesI(participant, qos) != DDS_RETCODE_OK) {
         // The participant works without them: applications can still register their own types.
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_CREATE_FAILURE_s, "builtin types");

@@ -510,6 +510,25 @@ DDS_Long DDS_DomainParticipantPresentation_get_participant_index(const DDS_Domai
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable_all_entities(DDS_DomainParticipantPresentation *self,
                                                                        ZIZOWorker *worker)
 {
+    /* The application's disabled topics are enabled as their own enable does (with its log line);
+     * the core then enables what is left. The topics are collected first: enabling one takes the
+     * participant's topic table, which the iterator holds. */
+    std::vector<DDS_Topic *> disabled;
+    if (self->participant != nullptr) {
+        DAVETopicIterator *topics = DAVEParticipant_getTopicIterator(self->participant, worker);
+        while (DAVETopic *topic = DAVEParticipant_getNextTopic(self->participant, topics, 0)) {
+            auto *facade = static_cast<DDS_Topic *>(DAVETopic_getUserObject(topic));
+            if (!DAVETopic_isEnabled(topic) && facade != nullptr) {
+                disabled.push_back(facade);
+            }
+        }
+        DAVEParticipant_returnUserTopicIterator(self->participant, topics);
+    }
+    for (DDS_Topic *topic : disabled) {
+        if (DDS_Topic_enableI(DDS_Topic_as_entity(topic)) != DDS_RETCODE_OK) {
+            return DDS_RETCODE_ERROR;
+        }
+    }
     return DAVEParticipant_enableAllEntities(self->participant, nullptr, worker) ? DDS_RETCODE_OK
                                                                                  : DDS_RETCODE_ERROR;
 }

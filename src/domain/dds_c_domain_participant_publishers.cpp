@@ -4,6 +4,7 @@
  * The participant's table area guards the implicit publisher's creation (with a re-test inside
  * it, so concurrent first requests make one). Listing holds the core's lock over all groups from
  * before the count until the iteration ends; publishers still being built are skipped. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include <cstring>
 #include "domain/dds_c_entity_monitoring.h"
 
@@ -65,7 +66,16 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_disabledI(DDS_DomainPartic
         qos = &defaults;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (!DDS_PublisherQos_is_consistentI(qos, self)) {
+    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
+    dds::hooks::Create<DDS_Publisher, DDS_PublisherQos, DDS_PublisherListener, DDS_DomainParticipant *> hooks(
+            dds::hooks::of(self), dds::hooks::kPublisher, self);
+    hooks.before(qos, &defaults, DDS_PublisherQos_copy, listener,
+                 dds::hooks::noopWriterListener<DDS_PublisherListener>(), mask);
+    if (!hooks.copied()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "qos");
+    } else if (hooks.veto() != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "publisher");
+    } else if (!DDS_PublisherQos_is_consistentI(qos, self)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
     } else if (!qos->asynchronous_publisher.disable_asynchronous_batch &&
                qos->asynchronous_publisher.asynchronous_batch_blocking_kind != DDS_SEMAPHORE_BLOCKING_KIND) {
@@ -81,7 +91,7 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_disabledI(DDS_DomainPartic
         }
     }
     DDS_PublisherQos_finalize(&defaults);
-    return publisher;
+    return hooks.after(publisher);
 }
 
 DDS_Publisher *DDS_DomainParticipant_create_publisher(DDS_DomainParticipant *self, const struct DDS_PublisherQos *qos,
@@ -127,9 +137,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    DDS_MONITORING_CALL_HOOK(self, publisher_delete_before, &publisher->entity);
-    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
-            &publisher->entity, [publisher] { return DDS_Publisher_destroyI(publisher); });
+    const DDS_ReturnCode_t result = dds::hooks::around(
+            dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kPublisher),
+            [&] {
+                DDS_MONITORING_CALL_HOOK(self, publisher_delete_before, &publisher->entity);
+                return VOX_Monitoring_destroyMonitoredEntityI(&publisher->entity,
+                                                              [publisher] { return DDS_Publisher_destroyI(publisher); });
+            },
+            self, publisher);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
     } else {
@@ -395,7 +410,9 @@ DDS_Publisher *DDS_DomainParticipant_lookup_publisher_by_name(DDS_DomainParticip
                 DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "PublisherQos");
                 break;
             }
-            if (qos.publisher_name.name != nullptr && std::strcmp(qos.publisher_name.name, publisher_name) == 0) {
+            // An unnamed one (no name, or the empty one) never matches.
+            if (qos.publisher_name.name != nullptr && qos.publisher_name.name[0] != '\0' &&
+                std::strcmp(qos.publisher_name.name, publisher_name) == 0) {
                 found = publisher;
             }
         }

@@ -1,6 +1,7 @@
 /* The participant as the factory of its subscribers: creation (disabled, then enabled when the
  * entity-factory policy autoenables), deletion, the implicit subscriber and the reader shortcuts
  * through it, the listing of subscribers and their lookup by name. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include <cstring>
 #include "domain/dds_c_entity_monitoring.h"
 #include <string>
@@ -66,8 +67,16 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
         }
         qos = &resolved;
     }
+    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
+    dds::hooks::Create<DDS_Subscriber, DDS_SubscriberQos, DDS_SubscriberListener, DDS_DomainParticipant *> hooks(
+            dds::hooks::of(self), dds::hooks::kSubscriber, self);
+    hooks.before(qos, &resolved, DDS_SubscriberQos_copy, listener, dds::hooks::noopSubscriberListener(), mask);
     DDS_Subscriber *subscriber = nullptr;
-    if (!DDS_SubscriberQos_is_consistentI(qos, self)) {
+    if (!hooks.copied()) {
+        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "qos");
+    } else if (hooks.veto() != 0) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "subscriber");
+    } else if (!DDS_SubscriberQos_is_consistentI(qos, self)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
     } else {
         subscriber = DDS_Subscriber_createI(need_enable, self, qos, qos->protocol.vendor_specific_entity, listener,
@@ -77,7 +86,7 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
         }
     }
     DDS_SubscriberQos_finalize(&resolved);
-    return subscriber;
+    return hooks.after(subscriber);
 }
 
 DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *self, const DDS_SubscriberQos *qos,
@@ -120,9 +129,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     const bool implicit = DDS_DomainParticipant_is_implicit_subscriberI(self, subscriber);
-    DDS_MONITORING_CALL_HOOK(self, subscriber_delete_before, &subscriber->entity);
-    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
-            &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
+    const DDS_ReturnCode_t result = dds::hooks::around(
+            dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kSubscriber),
+            [&] {
+                DDS_MONITORING_CALL_HOOK(self, subscriber_delete_before, &subscriber->entity);
+                return VOX_Monitoring_destroyMonitoredEntityI(
+                        &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
+            },
+            self, subscriber);
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
     }
@@ -329,7 +343,9 @@ DDS_Subscriber *DDS_DomainParticipant_lookup_subscriber_by_name(DDS_DomainPartic
                 DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "SubscriberQos");
                 break;
             }
-            if (qos.subscriber_name.name != nullptr && std::strcmp(qos.subscriber_name.name, subscriber_name) == 0) {
+            // An unnamed one (no name, or the empty one) never matches.
+            if (qos.subscriber_name.name != nullptr && qos.subscriber_name.name[0] != '\0' &&
+                std::strcmp(qos.subscriber_name.name, subscriber_name) == 0) {
                 found = subscriber;
             }
         }

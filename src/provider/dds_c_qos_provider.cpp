@@ -1152,9 +1152,16 @@ DDS_ReturnCode_t copyChildNames(DDS_XMLObject *parent, DDS_Long capacity, DDS_St
             continue;
         }
         char **slot = DDS_StringSeq_get_reference(names, stored);
-        DDS_String_free(*slot);
-        *slot = DDS_String_dup(child->name != nullptr ? child->name : "");
-        if (*slot == nullptr) {
+        const char *name = child->name != nullptr ? child->name : "";
+        if (!DDS_StringSeq_has_ownership(names)) {
+            // The caller's own strings, placed at each index, receive the names.
+            if (*slot == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
+                DDS_StringSeq_set_length(names, stored);
+                return DDS_RETCODE_ERROR;
+            }
+            std::strcpy(*slot, name);
+        } else if (DDS_String_replace(slot, name) == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
             DDS_StringSeq_set_length(names, stored);
             return DDS_RETCODE_OUT_OF_RESOURCES;

@@ -4,6 +4,7 @@
  * removed from and saved out of the loaded tree. */
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/dds_log.h"
 #include "domain/dds_c_factory_lock.hpp"
@@ -135,6 +136,24 @@ DDS_TypeCode *typeCodeInUnnamedTypes(DDS_QosProvider *self, const char *typeName
     }
     DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_TYPE_NOT_FOUND_ss, "types", typeName);
     return nullptr;
+}
+
+/* Forgets the root's default profiles that lie in the subtree of `removed` (about to be freed), so
+ * that the defaults are recomputed without them. */
+void forgetDefaultsWithin(DDS_XMLObject *root, const DDS_XMLObject *removed)
+{
+    if (root == nullptr || root->tagName == nullptr || std::strcmp(root->tagName, "dds") != 0) {
+        return;
+    }
+    auto *dds = reinterpret_cast<DDS_XMLDds *>(root);
+    for (DDS_XMLObject **slot : {&dds->default_qos_profile, &dds->default_participant_factory_profile}) {
+        for (const DDS_XMLObject *at = *slot; at != nullptr; at = at->parent) {
+            if (at == removed) {
+                *slot = nullptr;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -320,6 +339,7 @@ DDS_ReturnCode_t DDS_QosProvider_unload_xml_elementI(DDS_QosProvider *self, DDS_
     if (!VOXXMLObject_removeChild(parent, element)) {
         return DDS_RETCODE_ERROR;
     }
+    forgetDefaultsWithin(DDS_QosProvider_get_xml_root(self), element);
     DDS_XMLParser_free_dom(DDS_QosProvider_get_xml_parser(self), element);
     return DDS_RETCODE_OK;
 }

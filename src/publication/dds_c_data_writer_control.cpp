@@ -8,6 +8,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 
@@ -207,12 +208,32 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
     return result;
 }
 
+namespace {
+DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
+}
+
 DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos)
 {
     if (self == nullptr || qos == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The before hook sees the QoS resolved (the default sentinel: the publisher's default).
+    return dds::hooks::setQos(
+            dds::hooks::of(self->entity._participant), dds::hooks::kDataWriter, self, qos,
+            [](DDS_DataWriterQos *local) { DDS_DataWriterQos_initialize(local); },
+            [self](DDS_DataWriterQos *local, const DDS_DataWriterQos *given) {
+                return given == &DDS_DATAWRITER_QOS_DEFAULT
+                               ? DDS_Publisher_get_default_datawriter_qos(self->publisher, local)
+                               : DDS_DataWriterQos_copy(local, given);
+            },
+            [](DDS_DataWriterQos *local) { DDS_DataWriterQos_finalize(local); },
+            [self](const DDS_DataWriterQos *applied) { return writerSetQosUnhooked(self, applied); });
+}
+
+namespace {
+DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos)
+{
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataWriterQos requested;
@@ -272,6 +293,7 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
     }
     return result;
 }
+}  // namespace
 
 }  // extern "C"
 

@@ -385,11 +385,11 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
         return DDS_RETCODE_OK;
     }
     if (!DDS_Entity_is_enabled(&self->publisher->entity)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "publisher not enabled");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "parent publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!DDS_Entity_is_enabled(DDS_Topic_as_entity(self->topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "topic not enabled");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "associated topic");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     DDS_DomainParticipant *participant = self->entity._participant;

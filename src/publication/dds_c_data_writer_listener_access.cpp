@@ -9,6 +9,7 @@
 #include "dave/dave_group.h"
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "redevadi/common/dds_c_retcode.h"
 
 extern "C" {
@@ -35,18 +36,27 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
     }
-    DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsWriter_setListener(self->presentation_writer, &reason,
-                                    listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
-                                    DDS_StatusMask_get_presentation_maskI(mask), worker)) {
-        result = DDS_ReturnCode_from_presentation_return_codeI(reason);
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
-    } else if (listener != nullptr) {
-        self->listener = *listener;
-    } else {
-        std::memset(&self->listener, 0, sizeof(self->listener));
-    }
+    // With a before hook the working listener (the caller's or a no-op one, as the hook left it)
+    // is stored; the core gets the table only when the caller gave a listener.
+    const bool given = listener != nullptr;
+    const DDS_ReturnCode_t result = dds::hooks::setListener(
+            dds::hooks::of(participant), dds::hooks::kDataWriter, self, listener, mask,
+            dds::hooks::noopWriterListener<DDS_DataWriterListener>(),
+            [&](const DDS_DataWriterListener *working, DDS_StatusMask workingMask) {
+                DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+                if (!DAVEPsWriter_setListener(self->presentation_writer, &reason,
+                                              given ? DDS_DataWriter_get_presentation_listener() : nullptr,
+                                              DDS_StatusMask_get_presentation_maskI(workingMask), worker)) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
+                    return DDS_ReturnCode_from_presentation_return_codeI(reason);
+                }
+                if (working != nullptr) {
+                    self->listener = *working;
+                } else {
+                    std::memset(&self->listener, 0, sizeof(self->listener));
+                }
+                return DDS_RETCODE_OK;
+            });
     if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
@@ -83,13 +93,22 @@ struct DDS_DataWriterListener DDS_DataWriter_get_listener(DDS_DataWriter *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
         return listener;
     }
-    DDS_DataWriter_get_listenerXI(self, &listener);
+    if (!dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kDataWriter, self,
+                                 &listener)) {
+        DDS_DataWriter_get_listenerXI(self, &listener);
+    }
     return listener;
 }
 
 DDS_ReturnCode_t DDS_DataWriter_get_listenerX(DDS_DataWriter *self, struct DDS_DataWriterListener *listener)
 {
+    if (self == nullptr || listener == nullptr) {
+        return DDS_DataWriter_get_listenerXI(self, listener);
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
+    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kDataWriter, self, listener)) {
+        return DDS_RETCODE_OK;
+    }
     return DDS_DataWriter_get_listenerXI(self, listener);
 }
 

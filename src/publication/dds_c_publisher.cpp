@@ -1,6 +1,7 @@
 /* The publisher entity: creation over a core writer group, enabling, destruction and the
  * finalize hook, the entity functions, QoS get and set, and the small accessors. */
 #include "publication/dds_c_publisher_impl.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 
 #include <cstring>
@@ -227,7 +228,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     if (participant == nullptr || !DDS_Entity_is_enabled(reinterpret_cast<DDS_Entity *>(participant))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "parent participant not enabled");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "parent participant");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
@@ -327,12 +328,32 @@ DDS_ReturnCode_t DDS_Publisher_get_qos(DDS_Publisher *self, struct DDS_Publisher
     return DDS_RETCODE_OK;
 }
 
+namespace {
+DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_PublisherQos *qos);
+}
+
 DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_PublisherQos *qos)
 {
     if (self == nullptr || qos == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The before hook sees the QoS resolved (the default sentinel: the participant's default).
+    return dds::hooks::setQos(
+            dds::hooks::of(self->entity._participant), dds::hooks::kPublisher, self, qos,
+            [](DDS_PublisherQos *local) { DDS_PublisherQos_initialize(local); },
+            [self](DDS_PublisherQos *local, const DDS_PublisherQos *given) {
+                return given == &DDS_PUBLISHER_QOS_DEFAULT
+                               ? DDS_Publisher_participant_default_qosI(self->entity._participant, local)
+                               : DDS_PublisherQos_copy(local, given);
+            },
+            [](DDS_PublisherQos *local) { DDS_PublisherQos_finalize(local); },
+            [self](const DDS_PublisherQos *applied) { return publisherSetQosUnhooked(self, applied); });
+}
+
+namespace {
+DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_PublisherQos *qos)
+{
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_PublisherQos defaults;
@@ -393,6 +414,7 @@ DDS_ReturnCode_t DDS_Publisher_set_qos(DDS_Publisher *self, const struct DDS_Pub
     }
     return result;
 }
+}  // namespace
 
 /* ---- Defaults of the participant -------------------------------------------------------------- */
 

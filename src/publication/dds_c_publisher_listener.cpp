@@ -2,6 +2,7 @@
  * core group's table change together, under the entity lock), and reading it back. The core calls
  * the publisher's table for a writer event that the writer's own listener does not take; the
  * slots forward to the writers' common forwarders with the publisher's callbacks. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_publisher_impl.h"
 
 #include <cstring>
@@ -100,18 +101,25 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
     }
-    DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsGroup_setListener(self->presentation_group, &reason,
-                                 listener != nullptr ? &DDS_Publisher_PRESENTATION_LISTENER : nullptr,
-                                 DDS_StatusMask_get_presentation_maskI(mask), worker)) {
-        result = DDS_ReturnCode_from_presentation_return_codeI(reason);
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
-    } else if (listener != nullptr) {
-        self->listener = *listener;
-    } else {
-        std::memset(&self->listener, 0, sizeof(self->listener));
-    }
+    const bool given = listener != nullptr;
+    const DDS_ReturnCode_t result = dds::hooks::setListener(
+            dds::hooks::of(participant), dds::hooks::kPublisher, self, listener, mask,
+            dds::hooks::noopWriterListener<DDS_PublisherListener>(),
+            [&](const DDS_PublisherListener *working, DDS_StatusMask workingMask) {
+                DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+                if (!DAVEPsGroup_setListener(self->presentation_group, &reason,
+                                             given ? &DDS_Publisher_PRESENTATION_LISTENER : nullptr,
+                                             DDS_StatusMask_get_presentation_maskI(workingMask), worker)) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
+                    return DDS_ReturnCode_from_presentation_return_codeI(reason);
+                }
+                if (working != nullptr) {
+                    self->listener = *working;
+                } else {
+                    std::memset(&self->listener, 0, sizeof(self->listener));
+                }
+                return DDS_RETCODE_OK;
+            });
     if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
@@ -148,13 +156,22 @@ struct DDS_PublisherListener DDS_Publisher_get_listener(DDS_Publisher *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
         return listener;
     }
-    DDS_Publisher_get_listenerXI(self, &listener);
+    if (!dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kPublisher, self,
+                                 &listener)) {
+        DDS_Publisher_get_listenerXI(self, &listener);
+    }
     return listener;
 }
 
 DDS_ReturnCode_t DDS_Publisher_get_listenerX(DDS_Publisher *self, struct DDS_PublisherListener *listener)
 {
+    if (self == nullptr || listener == nullptr) {
+        return DDS_Publisher_get_listenerXI(self, listener);
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
+    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kPublisher, self, listener)) {
+        return DDS_RETCODE_OK;
+    }
     return DDS_Publisher_get_listenerXI(self, listener);
 }
 

@@ -14,6 +14,7 @@
 #include "domain/dds_c_full_name.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
 #include "topic/dds_c_topic_impl.h"
@@ -88,8 +89,19 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     DDS_DataWriterQos_initialize(&resolved);
     DDS_DataWriter *writer = nullptr;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (resolveQos(self, topic, qos, &resolved) != DDS_RETCODE_OK) {
+    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
+    dds::hooks::Create<DDS_DataWriter, DDS_DataWriterQos, DDS_DataWriterListener, DDS_Publisher *, DDS_Topic *> hooks(
+            dds::hooks::of(participant), dds::hooks::kDataWriter, self, topic);
+    const DDS_ReturnCode_t resolvedRc = resolveQos(self, topic, qos, &resolved);
+    if (resolvedRc == DDS_RETCODE_OK) {
+        qos = &resolved;
+        hooks.before(qos, &resolved, DDS_DataWriterQos_copy, listener,
+                     dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
+    }
+    if (resolvedRc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "qos");
+    } else if (hooks.veto() != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
     } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
     } else if (!DDS_DataWriterQos_is_consistentI(&resolved, nullptr, participant, nullptr, description)) {
@@ -111,7 +123,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
         }
     }
     DDS_DataWriterQos_finalize(&resolved);
-    return writer;
+    return hooks.after(writer);
 }
 
 DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *topic,
@@ -157,8 +169,14 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
                          "datawriter of another publisher");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    DDS_MONITORING_CALL_HOOK(participant, datawriter_delete_before, &writer->entity);
-    return VOX_Monitoring_destroyMonitoredEntityI(&writer->entity, [writer] { return DDS_DataWriter_destroyI(writer); });
+    return dds::hooks::around(
+            dds::hooks::of(participant), dds::hooks::deleteSlot(dds::hooks::kDataWriter),
+            [&] {
+                DDS_MONITORING_CALL_HOOK(participant, datawriter_delete_before, &writer->entity);
+                return VOX_Monitoring_destroyMonitoredEntityI(&writer->entity,
+                                                              [writer] { return DDS_DataWriter_destroyI(writer); });
+            },
+            self, writer);
 }
 
 DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)

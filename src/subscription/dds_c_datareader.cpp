@@ -1,10 +1,12 @@
 /* The data-reader entity: construction over a core reader with the topic type's plug-in,
  * enabling, destruction and finalization, the listener and the small queries. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
 
 #include <cstring>
+#include <strings.h>
 #include <new>
 
 #include "cdr/cdr_stream.h"
@@ -256,6 +258,39 @@ DDS_Long DDS_DataReader_get_record_sizeI(void)
     return static_cast<DDS_Long>(sizeof(DDS_DataReaderImpl));
 }
 
+/* The reader's object id: protocol.rtps_object_id as the object key (0: the participant picks
+ * one) and the entity kind from the protocol policy and the topic's key: 0x04 / 0x07 for a user
+ * reader, 0x44 / 0x47 vendor-specific, 0x3C / 0x3D isolated ("dds.data_reader.is_isolated").
+ * Meta (builtin) readers keep the kind the participant gives them. */
+static DDS_UnsignedLong readerObjectId(DDS_TopicDescription *description, const DDS_DataReaderQos *qos)
+{
+    const DDS_UnsignedLong key = qos->protocol.rtps_object_id << 8;
+    if (qos->protocol.meta_entity) {
+        return key;
+    }
+    DDS_Long keyKind = 0;
+    if (DDS_TopicDescription_get_key_kind(description, &keyKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+        return key;
+    }
+    if (keyKind < 0 || keyKind > 2) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "unknown key kind");
+        return key;
+    }
+    const bool keyed = keyKind != 0;
+    const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(
+            const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.data_reader.is_isolated");
+    const char *isolated = property != nullptr ? property->value : nullptr;
+    if (isolated != nullptr && (strcasecmp(isolated, "true") == 0 || strcasecmp(isolated, "yes") == 0 ||
+                                std::strcmp(isolated, "1") == 0)) {
+        return key | (keyed ? 0x3Du : 0x3Cu);
+    }
+    if (qos->protocol.vendor_specific_entity) {
+        return key | (keyed ? 0x47u : 0x44u);
+    }
+    return key | (keyed ? 0x07u : 0x04u);
+}
+
 DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
                                        DDS_TopicDescription *topic_description, const DDS_DataReaderQos *qos,
                                        const DDS_DataReaderListener *listener, DDS_StatusMask mask)
@@ -336,10 +371,10 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
-    DAVEPsReader *core = DAVEParticipant_createLocalReader(
+    DAVEPsReader *core = DAVEParticipant_createLocalReaderWithObjectId(
             coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
             DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
-            &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+            readerObjectId(topic_description, ownQos), &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
             listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
     /* The core has copied what the conversion lent it. */
     DDS_DataReaderQos_free_presentation_qosI(&coreQos);
@@ -413,6 +448,12 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
     }
     if (self->subscriber == nullptr || !DDS_Entity_is_enabled(&self->subscriber->entity)) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED_ERROR_s, "parent subscriber");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // A topic (not a content-filtered topic) must be enabled before its readers.
+    if (DDS_Topic *topic = DDS_Topic_narrow(self->topic_description);
+        topic != nullptr && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED_ERROR_s, "associated topic");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
@@ -562,6 +603,9 @@ DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self, DDS_DataRead
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
+    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kDataReader, self, listener)) {
+        return DDS_RETCODE_OK;
+    }
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -585,21 +629,29 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
     }
     /* The stored copy and the core's table change together: the core sends the reader's table
      * only the statuses of its mask, the others go on to the subscriber's and participant's. */
-    DDS_ReturnCode_t result = DDS_RETCODE_OK;
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsReader_setListener(self->pres_reader, &reason,
-                                  listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
-                                  listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0,
-                                  DDS_DomainParticipant_get_workerI(self->entity._participant))) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
-        result = DDS_ReturnCode_from_presentation_return_codeI(reason);
-    } else if (listener != nullptr) {
-        self->listener = *listener;
-        self->listener_mask = mask;
-    } else {
-        self->listener = DDS_DataReaderListener_INITIALIZER;
-        self->listener_mask = DDS_STATUS_MASK_NONE;
-    }
+    // With a before hook the working listener and mask, as the hook left them, are stored; the
+    // core gets the table only when the caller gave a listener.
+    const bool given = listener != nullptr;
+    const DDS_ReturnCode_t result = dds::hooks::setListener(
+            dds::hooks::of(self->entity._participant), dds::hooks::kDataReader, self, listener, mask,
+            dds::hooks::noopReaderListener(), [&](const DDS_DataReaderListener *working, DDS_StatusMask workingMask) {
+                DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+                if (!DAVEPsReader_setListener(self->pres_reader, &reason,
+                                              given ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+                                              given ? DDS_StatusMask_get_presentation_maskI(workingMask) : 0,
+                                              DDS_DomainParticipant_get_workerI(self->entity._participant))) {
+                    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+                    return DDS_ReturnCode_from_presentation_return_codeI(reason);
+                }
+                if (working != nullptr) {
+                    self->listener = *working;
+                    self->listener_mask = workingMask;
+                } else {
+                    self->listener = DDS_DataReaderListener_INITIALIZER;
+                    self->listener_mask = DDS_STATUS_MASK_NONE;
+                }
+                return DDS_RETCODE_OK;
+            });
     DDS_Entity_unlock(&self->entity);
     /* The old listener's data is the caller's again once no call of it runs; a call reads the
      * listener under the entity lock, so the wait is outside it. */

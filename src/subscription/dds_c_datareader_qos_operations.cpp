@@ -1,5 +1,6 @@
 /* A reader's QoS operations: the QoS it was made with (or last given), and changes to the
  * policies that may change while the reader exists. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
@@ -62,12 +63,30 @@ DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, DDS_DataReaderQos 
     return result;
 }
 
+static DDS_ReturnCode_t readerSetQosUnhooked(DDS_DataReader *self, const DDS_DataReaderQos *qos);
+
 DDS_ReturnCode_t DDS_DataReader_set_qos(DDS_DataReader *self, const DDS_DataReaderQos *qos)
 {
     if (self == nullptr || qos == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The before hook sees the QoS resolved (the default sentinel: the subscriber's default).
+    return dds::hooks::setQos(
+            dds::hooks::of(self->entity._participant), dds::hooks::kDataReader, self, qos,
+            [](DDS_DataReaderQos *local) { DDS_DataReaderQos_initialize(local); },
+            [self](DDS_DataReaderQos *local, const DDS_DataReaderQos *given) {
+                return given == &DDS_DATAREADER_QOS_DEFAULT
+                               ? DDS_Subscriber_get_default_datareader_qos_w_topic_name(
+                                         self->subscriber, local, DDS_TopicDescription_get_name(self->topic_description))
+                               : DDS_DataReaderQos_copy(local, given);
+            },
+            [](DDS_DataReaderQos *local) { DDS_DataReaderQos_finalize(local); },
+            [self](const DDS_DataReaderQos *applied) { return readerSetQosUnhooked(self, applied); });
+}
+
+static DDS_ReturnCode_t readerSetQosUnhooked(DDS_DataReader *self, const DDS_DataReaderQos *qos)
+{
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataReaderQos resolved;

@@ -1,5 +1,6 @@
 /* The subscriber entity: construction over a core reader group, enabling, destruction and
  * finalization, its QoS, group access and the small queries. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
 
@@ -377,12 +378,30 @@ DDS_ReturnCode_t DDS_Subscriber_get_qos(DDS_Subscriber *self, DDS_SubscriberQos 
     return DDS_RETCODE_OK;
 }
 
+static DDS_ReturnCode_t subscriberSetQosUnhooked(DDS_Subscriber *self, const DDS_SubscriberQos *qos);
+
 DDS_ReturnCode_t DDS_Subscriber_set_qos(DDS_Subscriber *self, const DDS_SubscriberQos *qos)
 {
     if (self == nullptr || qos == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The before hook sees the QoS resolved (the default sentinel: the participant's default).
+    return dds::hooks::setQos(
+            dds::hooks::of(self->entity._participant), dds::hooks::kSubscriber, self, qos,
+            [](DDS_SubscriberQos *local) { DDS_SubscriberQos_initialize(local); },
+            [self](DDS_SubscriberQos *local, const DDS_SubscriberQos *given) {
+                return given == &DDS_SUBSCRIBER_QOS_DEFAULT
+                               ? redevadi::subscription::participantDefaultSubscriberQos(self->entity._participant,
+                                                                                          local)
+                               : DDS_SubscriberQos_copy(local, given);
+            },
+            [](DDS_SubscriberQos *local) { DDS_SubscriberQos_finalize(local); },
+            [self](const DDS_SubscriberQos *applied) { return subscriberSetQosUnhooked(self, applied); });
+}
+
+static DDS_ReturnCode_t subscriberSetQosUnhooked(DDS_Subscriber *self, const DDS_SubscriberQos *qos)
+{
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_SubscriberQos resolved = DDS_SUBSCRIBER_QOS_DEFAULT;

@@ -1,5 +1,6 @@
 /* The subscriber as the factory of its readers: the default reader QoS, creation and deletion,
  * lookup and listing, group access and notification, and the subscriber's listener. */
+#include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 #include "common/dds_activity.h"
@@ -302,8 +303,18 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         }
         qos = &resolved;
     }
+    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
+    dds::hooks::Create<DDS_DataReader, DDS_DataReaderQos, DDS_DataReaderListener, DDS_Subscriber *,
+                       DDS_TopicDescription *>
+            hooks(dds::hooks::of(self->entity._participant), dds::hooks::kDataReader, self, topic_description);
+    if (ready) {
+        hooks.before(qos, &resolved, DDS_DataReaderQos_copy, listener, dds::hooks::noopReaderListener(), mask);
+        ready = hooks.copied();
+    }
     if (!ready) {
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default DataReader QoS");
+    } else if (hooks.veto() != 0) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
     } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, topic_description)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
     } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
@@ -320,7 +331,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         }
     }
     DDS_DataReaderQos_finalize(&resolved);
-    return reader;
+    return hooks.after(reader);
 }
 
 DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_TopicDescription *topic_description,
@@ -346,6 +357,8 @@ DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_Topic
     return reader;
 }
 
+static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReader *reader);
+
 DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader)
 {
     if (self == nullptr || reader == nullptr) {
@@ -361,6 +374,13 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
     if (!legalOnTable(self, worker)) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
+    return dds::hooks::around(
+            dds::hooks::of(self->entity._participant), dds::hooks::deleteSlot(dds::hooks::kDataReader),
+            [&] { return deleteReaderUnhooked(self, reader); }, self, reader);
+}
+
+static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReader *reader)
+{
     /* Outstanding loans and conditions keep the reader: the core refuses and nothing is freed. */
     settleInternalListenerLoans(self, reader);
     DAVEPsReader *core = reader->pres_reader;
@@ -701,6 +721,9 @@ DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_Subscrib
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
+    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kSubscriber, self, listener)) {
+        return DDS_RETCODE_OK;
+    }
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;
@@ -719,28 +742,40 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
     ZIZOWorker *worker = workerOf(self);
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
+    // With a before hook the working listener and mask, as the hook left them, are stored; the
+    // core gets the table only when the caller gave a listener.
+    const bool given = listener != nullptr;
+    const DDS_ReturnCode_t result = dds::hooks::setListener(
+            dds::hooks::of(self->entity._participant), dds::hooks::kSubscriber, self, listener, mask,
+            dds::hooks::noopSubscriberListener(),
+            [&](const DDS_SubscriberListener *working, DDS_StatusMask workingMask) {
+                if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+                    DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+                    return DDS_RETCODE_ERROR;
+                }
+                if (working != nullptr) {
+                    self->listener = *working;
+                    self->listener_mask = workingMask;
+                } else {
+                    self->listener = DDS_SubscriberListener_INITIALIZER;
+                    self->listener_mask = DDS_STATUS_MASK_NONE;
+                }
+                DDS_Entity_unlock(&self->entity);
+                DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+                if (!DAVEPsGroup_setListener(self->pres_subscriber, &reason,
+                                             given ? &DDS_Subscriber_PRESENTATION_LISTENER : nullptr,
+                                             given ? DDS_StatusMask_get_presentation_maskI(workingMask) : 0u,
+                                             worker)) {
+                    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+                    return DDS_ReturnCode_from_presentation_return_codeI(reason);
+                }
+                return DDS_RETCODE_OK;
+            });
+    if (result == DDS_RETCODE_OK) {
+        /* The old listener's data is the caller's again once no call of it runs. */
+        DAVEPsGroup_waitForListenerCalls(self->pres_subscriber);
     }
-    if (listener != nullptr) {
-        self->listener = *listener;
-        self->listener_mask = mask;
-    } else {
-        self->listener = DDS_SubscriberListener_INITIALIZER;
-        self->listener_mask = DDS_STATUS_MASK_NONE;
-    }
-    DDS_Entity_unlock(&self->entity);
-    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsGroup_setListener(self->pres_subscriber, &reason,
-                                 listener != nullptr ? &DDS_Subscriber_PRESENTATION_LISTENER : nullptr,
-                                 listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0u, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
-        return DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
-    /* The old listener's data is the caller's again once no call of it runs. */
-    DAVEPsGroup_waitForListenerCalls(self->pres_subscriber);
-    return DDS_RETCODE_OK;
+    return result;
 }
 
 DDS_ReturnCode_t DDS_Subscriber_get_builtin_topic_key(DDS_Subscriber *self, DDS_BuiltinTopicKey_t *key)

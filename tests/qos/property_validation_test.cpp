@@ -143,6 +143,9 @@ TEST_F(PropertyValidation, AcceptedNames)
         {"DDS.TRANSPORT.MINE.whatever", "1"},  // a plug-in no record recognizes is not validated
         {"dds.flow_controller.token_bucket.medium_flow.token_bucket.max_tokens", "8"},
         {"dds.flow_controller.token_bucket.medium_flow.token_bucket.tokens_added_per_period", "8"},
+        {"dds.flow_controller.token_bucket.medium_flow.token_bucket.tokens_leaked_per_period", "1"},
+        {"dds.flow_controller.token_bucket.medium_flow.scheduling_policy", "DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY"},
+        {"dds.transport.UDPv4.builtin.transport_priority_mask", "0xff"},
         {"dds.discovery.endpoint.load_plugins", "dds.discovery.endpoint.zazevizevure"},
         {"dds.discovery.endpoint.zazevizevure.create_function", "DDS_ZAZEvizevurePlugin_create"},
         {"com.vox.anything", "not under a validated prefix"},
