@@ -1630,8 +1630,10 @@ private:
          * from (port left out). */
         uint64_t arrival = 0;
         netio::Locator fromAddress{};
-        /* Which of its metatraffic unicast locators a stranger is announced to. */
+        /* Which of its metatraffic unicast locators a stranger is announced to, and where its
+         * last announcement came from. */
         std::size_t replyTo = 0;
+        netio::Locator lastSource{};
         /* The one locator the stateless channel (authentication handshakes) sends it to: the one
          * its last stateless message, or else its announcement, came from. */
         netio::Locator statelessTo{};
@@ -1669,6 +1671,22 @@ private:
             return {};
         }
         return {locators[replyLocator(locators, source)]};
+    }
+
+    /* Under mutex_: what our endpoints (builtin ones, and user ones that take the participant's
+     * locators) are matched with. A stranger is sent to at one locator of each list, the one its
+     * announcements come from: anyone can announce a participant that names many locators of
+     * somebody else's, and everything sent to it (endpoint announcements, heartbeats,
+     * acknowledgments) would go to each. Once it answered, at all of them. */
+    static disc::ParticipantData sendingData(const Remote &remote)
+    {
+        if (remote.answered) {
+            return remote.data;
+        }
+        disc::ParticipantData data = remote.data;
+        data.metatrafficUnicast = replyLocators(data.metatrafficUnicast, remote.lastSource);
+        data.defaultUnicast = replyLocators(data.defaultUnicast, remote.lastSource);
+        return data;
     }
 
     /* Under mutex_: removes a remote participant from the table (and from the strangers). */
@@ -1931,10 +1949,25 @@ public:
      * request): only authentication (setAuthenticated) makes a participant no stranger. */
     void acknowledgedOurs(const GuidPrefix &prefix)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = remotes_.find(prefix);
-        if (it != remotes_.end() && (config_.security == nullptr || it->second.secured)) {
+        disc::ParticipantData all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = remotes_.find(prefix);
+            if (it == remotes_.end() || (config_.security != nullptr && !it->second.secured)) {
+                return;
+            }
+            const disc::ParticipantData before = sendingData(it->second);
             markAnswered(it->second);
+            if (!it->second.answered || !it->second.authenticated || it->second.matching ||
+                before == it->second.data) {
+                return;
+            }
+            all = it->second.data;
+        }
+        /* It reads what we send it: our endpoints take all its locators. */
+        matchParticipantMessages(all);
+        if (sedp_ != nullptr) {
+            sedp_->remoteParticipantLocatorsChanged(all);
         }
     }
 
@@ -2708,11 +2741,28 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
-                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
-                                    remote.data.metatrafficUnicast.end());
+                const auto to = sendingData(remote).metatrafficUnicast;
+                destinations.insert(destinations.end(), to.begin(), to.end());
             }
         }
         sendTo(destinations, b);
+    }
+
+    /* Under mutex_: whether `source` is an address the remote speaks from: the one its
+     * announcements came from, one its builtin endpoints were heard from, or one of the unicast
+     * locators it announces (an unknown source, a datagram handed in, counts). */
+    bool speaksFrom(const GuidPrefix &prefix, const Remote &remote, const netio::Locator &source) const
+    {
+        if (source.kind == netio::kLocatorKindInvalid) {
+            return true;
+        }
+        const netio::Locator address = addressOf(source);
+        if (address == remote.fromAddress || address == addressOf(remote.lastSource) || reach_.heardFrom(prefix, source)) {
+            return true;
+        }
+        const auto locators = unicastOf(remote.data);
+        return std::any_of(locators.begin(), locators.end(),
+                           [&](const netio::Locator &l) { return addressOf(l) == address; });
     }
 
     /* How long a goodbye outranks the departed participant's older announcements. */
@@ -2767,6 +2817,17 @@ private:
                                            prefixText(prefix).c_str());
                     return;
                 }
+                if (it != remotes_.end() && !speaksFrom(it->first, it->second, source)) {
+                    /* Anyone can send this in its name too: a participant leaves on a word from
+                     * an address it speaks from, else when its lease runs out (so that one that
+                     * goes on announcing stays). */
+                    VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC,
+                                           VOX_LOG_IGNORE_TEMPLATE,
+                                           "remote participant %s: dispose from an address it does not speak "
+                                           "from\n",
+                                           prefixText(prefix).c_str());
+                    return;
+                }
                 removed = eraseRemote(prefix);
                 rememberDeparture(prefix, m.writerSn);
             }
@@ -2806,6 +2867,8 @@ private:
         bool locatorsChanged = false;
         bool admitted = true;
         bool secured = false;
+        /* What our endpoints are matched with (sendingData). */
+        disc::ParticipantData sending;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         std::vector<Guid> pushedOut;
         /* Stranger pushed out to make room are forgotten (as if their lease ran out) once the
@@ -2849,9 +2912,11 @@ private:
                 remote.arrival = ++arrivals_;
                 remote.fromAddress = addressOf(source);
                 remote.replyTo = replyLocator(data.metatrafficUnicast, source);
+                remote.lastSource = source;
                 if (!data.metatrafficUnicast.empty()) {
                     remote.statelessTo = data.metatrafficUnicast[remote.replyTo];
                 }
+                sending = sendingData(remote);
                 addStranger(remote);
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
@@ -2865,6 +2930,8 @@ private:
                 }
                 it->second.data = data;
                 it->second.replyTo = replyLocator(data.metatrafficUnicast, source);
+                it->second.lastSource = source;
+                sending = sendingData(it->second);
                 if (locatorsChanged && !data.metatrafficUnicast.empty()) {
                     it->second.statelessTo = data.metatrafficUnicast[it->second.replyTo];
                 }
@@ -2896,9 +2963,9 @@ private:
                 admitted = config_.security->onParticipantDiscovered(announced);
             }
             if (admitted) {
-                matchParticipantMessages(data);
+                matchParticipantMessages(sending);
                 if (sedp_ != nullptr) {
-                    sedp_->remoteParticipantDiscovered(data);
+                    sedp_->remoteParticipantDiscovered(sending);
                 }
             }
             {
@@ -2920,12 +2987,12 @@ private:
             if (locatorsChanged && admitted) {
                 /* It moved (an interface of its host changed): what is sent to it goes to the
                  * locators it announces now. */
-                matchParticipantMessages(data);
+                matchParticipantMessages(sending);
                 if (secured) {
                     matchSecureParticipantMessages(data);
                 }
                 if (sedp_ != nullptr) {
-                    sedp_->remoteParticipantLocatorsChanged(data);
+                    sedp_->remoteParticipantLocatorsChanged(sending);
                 }
             }
             if (!admitted) {
