@@ -298,20 +298,27 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
 
 namespace {
 
+/* A UDP socket bound at `ipv4` (any port: *port tells which), with `flags` (SOCK_NONBLOCK). */
+int boundSocket(uint32_t ipv4, uint16_t *port, int flags = 0)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | flags, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(ipv4);
+    (void) bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    (void) getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 /* Made-up participants, announced from one UDP socket on loopback (at 127.0.0.1, or another
  * address of the loopback network). */
 class Forger {
 public:
     explicit Forger(uint32_t ipv4 = INADDR_LOOPBACK) : address_(ipv4)
     {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(ipv4);
-        (void) bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        (void) getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        fd_ = boundSocket(ipv4, &port_);
         int buffer = 8 << 20;
         (void) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     }
@@ -535,15 +542,9 @@ public:
     Sinks(uint32_t address, int count)
     {
         for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(address);
-            (void) bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-            socklen_t size = sizeof a;
-            (void) getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
-            fds_.push_back(fd);
-            locators_.push_back(netio::makeUdpv4Locator(address, ntohs(a.sin_port)));
+            uint16_t port = 0;
+            fds_.push_back(boundSocket(address, &port, SOCK_NONBLOCK));
+            locators_.push_back(netio::makeUdpv4Locator(address, port));
         }
         thread_ = std::thread([this] { drain(); });
     }
