@@ -213,6 +213,84 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
+/* What protected messages that fail to open may cost per source address: their octets, up to a
+ * burst, then at a rate. Opening (verifying, decrypting) is the costly part of taking a protected
+ * message, and anyone can send ones that do not open, in the name of a participant that has
+ * keys here: past its budget an address's protected messages are dropped unopened until it
+ * refills. Messages that open cost nothing. */
+class OpeningBudget {
+public:
+    static constexpr int64_t kBurst = 1 << 20;
+    static constexpr int64_t kPerSecond = 256 << 10;
+    /* Octets a failure costs at least (the work for a message besides its octets). */
+    static constexpr int64_t kPerFailure = 1024;
+    static constexpr std::size_t kAddressesMax = 256;
+
+    /* Whether a protected message from `address` may be opened now. */
+    bool allows(const netio::Locator &address)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = buckets_.find(address);
+        if (it == buckets_.end()) {
+            return true;
+        }
+        refill(it->second, Clock::now());
+        return it->second.tokens > 0;
+    }
+
+    /* A protected message of `size` octets from `address` did not open. True the first time an
+     * address runs out (to be logged). */
+    bool charge(const netio::Locator &address, std::size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = Clock::now();
+        auto it = buckets_.find(address);
+        if (it == buckets_.end()) {
+            if (buckets_.size() >= kAddressesMax) {
+                forgetRefilled(now);
+            }
+            if (buckets_.size() >= kAddressesMax) {
+                buckets_.erase(buckets_.begin());
+            }
+            it = buckets_.emplace(address, Bucket{kBurst, now, false}).first;
+        }
+        Bucket &b = it->second;
+        refill(b, now);
+        b.tokens -= std::max<int64_t>(kPerFailure, static_cast<int64_t>(size));
+        if (b.tokens <= 0 && !b.exhausted) {
+            b.exhausted = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Bucket {
+        int64_t tokens;
+        Clock::time_point at;
+        bool exhausted;
+    };
+    static void refill(Bucket &b, Clock::time_point now)
+    {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - b.at).count();
+        if (us <= 0) {
+            return;
+        }
+        b.tokens = std::min<int64_t>(kBurst, b.tokens + us * kPerSecond / 1000000);
+        b.at = now;
+    }
+    void forgetRefilled(Clock::time_point now)
+    {
+        for (auto it = buckets_.begin(); it != buckets_.end();) {
+            refill(it->second, now);
+            it = it->second.tokens >= kBurst ? buckets_.erase(it) : std::next(it);
+        }
+    }
+
+    std::mutex mutex_;
+    std::map<netio::Locator, Bucket> buckets_;
+};
+
 uint64_t &threadReceiveCount()
 {
     thread_local uint64_t count = 0;
@@ -433,11 +511,14 @@ public:
          * a message in the clear is taken only when it carries the clear channels alone. */
         std::vector<uint8_t> opened;
         bool clearChannelsOnly = false;
+        const netio::Locator &receivedFrom = source;
         if (config_.security != nullptr) {
             if (isProtectedMessage(data, size)) {
                 GuidPrefix source{};
                 std::memcpy(source.data(), data + 8, source.size());
-                if (ignoredSource(source) || !config_.security->decodeMessage(source, data, size, &opened)) {
+                if (ignoredSource(source) || !openProtected(receivedFrom, [&] {
+                        return config_.security->decodeMessage(source, data, size, &opened);
+                    }, size)) {
                     return;
                 }
                 data = opened.data();
@@ -577,6 +658,28 @@ public:
     }
 
     uint64_t unprotectedDropped() const { return counters_.unprotected.load(std::memory_order_relaxed); }
+
+    /* Opens a protected message or submessage of `size` octets from `source` (`open`), unless
+     * its address spent its budget of ones that did not open (OpeningBudget). */
+    template <typename Open>
+    bool openProtected(const netio::Locator &source, Open &&open, std::size_t size)
+    {
+        const netio::Locator address = addressOf(source);
+        if (!openingBudget_.allows(address)) {
+            counters_.unopened.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        if (open()) {
+            return true;
+        }
+        if (openingBudget_.charge(address, size)) {
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "protected messages from %s do not open: more from there are dropped unopened "
+                                   "beyond %lld octets a second (logged once per address)\n",
+                                   netio::locatorToString(source).c_str(), static_cast<long long>(OpeningBudget::kPerSecond));
+        }
+        return false;
+    }
     ParseStatistics statistics() const
     {
         ParseStatistics stats;
@@ -1686,8 +1789,10 @@ private:
          * from (port left out). */
         uint64_t arrival = 0;
         netio::Locator fromAddress{};
-        /* Which of its metatraffic unicast locators a stranger is announced to. */
+        /* Which of its metatraffic unicast locators a stranger is announced to, and where its
+         * last announcement came from. */
         std::size_t replyTo = 0;
+        netio::Locator lastSource{};
         /* The one locator the stateless channel (authentication handshakes) sends it to: the one
          * its last stateless message, or else its announcement, came from. */
         netio::Locator statelessTo{};
@@ -1725,6 +1830,22 @@ private:
             return {};
         }
         return {locators[replyLocator(locators, source)]};
+    }
+
+    /* Under mutex_: what our endpoints (builtin ones, and user ones that take the participant's
+     * locators) are matched with. A stranger is sent to at one locator of each list, the one its
+     * announcements come from: anyone can announce a participant that names many locators of
+     * somebody else's, and everything sent to it (endpoint announcements, heartbeats,
+     * acknowledgments) would go to each. Once it answered, at all of them. */
+    static disc::ParticipantData sendingData(const Remote &remote)
+    {
+        if (remote.answered) {
+            return remote.data;
+        }
+        disc::ParticipantData data = remote.data;
+        data.metatrafficUnicast = replyLocators(data.metatrafficUnicast, remote.lastSource);
+        data.defaultUnicast = replyLocators(data.defaultUnicast, remote.lastSource);
+        return data;
     }
 
     /* Under mutex_: removes a remote participant from the table (and from the strangers). */
@@ -1987,10 +2108,25 @@ public:
      * request): only authentication (setAuthenticated) makes a participant no stranger. */
     void acknowledgedOurs(const GuidPrefix &prefix)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = remotes_.find(prefix);
-        if (it != remotes_.end() && (config_.security == nullptr || it->second.secured)) {
+        disc::ParticipantData all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = remotes_.find(prefix);
+            if (it == remotes_.end() || (config_.security != nullptr && !it->second.secured)) {
+                return;
+            }
+            const disc::ParticipantData before = sendingData(it->second);
             markAnswered(it->second);
+            if (!it->second.answered || !it->second.authenticated || it->second.matching ||
+                before == it->second.data) {
+                return;
+            }
+            all = it->second.data;
+        }
+        /* It reads what we send it: our endpoints take all its locators. */
+        matchParticipantMessages(all);
+        if (sedp_ != nullptr) {
+            sedp_->remoteParticipantLocatorsChanged(all);
         }
     }
 
@@ -2109,8 +2245,9 @@ private:
         bool onSecureSubmessage(const ReceiveContext &ctx, const uint8_t *data, std::size_t size,
                                 std::vector<uint8_t> *plain) override
         {
-            if (impl_.config_.security == nullptr || !forUs(ctx) ||
-                !impl_.config_.security->decodeSubmessage(ctx.sourcePrefix, data, size, plain)) {
+            if (impl_.config_.security == nullptr || !forUs(ctx) || !impl_.openProtected(source_, [&] {
+                    return impl_.config_.security->decodeSubmessage(ctx.sourcePrefix, data, size, plain);
+                }, size)) {
                 return false;
             }
             /* A message left out of whole-message protection may carry only the channels that
@@ -2768,11 +2905,28 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             destinations = announcementDestinations_;
             for (const auto &[prefix, remote] : remotes_) {
-                destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
-                                    remote.data.metatrafficUnicast.end());
+                const auto to = sendingData(remote).metatrafficUnicast;
+                destinations.insert(destinations.end(), to.begin(), to.end());
             }
         }
         sendTo(destinations, b);
+    }
+
+    /* Under mutex_: whether `source` is an address the remote speaks from: the one its
+     * announcements came from, one its builtin endpoints were heard from, or one of the unicast
+     * locators it announces (an unknown source, a datagram handed in, counts). */
+    bool speaksFrom(const GuidPrefix &prefix, const Remote &remote, const netio::Locator &source) const
+    {
+        if (source.kind == netio::kLocatorKindInvalid) {
+            return true;
+        }
+        const netio::Locator address = addressOf(source);
+        if (address == remote.fromAddress || address == addressOf(remote.lastSource) || reach_.heardFrom(prefix, source)) {
+            return true;
+        }
+        const auto locators = unicastOf(remote.data);
+        return std::any_of(locators.begin(), locators.end(),
+                           [&](const netio::Locator &l) { return addressOf(l) == address; });
     }
 
     /* How long a goodbye outranks the departed participant's older announcements. */
@@ -2817,14 +2971,20 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 auto it = remotes_.find(prefix);
-                if (it != remotes_.end() && it->second.secured && !ctx.secured) {
-                    /* Anyone can send this in its name: an authenticated participant leaves
-                     * when its lease runs out, not on an unprotected word. */
+                /* Anyone can send this in its name: an authenticated participant leaves when its
+                 * lease runs out, not on an unprotected word; another on a word from an address
+                 * it speaks from, else when its lease runs out (so that one that goes on
+                 * announcing stays). */
+                const char *refused = it == remotes_.end()                            ? nullptr
+                                      : it->second.secured && !ctx.secured             ? "unprotected dispose of an "
+                                                                                         "authenticated participant"
+                                      : !speaksFrom(it->first, it->second, source) ? "dispose from an address it "
+                                                                                         "does not speak from"
+                                                                                       : nullptr;
+                if (refused != nullptr) {
                     VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_DISC,
-                                           VOX_LOG_IGNORE_TEMPLATE,
-                                           "remote participant %s: unprotected dispose of an authenticated "
-                                           "participant\n",
-                                           prefixText(prefix).c_str());
+                                           VOX_LOG_IGNORE_TEMPLATE, "remote participant %s: %s\n",
+                                           prefixText(prefix).c_str(), refused);
                     return;
                 }
                 removed = eraseRemote(prefix);
@@ -2866,6 +3026,8 @@ private:
         bool locatorsChanged = false;
         bool admitted = true;
         bool secured = false;
+        /* What our endpoints are matched with (sendingData). */
+        disc::ParticipantData sending;
         std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
         std::vector<Guid> pushedOut;
         /* Stranger pushed out to make room are forgotten (as if their lease ran out) once the
@@ -2909,9 +3071,11 @@ private:
                 remote.arrival = ++arrivals_;
                 remote.fromAddress = addressOf(source);
                 remote.replyTo = replyLocator(data.metatrafficUnicast, source);
+                remote.lastSource = source;
                 if (!data.metatrafficUnicast.empty()) {
                     remote.statelessTo = data.metatrafficUnicast[remote.replyTo];
                 }
+                sending = sendingData(remote);
                 addStranger(remote);
                 remotes_.emplace(data.guid.prefix, std::move(remote));
             } else {
@@ -2925,6 +3089,8 @@ private:
                 }
                 it->second.data = data;
                 it->second.replyTo = replyLocator(data.metatrafficUnicast, source);
+                it->second.lastSource = source;
+                sending = sendingData(it->second);
                 if (locatorsChanged && !data.metatrafficUnicast.empty()) {
                     it->second.statelessTo = data.metatrafficUnicast[it->second.replyTo];
                 }
@@ -2956,9 +3122,9 @@ private:
                 admitted = config_.security->onParticipantDiscovered(announced);
             }
             if (admitted) {
-                matchParticipantMessages(data);
+                matchParticipantMessages(sending);
                 if (sedp_ != nullptr) {
-                    sedp_->remoteParticipantDiscovered(data);
+                    sedp_->remoteParticipantDiscovered(sending);
                 }
             }
             {
@@ -2980,12 +3146,12 @@ private:
             if (locatorsChanged && admitted) {
                 /* It moved (an interface of its host changed): what is sent to it goes to the
                  * locators it announces now. */
-                matchParticipantMessages(data);
+                matchParticipantMessages(sending);
                 if (secured) {
                     matchSecureParticipantMessages(data);
                 }
                 if (sedp_ != nullptr) {
-                    sedp_->remoteParticipantLocatorsChanged(data);
+                    sedp_->remoteParticipantLocatorsChanged(sending);
                 }
             }
             if (!admitted) {
@@ -3846,7 +4012,10 @@ private:
         std::atomic<int64_t> lastCorruptedNs{0};     // system clock, 0: none yet
         /* Messages and submessages dropped for coming in the clear where protection is asked. */
         std::atomic<uint64_t> unprotected{0};
+        /* Protected ones dropped unopened (their source address spent its OpeningBudget). */
+        std::atomic<uint64_t> unopened{0};
     } counters_;
+    OpeningBudget openingBudget_;
     /* The local writers and readers that protect their submessages (a leaf lock: nothing is
      * called while it is held). */
     mutable std::mutex protectionMutex_;

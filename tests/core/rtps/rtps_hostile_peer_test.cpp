@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -297,20 +298,27 @@ TEST(HostilePeer, AReaderWithAnUnreachableLocatorBesidesItsOwnGetsEveryChange)
 
 namespace {
 
+/* A UDP socket bound at `ipv4` (any port: *port tells which), with `flags` (SOCK_NONBLOCK). */
+int boundSocket(uint32_t ipv4, uint16_t *port, int flags = 0)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | flags, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(ipv4);
+    (void) bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    (void) getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 /* Made-up participants, announced from one UDP socket on loopback (at 127.0.0.1, or another
  * address of the loopback network). */
 class Forger {
 public:
     explicit Forger(uint32_t ipv4 = INADDR_LOOPBACK) : address_(ipv4)
     {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(ipv4);
-        (void) bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        (void) getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        fd_ = boundSocket(ipv4, &port_);
         int buffer = 8 << 20;
         (void) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     }
@@ -326,9 +334,10 @@ public:
 
     /* The announcement of made-up participant `n`, with a lease of 1000 s, at `locators` (this
      * socket's when empty); `withHeartbeat`: followed by a heartbeat of its publications writer,
-     * as a participant that takes part in discovery sends. */
+     * as a participant that takes part in discovery sends; `moreEndpoints`: further builtin
+     * endpoints it announces. */
     std::vector<uint8_t> announcement(uint32_t n, int32_t domain, std::vector<netio::Locator> locators = {},
-                                      bool withHeartbeat = false) const
+                                      bool withHeartbeat = false, uint32_t moreEndpoints = 0) const
     {
         const GuidPrefix prefix = prefixOf(n);
         disc::ParticipantData d;
@@ -342,7 +351,7 @@ public:
         d.defaultUnicast = locators;
         d.leaseDuration = VOXNtpTime{1000, 0};
         d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector |
-                             (withHeartbeat ? disc::kBuiltinPublicationsAnnouncer : 0u);
+                             (withHeartbeat ? disc::kBuiltinPublicationsAnnouncer : 0u) | moreEndpoints;
         const auto payload = disc::encodeParticipantData(d);
         MessageBuilder b(prefix);
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
@@ -523,6 +532,177 @@ TEST(HostilePeer, ANewParticipantIsAnsweredAtOneLocator)
         close(fd);
     }
     EXPECT_EQ(0, reached);
+}
+
+namespace {
+
+/* UDP sockets at `address` whose received octets a thread counts until it is stopped. */
+class Sinks {
+public:
+    Sinks(uint32_t address, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            uint16_t port = 0;
+            fds_.push_back(boundSocket(address, &port, SOCK_NONBLOCK));
+            locators_.push_back(netio::makeUdpv4Locator(address, port));
+        }
+        thread_ = std::thread([this] { drain(); });
+    }
+    ~Sinks()
+    {
+        stop();
+        for (const int fd : fds_) {
+            close(fd);
+        }
+    }
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    const std::vector<netio::Locator> &locators() const { return locators_; }
+    uint64_t octets() const { return octets_.load(); }
+
+private:
+    void drain()
+    {
+        std::vector<pollfd> polls;
+        for (const int fd : fds_) {
+            polls.push_back(pollfd{fd, POLLIN, 0});
+        }
+        std::vector<uint8_t> buffer(65536);
+        while (!stop_) {
+            if (poll(polls.data(), polls.size(), 20) <= 0) {
+                continue;
+            }
+            for (const auto &p : polls) {
+                for (ssize_t n; (n = recv(p.fd, buffer.data(), buffer.size(), 0)) > 0;) {
+                    octets_ += static_cast<uint64_t>(n);
+                }
+            }
+        }
+    }
+
+    std::vector<int> fds_;
+    std::vector<netio::Locator> locators_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> octets_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+/* Made-up participants (from 127.0.0.2) that each name fifteen locators of somebody else's (at
+ * 127.0.0.3), with or without their own among them, and take part in discovery (a heartbeat of
+ * their publications writer): what the victim, which has endpoints to announce, sends to those
+ * fifteen stays within a few times what the forger sent, whatever the number it names. Before,
+ * its endpoint announcements, heartbeats and acknowledgments went to every locator named (21
+ * times what the forger sent). */
+TEST(HostilePeer, MadeUpParticipantsNamingManyLocatorsDoNotMakeTheVictimAReflector)
+{
+    for (const bool ownAmongThem : {true, false}) {
+        SCOPED_TRACE(ownAmongThem ? "its own locator among them" : "only others' locators");
+        const int32_t domain = testsupport::processDomain();
+        auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+        ASSERT_NE(nullptr, victim);
+        ReaderConfig rc;
+        rc.topicName = "Reflected";
+        rc.typeName = "ReflectedType";
+        auto reader = victim->createReader(rc, nullptr);
+        WriterConfig wc;
+        wc.topicName = "Reflected";
+        wc.typeName = "ReflectedType";
+        auto writer = victim->createWriter(wc);
+        ASSERT_NE(nullptr, reader);
+        ASSERT_NE(nullptr, writer);
+        Sinks sinks(0x7f000003u, 15);
+        Forger forger(0x7f000002u);
+        std::vector<netio::Locator> named = sinks.locators();
+        if (ownAmongThem) {
+            named.insert(named.begin() + 7, netio::makeUdpv4Locator(0x7f000002u, forger.port()));
+        }
+        const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+        constexpr uint32_t kForged = 100;
+        uint64_t sent = 0;
+        for (uint32_t n = 0; n < kForged; ++n) {
+            const auto message = forger.announcement(
+                    1000 + n, domain, named, true,
+                    disc::kBuiltinPublicationsDetector | disc::kBuiltinSubscriptionsAnnouncer |
+                            disc::kBuiltinSubscriptionsDetector | disc::kBuiltinParticipantMessageWriter |
+                            disc::kBuiltinParticipantMessageReader);
+            forger.sendTo(target, message);
+            sent += message.size();
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return victim->remoteParticipants().size() >= kForged; }, 10s));
+        /* The answers to a new participant, its repeated announcements and a few heartbeat
+         * periods. */
+        std::this_thread::sleep_for(2s);
+        sinks.stop();
+        EXPECT_LE(static_cast<double>(sinks.octets()), 3.0 * static_cast<double>(sent))
+                << "forger sent " << sent << " octets, the victim sent " << sinks.octets() << " to the named";
+        victim->deleteWriter(writer->guid().entityId);
+        victim->deleteReader(reader->guid().entityId);
+    }
+}
+
+/* Three datagrams from another address (127.0.0.2) that dispose a live participant in its name,
+ * with sequence numbers at and far past its own: the victim may forget it, but the peer's own
+ * next announcements bring it back within its lease, and its writer's samples reach the victim's
+ * reader again. Before, the dispose outranked the peer's announcements for ten seconds. */
+TEST(HostilePeer, ASpoofedDisposeOfALiveParticipantDoesNotStand)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victimConfig = testsupport::loopbackParticipantConfig(domain);
+    auto victim = Participant::create(victimConfig);
+    ASSERT_NE(nullptr, victim);
+    auto peerConfig = testsupport::loopbackParticipantConfig(domain);
+    peerConfig.leaseDuration = VOXNtpTime{3, 0};
+    auto peer = Participant::create(peerConfig);
+    ASSERT_NE(nullptr, peer);
+    testsupport::Matches matches;
+    testsupport::SampleCollector collector;
+    ReaderConfig rc;
+    rc.topicName = "Disposed";
+    rc.typeName = "DisposedType";
+    rc.matchListener = &matches;
+    auto reader = victim->createReader(rc, &collector);
+    WriterConfig wc;
+    wc.topicName = "Disposed";
+    wc.typeName = "DisposedType";
+    auto writer = peer->createWriter(wc);
+    ASSERT_NE(nullptr, reader);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_TRUE(matches.waitMatched(30s));
+    disc::ParticipantData found;
+    ASSERT_TRUE(victim->remoteParticipant(peer->guidPrefix(), &found));
+
+    Forger forger(0x7f000002u);
+    const KeyHash key = toOctets(Guid{peer->guidPrefix(), kEntityIdParticipant});
+    const uint32_t status = kStatusInfoDisposed | kStatusInfoUnregistered;
+    const auto qos = encodeInlineQos(&key, &status);
+    for (const SequenceNumber sn : {SequenceNumber{2}, SequenceNumber{1000}, SequenceNumber{1} << 40}) {
+        MessageBuilder b(peer->guidPrefix());
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, sn, qos.data(), qos.size(), nullptr, 0, false);
+        forger.sendTo(victim->metatrafficUnicastLocators().at(0), b.bytes());
+    }
+    /* Forgotten, or never: either way it is known again within its lease. */
+    (void) testsupport::waitUntil([&] { return !victim->remoteParticipant(peer->guidPrefix(), &found); }, 2s);
+    const auto disposedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return victim->remoteParticipant(peer->guidPrefix(), &found); }, 3s))
+            << "not known again within the peer's lease of 3 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - disposedAt, 3s);
+    for (uint32_t i = 1; i <= 50 && collector.samples().empty(); ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s));
+        (void) collector.waitFor(1, 100ms);
+    }
+    EXPECT_FALSE(collector.samples().empty()) << "the peer's writer no longer reaches the victim's reader";
+    peer->deleteWriter(writer->guid().entityId);
+    victim->deleteReader(reader->guid().entityId);
 }
 
 /* Sixteen thousand and more made-up publications of a participant, on a topic nobody here

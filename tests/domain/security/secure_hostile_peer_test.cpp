@@ -33,6 +33,8 @@
 #include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
 #include "rtps/rtps_security.h"
+#include "security/dds_c_trust_engine.h"
+#include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi.h"
 #include "test_support.h"
 
@@ -635,4 +637,97 @@ TEST(SecureHostilePeer, AnUnprotectedDisposeDoesNotRemoveAnAuthenticatedParticip
         EXPECT_TRUE(engine->remoteParticipant(peerPrefix, &found));
         EXPECT_TRUE(engine->isAuthenticated(peerPrefix));
     }
+}
+
+namespace {
+
+uint64_t verificationFailures(DDS_DomainParticipant *participant)
+{
+    auto *state = static_cast<DDS_DomainParticipantTrustState *>(participant->trust_plugins);
+    return state != nullptr ? DDS_DomainParticipantTrustEngine_getVerificationFailuresI(state->engine) : 0;
+}
+
+/* A protected message in `prefix`'s name whose MAC verifies nowhere: the secure prefix, a body of
+ * `body` octets and a postfix with a made-up tag. */
+Bytes badMacMessage(const GuidPrefix &prefix, std::size_t body, uint32_t n)
+{
+    Bytes m = {'R', 'T', 'P', 'S', 2, 5, 0x01, 0x0f};
+    m.insert(m.end(), prefix.begin(), prefix.end());
+    auto submessage = [&](uint8_t id, const Bytes &content) {
+        m.push_back(id);
+        m.push_back(0x01);  // little endian
+        m.push_back(static_cast<uint8_t>(content.size()));
+        m.push_back(static_cast<uint8_t>(content.size() >> 8));
+        m.insert(m.end(), content.begin(), content.end());
+    };
+    auto le32 = [](Bytes &to, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            to.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    Bytes header = {0, 0, 0, 4};  // the transformation kind, then key id, session and IV
+    le32(header, 1);
+    le32(header, 1);
+    le32(header, n);
+    le32(header, n);
+    submessage(0x33, header);  // SRTPS_PREFIX
+    Bytes content;
+    content.push_back(static_cast<uint8_t>(body >> 24));
+    content.push_back(static_cast<uint8_t>(body >> 16));
+    content.push_back(static_cast<uint8_t>(body >> 8));
+    content.push_back(static_cast<uint8_t>(body));
+    content.resize(4 + body, static_cast<uint8_t>(n));
+    submessage(0x30, content);  // SEC_BODY
+    Bytes postfix(16, 0x5a);
+    le32(postfix, 0);
+    submessage(0x34, postfix);  // SRTPS_POSTFIX
+    return m;
+}
+
+}  // namespace
+
+// Protected messages in an authenticated peer's name that do not verify, 60 KB each, sent from
+// another address (127.0.0.2) two thousand at a time: few of them reach the plug-ins (the work of
+// verifying each is bounded per source address; the rest are dropped unopened), and the peer's
+// own protected messages still open. Before, every one was verified.
+TEST(SecureHostilePeer, AFloodOfProtectedMessagesThatDoNotVerifyCostsABoundedAmountPerSource)
+{
+    const std::string secret = secretFor("badmac");
+    Participants ps;
+    DDS_DomainParticipant *victim = ps.add(createSecure(secret, "rtps"));
+    DDS_DomainParticipant *peer = ps.add(createSecure(secret, "rtps"));
+    ASSERT_NE(victim, nullptr);
+    ASSERT_NE(peer, nullptr);
+    Participant *engine = engineOf(victim);
+    const GuidPrefix peerPrefix = engineOf(peer)->guidPrefix();
+    ASSERT_TRUE(waitUntil([&] { return engine->isAuthenticated(peerPrefix); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return engineOf(peer)->isAuthenticated(engine->guidPrefix()); }, 60s));
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000002u);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from));
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(engine->metatrafficUnicastLocators().at(0).port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint64_t failuresBefore = verificationFailures(victim);
+    constexpr uint32_t kFlood = 2000;
+    for (uint32_t n = 0; n < kFlood; ++n) {
+        const Bytes m = badMacMessage(peerPrefix, 60000, n);
+        (void) sendto(fd, m.data(), m.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        if (n % 8 == 7) {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    close(fd);
+    std::this_thread::sleep_for(500ms);
+    const uint64_t verified = verificationFailures(victim) - failuresBefore;
+    EXPECT_GT(verified, 0u);
+    EXPECT_LE(verified, 100u) << verified << " of " << kFlood << " messages that do not verify were verified";
+    /* The peer's own messages (all protected) still open. */
+    const uint64_t messages = engine->receiveStatistics().messages;
+    EXPECT_TRUE(waitUntil([&] { return engine->receiveStatistics().messages > messages + 2; }, 10s));
+    EXPECT_TRUE(engine->isAuthenticated(peerPrefix));
 }
