@@ -164,6 +164,35 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
     }
     config->store = w->store;
     config->restored = w->store->takeRestored();
+    // The instances of the stored changes, in the state their last change left them (their key
+    // samples come with their next write).
+    std::lock_guard<std::mutex> lock(w->mutex);
+    for (const store::StoredChange &change : config->restored) {
+        if (!change.hasKey) {
+            continue;
+        }
+        rtps::KeyHash keyHash{};
+        std::memcpy(keyHash.data(), change.key.data(), keyHash.size());
+        Instance &instance = w->instances[keyHash];
+        instance.handle = handleOfKey(keyHash);
+        instance.lastSn = change.sn;
+        switch (static_cast<rtps::ChangeKind>(change.kind)) {
+        case rtps::ChangeKind::Alive:
+            instance.state = InstanceState::Alive;
+            instance.registered = true;
+            ++instance.written;
+            break;
+        case rtps::ChangeKind::Disposed:
+            instance.state = InstanceState::Disposed;
+            break;
+        case rtps::ChangeKind::Unregistered:
+        case rtps::ChangeKind::DisposedUnregistered:
+            instance.state = InstanceState::Unregistered;
+            instance.registered = false;
+            break;
+        }
+    }
+    refreshCache(w);
     return true;
 }
 

@@ -130,7 +130,7 @@ public:
         if (traceFd_ >= 0) {
             sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, &traceFd_);
         }
-        const bool made = check(existed, topic, type, reason);
+        const bool made = check(topic, type, reason);
         if (!made && !existed) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -201,7 +201,7 @@ public:
 private:
     /* Takes the file's lock and checks what it is, writing nothing to a file that already held
      * tables until it is known to be ours. */
-    bool check(bool existed, const std::string &topic, const std::string &type, std::string *reason)
+    bool check(const std::string &topic, const std::string &type, std::string *reason)
     {
         sqlite3_busy_timeout(db_, 0);
         if (!exec(db_, "PRAGMA locking_mode=EXCLUSIVE")) {
@@ -213,7 +213,7 @@ private:
             *reason = code == SQLITE_BUSY || code == SQLITE_LOCKED ? "in use by another writer" : sqlite3_errmsg(db_);
             return false;
         }
-        const bool ok = checkLocked(existed, topic, type, reason);
+        const bool ok = checkLocked(topic, type, reason);
         if (!exec(db_, ok ? "COMMIT" : "ROLLBACK") && ok) {
             *reason = sqlite3_errmsg(db_);
             return false;
@@ -221,7 +221,7 @@ private:
         return ok;
     }
 
-    bool checkLocked(bool existed, const std::string &topic, const std::string &type, std::string *reason)
+    bool checkLocked(const std::string &topic, const std::string &type, std::string *reason)
     {
         Statement tables;
         int count = -1;
@@ -243,7 +243,6 @@ private:
             }
             return true;
         }
-        (void)existed;
         Statement integrity;
         if (!integrity.prepare(db_, "PRAGMA quick_check") || sqlite3_step(integrity.get()) != SQLITE_ROW) {
             *reason = sqlite3_errmsg(db_);

@@ -90,6 +90,7 @@ struct StorageOptions {
     DDS_PersistentSynchronizationKind sync = DDS_FULL_PERSISTENT_SYNCHRONIZATION;
     bool restore = true;
     DDS_DurabilityQosPolicyKind durability = DDS_PERSISTENT_DURABILITY_QOS;
+    std::string trace;  // empty: none
 };
 
 /* What a child makes: the types, a participant with the topics, and what it needs of them. */
@@ -145,6 +146,9 @@ public:
         qos.durability.storage_settings.journal_kind = options.journal;
         qos.durability.storage_settings.synchronization_kind = options.sync;
         qos.durability.storage_settings.restore = options.restore ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        if (!options.trace.empty()) {
+            qos.durability.storage_settings.trace_file_name = DDS_String_dup(options.trace.c_str());
+        }
         DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher_, topic != nullptr ? topic : shapes_, &qos,
                                                             nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataWriterQos_finalize(&qos);
@@ -170,6 +174,15 @@ public:
     {
         Shape *sample = types_->makeShape(id, "BLUE", x);
         const DDS_ReturnCode_t rc = DDS_DataWriter_write_untyped_generalI(w, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+        types_->shape->deleteSample(sample);
+        return rc;
+    }
+
+    DDS_ReturnCode_t unregister(DDS_DataWriter *w, int32_t id)
+    {
+        Shape *sample = types_->makeShape(id, "BLUE", 0);
+        const DDS_ReturnCode_t rc =
+                DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, sample, &DDS_HANDLE_NIL);
         types_->shape->deleteSample(sample);
         return rc;
     }
@@ -247,8 +260,9 @@ bool inOrder(const std::vector<Received> &got, std::size_t count)
     return true;
 }
 
-/* A writer that writes `count` samples (x 0 ...), tells the parent, and waits to be killed. */
-pid_t writeAndWait(const std::string &file, int count)
+/* A writer that writes `count` samples (x 0 ...), tells the parent, goes on writing up to `upTo`
+ * samples, and waits to be killed. */
+pid_t writeAndWait(const std::string &file, int count, int upTo = 0)
 {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -266,6 +280,9 @@ pid_t writeAndWait(const std::string &file, int count)
         }
         const char done = 1;
         CHILD_CHECK(write(ready[1], &done, 1) == 1);
+        for (int i = count; i < upTo; ++i) {
+            CHILD_CHECK(node.write(w, 1 + i % 3, i) == DDS_RETCODE_OK);
+        }
         for (;;) {
             pause();
         }
@@ -320,6 +337,46 @@ TEST(WriterStorage, WriterKilledBetweenWritesResumesFromItsFile)
                   DDS_DataReader *r = late.reader();
                   CHILD_CHECK(r != nullptr);
                   CHILD_CHECK(inOrder(heldWhenCount(r, 16), 16));
+                  // Instance 2, written only by the writers before, is registered still.
+                  CHILD_CHECK(node.unregister(w, 2) == DDS_RETCODE_OK);
+                  CHILD_CHECK(node.unregister(w, 2) == DDS_RETCODE_PRECONDITION_NOT_MET);
+              }),
+              0);
+}
+
+TEST(WriterStorage, WriterKilledWhileWritingLeavesAFileThatResumes)
+{
+    TempDir dir;
+    const std::string file = dir.file("shapes.db");
+    const pid_t writer = writeAndWait(file, 10, 100000);
+    ASSERT_GT(writer, 0);
+    ASSERT_TRUE(killAndReap(writer));
+    // Every write that returned before the kill is in the file (FULL), numbered without a hole,
+    // and the writer made again numbers on after them.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file);
+                  CHILD_CHECK(w != nullptr);
+                  constexpr int32_t kNew = 1000000;
+                  for (int32_t j = 0; j < 5; ++j) {
+                      CHILD_CHECK(node.write(w, 1, kNew + j) == DDS_RETCODE_OK);
+                  }
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  std::vector<Received> got;
+                  testsupport::waitUntil(
+                          [&] {
+                              got = held(r);
+                              return !got.empty() && got.back().x == kNew + 4;
+                          },
+                          60s);
+                  CHILD_CHECK(got.size() >= 15);
+                  const std::size_t before = got.size() - 5;
+                  for (std::size_t i = 0; i < got.size(); ++i) {
+                      CHILD_CHECK(got[i].sn == static_cast<int64_t>(i) + 1);
+                      CHILD_CHECK(got[i].x == (i < before ? static_cast<int32_t>(i) : kNew + static_cast<int32_t>(i - before)));
+                  }
               }),
               0);
 }
@@ -426,6 +483,25 @@ TEST(WriterStorage, EveryJournalAndSynchronizationModeKeepsTheHistory)
                   }
               }),
               0);
+}
+
+TEST(WriterStorage, TraceFileHoldsTheStatementsNotTheSamples)
+{
+    TempDir dir;
+    const std::string trace = dir.file("trace.log");
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  StorageOptions options;
+                  options.trace = trace;
+                  DDS_DataWriter *w = node.writer(dir.file("traced.db"), options);
+                  CHILD_CHECK(w != nullptr);
+                  CHILD_CHECK(node.write(w, 1, 0) == DDS_RETCODE_OK);
+              }),
+              0);
+    const std::string text = contents(trace);
+    EXPECT_NE(text.find("INSERT OR REPLACE INTO writer_changes"), std::string::npos) << text;
+    EXPECT_EQ(text.find("BLUE"), std::string::npos) << text;  // the sample's color
+    EXPECT_EQ(text.find("Shapes"), std::string::npos) << text;  // nor the topic's name
 }
 
 TEST(WriterStorage, RefusedFilesMakeNoWriterAndStayAsTheyWere)
