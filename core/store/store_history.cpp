@@ -92,6 +92,11 @@ public:
     ~SqliteWriterStore() override
     {
         /* close_v2 lets the statements (finalized with their members, after this) go first. */
+        if (!removed_.empty() && begin_.get() != nullptr) {
+            if (!(begin_.run() && erasePending() && commit_.run())) {
+                (void)rollback_.run();
+            }
+        }
         if (db_ != nullptr) {
             sqlite3_close_v2(db_);
         }
@@ -179,7 +184,7 @@ public:
         if (c.inlineQosSize > 0) {
             sqlite3_bind_blob(s, 7, c.inlineQos, static_cast<int>(c.inlineQosSize), SQLITE_STATIC);
         }
-        bool ok = insert_.run();
+        bool ok = erasePending() && insert_.run();
         if (ok && c.sn > lastSn_) {
             sqlite3_bind_int64(last_.get(), 1, c.sn);
             ok = last_.run();
@@ -189,13 +194,26 @@ public:
             return false;
         }
         lastSn_ = std::max(lastSn_, c.sn);
+        removed_.clear();
         return true;
     }
 
     bool remove(int64_t sn) override
     {
-        sqlite3_bind_int64(erase_.get(), 1, sn);
-        return erase_.run();
+        try {
+            removed_.push_back(sn);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        if (removed_.size() < kRemovalsHeld) {
+            return true;
+        }
+        const bool ok = begin_.run() && erasePending() && commit_.run();
+        if (!ok) {
+            (void)rollback_.run();
+        }
+        removed_.clear();
+        return ok;
     }
 
 private:
@@ -346,6 +364,18 @@ private:
         return true;
     }
 
+    /* Deletes the changes that left the history since the last transaction (in one). */
+    bool erasePending()
+    {
+        for (const int64_t sn : removed_) {
+            sqlite3_bind_int64(erase_.get(), 1, sn);
+            if (!erase_.run()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool prepareWrites(std::string *reason)
     {
         if (!begin_.prepare(db_, "BEGIN") ||
@@ -408,6 +438,13 @@ private:
     std::array<uint8_t, 16> identity_{};
     int64_t lastSn_ = 0;
     std::vector<StoredChange> restored_;
+    /* Changes that left the history, deleted with the next change added (or once there are
+     * kRemovalsHeld of them, or as the store closes): a change replaced by the write that adds
+     * another one goes in that write's transaction, not in one of its own. One that a crash left
+     * in the file is back in the history after the restart, where the history's depth drops it
+     * again. */
+    static constexpr std::size_t kRemovalsHeld = 64;
+    std::vector<int64_t> removed_;
 };
 
 }  // namespace
