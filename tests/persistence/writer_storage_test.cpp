@@ -299,19 +299,19 @@ pid_t writeAndWait(const std::string &file, int count, int upTo = 0)
     return pid;
 }
 
-bool killAndReap(pid_t pid)
+/* writeAndWait, then the writer killed with SIGKILL; true when it was. */
+bool writtenThenKilled(const std::string &file, int count, int upTo = 0)
 {
+    const pid_t pid = writeAndWait(file, count, upTo);
     int status = 0;
-    return kill(pid, SIGKILL) == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+    return pid > 0 && kill(pid, SIGKILL) == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
 }
 
 TEST(WriterStorage, WriterKilledBetweenWritesResumesFromItsFile)
 {
     TempDir dir;
     const std::string file = dir.file("shapes.db");
-    const pid_t writer = writeAndWait(file, 10);
-    ASSERT_GT(writer, 0);
-    ASSERT_TRUE(killAndReap(writer));
+    ASSERT_TRUE(writtenThenKilled(file, 10));
     // Made again from the file: a late reader gets what was written before the kill, and the
     // numbers of what is written now continue after it.
     EXPECT_EQ(inChild([&] {
@@ -348,9 +348,7 @@ TEST(WriterStorage, WriterKilledWhileWritingLeavesAFileThatResumes)
 {
     TempDir dir;
     const std::string file = dir.file("shapes.db");
-    const pid_t writer = writeAndWait(file, 10, 100000);
-    ASSERT_GT(writer, 0);
-    ASSERT_TRUE(killAndReap(writer));
+    ASSERT_TRUE(writtenThenKilled(file, 10, 100000));
     // Every write that returned before the kill is in the file (FULL), numbered without a hole,
     // and the writer made again numbers on after them.
     EXPECT_EQ(inChild([&] {
@@ -420,9 +418,7 @@ TEST(WriterStorage, RestoreFalseStartsEmpty)
 {
     TempDir dir;
     const std::string file = dir.file("shapes.db");
-    const pid_t writer = writeAndWait(file, 5);
-    ASSERT_GT(writer, 0);
-    ASSERT_TRUE(killAndReap(writer));
+    ASSERT_TRUE(writtenThenKilled(file, 5));
     EXPECT_EQ(inChild([&] {
                   Node node;
                   StorageOptions fresh;
