@@ -687,7 +687,23 @@ public:
         std::vector<store::StoredChange> restored = std::move(config_.restored);
         config_.restored.clear();
         const auto now = Clock::now();
+        /* A stored change lives out the rest of the writer's lifespan from its source timestamp;
+         * one whose lifespan ended while the writer was gone stays out. */
+        const std::optional<std::chrono::nanoseconds> lifespan = osapi::toDuration(config_.qos.lifespan);
+        const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
         for (store::StoredChange &kept : restored) {
+            Clock::time_point expiresAt = Clock::time_point::max();
+            if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
+                const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
+                const auto left = *lifespan - (wallNow - written.value_or(wallNow));
+                if (left <= std::chrono::nanoseconds::zero()) {
+                    (void)config_.store->remove(kept.sn);
+                    continue;
+                }
+                expiresAt = now + std::chrono::duration_cast<Clock::duration>(left);
+                earliestExpiry_ = std::min(earliestExpiry_, expiresAt);
+            }
             Change change;
             change.sn = kept.sn;
             change.hasKey = kept.hasKey;
@@ -699,6 +715,7 @@ public:
                 change.extraQos = std::make_shared<const std::vector<uint8_t>>(std::move(kept.inlineQos));
             }
             change.writtenAt = now;
+            change.expiresAt = expiresAt;
             addToHistory(change);
             if (!config_.keepAll()) {
                 auto &instance = instanceQueue(change.key);

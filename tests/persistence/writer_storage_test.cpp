@@ -91,6 +91,7 @@ struct StorageOptions {
     bool restore = true;
     DDS_DurabilityQosPolicyKind durability = DDS_PERSISTENT_DURABILITY_QOS;
     std::string trace;  // empty: none
+    DDS_Duration_t lifespan = DDS_DURATION_INFINITE;
 };
 
 /* What a child makes: the types, a participant with the topics, and what it needs of them. */
@@ -146,6 +147,7 @@ public:
         qos.durability.storage_settings.journal_kind = options.journal;
         qos.durability.storage_settings.synchronization_kind = options.sync;
         qos.durability.storage_settings.restore = options.restore ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        qos.lifespan.duration = options.lifespan;
         if (!options.trace.empty()) {
             qos.durability.storage_settings.trace_file_name = DDS_String_dup(options.trace.c_str());
         }
@@ -410,6 +412,37 @@ TEST(WriterStorage, ReaderThatStayedIsNotSentWhatItHas)
                   }
                   // A stored sample sent again would come before the new one: none came.
                   CHILD_CHECK(held(r).size() == 6);
+              }),
+              0);
+}
+
+TEST(WriterStorage, StoredSamplesWhoseLifespanEndedAreNotRestored)
+{
+    TempDir dir;
+    const std::string file = dir.file("shapes.db");
+    StorageOptions shortLived;
+    shortLived.lifespan = DDS_Duration_t{2, 0};
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, shortLived);
+                  CHILD_CHECK(w != nullptr);
+                  for (int i = 0; i < 3; ++i) {
+                      CHILD_CHECK(node.write(w, 1 + i, i) == DDS_RETCODE_OK);
+                  }
+              }),
+              0);
+    std::this_thread::sleep_for(3s);  // past the stored samples' lifespan
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, shortLived);
+                  CHILD_CHECK(w != nullptr);
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(pubtest::writerMatched(w));
+                  CHILD_CHECK(node.write(w, 1, 3) == DDS_RETCODE_OK);
+                  const std::vector<Received> got = heldWhenCount(r, 1);
+                  CHILD_CHECK(got.size() == 1 && got[0].x == 3 && got[0].sn == 4);
               }),
               0);
 }
