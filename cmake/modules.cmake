@@ -30,11 +30,13 @@ redevadi_module(event    LIBRARY daduvoriraz PATHS core/event    DEPENDS platfor
 redevadi_module(netio    LIBRARY daduvoriraz PATHS core/netio    DEPENDS platform log osapi)
 # Compression of serialized samples (zlib, bzip2, LZ4).
 redevadi_module(compress LIBRARY daduvoriraz PATHS core/compress DEPENDS platform)
+# The file a writer keeps its history in (SQLite).
+redevadi_module(store    LIBRARY daduvoriraz PATHS core/store    DEPENDS platform)
 # The RTPS engine: wire protocol, participant, writers, readers, reliability, and discovery.
-redevadi_module(rtps     LIBRARY daduvoriraz PATHS core/rtps     DEPENDS platform log osapi cdr event netio)
+redevadi_module(rtps     LIBRARY daduvoriraz PATHS core/rtps     DEPENDS platform log osapi cdr event netio store)
 # The presentation layer: QoS records, conditions, sample info, type plugins, transport settings.
 redevadi_module(dave     LIBRARY daduvoriraz PATHS core/dave
-                DEPENDS platform log osapi zizo cdr xml event netio rtps compress)
+                DEPENDS platform log osapi zizo cdr xml event netio rtps compress store)
 
 # ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
 # The API talks to the engine through the presentation layer (dave), never to rtps or event.

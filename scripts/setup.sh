@@ -2,7 +2,7 @@
 # Installs what building and testing need, with apt-get, when it is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev libgtest-dev libgmock-dev libssl-dev
-          libbenchmark-dev libexpat1-dev zlib1g-dev libbz2-dev liblz4-dev cyclonedds-dev cyclonedds-tools libfastrtps-dev ccache
+          libbenchmark-dev libexpat1-dev zlib1g-dev libbz2-dev liblz4-dev libsqlite3-dev cyclonedds-dev cyclonedds-tools libfastrtps-dev ccache
           tcpdump tshark nftables)
 missing=()
 for p in "${packages[@]}"; do

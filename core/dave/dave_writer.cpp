@@ -108,6 +108,96 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
     self->instanceStateConsistency = 1;
 }
 
+namespace {
+
+/* Opens the file of a writer whose durability keeps samples for late joiners and whose storage
+ * settings are enabled (true without one); false, with one log line naming the file and the
+ * reason, when the file is refused. */
+bool openStore(DAVEPsWriter *w, const DAVEDurabilityQosPolicy &durability, const char *topicName, const char *typeName)
+{
+    const DAVEPersistentStorageSettings &settings = durability.storageSettings;
+    if (settings.enable == 0 || settings.fileName == nullptr || durability.kind == 0) {
+        return true;
+    }
+    std::string why;
+    try {
+        store::Settings open;
+        open.fileName = settings.fileName;
+        open.traceFileName = settings.traceFileName != nullptr ? settings.traceFileName : "";
+        open.journalKind = settings.journalKind;
+        open.synchronizationKind = settings.synchronizationKind;
+        open.vacuum = settings.vacuum != 0;
+        open.restore = settings.restore != 0;
+        w->store = store::WriterHistoryStore::open(open, topicName, typeName, &why);
+        if (w->store != nullptr) {
+            return true;
+        }
+        why = std::string("persistent storage file \"") + settings.fileName + "\": " + why;
+    } catch (const std::bad_alloc &) {
+        why = "persistent storage file (out of memory)";
+    }
+    WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, why.c_str());
+    return false;
+}
+
+/* Before the engine writer is made: its changes carry the stored writer's identity (the file's
+ * first writer records its own: its virtual GUID, or its GUID), and it starts from the stored
+ * history. False when the identity could not be recorded. */
+bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
+{
+    std::array<uint8_t, 16> stored{};
+    if (w->store->identity(&stored)) {
+        DAVEOctetGuid octets{};
+        std::memcpy(octets.value, stored.data(), sizeof(octets.value));
+        std::lock_guard<std::mutex> lock(w->mutex);
+        w->qos.protocol.virtualGuid = dave::toDave(dave::toEngine(octets));
+    } else {
+        const DAVEGuid own = isZero(w->qos.protocol.virtualGuid) ? w->endpoint->guid : w->qos.protocol.virtualGuid;
+        const DAVEOctetGuid octets = dave::toDaveOctets(dave::toEngine(own));
+        std::memcpy(stored.data(), octets.value, stored.size());
+        if (!w->store->setIdentity(stored)) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "persistent storage file (writer identity not written)");
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(w->mutex);
+        w->qos.protocol.virtualGuid = own;
+    }
+    config->store = w->store;
+    config->restored = w->store->takeRestored();
+    // The instances of the stored changes, in the state their last change left them (their key
+    // samples come with their next write).
+    std::lock_guard<std::mutex> lock(w->mutex);
+    for (const store::StoredChange &change : config->restored) {
+        if (!change.hasKey) {
+            continue;
+        }
+        rtps::KeyHash keyHash{};
+        std::memcpy(keyHash.data(), change.key.data(), keyHash.size());
+        Instance &instance = w->instances[keyHash];
+        instance.handle = handleOfKey(keyHash);
+        instance.lastSn = change.sn;
+        switch (static_cast<rtps::ChangeKind>(change.kind)) {
+        case rtps::ChangeKind::Alive:
+            instance.state = InstanceState::Alive;
+            instance.registered = true;
+            ++instance.written;
+            break;
+        case rtps::ChangeKind::Disposed:
+            instance.state = InstanceState::Disposed;
+            break;
+        case rtps::ChangeKind::Unregistered:
+        case rtps::ChangeKind::DisposedUnregistered:
+            instance.state = InstanceState::Unregistered;
+            instance.registered = false;
+            break;
+        }
+    }
+    refreshCache(w);
+    return true;
+}
+
+}  // namespace
+
 DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DAVEReturnCode_t *reason,
                                                 int32_t *needEnable, DAVEPsGroup *group, const char *topicName,
                                                 const char *typeName, uint32_t objectId, const DAVEPsWriterQos *qos,
@@ -241,6 +331,12 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     w->reliableQueue.currentEventKind = -1;
     for (int32_t i = 0; i < DAVE_RELIABLE_QUEUE_EVENT_KIND_COUNT; ++i) {
         w->reliableQueue.eventCounts[i].kind = i;
+    }
+
+    // The file the history is kept in: a writer whose file is refused is not made.
+    if (!openStore(w.get(), qos->durability, topicName, typeName)) {
+        setReason(reason, DAVE_RETCODE_ERROR);
+        return nullptr;
     }
 
     // Attach to the type.
@@ -479,6 +575,10 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.channels = self->channelLocators;
         config.locatorFilter = self->announcedChannels;
         config.disableInlineKeyhash = self->qos.protocol.disableInlineKeyhash != 0;
+        if (self->store != nullptr && !useStore(self, &config)) {
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return VOX_FALSE;
+        }
         config.virtualGuid = dave::toEngine(self->qos.protocol.virtualGuid);
         config.firstVirtualSn = firstVirtualSn(self->qos.protocol);
         if (self->qos.writerResourceLimits.maxRemoteReaders > 0) {

@@ -40,6 +40,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_participant.h"
+#include "store/store_history.h"
 #include "zizo/zizo_worker.h"
 
 using namespace vox;
@@ -405,6 +406,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // The serialization buffer of the last write sent at once, kept for the next write (the
     // engine copies what it sends): the steady path allocates no payload per sample.
     std::vector<uint8_t> spare;
+    // The file its history is kept in (durability storage settings; nullptr: none).
+    std::shared_ptr<store::WriterHistoryStore> store;
     // Durable subscriptions by name (node addresses stay valid while the writer lives).
     std::map<std::string, DAVEDurableSubscriptionInfo> durableSubscriptions;
 

@@ -398,6 +398,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         auto found = w->instances.find(keyHash);
         if (found != w->instances.end()) {
             instance = &found->second;
+            if (instance->key == nullptr && data != nullptr) {
+                instance->key = copyKey(w, data);  // one restored from the writer's file
+            }
         }
         bool created = false;
         if (kind == rtps::ChangeKind::Unregistered || kind == rtps::ChangeKind::DisposedUnregistered) {

@@ -23,6 +23,7 @@
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_reassembly.h"
+#include "store/store_history.h"
 
 namespace vox::event {
 class EventThread;
@@ -368,6 +369,14 @@ struct WriterConfig {
      * duplicate. The virtual GUID is announced with the writer. */
     Guid virtualGuid{};
     SequenceNumber firstVirtualSn = 0;
+    /* The file the history is kept in (nullptr: none). Each change that enters the history
+     * (directed ones aside) is written there before the write goes on (a write that cannot keep
+     * it fails with VOX_RETCODE_ERROR and its sequence number is skipped), and each one that
+     * leaves it is removed. The writer starts with `restored` in its history (oldest first, as
+     * the store handed them over, each sent with the inline QoS it was written with) and its
+     * sequence numbers continue after store->lastSn(). */
+    std::shared_ptr<store::WriterHistoryStore> store;
+    std::vector<store::StoredChange> restored;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }

@@ -675,6 +675,62 @@ public:
          * (waitForAcknowledgments, the periodic heartbeat) still sends a heartbeat that every
          * reader answers. */
         finalPiggyback_ = !config_.keepAll() && !config_.transientLocal() && !config_.applicationAcknowledgment;
+        restoreHistory();
+    }
+
+    /* The history the store kept: its changes enter as written, and the numbers continue. */
+    void restoreHistory()
+    {
+        if (config_.store == nullptr) {
+            return;
+        }
+        std::vector<store::StoredChange> restored = std::move(config_.restored);
+        config_.restored.clear();
+        const auto now = Clock::now();
+        /* A stored change lives out the rest of the writer's lifespan from its source timestamp;
+         * one whose lifespan ended while the writer was gone stays out. */
+        const std::optional<std::chrono::nanoseconds> lifespan = osapi::toDuration(config_.qos.lifespan);
+        const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+        for (store::StoredChange &kept : restored) {
+            Clock::time_point expiresAt = Clock::time_point::max();
+            if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
+                const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
+                const auto left = *lifespan - (wallNow - written.value_or(wallNow));
+                if (left <= std::chrono::nanoseconds::zero()) {
+                    (void)config_.store->remove(kept.sn);
+                    continue;
+                }
+                expiresAt = now + std::chrono::duration_cast<Clock::duration>(left);
+                earliestExpiry_ = std::min(earliestExpiry_, expiresAt);
+            }
+            Change change;
+            change.sn = kept.sn;
+            change.hasKey = kept.hasKey;
+            std::memcpy(change.key.data(), kept.key.data(), change.key.size());
+            change.kind = static_cast<ChangeKind>(kept.kind);
+            change.timestamp = Time{kept.timestampSeconds, kept.timestampFraction};
+            change.payload = std::make_shared<const std::vector<uint8_t>>(std::move(kept.payload));
+            if (!kept.inlineQos.empty()) {
+                change.extraQos = std::make_shared<const std::vector<uint8_t>>(std::move(kept.inlineQos));
+            }
+            change.writtenAt = now;
+            change.expiresAt = expiresAt;
+            addToHistory(change);
+            if (!config_.keepAll()) {
+                auto &instance = instanceQueue(change.key);
+                instance.push_back(change.sn);
+                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+                    if (auto replaced = history_.find(instance.front()); replaced != history_.end()) {
+                        retire(replaced);
+                    }
+                    instance.pop_front();
+                }
+            }
+        }
+        const SequenceNumber last = std::max<SequenceNumber>(config_.store->lastSn(), 0);
+        nextSn_ = last + 1;
+        sentUpTo_.store(last, std::memory_order_release);
     }
 
     void start()
@@ -1169,6 +1225,9 @@ public:
                 if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
                     change.fragmentBudget = frames * link - kMessageOverhead;
                 }
+            }
+            if (config_.store != nullptr && !directed && !keep(change)) {
+                return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
             }
             addToHistory(change);
             pushedBytes_ += size;
@@ -3686,6 +3745,26 @@ private:
         }
     }
 
+    /* Under mutex_: writes a change about to enter the history to the store. */
+    bool keep(const Change &change)
+    {
+        store::ChangeView kept;
+        kept.sn = change.sn;
+        kept.kind = static_cast<uint8_t>(change.kind);
+        kept.key = change.hasKey ? change.key.data() : nullptr;
+        kept.timestampSeconds = change.timestamp.seconds;
+        kept.timestampFraction = change.timestamp.fraction;
+        if (change.payload != nullptr) {
+            kept.payload = change.payload->data();
+            kept.payloadSize = change.payload->size();
+        }
+        if (change.extraQos != nullptr) {
+            kept.inlineQos = change.extraQos->data();
+            kept.inlineQosSize = change.extraQos->size();
+        }
+        return config_.store->add(kept);
+    }
+
     /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
      * one. */
     void addToHistory(const Change &change)
@@ -3717,6 +3796,9 @@ private:
      * owner is no longer read by anyone. */
     void retire(std::map<SequenceNumber, Change>::iterator it)
     {
+        if (config_.store != nullptr && !it->second.directed()) {
+            (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
+        }
         auto node = history_.extract(it);
         if (const uint64_t batch = node.mapped().batch; batch != 0) {
             if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {

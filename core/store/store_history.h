@@ -1,0 +1,108 @@
+/* The file in which a writer keeps its history (an SQLite database).
+ *
+ * A writer whose durability keeps samples for late joiners and whose storage settings name a file
+ * keeps there what its history holds for them, as it changes: each change that enters the history
+ * (sequence number, kind, key hash, source timestamp, payload and the inline QoS it goes with) and
+ * the removal of each change that leaves it, with the writer's identity (the GUID its changes
+ * carry as their sample identity) and the last sequence number it gave. A writer made again with
+ * the same file starts from what the file holds: its history and its sequence numbers continue
+ * where the stored writer stopped, and its changes carry the stored identity, so a reader that
+ * already has one takes it again as a duplicate.
+ *
+ * The file records the topic and type it was made for and is refused for others. While a store
+ * is open it holds the file's exclusive lock (SQLite's exclusive locking mode): a second store of
+ * the same file, in this process or another, is refused. A file that is refused is left as it was:
+ * nothing is written to it before it has been checked.
+ *
+ * Every statement is prepared once with bound parameters: no name or value is ever part of the
+ * SQL text. The trace file, when named, receives the text of each statement run (with its
+ * parameters as placeholders, never their values). */
+#ifndef daduvoriraz_store_history_h
+#define daduvoriraz_store_history_h
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "osapi/osapi_dll.h"
+
+namespace vox::store {
+
+/* Journal modes (the database's by name): DELETE, TRUNCATE, PERSIST, MEMORY, WAL, OFF; and
+ * synchronization modes: NORMAL, FULL, OFF. */
+constexpr int32_t kJournalDelete = 0;
+constexpr int32_t kJournalTruncate = 1;
+constexpr int32_t kJournalPersist = 2;
+constexpr int32_t kJournalMemory = 3;
+constexpr int32_t kJournalWal = 4;
+constexpr int32_t kJournalOff = 5;
+constexpr int32_t kSyncNormal = 0;
+constexpr int32_t kSyncFull = 1;
+constexpr int32_t kSyncOff = 2;
+
+struct Settings {
+    std::string fileName;
+    std::string traceFileName;  // empty: no trace
+    int32_t journalKind = kJournalWal;
+    int32_t synchronizationKind = kSyncNormal;
+    bool vacuum = true;
+    bool restore = true;  // false: whatever the file held is dropped as it is opened
+};
+
+/* One change of the history as it is kept. */
+struct StoredChange {
+    int64_t sn = 0;
+    uint8_t kind = 0;  // the engine's change kind
+    bool hasKey = false;
+    std::array<uint8_t, 16> key{};
+    int32_t timestampSeconds = 0;
+    uint32_t timestampFraction = 0;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> inlineQos;  // encoded, without sentinel (empty: none)
+};
+
+/* A change about to enter the history, as the store reads it (the octets stay the caller's). */
+struct ChangeView {
+    int64_t sn = 0;
+    uint8_t kind = 0;
+    const uint8_t *key = nullptr;  // 16 octets; nullptr: none
+    int32_t timestampSeconds = 0;
+    uint32_t timestampFraction = 0;
+    const uint8_t *payload = nullptr;
+    std::size_t payloadSize = 0;
+    const uint8_t *inlineQos = nullptr;
+    std::size_t inlineQosSize = 0;
+};
+
+class VOXDllExport WriterHistoryStore {
+public:
+    /* Opens (or makes) the file of a writer of `topic` and `type`. nullptr with *reason set (a
+     * short text: why the file is refused) when it cannot be opened or made, is not a database of
+     * this kind, is corrupt, belongs to another topic or type, or is open in another store. */
+    static std::unique_ptr<WriterHistoryStore> open(const Settings &settings, const std::string &topic,
+                                                    const std::string &type, std::string *reason);
+    virtual ~WriterHistoryStore() = default;
+
+    /* The GUID the stored writer's changes carry (false: none stored yet, a new file). */
+    virtual bool identity(std::array<uint8_t, 16> *guid) const = 0;
+    /* Records the identity of a writer whose file held none; false when it could not be written. */
+    virtual bool setIdentity(const std::array<uint8_t, 16> &guid) = 0;
+    /* The last sequence number the stored writer gave (0: none). */
+    virtual int64_t lastSn() const = 0;
+    /* The stored changes, oldest first (read as the file was opened; handed over once). */
+    virtual std::vector<StoredChange> takeRestored() = 0;
+
+    /* A change entered the history: kept, and the last sequence number with it (one transaction,
+     * synchronized as the settings say). False when it could not be written. */
+    virtual bool add(const ChangeView &change) = 0;
+    /* A change left the history: deleted from the file with the next change added (in its
+     * transaction), or after a few more removals, or as the store closes. */
+    virtual bool remove(int64_t sn) = 0;
+};
+
+}  // namespace vox::store
+
+#endif
