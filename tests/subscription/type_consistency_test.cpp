@@ -406,10 +406,16 @@ protected:
         return tc;
     }
 
-    DDS_DataReader *readerOf(Holds holds, const DDS_TypeConsistencyEnforcementQosPolicy &consistency)
+    /* The topic of the round at participant `side`, of the type that holds `holds`. */
+    DDS_Topic *pairTopic(int side, Holds holds)
     {
         const std::string name = "Pair" + std::to_string(round_);
-        DDS_Topic *topic = topicWith(0, pairType(holds, name), name);
+        return topicWith(side, pairType(holds, name), name);
+    }
+
+    DDS_DataReader *readerOf(Holds holds, const DDS_TypeConsistencyEnforcementQosPolicy &consistency)
+    {
+        DDS_Topic *topic = pairTopic(0, holds);
         if (topic == nullptr) {
             return nullptr;
         }
@@ -426,8 +432,7 @@ protected:
 
     DDS_DataWriter *writerOf(Holds holds)
     {
-        const std::string name = "Pair" + std::to_string(round_);
-        DDS_Topic *topic = topicWith(1, pairType(holds, name), name);
+        DDS_Topic *topic = pairTopic(1, holds);
         if (topic == nullptr) {
             return nullptr;
         }
