@@ -143,20 +143,26 @@ protected:
     DDS_DynamicDataWriter *createWriter(Form form, DDS_DataRepresentationId_t representation)
     {
         DDS_Topic *topic = topicOf(1, form);
-        if (topic == nullptr) {
-            return nullptr;
-        }
+        return topic != nullptr ? DDS_DynamicDataWriter_narrow(reliableWriter(topic, representation)) : nullptr;
+    }
+
+    /* A reliable KEEP_ALL writer of `topic` at participant 1; `representation` AUTO leaves the
+     * default list, anything else is its only entry. */
+    DDS_DataWriter *reliableWriter(DDS_Topic *topic, DDS_DataRepresentationId_t representation)
+    {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         DDS_DomainParticipant_get_default_datawriter_qos(participants_[1], &qos);
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
-        *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        if (representation != DDS_AUTO_DATA_REPRESENTATION) {
+            EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+            *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        }
         DDS_DataWriter *writer =
                 DDS_DomainParticipant_create_datawriter(participants_[1], topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataWriterQos_finalize(&qos);
-        return DDS_DynamicDataWriter_narrow(writer);
+        return writer;
     }
 
     static bool matched(DDS_DynamicDataWriter *writer)
@@ -433,17 +439,7 @@ protected:
     DDS_DataWriter *writerOf(Holds holds)
     {
         DDS_Topic *topic = pairTopic(1, holds);
-        if (topic == nullptr) {
-            return nullptr;
-        }
-        DDS_DataWriterQos qos;
-        DDS_DataWriterQos_initialize(&qos);
-        DDS_DomainParticipant_get_default_datawriter_qos(participants_[1], &qos);
-        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        DDS_DataWriter *writer =
-                DDS_DomainParticipant_create_datawriter(participants_[1], topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataWriterQos_finalize(&qos);
-        return writer;
+        return topic != nullptr ? reliableWriter(topic, DDS_AUTO_DATA_REPRESENTATION) : nullptr;
     }
 };
 
