@@ -116,6 +116,7 @@ void VOXCdrTypeObjectAssignabilityProperty_getDefault(VOXCdrTypeObjectAssignabil
         property->ignoreStringBounds = 1;
         property->ignoreMemberNames = 0;
         property->preventTypeWidening = 0;
+        property->ignoreEnumLiteralNames = 0;
     }
 }
 

@@ -141,14 +141,16 @@ struct VOXCdrTypeObjectAssignabilityProperty {
     uint8_t ignoreSequenceBounds;  /* TRUE: a smaller bound on the reader side is accepted */
     uint8_t ignoreStringBounds;
     uint8_t ignoreMemberNames;     /* TRUE: members match by id only */
-    uint8_t preventTypeWidening;   /* TRUE: the reader type may not have members the writer lacks */
+    uint8_t preventTypeWidening;   /* TRUE: the writer type may not have members the reader lacks */
+    uint8_t ignoreEnumLiteralNames; /* TRUE: enumeration literals match by value only */
 };
 
 struct VOXCdrTypeObjectFactory;
 
 VOX_EXTERN_C_BEGIN
 
-/* The defaults of VOXCdrTypeObject_is_assignable: bounds ignored, names compared, widening allowed. */
+/* The defaults of VOXCdrTypeObject_is_assignable: bounds ignored, member and literal names compared,
+ * widening allowed. */
 VOXDllExport void VOXCdrTypeObjectAssignabilityProperty_getDefault(
         struct VOXCdrTypeObjectAssignabilityProperty *property);
 

@@ -9,13 +9,14 @@
  *    dimensions and element types strongly assignable;
  *  - enumerations: the same extensibility; literals of the same name have the same value and
  *    literals of the same value the same name; a final enumeration needs the same number of
- *    literals;
+ *    literals; with literal names ignored only the values count (a final enumeration then needs
+ *    the same values);
  *  - structures: the same extensibility; members with the same id have the same name and strongly
  *    assignable types and agree on being keys; members with the same name have the same id; a key
  *    or must-understand member of either side exists on the other; final types have the same
  *    members in the same order, appendable ones share their common members in the same positions;
- *    at least one member in common unless both are empty; with widening prevented the reader may
- *    not have members the writer lacks;
+ *    at least one member in common unless both are empty; with widening prevented the writer may
+ *    not have members the reader lacks;
  *  - unions: the same extensibility, discriminators assignable, members selected by a common label
  *    strongly assignable, at least one common label, final ones with the same labels.
  * A hashed type whose flags name no extensibility counts as appendable, as its TypeCode would be.
@@ -216,11 +217,22 @@ private:
         }
     }
 
-    static bool enums(const Type &a, const Type &b)
+    bool enums(const Type &a, const Type &b) const
     {
         if (extensibility(a) != extensibility(b) ||
             (extensibility(a) == VOX_XTYPES_IS_FINAL && a.members.size() != b.members.size())) {
             return false;
+        }
+        if (p_.ignoreEnumLiteralNames) {
+            if (extensibility(a) != VOX_XTYPES_IS_FINAL) {
+                return true;
+            }
+            std::vector<int32_t> va, vb;
+            for (const Member &x : a.members) va.push_back(x.value);
+            for (const Member &y : b.members) vb.push_back(y.value);
+            std::sort(va.begin(), va.end());
+            std::sort(vb.begin(), vb.end());
+            return va == vb;
         }
         for (const Member &x : a.members) {
             for (const Member &y : b.members) {
@@ -283,7 +295,7 @@ private:
             }
             bool key = (x->flags & VOX_XTYPES_IS_KEY) != 0;
             if (match == nullptr) {
-                if (key || (x->flags & VOX_XTYPES_IS_MUST_UNDERSTAND) != 0 || p_.preventTypeWidening) {
+                if (key || (x->flags & VOX_XTYPES_IS_MUST_UNDERSTAND) != 0) {
                     return false;
                 }
                 continue;
@@ -297,7 +309,9 @@ private:
         }
         for (const Member *y : b) {
             bool found = std::any_of(a.begin(), a.end(), [y](const Member *x) { return x->id == y->id; });
-            if (!found && (y->flags & (VOX_XTYPES_IS_KEY | VOX_XTYPES_IS_MUST_UNDERSTAND)) != 0) {
+            // With widening prevented the writer may not carry members the reader lacks.
+            if (!found && ((y->flags & (VOX_XTYPES_IS_KEY | VOX_XTYPES_IS_MUST_UNDERSTAND)) != 0 ||
+                           p_.preventTypeWidening)) {
                 return false;
             }
         }

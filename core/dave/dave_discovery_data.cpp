@@ -718,6 +718,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->typeConsistency.ignoreMemberNames = tc.ignoreMemberNames ? 1 : 0;
     out->typeConsistency.preventTypeWidening = tc.preventTypeWidening ? 1 : 0;
     out->typeConsistency.forceTypeValidation = tc.forceTypeValidation ? 1 : 0;
+    out->typeConsistency.ignoreEnumLiteralNames = tc.ignoreEnumLiteralNames ? 1 : 0;
     out->hasTypeInformation = data.hasTypeInformation ? 1 : 0;
     out->typeObject = dave::typeObjectOf(data);
     out->vendorId = twoOctets(data.vendorId);
@@ -967,6 +968,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     q.typeConsistency.ignoreMemberNames = in.typeConsistency.ignoreMemberNames != 0;
     q.typeConsistency.preventTypeWidening = in.typeConsistency.preventTypeWidening != 0;
     q.typeConsistency.forceTypeValidation = in.typeConsistency.forceTypeValidation != 0;
+    q.typeConsistency.ignoreEnumLiteralNames = in.typeConsistency.ignoreEnumLiteralNames != 0;
     out->expectsInlineQos = in.expectsInlineQos != 0;
     q.disablePositiveAcks = in.disablePositiveAcks != 0;
     out->virtualGuid = dave::toEngine(in.virtualGuid);

@@ -96,8 +96,13 @@ protected:
     DDS_Topic *topicOf(int side, Form form)
     {
         const std::string name = "Shape" + std::to_string(round_);
-        DDS_DynamicDataTypeSupport *support =
-                DDS_DynamicDataTypeSupport_new(typeOf(form, name), &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+        return topicWith(side, typeOf(form, name), name);
+    }
+
+    /* Registers `type` under `name` with participant `side` and makes the topic of the round. */
+    DDS_Topic *topicWith(int side, DDS_TypeCode *type, const std::string &name)
+    {
+        DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(type, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
         EXPECT_NE(support, nullptr);
         if (support == nullptr) {
             return nullptr;
@@ -138,20 +143,26 @@ protected:
     DDS_DynamicDataWriter *createWriter(Form form, DDS_DataRepresentationId_t representation)
     {
         DDS_Topic *topic = topicOf(1, form);
-        if (topic == nullptr) {
-            return nullptr;
-        }
+        return topic != nullptr ? DDS_DynamicDataWriter_narrow(reliableWriter(topic, representation)) : nullptr;
+    }
+
+    /* A reliable KEEP_ALL writer of `topic` at participant 1; `representation` AUTO leaves the
+     * default list, anything else is its only entry. */
+    DDS_DataWriter *reliableWriter(DDS_Topic *topic, DDS_DataRepresentationId_t representation)
+    {
         DDS_DataWriterQos qos;
         DDS_DataWriterQos_initialize(&qos);
         DDS_DomainParticipant_get_default_datawriter_qos(participants_[1], &qos);
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
-        *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        if (representation != DDS_AUTO_DATA_REPRESENTATION) {
+            EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+            *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = representation;
+        }
         DDS_DataWriter *writer =
                 DDS_DomainParticipant_create_datawriter(participants_[1], topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DataWriterQos_finalize(&qos);
-        return DDS_DynamicDataWriter_narrow(writer);
+        return writer;
     }
 
     static bool matched(DDS_DynamicDataWriter *writer)
@@ -333,6 +344,189 @@ TEST_F(TypeConsistencyTest, TypesTheReaderCannotTakeAreReportedAsTypeConsistency
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
         ++round_;
+    }
+}
+
+/* What struct "Pair<round>" holds beside its key `id` on one side of a pair. Deep holds a long
+ * behind a chain of aliases nested deeper than a TypeObject may be, so its endpoints announce no
+ * type information and only the type names can be compared. */
+enum class Holds { Seq5, Seq10, String8, String16, LongA, LongB, LongAB, Color, ColorRenamed, Deep };
+
+class ConsistencyFlags : public TypeConsistencyTest {
+protected:
+    DDS_TypeCode *keep(DDS_TypeCode *tc)
+    {
+        EXPECT_NE(tc, nullptr);
+        types_.push_back(tc);
+        return tc;
+    }
+
+    DDS_TypeCode *pairType(Holds holds, const std::string &name)
+    {
+        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        std::vector<std::pair<const char *, const DDS_TypeCode *>> members;
+        switch (holds) {
+        case Holds::Seq5:
+        case Holds::Seq10:
+            members.emplace_back(
+                    "v", keep(DDS_TypeCodeFactory_create_sequence_tc(tcf, holds == Holds::Seq5 ? 5 : 10, &DDS_g_tc_long, &ex)));
+            break;
+        case Holds::String8:
+        case Holds::String16:
+            members.emplace_back("v", keep(DDS_TypeCodeFactory_create_string_tc(tcf, holds == Holds::String8 ? 8 : 16, &ex)));
+            break;
+        case Holds::LongA: members.emplace_back("a", &DDS_g_tc_long); break;
+        case Holds::LongB: members.emplace_back("b", &DDS_g_tc_long); break;
+        case Holds::LongAB:
+            members.emplace_back("a", &DDS_g_tc_long);
+            members.emplace_back("b", &DDS_g_tc_long);
+            break;
+        case Holds::Color:
+        case Holds::ColorRenamed: {
+            DDS_TypeCode *color = keep(
+                    DDS_TypeCodeFactory_create_enum_tc_ex(tcf, "Color", DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
+            const bool renamed = holds == Holds::ColorRenamed;
+            DDS_TypeCode_add_member_to_enum(color, renamed ? "ROT" : "RED", 0, &ex);
+            DDS_TypeCode_add_member_to_enum(color, renamed ? "GRUEN" : "GREEN", 1, &ex);
+            members.emplace_back("c", color);
+            break;
+        }
+        case Holds::Deep: {
+            const DDS_TypeCode *inner = &DDS_g_tc_long;
+            for (int level = 0; level < 70; ++level) {
+                const std::string alias = "Level" + std::to_string(level);
+                inner = keep(DDS_TypeCodeFactory_create_alias_tc(tcf, alias.c_str(), inner, DDS_BOOLEAN_FALSE, &ex));
+            }
+            members.emplace_back("v", inner);
+            break;
+        }
+        }
+        DDS_TypeCode *tc =
+                keep(DDS_TypeCodeFactory_create_struct_tc_ex(tcf, name.c_str(), DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex));
+        DDS_TypeCode_add_member(tc, "id", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_KEY, &ex);
+        for (const auto &[memberName, type] : members) {
+            DDS_TypeCode_add_member(tc, memberName, DDS_TYPECODE_MEMBER_ID_AUTO, type, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        }
+        EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+        return tc;
+    }
+
+    /* The topic of the round at participant `side`, of the type that holds `holds`. */
+    DDS_Topic *pairTopic(int side, Holds holds)
+    {
+        const std::string name = "Pair" + std::to_string(round_);
+        return topicWith(side, pairType(holds, name), name);
+    }
+
+    DDS_DataReader *readerOf(Holds holds, const DDS_TypeConsistencyEnforcementQosPolicy &consistency)
+    {
+        DDS_Topic *topic = pairTopic(0, holds);
+        if (topic == nullptr) {
+            return nullptr;
+        }
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        DDS_DomainParticipant_get_default_datareader_qos(participants_[0], &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.type_consistency = consistency;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participants_[0], DDS_Topic_as_topicdescription(topic), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        return reader;
+    }
+
+    DDS_DataWriter *writerOf(Holds holds)
+    {
+        DDS_Topic *topic = pairTopic(1, holds);
+        return topic != nullptr ? reliableWriter(topic, DDS_AUTO_DATA_REPRESENTATION) : nullptr;
+    }
+};
+
+/* Each flag of a reader's type-consistency policy decides a pair of types of its own: the writer
+ * and the reader (in two participants, so the writer judges the reader's policy as announced)
+ * match with the flag on one side and are reported as incompatible on the type-consistency
+ * policy with it on the other. */
+TEST_F(ConsistencyFlags, EachFlagDecidesItsPairOfTypes)
+{
+    using Set = void (*)(DDS_TypeConsistencyEnforcementQosPolicy &, bool);
+    struct Row {
+        const char *what;
+        Holds reader;
+        Holds writer;
+        Set set;
+        bool matchesWhenSet;
+    };
+    const Row rows[] = {
+        {"kind: ALLOW takes a writer without the reader's trailing member", Holds::LongAB, Holds::LongA,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) {
+             p.kind = on ? DDS_ALLOW_TYPE_COERCION : DDS_DISALLOW_TYPE_COERCION;
+         },
+         true},
+        {"ignore_sequence_bounds: a writer sequence of a larger bound", Holds::Seq5, Holds::Seq10,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.ignore_sequence_bounds = on; }, true},
+        {"ignore_string_bounds: a writer string of a larger bound", Holds::String8, Holds::String16,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.ignore_string_bounds = on; }, true},
+        {"ignore_member_names: the same member id under another name", Holds::LongA, Holds::LongB,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.ignore_member_names = on; }, true},
+        {"ignore_enum_literal_names: enumeration literals renamed, values kept", Holds::Color, Holds::ColorRenamed,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.ignore_enum_literal_names = on; }, true},
+        {"prevent_type_widening: a writer with a member the reader lacks", Holds::LongA, Holds::LongAB,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.prevent_type_widening = on; }, false},
+        {"force_type_validation: types without type information, the same name", Holds::Deep, Holds::Deep,
+         [](DDS_TypeConsistencyEnforcementQosPolicy &p, bool on) { p.force_type_validation = on; }, false},
+    };
+    for (const Row &row : rows) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (on ? ", set" : ", not set"));
+            const bool expectMatch = on == row.matchesWhenSet;
+            DDS_TypeConsistencyEnforcementQosPolicy consistency;
+            DDS_TypeConsistencyEnforcementQosPolicy_get_default(&consistency);
+            row.set(consistency, on);
+            DDS_DataReader *reader = readerOf(row.reader, consistency);
+            ASSERT_NE(reader, nullptr);
+            DDS_DataWriter *writer = writerOf(row.writer);
+            ASSERT_NE(writer, nullptr);
+            if (expectMatch) {
+                EXPECT_TRUE(waitUntil(
+                        [&] {
+                            DDS_PublicationMatchedStatus published;
+                            DDS_SubscriptionMatchedStatus subscribed;
+                            DDS_PublicationMatchedStatus_initialize(&published);
+                            DDS_SubscriptionMatchedStatus_initialize(&subscribed);
+                            return DDS_DataWriter_get_publication_matched_status(writer, &published) == DDS_RETCODE_OK &&
+                                   DDS_DataReader_get_subscription_matched_status(reader, &subscribed) ==
+                                           DDS_RETCODE_OK &&
+                                   published.current_count == 1 && subscribed.current_count == 1;
+                        },
+                        30s));
+            } else {
+                DDS_RequestedIncompatibleQosStatus requested;
+                DDS_RequestedIncompatibleQosStatus_initialize(&requested);
+                DDS_OfferedIncompatibleQosStatus offered;
+                DDS_OfferedIncompatibleQosStatus_initialize(&offered);
+                EXPECT_TRUE(waitUntil(
+                        [&] {
+                            return DDS_DataReader_get_requested_incompatible_qos_status(reader, &requested) ==
+                                           DDS_RETCODE_OK &&
+                                   DDS_DataWriter_get_offered_incompatible_qos_status(writer, &offered) ==
+                                           DDS_RETCODE_OK &&
+                                   requested.total_count >= 1 && offered.total_count >= 1;
+                        },
+                        30s));
+                EXPECT_EQ(requested.last_policy_id, DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID);
+                EXPECT_EQ(offered.last_policy_id, DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID);
+                DDS_RequestedIncompatibleQosStatus_finalize(&requested);
+                DDS_OfferedIncompatibleQosStatus_finalize(&offered);
+                DDS_PublicationMatchedStatus published;
+                DDS_PublicationMatchedStatus_initialize(&published);
+                EXPECT_EQ(DDS_DataWriter_get_publication_matched_status(writer, &published), DDS_RETCODE_OK);
+                EXPECT_EQ(published.current_count, 0);
+            }
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
+            ++round_;
+        }
     }
 }
 

@@ -128,7 +128,9 @@ void addOctets(ParameterListWriter &list, bool little, uint16_t pid, const std::
 }
 
 /* The type-consistency policy of a subscription: the kind, then the five flags of the XTypes
- * record (ignore_enum_literal_names is not announced). */
+ * record; ignore_enum_literal_names goes in the byte that pads the value to eight (zero unless
+ * set, so a peer that reads only the five flags sees the record it expects). A writer of this
+ * library matching the reader then judges its enumerations as the reader does. */
 void addTypeConsistency(ParameterListWriter &list, bool little, const TypeConsistency &c)
 {
     ValueWriter v(little);
@@ -138,7 +140,7 @@ void addTypeConsistency(ParameterListWriter &list, bool little, const TypeConsis
     v.w().u8(c.ignoreMemberNames ? 1 : 0);
     v.w().u8(c.preventTypeWidening ? 1 : 0);
     v.w().u8(c.forceTypeValidation ? 1 : 0);
-    v.w().zeros(1);
+    v.w().u8(c.ignoreEnumLiteralNames ? 1 : 0);
     v.addTo(list, rtps::kPidTypeConsistency);
 }
 
@@ -260,6 +262,9 @@ bool readTypeConsistency(ByteReader &r, TypeConsistency *c)
     value.ignoreMemberNames = r.u8() != 0;
     value.preventTypeWidening = r.u8() != 0;
     value.forceTypeValidation = r.u8() != 0;
+    if (r.remaining() > 0) {  // a peer that pads the value with zeros leaves the names compared
+        value.ignoreEnumLiteralNames = r.u8() != 0;
+    }
     if (!r.ok() || kind > 1) {
         return false;
     }

@@ -569,6 +569,7 @@ TypeMatch matchTypes(const TypeView &writer, const TypeView &reader, const TypeC
             property.ignoreStringBounds = consistency.ignoreStringBounds ? 1 : 0;
             property.ignoreMemberNames = consistency.ignoreMemberNames ? 1 : 0;
             property.preventTypeWidening = consistency.preventTypeWidening ? 1 : 0;
+            property.ignoreEnumLiteralNames = consistency.ignoreEnumLiteralNames ? 1 : 0;
             return VOXCdrTypeObject_is_assignable_w_property(readerType->typeObject(), writerType->typeObject(),
                                                              &property)
                        ? TypeMatch::Match

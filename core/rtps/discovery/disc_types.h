@@ -132,9 +132,7 @@ struct TypeConsistency {
     bool ignoreMemberNames = false;
     bool preventTypeWidening = false;
     bool forceTypeValidation = false;
-    /* Carried for the presentation layer; the TypeObject engine compares enumerations by value
-     * and name hash, so it does not take part in matching. */
-    bool ignoreEnumLiteralNames = false;
+    bool ignoreEnumLiteralNames = false;  // enumeration literals match by value only
 
     bool operator==(const TypeConsistency &) const = default;
 };

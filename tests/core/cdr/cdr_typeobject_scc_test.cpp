@@ -368,7 +368,8 @@ TEST_F(SccTest, AssignabilityEndsOnCycles)
     VOXCdrTypeObjectAssignabilityProperty property;
     VOXCdrTypeObjectAssignabilityProperty_getDefault(&property);
     property.preventTypeWidening = 1;
-    EXPECT_FALSE(VOXCdrTypeObject_is_assignable_w_property(extra, plain, &property));
+    EXPECT_FALSE(VOXCdrTypeObject_is_assignable_w_property(plain, extra, &property));
+    EXPECT_TRUE(VOXCdrTypeObject_is_assignable_w_property(extra, plain, &property));
 
     // Mutual recursion read back from bytes judges the same.
     VOXCdrTypeObject *m1 = object(keep(mutual()));

@@ -655,6 +655,10 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
     DDS_TypeCode *colorBad = enumTc("Color", {{"RED", 0}, {"GREEN", 8}});
     DDS_TypeCode *colorFinal = enumTc("Color", {{"RED", 0}, {"GREEN", 7}}, DDS_FINAL_EXTENSIBILITY);
     DDS_TypeCode *colorFinalMore = enumTc("Color", {{"RED", 0}, {"GREEN", 7}, {"BLUE", 9}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *colorRenamed = enumTc("Color", {{"ROT", 0}, {"GRUEN", 7}});
+    DDS_TypeCode *colorSwapped = enumTc("Color", {{"GREEN", 0}, {"RED", 7}});
+    DDS_TypeCode *colorFinalRenamed = enumTc("Color", {{"ROT", 0}, {"GRUEN", 7}}, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode *colorFinalBad = enumTc("Color", {{"RED", 0}, {"GREEN", 8}}, DDS_FINAL_EXTENSIBILITY);
     DDS_TypeCode *inFinal = appendable("H", {{"c", colorFinal, 2, 1}});
     DDS_TypeCode *inAppendable = appendable("H", {{"c", color, 2, 1}});
     DDS_TypeCode *seq5 = appendable("Q", {{"v", sequenceTc(5, l), 2, 1}});
@@ -668,6 +672,8 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
     VOXCdrTypeObjectAssignabilityProperty strict = defaults;
     strict.ignoreSequenceBounds = 0;
     strict.preventTypeWidening = 1;
+    VOXCdrTypeObjectAssignabilityProperty byValue = defaults;
+    byValue.ignoreEnumLiteralNames = 1;
     struct Case {
         const char *what;
         const DDS_TypeCode *reader;
@@ -699,7 +705,14 @@ TEST_F(TypeObjectTest, AssignabilityFollowsTheXTypesRules)
         {"longer writer sequence, bounds ignored", seq5, seq10, &defaults, true},
         {"longer writer sequence, bounds checked", seq5, seq10, &strict, false},
         {"shorter writer sequence, bounds checked", seq10, seq5, &strict, true},
-        {"widening prevented", ab, a, &strict, false},
+        {"writer with an extra member, widening prevented", a, ab, &strict, false},
+        {"reader with an extra member, widening prevented", ab, a, &strict, true},
+        {"enum literals renamed", color, colorRenamed, &defaults, false},
+        {"enum literals renamed, names ignored", color, colorRenamed, &byValue, true},
+        {"enum literal names swapped", color, colorSwapped, &defaults, false},
+        {"enum literal names swapped, names ignored", color, colorSwapped, &byValue, true},
+        {"final enum literals renamed, names ignored", colorFinal, colorFinalRenamed, &byValue, true},
+        {"final enum literal with another value, names ignored", colorFinal, colorFinalBad, &byValue, false},
         {"union with fewer members", u1, u2, &defaults, true},
         {"union discriminators differ", u1, uShortDisc, &defaults, false},
         {"struct against union", a, u1, &defaults, false},

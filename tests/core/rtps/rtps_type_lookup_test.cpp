@@ -37,14 +37,15 @@ ParticipantConfig config(int32_t domain)
 
 using testsupport::Matches;
 
-/* An appendable struct with members `a` and, when given, `b`. */
-std::shared_ptr<const disc::LocalType> makeType(const char *name, const DDS_TypeCode *a, const DDS_TypeCode *b)
+/* An appendable struct with members `a` (or `first` when named) and, when given, `b`. */
+std::shared_ptr<const disc::LocalType> makeType(const char *name, const DDS_TypeCode *a, const DDS_TypeCode *b,
+                                                const char *first = "a")
 {
     DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
     DDS_ExceptionCode_t ex = 0;
     DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, name, DDS_EXTENSIBLE_EXTENSIBILITY, nullptr, &ex);
     std::shared_ptr<const disc::LocalType> result;
-    if (tc != nullptr && DDS_TypeCode_add_member(tc, "a", 1, a, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0 &&
+    if (tc != nullptr && DDS_TypeCode_add_member(tc, first, 1, a, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0 &&
         (b == nullptr || DDS_TypeCode_add_member(tc, "b", 2, b, DDS_TYPECODE_MEMBER_REQUIRED, &ex) >= 0)) {
         VOXCdrTypeObject *to = VOXCdrTypeObject_createFromTypeCode(nullptr, tc);
         result = disc::LocalType::create(to);
@@ -106,17 +107,46 @@ TEST(TypeLookup, ReaderInAnotherProcessFetchesTheWritersTypeAndDecidesByAssignab
         rc.type = makeType("Narrow", &DDS_g_tc_double, nullptr);
         rc.matchListener = &wrong;
         auto wrongReader = participant->createReader(rc, nullptr);
+        /* The reader's flags judge the fetched type: "Renamed" { long z; } has the writer's
+         * member under another name, taken only with member names ignored; "Wide" with widening
+         * prevented still takes the narrower writer. */
+        Matches renamedStrict, renamedLoose, wideStrict;
+        rc.typeName = "Renamed";
+        rc.type = makeType("Renamed", &DDS_g_tc_long, nullptr, "z");
+        rc.matchListener = &renamedStrict;
+        auto renamedStrictReader = participant->createReader(rc, nullptr);
+        rc.qos.typeConsistency.ignoreMemberNames = true;
+        rc.matchListener = &renamedLoose;
+        auto renamedLooseReader = participant->createReader(rc, nullptr);
+        rc.qos.typeConsistency.ignoreMemberNames = false;
+        rc.qos.typeConsistency.preventTypeWidening = true;
+        rc.typeName = "Wide";
+        rc.type = makeType("Wide", &DDS_g_tc_long, &DDS_g_tc_long);
+        rc.matchListener = &wideStrict;
+        auto wideStrictReader = participant->createReader(rc, nullptr);
         ASSERT_NE(nullptr, wideReader);
         ASSERT_NE(nullptr, wrongReader);
+        ASSERT_NE(nullptr, renamedStrictReader);
+        ASSERT_NE(nullptr, renamedLooseReader);
+        ASSERT_NE(nullptr, wideStrictReader);
         EXPECT_TRUE(wide.waitMatched(20s));
+        EXPECT_TRUE(renamedLoose.waitMatched(20s));
+        EXPECT_TRUE(wideStrict.waitMatched(20s));
         EXPECT_EQ(disc::kIncompatibleTypeConsistency,
                   wrong.waitIncompatible(20s) & disc::kIncompatibleTypeConsistency);
+        EXPECT_EQ(disc::kIncompatibleTypeConsistency,
+                  renamedStrict.waitIncompatible(20s) & disc::kIncompatibleTypeConsistency);
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(0, wrong.matched());
-        participant->deleteReader(wideReader->guid().entityId);
-        participant->deleteReader(wrongReader->guid().entityId);
+        EXPECT_EQ(0, renamedStrict.matched());
+        for (auto *reader : {&wideReader, &wrongReader, &renamedStrictReader, &renamedLooseReader, &wideStrictReader}) {
+            participant->deleteReader((*reader)->guid().entityId);
+        }
         wideReader.reset();
         wrongReader.reset();
+        renamedStrictReader.reset();
+        renamedLooseReader.reset();
+        wideStrictReader.reset();
     }
     EXPECT_EQ(1, write(down[1], "x", 1));
     close(down[1]);

@@ -402,7 +402,8 @@ TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
 }
 
 /* A reader announces its type-consistency policy as it holds it, defaults included, in the
- * record of the policy (kind in two octets, then the five flags, then padding); a writer never
+ * record of the policy (kind in two octets, then the five flags, then the padding octet, which
+ * carries ignore_enum_literal_names); a writer never
  * announces one. A remote reader's announcement is read back as sent. */
 TEST(DiscoveryData, ReaderAnnouncesItsTypeConsistency)
 {
@@ -434,6 +435,9 @@ TEST(DiscoveryData, ReaderAnnouncesItsTypeConsistency)
          "74 00 08 00 01 00 00 00 01 01 01 00", "00 74 00 08 00 01 00 00 01 01 01 00"},
         {"bounds only", [](TypeConsistency &c) { c.ignoreStringBounds = false; },
          "74 00 08 00 01 00 01 00 00 00 00 00", "00 74 00 08 00 01 01 00 00 00 00 00"},
+        {"enumeration literal names ignored (in the padding octet)",
+         [](TypeConsistency &c) { c.ignoreEnumLiteralNames = true; },
+         "74 00 08 00 01 00 01 01 00 00 00 01", "00 74 00 08 00 01 01 01 00 00 00 01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

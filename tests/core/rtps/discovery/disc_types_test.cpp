@@ -337,6 +337,8 @@ TEST_F(TypeMatching, RulesUnderEachEnforcementSetting)
         {"reader with an extra member", a, ab, Reader::Known, defaults, TypeMatch::Match},
         {"writer with an extra member", ab, a, Reader::Known, defaults, TypeMatch::Match},
         {"reader with an extra member, widening prevented", a, ab, Reader::Known,
+         [](TypeConsistency &c) { c.preventTypeWidening = true; }, TypeMatch::Match},
+        {"writer with an extra member, widening prevented", ab, a, Reader::Known,
          [](TypeConsistency &c) { c.preventTypeWidening = true; }, TypeMatch::Incompatible},
         {"reader with an extra member, coercion disallowed", a, ab, Reader::Known, disallow, TypeMatch::Incompatible},
         {"member type changed", a, aShort, Reader::Known, defaults, TypeMatch::Incompatible},
