@@ -172,15 +172,21 @@ bool DAVEPsReader::loanFits(int32_t *maxSamples) const
 }
 
 /* An instance that is not alive, has no writers, no samples and none of its taken samples still
- * lent is forgotten; one without writers only when the reader does not keep those. */
+ * lent is forgotten; one without writers only when the reader does not keep those, a disposed one
+ * only when its delay is zero (a longer one is left to the timer pass). */
 void DAVEPsReader::purgeInstanceIfDone(Instance *instance, bool delayPassed)
 {
     if (!instance->samples.empty() || instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ||
         !instance->writers.empty() || instance->lentTaken > 0) {
         return;
     }
+    const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
     if (!delayPassed && instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE &&
-        isInfinite(qos.readerDataLifecycle.autopurgeNowriterInstancesDelay)) {
+        isInfinite(lifecycle.autopurgeNowriterInstancesDelay)) {
+        return;
+    }
+    if (!delayPassed && instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE &&
+        !isZero(lifecycle.autopurgeDisposedInstancesDelay)) {
         return;
     }
     forgetInstance(instance);

@@ -855,7 +855,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     }
     // Forgets an instance that is not alive, has no writers, no samples and none of its taken
     // samples lent. One without writers stays known (to lookups and in the cache status) while
-    // autopurge_nowriter_instances_delay is infinite, unless `delayPassed` (a lifecycle delay of
+    // autopurge_nowriter_instances_delay is infinite, a disposed one while
+    // autopurge_disposed_instances_delay is not zero, unless `delayPassed` (a lifecycle delay of
     // the reader ran out for it).
     void purgeInstanceIfDone(Instance *instance, bool delayPassed = false);
     // Takes the instance out of the history and frees it, keeping its minimum state when the

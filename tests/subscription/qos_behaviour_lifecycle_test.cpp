@@ -504,6 +504,52 @@ const Row kRows[] = {
              EXPECT_EQ(kept, std::vector<DDS_Long>{1});
              EXPECT_EQ(fresh, std::vector<DDS_Long>{0});
          }},
+        {"DisposedInstancesStayKnownWithAnInfiniteDelay",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             Reader *purging = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.reader_data_lifecycle.autopurge_disposed_instances_delay = DDS_DURATION_ZERO;
+             });
+             // The default delay is infinite: kept once its samples are taken and its writers gone.
+             Reader *keeping = t.reader(1);
+             ASSERT_TRUE(t.matched(w, 2));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             for (Reader *r : {purging, keeping}) {
+                 ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
+             }
+             DDS_KeyedString a{const_cast<char *>("a"), const_cast<char *>("")};
+             ASSERT_EQ(DDS_KeyedStringDataWriter_dispose(w, &a, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+             ASSERT_EQ(DDS_KeyedStringDataWriter_unregister_instance_w_key(w, "a", &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+             // Delivered in order: once "b" is held, the unregistration of "a" has arrived.
+             ASSERT_EQ(t.write(w, "b", "b1"), DDS_RETCODE_OK);
+             for (Reader *r : {purging, keeping}) {
+                 ASSERT_TRUE(waitUntil(
+                         [&] {
+                             const std::vector<std::string> held = t.held(r);
+                             return std::find(held.begin(), held.end(), "b1") != held.end() &&
+                                    t.cacheOf(r).alive_instance_count == 1 &&
+                                    t.cacheOf(r).disposed_instance_count == 1;
+                         },
+                         20s));
+             }
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         takeAll(purging);
+                         return t.cacheOf(purging).disposed_instance_count == 0;
+                     },
+                     20s));
+             EXPECT_EQ(DDS_KeyedStringDataReader_lookup_instance_w_key(purging, "a").isValid, 0);
+             // Long after the unregistration arrived: the other reader still counts and finds it.
+             for (int pass = 0; pass < 3; ++pass) {
+                 takeAll(keeping);
+                 std::this_thread::sleep_for(100ms);
+             }
+             EXPECT_EQ(t.cacheOf(keeping).disposed_instance_count, 1);
+             EXPECT_EQ(t.cacheOf(keeping).alive_instance_count, 1);
+             EXPECT_EQ(t.cacheOf(keeping).sample_count, 0);
+             EXPECT_NE(DDS_KeyedStringDataReader_lookup_instance_w_key(keeping, "a").isValid, 0);
+         }},
         {"ReaderAutopurgePurgesInstancesWithoutWriters",
          [](pubtest::PublicApiTest &f) {
              auto &t = open(f);
