@@ -346,7 +346,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     instance->writers.clear();
                     cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
                     instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
-                    purgeInstanceIfDone(instance);
+                    purgeInstanceIfDone(instance, true);  // never seen: no delay keeps it
                     instance = nullptr;
                 }
             }
@@ -563,7 +563,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     instance->writers.clear();
                     cache.moveInstance(instance->instanceState, DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
                     instance->instanceState = DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
-                    purgeInstanceIfDone(instance);
+                    purgeInstanceIfDone(instance, true);  // never seen: no delay keeps it
                 }
             }
         }

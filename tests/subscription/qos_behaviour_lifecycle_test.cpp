@@ -504,6 +504,37 @@ const Row kRows[] = {
              EXPECT_EQ(kept, std::vector<DDS_Long>{1});
              EXPECT_EQ(fresh, std::vector<DDS_Long>{0});
          }},
+        {"AnInstanceMadeOnlyForARejectedSampleGoesWhateverTheNoWritersDelay",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             // Room for one sample: a second instance's first sample is refused, and the instance
+             // made for it was never seen by the application, so no delay keeps it.
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.reader_data_lifecycle.autopurge_nowriter_instances_delay = DDS_DURATION_INFINITE;
+                 q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+                 q.resource_limits.max_samples = 1;
+                 q.resource_limits.max_samples_per_instance = 1;
+             });
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
+             ASSERT_EQ(t.write(w, "b", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil(
+                     [&] {
+                         DDS_SampleRejectedStatus rejected{};
+                         return DDS_DataReader_get_sample_rejected_status_ex(
+                                        DDS_KeyedStringDataReader_as_datareader(r), &rejected,
+                                        DDS_BOOLEAN_FALSE) ==
+                                        DDS_RETCODE_OK &&
+                                rejected.total_count >= 1;
+                     },
+                     20s));
+             EXPECT_EQ(DDS_KeyedStringDataReader_lookup_instance_w_key(r, "b").isValid, 0);
+             EXPECT_NE(DDS_KeyedStringDataReader_lookup_instance_w_key(r, "a").isValid, 0);
+             EXPECT_EQ(t.cacheOf(r).alive_instance_count, 1);
+             EXPECT_EQ(t.cacheOf(r).no_writers_instance_count, 0);
+         }},
         {"DisposedInstancesStayKnownWithAnInfiniteDelay",
          [](pubtest::PublicApiTest &f) {
              auto &t = open(f);
