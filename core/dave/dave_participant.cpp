@@ -524,6 +524,15 @@ DAVEPresentationEntityFinalizeHooks finalizeHooksOf(const DAVEParticipant *parti
     return participant->finalizeHooks;
 }
 
+int32_t topicLimitOf(const DAVEParticipant *participant, TopicLimit kind)
+{
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    const DAVEParticipantProperty &p = participant->property;
+    return kind == TopicLimit::topics     ? p.topicTable.maximal
+           : kind == TopicLimit::filtered ? p.contentFilteredTopicTable.maximal
+                                          : p.contentFilterTable.maximal;
+}
+
 void topicUserObjectSettings(const DAVEParticipant *participant, bool filtered, int32_t *size, int32_t *alignment)
 {
     std::lock_guard<std::mutex> lock(participant->mutex);
