@@ -1080,6 +1080,15 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         }
         self->settings.partitionCount = 0;
         self->settings.partitions = nullptr;
+        // The initial counts of the topic tables make their room ahead.
+        const auto reserve = [](auto &table, int32_t initial) {
+            if (initial > 0) {
+                table.reserve(static_cast<std::size_t>(initial));
+            }
+        };
+        reserve(self->topics.topics, property->topicTable.initial);
+        reserve(self->topics.filtered, property->contentFilteredTopicTable.initial);
+        reserve(self->topics.filterTypes, property->contentFilterTable.initial);
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;
