@@ -202,6 +202,7 @@ struct DAVEFlowController {
 struct DAVEFlowControllerRegistry {
     std::mutex mutex;
     std::vector<std::unique_ptr<DAVEFlowController>> controllers;
+    int32_t limit = -1;  // of controllers not builtin
     /* Started when a controller with a finite period first has queued work. */
     std::unique_ptr<EventThread> events;
     /* How that thread is made (DAVEFlowControllerRegistry_setThreadFactory). */
@@ -356,6 +357,15 @@ void DAVEFlowControllerRegistry_delete(DAVEFlowControllerRegistry *self)
     delete self;
 }
 
+void DAVEFlowControllerRegistry_setLimit(DAVEFlowControllerRegistry *self, int32_t maximal)
+{
+    if (self == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->limit = maximal;
+}
+
 DAVEFlowController *DAVEFlowControllerRegistry_create(DAVEFlowControllerRegistry *self, const char *name,
                                                       VOXBoolean builtin, const DAVEFlowControllerProperty *property,
                                                       VOXReturnCode_t *result)
@@ -372,6 +382,12 @@ DAVEFlowController *DAVEFlowControllerRegistry_create(DAVEFlowControllerRegistry
             rc = VOX_RETCODE_ALREADY_EXISTS;
             return nullptr;
         }
+    }
+    if (builtin == VOX_FALSE && self->limit >= 0 &&
+        std::count_if(self->controllers.begin(), self->controllers.end(),
+                      [](const auto &c) { return !c->builtin; }) >= self->limit) {
+        rc = VOX_RETCODE_OUT_OF_RESOURCES;
+        return nullptr;
     }
     std::unique_ptr<DAVEFlowController> fc(new (std::nothrow) DAVEFlowController());
     if (fc == nullptr) {

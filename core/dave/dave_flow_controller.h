@@ -75,9 +75,12 @@ VOXDllExport VOXBoolean DAVEFlowControllerRegistry_setThreadFactory(struct DAVEF
                                                                    const struct DAVEThreadHooks *hooks,
                                                                    struct ZIZOWorkerFactory *workerFactory);
 
+/* At most `maximal` controllers that are not builtin (-1: no limit); those already made stay. */
+VOXDllExport void DAVEFlowControllerRegistry_setLimit(struct DAVEFlowControllerRegistry *self, int32_t maximal);
+
 /* A new controller under `name`, which must be unique in the registry. NULL, with *result set to
  * VOX_RETCODE_BAD_PARAMETER (NULL arguments, inconsistent property), VOX_RETCODE_ALREADY_EXISTS
- * (name taken) or VOX_RETCODE_OUT_OF_RESOURCES. */
+ * (name taken) or VOX_RETCODE_OUT_OF_RESOURCES (also: the limit of controllers not builtin reached). */
 VOXDllExport struct DAVEFlowController *DAVEFlowControllerRegistry_create(struct DAVEFlowControllerRegistry *self,
                                                                           const char *name, VOXBoolean builtin,
                                                                           const struct DAVEFlowControllerProperty *property,

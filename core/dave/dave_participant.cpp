@@ -524,6 +524,15 @@ DAVEPresentationEntityFinalizeHooks finalizeHooksOf(const DAVEParticipant *parti
     return participant->finalizeHooks;
 }
 
+int32_t topicLimitOf(const DAVEParticipant *participant, TopicLimit kind)
+{
+    std::lock_guard<std::mutex> lock(participant->mutex);
+    const DAVEParticipantProperty &p = participant->property;
+    return kind == TopicLimit::topics     ? p.topicTable.maximal
+           : kind == TopicLimit::filtered ? p.contentFilteredTopicTable.maximal
+                                          : p.contentFilterTable.maximal;
+}
+
 void topicUserObjectSettings(const DAVEParticipant *participant, bool filtered, int32_t *size, int32_t *alignment)
 {
     std::lock_guard<std::mutex> lock(participant->mutex);
@@ -1077,6 +1086,15 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         }
         self->settings.partitionCount = 0;
         self->settings.partitions = nullptr;
+        // The initial counts of the topic tables make their room ahead.
+        const auto reserve = [](auto &table, int32_t initial) {
+            if (initial > 0) {
+                table.reserve(static_cast<std::size_t>(initial));
+            }
+        };
+        reserve(self->topics.topics, property->topicTable.initial);
+        reserve(self->topics.filtered, property->contentFilteredTopicTable.initial);
+        reserve(self->topics.filterTypes, property->contentFilterTable.initial);
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;

@@ -280,6 +280,12 @@ std::chrono::steady_clock::time_point deadlineOf(const VOXNtpTime *timeout, bool
     return now + std::chrono::seconds(timeout->sec) + std::chrono::nanoseconds(nanos);
 }
 
+int32_t countOfKind(const std::vector<DAVETopic *> &topics, int32_t objectKind)
+{
+    return static_cast<int32_t>(
+        std::count_if(topics.begin(), topics.end(), [objectKind](const DAVETopic *t) { return t->objectKind == objectKind; }));
+}
+
 DAVETopic *findLocked(dave::TopicTable &table, const char *name, const char *typeName)
 {
     for (DAVETopic *topic : table.topics) {
@@ -511,10 +517,15 @@ DAVETopic *DAVEParticipant_createTopic(DAVEParticipant *self, DAVEReturnCode_t *
         setReason(reason, DAVE_RETCODE_NOT_FOUND);
         return nullptr;
     }
+    // The application's topics count against the participant's topic limit; the library's own
+    // (vendor-specific) topics do not.
+    const int32_t limit =
+        topic->objectKind == DAVE_OBJECT_KIND_TOPIC ? dave::topicLimitOf(self, dave::TopicLimit::topics) : -1;
     {
         std::lock_guard<std::mutex> lock(table.mutex);
         bool inserted = false;
-        if (!table.nameTaken(topic->name)) {
+        const bool full = limit >= 0 && countOfKind(table.topics, DAVE_OBJECT_KIND_TOPIC) >= limit;
+        if (!full && !table.nameTaken(topic->name)) {
             try {
                 table.topics.push_back(topic);
                 inserted = true;
@@ -523,7 +534,7 @@ DAVETopic *DAVEParticipant_createTopic(DAVEParticipant *self, DAVEReturnCode_t *
             }
         }
         if (!inserted) {
-            const bool taken = table.nameTaken(topic->name);
+            const bool taken = !full && table.nameTaken(topic->name);
             DAVEParticipant_useType(self, typeName, -1, worker);
             osapi::heapDelete(topic);
             if (taken) {
@@ -1006,10 +1017,19 @@ VOXBoolean DAVEParticipant_registerContentFilterType(DAVEParticipant *self, DAVE
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
+    // The application's filters count against the participant's filter limit; the builtin ones do not.
+    const int32_t limit = builtin == 0 ? dave::topicLimitOf(self, dave::TopicLimit::filters) : -1;
     auto &table = dave::topicTableOf(self);
     std::lock_guard<std::mutex> lock(table.mutex);
     if (table.findFilterType(name) != nullptr) {
         setReason(reason, DAVE_RETCODE_ALREADY_EXISTS);
+        return VOX_FALSE;
+    }
+    if (limit >= 0 && std::count_if(table.filterTypes.begin(), table.filterTypes.end(), [](const auto &e) {
+                          return e.type.builtin == 0;
+                      }) >= limit) {
+        VOXLog_exception(DAVELog, kSubmodule, VOX_LOG_CREATION_FAILURE_s, "content filter (table full)");
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
     try {
@@ -1202,9 +1222,12 @@ DAVEContentFilteredTopic *DAVEParticipant_createContentFilteredTopic(
                                              topic->parameterPointers.data(), count, typeCode,
                                              related->typeName.c_str(), nullptr, &failure);
     bool inserted = false;
+    bool full = false;
+    const int32_t filteredLimit = dave::topicLimitOf(self, dave::TopicLimit::filtered);
     {
         std::lock_guard<std::mutex> lock(table.mutex);
-        if (failure == 0 && !table.nameTaken(topic->name)) {
+        full = filteredLimit >= 0 && static_cast<int32_t>(table.filtered.size()) >= filteredLimit;
+        if (failure == 0 && !full && !table.nameTaken(topic->name)) {
             try {
                 table.filtered.push_back(topic);
                 inserted = true;
@@ -1225,6 +1248,10 @@ DAVEContentFilteredTopic *DAVEParticipant_createContentFilteredTopic(
             topic->type.finalize(nullptr, topic->type.filterTypeData, topic->compileData);
         }
         osapi::heapDelete(topic);
+        if (full) {
+            setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+            return nullptr;
+        }
         VOXLog_exceptionTemplate(DAVELog, kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE,
                                  "content filter expression does not compile (%d)\n", failure);
         setReason(reason, failure == 0 ? DAVE_RETCODE_PRECONDITION_NOT_MET : compileFailureReason(failure));

@@ -63,6 +63,10 @@ TopicTable &topicTableOf(DAVEParticipant *participant);
 bool useFilterType(DAVEParticipant *participant, const std::string &name, DAVEContentFilterType *type);
 void releaseFilterType(DAVEParticipant *participant, const std::string &name);
 DAVEPresentationEntityFinalizeHooks finalizeHooksOf(const DAVEParticipant *participant);
+/* Most topics, content-filtered topics or registered content filters the participant may hold at
+ * once; -1 unlimited. */
+enum class TopicLimit { topics, filtered, filters };
+int32_t topicLimitOf(const DAVEParticipant *participant, TopicLimit kind);
 /* {size, alignment} of the user-object area of a topic (filtered: of a content-filtered topic). */
 void topicUserObjectSettings(const DAVEParticipant *participant, bool filtered, int32_t *size, int32_t *alignment);
 /* Discovery reported a remote endpoint (engine threads). */

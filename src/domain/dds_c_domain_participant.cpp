@@ -655,6 +655,8 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "flow controller thread factory");
         return unwind();
     }
+    DAVEFlowControllerRegistry_setLimit(participant->flow_controllers.registry,
+                                        qos->resource_limits.flow_controller_allocation.max_count);
     if (DDS_DomainParticipant_createBuiltinFlowControllersI(participant) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "flow controller");
         return unwind();
