@@ -3,6 +3,7 @@
 // transport records reach the transports the engine makes, and with the default mask two
 // participants of two processes on one host talk over shared memory and leave no segment behind.
 // Every test runs in a network namespace of its own.
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -369,4 +371,73 @@ TEST_F(ParticipantTransports, InterfaceChangesReachTheParticipant)
     }
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
     DDSLog_g_instrumentationMask = savedMask;
+}
+
+namespace {
+
+/* Runs body on a thread of its own moved into a network namespace whose loopback interface is
+ * left down: no interface can carry a datagram. False, without running body, when namespaces
+ * cannot be made (no privilege). */
+template <typename Body>
+bool runWithoutAnyInterface(Body body)
+{
+    bool entered = false;
+    std::thread worker([&] {
+        entered = unshare(CLONE_NEWNET) == 0;
+        if (entered) {
+            body();
+        }
+    });
+    worker.join();
+    return entered;
+}
+
+}  // namespace
+
+// Where no interface is usable, UDPv4 cannot open. A participant that still has shared memory is
+// created with it alone, and its own writers and readers match; one whose only transport was
+// UDPv4 has none and is not created, and the log says why.
+TEST_F(ParticipantTransports, NoUsableInterfaceLeavesSharedMemoryOrRefusesTheParticipant)
+{
+    const bool ran = runWithoutAnyInterface([&] {
+        {
+            testsupport::LogCapture log;
+            Qos qos(factory_);
+            DDS_DomainParticipant *participant = create(21, &qos.value);
+            ASSERT_NE(participant, nullptr);
+            EXPECT_TRUE(log.contains("udpv4 transport: no usable interface")) << log.joined();
+            EXPECT_EQ(transportOf(participant, vox::netio::kLocatorKindUdpv4), nullptr);
+            EXPECT_NE(transportOf(participant, vox::netio::kLocatorKindShmem), nullptr);
+            EXPECT_EQ(kindsOf(engineOf(participant)->metatrafficUnicastLocators()),
+                      std::set<int32_t>{vox::netio::kLocatorKindShmem});
+            DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Alone", DDS_StringTYPENAME,
+                                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            ASSERT_NE(topic, nullptr);
+            DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(
+                    participant, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                    participant, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+                    DDS_STATUS_MASK_NONE);
+            ASSERT_NE(writer, nullptr);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_TRUE(waitUntil([&] {
+                DDS_PublicationMatchedStatus status;
+                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                       status.current_count == 1;
+            }, std::chrono::seconds(20)));
+            EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, participant), DDS_RETCODE_OK);
+        }
+        {
+            testsupport::LogCapture log;
+            Qos qos(factory_);
+            qos.value.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+            EXPECT_EQ(create(21, &qos.value), nullptr);
+            EXPECT_TRUE(log.contains("udpv4 transport: no usable interface")) << log.joined();
+            EXPECT_TRUE(log.contains("no unicast locator for the participant")) << log.joined();
+        }
+    });
+    if (!ran) {
+        GTEST_SKIP() << "network namespaces cannot be made here";
+    }
 }
