@@ -39,14 +39,15 @@ inline bool enterPrivateNetwork()
 }
 
 /* Runs body on a thread of its own moved into a private network: the namespace belongs to that
- * thread only, so sockets body makes stay in it. False, without running body, when namespaces are
- * not available. */
+ * thread only, so sockets body makes stay in it. With loopbackUp false its loopback interface is
+ * left down, so that no interface can carry a datagram. False, without running body, when
+ * namespaces are not available. */
 template <typename Body>
-bool runInPrivateNetwork(Body body)
+bool runInPrivateNetwork(Body body, bool loopbackUp = true)
 {
     bool entered = false;
     std::thread worker([&] {
-        entered = enterPrivateNetwork();
+        entered = loopbackUp ? enterPrivateNetwork() : unshare(CLONE_NEWNET) == 0;
         if (entered) {
             body();
         }

@@ -3,7 +3,6 @@
 // transport records reach the transports the engine makes, and with the default mask two
 // participants of two processes on one host talk over shared memory and leave no segment behind.
 // Every test runs in a network namespace of its own.
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +29,7 @@
 #include "netio/netio_transport.h"
 #include "rtps/rtps_participant.h"
 #include "zizo/zizo_worker.h"
+#include "private_network.h"
 #include "test_support.h"
 
 namespace {
@@ -373,33 +372,12 @@ TEST_F(ParticipantTransports, InterfaceChangesReachTheParticipant)
     DDSLog_g_instrumentationMask = savedMask;
 }
 
-namespace {
-
-/* Runs body on a thread of its own moved into a network namespace whose loopback interface is
- * left down: no interface can carry a datagram. False, without running body, when namespaces
- * cannot be made (no privilege). */
-template <typename Body>
-bool runWithoutAnyInterface(Body body)
-{
-    bool entered = false;
-    std::thread worker([&] {
-        entered = unshare(CLONE_NEWNET) == 0;
-        if (entered) {
-            body();
-        }
-    });
-    worker.join();
-    return entered;
-}
-
-}  // namespace
-
 // Where no interface is usable, UDPv4 cannot open. A participant that still has shared memory is
 // created with it alone, and its own writers and readers match; one whose only transport was
 // UDPv4 has none and is not created, and the log says why.
 TEST_F(ParticipantTransports, NoUsableInterfaceLeavesSharedMemoryOrRefusesTheParticipant)
 {
-    const bool ran = runWithoutAnyInterface([&] {
+    const bool ran = testsupport::runInPrivateNetwork([&] {
         {
             testsupport::LogCapture log;
             Qos qos(factory_);
@@ -436,7 +414,7 @@ TEST_F(ParticipantTransports, NoUsableInterfaceLeavesSharedMemoryOrRefusesThePar
             EXPECT_TRUE(log.contains("udpv4 transport: no usable interface")) << log.joined();
             EXPECT_TRUE(log.contains("no unicast locator for the participant")) << log.joined();
         }
-    });
+    }, false);
     if (!ran) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
