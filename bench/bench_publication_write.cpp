@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_note_writer.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"
-#include "test_type_plugin.h"
 
 using namespace vox;
 using namespace vox::rtps;
@@ -25,72 +25,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Note {
-    char *text;
-};
+using bench::Note;
 
-/* A participant of the API that finds no peer, with the type, a topic and a writer. */
-class ApiWriter {
-public:
-    explicit ApiWriter(DDS_Long domain)
-    {
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        string_ = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
-        typeCode_ = DDS_TypeCodeFactory_create_struct_tc(tcf, "Note", &none, &ex);
-        DDS_TypeCode_add_member(typeCode_, "text", 0, string_, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-        type = std::make_unique<testsupport::TestType>(typeCode_, "Note");
-        factory_ = DDS_DomainParticipantFactory_get_instance();
-        DDS_DomainParticipantQos qos;
-        DDS_DomainParticipantQos_initialize(&qos);
-        DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos);
-        DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0);
-        participant_ = DDS_DomainParticipantFactory_create_participant(factory_, domain, &qos, nullptr, 0);
-        DDS_DomainParticipantQos_finalize(&qos);
-        if (participant_ == nullptr ||
-            DDS_DomainParticipant_register_type(participant_, "Note", type->plugin(), nullptr) != DDS_RETCODE_OK) {
-            return;
-        }
-        DDS_Topic *topic =
-                DDS_DomainParticipant_create_topic(participant_, "bench", "Note", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-        DDS_Publisher *publisher =
-                DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-        if (topic == nullptr || publisher == nullptr) {
-            return;
-        }
-        DDS_DataWriterQos wq;
-        DDS_DataWriterQos_initialize(&wq);
-        DDS_Publisher_get_default_datawriter_qos(publisher, &wq);
-        wq.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
-        wq.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
-        wq.history.depth = 1;
-        writer = DDS_Publisher_create_datawriter(publisher, topic, &wq, nullptr, 0);
-        DDS_DataWriterQos_finalize(&wq);
-    }
-    ~ApiWriter()
-    {
-        if (participant_ != nullptr) {
-            DDS_DomainParticipant_delete_contained_entities(participant_);
-            DDS_DomainParticipantFactory_delete_participant(factory_, participant_);
-        }
-        type.reset();
-        DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
-        DDS_TypeCodeFactory_delete_tc(tcf, typeCode_, nullptr);
-        DDS_TypeCodeFactory_delete_tc(tcf, string_, nullptr);
-    }
-    ApiWriter(const ApiWriter &) = delete;
-    ApiWriter &operator=(const ApiWriter &) = delete;
-
-    std::unique_ptr<testsupport::TestType> type;
-    DDS_DataWriter *writer = nullptr;
-
-private:
-    DDS_TypeCode *string_ = nullptr;
-    DDS_TypeCode *typeCode_ = nullptr;
-    DDS_DomainParticipantFactory *factory_ = nullptr;
-    DDS_DomainParticipant *participant_ = nullptr;
-};
+/* The API writer of these benchmarks is best effort. */
+void bestEffort(DDS_DataWriterQos &wq)
+{
+    wq.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+}
 
 /* The text that makes a serialized Note of `size` octets (encapsulation 4, length 4, text, NUL). */
 std::string textOf(int64_t size)
@@ -120,7 +61,7 @@ std::shared_ptr<Writer> engineWriter(Participant &participant)
 
 void BM_ApiWrite(benchmark::State &state)
 {
-    ApiWriter api(21);
+    bench::NoteWriter api(21, bestEffort);
     if (api.writer == nullptr) {
         state.SkipWithError("no API writer");
         return;
@@ -154,7 +95,7 @@ void BM_EngineWrite(benchmark::State &state)
  * API and presentation layers. */
 void BM_EngineSerializeAndWrite(benchmark::State &state)
 {
-    ApiWriter api(23);
+    bench::NoteWriter api(23, bestEffort);
     auto participant = quietParticipant(24);
     auto writer = participant != nullptr ? engineWriter(*participant) : nullptr;
     if (writer == nullptr) {
