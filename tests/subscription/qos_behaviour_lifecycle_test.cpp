@@ -514,8 +514,10 @@ const Row kRows[] = {
                  q.reader_data_lifecycle.autopurge_nowriter_instances_delay = DDS_DURATION_INFINITE;
                  q.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
                  q.resource_limits.max_samples = 1;
+                 q.resource_limits.initial_samples = 1;
                  q.resource_limits.max_samples_per_instance = 1;
              });
+             ASSERT_NE(r, nullptr);
              ASSERT_TRUE(t.matched(w, 1));
              ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
              ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
