@@ -39,6 +39,36 @@ std::string textOf(const char *text)
     return text != nullptr ? text : "";
 }
 
+/* Takes the observer's builtin records until `plain`'s is shown (announced after `refused`'s, so
+ * by then `refused`'s has been judged); true when `refused`'s was shown too. */
+template <typename Reader, typename Seq, typename Data>
+bool shownBeforePlain(Reader *records, const DDS_BuiltinTopicKey_t &refused, const DDS_BuiltinTopicKey_t &plain,
+                      DDS_ReturnCode_t (*take)(Reader *, Seq *, DDS_SampleInfoSeq *, DDS_Long, DDS_SampleStateMask,
+                                               DDS_ViewStateMask, DDS_InstanceStateMask),
+                      DDS_ReturnCode_t (*returnLoan)(Reader *, Seq *, DDS_SampleInfoSeq *),
+                      Data *(*reference)(Seq *, DDS_Long))
+{
+    bool sawRefused = false;
+    bool sawPlain = false;
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                Seq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (take(records, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                         DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                        const Data &d = *reference(&data, i);
+                        sawRefused = sawRefused || DDS_BuiltinTopicKey_equals(&d.key, &refused);
+                        sawPlain = sawPlain || DDS_BuiltinTopicKey_equals(&d.key, &plain);
+                    }
+                    EXPECT_EQ(returnLoan(records, &data, &infos), DDS_RETCODE_OK);
+                }
+                return sawPlain;
+            },
+            20s, 5ms));
+    return sawRefused;
+}
+
 class EndpointFilterRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,28 +281,9 @@ TEST_F(EndpointFilterRecordTest, DataTagsBeyondTheObserversLimitsAreRefused)
     DDS_BuiltinTopicKey_t plainKey;
     ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(tagged, &taggedKey), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(plain, &plainKey), DDS_RETCODE_OK);
-    bool sawTagged = false;
-    bool sawPlain = false;
-    EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                DDS_PublicationBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
-                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-                if (DDS_PublicationBuiltinTopicDataDataReader_take(records, &data, &infos, DDS_LENGTH_UNLIMITED,
-                                                                   DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
-                                                                   DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
-                    for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
-                        const DDS_PublicationBuiltinTopicData &d =
-                                *DDS_PublicationBuiltinTopicDataSeq_get_reference(&data, i);
-                        sawTagged = sawTagged || DDS_BuiltinTopicKey_equals(&d.key, &taggedKey);
-                        sawPlain = sawPlain || DDS_BuiltinTopicKey_equals(&d.key, &plainKey);
-                    }
-                    EXPECT_EQ(DDS_PublicationBuiltinTopicDataDataReader_return_loan(records, &data, &infos),
-                              DDS_RETCODE_OK);
-                }
-                return sawPlain;
-            },
-            20s, 5ms));
-    EXPECT_FALSE(sawTagged);
+    EXPECT_FALSE(shownBeforePlain(records, taggedKey, plainKey, DDS_PublicationBuiltinTopicDataDataReader_take,
+                                  DDS_PublicationBuiltinTopicDataDataReader_return_loan,
+                                  DDS_PublicationBuiltinTopicDataSeq_get_reference));
     // The observer with room shows both.
     EXPECT_TRUE(publicationShows(tagged, Pairs{{"tier", "gold"}}));
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(narrow), DDS_RETCODE_OK);
@@ -308,28 +319,9 @@ TEST_F(EndpointFilterRecordTest, ContentFiltersBeyondTheObserversLimitAreRefused
     DDS_BuiltinTopicKey_t plainKey;
     ASSERT_EQ(DDS_DataReader_get_builtin_topic_key(refused, &refusedKey), DDS_RETCODE_OK);
     ASSERT_EQ(DDS_DataReader_get_builtin_topic_key(plain, &plainKey), DDS_RETCODE_OK);
-    bool sawRefused = false;
-    bool sawPlain = false;
-    EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                DDS_SubscriptionBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
-                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-                if (DDS_SubscriptionBuiltinTopicDataDataReader_take(records, &data, &infos, DDS_LENGTH_UNLIMITED,
-                                                                    DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
-                                                                    DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
-                    for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
-                        const DDS_SubscriptionBuiltinTopicData &d =
-                                *DDS_SubscriptionBuiltinTopicDataSeq_get_reference(&data, i);
-                        sawRefused = sawRefused || DDS_BuiltinTopicKey_equals(&d.key, &refusedKey);
-                        sawPlain = sawPlain || DDS_BuiltinTopicKey_equals(&d.key, &plainKey);
-                    }
-                    EXPECT_EQ(DDS_SubscriptionBuiltinTopicDataDataReader_return_loan(records, &data, &infos),
-                              DDS_RETCODE_OK);
-                }
-                return sawPlain;
-            },
-            20s, 5ms));
-    EXPECT_FALSE(sawRefused);
+    EXPECT_FALSE(shownBeforePlain(records, refusedKey, plainKey, DDS_SubscriptionBuiltinTopicDataDataReader_take,
+                                  DDS_SubscriptionBuiltinTopicDataDataReader_return_loan,
+                                  DDS_SubscriptionBuiltinTopicDataSeq_get_reference));
     // The observer with the default limit shows it with its filter.
     EXPECT_TRUE(subscriptionShows(refused, DDS_Duration_t{0, 0},
                                   Filter{"F", "Filtered", "DDSSQL", "value = 'a long enough value to refuse'", {}}));
