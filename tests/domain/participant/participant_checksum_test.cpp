@@ -28,6 +28,7 @@
 #include "rtps/rtps_checksum.h"
 #include "rtps/rtps_message.h"
 #include "rtps/rtps_participant.h"
+#include "take_strings.h"
 #include "test_support.h"
 
 using namespace vox;
@@ -248,23 +249,7 @@ TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
                           DDS_RETCODE_OK);
             }
             std::vector<std::string> got;
-            DDS_StringDataReader *strings = DDS_StringDataReader_narrow(reader);
-            EXPECT_TRUE(waitUntil([&] {
-                DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
-                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-                while (DDS_StringDataReader_take(strings, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
-                    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&data); ++i) {
-                        if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
-                            got.emplace_back(*DDS_StringSeq_get_reference(&data, i));
-                        }
-                    }
-                    DDS_StringDataReader_return_loan(strings, &data, &infos);
-                }
-                DDS_StringSeq_finalize(&data);
-                DDS_SampleInfoSeq_finalize(&infos);
-                return got.size() >= static_cast<std::size_t>(kSamples);
-            }));
+            EXPECT_TRUE(testsupport::takeStrings(reader, got, static_cast<std::size_t>(kSamples)));
             ASSERT_EQ(got.size(), static_cast<std::size_t>(kSamples));
             EXPECT_EQ(got.back(), "sample 4");
             // Nothing either received was dropped for its checksum.

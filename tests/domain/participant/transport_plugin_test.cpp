@@ -23,6 +23,7 @@
 #include "redevadi/plugins/kova_transport_support.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "dave/dave_netio_configurator.h"
+#include "take_strings.h"
 #include "test_support.h"
 
 namespace {
@@ -313,23 +314,7 @@ TEST_F(TransportPlugin, UserTransportCarriesDiscoveryAndReliableData)
                   DDS_RETCODE_OK);
     }
     std::vector<std::string> got;
-    DDS_StringDataReader *strings = DDS_StringDataReader_narrow(reader);
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
-        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-        while (DDS_StringDataReader_take(strings, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-                                         DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
-            for (DDS_Long i = 0; i < DDS_StringSeq_get_length(&data); ++i) {
-                if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data) {
-                    got.emplace_back(*DDS_StringSeq_get_reference(&data, i));
-                }
-            }
-            DDS_StringDataReader_return_loan(strings, &data, &infos);
-        }
-        DDS_StringSeq_finalize(&data);
-        DDS_SampleInfoSeq_finalize(&infos);
-        return got.size() >= static_cast<std::size_t>(kSamples);
-    }));
+    ASSERT_TRUE(testsupport::takeStrings(reader, got, static_cast<std::size_t>(kSamples)));
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kSamples));
     for (int i = 0; i < kSamples; ++i) {
         EXPECT_EQ(got[static_cast<std::size_t>(i)], "sample " + std::to_string(i));
