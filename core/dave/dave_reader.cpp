@@ -368,7 +368,6 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         reader->engineReader = made;
     }
     reader->hasEngineReader = true;
-    reader->entityId = config.entityId;
     made.reset();
     if (reader->needsTimer()) {
         try {
