@@ -96,6 +96,15 @@ void SecurityBridge::onParticipantLost(const rtps::GuidPrefix &prefix)
     hooks_.participantLost(hooks_.context, &p);
 }
 
+void SecurityBridge::onParticipantAnnouncedAgain(const rtps::GuidPrefix &prefix)
+{
+    if (hooks_.participantAnnouncedAgain == nullptr) {
+        return;
+    }
+    const DAVEGuidPrefix p = toDavePrefix(prefix);
+    hooks_.participantAnnouncedAgain(hooks_.context, &p);
+}
+
 void SecurityBridge::onMessage(rtps::SecureChannel channel, const rtps::GuidPrefix &source, const uint8_t *payload,
                                std::size_t size)
 {

@@ -94,6 +94,9 @@ struct DAVESecurityHooks {
      * NULL. */
     void (*endpointMatched)(void *context, const struct DAVEGuid *local, int32_t isWriter,
                             const struct DAVEGuid *remote, int32_t matched);
+    /* A remote participant that was discovered and is not let in yet announced itself again (it
+     * is alive): an authentication given up may begin again. May be NULL. */
+    void (*participantAnnouncedAgain)(void *context, const struct DAVEGuidPrefix *prefix);
 };
 
 /* Endpoint attribute flags: the endpoints of the topic are discovered through the secure

@@ -21,6 +21,7 @@ public:
 
     bool onParticipantDiscovered(const disc::ParticipantData &data) override;
     void onParticipantLost(const rtps::GuidPrefix &prefix) override;
+    void onParticipantAnnouncedAgain(const rtps::GuidPrefix &prefix) override;
     void onMessage(rtps::SecureChannel channel, const rtps::GuidPrefix &source, const uint8_t *payload,
                    std::size_t size) override;
     bool onRemoteEndpoint(const disc::EndpointData &data) override;

@@ -3155,6 +3155,9 @@ private:
                 }
             }
             if (!admitted) {
+                if (config_.security != nullptr) {
+                    config_.security->onParticipantAnnouncedAgain(data.guid.prefix);
+                }
                 return;  // not reported before it is let in
             }
             if (changed && listener_ != nullptr) {

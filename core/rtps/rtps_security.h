@@ -75,6 +75,9 @@ public:
     virtual bool onParticipantDiscovered(const disc::ParticipantData &data) = 0;
     /* A remote participant is gone (left, lease ran out, ignored). */
     virtual void onParticipantLost(const GuidPrefix &prefix) = 0;
+    /* A remote participant that is known but not let in announced itself again: it is alive, so
+     * an authentication that was given up (its messages were lost) may begin again. */
+    virtual void onParticipantAnnouncedAgain(const GuidPrefix & /*prefix*/) {}
     /* A message of a builtin secure channel from a remote participant (the serialized payload). */
     virtual void onMessage(SecureChannel channel, const GuidPrefix &source, const uint8_t *payload,
                            std::size_t size) = 0;

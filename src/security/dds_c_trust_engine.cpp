@@ -47,9 +47,16 @@ const DDS_UnsignedLong kVolatileSecureReaderId = 0xff0202c4u;
 const DDS_UnsignedLong kSubmessageOriginAuthenticated = 0x00000004u;
 /* An unanswered handshake message is sent again after one tick, then after twice as many as
  * before up to kHandshakeResendTicksMax, at most kHandshakeResends times; so a participant that
- * never answers (made up, or gone) gets a few messages, not a stream. */
+ * never answers (made up, or gone) gets a few messages, not a stream. When the last resend's
+ * interval passes unanswered too, the handshake is given up. */
 const int kHandshakeResends = 6;
 const uint64_t kHandshakeResendTicksMax = 16;
+/* A handshake given up (every message of it lost, as under a flood) begins again when the
+ * participant, still known and not let in, announces itself again: at once after the first give
+ * up, then at least kRestartTicksMin ticks later, twice as long each time up to kRestartTicksMax.
+ * What a participant that never answers gets stays bounded by its own announcements. */
+const uint64_t kRestartTicksMin = 4;
+const uint64_t kRestartTicksMax = 240;
 /* A repeated handshake message (our answer was lost) is answered with the same answer at most
  * this often, once per tick at most; a repetition once the peer showed that it finished (its
  * traffic on the volatile secure channel) is not answered. */
@@ -414,6 +421,11 @@ struct Peer {
     DDS_TrustPluginHandle volatileWriter = 0;
     DDS_TrustPluginHandle volatileReader = 0;
     Bytes permissionsToken;
+    Bytes identityToken;
+    /* The handshake was given up; it may begin again from restartTick on (`restarts` so far). */
+    bool gaveUp = false;
+    uint64_t restartTick = 0;
+    int restarts = 0;
     /* The last handshake message sent, resent until answered; and the digest of the last one
      * taken in, whose repetition (our answer was lost) is answered with lastSent again. */
     Bytes lastSent;
@@ -454,6 +466,7 @@ public:
     int participantDiscovered(const DAVEGuidPrefix *prefix, const uint8_t *identityToken, size_t identitySize,
                               const uint8_t *permissionsToken, size_t permissionsSize);
     void participantLost(const DAVEGuidPrefix *prefix);
+    void participantAnnouncedAgain(const DAVEGuidPrefix *prefix);
     void message(int32_t channel, const DAVEGuidPrefix *source, const uint8_t *payload, size_t size);
     void tick();
     void localEndpointEvent(const DAVEGuid *guid, const char *topic, bool writer, bool created);
@@ -554,6 +567,10 @@ private:
         Bytes().swap(peer.lastSent);
         peer.hasLastReceived = false;
         peer.resends = 0;
+        peer.gaveUp = true;
+        peer.restartTick =
+                peer.restarts == 0 ? ticks_ : ticks_ + std::min(kRestartTicksMin << std::min(peer.restarts - 1, 16),
+                                                                kRestartTicksMax);
     }
     /* Under the lock, before a handshake with `peer` begins: when the handshakes in progress are
      * at their bound, the one waiting longest is given up. */
@@ -676,6 +693,9 @@ int TrustEngine::participantDiscovered(const DAVEGuidPrefix *prefix, const uint8
         if (permissionsSize <= kUnauthenticated.size) {
             peer.permissionsToken.assign(permissionsToken, permissionsToken + permissionsSize);
         }
+        if (readable) {
+            peer.identityToken.assign(identityToken, identityToken + identitySize);
+        }
         DDS_ParticipantGenericMessage *request = nullptr;
         DDS_ParticipantGenericMessage *handshake = nullptr;
         const DDS_Long validation =
@@ -768,6 +788,41 @@ void TrustEngine::participantLost(const DAVEGuidPrefix *prefix)
         }
     }
     peers_.erase(it);
+}
+
+void TrustEngine::participantAnnouncedAgain(const DAVEGuidPrefix *prefix)
+{
+    Bytes identity;
+    Bytes permissions;
+    int restarts = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = peers_.find(keyOf(*prefix));
+        if (it == peers_.end()) {
+            return;
+        }
+        Peer &peer = it->second;
+        if (!peer.gaveUp || peer.state != PeerState::WaitingRequest || peer.handshake != 0 || ticks_ < peer.restartTick) {
+            return;
+        }
+        peer.gaveUp = false;  // taken by this thread: an announcement on another begins nothing
+        identity = peer.identityToken;
+        permissions = peer.permissionsToken;
+        restarts = peer.restarts + 1;
+    }
+    DDSLog_messageTemplate(VOX_LOG_BIT_REMOTE, DDS_TRUST_SUBMODULE, VOX_LOG_IGNORE_TEMPLATE,
+                           "Remote DP (GUID: 0x%08X,0x%08X,0x%08X): authentication begins again (%d).\n",
+                           prefix->hostId, prefix->appId, prefix->instanceId, restarts);
+    /* From the start, as when it was discovered: its handles are given back first. */
+    participantLost(prefix);
+    if (participantDiscovered(prefix, identity.data(), identity.size(), permissions.data(), permissions.size()) != 0) {
+        DAVEParticipant_setRemoteParticipantAuthenticated(core_, prefix);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = peers_.find(keyOf(*prefix));
+    if (it != peers_.end()) {
+        it->second.restarts = restarts;
+    }
 }
 
 void TrustEngine::completed(Peer &peer, std::vector<Outgoing> &sends, std::vector<DAVEGuidPrefix> &admit)
@@ -957,7 +1012,8 @@ void TrustEngine::tick()
             if (peer.state != PeerState::WaitingMessage) {
                 continue;
             }
-            if (ticks_ - peer.progressTick >= kHandshakeExpiryTicks) {
+            if (ticks_ - peer.progressTick >= kHandshakeExpiryTicks ||
+                (!peer.lastSent.empty() && peer.resends >= kHandshakeResends && ticks_ >= peer.resendTick)) {
                 giveUp(peer);
                 continue;
             }
@@ -1693,7 +1749,8 @@ const DAVESecurityHooks kHooks = {
         [](void *c) { return engineOf(c)->protectsVolatileChannel(); },
         [](void *c, const DAVEGuid *l, int32_t writer, const DAVEGuid *r, int32_t matched) {
             engineOf(c)->endpointMatched(l, writer != 0, r, matched != 0);
-        }};
+        },
+        [](void *c, const DAVEGuidPrefix *p) { engineOf(c)->participantAnnouncedAgain(p); }};
 
 }  // namespace
 

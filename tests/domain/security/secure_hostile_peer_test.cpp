@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -53,7 +55,8 @@ const char *const kAuthClass = "DDS:Auth:TestSecret:1.0";
 
 std::string secretFor(const char *test) { return std::string("hostile-") + test + "-" + std::to_string(getpid()); }
 
-DDS_DomainParticipant *createSecure(const std::string &secret, const char *protection = "payload")
+DDS_DomainParticipant *createSecure(const std::string &secret, const char *protection = "payload",
+                                    DDS_Duration_t announcementPeriod = DDS_Duration_t {0, 0})
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     DDS_DomainParticipantQos qos;
@@ -63,6 +66,9 @@ DDS_DomainParticipant *createSecure(const std::string &secret, const char *prote
         DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1)) {
         DDS_String_replace(DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0), "127.0.0.1");
         qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        if (announcementPeriod.sec != 0 || announcementPeriod.nanosec != 0) {
+            qos.discovery_config.participant_liveliness_assert_period = announcementPeriod;
+        }
         auto set = [&](const char *name, const std::string &value) {
             DDS_PropertyQosPolicyHelper_assert_property(&qos.property, name, value.c_str(), DDS_BOOLEAN_FALSE);
         };
@@ -730,4 +736,94 @@ TEST(SecureHostilePeer, AFloodOfProtectedMessagesThatDoNotVerifyCostsABoundedAmo
     const uint64_t messages = engine->receiveStatistics().messages;
     EXPECT_TRUE(waitUntil([&] { return engine->receiveStatistics().messages > messages + 2; }, 10s));
     EXPECT_TRUE(engine->isAuthenticated(peerPrefix));
+}
+
+/* Runs an nft script in the calling thread's network namespace; false when it fails. */
+bool nft(const std::string &script)
+{
+    const std::string command = "nft -f - >/dev/null 2>&1 <<'EOF'\n" + script + "\nEOF\n";
+    return std::system(command.c_str()) == 0;
+}
+
+// Every handshake message between two real participants is lost for a while (their
+// announcements still arrive by multicast): once both gave up, the authentication begins again
+// with the next announcement and both let the other in.
+TEST(SecureHostilePeer, AnAuthenticationWhoseMessagesWereAllLostBeginsAgain)
+{
+    bool ran = false;
+    const bool isolated = testsupport::runInPrivateNetwork([&] {
+        const std::string secret = secretFor("lost");
+        const DDS_Duration_t period {1, 0};
+        Participants ps;
+        DDS_DomainParticipant *victim = ps.add(createSecure(secret, "payload", period));
+        ASSERT_NE(victim, nullptr);
+        Participant *engine = engineOf(victim);
+        const uint32_t port = engine->metatrafficUnicastLocators().at(0).port;
+        if (!nft("table ip lost {\n chain out {\n  type filter hook output priority 0;\n  udp dport " +
+                 std::to_string(port) + " drop\n }\n}")) {
+            return;
+        }
+        ran = true;
+        DDS_DomainParticipant *late = ps.add(createSecure(secret, "payload", period));
+        ASSERT_NE(late, nullptr);
+        Participant *lateEngine = engineOf(late);
+        const GuidPrefix latePrefix = lateEngine->guidPrefix();
+        disc::ParticipantData found;
+        ASSERT_TRUE(waitUntil([&] {
+            return engine->remoteParticipant(latePrefix, &found) &&
+                   lateEngine->remoteParticipant(engine->guidPrefix(), &found);
+        }, 30s));
+        /* Long enough for every resend of either side to go unanswered. */
+        std::this_thread::sleep_for(20s);
+        EXPECT_FALSE(engine->isAuthenticated(latePrefix));
+        ASSERT_TRUE(nft("delete table ip lost"));
+        EXPECT_TRUE(waitUntil([&] {
+            return engine->isAuthenticated(latePrefix) && lateEngine->isAuthenticated(engine->guidPrefix());
+        }, 60s)) << "the authentication never began again";
+    });
+    if (!isolated || !ran) {
+        GTEST_SKIP() << "needs a network namespace of its own and nft";
+    }
+}
+
+// A real participant that starts while twenty thousand made-up ones send handshake requests as
+// fast as loopback carries them (most datagrams are dropped by the receive buffer, its own
+// handshake messages with them) is let in, during the flood or with its announcements after it.
+TEST(SecureHostilePeer, ALateJoinerIsLetInDespiteAnUnpacedHandshakeFlood)
+{
+    runAlone([&] {
+        const std::string secret = secretFor("unpaced");
+        const DDS_Duration_t period {1, 0};
+        Participants ps;
+        DDS_DomainParticipant *victim = ps.add(createSecure(secret, "payload", period));
+        ASSERT_NE(victim, nullptr);
+        Participant *engine = engineOf(victim);
+        Forger forger(secret);
+        const netio::Locator target = engine->metatrafficUnicastLocators().at(0);
+        std::vector<Bytes> flood;
+        for (uint32_t n = 0; n < 20000; ++n) {
+            const GuidPrefix p = Forger::prefixOf(n, true);
+            flood.push_back(forger.announcement(p));
+            flood.push_back(forger.request(p, engine->guidPrefix(), 1));
+        }
+        std::atomic<bool> stop {false};
+        std::thread flooder([&] {
+            for (std::size_t i = 0; i < flood.size() && !stop; ++i) {
+                forger.socket.sendTo(target, flood[i]);
+                if (i % 64 == 63) {
+                    std::this_thread::sleep_for(100us);
+                }
+            }
+        });
+        std::this_thread::sleep_for(200ms);
+        DDS_DomainParticipant *late = ps.add(createSecure(secret, "payload", period));
+        const bool admitted = late != nullptr && waitUntil([&] {
+            (void) forger.socket.drain(0ms);
+            return engine->isAuthenticated(engineOf(late)->guidPrefix()) &&
+                   engineOf(late)->isAuthenticated(engine->guidPrefix());
+        }, 90s, 10ms);
+        stop = true;
+        flooder.join();
+        EXPECT_TRUE(admitted);
+    });
 }
