@@ -413,3 +413,28 @@ TEST(FactoryParticipants, TheFactorysAutoenableDecidesWhetherANewParticipantIsEn
 }
 
 }  // namespace
+
+namespace {
+
+// A participant whose protocol policy marks it vendor-specific (an infrastructure participant)
+// is not found by a lookup of its domain; a plain one is.
+TEST(FactoryParticipants, LookupByDomainSkipsVendorSpecificParticipants)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory);
+    for (const bool vendorSpecific : {true, false}) {
+        SCOPED_TRACE(vendorSpecific ? "vendor-specific" : "plain");
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos));
+        qos.protocol.vendor_specific_entity = vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabled(
+                factory, 61, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(nullptr, participant);
+        EXPECT_EQ(vendorSpecific ? nullptr : participant, DDS_DomainParticipantFactory_lookup_participant(factory, 61));
+        deleteParticipant(participant);
+    }
+}
+
+}  // namespace
