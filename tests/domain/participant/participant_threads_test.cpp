@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
+#include "dave/dave_database.h"
+#include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "test_support.h"
 
 namespace {
@@ -289,4 +292,38 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
             EXPECT_TRUE(m.cpus.empty()) << m.name;
         }
     }
+}
+
+// The database thread wakes once per cleanup period of the database policy to purge what was
+// removed: a short period wakes it again and again while a participant with the default period
+// (61 s) is still waiting.
+TEST_F(ParticipantThreads, TheDatabaseThreadWakesOncePerCleanupPeriod)
+{
+    auto create = [this](DDS_Duration_t period) {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
+        qos.database.cleanup_period = period;
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        return participant;
+    };
+    DDS_DomainParticipant *quick = create(DDS_Duration_t {0, 20000000});
+    DDS_DomainParticipant *slow = create(DDS_Duration_t {61, 0});
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(slow, nullptr);
+    auto wakeups = [](DDS_DomainParticipant *p) {
+        return VOXEventActiveDatabase_getWakeupCount(DDS_DomainParticipantDatabase_get_active_database(&p->database));
+    };
+    EXPECT_TRUE(waitUntil([&] { return wakeups(quick) >= 3; }));
+    EXPECT_LT(wakeups(slow), 3);
+    DDS_DomainParticipantQos read;
+    DDS_DomainParticipantQos_initialize(&read);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(quick, &read));
+    EXPECT_EQ(0, read.database.cleanup_period.sec);
+    EXPECT_EQ(20000000u, read.database.cleanup_period.nanosec);
+    DDS_DomainParticipantQos_finalize(&read);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, quick));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, slow));
 }
