@@ -591,6 +591,19 @@ DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(DDS_DomainPart
             DDS_DomainParticipant_get_netio_configuratorI(self), builtin, DDS_DomainParticipant_get_workerI(self));
 }
 
+const struct DDS_TransportUnicastQosPolicy *DDS_DomainParticipant_endpoint_unicast_policyI(
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportUnicastQosPolicy *unicast, DDS_Boolean builtin)
+{
+    auto *own = const_cast<DDS_TransportUnicastQosPolicy *>(unicast);
+    if (DDS_TransportUnicastSettingsSeq_get_length(&own->value) > 0 ||
+        DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(enabled_transports)) > 0) {
+        return unicast;
+    }
+    DDS_TransportUnicastQosPolicy *participant = &self->presentation.default_unicast;
+    return !builtin && DDS_TransportUnicastSettingsSeq_get_length(&participant->value) > 0 ? participant : nullptr;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_endpoint_multicast_locatorsI(
         DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
         const struct DDS_TransportMulticastQosPolicy *multicast, struct DAVELocatorQosPolicy *multicast_out)

@@ -22,6 +22,7 @@
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "kova_config/kova_config_logger_impl.h"
+#include "redevadi/qos/dds_c_qos_participant_limits.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -464,8 +465,12 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantFactory_get_worker_factoryI(DDS_D
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "factory instance");
         return nullptr;
     }
+    /* The process's worker factory is made once, sized by the factory QoS's resource limits as
+     * they are then (they cannot change afterwards). */
+    ZIZOWorkerFactoryProperty property = ZIZO_WORKER_FACTORY_PROPERTY_DEFAULT;
+    DDS_SystemLimitsQosPolicy_to_worker_factory_property(&property, &self->qos.resource_limits);
     ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
-            DDS_DomainParticipantGlobals_get_instanceI(), nullptr, nullptr);
+            DDS_DomainParticipantGlobals_get_instanceI(), &property, nullptr);
     if (workerFactory != nullptr) {
         std::atomic_ref<DDS_Boolean>(self->workerFactoryUsed).store(DDS_BOOLEAN_TRUE, std::memory_order_relaxed);
         /* The worker factory's creation installs the logger's back end with the output chosen so far

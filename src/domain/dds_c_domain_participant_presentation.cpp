@@ -206,8 +206,10 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_Duration_to_ntp_time(&discovery.max_initial_participant_announcement_period,
                              &settings.maxInitialAnnouncementPeriod);
     DDS_Duration_to_ntp_time(&discovery.dns_tracker_polling_period, &settings.dnsTrackerPollingPeriod);
-    settings.endpointDiscovery =
-            (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 ? 1 : 0;
+    settings.endpointDiscovery = (qos.discovery_config.builtin_discovery_plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0 &&
+                                                 qos.discovery.enable_endpoint_discovery
+                                         ? 1
+                                         : 0;
     /* Address changes of the host reach the participant (DDS_DomainParticipant_onNetworkInterfaceChanged). */
     settings.monitorInterfaces = 1;
     /* Announced, and only participants of the same tag discovered. */

@@ -400,6 +400,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_endpoint_unicast_locatorsI(
         DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
         const struct DDS_TransportUnicastQosPolicy *unicast, DDS_Boolean builtin,
         struct DAVELocatorQosPolicy *unicast_out);
+/* The unicast policy an endpoint's locators are made from: its own when it names settings or
+ * transports; otherwise, for a user endpoint, the participant's `default_unicast` when that names
+ * settings; NULL when neither does (the endpoint then keeps the participant's locators). */
+DDSCDllExport const struct DDS_TransportUnicastQosPolicy *DDS_DomainParticipant_endpoint_unicast_policyI(
+        DDS_DomainParticipant *self, const struct DDS_StringSeq *enabled_transports,
+        const struct DDS_TransportUnicastQosPolicy *unicast, DDS_Boolean builtin);
 /* The multicast receive locators of a reader from its (resolved) multicast policy
  * (DDS_TransportMulticastQosPolicy_to_locators with the participant's values; nothing for a
  * unicast-only policy). */

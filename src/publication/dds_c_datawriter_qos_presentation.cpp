@@ -176,14 +176,16 @@ DDS_ReturnCode_t DDS_DataWriterQosHelper_transport_qos_policies_to_presentation_
                          core_qos == nullptr ? "core_qos" : participant == nullptr ? "participant" : "policy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    auto *transports = const_cast<DDS_StringSeq *>(enabled_transports);
     auto *unicast = const_cast<DDS_TransportUnicastQosPolicy *>(unicast_settings);
     auto *encapsulation = const_cast<DDS_TransportEncapsulationQosPolicy *>(encapsulation_settings);
-    /* A writer that names unicast settings or transports of its own receives on locators of its
-     * own; otherwise it keeps those it has (none: the participant's). */
-    if (DDS_TransportUnicastSettingsSeq_get_length(&unicast->value) > 0 || DDS_StringSeq_get_length(transports) > 0) {
+    /* A writer that names unicast settings or transports of its own, or whose participant names
+     * default unicast settings, receives on locators of its own; otherwise it keeps those it has
+     * (none: the participant's). */
+    if (const DDS_TransportUnicastQosPolicy *policy =
+                DDS_DomainParticipant_endpoint_unicast_policyI(participant, enabled_transports, unicast, meta_entity);
+        policy != nullptr) {
         const DDS_ReturnCode_t result = DDS_DomainParticipant_endpoint_unicast_locatorsI(
-                participant, enabled_transports, unicast_settings, meta_entity, &core_qos->unicastLocators);
+                participant, enabled_transports, policy, meta_entity, &core_qos->unicastLocators);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNICAST_TRANSPORT_LOCATORS);
             return result;

@@ -205,12 +205,14 @@ DDS_ReturnCode_t DDS_DataReaderQosHelper_transport_qos_policies_to_presentation_
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_StringSeq *transports = &transport_selection->enabled_transports;
-    /* Unicast locators of the reader's own when it names settings or transports; a list left
-     * empty makes the core announce the participant's. */
-    if (DDS_TransportUnicastSettingsSeq_get_length(&const_cast<DDS_TransportUnicastQosPolicy *>(unicast)->value) > 0 ||
-        DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(transports)) > 0) {
+    /* Unicast locators of the reader's own when it names settings or transports, or of the
+     * participant's default unicast settings; a list left empty makes the core announce the
+     * participant's. */
+    if (const DDS_TransportUnicastQosPolicy *policy =
+                DDS_DomainParticipant_endpoint_unicast_policyI(participant, transports, unicast, meta_entity);
+        policy != nullptr) {
         const DDS_ReturnCode_t result = DDS_DomainParticipant_endpoint_unicast_locatorsI(
-                participant, transports, unicast, meta_entity, &core_qos->unicastLocators);
+                participant, transports, policy, meta_entity, &core_qos->unicastLocators);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, DDS_LOG_UNICAST_TRANSPORT_LOCATORS);
             return result;

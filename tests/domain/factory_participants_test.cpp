@@ -379,3 +379,62 @@ TEST(FactoryParticipants, ParticipantEnableEnablesItsTopicsWithTheirLine)
 }
 
 }  // namespace
+
+namespace {
+
+// The factory's entity-factory policy decides whether create_participant enables what it makes;
+// a participant left disabled enables on request.
+TEST(FactoryParticipants, TheFactorysAutoenableDecidesWhetherANewParticipantIsEnabled)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory);
+    DDS_DomainParticipantFactoryQos original;
+    DDS_DomainParticipantFactoryQos_initialize(&original);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory, &original));
+    for (const bool autoenable : {false, true}) {
+        SCOPED_TRACE(autoenable ? "autoenable" : "no autoenable");
+        DDS_DomainParticipantFactoryQos qos;
+        DDS_DomainParticipantFactoryQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_copy(&qos, &original));
+        qos.entity_factory.autoenable_created_entities = autoenable ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory, &qos));
+        DDS_DomainParticipantFactoryQos_finalize(&qos);
+        DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant(
+                factory, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(nullptr, participant);
+        DDS_Entity *entity = DDS_DomainParticipant_as_entity(participant);
+        EXPECT_EQ(autoenable, DDS_Entity_is_enabled(entity) != 0);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(entity));
+        EXPECT_TRUE(DDS_Entity_is_enabled(entity));
+        deleteParticipant(participant);
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory, &original));
+    DDS_DomainParticipantFactoryQos_finalize(&original);
+}
+
+}  // namespace
+
+namespace {
+
+// A participant whose protocol policy marks it vendor-specific (an infrastructure participant)
+// is not found by a lookup of its domain; a plain one is.
+TEST(FactoryParticipants, LookupByDomainSkipsVendorSpecificParticipants)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory);
+    for (const bool vendorSpecific : {true, false}) {
+        SCOPED_TRACE(vendorSpecific ? "vendor-specific" : "plain");
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos));
+        qos.protocol.vendor_specific_entity = vendorSpecific ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant_disabled(
+                factory, 61, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(nullptr, participant);
+        EXPECT_EQ(vendorSpecific ? nullptr : participant, DDS_DomainParticipantFactory_lookup_participant(factory, 61));
+        deleteParticipant(participant);
+    }
+}
+
+}  // namespace

@@ -383,6 +383,71 @@ TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOn
     ::rmdir(dir.c_str());
 }
 
+// The profile policy's sources and switches act through the factory: a document given as a
+// string or as a "str://" url is loaded, its profile marked is_default_qos gives the default
+// participant QoS unless ignore_is_default_qos_attribute says otherwise, and an empty policy
+// loads neither.
+TEST(FactoryProfiles, ThePolicysSourcesAndSwitchesShapeTheDefaults)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(nullptr, factory);
+    const std::string document =
+            "<dds><qos_library name=\"Switches\"><qos_profile name=\"P\" is_default_qos=\"true\">"
+            "<domain_participant_qos><participant_name><name>FromTheDefaultProfile</name></participant_name>"
+            "</domain_participant_qos></qos_profile></qos_library></dds>";
+    struct Row {
+        const char *what;
+        bool asString, asUrl, ignoreDefault;
+        bool loaded, nameFromProfile;
+    } rows[] = {
+        {"string", true, false, false, true, true},
+        {"string, is_default_qos ignored", true, false, true, true, false},
+        {"url", false, true, false, true, true},
+        {"url, is_default_qos ignored", false, true, true, true, false},
+        {"neither", false, false, false, false, false},
+    };
+    DDS_DomainParticipantFactoryQos original;
+    DDS_DomainParticipantFactoryQos_initialize(&original);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory, &original));
+    auto setOne = [](DDS_StringSeq &seq, const std::string &text) {
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&seq, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&seq, 0));
+        *DDS_StringSeq_get_reference(&seq, 0) = DDS_String_dup(text.c_str());
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        DDS_DomainParticipantFactoryQos qos;
+        DDS_DomainParticipantFactoryQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_copy(&qos, &original));
+        qos.profile.ignore_user_profile = DDS_BOOLEAN_TRUE;
+        qos.profile.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+        qos.profile.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+        if (row.asString) {
+            setOne(qos.profile.string_profile, document);
+        }
+        if (row.asUrl) {
+            setOne(qos.profile.url_profile, "str://\"" + document + "\"");
+        }
+        qos.profile.ignore_is_default_qos_attribute = row.ignoreDefault ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        // A load without a default profile keeps the default participant QoS there was.
+        ASSERT_EQ(DDS_RETCODE_OK,
+                  DDS_DomainParticipantFactory_set_default_participant_qos(factory, &DDS_PARTICIPANT_QOS_DEFAULT));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory, &qos));
+        DDS_DomainParticipantFactoryQos_finalize(&qos);
+        EXPECT_EQ(row.loaded, hasLibrary(factory, "Switches"));
+        DDS_DomainParticipantQos participant;
+        DDS_DomainParticipantQos_initialize(&participant);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory, &participant));
+        const std::string name = participant.participant_name.name != nullptr ? participant.participant_name.name : "";
+        EXPECT_EQ(row.nameFromProfile, name == "FromTheDefaultProfile") << name;
+        DDS_DomainParticipantQos_finalize(&participant);
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory, &original));
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipantFactory_set_default_participant_qos(factory, &DDS_PARTICIPANT_QOS_DEFAULT));
+    DDS_DomainParticipantFactoryQos_finalize(&original);
+}
+
 // A thread that stops using the middleware gives back its worker; with clean-up at thread exit
 // (the default) there is nothing to do early.
 TEST_F(FactoryTest, UnregisterThreadReleasesTheThreadsWorker)

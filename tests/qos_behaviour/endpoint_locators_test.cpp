@@ -187,6 +187,27 @@ protected:
         }
     }
 
+    /* The other participant made with participant QoS of its own (peers on loopback, then
+     * `setup`), with its topics and subscriber. */
+    void makeOtherWith(const std::function<void(DDS_DomainParticipantQos &)> &setup)
+    {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+        DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
+        *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+        setup(qos);
+        other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &qos, nullptr,
+                                                                 DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(other_, nullptr);
+        otherTopic_ = createTopics(other_);
+        subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                              DDS_STATUS_MASK_NONE);
+        ASSERT_NE(subscriber_, nullptr);
+    }
+
     /* A reader of another participant, of its shape topic or of `description` (of that
      * participant) when given. */
     DDS_DataReader *makeReader(const std::function<void(DDS_DataReaderQos &)> &setup,
@@ -567,23 +588,14 @@ TEST_F(EndpointLocatorsTest, RepairsGoToTheMulticastAddressWhenEnoughReadersTher
  * (one address: that one). */
 TEST_F(EndpointLocatorsTest, MulticastMappingChoosesTheReaderAddress)
 {
-    DDS_DomainParticipantQos qos;
-    DDS_DomainParticipantQos_initialize(&qos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
-    DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
-    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
-    ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&qos.multicast_mapping.value, 1, 1));
-    DDS_TransportMulticastMapping_t *mapping = DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0);
-    mapping->addresses = DDS_String_dup("239.255.42.9");
-    mapping->topic_expression = DDS_String_dup("Notes,Shapes");
-    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &qos, nullptr,
-                                                             DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&qos);
-    ASSERT_NE(other_, nullptr);
-    otherTopic_ = createTopics(other_);
-    subscriber_ = DDS_DomainParticipant_create_subscriber(other_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                          DDS_STATUS_MASK_NONE);
+    makeOtherWith([](DDS_DomainParticipantQos &qos) {
+        ASSERT_TRUE(DDS_TransportMulticastMappingSeq_ensure_length(&qos.multicast_mapping.value, 1, 1));
+        DDS_TransportMulticastMapping_t *mapping =
+                DDS_TransportMulticastMappingSeq_get_reference(&qos.multicast_mapping.value, 0);
+        mapping->addresses = DDS_String_dup("239.255.42.9");
+        mapping->topic_expression = DDS_String_dup("Notes,Shapes");
+    });
+    ASSERT_FALSE(HasFatalFailure());
     Socket watcher;
     const uint16_t port = watcher.bind(0, true);
     ASSERT_NE(port, 0);
@@ -650,6 +662,64 @@ TEST_F(EndpointLocatorsTest, ReaderUnicastPortOfItsOwnReceives)
     ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, second), DDS_RETCODE_OK);
     Socket freed;
     EXPECT_EQ(freed.bind(port, false), port) << "the port is released with its last reader";
+}
+
+/* The participant's default unicast settings give its writers and readers without unicast settings
+ * of their own their locators: a reader of a participant whose default names a port holds it,
+ * announces it and receives there; a reader naming its own port keeps that one. */
+TEST_F(EndpointLocatorsTest, TheParticipantsDefaultUnicastPortServesItsReaders)
+{
+    uint16_t port = 0, ownPort = 0;
+    {
+        Socket probe, other;
+        port = probe.bind(0, false);
+        ownPort = other.bind(0, false);
+        ASSERT_NE(port, 0);
+        ASSERT_NE(ownPort, 0);
+    }
+    makeOtherWith([port](DDS_DomainParticipantQos &qos) {
+        ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&qos.default_unicast.value, 1, 1));
+        DDS_TransportUnicastSettings_t *entry =
+                DDS_TransportUnicastSettingsSeq_get_reference(&qos.default_unicast.value, 0);
+        entry->receive_port = port;
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&entry->transports, 1, 1));
+        *DDS_StringSeq_get_reference(&entry->transports, 0) = DDS_String_dup("builtin.udpv4");
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Row {
+        const char *what;
+        bool ownSettings;
+        uint16_t expected;
+    } rows[] = {{"default settings", false, port}, {"own settings", true, ownPort}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        DDS_DataWriter *writer = makeWriter();
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = makeReader([&](DDS_DataReaderQos &readerQos) {
+            if (row.ownSettings) {
+                setUnicast(readerQos, row.expected);
+            }
+            readerQos.multicast.kind = DDS_UNICAST_ONLY_TRANSPORT_MULTICAST_QOS;
+        });
+        ASSERT_NE(reader, nullptr);
+        {
+            Socket taken;
+            EXPECT_EQ(taken.bind(row.expected, false), 0) << "the reader holds its port";
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, reader); }));
+        std::vector<DDS_Locator_t> unicast, multicast;
+        announced(writer, &unicast, &multicast);
+        ASSERT_FALSE(unicast.empty());
+        for (const DDS_Locator_t &l : unicast) {
+            EXPECT_EQ(l.kind, DDS_LOCATOR_KIND_UDPv4);
+            EXPECT_EQ(l.port, row.expected);
+        }
+        ASSERT_EQ(write(writer, 1, 5), DDS_RETCODE_OK);
+        EXPECT_EQ(takeUntil(reader, 1), (std::vector<int32_t>{5}));
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
 }
 
 /* A reader whose unicast port another socket holds is not made. */

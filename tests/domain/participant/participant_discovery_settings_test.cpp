@@ -275,3 +275,54 @@ TEST_F(DiscoverySettings, ARemoteParticipantLearnsPropagatedPropertiesRoleNameAn
 }
 
 }  // namespace
+
+namespace {
+
+// enable_endpoint_discovery FALSE: the participant still finds the others, but learns none of
+// their writers, so its reader matches no remote writer; TRUE: they match.
+TEST_F(DiscoverySettings, EndpointDiscoveryCanBeSwitchedOff)
+{
+    for (const bool endpointDiscovery : {true, false}) {
+        SCOPED_TRACE(endpointDiscovery ? "on" : "off");
+        Settings a;
+        a.name = endpointDiscovery ? "A-on" : "A-off";
+        a.more = [endpointDiscovery](DDS_DomainParticipantQos &qos) {
+            qos.discovery.enable_endpoint_discovery = endpointDiscovery ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        };
+        DDS_DomainParticipant *pa = create(a);
+        ASSERT_NE(pa, nullptr);
+        Settings b;
+        b.name = endpointDiscovery ? "B-on" : "B-off";
+        DDS_DomainParticipant *pb = create(b);
+        ASSERT_NE(pb, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hasDiscovered(pa, b.name) && hasDiscovered(pb, a.name); }, 20s));
+
+        DDS_Topic *ta = DDS_DomainParticipant_create_topic(pa, "Switched", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                                           nullptr, DDS_STATUS_MASK_NONE);
+        DDS_Topic *tb = DDS_DomainParticipant_create_topic(pb, "Switched", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                                           nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(ta, nullptr);
+        ASSERT_NE(tb, nullptr);
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                pa, DDS_Topic_as_topicdescription(ta), &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(pb, tb, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                                         DDS_STATUS_MASK_NONE);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(writer, nullptr);
+        auto readerMatched = [reader] {
+            DDS_SubscriptionMatchedStatus status;
+            DDS_SubscriptionMatchedStatus_initialize(&status);
+            return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK &&
+                   status.current_count > 0;
+        };
+        if (endpointDiscovery) {
+            EXPECT_TRUE(testsupport::waitUntil(readerMatched, 20s));
+        } else {
+            // The writer was announced to A as it would have been with endpoint discovery on.
+            std::this_thread::sleep_for(1s);
+            EXPECT_FALSE(readerMatched());
+        }
+    }
+}
+
+}  // namespace

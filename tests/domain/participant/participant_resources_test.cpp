@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "test_support.h"
+#include "zizo/zizo_worker_impl.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -224,3 +226,48 @@ TEST(ParticipantResources, RunningOutOfDescriptorsOrAddressSpaceIsTheLastLine)
 }
 
 }  // namespace
+
+// The factory QoS's resource limits, as they are when the first participant is made, size the
+// process's worker factory: how many per-thread objects a thread's worker holds at first and at
+// most. Each case runs in a child process that starts the factory afresh.
+TEST(ParticipantResources, TheFactoryLimitsSizeTheWorkersOfItsThreads)
+{
+    struct Row {
+        DDS_Long max, initial;
+    } rows[] = {{261120, 1024}, {64, 1}, {1, 1}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.max) + "/" + std::to_string(row.initial));
+        const int result = inChild(
+                [&row] {
+                    if (DDS_DomainParticipantFactory_finalize_instance() != DDS_RETCODE_OK) {
+                        return 90;
+                    }
+                    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+                    if (factory == nullptr) {
+                        return 91;
+                    }
+                    DDS_DomainParticipantFactoryQos qos;
+                    DDS_DomainParticipantFactoryQos_initialize(&qos);
+                    DDS_DomainParticipantFactory_get_qos(factory, &qos);
+                    qos.resource_limits.max_objects_per_thread = row.max;
+                    qos.resource_limits.initial_objects_per_thread = row.initial;
+                    const DDS_ReturnCode_t set = DDS_DomainParticipantFactory_set_qos(factory, &qos);
+                    DDS_DomainParticipantFactoryQos_finalize(&qos);
+                    if (set != DDS_RETCODE_OK) {
+                        return 92;
+                    }
+                    DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(
+                            factory, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+                    if (p == nullptr) {
+                        return 2;
+                    }
+                    const ZIZOWorkerFactory *workers = DDS_DomainParticipantGlobals_get_worker_factoryI();
+                    const bool sized = workers != nullptr && workers->maxObjectsPerWorker == row.max &&
+                                       workers->initialObjectsPerWorker == row.initial;
+                    DDS_DomainParticipantFactory_delete_participant(factory, p);
+                    return sized ? 0 : 1;
+                },
+                std::chrono::seconds(120));
+        EXPECT_EQ(result, 0) << "1: the worker factory has other limits; 2: no participant";
+    }
+}

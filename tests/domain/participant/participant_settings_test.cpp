@@ -227,3 +227,123 @@ TEST_F(ParticipantSettings, GettersOfAMissingParticipant)
 }
 
 }  // namespace
+
+// Every documented "dds." property key passes the default property validation of the entity it
+// belongs to: a participant, writer or reader with it is made, and no line calls it unexpected.
+// A misspelt key of each entity shows that the validation runs.
+TEST_F(ParticipantSettings, DocumentedPropertyKeysPassTheDefaultValidation)
+{
+    enum Entity { Participant, Writer, Reader };
+    struct Row {
+        Entity entity;
+        const char *key;
+        const char *value;
+        bool accepted = true;
+    } rows[] = {
+        {Participant, "dds.builtin_type.auto_register", "true"},
+        {Participant, "dds.content_filter.sql.deserialized_sample.min_buffer_size", "1024"},
+        {Participant, "dds.content_filter.sql.deserialized_sample.trim_to_size", "true"},
+        {Participant, "dds.domain_participant.auto_enable_builtin_entities", "true"},
+        {Participant, "dds.domain_participant.auto_enable_liveliness", "true"},
+        {Participant, "dds.domain_participant.auto_throttle.enable", "false"},
+        {Participant, "dds.domain_participant.domain_tag", "keys"},
+        {Participant, "dds.domain_participant.liveliness.optimize_automatic_liveliness", "true"},
+        {Participant, "dds.domain_participant.network_interface_event_notification_delay", "100"},
+        {Participant, "dds.participant.discovery_config.enable_fragmentation", "false"},
+        {Participant, "dds.participant.discovery_config.enable_rtps_discovery_optimization", "true"},
+        {Participant, "dds.participant.discovery_config.endpoint_type_object_lb_serialization_threshold", "0"},
+        {Participant, "dds.participant.discovery_config.force_endpoint_announcement_on_ip_mobility_event", "true"},
+        {Participant, "dds.participant.discovery_config.initial_participant_announcements_on_enable", "true"},
+        {Participant, "dds.participant.discovery_config.log_discovery_mismatch", "false"},
+        {Participant, "dds.participant.enable_backtrace_upon_sigsegv", "false"},
+        {Participant, "dds.participant.inter_participant_data_reader.protocol.disable_preemptive_nack", "1"},
+        {Participant, "dds.participant.inter_participant_data_writer.protocol.disable_preemptive_heartbeat", "1"},
+        {Participant,
+         "dds.participant.inter_participant_data_writer.protocol.send_participant_announcement_on_discovery", "true"},
+        {Participant,
+         "dds.participant.inter_participant_data_writer.protocol.broadcast_participant_announcement_on_discovery",
+         "true"},
+        {Participant, "dds.participant.property_validation_action", "VALIDATION_ACTION_EXCEPTION"},
+        {Participant, "dds.participant.protocol.rtps_overhead", "48"},
+        {Participant, "dds.participant.receiver_pool.enable_resource_binding", "false"},
+        {Participant, "dds.participant.use_45d_compatible_alignment_enforcement", "false"},
+        {Participant, "dds.participant.validate_property_mutability", "true"},
+        {Participant, "dds.participant.wire_protocol.computed_crc_kind", "CRC_32"},
+        {Participant, "dds.participant.wire_protocol.enable_message_length_header_extension", "false"},
+        {Participant, "dds.participant.wire_protocol.enable_timestamp_header_extension", "false"},
+        {Participant, "dds.sample_assignability.accept_unknown_union_discriminator", "false"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.max_tokens", "8"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.tokens_added_per_period", "8"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.bytes_per_token", "1024"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.period.sec", "0"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.period.nanosec", "10000000"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.token_bucket.tokens_leaked_per_period", "8"},
+        {Participant, "dds.flow_controller.token_bucket.fast_flow.scheduling_policy", "DDS_RR_FLOW_CONTROLLER_SCHED_POLICY"},
+        {Participant, "dds.transport.UDPv4.builtin.parent.message_size_max", "65507"},
+        {Participant, "dds.transport.UDPv4.builtin.transport_priority_mask", "0"},
+        {Participant, "dds.transport.use_510_compatible_locator_kinds", "false"},
+        {Participant, "dds.transport.minimum_compatibility_version", "7.2.0.0"},
+        {Writer, "dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size", "32768"},
+        {Writer, "dds.data_writer.history.memory_manager.java_stream.min_size", "1024"},
+        {Writer, "dds.data_writer.history.memory_manager.java_stream.trim_to_size", "true"},
+        {Writer, "dds.data_writer.enable_turbo_mode", "false"},
+        {Writer, "dds.data_writer.auto_throttle.enable", "false"},
+        {Writer, "dds.data_writer.validate_property_mutability", "true"},
+        {Reader, "dds.data_reader.history.memory_manager.fast_pool.pool_buffer_max_size", "32768"},
+        {Reader, "dds.data_reader.compute_sample_hash", "false"},
+        {Reader, "dds.data_reader.validate_property_mutability", "true"},
+        {Participant, "dds.participant.protocol.rtps_overhaed", "48", false},
+        {Writer, "dds.data_writer.enable_turbo_mood", "false", false},
+        {Reader, "dds.data_reader.compute_sample_hashes", "false", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_copy(&qos, &qos_));
+        if (row.entity == Participant) {
+            ASSERT_EQ(DDS_RETCODE_OK,
+                      DDS_PropertyQosPolicyHelper_add_property(&qos.property, row.key, row.value, DDS_BOOLEAN_FALSE));
+        }
+        testsupport::LogCapture log;
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory_, 5, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        if (!row.accepted && row.entity == Participant) {
+            EXPECT_EQ(nullptr, participant);
+            EXPECT_TRUE(log.contains("Unexpected property")) << log.joined();
+            if (participant != nullptr) {
+                DDS_DomainParticipantFactory_delete_participant(factory_, participant);
+            }
+            continue;
+        }
+        ASSERT_NE(nullptr, participant) << log.joined();
+        bool made = true;
+        if (row.entity != Participant) {
+            DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Keys", DDS_StringTYPENAME,
+                                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            ASSERT_NE(nullptr, topic) << log.joined();
+            if (row.entity == Writer) {
+                DDS_DataWriterQos writerQos;
+                DDS_DataWriterQos_initialize(&writerQos);
+                DDS_DomainParticipant_get_default_datawriter_qos(participant, &writerQos);
+                DDS_PropertyQosPolicyHelper_add_property(&writerQos.property, row.key, row.value, DDS_BOOLEAN_FALSE);
+                made = DDS_DomainParticipant_create_datawriter(participant, topic, &writerQos, nullptr,
+                                                               DDS_STATUS_MASK_NONE) != nullptr;
+                DDS_DataWriterQos_finalize(&writerQos);
+            } else {
+                DDS_DataReaderQos readerQos;
+                DDS_DataReaderQos_initialize(&readerQos);
+                DDS_DomainParticipant_get_default_datareader_qos(participant, &readerQos);
+                DDS_PropertyQosPolicyHelper_add_property(&readerQos.property, row.key, row.value, DDS_BOOLEAN_FALSE);
+                made = DDS_DomainParticipant_create_datareader(participant, DDS_Topic_as_topicdescription(topic),
+                                                               &readerQos, nullptr, DDS_STATUS_MASK_NONE) != nullptr;
+                DDS_DataReaderQos_finalize(&readerQos);
+            }
+        }
+        EXPECT_EQ(row.accepted, made) << log.joined();
+        EXPECT_EQ(!row.accepted, log.contains("Unexpected property")) << log.joined();
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+    }
+}

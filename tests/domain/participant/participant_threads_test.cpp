@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
+#include "dave/dave_database.h"
+#include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
 #include "test_support.h"
 
 namespace {
@@ -28,6 +31,9 @@ struct ThreadBook {
         DDS_Long priority = 0;
         DDS_Long stackSize = 0;
         DDS_Long mask = 0;
+        std::vector<DDS_Long> cpus;
+        DDS_ThreadSettingsCpuRotationKind rotation = DDS_THREAD_SETTINGS_CPU_NO_ROTATION;
+        DDS_Long uses = 0;
     };
     std::mutex mutex;
     std::map<void *, Made> live;
@@ -50,7 +56,11 @@ struct ThreadBook {
             if (thread != nullptr) {
                 std::lock_guard<std::mutex> lock(self->mutex);
                 Made m {name != nullptr ? name : "", settings->priority, settings->stack_size,
-                        static_cast<DDS_Long>(settings->mask)};
+                        static_cast<DDS_Long>(settings->mask), {}, settings->cpu_rotation, settings->num_uses};
+                auto *list = const_cast<DDS_LongSeq *>(&settings->cpu_list);
+                for (DDS_Long i = 0; i < DDS_LongSeq_get_length(list); ++i) {
+                    m.cpus.push_back(*DDS_LongSeq_get_reference(list, i));
+                }
                 self->made.push_back(m);
                 self->live[thread] = m;
             }
@@ -215,4 +225,105 @@ TEST_F(ParticipantThreads, AFactoryThatMakesNoThreadLeavesNoParticipant)
     std::lock_guard<std::mutex> lock(book.mutex);
     EXPECT_TRUE(book.live.empty());
     EXPECT_EQ(static_cast<int>(book.made.size()), book.given);
+}
+
+// Each thread policy of the participant QoS reaches the threads it names, whole: kind mask,
+// priority, stack size, CPU list, CPU rotation and the uses count of the CPU set.
+TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
+{
+    struct Row {
+        const char *what;
+        DDS_ThreadSettings_t *(*thread)(DDS_DomainParticipantQos &);
+        bool (*names)(const std::string &);
+        std::size_t atLeast;
+    };
+    auto isEvent = [](const std::string &n) { return n.rfind("rEv", 0) == 0 || n.rfind("rIfMon", 0) == 0; };
+    auto isDatabase = [](const std::string &n) { return n.rfind("vDb", 0) == 0; };
+    const Row rows[] = {
+        {"event", [](DDS_DomainParticipantQos &q) { return &q.event.thread; }, isEvent, 2},
+        {"receiver pool", [](DDS_DomainParticipantQos &q) { return &q.receiver_pool.thread; },
+         [](const std::string &n) {
+             return n.rfind("rEv", 0) != 0 && n.rfind("rIfMon", 0) != 0 && n.rfind("vDb", 0) != 0;
+         },
+         2},
+        {"database", [](DDS_DomainParticipantQos &q) { return &q.database.thread; }, isDatabase, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, &book.record));
+
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
+        DDS_ThreadSettings_t *thread = row.thread(qos);
+        thread->mask = 0x0B;
+        thread->priority = 5;
+        thread->stack_size = 448 * 1024;
+        ASSERT_TRUE(DDS_LongSeq_ensure_length(&thread->cpu_list, 2, 2));
+        *DDS_LongSeq_get_reference(&thread->cpu_list, 0) = 1;
+        *DDS_LongSeq_get_reference(&thread->cpu_list, 1) = 0;
+        thread->cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+        thread->num_uses = 3;
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant, nullptr);
+        std::vector<ThreadBook::Made> mine, others;
+        {
+            std::lock_guard<std::mutex> lock(book.mutex);
+            for (const auto &m : book.made) {
+                (row.names(m.name) ? mine : others).push_back(m);
+            }
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+        ASSERT_GE(mine.size(), row.atLeast);
+        for (const auto &m : mine) {
+            EXPECT_EQ(0x0B, m.mask) << m.name;
+            EXPECT_EQ(5, m.priority) << m.name;
+            EXPECT_EQ(448 * 1024, m.stackSize) << m.name;
+            EXPECT_EQ(std::vector<DDS_Long>({0, 1}), m.cpus) << m.name;
+            EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, m.rotation) << m.name;
+            EXPECT_EQ(3, m.uses) << m.name;
+        }
+        // The other threads keep their own settings.
+        for (const auto &m : others) {
+            EXPECT_NE(448 * 1024, m.stackSize) << m.name;
+            EXPECT_TRUE(m.cpus.empty()) << m.name;
+        }
+    }
+}
+
+// The database thread wakes once per cleanup period of the database policy to purge what was
+// removed: a short period wakes it again and again while a participant with the default period
+// (61 s) is still waiting.
+TEST_F(ParticipantThreads, TheDatabaseThreadWakesOncePerCleanupPeriod)
+{
+    auto create = [this](DDS_Duration_t period) {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
+        qos.database.cleanup_period = period;
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        return participant;
+    };
+    DDS_DomainParticipant *quick = create(DDS_Duration_t {0, 20000000});
+    DDS_DomainParticipant *slow = create(DDS_Duration_t {61, 0});
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(slow, nullptr);
+    auto wakeups = [](DDS_DomainParticipant *p) {
+        return VOXEventActiveDatabase_getWakeupCount(DDS_DomainParticipantDatabase_get_active_database(&p->database));
+    };
+    EXPECT_TRUE(waitUntil([&] { return wakeups(quick) >= 3; }));
+    EXPECT_LT(wakeups(slow), 3);
+    DDS_DomainParticipantQos read;
+    DDS_DomainParticipantQos_initialize(&read);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(quick, &read));
+    EXPECT_EQ(0, read.database.cleanup_period.sec);
+    EXPECT_EQ(20000000u, read.database.cleanup_period.nanosec);
+    DDS_DomainParticipantQos_finalize(&read);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, quick));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, slow));
 }
