@@ -413,8 +413,14 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = workerOf(self);
+    dds::hooks::Pair<DDS_Subscriber *> hooks(dds::hooks::of(self->entity._participant),
+                                             dds::hooks::deleteContainedSlot(dds::hooks::kSubscriber), self);
+    /* An illegal call still reaches the after hook (with no cookie). */
     if (!legalOnTable(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return hooks.after(DDS_RETCODE_ILLEGAL_OPERATION);
+    }
+    if (const DDS_Long veto = hooks.before(); veto != 0) {
+        return hooks.after(static_cast<DDS_ReturnCode_t>(veto));
     }
     DDS_MONITORING_CALL_HOOK(self->entity._participant, subscriber_delete_contained_entities_before, &self->entity);
     DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
@@ -434,7 +440,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     }
     DDS_DataReaderSeq_finalize(&readers);
     DDS_Entity_deleteMonitoringChildrenI(&monitored);
-    return result;
+    return hooks.after(result);
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_plainI(DDS_Subscriber *self, const char *topic_name)
