@@ -661,10 +661,16 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
                                                 DDS_InstanceStateMask instance_states)
 {
     if (self == nullptr || readers == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "reader");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DATAREADERS);
+    /* The readers' samples are judged: that needs an enabled subscriber (get_all_datareaders
+     * lists the readers of a disabled one). */
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
     return listReaders(self, readers, sample_states, view_states, instance_states, true);
 }
 
