@@ -20,6 +20,7 @@
 struct DDS_FlowControllerImpl {
     DAVEFlowController *core;
     struct DDS_DomainParticipantFlowControllers *component;
+    DDS_Boolean is_vendor_specific;  // the creation property's, fixed for the controller's life
 };
 
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_FlowControllerSeq, DDS_FlowControllerPtr)
@@ -377,14 +378,15 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         return nullptr;
     }
-    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component};
+    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component, used.is_vendor_specific};
     if (facade == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
         return nullptr;
     }
     const DAVEFlowControllerProperty core = toCore(used);
     VOXReturnCode_t rc = VOX_RETCODE_OK;
-    facade->core = DAVEFlowControllerRegistry_create(component->registry, name, builtin ? VOX_TRUE : VOX_FALSE, &core,
+    const bool marked = builtin || used.is_vendor_specific;  // the library's own controllers
+    facade->core = DAVEFlowControllerRegistry_create(component->registry, name, marked ? VOX_TRUE : VOX_FALSE, &core,
                                                      &rc);
     if (facade->core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
@@ -641,6 +643,7 @@ DDS_ReturnCode_t DDS_FlowController_get_property(DDS_FlowController *self, DDS_F
     DAVEFlowController_getProperty(self->core, &core);
     *property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
     fromCore(*property, core);
+    property->is_vendor_specific = self->is_vendor_specific;
     return DDS_RETCODE_OK;
 }
 
@@ -662,8 +665,12 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self, const
         DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "check");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    /* The scheduling policy and whether the period is infinite are fixed at creation. */
+    /* The scheduling policy, the vendor-specific mark and whether the period is infinite are
+     * fixed at creation. */
     const char *immutable = property->scheduling_policy != current.scheduling_policy ? "scheduling_policy"
+                            : (property->is_vendor_specific != DDS_BOOLEAN_FALSE) !=
+                                              (self->is_vendor_specific != DDS_BOOLEAN_FALSE)
+                                    ? "is_vendor_specific"
                             : periodInfinite(property->token_bucket.period) != periodInfinite(current.token_bucket.period)
                                     ? "token_bucket.period (infinite <-> finite)"
                                     : nullptr;

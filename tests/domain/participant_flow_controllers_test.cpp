@@ -199,6 +199,26 @@ TEST_F(FlowControllers, PeriodFinitenessIsFixed)
     EXPECT_EQ(11, propertyOf("infinite").token_bucket.max_tokens);
 }
 
+// The vendor-specific mark of the creation property is the controller's for good: read back, and
+// a change refused.
+TEST_F(FlowControllers, VendorSpecificMarkIsFixed)
+{
+    DDS_FlowControllerProperty_t marked = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    marked.is_vendor_specific = DDS_BOOLEAN_TRUE;
+    DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontroller(participant(), "marked", &marked);
+    ASSERT_NE(nullptr, fc);
+    EXPECT_TRUE(propertyOf("marked").is_vendor_specific);
+    EXPECT_FALSE(propertyOf(DDS_DEFAULT_FLOW_CONTROLLER_NAME).is_vendor_specific);
+    DDS_FlowControllerProperty_t plain = marked;
+    plain.is_vendor_specific = DDS_BOOLEAN_FALSE;
+    LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(fc, &plain));
+    EXPECT_TRUE(log.contains("is_vendor_specific")) << log.joined();
+    marked.token_bucket.max_tokens = 4;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_set_property(fc, &marked));
+    EXPECT_EQ(4, propertyOf("marked").token_bucket.max_tokens);
+}
+
 // A loaned sequence too short for every controller keeps those that fit.
 TEST_F(FlowControllers, ListingIntoALoanedSequenceKeepsWhatFits)
 {
