@@ -135,6 +135,12 @@ public:
         if (locator.kind != kind() || listener == nullptr || isMulticastLocator(locator)) {
             return nullptr;
         }
+        if (locator.port == 0) {
+            /* A port the system hands out: the plug-in interface cannot say which one it took,
+             * so only a plug-in over an engine transport opens one, through that transport. */
+            Transport *inner = transportOfPlugin(plugin_);
+            return inner != nullptr ? inner->openReceive(locator, listener) : nullptr;
+        }
         auto resource = std::make_unique<PluginReceiveResource>(plugin_, locator, listener);
         if (!resource->open()) {
             return nullptr;

@@ -78,7 +78,9 @@ public:
     /* Opens a receive port for a unicast locator (the address is ignored: the port is bound on
      * every selected interface) or a multicast locator (the group is joined). A unicast port is
      * exclusive: opening a port that another socket holds fails, which is how a free participant
-     * index is found. A multicast port is shared between processes. NULL on failure. */
+     * index is found. A multicast port is shared between processes. A UDP transport opens a
+     * unicast locator of port 0 on a port the system hands out, named by the resource's locator.
+     * NULL on failure. */
     virtual std::unique_ptr<ReceiveResource> openReceive(const Locator &locator,
                                                          ReceiveListener *listener) = 0;
 

@@ -287,12 +287,16 @@ public:
         return true;
     }
 
-    std::unique_ptr<ReceiveResource> openReceive(const Locator &locator, ReceiveListener *listener) override
+    std::unique_ptr<ReceiveResource> openReceive(const Locator &wanted, ReceiveListener *listener) override
     {
-        if (locator.kind != kind() || !isUdpPort(locator.port) || listener == nullptr) {
+        const bool multicast = isMulticastAddress(wanted.address);
+        /* Port 0 on a unicast locator: a port the system hands out (the resource's locator
+         * says which). */
+        const bool anyPort = wanted.port == 0 && !multicast;
+        if (wanted.kind != kind() || !(isUdpPort(wanted.port) || anyPort) || listener == nullptr) {
             return nullptr;
         }
-        const bool multicast = isMulticastAddress(locator.address);
+        Locator locator = wanted;
         Fd fd(::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (fd.get() < 0) {
             logSocketFailure("socket", locator);
@@ -332,6 +336,16 @@ public:
                                    VOX_LOG_FAILURE_TEMPLATE, "bind %s: %s\n", locatorToString(locator).c_str(),
                                    std::strerror(errno));
             return nullptr;
+        }
+        if (anyPort) {
+            sockaddr_storage bound{};
+            socklen_t boundLength = sizeof(bound);
+            if (::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
+                logSocketFailure("read the port of", locator);
+                return nullptr;
+            }
+            locator.port = ntohs(family_ == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                                                     : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
         }
         if (multicast && !joinGroup(fd.get(), locator)) {
             return nullptr;

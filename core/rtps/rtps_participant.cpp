@@ -1507,13 +1507,11 @@ public:
         for (const auto &transport : transports_) {
             (void) transport->refreshInterfaces();
         }
-        const int64_t metaPort = netio::metatrafficUnicastPort(config_.ports, config_.domainId, index_);
-        const int64_t userPort = netio::userUnicastPort(config_.ports, config_.domainId, index_);
         std::vector<netio::Locator> meta;
         std::vector<netio::Locator> user;
-        for (const auto &transport : transports_) {
-            const auto m = transport->unicastLocators(static_cast<uint32_t>(metaPort));
-            const auto u = transport->unicastLocators(static_cast<uint32_t>(userPort));
+        for (std::size_t i = 0; i < transports_.size() && i < metaPorts_.size() && i < userPorts_.size(); ++i) {
+            const auto m = transports_[i]->unicastLocators(metaPorts_[i]);
+            const auto u = transports_[i]->unicastLocators(userPorts_[i]);
             meta.insert(meta.end(), m.begin(), m.end());
             user.insert(user.end(), u.begin(), u.end());
         }
@@ -1553,10 +1551,9 @@ public:
      * reach the readers of this participant. */
     std::vector<netio::Locator> ownUserLocators() const
     {
-        const int64_t userPort = netio::userUnicastPort(config_.ports, config_.domainId, index_);
         std::vector<netio::Locator> user;
-        for (const auto &transport : transports_) {
-            const auto u = transport->unicastLocators(static_cast<uint32_t>(userPort));
+        for (std::size_t i = 0; i < transports_.size() && i < userPorts_.size(); ++i) {
+            const auto u = transports_[i]->unicastLocators(userPorts_[i]);
             user.insert(user.end(), u.begin(), u.end());
         }
         return user;
@@ -1610,6 +1607,10 @@ public:
     std::mutex relocateMutex_;  // one updateLocators at a time
     std::vector<netio::Locator> metaUnicast_;
     std::vector<netio::Locator> userUnicast_;
+    /* The unicast ports each of transports_ receives on (same order), set once the index is
+     * reserved. */
+    std::vector<uint32_t> metaPorts_;
+    std::vector<uint32_t> userPorts_;
     std::vector<netio::Locator> metaMulticast_;
 
 private:
@@ -2409,19 +2410,27 @@ private:
         std::shared_ptr<const ReaderList> list_;
     };
 
+    /* Opens `port` on every transport; `ports` receives the port each one took. The first
+     * transport of a kind takes the port itself; a further one of the same kind (a second UDPv4
+     * instance) would compete for it, so it takes a port the system hands out, which it keeps
+     * and announces. */
     bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,
-                     std::vector<std::unique_ptr<netio::ReceiveResource>> *opened)
+                     std::vector<std::unique_ptr<netio::ReceiveResource>> *opened, std::vector<uint32_t> *ports)
     {
+        std::set<int32_t> kinds;
+        ports->clear();
         for (const auto &transport : transports_) {
             netio::Locator any;
             any.kind = transport->kind();
-            any.port = port;
+            any.port = kinds.insert(any.kind).second ? port : 0;
             auto resource = transport->openReceive(any, this);
             if (resource == nullptr) {
                 return false;
             }
+            const uint32_t taken = resource->locator().port;
             opened->push_back(std::move(resource));
-            const auto own = transport->unicastLocators(port);
+            ports->push_back(taken);
+            const auto own = transport->unicastLocators(taken);
             locators->insert(locators->end(), own.begin(), own.end());
         }
         return true;
@@ -2441,12 +2450,16 @@ private:
             std::vector<std::unique_ptr<netio::ReceiveResource>> opened;
             std::vector<netio::Locator> metaLocators;
             std::vector<netio::Locator> userLocators;
+            std::vector<uint32_t> metaPorts;
+            std::vector<uint32_t> userPorts;
             const uint64_t shortages = osapi::shortageCount();
-            if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened) &&
-                openUnicast(static_cast<uint32_t>(user), &userLocators, &opened)) {
+            if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts) &&
+                openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)) {
                 index_ = index;
                 metaUnicast_ = std::move(metaLocators);
                 userUnicast_ = std::move(userLocators);
+                metaPorts_ = std::move(metaPorts);
+                userPorts_ = std::move(userPorts);
                 for (auto &r : opened) {
                     receivers_.push_back(std::move(r));
                 }

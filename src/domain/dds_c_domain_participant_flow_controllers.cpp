@@ -20,6 +20,7 @@
 struct DDS_FlowControllerImpl {
     DAVEFlowController *core;
     struct DDS_DomainParticipantFlowControllers *component;
+    DDS_Boolean is_vendor_specific;  // the creation property's, fixed for the controller's life
 };
 
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_FlowControllerSeq, DDS_FlowControllerPtr)
@@ -39,18 +40,29 @@ DDS_DomainParticipantFlowControllers *componentOf(DDS_DomainParticipant *partici
     return participant != nullptr ? DDS_DomainParticipant_get_flow_controllersI(participant) : nullptr;
 }
 
+/* The core form; every negative count is unlimited, -1 to the core. */
 DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)
 {
+    const auto count = [](DDS_Long value) { return value < 0 ? -1 : value; };
     DAVEFlowControllerProperty core{};
     core.schedulingPolicy = static_cast<int32_t>(p.scheduling_policy);
-    core.maxTokens = p.token_bucket.max_tokens;
-    core.tokensAddedPerPeriod = p.token_bucket.tokens_added_per_period;
-    core.tokensLeakedPerPeriod = p.token_bucket.tokens_leaked_per_period;
+    core.maxTokens = count(p.token_bucket.max_tokens);
+    core.tokensAddedPerPeriod = count(p.token_bucket.tokens_added_per_period);
+    core.tokensLeakedPerPeriod = count(p.token_bucket.tokens_leaked_per_period);
     core.periodSec = p.token_bucket.period.sec;
     core.periodNanosec = p.token_bucket.period.nanosec;
-    core.bytesPerToken = p.token_bucket.bytes_per_token;
+    core.bytesPerToken = count(p.token_bucket.bytes_per_token);
     return core;
 }
+
+/* A period counts as infinite when either of its fields says so. */
+bool periodInfinite(const DDS_Duration_t &period)
+{
+    return period.sec == DDS_DURATION_INFINITE_SEC || period.nanosec == DDS_DURATION_INFINITE_NSEC ||
+           period.nanosec == 0xFFFFFFFFu;
+}
+
+constexpr DDS_Long kPeriodSecMax = 31536000;  // one year
 
 void fromCore(DDS_FlowControllerProperty_t &p, const DAVEFlowControllerProperty &core)
 {
@@ -230,12 +242,7 @@ DDS_ReturnCode_t DDS_FlowControllerProperty_to_presentation_qos(const struct DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "schedPolicy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DAVEFlowControllerProperty core = toCore(*property);
-    for (int32_t *count : {&core.maxTokens, &core.tokensAddedPerPeriod, &core.tokensLeakedPerPeriod,
-                           &core.bytesPerToken}) {
-        *count = *count < 0 ? -1 : *count;
-    }
-    *core_property = core;
+    *core_property = toCore(*property);
     return DDS_RETCODE_OK;
 }
 
@@ -274,33 +281,38 @@ DDS_ReturnCode_t DDS_FlowControllerProperty_copy(DDS_FlowControllerProperty_t *s
     return DDS_RETCODE_OK;
 }
 
-DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerProperty_t *self, DDS_DomainParticipant *)
+DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerProperty_t *self,
+                                                      DDS_DomainParticipant *participant)
 {
     if (self == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
-    const auto positiveOrUnlimited = [](DDS_Long v) { return v > 0 || v == DDS_LENGTH_UNLIMITED; };
     const DDS_FlowControllerTokenBucketProperty_t &b = self->token_bucket;
+    /* A token must carry more than the participant's largest RTPS overhead; without one
+     * configured, at least 1024 bytes. */
+    const DDS_Long overhead = participant != nullptr ? DDS_DomainParticipant_get_participant_max_rtps_overheadI(participant)
+                                                     : -1;
+    const DDS_Long tokenFloor = overhead < 0 ? 1023 : overhead;
+    const DDS_Duration_t &period = b.period;
+    const bool periodInRange = periodInfinite(period) ||
+                               (period.sec >= 0 && period.nanosec < 1000000000u &&
+                                (period.sec > 0 || period.nanosec > 0) &&
+                                (period.sec < kPeriodSecMax || (period.sec == kPeriodSecMax && period.nanosec == 0)));
     const char *fault = nullptr;
     if (self->scheduling_policy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
         self->scheduling_policy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
         fault = "scheduling_policy";
-    } else if (!positiveOrUnlimited(b.max_tokens)) {
-        fault = "token_bucket.max_tokens";
-    } else if (!positiveOrUnlimited(b.tokens_added_per_period)) {
-        fault = "token_bucket.tokens_added_per_period";
-    } else if (b.tokens_leaked_per_period < DDS_LENGTH_UNLIMITED) {
-        fault = "token_bucket.tokens_leaked_per_period";
-    } else if (!positiveOrUnlimited(b.bytes_per_token)) {
-        fault = "token_bucket.bytes_per_token";
-    } else {
-        const DAVEFlowControllerProperty core = toCore(*self);
-        if (!DAVEFlowControllerProperty_isConsistent(&core)) {
-            fault = "token_bucket.period";
-        }
+    } else if (!periodInRange) {
+        fault = "period";
+    } else if (b.bytes_per_token != DDS_LENGTH_UNLIMITED && b.bytes_per_token <= tokenFloor) {
+        fault = "bytes_per_token";
+    } else if (b.max_tokens == 0) {
+        fault = "max_tokens";
+    } else if (b.tokens_added_per_period == 0) {
+        fault = "tokens_added_per_period";
     }
     if (fault != nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, fault);
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_POLICY_s, fault);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -366,14 +378,15 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         return nullptr;
     }
-    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component};
+    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component, used.is_vendor_specific};
     if (facade == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
         return nullptr;
     }
     const DAVEFlowControllerProperty core = toCore(used);
     VOXReturnCode_t rc = VOX_RETCODE_OK;
-    facade->core = DAVEFlowControllerRegistry_create(component->registry, name, builtin ? VOX_TRUE : VOX_FALSE, &core,
+    const bool marked = builtin || used.is_vendor_specific;  // the library's own controllers
+    facade->core = DAVEFlowControllerRegistry_create(component->registry, name, marked ? VOX_TRUE : VOX_FALSE, &core,
                                                      &rc);
     if (facade->core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
@@ -491,12 +504,24 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_flowcontrollers(DDS_DomainParticipant
     const int32_t count = DAVEFlowControllerRegistry_list(component->registry, nullptr, 0);
     std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
     const int32_t listed = std::min(count, DAVEFlowControllerRegistry_list(component->registry, all.data(), count));
-    if (!DDS_FlowControllerSeq_ensure_length(flow_controllers, listed, listed)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow_controllers");
-        return DDS_RETCODE_OUT_OF_RESOURCES;
+    /* An owning sequence grows to hold them all; a loaned one keeps those that fit. */
+    const bool owned = DDS_FlowControllerSeq_has_ownership(flow_controllers);
+    if (owned && DDS_FlowControllerSeq_get_maximum(flow_controllers) < listed &&
+        !DDS_FlowControllerSeq_set_maximum(flow_controllers, listed)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "sequence maximum");
+        return DDS_RETCODE_ERROR;
     }
-    for (int32_t i = 0; i < listed; ++i) {
+    const int32_t fitting = std::min(listed, DDS_FlowControllerSeq_get_maximum(flow_controllers));
+    if (!DDS_FlowControllerSeq_set_length(flow_controllers, fitting)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "length");
+        return DDS_RETCODE_ERROR;
+    }
+    for (int32_t i = 0; i < fitting; ++i) {
         *DDS_FlowControllerSeq_get_reference(flow_controllers, i) = facadeOf(all[static_cast<std::size_t>(i)]);
+    }
+    if (fitting < listed) {
+        DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     return DDS_RETCODE_OK;
 }
@@ -618,6 +643,7 @@ DDS_ReturnCode_t DDS_FlowController_get_property(DDS_FlowController *self, DDS_F
     DAVEFlowController_getProperty(self->core, &core);
     *property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
     fromCore(*property, core);
+    property->is_vendor_specific = self->is_vendor_specific;
     return DDS_RETCODE_OK;
 }
 
@@ -627,9 +653,30 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self, const
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT) {
+        property = &self->component->default_flowcontroller_property;
+    }
     if (!DDS_FlowControllerProperty_is_consistentI(property, self->component->participant)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    DDS_FlowControllerProperty_t current;
+    if (DDS_FlowController_get_property(self, &current) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "check");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* The scheduling policy, the vendor-specific mark and whether the period is infinite are
+     * fixed at creation. */
+    const char *immutable = property->scheduling_policy != current.scheduling_policy ? "scheduling_policy"
+                            : (property->is_vendor_specific != DDS_BOOLEAN_FALSE) !=
+                                              (self->is_vendor_specific != DDS_BOOLEAN_FALSE)
+                                    ? "is_vendor_specific"
+                            : periodInfinite(property->token_bucket.period) != periodInfinite(current.token_bucket.period)
+                                    ? "token_bucket.period (infinite <-> finite)"
+                                    : nullptr;
+    if (immutable != nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
+        return DDS_RETCODE_IMMUTABLE_POLICY;
     }
     const DAVEFlowControllerProperty core = toCore(*property);
     const VOXReturnCode_t rc = DAVEFlowController_setProperty(self->core, &core);

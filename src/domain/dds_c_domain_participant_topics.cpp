@@ -2,6 +2,7 @@
  * list, delete), content-filtered topics and multi-topics, and its registry of content-filter
  * classes with the builtin classes registered at creation. */
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_trust.h"
@@ -465,6 +466,8 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
     DDS_TopicQos defaults;
     DDS_TopicQos_initialize(&defaults);
     DDS_Topic *topic = nullptr;
+    dds::hooks::Create<DDS_Topic, DDS_TopicQos, DDS_TopicListener, DDS_DomainParticipant *, const char *, const char *>
+            hooks(dds::hooks::of(self), dds::hooks::kTopic, self, topic_name, type_name);
     do {
         if (qos == &DDS_TOPIC_QOS_DEFAULT) {
             if (defaultTopicQos(self, topic_name, &defaults) != DDS_RETCODE_OK) {
@@ -486,10 +489,21 @@ DDS_Topic *DDS_DomainParticipant_create_topic_disabledI(DDS_DomainParticipant *s
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "topic (not allowed by the security plugins)");
             break;
         }
+        // The factory's create hooks see copies of the QoS, listener and mask and may veto.
+        hooks.before(qos, &defaults, DDS_TopicQos_copy, listener,
+                     DDS_TopicListener{nullptr, &DDS_TopicListener_on_inconsistent_topic_noop}, mask);
+        if (!hooks.copied()) {
+            DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "qos");
+            break;
+        }
+        if (hooks.veto() != 0) {
+            break;
+        }
         std::lock_guard<std::mutex> creation(creationMutex());
         topic = DDS_Topic_createI(needs_enable, self, topic_name, type_name, qos,
                                   qos->protocol.vendor_specific_entity, listener, mask, 0, nullptr);
     } while (false);
+    hooks.after(topic);
     if (topic != nullptr) {
         DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_CREATE_TOPIC_ss, topic_name, type_name);
         DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_CREATE_TEMPLATE,
@@ -575,29 +589,36 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_es, "Topic", DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)));
-    if (topic->_description._participant != self) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
-                                 "The topic provided is not owned by the participant.\n");
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (!legalAtTable(self, DDS_Topic_as_entity(topic), worker)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    const char *name = DDS_TopicDescription_get_name(&topic->_description);
-    const char *type = DDS_TopicDescription_get_type_name(&topic->_description);
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE, "Topic: topic=%s, type=%s\n",
-                           name != nullptr ? name : "", type != nullptr ? type : "");
-    DDS_MONITORING_CALL_HOOK(self, topic_delete_before, DDS_Topic_as_entity(topic));
-    const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
-            DDS_Topic_as_entity(topic), [topic] { return DDS_Topic_destroyI(topic); });
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Topic\n");
-    }
-    return result;
+    // The factory's delete hooks come first: the refusals below reach the after hook too.
+    return dds::hooks::around(
+            dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kTopic),
+            [&] {
+                if (topic->_description._participant != self) {
+                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
+                                             "The topic provided is not owned by the participant.\n");
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    return DDS_RETCODE_PRECONDITION_NOT_MET;
+                }
+                ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+                if (!legalAtTable(self, DDS_Topic_as_entity(topic), worker)) {
+                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    return DDS_RETCODE_ILLEGAL_OPERATION;
+                }
+                const char *name = DDS_TopicDescription_get_name(&topic->_description);
+                const char *type = DDS_TopicDescription_get_type_name(&topic->_description);
+                DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE,
+                                       "Topic: topic=%s, type=%s\n", name != nullptr ? name : "",
+                                       type != nullptr ? type : "");
+                DDS_MONITORING_CALL_HOOK(self, topic_delete_before, DDS_Topic_as_entity(topic));
+                const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+                        DDS_Topic_as_entity(topic), [topic] { return DDS_Topic_destroyI(topic); });
+                if (result != DDS_RETCODE_OK) {
+                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Topic\n");
+                }
+                return result;
+            },
+            self, topic);
 }
 
 DDS_Topic *DDS_DomainParticipant_find_topic_w_type_name(DDS_DomainParticipant *self, const char *topic_name,

@@ -185,6 +185,18 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
     if (!checkPublisher(__func__, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    DDS_DomainParticipant *participant = self->entity._participant;
+    dds::hooks::Pair<DDS_Publisher *> hooks(dds::hooks::of(participant),
+                                            dds::hooks::deleteContainedSlot(dds::hooks::kPublisher), self);
+    /* An illegal call still reaches the after hook (with no cookie). */
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr,
+                                                   DDS_DomainParticipant_get_workerI(participant), DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        return hooks.after(DDS_RETCODE_ILLEGAL_OPERATION);
+    }
+    if (const DDS_Long veto = hooks.before(); veto != 0) {
+        return hooks.after(static_cast<DDS_ReturnCode_t>(veto));
+    }
     DDS_MONITORING_CALL_HOOK(self->entity._participant, publisher_delete_contained_entities_before, &self->entity);
     DDS_DomainParticipantMonitoring_publisherNotifyDeleteContainedEntities(
             DDS_DomainParticipant_get_monitoringI(self->entity._participant), self);
@@ -201,7 +213,7 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
     }
     DDS_DataWriterSeq_finalize(&writers);
     DDS_Entity_deleteMonitoringChildrenI(&monitored);
-    return result;
+    return hooks.after(result);
 }
 
 DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct DDS_DataWriterSeq *writers)

@@ -323,8 +323,7 @@ DDS_ReturnCode_t DDS_DataReader_delete_readcondition(DDS_DataReader *self, DDS_R
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONDITION);
     if (condition->reader != self) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "condition of another reader");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
+        return DDS_RETCODE_PRECONDITION_NOT_MET;  // another reader's: refused without a message
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     const bool index = condition->index != nullptr;

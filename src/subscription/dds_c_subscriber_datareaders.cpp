@@ -413,8 +413,14 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_CONTAINED);
     ZIZOWorker *worker = workerOf(self);
+    dds::hooks::Pair<DDS_Subscriber *> hooks(dds::hooks::of(self->entity._participant),
+                                             dds::hooks::deleteContainedSlot(dds::hooks::kSubscriber), self);
+    /* An illegal call still reaches the after hook (with no cookie). */
     if (!legalOnTable(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return hooks.after(DDS_RETCODE_ILLEGAL_OPERATION);
+    }
+    if (const DDS_Long veto = hooks.before(); veto != 0) {
+        return hooks.after(static_cast<DDS_ReturnCode_t>(veto));
     }
     DDS_MONITORING_CALL_HOOK(self->entity._participant, subscriber_delete_contained_entities_before, &self->entity);
     DDS_DomainParticipantMonitoring_subscriberNotifyDeleteContainedEntities(
@@ -434,7 +440,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
     }
     DDS_DataReaderSeq_finalize(&readers);
     DDS_Entity_deleteMonitoringChildrenI(&monitored);
-    return result;
+    return hooks.after(result);
 }
 
 DDS_DataReader *DDS_Subscriber_lookup_datareader_plainI(DDS_Subscriber *self, const char *topic_name)
@@ -655,10 +661,16 @@ DDS_ReturnCode_t DDS_Subscriber_get_datareaders(DDS_Subscriber *self, DDS_DataRe
                                                 DDS_InstanceStateMask instance_states)
 {
     if (self == nullptr || readers == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "readers");
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "reader");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DATAREADERS);
+    /* The readers' samples are judged: that needs an enabled subscriber (get_all_datareaders
+     * lists the readers of a disabled one). */
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
     return listReaders(self, readers, sample_states, view_states, instance_states, true);
 }
 

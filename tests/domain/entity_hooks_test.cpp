@@ -77,6 +77,21 @@ void *beforeCreateReader(DDS_Subscriber *, DDS_TopicDescription *, DDS_DataReade
 }
 template <int Slot, typename P, typename E>
 void *beforeDelete(P *, E *, DDS_Long *result, void *) { return vetoIfAsked(Slot, result); }
+template <int Slot, typename E>
+void *beforeDeleteContained(E *, DDS_Long *result, void *) { return vetoIfAsked(Slot, result); }
+std::string g_topicNames;  // "topic/type" as the topic create hook saw them
+template <int Slot>
+void *beforeCreateTopic(DDS_DomainParticipant *, const char *topic, const char *type, DDS_TopicQos *qos,
+                        DDS_TopicListener *listener, DDS_StatusMask *, DDS_Long *result, void *)
+{
+    g_topicNames = std::string(topic) + "/" + type;
+    if (g_recorder.rewrite) {
+        qos->deadline.period.sec = 5;
+        qos->deadline.period.nanosec = 0;
+        listener->listener_data = &g_rewrittenData;
+    }
+    return vetoIfAsked(Slot, result);
+}
 template <int Slot>
 void *beforeSetWriterQos(DDS_DataWriter *, DDS_DataWriterQos *qos, DDS_Long *result, void *)
 {
@@ -224,6 +239,16 @@ protected:
         slots[48] = slotOf(&beforeSetReaderListener<48>);
         slots[49] = slotOf(&afterHook4<49, DDS_DataReader>);
         slots[50] = slotOf(&getReaderListener<50>);
+        // Delete-contained pairs of the publisher (17-18) and subscriber (28-29); topic create
+        // and delete (51-54).
+        slots[17] = slotOf(&beforeDeleteContained<17, DDS_Publisher>);
+        slots[18] = slotOf(&afterHook4<18, DDS_Publisher>);
+        slots[28] = slotOf(&beforeDeleteContained<28, DDS_Subscriber>);
+        slots[29] = slotOf(&afterHook4<29, DDS_Subscriber>);
+        slots[51] = slotOf(&beforeCreateTopic<51>);
+        slots[52] = slotOf(&afterHook4<52, DDS_Topic>);
+        slots[53] = slotOf(&beforeDelete<53, DDS_DomainParticipant, DDS_Topic>);
+        slots[54] = slotOf(&afterHook5<54, DDS_DomainParticipant, DDS_Topic>);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_entity_listener(factory_, &hooks));
     }
     void TearDown() override
@@ -423,6 +448,73 @@ TEST_F(EntityHooks, PublisherAndSubscriberCreationAndDeletionCallTheirHooks)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_publisher(participant_, publisher));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_subscriber(participant_, subscriber));
     EXPECT_EQ((Calls{"11", "12:0", "22", "23:0", "13", "14:" + veto, "13", "14:0", "24", "25:0"}), take());
+}
+
+// Topic creation and deletion: the create hook sees the names and copies it may rewrite, a veto
+// yields NULL, and the delete hooks run around the ownership check too.
+TEST_F(EntityHooks, TopicCreationAndDeletionCallTheirHooks)
+{
+    g_recorder.rewrite = true;
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "hookedTopic", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    EXPECT_EQ(std::string("hookedTopic/") + DDS_StringTYPENAME, g_topicNames);
+    EXPECT_EQ((Calls{"51", "52:0"}), take());
+    DDS_TopicQos qos;
+    DDS_TopicQos_initialize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(topic, &qos));
+    EXPECT_EQ(5, qos.deadline.period.sec);  // the hook's rewrite
+    DDS_TopicQos_finalize(&qos);
+    EXPECT_EQ(&g_rewrittenData, DDS_Topic_get_listener(topic).listener_data);
+    g_recorder.rewrite = false;
+
+    const std::string veto = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
+    g_recorder.vetoSlot = 51;
+    g_recorder.veto = DDS_RETCODE_PRECONDITION_NOT_MET;
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_create_topic(participant_, "vetoed", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE));
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_topicdescription(participant_, "vetoed"));
+    EXPECT_EQ((Calls{"51", "52:" + veto}), take());
+
+    g_recorder.vetoSlot = 53;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_topic(participant_, topic));
+    EXPECT_NE(nullptr, DDS_DomainParticipant_lookup_topicdescription(participant_, "hookedTopic"));
+    g_recorder.vetoSlot = -1;
+    // A topic of another participant: refused, and the after hook learns it.
+    DDS_DomainParticipant *other = DDS_DomainParticipantFactory_create_participant_disabled(
+            factory_, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_topic(other, topic));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+    EXPECT_EQ((Calls{"53", "54:" + veto, "53", "54:" + veto, "53", "54:0"}), take());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
+}
+
+// A publisher's and a subscriber's delete_contained_entities: a veto keeps their writers and
+// readers; otherwise the children go (their own delete hooks running) between the pair.
+TEST_F(EntityHooks, PublisherAndSubscriberDeleteContainedCallTheirHooks)
+{
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                                              &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    take();
+    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = 17;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Publisher_delete_contained_entities(publisher_));
+    EXPECT_EQ(writer, DDS_Publisher_lookup_datawriter(publisher_, "hooked"));
+    g_recorder.vetoSlot = 28;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Subscriber_delete_contained_entities(subscriber_));
+    EXPECT_EQ(reader, DDS_Subscriber_lookup_datareader(subscriber_, "hooked"));
+    EXPECT_EQ((Calls{"17", "18:" + veto, "28", "29:" + veto}), take());
+    g_recorder.vetoSlot = -1;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_contained_entities(publisher_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_contained_entities(subscriber_));
+    EXPECT_EQ(nullptr, DDS_Publisher_lookup_datawriter(publisher_, "hooked"));
+    EXPECT_EQ(nullptr, DDS_Subscriber_lookup_datareader(subscriber_, "hooked"));
+    EXPECT_EQ((Calls{"17", "35", "36:0", "18:0", "28", "44", "45:0", "29:0"}), take());
 }
 
 }  // namespace

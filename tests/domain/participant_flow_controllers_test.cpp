@@ -127,6 +127,118 @@ TEST_F(FlowControllers, DefaultPropertySentinelAndConsistency)
     EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(participant(), "mine"));
 }
 
+// The property's limits, each refused with its field's word: a period of 1 ns up to one year (or
+// infinite), a token that carries more than the participant's RTPS overhead (1023 octets without
+// one), and no zero token counts.
+TEST_F(FlowControllers, PropertyLimits)
+{
+    struct Case {
+        const char *what;
+        DDS_Duration_t period;
+        DDS_Long bytesPerToken;
+        DDS_Long maxTokens;
+        DDS_Long tokensAdded;
+        const char *refused;  // nullptr: accepted
+    };
+    const Case cases[] = {
+            {"one nanosecond", {0, 1}, -1, -1, -1, nullptr},
+            {"one year", {31536000, 0}, -1, -1, -1, nullptr},
+            {"infinite", DDS_DURATION_INFINITE, -1, -1, -1, nullptr},
+            {"zero period", {0, 0}, -1, -1, -1, "inconsistent QoS policy: period"},
+            {"one year and 1 ns", {31536000, 1}, -1, -1, -1, "inconsistent QoS policy: period"},
+            {"1024 octets a token", {1, 0}, 1024, -1, -1, nullptr},
+            {"1000 octets a token", {1, 0}, 1000, -1, -1, "inconsistent QoS policy: bytes_per_token"},
+            {"no tokens", {1, 0}, -1, 0, -1, "inconsistent QoS policy: max_tokens"},
+            {"none added", {1, 0}, -1, -1, 0, "inconsistent QoS policy: tokens_added_per_period"},
+            {"negative counts are unlimited", {1, 0}, -1, -5, -7, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DDS_FlowControllerProperty_t p = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+        p.token_bucket.period = c.period;
+        p.token_bucket.bytes_per_token = c.bytesPerToken;
+        p.token_bucket.max_tokens = c.maxTokens;
+        p.token_bucket.tokens_added_per_period = c.tokensAdded;
+        LogCapture log;
+        const std::string name = "limits" + std::to_string(n++);
+        DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontroller(participant(), name.c_str(), &p);
+        if (c.refused == nullptr) {
+            ASSERT_NE(nullptr, fc) << log.joined();
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_flowcontroller(participant(), fc));
+        } else {
+            EXPECT_EQ(nullptr, fc);
+            EXPECT_TRUE(log.contains(c.refused)) << log.joined();
+        }
+    }
+}
+
+// Whether the period is infinite is fixed at creation, either way; the other token-bucket fields
+// change, an infinite period included.
+TEST_F(FlowControllers, PeriodFinitenessIsFixed)
+{
+    DDS_FlowControllerProperty_t finite = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    DDS_FlowControllerProperty_t infinite = finite;
+    infinite.token_bucket.period = DDS_DURATION_INFINITE;
+    DDS_FlowController *a = DDS_DomainParticipant_create_flowcontroller(participant(), "finite", &finite);
+    DDS_FlowController *b = DDS_DomainParticipant_create_flowcontroller(participant(), "infinite", &infinite);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(a, &infinite));
+        EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(b, &finite));
+        EXPECT_EQ(2u, log.count("token_bucket.period (infinite <-> finite)")) << log.joined();
+    }
+    EXPECT_EQ(1, propertyOf("finite").token_bucket.period.sec);
+    finite.token_bucket.max_tokens = 9;
+    infinite.token_bucket.max_tokens = 11;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_set_property(a, &finite));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_set_property(b, &infinite));
+    EXPECT_EQ(9, propertyOf("finite").token_bucket.max_tokens);
+    EXPECT_EQ(11, propertyOf("infinite").token_bucket.max_tokens);
+}
+
+// The vendor-specific mark of the creation property is the controller's for good: read back, and
+// a change refused.
+TEST_F(FlowControllers, VendorSpecificMarkIsFixed)
+{
+    DDS_FlowControllerProperty_t marked = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    marked.is_vendor_specific = DDS_BOOLEAN_TRUE;
+    DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontroller(participant(), "marked", &marked);
+    ASSERT_NE(nullptr, fc);
+    EXPECT_TRUE(propertyOf("marked").is_vendor_specific);
+    EXPECT_FALSE(propertyOf(DDS_DEFAULT_FLOW_CONTROLLER_NAME).is_vendor_specific);
+    DDS_FlowControllerProperty_t plain = marked;
+    plain.is_vendor_specific = DDS_BOOLEAN_FALSE;
+    LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(fc, &plain));
+    EXPECT_TRUE(log.contains("is_vendor_specific")) << log.joined();
+    marked.token_bucket.max_tokens = 4;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_FlowController_set_property(fc, &marked));
+    EXPECT_EQ(4, propertyOf("marked").token_bucket.max_tokens);
+}
+
+// A loaned sequence too short for every controller keeps those that fit.
+TEST_F(FlowControllers, ListingIntoALoanedSequenceKeepsWhatFits)
+{
+    DDS_FlowController *buffer[2] = {};
+    DDS_FlowControllerSeq loaned = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_FlowControllerSeq_loan_contiguous(&loaned, buffer, 0, 2));
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DomainParticipant_get_flowcontrollers(participant(), &loaned));
+        EXPECT_TRUE(log.contains("sequence out of space")) << log.joined();
+    }
+    DDSLog_g_instrumentationMask = savedMask;
+    ASSERT_EQ(2, DDS_FlowControllerSeq_get_length(&loaned));
+    EXPECT_STREQ(DDS_DEFAULT_FLOW_CONTROLLER_NAME, DDS_FlowController_get_name(buffer[0]));
+    EXPECT_NE(nullptr, buffer[1]);
+    EXPECT_TRUE(DDS_FlowControllerSeq_unloan(&loaned));
+}
+
 TEST_F(FlowControllers, ControllersFromTokenBucketProperties)
 {
     auto policy = properties();
@@ -141,7 +253,7 @@ TEST_F(FlowControllers, ControllersFromTokenBucketProperties)
     // Small letters are not a scheduling policy; an integer that does not read is skipped.
     add(policy, "dds.flow_controller.token_bucket.slow.scheduling_policy", "round_robin");
     add(policy, "dds.flow_controller.token_bucket.slow.token_bucket.tokens_added_per_period", "many");
-    add(policy, "dds.flow_controller.token_bucket.slow.token_bucket.bytes_per_token", "0x10");
+    add(policy, "dds.flow_controller.token_bucket.slow.token_bucket.bytes_per_token", "0x800");
     // Only the prefix and a word: no controller.
     add(policy, "dds.flow_controller.token_bucket.lonely", "1");
     add(policy, "dds.other.setting", "1");
@@ -173,7 +285,7 @@ TEST_F(FlowControllers, ControllersFromTokenBucketProperties)
     const DDS_FlowControllerProperty_t slow = propertyOf("dds.flow_controller.token_bucket.slow");
     EXPECT_EQ(DDS_EDF_FLOW_CONTROLLER_SCHED_POLICY, slow.scheduling_policy);
     EXPECT_EQ(-1, slow.token_bucket.tokens_added_per_period);
-    EXPECT_EQ(16, slow.token_bucket.bytes_per_token);
+    EXPECT_EQ(2048, slow.token_bucket.bytes_per_token);
     EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_flowcontroller(participant(), "dds.flow_controller.token_bucket.lonely"));
 
     // Applied again: existing controllers are updated; a refused change (another policy) leaves the

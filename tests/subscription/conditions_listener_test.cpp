@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "subscription_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -100,7 +101,12 @@ TEST_F(SubscriptionTest, AWaitSetWakesOnReadAndQueryConditionsAndTakeWithConditi
                                                                DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, all,
                                                                DDS_BOOLEAN_FALSE),
               DDS_RETCODE_PRECONDITION_NOT_MET);
-    EXPECT_EQ(DDS_DataReader_delete_readcondition(other, all), DDS_RETCODE_PRECONDITION_NOT_MET);
+    {
+        // Only the creating reader deletes a condition; another one is refused without a word.
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReader_delete_readcondition(other, all), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(log.count(), 0u) << log.joined();
+    }
 
     ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, DDS_ReadCondition_as_condition(large)), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);

@@ -82,6 +82,27 @@ TEST_F(SubscriptionTest, ASubscriberWithReadersIsNotDeletedAndReadersBelongToThe
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_OK);
     subscriber_ = nullptr;
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, other), DDS_RETCODE_OK);
+
+    // A disabled subscriber judges no sample: its readers by state are refused, all of them listed.
+    DDS_DomainParticipantQos manual;
+    DDS_DomainParticipantQos_initialize(&manual);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &manual), DDS_RETCODE_OK);
+    manual.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *disabled =
+            DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &manual, nullptr, 0);
+    DDS_DomainParticipantQos_finalize(&manual);
+    ASSERT_NE(disabled, nullptr);
+    DDS_Subscriber *idle = DDS_DomainParticipant_create_subscriber(disabled, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(idle)));
+    DDS_DataReaderSeq listed = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_Subscriber_get_datareaders(idle, &listed, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                             DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NOT_ENABLED);
+    EXPECT_EQ(DDS_Subscriber_get_all_datareaders(idle, &listed), DDS_RETCODE_OK);
+    DDS_DataReaderSeq_finalize(&listed);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(disabled), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, disabled), DDS_RETCODE_OK);
 }
 
 TEST_F(SubscriptionTest, TheImplicitSubscriberIsMadeOnceAndServesTheReaderShortcuts)

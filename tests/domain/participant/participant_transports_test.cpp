@@ -25,6 +25,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_locator.h"
+#include "netio/netio_plugin_transport.h"
 #include "netio/netio_shmem_segment.h"
 #include "netio/netio_transport.h"
 #include "rtps/rtps_participant.h"
@@ -415,6 +416,134 @@ TEST_F(ParticipantTransports, NoUsableInterfaceLeavesSharedMemoryOrRefusesThePar
             EXPECT_TRUE(log.contains("no unicast locator for the participant")) << log.joined();
         }
     }, false);
+    if (!ran) {
+        GTEST_SKIP() << "network namespaces cannot be made here";
+    }
+}
+
+namespace {
+
+std::set<uint32_t> udpv4Ports(const std::vector<vox::netio::Locator> &locators)
+{
+    std::set<uint32_t> ports;
+    for (const vox::netio::Locator &l : locators) {
+        if (l.kind == vox::netio::kLocatorKindUdpv4) {
+            ports.insert(l.port);
+        }
+    }
+    return ports;
+}
+
+std::set<uint32_t> udpv4Ports(const DAVELocatorQosPolicy &list)
+{
+    std::set<uint32_t> ports;
+    for (int32_t i = 0; i < list.count && i < DAVE_LOCATOR_LIST_MAX; ++i) {
+        if (list.locators[i].kind == vox::netio::kLocatorKindUdpv4) {
+            ports.insert(list.locators[i].port);
+        }
+    }
+    return ports;
+}
+
+}  // namespace
+
+// A second UDPv4 instance beside the builtin one opens receive ports of its own: the builtin
+// instance keeps the well-known ports of the participant index, the second one takes ports the
+// system hands out, and the participant announces both. Data a peer sends reaches the
+// participant through each instance, and it goes on doing so after the interfaces are listed
+// again.
+TEST_F(ParticipantTransports, SecondUdpv4InstanceOpensPortsOfItsOwn)
+{
+    const bool ran = testsupport::runInPrivateNetwork([&] {
+        Qos twoQos(factory_);
+        twoQos.value.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        twoQos.set("dds.transport.load_plugins", "dds.transport.UDPv4.second");
+        DDS_DomainParticipant *two = create(26, &twoQos.value);
+        ASSERT_NE(two, nullptr);
+        Qos peerQos(factory_);
+        peerQos.value.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        DDS_DomainParticipant *peer = create(26, &peerQos.value);
+        ASSERT_NE(peer, nullptr);
+
+        vox::rtps::Participant *engine = engineOf(two);
+        ASSERT_NE(engine, nullptr);
+        std::vector<vox::netio::Transport *> udp;
+        for (vox::netio::Transport *transport : engine->transports()) {
+            if (transport->kind() == vox::netio::kLocatorKindUdpv4) {
+                udp.push_back(transport);
+            }
+        }
+        ASSERT_EQ(udp.size(), 2u);
+        const std::set<uint32_t> meta = udpv4Ports(engine->metatrafficUnicastLocators());
+        const std::set<uint32_t> user = udpv4Ports(engine->defaultUnicastLocators());
+        ASSERT_EQ(meta.size(), 2u);
+        ASSERT_EQ(user.size(), 2u);
+        const uint32_t wellKnownMeta = 7400 + 250 * 26 + 10 + 2 * engine->participantIndex();
+        const uint32_t wellKnownUser = wellKnownMeta + 1;
+        EXPECT_EQ(meta.count(wellKnownMeta), 1u);
+        EXPECT_EQ(user.count(wellKnownUser), 1u);
+        for (uint32_t port : user) {
+            EXPECT_EQ(meta.count(port), 0u) << port;
+        }
+
+        DAVERemoteParticipantInfo info{};
+        ASSERT_TRUE(waitUntil([&] { return remoteInfo(peer, two, &info); }, std::chrono::seconds(20)));
+        EXPECT_EQ(udpv4Ports(info.metatrafficUnicastLocators), meta);
+
+        DDS_Topic *readTopic = DDS_DomainParticipant_create_topic(two, "TwoInstances", DDS_StringTYPENAME,
+                                                                  &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                                  DDS_STATUS_MASK_NONE);
+        DDS_Topic *writeTopic = DDS_DomainParticipant_create_topic(peer, "TwoInstances", DDS_StringTYPENAME,
+                                                                   &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                                   DDS_STATUS_MASK_NONE);
+        ASSERT_NE(readTopic, nullptr);
+        ASSERT_NE(writeTopic, nullptr);
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                two, DDS_Topic_as_topicdescription(readTopic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+                DDS_STATUS_MASK_NONE);
+        DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(peer, writeTopic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                         nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            DDS_PublicationMatchedStatus status;
+            return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                   status.current_count == 1;
+        }, std::chrono::seconds(20)));
+        // The second instance is a plug-in: what it received is counted by the transport it runs.
+        const auto counting = [](vox::netio::Transport *transport) {
+            VOXNetioPlugin *plugin = vox::netio::pluginOfTransport(transport);
+            vox::netio::Transport *inner = plugin != nullptr ? vox::netio::transportOfPlugin(plugin) : nullptr;
+            return inner != nullptr ? inner : transport;
+        };
+        const auto received = [&](std::size_t i) { return counting(udp[i])->statistics().datagramsReceived; };
+        const auto deliversThroughBoth = [&] {
+            const uint64_t before[2] = {received(0), received(1)};
+            bool arrived = false;
+            EXPECT_TRUE(waitUntil([&] {
+                (void) DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "over both", &DDS_HANDLE_NIL);
+                DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_StringDataReader_take(DDS_StringDataReader_narrow(reader), &data, &infos,
+                                              DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                              DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+                    arrived = arrived || DDS_StringSeq_get_length(&data) > 0;
+                    DDS_StringDataReader_return_loan(DDS_StringDataReader_narrow(reader), &data, &infos);
+                }
+                return arrived && received(0) > before[0] && received(1) > before[1];
+            }, std::chrono::seconds(20)));
+        };
+        deliversThroughBoth();
+        engine->updateLocators(true);
+        EXPECT_EQ(udpv4Ports(engine->metatrafficUnicastLocators()), meta);
+        EXPECT_EQ(udpv4Ports(engine->defaultUnicastLocators()), user);
+        deliversThroughBoth();
+
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(peer), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(two), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, peer), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, two), DDS_RETCODE_OK);
+    });
     if (!ran) {
         GTEST_SKIP() << "network namespaces cannot be made here";
     }
