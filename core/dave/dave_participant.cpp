@@ -800,6 +800,12 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
         config.userData = self->userData;
         config.roleName = self->roleName;
+        // The participant's resource limits bound what discovery keeps of remote entities.
+        config.maxRemoteParticipants = self->property.remoteParticipantTable.maximal;
+        if (self->service != nullptr) {
+            config.maxRemoteWriters = self->service->property.limits.remoteWriterTable.maximal;
+            config.maxRemoteReaders = self->service->property.limits.remoteReaderTable.maximal;
+        }
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     if (self->settings.initialAnnouncements > 0) {

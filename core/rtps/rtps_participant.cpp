@@ -448,6 +448,7 @@ public:
         if (config_.endpointDiscovery || config_.endpointDiscoveryPlugins) {
             sedp_ = std::make_unique<disc::EndpointDiscovery>(*this, config_.typeLookupTimeout,
                                                               config_.endpointDiscovery, config_.topicDiscovery);
+            sedp_->limitRemote(config_.maxRemoteWriters, config_.maxRemoteReaders);
             if (!sedp_->start()) {
                 return false;
             }
@@ -1874,6 +1875,18 @@ private:
      * answered): the refusal is logged once until a place frees. */
     bool makeRoomForStranger(const netio::Locator &fromAddress, std::vector<Guid> *pushedOut)
     {
+        if (config_.maxRemoteParticipants >= 0 &&
+            remotes_.size() >= static_cast<std::size_t>(config_.maxRemoteParticipants)) {
+            if (!limitReachedLogged_) {
+                limitReachedLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote participants: the participant's limit of %d is reached; new "
+                                       "participants are not discovered until a place frees (logged once)\n",
+                                       config_.maxRemoteParticipants);
+            }
+            return false;
+        }
+        limitReachedLogged_ = false;
         auto held = strangersAt_.find(fromAddress);
         const std::size_t fromHere = held == strangersAt_.end() ? 0 : held->second;
         if (fromHere < kMaxStrangersPerAddress && strangers_.size() < kMaxStrangers &&
@@ -3988,6 +4001,7 @@ private:
     uint64_t arrivals_ = 0;
     bool tableFullLogged_ = false;
     bool strangersPushedOutLogged_ = false;
+    bool limitReachedLogged_ = false;
     /* Participants that said goodbye lately, with the sequence number of the goodbye: an
      * announcement they sent before it can still arrive after it on another path (another
      * transport or socket) and must not bring them back. */

@@ -125,6 +125,14 @@ struct ParticipantConfig {
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
+    /* The most remote participants, writers and readers this participant discovers (-1: no
+     * bound of its own; the engine's own caps hold in any case). One more is not discovered (its
+     * announcement is dropped, logged once until a place frees): a participant is discovered from
+     * its next announcement once another went; a writer or reader waits, unmatched and
+     * unreported, until another of its kind goes (or it is withdrawn, or its participant goes). */
+    int32_t maxRemoteParticipants = -1;
+    int32_t maxRemoteWriters = -1;
+    int32_t maxRemoteReaders = -1;
     /* The reliability protocol of the builtin reliable writers: the endpoint announcements
      * (publications, subscriptions, and their secure twins), the participant messages
      * (liveliness, plain and secure), the service requests (the core's service-request channel,
