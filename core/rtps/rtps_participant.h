@@ -375,6 +375,14 @@ public:
      * table of ignored participants is full. */
     bool ignoreParticipant(const GuidPrefix &prefix);
     bool isParticipantIgnored(const GuidPrefix &prefix) const;
+    /* Whether an ignored participant still lives: it has not said it leaves, and its dropped
+     * announcements came within the lease it had when it was ignored (100 s when it was not
+     * known). False for one not ignored. */
+    bool ignoredParticipantAlive(const GuidPrefix &prefix) const;
+    /* Stops ignoring a participant (it is discovered from its next announcement) or a writer or
+     * reader (taken from its next announcement); false when it was not ignored. */
+    bool unignoreParticipant(const GuidPrefix &prefix);
+    bool unignoreEndpoint(const Guid &guid);
     /* Ignores a remote writer or reader: its matches end now and its announcements are dropped
      * from now on. False when the table of ignored endpoints is full or there is no endpoint
      * discovery. */

@@ -60,9 +60,10 @@ bool holds(const Handles &handles, const DDS_InstanceHandle_t &handle)
                        [&](const DDS_InstanceHandle_t &h) { return DDS_InstanceHandle_equals(&h, &handle); });
 }
 
-class ParticipantRemoteLimits : public TopicFixture, public ::testing::WithParamInterface<RemoteKind> {
+// Participants of domain 3 that the test makes and deletes.
+class RemoteFixture : public TopicFixture {
 protected:
-    ParticipantRemoteLimits() { withParticipant_ = false; }
+    RemoteFixture() { withParticipant_ = false; }
 
     void TearDown() override
     {
@@ -102,6 +103,8 @@ protected:
 
     std::vector<DDS_DomainParticipant *> made_;
 };
+
+class ParticipantRemoteLimits : public RemoteFixture, public ::testing::WithParamInterface<RemoteKind> {};
 
 void bound(DDS_AllocationSettings_t &allocation, DDS_Long max)
 {
@@ -209,6 +212,75 @@ const RemoteKind kKinds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ParticipantRemoteLimits, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<RemoteKind> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace topictest
+
+namespace topictest {
+namespace {
+
+// The ignored-entity table holds one entity: a second one is refused; once the first one's
+// participant has left, the not-alive-first replacement gives its place to the second.
+struct IgnoreRow {
+    const char *name;
+    DDS_DomainParticipantResourceLimitsIgnoredEntityReplacementKind replacement;
+    bool replaced;
+};
+
+class IgnoredEntityLimits : public RemoteFixture, public ::testing::WithParamInterface<IgnoreRow> {};
+
+TEST_P(IgnoredEntityLimits, OneMoreThanMaxCountIsRefusedUnlessANotAliveOneMakesRoom)
+{
+    const IgnoreRow &row = GetParam();
+    testsupport::LogCapture log;
+    DDS_DomainParticipant *observer = make([&](DDS_DomainParticipantResourceLimitsQosPolicy &l) {
+        bound(l.ignored_entity_allocation, 1);
+        l.ignored_entity_replacement_kind = row.replacement;
+    });
+    DDS_DomainParticipant *first = make(nullptr);
+    DDS_DomainParticipant *second = make(nullptr);
+    ASSERT_NE(nullptr, observer);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    const DDS_InstanceHandle_t firstHandle = DDS_Entity_get_instance_handle(DDS_DomainParticipant_as_entity(first));
+    const DDS_InstanceHandle_t secondHandle = DDS_Entity_get_instance_handle(DDS_DomainParticipant_as_entity(second));
+    const auto discovered = [&] {
+        DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
+        return handlesOf(seq, DDS_DomainParticipant_get_discovered_participants(observer, &seq));
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const Handles now = discovered();
+        return holds(now, firstHandle) && holds(now, secondHandle);
+    }));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_ignore_participant(observer, &firstHandle));
+    // The one ignored keeps its place: ignoring it again is no second entry.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_ignore_participant(observer, &firstHandle));
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_ignore_participant(observer, &secondHandle)) << row.name;
+    EXPECT_EQ(1u, log.count("ignored entities: the participant's limit of 1 is reached")) << log.joined();
+    EXPECT_TRUE(holds(discovered(), secondHandle));
+
+    // The first leaves (its goodbye reaches the observer, which drops it as ignored).
+    ASSERT_EQ(DDS_RETCODE_OK, remove(first));
+    const auto ignoreSecond = [&] {
+        return DDS_DomainParticipant_ignore_participant(observer, &secondHandle) == DDS_RETCODE_OK;
+    };
+    if (row.replaced) {
+        EXPECT_TRUE(testsupport::waitUntil(ignoreSecond, 10s, 100ms)) << log.joined();
+        EXPECT_FALSE(holds(discovered(), secondHandle));
+    } else {
+        EXPECT_TRUE(testsupport::holdsFor([&] { return !ignoreSecond(); }, 2s, 100ms));
+        EXPECT_TRUE(holds(discovered(), secondHandle));
+    }
+}
+
+const IgnoreRow kIgnoreRows[] = {
+        {"no_replacement", DDS_NO_REPLACEMENT_IGNORED_ENTITY_REPLACEMENT, false},
+        {"not_alive_first", DDS_NOT_ALIVE_FIRST_IGNORED_ENTITY_REPLACEMENT, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replacement, IgnoredEntityLimits, ::testing::ValuesIn(kIgnoreRows),
+                         [](const ::testing::TestParamInfo<IgnoreRow> &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace topictest

@@ -625,6 +625,12 @@ public:
         return true;
     }
 
+    bool unignoreRemote(const Guid &guid)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ignoredEndpoints_.erase(guid) != 0;
+    }
+
     bool ignoreTopic(const std::string &topicName)
     {
         std::vector<Action> actions;
@@ -1785,6 +1791,7 @@ EndpointDiscovery::EndpointDiscovery(SedpHost &host, std::chrono::milliseconds t
 }
 EndpointDiscovery::~EndpointDiscovery() = default;
 bool EndpointDiscovery::start() { return impl_->start(); }
+bool EndpointDiscovery::unignoreRemote(const rtps::Guid &guid) { return impl_->unignoreRemote(guid); }
 void EndpointDiscovery::limitRemote(int32_t writers, int32_t readers) { impl_->limitRemote(writers, readers); }
 
 uint32_t EndpointDiscovery::builtinEndpoints() const { return impl_->builtinEndpoints(); }

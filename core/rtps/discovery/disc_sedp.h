@@ -158,6 +158,8 @@ public:
     /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
      * or every remote endpoint of a topic. False when the table of ignored ones is full. */
     bool ignoreRemote(const rtps::Guid &guid);
+    /* Stops ignoring a remote writer or reader; false when it was not ignored. */
+    bool unignoreRemote(const rtps::Guid &guid);
     bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
