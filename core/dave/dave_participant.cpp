@@ -1151,6 +1151,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         reserve(self->topics.topics, property->topicTable.initial);
         reserve(self->topics.filtered, property->contentFilteredTopicTable.initial);
         reserve(self->topics.filterTypes, property->contentFilterTable.initial);
+        reserve(self->ignored, property->ignoredEntityTable.initial);
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;
