@@ -120,6 +120,10 @@ struct DAVEParticipant {
 
     /* One announcement of changed name or user data at a time (DAVEParticipant_announceChanges). */
     std::mutex announceMutex;
+    /* The remote entities the application ignores, in the order they were ignored (a participant
+     * by its GUID prefix); the lock orders the ignore calls, and is held across them. */
+    std::mutex ignoredMutex;
+    std::vector<std::pair<vox::dave::IgnoredKind, vox::rtps::Guid>> ignored;
 
     vox::dave::EngineListener engineListener;
     /* Discovery plug-ins (dave_discovery_plugin.h): made on first use under `mutex`, then kept
@@ -596,6 +600,52 @@ rtps::Participant *engineParticipant(DAVEParticipant *participant)
     return participant->engine.get();
 }
 
+bool ignoreWithPlace(DAVEParticipant *participant, rtps::Participant &engine, IgnoredKind kind, const rtps::Guid &key,
+                     const std::function<bool()> &ignore)
+{
+    std::lock_guard<std::mutex> lock(participant->ignoredMutex);
+    auto &table = participant->ignored;
+    const auto same = [&](const auto &entry) { return entry.first == kind && entry.second == key; };
+    if (std::any_of(table.begin(), table.end(), same)) {
+        return ignore();
+    }
+    const int32_t maximal = participant->property.ignoredEntityTable.maximal;
+    if (maximal >= 0 && table.size() >= static_cast<std::size_t>(maximal)) {
+        // Not alive: its participant left or went silent (a topic's entry names no entity that
+        // can be ignored no more, and keeps its place).
+        auto replaced = table.end();
+        if (participant->property.ignoredEntityReplacementKind == DAVE_IGNORED_ENTITY_REPLACEMENT_NOT_ALIVE_FIRST) {
+            replaced = std::find_if(table.begin(), table.end(), [&](const auto &entry) {
+                const rtps::GuidPrefix &prefix = entry.second.prefix;
+                disc::ParticipantData known;
+                return entry.first != IgnoredKind::Topic && prefix != engine.guidPrefix() &&
+                       !engine.ignoredParticipantAlive(prefix) && !engine.remoteParticipant(prefix, &known);
+            });
+        }
+        if (replaced == table.end()) {
+            VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                                     "ignored entities: the participant's limit of %d is reached\n", maximal);
+            return false;
+        }
+        if (replaced->first == IgnoredKind::Participant) {
+            (void) engine.unignoreParticipant(replaced->second.prefix);
+        } else {
+            (void) engine.unignoreEndpoint(replaced->second);
+        }
+        table.erase(replaced);
+    }
+    try {
+        table.emplace_back(kind, key);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!ignore()) {
+        table.pop_back();
+        return false;
+    }
+    return true;
+}
+
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action)
 {
     return onEnabledEngine(participant, [&](rtps::Participant &engine) { action(engine); });
@@ -800,6 +850,12 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
         config.userData = self->userData;
         config.roleName = self->roleName;
+        // The participant's resource limits bound what discovery keeps of remote entities.
+        config.maxRemoteParticipants = self->property.remoteParticipantTable.maximal;
+        if (self->service != nullptr) {
+            config.maxRemoteWriters = self->service->property.limits.remoteWriterTable.maximal;
+            config.maxRemoteReaders = self->service->property.limits.remoteReaderTable.maximal;
+        }
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
     if (self->settings.initialAnnouncements > 0) {
@@ -1095,6 +1151,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         reserve(self->topics.topics, property->topicTable.initial);
         reserve(self->topics.filtered, property->contentFilteredTopicTable.initial);
         reserve(self->topics.filterTypes, property->contentFilterTable.initial);
+        reserve(self->ignored, property->ignoredEntityTable.initial);
         if (settings->transportSettings != nullptr) {
             self->transportSettings = *settings->transportSettings;
             self->hasTransportSettings = true;

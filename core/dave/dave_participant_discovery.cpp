@@ -153,7 +153,12 @@ VOXBoolean DAVEParticipant_ignoreRemoteParticipant(DAVEParticipant *self, const 
     // The participant discovery plug-ins hear of it first.
     dave::pluginsRemoteParticipantIgnored(dave::discoveryPluginsOf(self), dave::toEngine(*guid));
     try {
-        return engine->ignoreParticipant(dave::toEngine(*guid).prefix) ? VOX_TRUE : VOX_FALSE;
+        rtps::Guid key{};
+        key.prefix = dave::toEngine(*guid).prefix;
+        return dave::ignoreWithPlace(self, *engine, dave::IgnoredKind::Participant, key,
+                                     [&] { return engine->ignoreParticipant(key.prefix); })
+                       ? VOX_TRUE
+                       : VOX_FALSE;
     } catch (const std::bad_alloc &) {
         return VOX_FALSE;
     }
@@ -175,7 +180,11 @@ VOXBoolean DAVEParticipant_ignoreRemoteEndpoint(DAVEParticipant *self, const DAV
         return VOX_FALSE;
     }
     try {
-        return engine->ignoreEndpoint(dave::toEngine(*guid)) ? VOX_TRUE : VOX_FALSE;
+        const rtps::Guid key = dave::toEngine(*guid);
+        return dave::ignoreWithPlace(self, *engine, dave::IgnoredKind::Endpoint, key,
+                                     [&] { return engine->ignoreEndpoint(key); })
+                       ? VOX_TRUE
+                       : VOX_FALSE;
     } catch (const std::bad_alloc &) {
         return VOX_FALSE;
     }
@@ -262,7 +271,12 @@ VOXBoolean DAVEParticipant_ignoreTopicByHandle(DAVEParticipant *self, DAVEReturn
             setReason(reason, DAVE_RETCODE_NOT_FOUND);
             return VOX_FALSE;
         }
-        if (!engine->ignoreTopic(name)) {
+        rtps::Guid key{};
+        static_assert(sizeof(key.prefix) + sizeof(key.entityId.value) == sizeof(handle->value));
+        std::memcpy(key.prefix.data(), handle->value, key.prefix.size());
+        std::memcpy(&key.entityId.value, handle->value + key.prefix.size(), sizeof(key.entityId.value));
+        if (!dave::ignoreWithPlace(self, *engine, dave::IgnoredKind::Topic, key,
+                                   [&] { return engine->ignoreTopic(name); })) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return VOX_FALSE;
         }

@@ -1,6 +1,7 @@
 /* Readers of the presentation layer: creation, enabling, QoS and deletion of the reader
  * entity; its other parts are in dave_reader_*.cpp (dave_reader_private.h). */
 #include "dave/dave_reader_private.h"
+#include <algorithm>
 
 /* ---- Internal helpers of the C functions ------------------------------------------------------ */
 
@@ -536,6 +537,14 @@ DAVEPsReader *DAVEParticipant_createLocalReaderWithObjectId(DAVEParticipant *par
     }
     reader->group = group;
     reader->service = DAVEPsGroup_getService(group);
+    try {
+        // The participant's initial condition counts make room ahead.
+        const DAVEParticipantServiceProperty &limits = reader->service->property.limits;
+        reader->readConditions.reserve(static_cast<std::size_t>(std::max(limits.readConditionGrowth.initial, 0)));
+        reader->queryConditions.reserve(static_cast<std::size_t>(std::max(limits.queryConditionGrowth.initial, 0)));
+    } catch (const std::bad_alloc &) {
+        // Room is made as conditions come.
+    }
     reader->factory = ZIZOWorker_getWorkerFactory(worker);
     reader->conditionEa =
             ZIZOWorkerFactory_createExclusiveAreaEx(reader->factory, ZIZO_EA_LEVEL_CONDITION, ZIZO_EA_NAME_CONDITION);

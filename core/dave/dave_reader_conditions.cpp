@@ -99,11 +99,30 @@ void freeReadCondition(DAVEPsReadCondition *condition, ZIZOWorker *worker)
     osapi::heapDelete(condition);
 }
 
+/* Under the reader's lock: whether the reader holds as many read conditions (or query
+ * conditions, `query`) as the participant's limit per reader allows (logged). */
+bool atConditionLimit(const DAVEPsReader *self, bool query)
+{
+    const DAVEParticipantServiceProperty &limits = serviceLimits(self);
+    const int32_t maximal = query ? limits.queryConditionGrowth.maximal : limits.readConditionGrowth.maximal;
+    const std::size_t held = query ? self->queryConditions.size() : self->readConditions.size();
+    if (maximal < 0 || held < static_cast<std::size_t>(maximal)) {
+        return false;
+    }
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
+                             "%s: the participant's limit of %d per reader is reached\n",
+                             query ? "query conditions" : "read conditions", maximal);
+    return true;
+}
+
 /* Links a new condition into the reader and sets its first trigger value. */
 template <typename Condition>
 bool linkCondition(DAVEPsReader *self, std::vector<Condition *> *list, Condition *condition, ZIZOWorker *worker)
 {
     std::lock_guard<std::mutex> lock(self->mutex);
+    if (atConditionLimit(self, static_cast<const void *>(list) == &self->queryConditions)) {
+        return false;
+    }
     try {
         list->push_back(condition);
     } catch (const std::bad_alloc &) {
@@ -322,6 +341,10 @@ bool linkQueryCondition(DAVEPsReader *self, DAVEPsReadCondition *condition, DAVE
     bool limited = false;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
+        if (atConditionLimit(self, true)) {
+            finalizeFilter(compiled);
+            return false;
+        }
         try {
             QueryFilter *filter = findQueryFilter(self, condition->className, condition->expression,
                                                   condition->parameters, condition->parameterCount);

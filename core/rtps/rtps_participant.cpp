@@ -448,6 +448,7 @@ public:
         if (config_.endpointDiscovery || config_.endpointDiscoveryPlugins) {
             sedp_ = std::make_unique<disc::EndpointDiscovery>(*this, config_.typeLookupTimeout,
                                                               config_.endpointDiscovery, config_.topicDiscovery);
+            sedp_->limitRemote(config_.maxRemoteWriters, config_.maxRemoteReaders);
             if (!sedp_->start()) {
                 return false;
             }
@@ -1875,6 +1876,18 @@ private:
      * answered): the refusal is logged once until a place frees. */
     bool makeRoomForStranger(const netio::Locator &fromAddress, std::vector<Guid> *pushedOut)
     {
+        if (config_.maxRemoteParticipants >= 0 &&
+            remotes_.size() >= static_cast<std::size_t>(config_.maxRemoteParticipants)) {
+            if (!limitReachedLogged_) {
+                limitReachedLogged_ = true;
+                VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                       "remote participants: the participant's limit of %d is reached; new "
+                                       "participants are not discovered until a place frees (logged once)\n",
+                                       config_.maxRemoteParticipants);
+            }
+            return false;
+        }
+        limitReachedLogged_ = false;
         auto held = strangersAt_.find(fromAddress);
         const std::size_t fromHere = held == strangersAt_.end() ? 0 : held->second;
         if (fromHere < kMaxStrangersPerAddress && strangers_.size() < kMaxStrangers &&
@@ -2231,6 +2244,9 @@ private:
         void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
         {
             if (impl_.ignoredSource(ctx.sourcePrefix)) {
+                if (m.writerId == kEntityIdSpdpWriter) {
+                    impl_.heardFromIgnored(ctx.sourcePrefix, m);
+                }
                 return;
             }
             if (m.writerId == kEntityIdSpdpWriter) {
@@ -2649,13 +2665,22 @@ public:
             return true;  // what we send ourselves never comes back through the receive path
         }
         bool removed = false;
+        IgnoredRemote entry;
+        entry.heard = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto known = remotes_.find(prefix);
+            if (known != remotes_.end()) {
+                entry.lease = toClock(known->second.data.leaseDuration);
+            }
+        }
         {
             std::lock_guard<std::mutex> ignoreLock(ignoredMutex_);
             if (ignoredPrefixes_.count(prefix) == 0) {
                 if (ignoredPrefixes_.size() >= kMaxIgnoredParticipants) {
                     return false;
                 }
-                ignoredPrefixes_.insert(prefix);
+                ignoredPrefixes_.emplace(prefix, entry);
                 anyIgnored_.store(true, std::memory_order_release);
             }
         }
@@ -2750,7 +2775,41 @@ public:
         return ignoredPrefixes_.count(prefix) != 0;
     }
 
+    /* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. */
+    void heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m)
+    {
+        const bool leaving =
+                m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0;
+        std::lock_guard<std::mutex> lock(ignoredMutex_);
+        auto it = ignoredPrefixes_.find(prefix);
+        if (it != ignoredPrefixes_.end()) {
+            it->second.gone = leaving;
+            it->second.heard = Clock::now();
+        }
+    }
+
+    /* Whether an ignored participant is alive: it has not left, and announced itself within the
+     * lease it had when it was ignored. */
+    bool ignoredParticipantAlive(const GuidPrefix &prefix) const
+    {
+        std::lock_guard<std::mutex> lock(ignoredMutex_);
+        auto it = ignoredPrefixes_.find(prefix);
+        return it != ignoredPrefixes_.end() && !it->second.gone && Clock::now() - it->second.heard <= it->second.lease;
+    }
+
+    /* The participant is ignored no more: it is discovered from its next announcement. */
+    bool unignoreParticipant(const GuidPrefix &prefix)
+    {
+        std::lock_guard<std::mutex> lock(ignoredMutex_);
+        if (ignoredPrefixes_.erase(prefix) == 0) {
+            return false;
+        }
+        anyIgnored_.store(!ignoredPrefixes_.empty(), std::memory_order_release);
+        return true;
+    }
+
     bool ignoreEndpoint(const Guid &guid) { return sedp_ != nullptr && sedp_->ignoreRemote(guid); }
+    bool unignoreEndpoint(const Guid &guid) { return sedp_ != nullptr && sedp_->unignoreRemote(guid); }
     bool ignoreTopic(const std::string &name) { return sedp_ != nullptr && sedp_->ignoreTopic(name); }
 
 private:
@@ -4004,6 +4063,7 @@ private:
     uint64_t arrivals_ = 0;
     bool tableFullLogged_ = false;
     bool strangersPushedOutLogged_ = false;
+    bool limitReachedLogged_ = false;
     /* Participants that said goodbye lately, with the sequence number of the goodbye: an
      * announcement they sent before it can still arrive after it on another path (another
      * transport or socket) and must not bring them back. */
@@ -4044,7 +4104,14 @@ private:
     /* Remote participants the application ignores; the flag spares the receive path the lock
      * while there are none. */
     mutable std::mutex ignoredMutex_;  // a leaf: nothing is locked while it is held
-    std::set<GuidPrefix> ignoredPrefixes_;
+    /* The participants the application ignores: when one was last heard from (its dropped
+     * announcements), the lease it had, and whether it said it leaves. */
+    struct IgnoredRemote {
+        Clock::time_point heard;
+        Clock::duration lease = toClock(VOXNtpTime{100, 0});
+        bool gone = false;
+    };
+    std::map<GuidPrefix, IgnoredRemote> ignoredPrefixes_;
     std::atomic<bool> anyIgnored_{false};
     std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
 };
@@ -4113,6 +4180,12 @@ uint64_t Participant::dnsTrackerPolls() const { return impl_->dnsTrackerPolls();
 std::vector<netio::Locator> Participant::announcementDestinations() const { return impl_->announcementDestinations(); }
 bool Participant::ignoreParticipant(const GuidPrefix &prefix) { return impl_->ignoreParticipant(prefix); }
 bool Participant::isParticipantIgnored(const GuidPrefix &prefix) const { return impl_->ignoredSource(prefix); }
+bool Participant::ignoredParticipantAlive(const GuidPrefix &prefix) const
+{
+    return impl_->ignoredParticipantAlive(prefix);
+}
+bool Participant::unignoreParticipant(const GuidPrefix &prefix) { return impl_->unignoreParticipant(prefix); }
+bool Participant::unignoreEndpoint(const Guid &guid) { return impl_->unignoreEndpoint(guid); }
 bool Participant::ignoreEndpoint(const Guid &guid) { return impl_->ignoreEndpoint(guid); }
 bool Participant::assertRemoteEndpoint(const disc::EndpointData &data) { return impl_->assertRemoteEndpoint(data); }
 bool Participant::removeRemoteEndpoint(const Guid &guid, bool withdrawn)

@@ -125,6 +125,14 @@ struct ParticipantConfig {
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
+    /* The most remote participants, writers and readers this participant discovers (-1: no
+     * bound of its own; the engine's own caps hold in any case). One more is not discovered (its
+     * announcement is dropped, logged once until a place frees): a participant is discovered from
+     * its next announcement once another went; a writer or reader waits, unmatched and
+     * unreported, until another of its kind goes (or it is withdrawn, or its participant goes). */
+    int32_t maxRemoteParticipants = -1;
+    int32_t maxRemoteWriters = -1;
+    int32_t maxRemoteReaders = -1;
     /* The reliability protocol of the builtin reliable writers: the endpoint announcements
      * (publications, subscriptions, and their secure twins), the participant messages
      * (liveliness, plain and secure), the service requests (the core's service-request channel,
@@ -367,6 +375,14 @@ public:
      * table of ignored participants is full. */
     bool ignoreParticipant(const GuidPrefix &prefix);
     bool isParticipantIgnored(const GuidPrefix &prefix) const;
+    /* Whether an ignored participant still lives: it has not said it leaves, and its dropped
+     * announcements came within the lease it had when it was ignored (100 s when it was not
+     * known). False for one not ignored. */
+    bool ignoredParticipantAlive(const GuidPrefix &prefix) const;
+    /* Stops ignoring a participant (it is discovered from its next announcement) or a writer or
+     * reader (taken from its next announcement); false when it was not ignored. */
+    bool unignoreParticipant(const GuidPrefix &prefix);
+    bool unignoreEndpoint(const Guid &guid);
     /* Ignores a remote writer or reader: its matches end now and its announcements are dropped
      * from now on. False when the table of ignored endpoints is full or there is no endpoint
      * discovery. */

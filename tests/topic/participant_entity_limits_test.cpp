@@ -95,6 +95,23 @@ DDS_Subscriber *sharedSubscriber(DDS_DomainParticipant *p)
 
 const DDS_StringSeq kNoParameters = DDS_SEQUENCE_INITIALIZER;
 
+// The read and query conditions are made on one reader of the topic, made on first use.
+DDS_DataReader *sharedReader(DDS_DomainParticipant *p, DDS_Topic *t)
+{
+    DDS_Subscriber *sub = sharedSubscriber(p);
+    DDS_DataReader *reader = DDS_Subscriber_lookup_datareader(sub, DDS_TopicDescription_get_name(
+                                                                           DDS_Topic_as_topicdescription(t)));
+    return reader != nullptr ? reader
+                             : DDS_Subscriber_create_datareader(sub, DDS_Topic_as_topicdescription(t),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+                                                                DDS_STATUS_MASK_NONE);
+}
+
+DDS_ReturnCode_t deleteCondition(DDS_ReadCondition *condition)
+{
+    return DDS_DataReader_delete_readcondition(DDS_ReadCondition_get_datareader(condition), condition);
+}
+
 const EntityKind kKinds[] = {
         {"publisher", [](auto &l) { bound(l.local_publisher_allocation, kLimit); },
          [](DDS_DomainParticipant *p, DDS_Topic *, int) -> void * { return publisherOf(p); },
@@ -151,6 +168,21 @@ const EntityKind kKinds[] = {
          [](DDS_DomainParticipant *p, void *e) {
              const int i = static_cast<int>(reinterpret_cast<std::intptr_t>(e)) - 1;
              return DDS_DomainParticipant_unregister_contentfilter(p, nameOf("C", i).c_str());
+         }},
+        // Read and query conditions are bounded per reader.
+        {"read condition", [](auto &l) { bound(l.read_condition_allocation, kLimit); },
+         [](DDS_DomainParticipant *p, DDS_Topic *t, int) -> void * {
+             return DDS_DataReader_create_readcondition(sharedReader(p, t), DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                        DDS_ANY_INSTANCE_STATE);
+         },
+         [](DDS_DomainParticipant *, void *e) { return deleteCondition(static_cast<DDS_ReadCondition *>(e)); }},
+        {"query condition", [](auto &l) { bound(l.query_condition_allocation, kLimit); },
+         [](DDS_DomainParticipant *p, DDS_Topic *t, int) -> void * {
+             return DDS_DataReader_create_querycondition(sharedReader(p, t), DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                         DDS_ANY_INSTANCE_STATE, "x > 1", &kNoParameters);
+         },
+         [](DDS_DomainParticipant *, void *e) {
+             return deleteCondition(DDS_QueryCondition_as_readcondition(static_cast<DDS_QueryCondition *>(e)));
          }},
         // The builtin flow controllers are not among the limit's.
         {"flow controller", [](auto &l) { bound(l.flow_controller_allocation, kLimit); },

@@ -587,6 +587,7 @@ public:
                 waiting_.erase(it->first);
                 it = eraseRemote(it);
             }
+            (void) forgetHeld([&](const EndpointData &held) { return held.guid.prefix == prefix; });
         }
         run(actions);
         for (const Guid &guid : gone) {
@@ -597,6 +598,9 @@ public:
         }
         /* After the remotes are gone: ending its fetches runs matching again. */
         lookup_->participantLost(prefix);
+        if (!gone.empty()) {
+            admitHeld();
+        }
     }
 
     bool ignoreRemote(const Guid &guid)
@@ -614,9 +618,17 @@ public:
             if (eraseRemote(guid)) {
                 unpairRemote(guid, &actions);
             }
+            (void) forgetHeld([&](const EndpointData &held) { return held.guid == guid; });
         }
         run(actions);
+        admitHeld();
         return true;
+    }
+
+    bool unignoreRemote(const Guid &guid)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ignoredEndpoints_.erase(guid) != 0;
     }
 
     bool ignoreTopic(const std::string &topicName)
@@ -640,8 +652,10 @@ public:
                 }
             }
             std::erase_if(remoteTopics_, [&](const auto &entry) { return entry.second.topicName == topicName; });
+            (void) forgetHeld([&](const EndpointData &held) { return held.topicName == topicName; });
         }
         run(actions);
+        admitHeld();
         return true;
     }
 
@@ -1150,6 +1164,8 @@ private:
         everMatched(it->first);
         secureRemotes_.erase(it->first);
         countPlaces(it->first.prefix, -1);
+        std::size_t &count = remoteCount_[it->second.isWriter() ? 1 : 0];
+        count = count > 0 ? count - 1 : 0;
         return remotes_.erase(it);
     }
     /* Under the lock: a remote participant's places in the table go up or down by one. */
@@ -1436,7 +1452,90 @@ private:
         return secureRemotes_.count(guid) != 0;
     }
 
+    /* Under the lock: whether the table holds as many remote writers (`writer`) or readers as
+     * the participant's bound. */
+    bool atRemoteLimit(bool writer) const
+    {
+        const int32_t bound = maxRemote_[writer ? 1 : 0];
+        return bound >= 0 && remoteCount_[writer ? 1 : 0] >= static_cast<std::size_t>(bound);
+    }
+    /* Under the lock: an endpoint beyond the bound of its kind waits (a later announcement of it
+     * replaces what it announced before); when as many wait as the table could hold, it is
+     * dropped. Logged once until a place of its kind frees. */
+    void holdBack(EndpointData data, bool secure)
+    {
+        const int kind = data.isWriter() ? 1 : 0;
+        if (!remoteLimitLogged_[kind]) {
+            remoteLimitLogged_[kind] = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "remote %s: the participant's limit of %d is reached; further ones are not "
+                                   "discovered until a place frees (logged once)\n",
+                                   kind == 1 ? "writers" : "readers", maxRemote_[kind]);
+        }
+        auto known = heldArrival_.find(data.guid);
+        if (known != heldArrival_.end()) {
+            held_[known->second] = Held{std::move(data), secure};
+            return;
+        }
+        if (held_.size() >= kMaxRemoteEndpoints / 4) {
+            return;
+        }
+        const uint64_t arrival = ++arrivals_;
+        heldArrival_[data.guid] = arrival;
+        held_.emplace(arrival, Held{std::move(data), secure});
+    }
+    /* Under the lock: forgets held-back endpoints (`which` chooses them); true when one was. */
+    template <typename Which>
+    bool forgetHeld(Which &&which)
+    {
+        bool any = false;
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (which(it->second.data)) {
+                heldArrival_.erase(it->second.data.guid);
+                it = held_.erase(it);
+                any = true;
+            } else {
+                ++it;
+            }
+        }
+        return any;
+    }
+    /* Without the lock: the held-back endpoints, in order, take the places that freed. */
+    void admitHeld()
+    {
+        for (;;) {
+            Held next;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = held_.begin();
+                while (it != held_.end() && atRemoteLimit(it->second.data.isWriter())) {
+                    ++it;
+                }
+                for (int kind = 0; kind < 2; ++kind) {
+                    if (!atRemoteLimit(kind == 1)) {
+                        remoteLimitLogged_[kind] = false;
+                    }
+                }
+                if (it == held_.end()) {
+                    return;
+                }
+                next = std::move(it->second);
+                heldArrival_.erase(next.data.guid);
+                held_.erase(it);
+            }
+            (void) assertRemoteFrom(std::move(next.data), next.secure);
+        }
+    }
+
 public:
+    /* The participant's bounds on remote writers and readers (-1: none); set before start. */
+    void limitRemote(int32_t writers, int32_t readers)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        maxRemote_[1] = writers;
+        maxRemote_[0] = readers;
+    }
+
     bool removeRemote(const Guid &guid, bool withdrawn)
     {
         std::vector<Action> actions;
@@ -1448,11 +1547,15 @@ public:
                 known = true;
                 unpairRemote(guid, &actions);
             }
+            (void) forgetHeld([&](const EndpointData &held) { return held.guid == guid; });
         }
         if (known) {
             host_.remoteEndpointLost(guid, withdrawn);
         }
         run(actions);
+        if (known) {
+            admitHeld();
+        }
         return known;
     }
 
@@ -1477,6 +1580,10 @@ public:
                 return false;
             }
             if (remotes_.count(data.guid) == 0) {
+                if (atRemoteLimit(data.isWriter())) {
+                    holdBack(std::move(data), secure);
+                    return false;
+                }
                 if (!placeFor(data.guid.prefix, &pushedOut, &actions)) {
                     return false;  // nothing was given up: no pair ended
                 }
@@ -1509,6 +1616,7 @@ public:
                 secureRemotes_.insert(data.guid);
             }
             if (first) {
+                ++remoteCount_[data.isWriter() ? 1 : 0];
                 const uint64_t arrival = ++arrivals_;
                 unmatchedArrivals_.emplace(arrival, data.guid);
                 unmatchedByParticipant_.emplace(data.guid.prefix, arrival);
@@ -1631,6 +1739,18 @@ private:
     /* The participants the secure endpoints are matched with. */
     std::set<GuidPrefix> authenticated_;
     std::map<Guid, EndpointData> remotes_;
+    /* The participant's own bounds on remote writers and readers (-1: none), how many of each
+     * the table holds, and the announcements held back at a bound (with whether they came on the
+     * secure endpoints), by arrival: each is taken, in order, when a place of its kind frees. */
+    int32_t maxRemote_[2] = {-1, -1};  // readers, writers
+    std::size_t remoteCount_[2] = {0, 0};
+    struct Held {
+        EndpointData data;
+        bool secure = false;
+    };
+    std::map<uint64_t, Held> held_;
+    std::map<Guid, uint64_t> heldArrival_;
+    bool remoteLimitLogged_[2] = {false, false};
     /* The remote endpoints announced on the secure endpoints. */
     std::set<Guid> secureRemotes_;
     /* The remote endpoints never matched with a local one, by arrival (see kMaxRemoteEndpoints). */
@@ -1671,6 +1791,8 @@ EndpointDiscovery::EndpointDiscovery(SedpHost &host, std::chrono::milliseconds t
 }
 EndpointDiscovery::~EndpointDiscovery() = default;
 bool EndpointDiscovery::start() { return impl_->start(); }
+bool EndpointDiscovery::unignoreRemote(const rtps::Guid &guid) { return impl_->unignoreRemote(guid); }
+void EndpointDiscovery::limitRemote(int32_t writers, int32_t readers) { impl_->limitRemote(writers, readers); }
 
 uint32_t EndpointDiscovery::builtinEndpoints() const { return impl_->builtinEndpoints(); }
 bool EndpointDiscovery::addLocalTopic(const TopicData &data) { return impl_->addLocalTopic(data); }

@@ -90,6 +90,11 @@ public:
 
     /* Creates the builtin endpoints; false when they cannot be created. */
     bool start();
+    /* The most remote writers and readers the table holds (-1: no bound but the table's own);
+     * set before start. One more is held back, unmatched and unreported, until a place of its
+     * kind frees (then it is taken as if announced then), it is withdrawn or its participant
+     * goes. */
+    void limitRemote(int32_t writers, int32_t readers);
     /* Flags to put in the participant announcement (the topic endpoints' only when it has them). */
     uint32_t builtinEndpoints() const;
 
@@ -153,6 +158,8 @@ public:
     /* Ignores a remote writer or reader (unmatched now, its announcements dropped from now on),
      * or every remote endpoint of a topic. False when the table of ignored ones is full. */
     bool ignoreRemote(const rtps::Guid &guid);
+    /* Stops ignoring a remote writer or reader; false when it was not ignored. */
+    bool unignoreRemote(const rtps::Guid &guid);
     bool ignoreTopic(const std::string &topicName);
 
     std::vector<EndpointData> remoteEndpoints() const;
