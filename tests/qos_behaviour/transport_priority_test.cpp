@@ -4,9 +4,6 @@
 // transport's priority mask and mapping onto the TOS octet. A packet socket on loopback reads the
 // TOS octet of every datagram the test's participants send.
 #include <arpa/inet.h>
-#include <linux/if_packet.h>
-#include <net/ethernet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/udp.h>
@@ -18,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +25,8 @@
 
 #include "redevadi.h"
 #include "redevadi/domain/kova_utility_diagnostics.h"
+#include "loopback_packet_socket.h"
+#include "take_strings.h"
 #include "test_support.h"
 
 namespace {
@@ -50,17 +50,8 @@ class TosSniffer {
 public:
     TosSniffer()
     {
-        fd_ = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+        fd_ = testsupport::openLoopbackPacketSocket();
         if (fd_ < 0) {
-            return;
-        }
-        sockaddr_ll where{};
-        where.sll_family = AF_PACKET;
-        where.sll_protocol = htons(ETH_P_IP);
-        where.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        if (bind(fd_, reinterpret_cast<sockaddr *>(&where), sizeof(where)) != 0) {
-            close(fd_);
-            fd_ = -1;
             return;
         }
         thread_ = std::thread([this] { run(); });
@@ -250,21 +241,20 @@ protected:
                 return false;
             }
         }
-        DDS_StringDataReader *strings = DDS_StringDataReader_narrow(reader_);
-        return waitUntil([&] {
-            DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
-            DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
-            while (DDS_StringDataReader_take(strings, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
-                                             DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
-                for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
-                    received_ += DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data ? 1 : 0;
-                }
-                DDS_StringDataReader_return_loan(strings, &data, &infos);
-            }
-            DDS_StringSeq_finalize(&data);
-            DDS_SampleInfoSeq_finalize(&infos);
-            return received_ >= written_;
-        });
+        return testsupport::takeStrings(reader_, taken_, static_cast<std::size_t>(written_));
+    }
+
+    /* Starts a phase of the sniffer, exchanges samples and returns once both the writer's DATA and
+     * the reader's ACKNACKs of that phase were seen (NULL: they were not). */
+    std::optional<Marks> exchangeMarked(TosSniffer &sniffer)
+    {
+        if (!sniffer.restart() || !exchange(5) || !waitUntil([&] {
+                const Marks m = sniffer.marks();
+                return !m.userData.empty() && !m.acknack.empty();
+            })) {
+            return std::nullopt;
+        }
+        return sniffer.marks();
     }
 
     DDS_DomainParticipantFactory *factory_ = nullptr;
@@ -272,7 +262,7 @@ protected:
     DDS_DataWriter *writer_ = nullptr;
     DDS_DataReader *reader_ = nullptr;
     int written_ = 0;
-    int received_ = 0;
+    std::vector<std::string> taken_;
 };
 
 /* The writer's priority comes from its topic (the writer QoS is copied from the topic QoS), the
@@ -322,16 +312,11 @@ TEST_P(TransportPriority, EachDatagramCarriesItsSendersPriority)
         DDS_PublicationMatchedStatus s;
         return DDS_DataWriter_get_publication_matched_status(writer_, &s) == DDS_RETCODE_OK && s.current_count == 1;
     }));
-    // Discovery went on before: the announcements are repeated while the samples go.
-    ASSERT_TRUE(sniffer.restart());
-    ASSERT_TRUE(exchange(5));
-    ASSERT_TRUE(waitUntil([&] {
-        const Marks m = sniffer.marks();
-        return !m.userData.empty() && !m.acknack.empty();
-    }));
-    Marks marks = sniffer.marks();
-    EXPECT_EQ(marks.userData, std::set<int>{row.dataTos});
-    EXPECT_EQ(marks.acknack, std::set<int>{row.acknackTos});
+    // The samples' DATA and their ACKNACKs.
+    std::optional<Marks> marks = exchangeMarked(sniffer);
+    ASSERT_TRUE(marks.has_value());
+    EXPECT_EQ(marks->userData, std::set<int>{row.dataTos});
+    EXPECT_EQ(marks->acknack, std::set<int>{row.acknackTos});
 
     // Both priorities may change while the entities live; the changed endpoints are announced
     // again (and the participants keep announcing themselves) with the metatraffic priority.
@@ -343,15 +328,10 @@ TEST_P(TransportPriority, EachDatagramCarriesItsSendersPriority)
     ASSERT_TRUE(waitUntil([&] { return !sniffer.marks().discovery.empty(); }));
     EXPECT_EQ(sniffer.marks().discovery, std::set<int>{row.discoveryTos});
     ASSERT_TRUE(exchange(1));  // what was under way when they changed
-    ASSERT_TRUE(sniffer.restart());
-    ASSERT_TRUE(exchange(5));
-    ASSERT_TRUE(waitUntil([&] {
-        const Marks m = sniffer.marks();
-        return !m.userData.empty() && !m.acknack.empty();
-    }));
-    marks = sniffer.marks();
-    EXPECT_EQ(marks.userData, std::set<int>{row.dataTosChanged});
-    EXPECT_EQ(marks.acknack, std::set<int>{row.acknackTosChanged});
+    marks = exchangeMarked(sniffer);
+    ASSERT_TRUE(marks.has_value());
+    EXPECT_EQ(marks->userData, std::set<int>{row.dataTosChanged});
+    EXPECT_EQ(marks->acknack, std::set<int>{row.acknackTosChanged});
     DDS_TopicQos_finalize(&topicQos);
     DDS_DataWriterQos_finalize(&wqos);
     DDS_DataReaderQos_finalize(&rqos);
