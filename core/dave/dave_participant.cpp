@@ -879,6 +879,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.properties = self->announcedProperties;
     config.partitions = self->partitions;
     config.acceptUnknownPeers = self->settings.acceptUnknownPeers != 0;
+    config.metatrafficTransportPriority = self->settings.metatrafficTransportPriority;
     for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},
                                    std::pair{&self->settings.subscriptionWriter, &config.subscriptionWriter},
                                    std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter},

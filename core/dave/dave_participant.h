@@ -133,6 +133,8 @@ struct DAVEParticipantSettings {
     const char *domainTag;
     /* Zero: only participants among the peers (the announcement destinations) are discovered. */
     int32_t acceptUnknownPeers;
+    /* The transport priority of the participant's own traffic (discovery, liveliness). */
+    int32_t metatrafficTransportPriority;
     /* The properties announced with the participant (the propagated ones; copied). */
     int32_t announcedPropertyCount;
     const char *const *announcedPropertyNames;

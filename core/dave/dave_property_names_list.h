@@ -130,6 +130,8 @@
     X(0x4, 1, "received_message_count_max") \
     X(0x3, 1, "recv_socket_buffer_size") \
     X(0x3, 1, "send_socket_buffer_size") \
+    X(0x3, 1, "transport_priority_mapping_high") \
+    X(0x3, 1, "transport_priority_mapping_low") \
     X(0x3, 1, "transport_priority_mask") \
     X(0x8, 1, "binding_ping_mapping_expiration") \
     X(0x8, 1, "binding_ping_period") \

@@ -286,6 +286,7 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         config.roleName = reader->qos.roleName;
     }
     config.expectsInlineQos = reader->qos.protocol.expectsInlineQos != 0;
+    config.transportPriority = reader->qos.transportPriority;
     config.virtualGuid = dave::toEngine(reader->qos.protocol.virtualGuid);
     if (reader->qos.unicastLocators.count > 0) {
         config.unicastLocators = dave::toEngine(reader->qos.unicastLocators);
@@ -859,6 +860,9 @@ VOXBoolean DAVEPsReader_setQos(DAVEPsReader *self, DAVEReturnCode_t *reason, con
 {
     if (!changeQos(self, reason, qos)) {
         return VOX_FALSE;
+    }
+    if (const std::shared_ptr<rtps::Reader> engine = self->engineReaderNow()) {
+        engine->setTransportPriority(qos->transportPriority);
     }
     dave::announceReaderChanges(self);
     return VOX_TRUE;

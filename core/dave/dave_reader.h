@@ -160,6 +160,9 @@ struct DAVEPsReaderQos {
     /* Required-subscription settings of the reader: its waiting times are kept (the groups are
      * not: a reader's groups ask nothing of it). */
     struct DAVEAvailabilityQosPolicy availability;
+    /* What the reader's datagrams (its acknowledgments) are marked with (the UDP transports'
+     * priority mapping). */
+    int32_t transportPriority;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

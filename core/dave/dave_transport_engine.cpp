@@ -59,6 +59,9 @@ void applyUdp(const DAVEUdpTransportSettings &in, bool &enabled, netio::UdpTrans
         out.multicastTtl = in.multicastTtl;
     }
     out.multicastLoopback = in.multicastLoopbackDisabled == 0;
+    out.transportPriorityMask = in.transportPriorityMask;
+    out.transportPriorityMappingLow = in.transportPriorityMappingLow;
+    out.transportPriorityMappingHigh = in.transportPriorityMappingHigh;
     out.interfaceAllowList = splitList(in.allowInterfaces);
 }
 

@@ -21,6 +21,11 @@ struct DAVEUdpTransportSettings {
     int32_t multicastEnabled;
     int32_t multicastTtl;
     int32_t multicastLoopbackDisabled;
+    /* Transport priority to the TOS octet of the datagrams (netio::UdpTransportProperty); mask 0:
+     * datagrams are not marked. */
+    uint32_t transportPriorityMask;
+    int32_t transportPriorityMappingLow;
+    int32_t transportPriorityMappingHigh;
     char allowInterfaces[DAVE_TRANSPORT_INTERFACE_LIST_SIZE];
 };
 

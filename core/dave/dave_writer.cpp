@@ -575,6 +575,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.channels = self->channelLocators;
         config.locatorFilter = self->announcedChannels;
         config.disableInlineKeyhash = self->qos.protocol.disableInlineKeyhash != 0;
+        config.transportPriority = self->qos.transportPriority;
         if (self->store != nullptr && !useStore(self, &config)) {
             setReason(reason, DAVE_RETCODE_ERROR);
             return VOX_FALSE;
@@ -837,6 +838,9 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
         q.lifespan = qos->lifespan;
         q.ownershipStrength = qos->ownershipStrength;
         q.transportPriority = qos->transportPriority;
+        if (self->engine != nullptr) {
+            self->engine->setTransportPriority(q.transportPriority);  // an atomic store: no lock taken
+        }
         q.writerDataLifecycle = qos->writerDataLifecycle;
         q.reliability.maxBlockingTime = qos->reliability.maxBlockingTime;
         q.publishMode.publicationPriority = qos->publishMode.publicationPriority;

@@ -215,7 +215,7 @@ public:
         return destination.kind == kLocatorKindIntra && destination.address == intraProcessAddress();
     }
 
-    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t /*priority*/) override
     {
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {

@@ -157,7 +157,7 @@ public:
         return routed(sendRoutes_, destination.address);
     }
 
-    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t /*priority*/) override
     {
         std::vector<VOXNetioPluginBuffer> list(count);
         std::size_t bytes = 0;

@@ -264,7 +264,7 @@ public:
         return destination.kind == kLocatorKindShmem && destination.address == address_;
     }
 
-    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t /*priority*/) override
     {
         if (!canSendTo(destination) || count > kGatherMax) {
             counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);

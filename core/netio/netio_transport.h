@@ -88,8 +88,12 @@ public:
     virtual bool canSendTo(const Locator &destination) const = 0;
 
     /* Sends the concatenated buffers as one datagram. False when the datagram could not be handed
-     * to the network (the failure is counted); a datagram dropped by the test hook counts as sent. */
-    virtual bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) = 0;
+     * to the network (the failure is counted); a datagram dropped by the test hook counts as sent.
+     * `priority` is the sending entity's transport priority: the UDP transports mark the datagram
+     * with the IP TOS octet (IPv6: traffic class) their priority mapping gives it; the others
+     * (shared memory, intra-process, plug-ins) ignore it. */
+    virtual bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count,
+                      int32_t priority = 0) = 0;
 
     virtual TransportStatistics statistics() const = 0;
     /* Lists the host's interfaces again after an address appeared or disappeared: the locators

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -369,7 +370,7 @@ public:
         return destination.kind == kind() && isUdpPort(destination.port);
     }
 
-    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t priority) override
     {
         if (!canSendTo(destination) || count > 64) {
             counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
@@ -393,6 +394,8 @@ public:
         msghdr msg{};
         msg.msg_iov = iov;
         msg.msg_iovlen = count;
+        TrafficClassControl control;
+        markDatagram(&msg, family_, udpTrafficClass(property_, priority), &control);
         ssize_t sent;
         int attempts = 0;
         ConnectedSocket *connected = connectedSocket(destination);
@@ -810,6 +813,20 @@ bool setUdpDropPermille(Transport *transport, unsigned permille)
     }
     udp->setDropPermille(permille);
     return true;
+}
+
+int udpTrafficClass(const UdpTransportProperty &property, int32_t priority)
+{
+    const uint32_t mask = property.transportPriorityMask;
+    if (mask == 0) {
+        return -1;
+    }
+    const int shift = std::countr_zero(mask);
+    const int64_t range = mask >> shift;
+    const int64_t field = (static_cast<uint32_t>(priority) & mask) >> shift;
+    const int64_t low = property.transportPriorityMappingLow;
+    const int64_t high = property.transportPriorityMappingHigh;
+    return static_cast<int>(std::clamp<int64_t>(low + (high - low) * field / range, 0, 255));
 }
 
 std::size_t udpLinkPayloadMax(const Locator &locator)

@@ -41,6 +41,12 @@ struct UdpTransportProperty {
      * at once. For request/reply latency: it cost half the throughput of a writer that waits
      * for acknowledgments (keep-all history) on a loaded machine, so it is off by default. */
     std::chrono::microseconds receivePollTime{0};
+    /* Transport priority to the IP TOS octet (IPv6: traffic class) of each datagram: the bits of
+     * the priority the mask selects, scaled from their range (0 to the mask shifted down to its
+     * lowest bit) onto mappingLow..mappingHigh. Mask 0: datagrams keep the system's TOS (0). */
+    uint32_t transportPriorityMask = 0;
+    int32_t transportPriorityMappingLow = 0;
+    int32_t transportPriorityMappingHigh = 255;
     /* Prefix of the receive threads' names (at most 8 characters are kept). */
     std::string threadNamePrefix = "rR";
     /* How the receive threads are made (thread factory, priority, stack, CPU set, hooks). */
@@ -59,6 +65,10 @@ VOXDllExport unsigned udpDropPermille(const Transport *transport);
 /* The smallest receive socket buffer (octets) the system granted the ports of a UDP transport; 0
  * for another transport or before a port is open. */
 VOXDllExport std::size_t udpReceiveBufferSize(const Transport *transport);
+
+/* The TOS octet (0 to 255) a datagram sent with `priority` carries under the mask and mapping of
+ * `property`; -1 when the mask is 0 (datagrams are not marked). */
+VOXDllExport int udpTrafficClass(const UdpTransportProperty &property, int32_t priority);
 
 /* The largest UDP payload that reaches a UDPv4 or UDPv6 locator in one frame of the link the
  * system routes it over (the route's MTU less the IP and UDP headers); 0 when it cannot be told

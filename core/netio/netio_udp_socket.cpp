@@ -134,4 +134,19 @@ int setBufferSize(int fd, int option, int size, bool force)
     return got / 2;
 }
 
+void markDatagram(msghdr *msg, int family, int trafficClass, TrafficClassControl *control)
+{
+    if (trafficClass < 0) {
+        return;
+    }
+    std::memset(control->bytes, 0, sizeof(control->bytes));
+    msg->msg_control = control->bytes;
+    msg->msg_controllen = sizeof(control->bytes);
+    cmsghdr *header = CMSG_FIRSTHDR(msg);
+    header->cmsg_level = family == AF_INET6 ? IPPROTO_IPV6 : IPPROTO_IP;
+    header->cmsg_type = family == AF_INET6 ? IPV6_TCLASS : IP_TOS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &trafficClass, sizeof(int));
+}
+
 }  // namespace vox::netio::udpsocket

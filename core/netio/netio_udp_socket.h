@@ -71,6 +71,14 @@ Locator fromSockaddr(const sockaddr_storage &ss);
  * is forced when the process may do so (a privileged process); the default is only asked for. */
 int setBufferSize(int fd, int option, int size, bool force);
 
+/* Room for the one control message markDatagram adds. */
+struct TrafficClassControl {
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(int))];
+};
+/* Marks the datagram `msg` sends with the TOS octet (AF_INET, IP_TOS) or traffic class (AF_INET6,
+ * IPV6_TCLASS) `trafficClass`, as a control message held in `control`; -1 leaves it unmarked. */
+void markDatagram(msghdr *msg, int family, int trafficClass, TrafficClassControl *control);
+
 }  // namespace vox::netio::udpsocket
 
 #endif

@@ -277,7 +277,7 @@ public:
         return destination.kind == kind() && isUdpPort(destination.port) && !isMulticastLocator(destination);
     }
 
-    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count) override
+    bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t priority) override
     {
         if (!canSendTo(destination) || count > 64) {
             counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
@@ -303,6 +303,8 @@ public:
         msg.msg_iovlen = count;
         msg.msg_name = &ss;
         msg.msg_namelen = sockaddrOf(to, &ss);
+        udpsocket::TrafficClassControl control;
+        udpsocket::markDatagram(&msg, AF_INET, udpTrafficClass(property_.udp, priority), &control);
         if (held != nullptr) {
             fd = held->get();
         }

@@ -45,16 +45,18 @@ public:
     virtual ~EndpointHost() = default;
     virtual const GuidPrefix &hostPrefix() const = 0;
     virtual event::EventThread &events() = 0;
-    /* Sends one message to each locator (once per distinct locator). */
+    /* Sends one message to each locator (once per distinct locator), with the sending endpoint's
+     * transport priority (netio::Transport::send). */
     virtual void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data,
-                             std::size_t size) = 0;
+                             std::size_t size, int32_t priority) = 0;
     /* Sends the message `change` makes to each locator, as sendMessage; a participant may hand
      * the change to a participant of this process without the message (local::collectChange). */
-    virtual void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change)
+    virtual void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change,
+                            int32_t priority)
     {
         thread_local MessageBuilder message(GuidPrefix{});
         change.build(message);
-        sendMessage(destinations, message.bytes().data(), message.size());
+        sendMessage(destinations, message.bytes().data(), message.size(), priority);
     }
     /* Largest message the transports carry. */
     virtual std::size_t messageSizeMax() const = 0;
@@ -377,6 +379,9 @@ struct WriterConfig {
      * sequence numbers continue after store->lastSn(). */
     std::shared_ptr<store::WriterHistoryStore> store;
     std::vector<store::StoredChange> restored;
+    /* What the writer's datagrams are marked with (netio::Transport::send); setTransportPriority
+     * changes it. */
+    int32_t transportPriority = 0;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }
@@ -604,6 +609,8 @@ struct ReaderConfig {
      * change asked for is not asked for again before about three of them passed); 0: the
      * engine's own estimate. */
     std::chrono::nanoseconds roundTripTime{0};
+    /* What the reader's datagrams (acknowledgments) are marked with, as for WriterConfig. */
+    int32_t transportPriority = 0;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
 };
@@ -775,6 +782,8 @@ public:
     virtual bool batching() const { return false; }
     /* Takes the heartbeat period and the reliability protocol of `config` from now on. */
     virtual void setProtocol(const WriterConfig & /*config*/) {}
+    /* The transport priority of the writer's datagrams from now on. */
+    virtual void setTransportPriority(int32_t /*priority*/) {}
 };
 
 class VOXDllExport Reader {
@@ -788,6 +797,8 @@ public:
     virtual void unmatchWriter(const Guid &writer) = 0;
     virtual std::size_t matchedWriterCount() const = 0;
     virtual ReaderStatistics statistics() const { return ReaderStatistics{}; }
+    /* The transport priority of the reader's datagrams from now on. */
+    virtual void setTransportPriority(int32_t /*priority*/) {}
     /* The counters of one matched writer; false when it is not matched. */
     virtual bool writerStatistics(const Guid & /*writer*/, ReaderStatistics * /*out*/) const { return false; }
     /* The liveliness a matched writer offers (automatic until told otherwise, infinite lease). */
@@ -902,6 +913,7 @@ struct DeliveryBatch {
         EndpointHost *host;
         std::vector<netio::Locator> destinations;
         std::vector<uint8_t> bytes;
+        int32_t priority = 0;
     };
     std::vector<HeldMessage> held;
 };
@@ -909,7 +921,7 @@ struct DeliveryBatch {
 /* Holds `bytes` for `destinations` until the end of the message this thread handles when a
  * listener left work for then (true: taken, moved from); false when it should go at once. */
 VOXDllExport bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &destinations,
-                                       std::vector<uint8_t> &bytes);
+                                       std::vector<uint8_t> &bytes, int32_t priority);
 
 /* Makes `batch` the one whose listeners' deferred work this thread runs (NULL: none) and returns
  * the one it replaces: a message sent meanwhile (a listener's reply) releases its held answers. */

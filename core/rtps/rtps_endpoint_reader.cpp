@@ -266,6 +266,12 @@ ChangeKind kindOf(const InlineQos &qos)
 
 class ReaderImpl final : public ReaderEndpoint, public std::enable_shared_from_this<ReaderImpl> {
 public:
+    void setTransportPriority(int32_t priority) override
+    {
+        transportPriority_.store(priority, std::memory_order_relaxed);
+    }
+    int32_t transportPriority() const { return transportPriority_.load(std::memory_order_relaxed); }
+
     ReaderImpl(EndpointHost &host, const ReaderConfig &config, ReaderListener *listener)
         : host_(host), config_(config), listener_(listener), guid_{host.hostPrefix(), config.entityId},
           budget_(host.reassemblyBudget()), builtin_((config.entityId.value & 0xc0u) == 0xc0u)
@@ -346,7 +352,7 @@ public:
             }
         }
         if (!request.empty()) {
-            host_.sendMessage(unique, request.data(), request.size());
+            host_.sendMessage(unique, request.data(), request.size(), transportPriority());
         }
     }
 
@@ -805,8 +811,8 @@ public:
                 destinations = it->second.locators;
             }
         }
-        if (!reply.empty() && !holdUntilDeliveryEnd(host_, destinations, reply)) {
-            host_.sendMessage(destinations, reply.data(), reply.size());
+        if (!reply.empty() && !holdUntilDeliveryEnd(host_, destinations, reply, transportPriority())) {
+            host_.sendMessage(destinations, reply.data(), reply.size(), transportPriority());
         }
     }
 
@@ -876,7 +882,7 @@ public:
             }
         }
         for (const auto &[destinations, request] : requests) {
-            host_.sendMessage(destinations, request.data(), request.size());
+            host_.sendMessage(destinations, request.data(), request.size(), transportPriority());
         }
         return next == kNone ? event::EventThread::kDone : next;
     }
@@ -936,7 +942,7 @@ public:
             }
         }
         for (const auto &[destinations, request] : requests) {
-            host_.sendMessage(destinations, request.data(), request.size());
+            host_.sendMessage(destinations, request.data(), request.size(), transportPriority());
         }
         return next == kNone ? event::EventThread::kDone : next;
     }
@@ -1019,7 +1025,7 @@ public:
             answerAt_ = next;
         }
         for (const auto &[destinations, answer] : answers) {
-            host_.sendMessage(destinations, answer.data(), answer.size());
+            host_.sendMessage(destinations, answer.data(), answer.size(), transportPriority());
         }
         return next;
     }
@@ -1067,7 +1073,7 @@ public:
             }
         }
         for (const auto &[destinations, request] : requests) {
-            host_.sendMessage(destinations, request.data(), request.size());
+            host_.sendMessage(destinations, request.data(), request.size(), transportPriority());
         }
     }
 
@@ -1102,7 +1108,7 @@ public:
             }
             destinations = proxy.locators;
         }
-        host_.sendMessage(destinations, b.bytes().data(), b.size());
+        host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
     }
 
     void onVirtualHeartbeat(const ReceiveContext &ctx, const VirtualHeartbeatSubmessage &m) override
@@ -1348,7 +1354,7 @@ public:
             }
         }
         for (const auto &o : outgoing) {
-            host_.sendMessage(o.destinations, o.message.data(), o.message.size());
+            host_.sendMessage(o.destinations, o.message.data(), o.message.size(), transportPriority());
         }
     }
 
@@ -2244,6 +2250,7 @@ private:
 
     EndpointHost &host_;
     ReaderConfig config_;
+    std::atomic<int32_t> transportPriority_{config_.transportPriority};
     ReaderListener *listener_;
     Guid guid_;
     /* The participant's bound of octets in reassembly per remote participant (may be null), and
@@ -2314,7 +2321,8 @@ bool deferDeliveryEnd(const ReaderListener *listener)
     return true;
 }
 
-bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &destinations, std::vector<uint8_t> &bytes)
+bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &destinations, std::vector<uint8_t> &bytes,
+                          int32_t priority)
 {
     /* Only while a listener has work left for the end of this message (data available to
      * announce): that is where a reply is written. */
@@ -2327,7 +2335,7 @@ bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &desti
     } catch (const std::bad_alloc &) {
         return false;
     }
-    batch->held.push_back(DeliveryBatch::HeldMessage{&host, std::move(destinations), std::move(bytes)});
+    batch->held.push_back(DeliveryBatch::HeldMessage{&host, std::move(destinations), std::move(bytes), priority});
     return true;
 }
 
@@ -2348,7 +2356,7 @@ void sendHeldAnswers()
     std::vector<DeliveryBatch::HeldMessage> held;
     held.swap(batch->held);
     for (auto &message : held) {
-        message.host->sendMessage(message.destinations, message.bytes.data(), message.bytes.size());
+        message.host->sendMessage(message.destinations, message.bytes.data(), message.bytes.size(), message.priority);
     }
 }
 

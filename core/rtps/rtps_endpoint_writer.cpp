@@ -1508,7 +1508,7 @@ public:
         for (const auto &change : history) {
             const std::size_t need = change.payload->size() + change.overhead();
             if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
                 packed.reset();
                 packed.infoDestination(reader.prefix);
             }
@@ -1523,7 +1523,7 @@ public:
             packed.heartbeat(reader.entityId, guid_.entityId, first, last, hbCount, false, false);
         }
         if (packed.size() > bare) {
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
         }
     }
 
@@ -1829,7 +1829,7 @@ public:
         sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
-        host_.sendMessage(*destinations, b.bytes().data(), b.size());
+        host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
     }
 
     void participantAsserted() override
@@ -2148,7 +2148,7 @@ public:
                 list.base = to + 1;
                 b.gap(readerGuid.entityId, guid_.entityId, from, list);
             }
-            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
         }
         MessageBuilder packed(guid_.prefix);
         packed.infoDestination(readerGuid.prefix);
@@ -2161,7 +2161,7 @@ public:
                 continue;
             }
             if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
                 packed.reset();
                 packed.infoDestination(readerGuid.prefix);
             }
@@ -2171,13 +2171,13 @@ public:
             if (heartbeat) {
                 packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
             }
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
         }
         if (repairs.empty() && heartbeat) {
             MessageBuilder hb(guid_.prefix);
             hb.infoDestination(readerGuid.prefix);
             hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
-            host_.sendMessage(destinations, hb.bytes().data(), hb.size());
+            host_.sendMessage(destinations, hb.bytes().data(), hb.size(), transportPriority());
         }
     }
 
@@ -2406,13 +2406,13 @@ public:
                 continue;
             }
             if (packed.size() + need > limit && packed.size() > kHeaderSize) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
                 packed.reset();
             }
             appendData(packed, repair);
         }
         if (packed.size() > kHeaderSize) {
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size());
+            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
         }
     }
 
@@ -2796,7 +2796,7 @@ private:
                 noteAnnounced(last);
             }
         }
-        host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size());
+        host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size(), transportPriority());
         packed_->reset();
         sentUpTo_.store(packedLast_, std::memory_order_release);
         packPending_.store(false, std::memory_order_release);
@@ -2948,7 +2948,7 @@ private:
                 }
                 const std::size_t need = change.payload->size() + change.overhead();
                 if (b.size() > bare && (need > maxPayload_ || b.size() + need > maxPayload_)) {
-                    host_.sendMessage(*destinations, b.bytes().data(), b.size());
+                    host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
                     b.restart(guid_.prefix);
                 }
                 if (need > maxPayload_) {
@@ -2963,7 +2963,7 @@ private:
                 noteAnnounced(last);
             }
             if (b.size() > bare) {
-                host_.sendMessage(*destinations, b.bytes().data(), b.size());
+                host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
             }
         }
         sentUpTo_.store(last, std::memory_order_release);
@@ -3297,6 +3297,12 @@ private:
     }
 
 public:
+    void setTransportPriority(int32_t priority) override
+    {
+        transportPriority_.store(priority, std::memory_order_relaxed);
+    }
+    int32_t transportPriority() const { return transportPriority_.load(std::memory_order_relaxed); }
+
     void setProtocol(const WriterConfig &config) override
     {
         bool wake = false;
@@ -3881,7 +3887,7 @@ private:
     void sendAll(const std::vector<Addressed> &messages)
     {
         for (const auto &m : messages) {
-            host_.sendMessage(m.destinations, m.message.data(), m.message.size());
+            host_.sendMessage(m.destinations, m.message.data(), m.message.size(), transportPriority());
         }
     }
 
@@ -4061,7 +4067,7 @@ private:
         for (std::size_t from = 0; from < ranges.size();) {
             MessageBuilder b(guid_.prefix);
             from += b.virtualHeartbeat(kEntityIdUnknown, guid_.entityId, count, ranges, from);
-            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
         }
     }
 
@@ -4266,7 +4272,7 @@ private:
         }
         MessageBuilder b(guid_.prefix);
         b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
-        host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size());
+        host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size(), transportPriority());
         noteAnnounced(last);
     }
 
@@ -4285,7 +4291,7 @@ private:
         MessageBuilder b(guid_.prefix);
         b.infoDestination(reader.prefix);
         b.heartbeat(reader.entityId, guid_.entityId, first, last, count, final, false);
-        host_.sendMessage(destinations, b.bytes().data(), b.size());
+        host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
     }
 
     /* INFO_TS and DATA of one change that fits in a message. */
@@ -4449,7 +4455,7 @@ private:
         thread_local MessageBuilder hb(GuidPrefix{});
         hb.restart(guid_.prefix);
         hb.heartbeat(kEntityIdUnknown, guid_.entityId, ask.first, ask.last, ask.count, false, false);
-        host_.sendMessage(ask.destinations, hb.bytes().data(), hb.size());
+        host_.sendMessage(ask.destinations, hb.bytes().data(), hb.size(), transportPriority());
     }
 
     /* Under sendMutex_: waits until each reader of the window's ask answered it (asking again
@@ -4574,7 +4580,7 @@ private:
             message.count = hbCount;
             message.finalHeartbeat = finalHeartbeat;
             message.sentAt = sentAt;
-            host_.sendChange(destinations, message);
+            host_.sendChange(destinations, message, transportPriority());
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -4589,7 +4595,7 @@ private:
             if (heartbeat && !large) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
             }
-            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
             dataSent_.fetch_add(1, std::memory_order_relaxed);
             if (large && heartbeat) {
                 b.restart(guid_.prefix);
@@ -4597,7 +4603,7 @@ private:
                     b.infoDestination(*to);
                 }
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
-                host_.sendMessage(destinations, b.bytes().data(), b.size());
+                host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
             }
             return;
         }
@@ -4620,7 +4626,7 @@ private:
             if (heartbeat && n == total) {
                 b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
             }
-            host_.sendMessage(destinations, b.bytes().data(), b.size());
+            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
             ++sent;
             octets += length;
             if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow(fragmentSize)) {
@@ -4634,6 +4640,7 @@ private:
 
     EndpointHost &host_;
     WriterConfig config_;
+    std::atomic<int32_t> transportPriority_{config_.transportPriority};
     Guid guid_;
     std::size_t maxPayload_ = 0;
     /* The destinations packLimit_ was found for (under sendMutex_). */

@@ -935,7 +935,8 @@ public:
         counters_.lastCorruptedNs.store(static_cast<int64_t>(now.count()), std::memory_order_relaxed);
     }
 
-    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size,
+                     int32_t priority) override
     {
         std::vector<uint8_t> staged;
         std::vector<uint8_t> sealed;
@@ -954,7 +955,7 @@ public:
                     /* Recorded before it leaves: once a peer holds the datagram, the
                      * capture holds it too, whatever the capture's state is by then. */
                     captureSent(locator, buffer);
-                    transport.send(locator, &buffer, 1);
+                    transport.send(locator, &buffer, 1, priority);
                 });
         /* A listener's reply went out: the answers its message held follow it. */
         sendHeldAnswers();
@@ -988,11 +989,12 @@ public:
 
     /* As sendMessage; to a participant of this process, from a write that delivers on its own
      * thread, the change itself is handed over (the message is built only for the transports). */
-    void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change) override
+    void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change,
+                    int32_t priority) override
     {
         if (config_.security != nullptr || config_.messageChecksum != ChecksumKind::None) {
             /* The message, protected and given its checksum by sendMessage. */
-            EndpointHost::sendChange(destinations, change);
+            EndpointHost::sendChange(destinations, change, priority);
             return;
         }
         thread_local MessageBuilder message(GuidPrefix{});
@@ -1009,7 +1011,7 @@ public:
                     }
                     const netio::ConstBuffer buffer{message.bytes().data(), message.size()};
                     captureSent(locator, buffer);
-                    transport.send(locator, &buffer, 1);
+                    transport.send(locator, &buffer, 1, priority);
                 });
         sendHeldAnswers();
     }
@@ -1337,6 +1339,9 @@ public:
         if (writers_.count(config.entityId) != 0) {
             return nullptr;
         }
+        if (isBuiltinEntity(config.entityId)) {
+            config.transportPriority = config_.metatrafficTransportPriority;
+        }
         if (config.flightBytes == WriterConfig::kFlightBytesAuto) {
             config.flightBytes = udpReceiveBuffer();
         }
@@ -1377,6 +1382,9 @@ public:
         }
         if (readers_.count(config.entityId) != 0) {
             return nullptr;
+        }
+        if (isBuiltinEntity(config.entityId)) {
+            config.transportPriority = config_.metatrafficTransportPriority;
         }
         auto reader = rtps::createReader(*this, config, listener);
         readers_.emplace(config.entityId, reader);
@@ -2936,7 +2944,7 @@ private:
             for (const auto &transport : transports_) {
                 if (transport->canSendTo(locator)) {
                     captureSent(locator, buffer);
-                    transport->send(locator, &buffer, 1);
+                    transport->send(locator, &buffer, 1, config_.metatrafficTransportPriority);
                     break;
                 }
             }

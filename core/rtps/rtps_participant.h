@@ -72,6 +72,9 @@ struct ParticipantConfig {
      * resolved once, when it is added. */
     std::chrono::milliseconds dnsTrackerPollingPeriod{0};
     VOXNtpTime leaseDuration{100, 0};
+    /* The transport priority of the participant's own traffic: announcements, endpoint discovery,
+     * liveliness, type lookup and the secure channels (netio::Transport::send). */
+    int32_t metatrafficTransportPriority = 0;
     std::chrono::milliseconds announcementPeriod{3000};
     /* Announcements a newly enabled participant sends before it falls back to announcementPeriod:
      * the first while it is enabled, the others each after a random pause between the two

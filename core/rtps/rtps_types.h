@@ -167,6 +167,9 @@ inline bool isReaderEntity(EntityId id)
     return kind == 0x04 || kind == 0x07;
 }
 
+/* An entity of the protocol's own (discovery, liveliness, type lookup, security channels). */
+inline bool isBuiltinEntity(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
+
 struct ProtocolVersion {
     uint8_t major = 2;
     uint8_t minor = 5;

@@ -181,6 +181,9 @@ void DDS_DomainParticipantConfigurator_udp_settings_from_property(DAVEUdpTranspo
     out.multicastEnabled = p.multicast_enabled;
     out.multicastTtl = p.multicast_ttl;
     out.multicastLoopbackDisabled = p.multicast_loopback_disabled;
+    out.transportPriorityMask = p.transport_priority_mask;
+    out.transportPriorityMappingLow = p.transport_priority_mapping_low;
+    out.transportPriorityMappingHigh = p.transport_priority_mapping_high;
     joinInterfaces(out.allowInterfaces, sizeof(out.allowInterfaces), p.parent.allow_interfaces_list,
                    p.parent.allow_interfaces_list_length);
 }

@@ -217,6 +217,7 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
             const_cast<DDS_PropertyQosPolicy *>(&qos.property), "dds.domain_participant.domain_tag");
     settings.domainTag = tag != nullptr ? tag->value : nullptr;
     settings.acceptUnknownPeers = qos.discovery.accept_unknown_peers ? 1 : 0;
+    settings.metatrafficTransportPriority = qos.discovery.metatraffic_transport_priority;
     settings.computedCrcKind = computedCrcKind(qos);
     return true;
 }

@@ -104,6 +104,7 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     /* The reliability protocol reaches the engine's reader (how it answers heartbeats). */
     DDS_DataReaderProtocolQosPolicy_to_presentation_qosI(&self->protocol, &core->protocol);
     core->entityName = self->subscription_name.name;
+    core->transportPriority = self->transport_priority.value;
     core->roleName = self->subscription_name.role_name;
     /* The waiting times reach the core here; the groups are lent at creation alone (they cannot
      * change afterwards). */

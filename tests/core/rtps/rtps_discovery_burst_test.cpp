@@ -60,7 +60,7 @@ public:
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
     std::size_t messageSizeMax() const override { return 65000; }
-    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *data, std::size_t size, int32_t) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         destinations_ = destinations;

@@ -59,7 +59,7 @@ public:
     CountingHost() : events_("test-hostile") { prefix_.fill(1); }
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &destinations, const uint8_t *, std::size_t size, int32_t) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto &d : destinations) {

@@ -25,7 +25,7 @@ public:
     explicit SilentHost(uint8_t id) : events_("test-counters") { prefix_.fill(id); }
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *, std::size_t) override {}
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *, std::size_t, int32_t) override {}
     std::size_t messageSizeMax() const override { return 65000; }
 
 private:

@@ -34,7 +34,7 @@ public:
     /* What one frame of the link carries (0: not told). */
     std::size_t linkPayloadMax(const std::vector<netio::Locator> &) override { return link; }
     std::size_t link = 0;
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size, int32_t) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         parseMessage(data, size, *this);

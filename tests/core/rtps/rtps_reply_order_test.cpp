@@ -30,7 +30,7 @@ public:
     OrderHost() : events_("test-reply-order") {}
     const GuidPrefix &hostPrefix() const override { return kReaderPrefix; }
     event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size, int32_t) override
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -82,7 +82,7 @@ public:
 private:
     void reply()
     {
-        host_.sendMessage({}, kReplyMarker, sizeof kReplyMarker);
+        host_.sendMessage({}, kReplyMarker, sizeof kReplyMarker, 0);
         sentAfterReply = host_.sent();
     }
     OrderHost &host_;

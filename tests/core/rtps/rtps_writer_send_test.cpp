@@ -34,7 +34,7 @@ public:
     DatagramHost() : events_("test-writer") { prefix_.fill(1); }
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *data, std::size_t size, int32_t) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         datagrams_.emplace_back();

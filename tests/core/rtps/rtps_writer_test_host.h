@@ -21,7 +21,7 @@ public:
     RecordingHost() : events_("test-writer") { prefix_.fill(1); }
     const vox::rtps::GuidPrefix &hostPrefix() const override { return prefix_; }
     vox::event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<vox::netio::Locator> &, const uint8_t *data, std::size_t size) override
+    void sendMessage(const std::vector<vox::netio::Locator> &, const uint8_t *data, std::size_t size, int32_t) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         vox::rtps::parseMessage(data, size, *this);

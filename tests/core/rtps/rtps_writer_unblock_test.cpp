@@ -25,7 +25,7 @@ public:
     SilentHost() : events_("test-writer") { prefix_.fill(1); }
     const GuidPrefix &hostPrefix() const override { return prefix_; }
     event::EventThread &events() override { return events_; }
-    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *, std::size_t) override {}
+    void sendMessage(const std::vector<netio::Locator> &, const uint8_t *, std::size_t, int32_t) override {}
     std::size_t messageSizeMax() const override { return 65000; }
 
 private:

@@ -39,6 +39,7 @@
 #include "osapi/osapi_library.h"
 #include "rtps/rtps_participant.h"
 #include "redevadi.h"
+#include "loopback_packet_socket.h"
 #include "test_support.h"
 
 namespace {
@@ -427,17 +428,8 @@ public:
     enum class Target { PlainData, SecureBody, ReceiverMac };
     explicit Tamperer(Target target = Target::PlainData) : target_(target)
     {
-        fd_ = socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+        fd_ = testsupport::openLoopbackPacketSocket();
         if (fd_ < 0) {
-            return;
-        }
-        sockaddr_ll where {};
-        where.sll_family = AF_PACKET;
-        where.sll_protocol = htons(ETH_P_IP);
-        where.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        if (bind(fd_, reinterpret_cast<sockaddr *>(&where), sizeof(where)) != 0) {
-            close(fd_);
-            fd_ = -1;
             return;
         }
         thread_ = std::thread([this] { run(); });
