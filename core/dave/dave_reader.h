@@ -25,6 +25,7 @@
 #include "osapi/osapi_types.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_endpoint.h"
+#include "dave/dave_qos_entity.h"
 #include "dave/dave_qos_extension.h"
 #include "dave/dave_retcode.h"
 #include "dave/dave_sample_info.h"
@@ -160,6 +161,8 @@ struct DAVEPsReaderQos {
     /* Required-subscription settings of the reader: its waiting times are kept (the groups are
      * not: a reader's groups ask nothing of it). */
     struct DAVEAvailabilityQosPolicy availability;
+    /* The infrastructure service that owns the reader (0: none), announced with it. */
+    struct DAVEServiceQosPolicy service;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with
