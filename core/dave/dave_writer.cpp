@@ -486,6 +486,10 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         freeKey(writer, loan);
     }
     writer->loans.clear();
+    for (void *pooled : writer->loanPool) {
+        freeKey(writer, pooled);
+    }
+    writer->loanPool.clear();
     DAVETypePlugin *plugin = writer->plugin;
     if (plugin->onEndpointDetached != nullptr && writer->endpointData != nullptr) {
         plugin->onEndpointDetached(writer->endpointData);
