@@ -728,6 +728,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     }
     out->expectsInlineQos = data.expectsInlineQos ? 1 : 0;
     out->disablePositiveAcks = data.qos.disablePositiveAcks ? 1 : 0;
+    out->serviceKind = data.qos.serviceKind;
     out->virtualGuid = dave::toDave(data.virtualGuid);
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
@@ -971,6 +972,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     q.typeConsistency.ignoreEnumLiteralNames = in.typeConsistency.ignoreEnumLiteralNames != 0;
     out->expectsInlineQos = in.expectsInlineQos != 0;
     q.disablePositiveAcks = in.disablePositiveAcks != 0;
+    q.serviceKind = in.serviceKind;
     out->virtualGuid = dave::toEngine(in.virtualGuid);
     out->userData = octetsOf(in.userData);
     out->topicData = octetsOf(in.topicData);

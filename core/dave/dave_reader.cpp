@@ -113,6 +113,8 @@ bool announcedQos(const DAVEPsReaderQos &qos, const DAVEPresentationQosPolicy &p
     if (!dave::toEngine(policies, out)) {
         return false;
     }
+    out->serviceKind = qos.service.kind;
+    out->directCommunication = qos.durability.directCommunication != 0;
     /* A reliable reader's protocol may do without positive acknowledgments (announced). */
     out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
                                (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&

@@ -25,6 +25,7 @@
 #include "osapi/osapi_types.h"
 #include "dave/dave_qos.h"
 #include "dave/dave_qos_endpoint.h"
+#include "dave/dave_qos_entity.h"
 #include "dave/dave_qos_extension.h"
 #include "dave/dave_retcode.h"
 #include "dave/dave_sample_info.h"
@@ -163,6 +164,8 @@ struct DAVEPsReaderQos {
     /* What the reader's datagrams (its acknowledgments) are marked with (the UDP transports'
      * priority mapping). */
     int32_t transportPriority;
+    /* The infrastructure service that owns the reader (0: none), announced with it. */
+    struct DAVEServiceQosPolicy service;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

@@ -25,13 +25,28 @@ std::size_t initialOf(int32_t initial)
 
 /* The initial sizes of the reader resource limits: room made when the reader is made for that
  * many remote writers admitted, outstanding loans (made ahead with room for initial_infos sample
- * informations each) and sample informations ranked in one read. False on a lack of memory. */
+ * informations each) and sample informations ranked in one read; and, of the resource limits,
+ * history entries made ahead for initial_samples samples (as many as the entry pool keeps at
+ * most). False on a lack of memory. */
 bool vox::dave::reader::reserveInitialRoom(DAVEPsReader *reader)
 {
     const DAVEReaderResourceLimitsQosPolicy &limits = reader->qos.readerResourceLimits;
     const std::size_t infos = initialOf(limits.infoAllocation.initial);
     const std::size_t loans = std::min<std::size_t>(initialOf(limits.outstandingReadAllocation.initial), kInitialLoans);
+    const std::size_t entries = std::min<std::size_t>(initialOf(reader->qos.resourceLimits.sampleAllocation.initial),
+                                                      DAVEPsReader::kEntryPoolMax);
     try {
+        {
+            std::lock_guard<std::mutex> pool(reader->entryPoolMutex);
+            reader->entryPool.reserve(entries);
+            while (reader->entryPool.size() < entries) {
+                Entry *entry = osapi::heapNew<Entry>();
+                if (entry == nullptr) {
+                    return false;
+                }
+                reader->entryPool.push_back(entry);
+            }
+        }
         reader->admittedWriters.reserve(initialOf(limits.remoteWriterAllocation.initial));
         reader->lendRanks.reserve(infos);
         reader->spareLoans.reserve(loans);

@@ -39,6 +39,7 @@ bool announcedQos(const DAVEPsWriterQos &qos, const DAVEPsGroupProperty &group, 
     if (!dave::toEngine(policies, out)) {
         return false;
     }
+    out->serviceKind = qos.service.kind;
     /* A reliable writer's protocol may do without positive acknowledgments (announced). */
     out->disablePositiveAcks = out->reliability == disc::ReliabilityKind::Reliable &&
                                (qos.protocol.endpointFlags & DAVE_ENDPOINT_FLAG_STATELESS) == 0 &&
@@ -485,6 +486,10 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         freeKey(writer, loan);
     }
     writer->loans.clear();
+    for (void *pooled : writer->loanPool) {
+        freeKey(writer, pooled);
+    }
+    writer->loanPool.clear();
     DAVETypePlugin *plugin = writer->plugin;
     if (plugin->onEndpointDetached != nullptr && writer->endpointData != nullptr) {
         plugin->onEndpointDetached(writer->endpointData);

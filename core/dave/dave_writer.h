@@ -487,10 +487,11 @@ VOXDllExport VOXBoolean DAVEPsWriter_lookupInstance(struct DAVEPsWriter *self, c
 VOXDllExport VOXBoolean DAVEPsWriter_getKey(struct DAVEPsWriter *self, DAVEReturnCode_t *reason, void *keyHolder,
                                             const struct DAVEInstanceHandle *handle, struct ZIZOWorker *worker);
 
-/* A sample of the writer's type lent to the caller (the plug-in's create_sample); at most
- * writerResourceLimits.loanedSampleAllocation.maximal outstanding (-1: no limit):
- * OUT_OF_RESOURCES beyond. A loaned sample returns to the writer when it is written (or disposed,
- * unregistered) or discarded. */
+/* A sample of the writer's type lent to the caller, from the writer's pool of samples made for
+ * loans (by the plug-in's create_sample, as writerResourceLimits.loanedSampleAllocation sizes
+ * it: `initial` at the first loan, `increment` more when none is left, at most `maximal` in all,
+ * -1: no limit): OUT_OF_RESOURCES beyond. A loaned sample returns to the pool, as it is, when it
+ * is written (or disposed, unregistered) or discarded, and is lent again before another is made. */
 VOXDllExport VOXBoolean DAVEPsWriter_getLoan(struct DAVEPsWriter *self, DAVEReturnCode_t *reason, void **sample,
                                              struct ZIZOWorker *worker);
 /* BAD_PARAMETER_13 (0x020D100D) for a sample that is not on loan from this writer. */

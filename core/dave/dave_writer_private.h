@@ -376,6 +376,11 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::mutex mutex;
     std::map<rtps::KeyHash, Instance, rtps::Octets16Less> instances;
     std::set<void *> loans;
+    // Samples made for loans and back from them, lent again before any other is made: the first
+    // loan makes loanedSampleAllocation.initial of them, a loan that finds none makes .increment
+    // more (unlimited: as many as were made), never more in all than .maximal. Freed with the
+    // writer.
+    std::vector<void *> loanPool;
     std::set<rtps::Guid> matched;
     // The virtual writers the application's writes named by their identity, besides the
     // writer's own (its virtual GUID, or its GUID): bounded by max_virtual_writers together with
@@ -831,6 +836,7 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
                          std::chrono::milliseconds blocking, rtps::SequenceNumber *sn);
 bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);
+void poolLoan(DAVEPsWriter *w, void *loaned);
 void returnLoan(DAVEPsWriter *w, const void *sample);
 bool limitsInstanceRoom(const DAVEPsWriter *w);
 // Whether a write at the instance limit may take the place of an empty instance

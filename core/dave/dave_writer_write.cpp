@@ -26,20 +26,28 @@ void *takeLoan(DAVEPsWriter *w, const void *sample)
     return loaned;
 }
 
-// A written loaned sample returns to the writer.
+// A loaned sample no longer lent goes back to the writer's pool (freed when the pool cannot take
+// it). Mutex held.
+void poolLoan(DAVEPsWriter *w, void *loaned)
+{
+    try {
+        w->loanPool.push_back(loaned);
+    } catch (const std::bad_alloc &) {
+        freeKey(w, loaned);
+    }
+}
+
+// A discarded loaned sample returns to the writer.
 void returnLoan(DAVEPsWriter *w, const void *sample)
 {
-    void *loaned = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(w->mutex);
-        auto found = w->loans.find(const_cast<void *>(sample));
-        if (found == w->loans.end()) {
-            return;
-        }
-        loaned = *found;
-        w->loans.erase(found);
+    std::lock_guard<std::mutex> lock(w->mutex);
+    auto found = w->loans.find(const_cast<void *>(sample));
+    if (found == w->loans.end()) {
+        return;
     }
-    freeKey(w, loaned);
+    void *loaned = *found;
+    w->loans.erase(found);
+    poolLoan(w, loaned);
 }
 
 // Keep-all with a per-instance limit: an instance whose unacknowledged samples reach the limit
@@ -538,7 +546,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         }
     }
     if (loaned != nullptr) {
-        freeKey(w, loaned);  // a written loaned sample returns to the writer
+        // A written loaned sample returns to the writer, serialized and no longer read.
+        std::lock_guard<std::mutex> lock(w->mutex);
+        poolLoan(w, loaned);
     }
     return VOX_TRUE;
 }
@@ -762,28 +772,77 @@ VOXBoolean DAVEPsWriter_getLoan(DAVEPsWriter *self, DAVEReturnCode_t *reason, vo
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    {
+    const DAVEGrowthProperty &allocation = self->qos.writerResourceLimits.loanedSampleAllocation;
+    // Samples made in all may not pass the maximum (-1: no limit).
+    const auto room = [&] {
+        const int64_t made = static_cast<int64_t>(self->loans.size() + self->loanPool.size());
+        return allocation.maximal < 0 ? INT64_MAX : allocation.maximal - made;
+    };
+    // A pooled sample is lent first (mutex held).
+    const auto lendPooled = [&]() -> bool {
+        if (self->loanPool.empty()) {
+            return false;
+        }
+        void *pooled = self->loanPool.back();
+        self->loans.insert(pooled);  // may throw: the sample stays pooled
+        self->loanPool.pop_back();
+        *sample = pooled;
+        return true;
+    };
+    int64_t toMake = 0;
+    try {
         std::lock_guard<std::mutex> lock(self->mutex);
-        const int32_t maximal = self->qos.writerResourceLimits.loanedSampleAllocation.maximal;
-        if (maximal >= 0 && static_cast<int64_t>(self->loans.size()) >= maximal) {
+        if (lendPooled()) {
+            return VOX_TRUE;
+        }
+        const int64_t made = static_cast<int64_t>(self->loans.size());
+        toMake = made == 0 ? allocation.initial : allocation.increment > 0 ? allocation.increment : made;
+        toMake = std::min(std::max<int64_t>(toMake, 1), room());
+        if (toMake <= 0) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return VOX_FALSE;
         }
-    }
-    void *loaned = self->plugin->createSample != nullptr ? self->plugin->createSample(self->endpointData) : nullptr;
-    if (loaned == nullptr) {
-        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
-        return VOX_FALSE;
-    }
-    try {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->loans.insert(loaned);
     } catch (const std::bad_alloc &) {
-        freeKey(self, loaned);
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return VOX_FALSE;
     }
-    *sample = loaned;
+    // Made without the lock (the type's plug-in allocates); a sample no room is left for by then
+    // (another thread's loans) is freed again.
+    std::vector<void *> fresh;
+    try {
+        fresh.reserve(static_cast<std::size_t>(toMake));
+        for (int64_t i = 0; i < toMake && self->plugin->createSample != nullptr; ++i) {
+            void *made = self->plugin->createSample(self->endpointData);
+            if (made == nullptr) {
+                break;
+            }
+            fresh.push_back(made);
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    bool lent = false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        while (!fresh.empty() && room() > 0) {
+            try {
+                self->loanPool.push_back(fresh.back());
+            } catch (const std::bad_alloc &) {
+                break;
+            }
+            fresh.pop_back();
+        }
+        try {
+            lent = lendPooled();
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    for (void *unused : fresh) {
+        freeKey(self, unused);
+    }
+    if (!lent) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return VOX_FALSE;
+    }
     return VOX_TRUE;
 }
 

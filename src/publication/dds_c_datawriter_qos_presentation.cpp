@@ -59,7 +59,8 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
         DDS_WriterDataLifecycleQosPolicy_to_presentation_qos_policy(&self->writer_data_lifecycle,
                                                                     &core->writerDataLifecycle) != DDS_RETCODE_OK ||
         DDS_TypeSupportQosPolicy_to_presentation_qos_policy(&self->type_support, &core->typeSupport) !=
-                DDS_RETCODE_OK) {
+                DDS_RETCODE_OK ||
+        DDS_ServiceQosPolicy_to_presentation_qos_policy(&self->service, &core->service) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         return DDS_RETCODE_ERROR;
     }

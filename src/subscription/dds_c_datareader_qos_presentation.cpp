@@ -13,6 +13,7 @@
 #include "redevadi/qos/dds_c_qos_transport_settings.h"
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
@@ -79,6 +80,10 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
              [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
                  return DDS_ReaderDataLifecycleQosPolicy_to_presentation_qos_policy(&q.reader_data_lifecycle,
                                                                                     &c.readerDataLifecycle);
+             }},
+            {"service",
+             [](const DDS_DataReaderQos &q, DAVEPsReaderQos &c) {
+                 return DDS_ServiceQosPolicy_to_presentation_qos_policy(&q.service, &c.service);
              }},
     };
     for (const Step &step : steps) {

@@ -107,6 +107,67 @@ TEST_F(WriterInternalsTest, LoansComeFromTheWriterUpToItsLimit)
     EXPECT_EQ(DDS_DataWriter_discard_loan_untypedI(writer, nullptr), DDS_RETCODE_BAD_PARAMETER);
 }
 
+/* Loaned samples come from the writer's pool: a written or discarded one is lent again, as it
+ * was left (the writer does not initialize it when initialize_writer_loaned_sample is off), before
+ * any other is made; max_count bounds the samples made in all. */
+TEST_F(WriterInternalsTest, LoanedSamplesReturnToThePoolAndAreLentAgain)
+{
+    struct PoolRow {
+        const char *rule;
+        DDS_Long initial;
+        DDS_Long increment;
+        DDS_Long max;
+    };
+    const PoolRow rows[] = {
+            {"made one by one, three at most", 1, 1, 3},
+            {"two made at first, two more at a time, three at most", 2, 2, 3},
+            {"four made at first, unlimited", 4, -1, DDS_LENGTH_UNLIMITED},
+    };
+    for (const PoolRow &row : rows) {
+        SCOPED_TRACE(row.rule);
+        DDS_DataWriterQos &qos = defaults();
+        DDS_AllocationSettings_t &allocation = qos.writer_resource_limits.writer_loaned_sample_allocation;
+        allocation.initial_count = row.initial;
+        allocation.incremental_count = row.increment;
+        allocation.max_count = row.max;
+        qos.writer_resource_limits.initialize_writer_loaned_sample = DDS_BOOLEAN_FALSE;
+        DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_, &qos);
+        ASSERT_NE(writer, nullptr);
+        void *written = nullptr;
+        void *discarded = nullptr;
+        ASSERT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &written, nullptr), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &discarded, nullptr), DDS_RETCODE_OK);
+        auto *shape = static_cast<pubtest::Shape *>(written);
+        shape->id = 7;
+        shape->x = 41;
+        static_cast<pubtest::Shape *>(discarded)->x = 42;
+        ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, written, &DDS_HANDLE_NIL),
+                  DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataWriter_discard_loan_untypedI(writer, discarded), DDS_RETCODE_OK);
+        // Both come back before a new sample is made, as they were left.
+        void *again[2] = {nullptr, nullptr};
+        ASSERT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &again[0], nullptr), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &again[1], nullptr), DDS_RETCODE_OK);
+        EXPECT_TRUE((again[0] == written && again[1] == discarded) || (again[0] == discarded && again[1] == written));
+        EXPECT_EQ(shape->x, 41);
+        EXPECT_EQ(static_cast<pubtest::Shape *>(discarded)->x, 42);
+        // A third sample is made; a fourth only without a maximum.
+        void *third = nullptr;
+        void *fourth = nullptr;
+        ASSERT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &third, nullptr), DDS_RETCODE_OK);
+        EXPECT_NE(third, written);
+        EXPECT_NE(third, discarded);
+        EXPECT_EQ(DDS_DataWriter_get_loan_untypedI(writer, &fourth, nullptr),
+                  row.max == DDS_LENGTH_UNLIMITED ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES);
+        for (void *loan : {again[0], again[1], third, fourth}) {
+            if (loan != nullptr) {
+                EXPECT_EQ(DDS_DataWriter_discard_loan_untypedI(writer, loan), DDS_RETCODE_OK);
+            }
+        }
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+    }
+}
+
 TEST_F(WriterInternalsTest, EncodingAndProtectionQueries)
 {
     DDS_DataWriterQos &qos = defaults();

@@ -803,3 +803,99 @@ TEST_F(QosBehaviourTest, NotAliveWriterIsForgottenAfterItsPurgeDelay)
 }
 
 }  // namespace
+
+namespace {
+
+/* Direct communication and service kinds: a transient or persistent reader that turns direct
+ * communication off takes samples only through a persistence service, so it matches only writers
+ * whose service kind is the persistence service's; every other reader matches any writer. A
+ * volatile reader without settings beside it shows when the writer is known. */
+struct RelayRow {
+    const char *rule;
+    DDS_DurabilityQosPolicyKind durability;  // of the writer and of the reader under test
+    DDS_Boolean direct;
+    DDS_ServiceQosPolicyKind writerService;
+    bool matched;
+};
+
+TEST_F(QosBehaviourTest, DirectCommunicationOffTakesSamplesOnlyFromAPersistenceService)
+{
+    const std::vector<RelayRow> rows = {
+            {"transient, no direct communication: an ordinary writer is not heard", DDS_TRANSIENT_DURABILITY_QOS,
+             DDS_BOOLEAN_FALSE, DDS_NO_SERVICE_QOS, false},
+            {"persistent, no direct communication: a routing service's writer is not heard",
+             DDS_PERSISTENT_DURABILITY_QOS, DDS_BOOLEAN_FALSE, DDS_ROUTING_SERVICE_QOS, false},
+            {"transient, no direct communication: a persistence service's writer is heard",
+             DDS_TRANSIENT_DURABILITY_QOS, DDS_BOOLEAN_FALSE, DDS_PERSISTENCE_SERVICE_QOS, true},
+            {"persistent, no direct communication: a persistence service's writer is heard",
+             DDS_PERSISTENT_DURABILITY_QOS, DDS_BOOLEAN_FALSE, DDS_PERSISTENCE_SERVICE_QOS, true},
+            {"transient with direct communication: an ordinary writer is heard", DDS_TRANSIENT_DURABILITY_QOS,
+             DDS_BOOLEAN_TRUE, DDS_NO_SERVICE_QOS, true},
+            {"transient-local: direct communication does not apply", DDS_TRANSIENT_LOCAL_DURABILITY_QOS,
+             DDS_BOOLEAN_FALSE, DDS_NO_SERVICE_QOS, true},
+    };
+    for (const Side side : {Side::Local, Side::Remote}) {
+        SCOPED_TRACE(side == Side::Local ? "readers of the writer's participant" : "readers of another participant");
+        for (const RelayRow &row : rows) {
+            SCOPED_TRACE(row.rule);
+            DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+                q.durability.kind = row.durability;
+                q.service.kind = row.writerService;
+            });
+            ASSERT_NE(writer, nullptr);
+            DDS_DataReader *control = makeReader(side, volatileReader);
+            DDS_DataReader *reader = makeReader(side, [&](DDS_DataReaderQos &q) {
+                q.durability.kind = row.durability;
+                q.durability.direct_communication = row.direct;
+                q.service.kind = DDS_RECORDING_SERVICE_QOS;
+            });
+            ASSERT_NE(control, nullptr);
+            ASSERT_NE(reader, nullptr);
+            const DDS_Long expected = row.matched ? 1 : 0;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                return writerMatches(writer) == 1 + expected && readerMatches(control) == 1 &&
+                       readerMatches(reader) == expected;
+            })) << "writer " << writerMatches(writer) << ", reader " << readerMatches(reader);
+            ASSERT_EQ(write(writer, 1, 1), DDS_RETCODE_OK);
+            EXPECT_EQ(takeUntil(control, 1), (Samples{{1, 1}}));
+            const DDS_Duration_t ackWait = {10, 0};
+            EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &ackWait), DDS_RETCODE_OK);
+            Samples got;
+            takeInto(reader, &got);
+            EXPECT_EQ(got, row.matched ? (Samples{{1, 1}}) : Samples{});
+            EXPECT_EQ(readerMatches(reader), expected);
+            // Both sides know the other's service kind (across participants: as announced).
+            DDS_SubscriptionMatchedStatus readerStatus;
+            DDS_SubscriptionMatchedStatus_initialize(&readerStatus);
+            ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(control, &readerStatus), DDS_RETCODE_OK);
+            DDS_PublicationBuiltinTopicData publication;
+            ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+            ASSERT_EQ(DDS_DataReader_get_matched_publication_data(control, &publication,
+                                                                  &readerStatus.last_publication_handle),
+                      DDS_RETCODE_OK);
+            EXPECT_EQ(publication.service.kind, row.writerService);
+            DDS_PublicationBuiltinTopicData_finalize(&publication);
+            if (row.matched) {
+                const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader));
+                DDS_SubscriptionBuiltinTopicData subscription;
+                ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&subscription));
+                ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &subscription, &readerHandle),
+                          DDS_RETCODE_OK);
+                EXPECT_EQ(subscription.service.kind, DDS_RECORDING_SERVICE_QOS);
+                DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
+            }
+            deleteReader(reader);
+            deleteReader(control);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return writerMatches(writer) == 0; }));
+            EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+        }
+    }
+    // A service kind of no service is refused.
+    EXPECT_EQ(makeWriter([](DDS_DataWriterQos &q) { q.service.kind = static_cast<DDS_ServiceQosPolicyKind>(9); }),
+              nullptr);
+    EXPECT_EQ(makeReader(Side::Local,
+                         [](DDS_DataReaderQos &q) { q.service.kind = static_cast<DDS_ServiceQosPolicyKind>(9); }),
+              nullptr);
+}
+
+}  // namespace

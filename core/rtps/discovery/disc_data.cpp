@@ -415,6 +415,10 @@ constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f
 constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
 /* The virtual GUID of an endpoint (16 octets), when it has one. */
 constexpr uint16_t kPidOwnEndpointVirtualGuid = rtps::kPidVendorSpecific | 0x0f23;
+/* The service kind of an endpoint (32 bits), when not 0. */
+constexpr uint16_t kPidOwnServiceKind = rtps::kPidVendorSpecific | 0x0f24;
+/* A reader that takes samples only through a persistence service (32 bits, 1), when it does. */
+constexpr uint16_t kPidOwnRelayOnly = rtps::kPidVendorSpecific | 0x0f25;
 /* A multi-channel writer's channels: the filter class name, then the channel count and, per
  * channel, its locator count, the locators and the expression. */
 constexpr uint16_t kPidOwnLocatorFilter = rtps::kPidVendorSpecific | 0x0f30;
@@ -710,6 +714,12 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     if (q.disablePositiveAcks) {
         list.addU32(rtps::kPidOwnPositiveAcksDisabled, 1);
     }
+    if (q.serviceKind != 0) {
+        list.addU32(kPidOwnServiceKind, static_cast<uint32_t>(q.serviceKind));
+    }
+    if (!data.isWriter() && !q.directCommunication) {
+        list.addU32(kPidOwnRelayOnly, 1);
+    }
     const TypeInformation *info = informationOf(data);
     if (info != nullptr) {
         const auto value = encodeTypeInformation(*info, little);
@@ -953,6 +963,22 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
         case rtps::kPidEntityName:
             ok = readString(r, &d.entityName);
             break;
+        case kPidOwnServiceKind: {
+            /* Our vendor's parameters, kept by the caller for endpoints of our vendor only; a
+             * value that is no 32-bit word is skipped. */
+            const uint32_t kind = r.u32();
+            if (r.ok()) {
+                q.serviceKind = static_cast<int32_t>(kind);
+            }
+            break;
+        }
+        case kPidOwnRelayOnly: {
+            const uint32_t relayOnly = r.u32();
+            if (r.ok()) {
+                q.directCommunication = relayOnly == 0;
+            }
+            break;
+        }
         case kPidOwnEndpointRoleName:
             /* Our vendor's parameter: the caller keeps it only for endpoints of our vendor. An
              * unreadable value is left out. */
@@ -1247,6 +1273,13 @@ bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint
         *incompatible = 0;
     }
     if (writer.topicName != reader.topicName || !partitionsMatch(writer.qos.partitions, reader.qos.partitions)) {
+        return false;
+    }
+    /* With no direct communication a transient or persistent reader hears only a persistence
+     * service (the only writers that relay the topic's samples); other readers hear any writer. */
+    const bool relayOnly = !reader.qos.directCommunication &&
+                           static_cast<uint32_t>(reader.qos.durability) >= static_cast<uint32_t>(DurabilityKind::Transient);
+    if (relayOnly && writer.qos.serviceKind != kServiceKindPersistence) {
         return false;
     }
     const TypeView writerType{&writer.typeName, informationOf(writer),

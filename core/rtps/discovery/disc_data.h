@@ -87,6 +87,14 @@ struct EndpointQos {
      * change acknowledged by it a keep duration after writing it (WriterProtocol). Announced
      * under our vendor's own parameter when set, taken from endpoints of our vendor only. */
     bool disablePositiveAcks = false;
+    /* The infrastructure service that owns the endpoint (0: none; 1: a persistence service, the
+     * numbers of the presentation layer's service kinds). Announced under our vendor's own
+     * parameter when not 0, and taken from endpoints of our vendor only. */
+    int32_t serviceKind = 0;
+    /* A reader's choice to take the samples of a transient or persistent topic from their
+     * writers (true) or only through a persistence service's writers (false). Announced under
+     * our vendor's own parameter when false, and taken from readers of our vendor only. */
+    bool directCommunication = true;
 
     bool operator==(const EndpointQos &) const = default;
 };
@@ -376,9 +384,13 @@ VOXDllExport uint32_t incompatiblePolicies(const EndpointQos &writer, const Endp
  * the other, where either may hold shell wildcards ('*', '?', '[...]'). */
 VOXDllExport bool partitionsMatch(const std::vector<std::string> &a, const std::vector<std::string> &b);
 
+/* The service kind of a persistence service's endpoints. */
+constexpr int32_t kServiceKindPersistence = 1;
+
 /* Whether a writer and a reader communicate: same topic, matching types (disc_types.h), matching
- * partitions and compatible QoS (incompatibilities, an incompatible type included, in
- * *incompatible, when given). */
+ * partitions, a writer the reader takes samples from (a transient or persistent reader without
+ * direct communication takes them only from a persistence service's writers) and compatible QoS
+ * (incompatibilities, an incompatible type included, in *incompatible, when given). */
 VOXDllExport bool endpointsMatch(const EndpointData &writer, const EndpointData &reader, uint32_t *incompatible);
 
 }  // namespace vox::disc

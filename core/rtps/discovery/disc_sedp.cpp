@@ -1603,6 +1603,8 @@ public:
                 /* Nor does another vendor's reader restore compressed samples. */
                 data.qos.compressionIds = 0;
                 data.qos.disablePositiveAcks = false;
+                data.qos.serviceKind = 0;
+                data.qos.directCommunication = true;
                 data.roleName.clear();
                 data.virtualGuid = rtps::Guid{};
                 data.locatorFilter = LocatorFilter{};

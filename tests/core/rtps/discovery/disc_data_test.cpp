@@ -135,6 +135,8 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.qos.lifespan = osapi::kNtpTimeInfinite;
     reader.qos.acknowledgment = AcknowledgmentKind::ApplicationExplicit;
     reader.roleName = "archiver";  // what required subscription groups count
+    reader.qos.serviceKind = 4;       // our vendor's parameters
+    reader.qos.directCommunication = false;
     reader.multicast.push_back(netio::makeUdpv4Locator(0xEFFF2A07u, 7777));
     reader.timeBasedFilter = osapi::ntpTimeFromMilliseconds(250);
     reader.contentFilter = {"SquareBig", "Square", "DDSSQL", "x > %0 AND color = %1", {"4", "'BLUE'"}};
