@@ -110,13 +110,14 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
 
 namespace {
 
-/* Opens the file of a writer whose durability keeps samples for late joiners and whose storage
- * settings are enabled (true without one); false, with one log line naming the file and the
- * reason, when the file is refused. */
+/* Opens the file of a writer whose storage settings are enabled (true without one): a writer
+ * whose durability keeps samples for late joiners keeps them there, a volatile one its identity
+ * and sequence numbers alone. False, with one log line naming the file and the reason, when the
+ * file is refused. */
 bool openStore(DAVEPsWriter *w, const DAVEDurabilityQosPolicy &durability, const char *topicName, const char *typeName)
 {
     const DAVEPersistentStorageSettings &settings = durability.storageSettings;
-    if (settings.enable == 0 || settings.fileName == nullptr || durability.kind == 0) {
+    if (settings.enable == 0 || settings.fileName == nullptr) {
         return true;
     }
     std::string why;
@@ -165,10 +166,11 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
     config->store = w->store;
     config->restored = w->store->takeRestored();
     // The instances of the stored changes, in the state their last change left them (their key
-    // samples come with their next write).
+    // samples come with their next write). A volatile writer takes up none: it keeps nothing for
+    // late joiners, and the engine drops what the file held.
     std::lock_guard<std::mutex> lock(w->mutex);
     for (const store::StoredChange &change : config->restored) {
-        if (!change.hasKey) {
+        if (!change.hasKey || w->qos.durability.kind == 0) {
             continue;
         }
         rtps::KeyHash keyHash{};

@@ -693,6 +693,12 @@ public:
         const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch());
         for (store::StoredChange &kept : restored) {
+            /* A volatile writer keeps nothing for late joiners: only its identity and numbers
+             * carry over (changes a writer of another durability left in the file go). */
+            if (!config_.transientLocal()) {
+                (void)config_.store->remove(kept.sn);
+                continue;
+            }
             Clock::time_point expiresAt = Clock::time_point::max();
             if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
                 const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
@@ -3745,9 +3751,13 @@ private:
         }
     }
 
-    /* Under mutex_: writes a change about to enter the history to the store. */
+    /* Under mutex_: writes a change about to enter the history to the store (for a volatile
+     * writer, which keeps nothing for late joiners, only its number). */
     bool keep(const Change &change)
     {
+        if (!config_.transientLocal()) {
+            return config_.store->advance(change.sn);
+        }
         store::ChangeView kept;
         kept.sn = change.sn;
         kept.kind = static_cast<uint8_t>(change.kind);
@@ -3796,7 +3806,7 @@ private:
      * owner is no longer read by anyone. */
     void retire(std::map<SequenceNumber, Change>::iterator it)
     {
-        if (config_.store != nullptr && !it->second.directed()) {
+        if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
             (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
         }
         auto node = history_.extract(it);
