@@ -7,6 +7,18 @@
 
 namespace vox::dave {
 
+store::Settings storeSettingsOf(const DAVEPersistentStorageSettings &settings)
+{
+    store::Settings open;
+    open.fileName = settings.fileName != nullptr ? settings.fileName : "";
+    open.traceFileName = settings.traceFileName != nullptr ? settings.traceFileName : "";
+    open.journalKind = settings.journalKind;
+    open.synchronizationKind = settings.synchronizationKind;
+    open.vacuum = settings.vacuum != 0;
+    open.restore = settings.restore != 0;
+    return open;
+}
+
 std::unique_ptr<ReaderCheckpoints> ReaderCheckpoints::open(const DAVEDurabilityQosPolicy &durability,
                                                            const char *topic, const char *type, bool *refused,
                                                            std::string *why)
@@ -18,14 +30,8 @@ std::unique_ptr<ReaderCheckpoints> ReaderCheckpoints::open(const DAVEDurabilityQ
     }
     *refused = true;
     try {
-        store::Settings open;
-        open.fileName = settings.fileName;
-        open.traceFileName = settings.traceFileName != nullptr ? settings.traceFileName : "";
-        open.journalKind = settings.journalKind;
-        open.synchronizationKind = settings.synchronizationKind;
-        open.vacuum = settings.vacuum != 0;
-        open.restore = settings.restore != 0;
-        std::unique_ptr<store::ReaderCheckpointStore> file = store::ReaderCheckpointStore::open(open, topic, type, why);
+        std::unique_ptr<store::ReaderCheckpointStore> file =
+                store::ReaderCheckpointStore::open(storeSettingsOf(settings), topic, type, why);
         if (file == nullptr) {
             *why = std::string("persistent storage file \"") + settings.fileName + "\": " + *why;
             return nullptr;

@@ -14,8 +14,12 @@
 #include "store/store_checkpoint.h"
 
 struct DAVEDurabilityQosPolicy;
+struct DAVEPersistentStorageSettings;
 
 namespace vox::dave {
+
+/* The store's settings of a writer's or reader's storage settings (the file names copied). */
+store::Settings storeSettingsOf(const DAVEPersistentStorageSettings &settings);
 
 class ReaderCheckpoints {
 public:

@@ -122,14 +122,7 @@ bool openStore(DAVEPsWriter *w, const DAVEDurabilityQosPolicy &durability, const
     }
     std::string why;
     try {
-        store::Settings open;
-        open.fileName = settings.fileName;
-        open.traceFileName = settings.traceFileName != nullptr ? settings.traceFileName : "";
-        open.journalKind = settings.journalKind;
-        open.synchronizationKind = settings.synchronizationKind;
-        open.vacuum = settings.vacuum != 0;
-        open.restore = settings.restore != 0;
-        w->store = store::WriterHistoryStore::open(open, topicName, typeName, &why);
+        w->store = store::WriterHistoryStore::open(dave::storeSettingsOf(settings), topicName, typeName, &why);
         if (w->store != nullptr) {
             return true;
         }
@@ -165,6 +158,11 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
     }
     config->store = w->store;
     config->restored = w->store->takeRestored();
+    // writer_memory_state false: the payloads beyond the sample cache stay in the file only.
+    const DAVEPersistentStorageSettings &storage = w->qos.durability.storageSettings;
+    if (storage.writerMemoryState == 0 && storage.writerSampleCacheAllocation.maximal > 0) {
+        config->storeSampleCache = storage.writerSampleCacheAllocation.maximal;
+    }
     // The instances of the stored changes, in the state their last change left them (their key
     // samples come with their next write). A volatile writer takes up none: it keeps nothing for
     // late joiners, and the engine drops what the file held.

@@ -377,6 +377,10 @@ struct WriterConfig {
      * sequence numbers continue after store->lastSn(). */
     std::shared_ptr<store::WriterHistoryStore> store;
     std::vector<store::StoredChange> restored;
+    /* With a store: how many of the history's changes keep their payload in memory as well (the
+     * newest ones); the others are read back from the file when a reader needs them (a late
+     * joiner, a repair). Negative: all of them. */
+    int32_t storeSampleCache = -1;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }

@@ -85,21 +85,7 @@ private:
 std::unique_ptr<ReaderCheckpointStore> ReaderCheckpointStore::open(const Settings &settings, const std::string &topic,
                                                                    const std::string &type, std::string *reason)
 {
-    std::string why;
-    try {
-        auto store = std::make_unique<SqliteReaderStore>();
-        if (settings.fileName.empty()) {
-            why = "no file name";
-        } else if (store->open(settings, topic, type, &why)) {
-            return store;
-        }
-    } catch (const std::bad_alloc &) {
-        why = "out of memory";
-    }
-    if (reason != nullptr) {
-        *reason = why;
-    }
-    return nullptr;
+    return openMade<SqliteReaderStore>(settings, topic, type, reason);
 }
 
 }  // namespace vox::store

@@ -77,6 +77,25 @@ public:
         return finish(c.sn, erasePending() && insert_.run());
     }
 
+    bool payload(int64_t sn, std::vector<uint8_t> *out) override
+    {
+        sqlite3_stmt *s = payload_.get();
+        sqlite3_bind_int64(s, 1, sn);
+        bool found = false;
+        try {
+            if (sqlite3_step(s) == SQLITE_ROW) {
+                const auto *data = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
+                out->assign(data, data + sqlite3_column_bytes(s, 0));
+                found = true;
+            }
+        } catch (const std::bad_alloc &) {
+            found = false;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return found;
+    }
+
     bool advance(int64_t sn) override
     {
         return begin_.run() && finish(sn, erasePending());
@@ -200,14 +219,15 @@ private:
                                   "inline_qos) VALUES(?, ?, ?, ?, ?, ?, ?)") ||
             !last_.prepare(db_, "INSERT OR REPLACE INTO store_meta(name, value) VALUES('last_sn', ?)") ||
             !commit_.prepare(db_, "COMMIT") || !rollback_.prepare(db_, "ROLLBACK") ||
-            !erase_.prepare(db_, "DELETE FROM writer_changes WHERE sn = ?")) {
+            !erase_.prepare(db_, "DELETE FROM writer_changes WHERE sn = ?") ||
+            !payload_.prepare(db_, "SELECT payload FROM writer_changes WHERE sn = ?")) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
         return true;
     }
 
-    Statement begin_, insert_, last_, commit_, rollback_, erase_;
+    Statement begin_, insert_, last_, commit_, rollback_, erase_, payload_;
     bool haveIdentity_ = false;
     std::array<uint8_t, 16> identity_{};
     int64_t lastSn_ = 0;
@@ -226,21 +246,7 @@ private:
 std::unique_ptr<WriterHistoryStore> WriterHistoryStore::open(const Settings &settings, const std::string &topic,
                                                              const std::string &type, std::string *reason)
 {
-    std::string why;
-    try {
-        auto store = std::make_unique<SqliteWriterStore>();
-        if (settings.fileName.empty()) {
-            why = "no file name";
-        } else if (store->open(settings, topic, type, &why)) {
-            return store;
-        }
-    } catch (const std::bad_alloc &) {
-        why = "out of memory";
-    }
-    if (reason != nullptr) {
-        *reason = why;
-    }
-    return nullptr;
+    return openMade<SqliteWriterStore>(settings, topic, type, reason);
 }
 
 }  // namespace vox::store

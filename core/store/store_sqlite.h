@@ -6,6 +6,8 @@
 #define daduvoriraz_store_sqlite_h
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,29 @@ private:
 
 /* Runs a statement of ours (constant text) once; true when it ran to its end. */
 bool exec(sqlite3 *db, const char *sql);
+
+/* Makes a `Made` and opens its file with open(settings, topic, type, &why); nullptr with
+ * *reason set (when reason is not null) when it is refused or memory runs out. */
+template <class Made>
+std::unique_ptr<Made> openMade(const Settings &settings, const std::string &topic, const std::string &type,
+                               std::string *reason)
+{
+    std::string why;
+    try {
+        auto made = std::make_unique<Made>();
+        if (settings.fileName.empty()) {
+            why = "no file name";
+        } else if (made->open(settings, topic, type, &why)) {
+            return made;
+        }
+    } catch (const std::bad_alloc &) {
+        why = "out of memory";
+    }
+    if (reason != nullptr) {
+        *reason = why;
+    }
+    return nullptr;
+}
 
 /* What kind of file one of ours is. */
 struct FileKind {

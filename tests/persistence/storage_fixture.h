@@ -93,6 +93,7 @@ struct StorageOptions {
     DDS_DurabilityQosPolicyKind durability = DDS_PERSISTENT_DURABILITY_QOS;
     std::string trace;  // empty: none
     DDS_Duration_t lifespan = DDS_DURATION_INFINITE;
+    DDS_Long sampleCache = 0;  // > 0: writer_memory_state false with this sample cache
 };
 
 /* A reader's checkpoint file (empty: none), how often it records, whether it starts from it, and
@@ -158,6 +159,11 @@ public:
         qos.durability.storage_settings.synchronization_kind = options.sync;
         qos.durability.storage_settings.restore = options.restore ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         qos.lifespan.duration = options.lifespan;
+        if (options.sampleCache > 0) {
+            qos.durability.storage_settings.writer_memory_state = DDS_BOOLEAN_FALSE;
+            qos.durability.storage_settings.writer_sample_cache_allocation.initial_count = options.sampleCache;
+            qos.durability.storage_settings.writer_sample_cache_allocation.max_count = options.sampleCache;
+        }
         if (!options.trace.empty()) {
             qos.durability.storage_settings.trace_file_name = DDS_String_dup(options.trace.c_str());
         }

@@ -215,6 +215,57 @@ TEST(WriterStorage, EveryJournalAndSynchronizationModeKeepsTheHistory)
               0);
 }
 
+TEST(WriterStorage, WriterWithASmallSampleCacheServesLateReadersFromItsFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("cached.db");
+    StorageOptions cached;
+    cached.sampleCache = 4;
+    cached.trace = dir.file("cached.trace");
+    // 50 samples of 2 instances in the history, 4 of them in memory: a late reader gets all of
+    // them (the first few pushed as it matches, the rest as it asks for them), read back from
+    // the file; and so does one of the writer made again from the file.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  for (int i = 0; i < 50; ++i) {
+                      CHILD_CHECK(node.write(w, 1 + i % 2, i) == DDS_RETCODE_OK);
+                  }
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(inOrder(heldWhenCount(r, 50), 50));
+                  CHILD_CHECK(DDS_Publisher_delete_datawriter(node.publisher(), w) == DDS_RETCODE_OK);
+                  w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  Node later;
+                  r = later.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(inOrder(heldWhenCount(r, 50), 50));
+              }),
+              0);
+    // The payloads beyond the cache were read back from the file.
+    EXPECT_NE(contents(cached.trace).find("SELECT payload FROM writer_changes"), std::string::npos);
+    // With the whole state in memory (the default), none is.
+    StorageOptions inMemory;
+    inMemory.trace = dir.file("memory.trace");
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(dir.file("memory.db"), inMemory);
+                  CHILD_CHECK(w != nullptr);
+                  for (int i = 0; i < 10; ++i) {
+                      CHILD_CHECK(node.write(w, 1 + i % 2, i) == DDS_RETCODE_OK);
+                  }
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(inOrder(heldWhenCount(r, 10), 10));
+              }),
+              0);
+    EXPECT_EQ(contents(inMemory.trace).find("SELECT payload"), std::string::npos);
+}
+
 TEST(WriterStorage, VolatileWriterKeepsItsNumbersAndNoSamples)
 {
     TempDir dir;
