@@ -534,6 +534,16 @@ DAVEPsReader *DAVEParticipant_createLocalReaderWithObjectId(DAVEParticipant *par
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
+    {
+        bool refused = false;
+        std::string why;
+        reader->checkpoints = dave::ReaderCheckpoints::open(qos->durability, topicName, typeName, &refused, &why);
+        if (refused) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, why.c_str());
+            setReason(reason, DAVE_RETCODE_ERROR);
+            return nullptr;
+        }
+    }
     reader->participant = participant;
     if (reader->qos.typeSupport.createSample == nullptr && reader->plugin.attach(participant, typeName, worker)) {
         reader->qos.typeSupport = reader->plugin.table();

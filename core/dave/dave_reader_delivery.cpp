@@ -142,6 +142,14 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
         }
         return worker;
     };
+    // A reader made again with its storage file drops what it received before (a writer that
+    // kept its samples sends them again); a reply to a topic query was asked for, and is kept.
+    const bool checkpointed = checkpoints != nullptr && !sample.qos.hasTopicQueryGuid;
+    const rtps::Guid progressWriter = sample.qos.hasSampleIdentity ? sample.qos.sampleIdentity.writer : sample.writer;
+    const rtps::SequenceNumber progressSn = sample.qos.hasSampleIdentity ? sample.qos.sampleIdentity.sn : sample.sn;
+    if (checkpointed && checkpoints->received(progressWriter, progressSn)) {
+        return true;
+    }
     const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     const bool typed = ts.createSample != nullptr;
     const bool alive = sample.kind == rtps::ChangeKind::Alive;
@@ -585,6 +593,10 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     }
     if (pending.count != 0 || dataAvailable) {
         dispatch(pending.items, pending.count, dataAvailable, workerNow());
+    }
+    // Received, unless refused for room (offered again then).
+    if (checkpointed && !refused) {
+        checkpoints->note(progressWriter, progressSn);
     }
     return !refused;
 }

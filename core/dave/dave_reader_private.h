@@ -26,6 +26,7 @@
 #include "dave/dave_log.h"
 #include "dave/dave_participant_engine.h"
 #include "dave/dave_reader_cache.h"
+#include "dave/dave_reader_checkpoint.h"
 #include "dave/dave_reader_impl.h"
 #include "dave/dave_topic_impl.h"
 #include "dave/dave_discovery_data_impl.h"
@@ -568,6 +569,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     VOXNtpTime topicNewestSource{};
     // Samples that arrived compressed and were restored (read without the history lock).
     std::atomic<int64_t> compressedSamples{0};
+    // How far the reader received from each writer, kept in its storage file (nullptr: storage
+    // not enabled). Set at creation; guarded by its own lock.
+    std::unique_ptr<dave::ReaderCheckpoints> checkpoints;
     // Minimum state of the instances the history let go (keep_minimum_state_for_instances): the
     // newest sequence number of each of their virtual writers, and when they were let go. An
     // instance made again for the key takes it back. Bounded with the instances by

@@ -111,25 +111,19 @@ void DAVEPsWriterQos_initialize(DAVEPsWriterQos *self)
 
 namespace {
 
-/* Opens the file of a writer whose durability keeps samples for late joiners and whose storage
- * settings are enabled (true without one); false, with one log line naming the file and the
- * reason, when the file is refused. */
+/* Opens the file of a writer whose storage settings are enabled (true without one): a writer
+ * whose durability keeps samples for late joiners keeps them there, a volatile one its identity
+ * and sequence numbers alone. False, with one log line naming the file and the reason, when the
+ * file is refused. */
 bool openStore(DAVEPsWriter *w, const DAVEDurabilityQosPolicy &durability, const char *topicName, const char *typeName)
 {
     const DAVEPersistentStorageSettings &settings = durability.storageSettings;
-    if (settings.enable == 0 || settings.fileName == nullptr || durability.kind == 0) {
+    if (settings.enable == 0 || settings.fileName == nullptr) {
         return true;
     }
     std::string why;
     try {
-        store::Settings open;
-        open.fileName = settings.fileName;
-        open.traceFileName = settings.traceFileName != nullptr ? settings.traceFileName : "";
-        open.journalKind = settings.journalKind;
-        open.synchronizationKind = settings.synchronizationKind;
-        open.vacuum = settings.vacuum != 0;
-        open.restore = settings.restore != 0;
-        w->store = store::WriterHistoryStore::open(open, topicName, typeName, &why);
+        w->store = store::WriterHistoryStore::open(dave::storeSettingsOf(settings), topicName, typeName, &why);
         if (w->store != nullptr) {
             return true;
         }
@@ -165,11 +159,17 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
     }
     config->store = w->store;
     config->restored = w->store->takeRestored();
+    // writer_memory_state false: the payloads beyond the sample cache stay in the file only.
+    const DAVEPersistentStorageSettings &storage = w->qos.durability.storageSettings;
+    if (storage.writerMemoryState == 0 && storage.writerSampleCacheAllocation.maximal > 0) {
+        config->storeSampleCache = storage.writerSampleCacheAllocation.maximal;
+    }
     // The instances of the stored changes, in the state their last change left them (their key
-    // samples come with their next write).
+    // samples come with their next write). A volatile writer takes up none: it keeps nothing for
+    // late joiners, and the engine drops what the file held.
     std::lock_guard<std::mutex> lock(w->mutex);
     for (const store::StoredChange &change : config->restored) {
-        if (!change.hasKey) {
+        if (!change.hasKey || w->qos.durability.kind == 0) {
             continue;
         }
         rtps::KeyHash keyHash{};

@@ -40,6 +40,7 @@
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_participant.h"
+#include "dave/dave_reader_checkpoint.h"
 #include "store/store_history.h"
 #include "zizo/zizo_worker.h"
 

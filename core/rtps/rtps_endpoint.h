@@ -382,6 +382,10 @@ struct WriterConfig {
     /* What the writer's datagrams are marked with (netio::Transport::send); setTransportPriority
      * changes it. */
     int32_t transportPriority = 0;
+    /* With a store: how many of the history's changes keep their payload in memory as well (the
+     * newest ones); the others are read back from the file when a reader needs them (a late
+     * joiner, a repair). Negative: all of them. */
+    int32_t storeSampleCache = -1;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }

@@ -81,6 +81,10 @@ struct Change {
     std::size_t fragmentBudget = 0;
     /* Octets a message needs for it besides the payload. */
     std::size_t overhead() const;
+    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
+    std::size_t storedSize = 0;
+    bool inFileOnly = false;
+    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize; }
     /* The one reader a directed change goes to (unknown: every reader). */
     Guid target{};
     bool directed() const { return !(target == Guid{}); }
@@ -535,7 +539,7 @@ void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Chang
     for (auto it = history.lower_bound(from); it != history.end() && it->first <= to &&
                                               octets < kRepairWindow && held < static_cast<int64_t>(kRefundScanMax);
          ++it, ++held) {
-        octets += static_cast<int64_t>(it->second.payload->size() + it->second.overhead());
+        octets += static_cast<int64_t>(it->second.payloadSize() + it->second.overhead());
     }
     const int64_t others = std::min<int64_t>(to - from + 1 - held, kRepairWindow / kChangeOctetsMin);
     octets += std::max<int64_t>(others, 0) * kChangeOctetsMin;
@@ -693,6 +697,12 @@ public:
         const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch());
         for (store::StoredChange &kept : restored) {
+            /* A volatile writer keeps nothing for late joiners: only its identity and numbers
+             * carry over (changes a writer of another durability left in the file go). */
+            if (!config_.transientLocal()) {
+                (void)config_.store->remove(kept.sn);
+                continue;
+            }
             Clock::time_point expiresAt = Clock::time_point::max();
             if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
                 const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
@@ -717,6 +727,7 @@ public:
             change.writtenAt = now;
             change.expiresAt = expiresAt;
             addToHistory(change);
+            keepInFileOnly(change.sn);
             if (!config_.keepAll()) {
                 auto &instance = instanceQueue(change.key);
                 instance.push_back(change.sn);
@@ -1230,6 +1241,9 @@ public:
                 return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
             }
             addToHistory(change);
+            if (!directed) {
+                keepInFileOnly(change.sn);
+            }
             pushedBytes_ += size;
             if (directed) {
                 /* The keep-all wait above may have let go of the lock: the reader may be gone. */
@@ -1460,13 +1474,13 @@ public:
                     if (!forReader(change, reader)) {
                         continue;  // another reader's; this one gets a GAP when it asks
                     }
-                    history.push_back(change);
+                    history.push_back(withPayload(change));
                 }
                 ReaderProxy &added = proxies_[reader];
                 for (const Change &change : history) {
                     added.own.dataSent += 1;
-                    added.own.dataBytesSent += change.payload->size();
-                    pushedBytes_ += change.payload->size();
+                    added.own.dataBytesSent += change.payloadSize();
+                    pushedBytes_ += change.payloadSize();
                 }
             }
             /* A transient-local writer that never wrote tells the new reader so too: the reader
@@ -2098,7 +2112,7 @@ public:
                 repairInFlight(proxy, sn, now, suppression)) {
                 continue;
             }
-            const int64_t size = static_cast<int64_t>(change->second.payload->size());
+            const int64_t size = static_cast<int64_t>(change->second.payloadSize());
             if (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
                 octets + size > protocol_.maxBytesPerNackResponse) {
                 left = true;
@@ -2109,7 +2123,7 @@ public:
             if (!proxy.acknowledgedChanges) {
                 proxy.firstRepairCredit -= size + static_cast<int64_t>(change->second.overhead());
             }
-            repairs->push_back(change->second);
+            repairs->push_back(withPayload(change->second));
         }
         if (!repairs->empty()) {
             narrowFlight(proxy, now);
@@ -2124,7 +2138,7 @@ public:
     {
         uint64_t repairBytes = 0;
         for (const Change &repair : repairs) {
-            repairBytes += repair.payload->size();
+            repairBytes += repair.payloadSize();
         }
         for (WriterStatistics *counters : {&stats_, &proxy.own}) {
             counters->repairsSent += repairs.size();
@@ -2286,7 +2300,7 @@ public:
                             other.pendingRepairs.erase(c.sn);
                             (void)repairInFlight(other, c.sn, now, kRepairSuppression);
                             other.own.repairsSent += 1;
-                            other.own.repairBytesSent += c.payload->size();
+                            other.own.repairBytesSent += c.payloadSize();
                         }
                         if (other.pendingRepairs.empty()) {
                             other.repairFirstAsked = event::kNever;
@@ -2503,7 +2517,7 @@ public:
             /* The fragments asked for that are not on their way already, as far as the reader's
              * repair credit goes. */
             const std::size_t size = fragmentSizeOf(found->second);
-            const std::size_t length = found->second.payload->size();
+            const std::size_t length = found->second.payloadSize();
             const uint32_t total = static_cast<uint32_t>((length + size - 1) / size);
             bool left = false;
             for (uint32_t i = 0; i < m.fragmentNumberState.numBits; ++i) {
@@ -2537,7 +2551,7 @@ public:
             narrowFlight(proxy, now);
             noteRepair(proxy, now);
             noteStall(proxy, readerGuid, m.writerSn, now);
-            change = found->second;
+            change = withPayload(found->second);
             destinations = replyDestinations(proxy);
         }
         sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0, nullptr, false,
@@ -3138,7 +3152,7 @@ private:
         if (after == history_.end()) {
             return 0;
         }
-        const std::size_t size = after->second.payload != nullptr ? after->second.payload->size() : 0;
+        const std::size_t size = after->second.payloadSize();
         return addedBytes_ - (after->second.addedBytes - size);
     }
 
@@ -3691,7 +3705,7 @@ private:
                                                                             std::vector<Addressed> *gaps)
     {
         std::vector<netio::Locator> to;
-        const std::size_t size = change.payload != nullptr ? change.payload->size() : 0;
+        const std::size_t size = change.payloadSize();
         bool kept = false;
         bool sent = false;
         for (auto &[readerGuid, proxy] : proxies_) {
@@ -3751,9 +3765,13 @@ private:
         }
     }
 
-    /* Under mutex_: writes a change about to enter the history to the store. */
+    /* Under mutex_: writes a change about to enter the history to the store (for a volatile
+     * writer, which keeps nothing for late joiners, only its number). */
     bool keep(const Change &change)
     {
+        if (!config_.transientLocal()) {
+            return config_.store->advance(change.sn);
+        }
         store::ChangeView kept;
         kept.sn = change.sn;
         kept.kind = static_cast<uint8_t>(change.kind);
@@ -3771,11 +3789,47 @@ private:
         return config_.store->add(kept);
     }
 
+    /* Under mutex_: with a sample cache, the change `sn` just added (the newest) joins the ones
+     * whose payload stays in memory, and the oldest of them beyond the cache keeps it in the
+     * store's file only. */
+    void keepInFileOnly(SequenceNumber sn)
+    {
+        if (config_.store == nullptr || config_.storeSampleCache < 0 || !config_.transientLocal()) {
+            return;
+        }
+        cachedPayloads_.push_back(sn);
+        while (cachedPayloads_.size() > static_cast<std::size_t>(config_.storeSampleCache)) {
+            auto it = history_.find(cachedPayloads_.front());
+            cachedPayloads_.pop_front();
+            if (it != history_.end() && it->second.payload != nullptr) {
+                it->second.storedSize = it->second.payload->size();
+                it->second.inFileOnly = true;
+                it->second.payload.reset();
+            }
+        }
+    }
+
+    /* Under mutex_: a copy of a history change to send, with its payload read back from the
+     * store's file when only the file keeps it. One that cannot be read goes with an empty
+     * payload, which its reader drops as undecodable (never with other octets). */
+    Change withPayload(const Change &change)
+    {
+        Change copy = change;
+        if (copy.payload == nullptr && copy.inFileOnly) {
+            auto read = std::make_shared<std::vector<uint8_t>>();
+            if (!config_.store->payload(copy.sn, read.get()) || read->size() != copy.storedSize) {
+                read->clear();
+            }
+            copy.payload = std::move(read);
+        }
+        return copy;
+    }
+
     /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
      * one. */
     void addToHistory(const Change &change)
     {
-        const std::size_t size = change.payload != nullptr ? change.payload->size() : 0;
+        const std::size_t size = change.payloadSize();
         historyBytes_ += size;
         addedBytes_ += size;
         std::map<SequenceNumber, Change>::iterator added;
@@ -3802,7 +3856,7 @@ private:
      * owner is no longer read by anyone. */
     void retire(std::map<SequenceNumber, Change>::iterator it)
     {
-        if (config_.store != nullptr && !it->second.directed()) {
+        if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
             (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
         }
         auto node = history_.extract(it);
@@ -3812,7 +3866,7 @@ private:
             }
         }
         std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
-        historyBytes_ -= payload != nullptr ? payload->size() : 0;
+        historyBytes_ -= payload != nullptr ? payload->size() : node.mapped().storedSize;
         if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
             spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
             spareBufferBytes_ += payload->capacity();
@@ -4692,6 +4746,9 @@ private:
     Clock::time_point keptAt_{};
     /* The most changes the history has held. */
     std::size_t historyPeak_ = 0;
+    /* The changes whose payload stays in memory with a sample cache, oldest first (mutex_; numbers
+     * of changes that left the history are passed over). */
+    std::deque<SequenceNumber> cachedPayloads_;
     /* Removed history records and payload buffers kept for reuse (see retire). */
     std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;

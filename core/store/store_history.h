@@ -98,6 +98,13 @@ public:
     /* A change entered the history: kept, and the last sequence number with it (one transaction,
      * synchronized as the settings say). False when it could not be written. */
     virtual bool add(const ChangeView &change) = 0;
+    /* The payload of the kept change `sn`, read back from the file; false when the file holds
+     * no such change or cannot be read. */
+    virtual bool payload(int64_t sn, std::vector<uint8_t> *out) = 0;
+    /* A change was written that the file does not keep (a volatile writer's): its number alone
+     * is kept as the last one given (one transaction, with the removals held). False when it
+     * could not be written. */
+    virtual bool advance(int64_t sn) = 0;
     /* A change left the history: deleted from the file with the next change added (in its
      * transaction), or after a few more removals, or as the store closes. */
     virtual bool remove(int64_t sn) = 0;
