@@ -49,7 +49,10 @@ scripts/fuzz.sh 20 build-asan
 passed
 
 phase "thread-sanitizer build"
+# Line tables only (-g1): a report still names file and line of every frame, and gcc compiles the
+# test programs about a seventh faster than with full debug information.
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_BENCH=OFF \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   --target redevadi_threaded_tests hello_redevadi
 passed
 phase "thread-sanitizer tests"
