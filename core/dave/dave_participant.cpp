@@ -88,6 +88,8 @@ struct DAVEParticipant {
     std::vector<std::string> partitions;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
+    /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
+    std::atomic<bool> participantMessageReaderReliable{false};
 
     // Guarded by `mutex`.
     mutable std::mutex mutex;
@@ -596,6 +598,13 @@ rtps::Participant *engineParticipant(DAVEParticipant *participant)
     return participant->engine.get();
 }
 
+void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reliable)
+{
+    if (participant != nullptr) {
+        participant->participantMessageReaderReliable.store(reliable);
+    }
+}
+
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action)
 {
     return onEnabledEngine(participant, [&](rtps::Participant &engine) { action(engine); });
@@ -797,6 +806,13 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         if (self->property.leaseDuration.sec > 0 || self->property.leaseDuration.frac > 0) {
             config.leaseDuration = self->property.leaseDuration;
         }
+        config.purgeByLiveliness = self->property.purgeByLiveliness != 0;
+        config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
+        /* Leases are checked at least once a loss-detection period (more often by default, so
+         * that a short lease is noticed soon after it ran out). */
+        config.leaseCheckPeriod = std::min(config.leaseCheckPeriod,
+                                           toMilliseconds(self->property.livelinessLossDetectionPeriod,
+                                                          config.leaseCheckPeriod));
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
         config.userData = self->userData;
         config.roleName = self->roleName;

@@ -17,6 +17,10 @@ namespace vox::dave {
  * It stays valid until the participant is shut down; the caller must not use it past that. */
 VOXDllExport rtps::Participant *engineParticipant(DAVEParticipant *participant);
 
+/* Whether the participant-message (liveliness) reader of the engine participant made by the next
+ * DAVEParticipant_enable asks for reliable delivery (the liveliness channel's property). */
+void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reliable);
+
 }  // namespace vox::dave
 
 #endif

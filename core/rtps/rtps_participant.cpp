@@ -3589,7 +3589,7 @@ private:
         }
         std::vector<Guid> expired;
         const auto now = Clock::now();
-        {
+        if (config_.purgeByLiveliness) {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (now - it->second.lastSeen > toClock(it->second.data.leaseDuration)) {

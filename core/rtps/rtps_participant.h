@@ -84,8 +84,12 @@ struct ParticipantConfig {
      * once, the others each after a random pause between the initial bounds (a lost answer is
      * repeated long before the next periodic announcement). 0: none. */
     int32_t newParticipantAnnouncements = 2;
-    /* How often leases are checked. */
+    /* How often leases are checked: the longest a lost remote participant goes unnoticed
+     * after its lease ran out. */
     std::chrono::milliseconds leaseCheckPeriod{500};
+    /* False: a remote participant whose lease ran out is kept with its endpoints (only its
+     * leaving, or being ignored, removes it); its endpoints' own liveliness is still checked. */
+    bool purgeByLiveliness = true;
     std::string entityName;
     /* User data announced with the participant. */
     std::vector<uint8_t> userData;

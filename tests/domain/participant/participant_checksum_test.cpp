@@ -5,12 +5,6 @@
 // and takes one whose checksum is right or that carries none; one that does not check skips the
 // extension and takes the message. Each test runs in a network namespace of its own (skipped
 // where that cannot be had).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -21,6 +15,7 @@
 
 #include "dave/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "loopback_socket.h"
 #include "netio/netio_locator.h"
 #include "private_network.h"
 #include "redevadi.h"
@@ -38,58 +33,7 @@ using testsupport::waitUntil;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-/* A UDP socket on loopback, on `port` (0: any). */
-class Socket {
-public:
-    explicit Socket(uint16_t port = 0)
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-            socklen_t size = sizeof address;
-            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-            port_ = ntohs(address.sin_port);
-        }
-    }
-    ~Socket()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket &) = delete;
-    Socket &operator=(const Socket &) = delete;
-    bool bound() const { return port_ != 0; }
-    netio::Locator locator() const { return netio::makeUdpv4Locator(0x7f000001u, port_); }
-    void sendTo(const netio::Locator &to, const Bytes &message) const
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(to.port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        (void)sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    }
-    /* The next datagram within `wait`, empty when none came. */
-    Bytes receive(std::chrono::milliseconds wait) const
-    {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
-            return {};
-        }
-        Bytes b(65536);
-        const ssize_t n = recv(fd_, b.data(), b.size(), 0);
-        b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return b;
-    }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
+using Socket = testsupport::LoopbackSocket;
 
 constexpr char kKindProperty[] = "dds.participant.wire_protocol.computed_crc_kind";
 
