@@ -88,6 +88,9 @@ struct DAVEParticipant {
     std::vector<std::string> partitions;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
+    /* The discovery properties (DAVEParticipant_setDiscoveryProperties), guarded by `mutex`. */
+    DAVESpdpBaseProperty spdpBase{};
+    DAVESedpProperty sedp{};
     /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
     std::atomic<bool> participantMessageReaderReliable{false};
 
@@ -808,6 +811,20 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         }
         config.purgeByLiveliness = self->property.purgeByLiveliness != 0;
         config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
+        config.defaultDomainAnnouncementPeriod =
+                toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
+        for (const auto &[from, to] : {std::pair{&self->sedp.publicationReader, &config.publicationReader},
+                                       std::pair{&self->sedp.subscriptionReader, &config.subscriptionReader}}) {
+            rtps::ReaderConfig reader;
+            dave::fragmentLimitsToEngine(from->fragmentation, &reader);
+            const rtps::ReaderConfig engine;
+            to->fragmentsRefused = reader.fragmentsRefused;
+            to->maxReassemblies = reader.maxReassemblies != engine.maxReassemblies ? reader.maxReassemblies : 0;
+            to->maxReassembliesTotal =
+                    reader.maxReassembliesTotal != engine.maxReassembliesTotal ? reader.maxReassembliesTotal : 0;
+            to->maxFragmentsPerSample =
+                    reader.maxFragmentsPerSample != engine.maxFragmentsPerSample ? reader.maxFragmentsPerSample : 0;
+        }
         /* Leases are checked at least once a loss-detection period (more often by default, so
          * that a short lease is noticed soon after it ran out). */
         config.leaseCheckPeriod = std::min(config.leaseCheckPeriod,
@@ -1821,6 +1838,24 @@ DAVEReturnCode_t DAVEParticipant_removePeer(DAVEParticipant *self, const char *d
         return DAVE_RETCODE_NOT_FOUND;
     }
     self->initialPeers.erase(found);
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEParticipant_setDiscoveryProperties(DAVEParticipant *self, const DAVESpdpBaseProperty *spdpBase,
+                                                        const DAVESedpProperty *sedp)
+{
+    if (self == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "self");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (spdpBase != nullptr) {
+        self->spdpBase = *spdpBase;
+    }
+    if (sedp != nullptr) {
+        self->sedp = *sedp;
+    }
     return DAVE_RETCODE_OK;
 }
 
