@@ -15,7 +15,7 @@
 
 #include "dave/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "loopback_socket.h"
+#include "loopback_rtps.h"
 #include "netio/netio_locator.h"
 #include "private_network.h"
 #include "redevadi.h"
@@ -34,6 +34,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Socket = testsupport::LoopbackSocket;
+using testsupport::engineOf;
+constexpr auto destroy = testsupport::deleteParticipant;
+constexpr auto discoveredCount = testsupport::discoveredParticipantCount;
+constexpr auto runPrivately = testsupport::runPrivatelyOrSkip;
 
 constexpr char kKindProperty[] = "dds.participant.wire_protocol.computed_crc_kind";
 
@@ -58,31 +62,6 @@ DDS_DomainParticipant *create(DDS_Long domain, bool compute, bool check, const c
     return p;
 }
 
-void destroy(DDS_DomainParticipant *p)
-{
-    if (p != nullptr) {
-        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), p),
-                  DDS_RETCODE_OK);
-    }
-}
-
-rtps::Participant *engineOf(DDS_DomainParticipant *p)
-{
-    return dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(p));
-}
-
-DDS_Long discoveredCount(DDS_DomainParticipant *p)
-{
-    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
-    DDS_Long count = -1;
-    if (DDS_DomainParticipant_get_discovered_participants(p, &handles) == DDS_RETCODE_OK) {
-        count = DDS_InstanceHandleSeq_get_length(&handles);
-    }
-    DDS_InstanceHandleSeq_finalize(&handles);
-    return count;
-}
-
 DDS_LongLong corruptedCount(DDS_DomainParticipant *p)
 {
     DDS_DomainParticipantProtocolStatus status;
@@ -97,18 +76,7 @@ Bytes announcement(uint32_t n, DDS_Long domain, const netio::Locator &at)
     GuidPrefix prefix{};
     prefix.fill(0x7c);
     std::memcpy(prefix.data() + 8, &n, 4);
-    disc::ParticipantData d;
-    d.guid = Guid{prefix, kEntityIdParticipant};
-    d.hasDomainId = true;
-    d.domainId = static_cast<uint32_t>(domain);
-    d.metatrafficUnicast = {at};
-    d.defaultUnicast = {at};
-    d.leaseDuration = VOXNtpTime{1000, 0};
-    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
-    const Bytes payload = disc::encodeParticipantData(d);
-    MessageBuilder b(prefix);
-    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
-    return b.bytes();
+    return testsupport::participantAnnouncement(prefix, domain, at, VOXNtpTime{1000, 0});
 }
 
 Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
@@ -116,13 +84,6 @@ Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
     Bytes out;
     EXPECT_TRUE(addMessageChecksum(message.data(), message.size(), kind, true, &out));
     return out;
-}
-
-void runPrivately(const std::function<void()> &body)
-{
-    if (!testsupport::runInPrivateNetwork(body)) {
-        GTEST_SKIP() << "no network namespace";
-    }
 }
 
 }  // namespace

@@ -18,11 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_participant_engine.h"
-#include "domain/dds_c_domain_participant_record.h"
-#include "loopback_socket.h"
+#include "loopback_rtps.h"
 #include "netio/netio_locator.h"
-#include "private_network.h"
 #include "redevadi.h"
 #include "rtps/discovery/disc_data.h"
 #include "rtps/rtps_message.h"
@@ -39,6 +36,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Socket = testsupport::LoopbackSocket;
+constexpr auto destroy = testsupport::deleteParticipant;
+constexpr auto discoveredCount = testsupport::discoveredParticipantCount;
+constexpr auto runPrivately = testsupport::runPrivatelyOrSkip;
 
 /* A participant over UDPv4 alone on loopback, with `configure` applied to its QoS. */
 DDS_DomainParticipant *create(DDS_Long domain, const std::function<void(DDS_DomainParticipantQos &)> &configure)
@@ -58,35 +58,9 @@ DDS_DomainParticipant *create(DDS_Long domain, const std::function<void(DDS_Doma
     return p;
 }
 
-void destroy(DDS_DomainParticipant *p)
-{
-    if (p != nullptr) {
-        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), p),
-                  DDS_RETCODE_OK);
-    }
-}
-
-netio::Locator metatrafficOf(DDS_DomainParticipant *p)
-{
-    return dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(p))
-            ->metatrafficUnicastLocators()
-            .at(0);
-}
-
-DDS_Long discoveredCount(DDS_DomainParticipant *p)
-{
-    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
-    DDS_Long count = -1;
-    if (DDS_DomainParticipant_get_discovered_participants(p, &handles) == DDS_RETCODE_OK) {
-        count = DDS_InstanceHandleSeq_get_length(&handles);
-    }
-    DDS_InstanceHandleSeq_finalize(&handles);
-    return count;
-}
-
 /* The made-up remote participant: its GUID prefix, and the announcement that says it is reached
- * at `at`, with that lease and those builtin endpoints. */
+ * at `at`, with that lease and those builtin endpoints; and where the participant under test
+ * takes discovery traffic. */
 GuidPrefix remotePrefix()
 {
     GuidPrefix prefix{};
@@ -96,18 +70,12 @@ GuidPrefix remotePrefix()
 
 Bytes announcement(DDS_Long domain, const netio::Locator &at, VOXNtpTime lease, uint32_t builtinEndpoints)
 {
-    disc::ParticipantData d;
-    d.guid = Guid{remotePrefix(), kEntityIdParticipant};
-    d.hasDomainId = true;
-    d.domainId = static_cast<uint32_t>(domain);
-    d.metatrafficUnicast = {at};
-    d.defaultUnicast = {at};
-    d.leaseDuration = lease;
-    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector | builtinEndpoints;
-    const Bytes payload = disc::encodeParticipantData(d);
-    MessageBuilder b(remotePrefix());
-    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
-    return b.bytes();
+    return testsupport::participantAnnouncement(remotePrefix(), domain, at, lease, builtinEndpoints);
+}
+
+netio::Locator metatrafficOf(DDS_DomainParticipant *p)
+{
+    return testsupport::engineOf(p)->metatrafficUnicastLocators().at(0);
 }
 
 /* Whether a datagram holds an ACKNACK to the participant-message writer. */
@@ -216,13 +184,6 @@ bool defaultDomainAnnouncementArrives(std::chrono::milliseconds wait)
     }
     close(fd);
     return arrived;
-}
-
-void runPrivately(const std::function<void()> &body)
-{
-    if (!testsupport::runInPrivateNetwork(body)) {
-        GTEST_SKIP() << "no network namespace";
-    }
 }
 
 }  // namespace
