@@ -6,6 +6,7 @@
 
 #include "dave/dave_log.h"
 #include "dave/dave_participant.h"
+#include "dave/dave_participant_engine.h"
 #include "osapi/osapi_object.h"
 
 /* Logs a bad parameter in the name of the calling function. */
@@ -59,6 +60,7 @@ DAVEInterParticipant *DAVEInterParticipant_new(DAVEParticipant *participant, voi
     }
     self->participant = participant;
     self->property = *property;
+    vox::dave::setParticipantMessageReaderReliable(participant, property->reliableReader != 0);
     return self;
 }
 

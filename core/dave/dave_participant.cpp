@@ -88,6 +88,11 @@ struct DAVEParticipant {
     std::vector<std::string> partitions;
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
+    /* The discovery properties (DAVEParticipant_setDiscoveryProperties), guarded by `mutex`. */
+    DAVESpdpBaseProperty spdpBase{};
+    DAVESedpProperty sedp{};
+    /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
+    std::atomic<bool> participantMessageReaderReliable{false};
 
     // Guarded by `mutex`.
     mutable std::mutex mutex;
@@ -646,6 +651,13 @@ bool ignoreWithPlace(DAVEParticipant *participant, rtps::Participant &engine, Ig
     return true;
 }
 
+void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reliable)
+{
+    if (participant != nullptr) {
+        participant->participantMessageReaderReliable.store(reliable);
+    }
+}
+
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action)
 {
     return onEnabledEngine(participant, [&](rtps::Participant &engine) { action(engine); });
@@ -847,6 +859,27 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         if (self->property.leaseDuration.sec > 0 || self->property.leaseDuration.frac > 0) {
             config.leaseDuration = self->property.leaseDuration;
         }
+        config.purgeByLiveliness = self->property.purgeByLiveliness != 0;
+        config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
+        config.defaultDomainAnnouncementPeriod =
+                toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
+        for (const auto &[from, to] : {std::pair{&self->sedp.publicationReader, &config.publicationReader},
+                                       std::pair{&self->sedp.subscriptionReader, &config.subscriptionReader}}) {
+            rtps::ReaderConfig reader;
+            dave::fragmentLimitsToEngine(from->fragmentation, &reader);
+            const rtps::ReaderConfig engine;
+            to->fragmentsRefused = reader.fragmentsRefused;
+            to->maxReassemblies = reader.maxReassemblies != engine.maxReassemblies ? reader.maxReassemblies : 0;
+            to->maxReassembliesTotal =
+                    reader.maxReassembliesTotal != engine.maxReassembliesTotal ? reader.maxReassembliesTotal : 0;
+            to->maxFragmentsPerSample =
+                    reader.maxFragmentsPerSample != engine.maxFragmentsPerSample ? reader.maxFragmentsPerSample : 0;
+        }
+        /* Leases are checked at least once a loss-detection period (more often by default, so
+         * that a short lease is noticed soon after it ran out). */
+        config.leaseCheckPeriod = std::min(config.leaseCheckPeriod,
+                                           toMilliseconds(self->property.livelinessLossDetectionPeriod,
+                                                          config.leaseCheckPeriod));
         config.entityName = !self->entityName.empty() ? self->entityName : self->participantName;
         config.userData = self->userData;
         config.roleName = self->roleName;
@@ -1863,6 +1896,24 @@ DAVEReturnCode_t DAVEParticipant_removePeer(DAVEParticipant *self, const char *d
         return DAVE_RETCODE_NOT_FOUND;
     }
     self->initialPeers.erase(found);
+    return DAVE_RETCODE_OK;
+}
+
+DAVEReturnCode_t DAVEParticipant_setDiscoveryProperties(DAVEParticipant *self, const DAVESpdpBaseProperty *spdpBase,
+                                                        const DAVESedpProperty *sedp)
+{
+    if (self == nullptr) {
+        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "%s\n", "self");
+        return DAVE_RETCODE_BAD_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (spdpBase != nullptr) {
+        self->spdpBase = *spdpBase;
+    }
+    if (sedp != nullptr) {
+        self->sedp = *sedp;
+    }
     return DAVE_RETCODE_OK;
 }
 

@@ -455,6 +455,16 @@ VOXDllExport DAVEReturnCode_t DAVEParticipant_addPeer(struct DAVEParticipant *se
  * initial peers); once enabled, remote participants reached only through it are forgotten. */
 VOXDllExport DAVEReturnCode_t DAVEParticipant_removePeer(struct DAVEParticipant *self, const char *descriptor,
                                                          struct ZIZOWorker *worker);
+/* The participant- and endpoint-discovery properties as the participant's discovery
+ * configuration filled them (copied; NULL: that one is left as it was), read when the participant
+ * is enabled: the announcements to the default domain go as often as `spdpBase` says (zero: none),
+ * and the builtin publication and subscription readers take their fragmentation limits from
+ * `sedp`. */
+struct DAVESpdpBaseProperty;
+struct DAVESedpProperty;
+VOXDllExport DAVEReturnCode_t DAVEParticipant_setDiscoveryProperties(struct DAVEParticipant *self,
+                                                                     const struct DAVESpdpBaseProperty *spdpBase,
+                                                                     const struct DAVESedpProperty *sedp);
 /* The DNS tracker's polling period (see DAVEParticipantSettings): before enabling the setting the
  * engine starts with, afterwards the running tracker's. Zero or infinite: no polling. The getter
  * gives VOX_NTP_TIME_INFINITE for no polling. */

@@ -30,6 +30,9 @@ enum class IgnoredKind { Participant, Endpoint, Topic };
  * refusal is logged and false returned. `ignore` returning false gives the place back. */
 bool ignoreWithPlace(DAVEParticipant *participant, rtps::Participant &engine, IgnoredKind kind,
                      const rtps::Guid &key, const std::function<bool()> &ignore);
+/* Whether the participant-message (liveliness) reader of the engine participant made by the next
+ * DAVEParticipant_enable asks for reliable delivery (the liveliness channel's property). */
+void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reliable);
 
 }  // namespace vox::dave
 

@@ -144,22 +144,6 @@ disc::ContentFilterProperty announcedFilter(const DAVEPsReaderQos &qos)
     return announced;
 }
 
-/* The reader's bounds on samples that come in fragments; a limit the reader's policy leaves
- * unset (0) keeps the engine's. */
-void fragmentLimits(const DAVEReaderResourceLimitsQosPolicy &limits, rtps::ReaderConfig *config)
-{
-    config->fragmentsRefused = limits.disableFragmentationSupport != 0;
-    if (limits.maxFragmentedSamplesPerRemoteWriter > 0) {
-        config->maxReassemblies = static_cast<std::size_t>(limits.maxFragmentedSamplesPerRemoteWriter);
-    }
-    if (limits.fragmentedSampleAllocation.maximal > 0) {
-        config->maxReassembliesTotal = static_cast<std::size_t>(limits.fragmentedSampleAllocation.maximal);
-    }
-    if (limits.maxFragmentsPerSample > 0) {
-        config->maxFragmentsPerSample = static_cast<std::size_t>(limits.maxFragmentsPerSample);
-    }
-}
-
 }  // namespace
 
 namespace vox::dave {
@@ -258,7 +242,7 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
         /* A bounded type: no fragments of a sample larger than the type can be. */
         config.maxSampleSize = std::min<std::size_t>(config.maxSampleSize, reader->qos.typeSupport.maxSerializedSize);
     }
-    fragmentLimits(reader->qos.readerResourceLimits, &config);
+    dave::fragmentLimitsToEngine(reader->qos.readerResourceLimits, &config);
     if (reader->qos.readerResourceLimits.dynamicallyAllocateFragmentedSamples == 0 &&
         reader->qos.typeSupport.maxSerializedSize != 0) {
         /* Buffers of the type's largest sample made now and used again, rather than each

@@ -131,6 +131,24 @@ VOXDllExport bool toEngine(const DAVESrWriterProperty &property, std::chrono::mi
  * drops and has repaired. Other values are taken as they are; a zero (never set) time is none. */
 VOXDllExport void toEngine(const DAVESrReaderProperty &property, rtps::ReaderConfig *config);
 
+/* A reader's bounds on samples that come in fragments (a user reader's resource limits or a
+ * builtin reader's fragmentation limits: the members are named alike); a bound left unset (0 or
+ * unlimited) keeps the engine's. */
+template <typename Limits>
+void fragmentLimitsToEngine(const Limits &limits, rtps::ReaderConfig *config)
+{
+    config->fragmentsRefused = limits.disableFragmentationSupport != 0;
+    if (limits.maxFragmentedSamplesPerRemoteWriter > 0) {
+        config->maxReassemblies = static_cast<std::size_t>(limits.maxFragmentedSamplesPerRemoteWriter);
+    }
+    if (limits.fragmentedSampleAllocation.maximal > 0) {
+        config->maxReassembliesTotal = static_cast<std::size_t>(limits.fragmentedSampleAllocation.maximal);
+    }
+    if (limits.maxFragmentsPerSample > 0) {
+        config->maxFragmentsPerSample = static_cast<std::size_t>(limits.maxFragmentsPerSample);
+    }
+}
+
 }  // namespace vox::dave
 
 #endif

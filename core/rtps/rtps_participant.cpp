@@ -313,6 +313,7 @@ public:
     {
         if (event_ != nullptr) {
             event_->cancel(announceEvent_);
+            event_->cancel(defaultDomainEvent_);
             event_->cancel(leaseEvent_);
             event_->cancel(livelinessEvent_);
             stopReachabilityReports();
@@ -468,6 +469,7 @@ public:
             announce(nullptr);
             return Clock::now() + nextAnnouncementDelay();
         });
+        scheduleDefaultDomainAnnouncements();
         leaseEvent_ = event_->schedule(Clock::now() + config_.leaseCheckPeriod, [this] {
             checkLeases();
             return Clock::now() + config_.leaseCheckPeriod;
@@ -594,6 +596,29 @@ public:
     }
 
     /* Sends the announcement to every destination, or only to `to` when given. */
+    /* The announcements to the default domain's discovery destination (see ParticipantConfig):
+     * only by a participant that announces itself by UDPv4 multicast, and not when the destination
+     * is already one of its own multicast destinations (domain 0 on the standard ports). */
+    void scheduleDefaultDomainAnnouncements()
+    {
+        const auto period = config_.defaultDomainAnnouncementPeriod;
+        if (period <= std::chrono::milliseconds(0)) {
+            return;
+        }
+        netio::Locator destination = netio::makeUdpv4Locator(0xefff0001u, 7400);
+        const bool multicastUdpv4 = std::any_of(metaMulticast_.begin(), metaMulticast_.end(), [](const netio::Locator &l) {
+            return l.kind == netio::kLocatorKindUdpv4;
+        });
+        if (!multicastUdpv4 || std::find(metaMulticast_.begin(), metaMulticast_.end(), destination) != metaMulticast_.end()) {
+            return;
+        }
+        defaultDomainEvent_ = event_->schedule(Clock::now(), [this, destination, period] {
+            const std::vector<netio::Locator> to{destination};
+            announce(&to);
+            return Clock::now() + period;
+        });
+    }
+
     void announce(const std::vector<netio::Locator> *to)
     {
         std::vector<netio::Locator> destinations;
@@ -3672,7 +3697,7 @@ private:
         }
         std::vector<Guid> expired;
         const auto now = Clock::now();
-        {
+        if (config_.purgeByLiveliness) {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto it = remotes_.begin(); it != remotes_.end();) {
                 if (now - it->second.lastSeen > toClock(it->second.data.leaseDuration)) {
@@ -4033,6 +4058,7 @@ private:
     std::unique_ptr<DnsTracker> dnsTracker_;
     std::unique_ptr<EventThread> event_;
     uint64_t announceEvent_ = 0;
+    uint64_t defaultDomainEvent_ = 0;
     std::atomic<int32_t> initialAnnouncementsLeft_{0};  // written on the event thread
     uint64_t announcementRandom_ = 0;       // event thread
     uint64_t leaseEvent_ = 0;

@@ -87,8 +87,17 @@ struct ParticipantConfig {
      * once, the others each after a random pause between the initial bounds (a lost answer is
      * repeated long before the next periodic announcement). 0: none. */
     int32_t newParticipantAnnouncements = 2;
-    /* How often leases are checked. */
+    /* How often leases are checked: the longest a lost remote participant goes unnoticed
+     * after its lease ran out. */
     std::chrono::milliseconds leaseCheckPeriod{500};
+    /* Above zero: a participant that announces itself by UDPv4 multicast also sends its
+     * announcement to the default domain's discovery destination (239.255.0.1, port 7400) this
+     * often, whatever its domain, so that a tool listening in domain 0 finds participants of
+     * every domain (participants of domain 0 take no announcement of another domain). */
+    std::chrono::milliseconds defaultDomainAnnouncementPeriod{0};
+    /* False: a remote participant whose lease ran out is kept with its endpoints (only its
+     * leaving, or being ignored, removes it); its endpoints' own liveliness is still checked. */
+    bool purgeByLiveliness = true;
     std::string entityName;
     /* User data announced with the participant. */
     std::vector<uint8_t> userData;
@@ -157,6 +166,12 @@ struct ParticipantConfig {
         std::chrono::nanoseconds heartbeatSuppression{0};
         std::chrono::nanoseconds nackPeriod{0};
         std::size_t receiveWindow = 0;
+        /* Bounds on announcements that come in fragments (as ReaderConfig's; 0 keeps the
+         * reader's own). */
+        bool fragmentsRefused = false;
+        std::size_t maxReassemblies = 0;
+        std::size_t maxReassembliesTotal = 0;
+        std::size_t maxFragmentsPerSample = 0;
 
         void applyTo(ReaderConfig *config) const
         {
@@ -166,6 +181,14 @@ struct ParticipantConfig {
             config->nackPeriod = nackPeriod;
             if (receiveWindow > 0) {
                 config->maxPendingSamples = receiveWindow;
+            }
+            config->fragmentsRefused = config->fragmentsRefused || fragmentsRefused;
+            for (const auto &[bound, field] : {std::pair{maxReassemblies, &ReaderConfig::maxReassemblies},
+                                               std::pair{maxReassembliesTotal, &ReaderConfig::maxReassembliesTotal},
+                                               std::pair{maxFragmentsPerSample, &ReaderConfig::maxFragmentsPerSample}}) {
+                if (bound > 0) {
+                    config->*field = bound;
+                }
             }
         }
     };

@@ -13,6 +13,42 @@
 #include "dave/dave_qos.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 
+namespace {
+
+/* The participant- and endpoint-discovery properties filled from the QoS (a setting that cannot
+ * be converted fails the participant's creation) and handed to the core participant, which runs
+ * both. false (logged) when the QoS cannot be converted. */
+bool handDiscoveryPropertiesToCore(DDS_DomainParticipantDiscovery *self, DDS_DomainParticipant *participant,
+                                   const DDS_DomainParticipantQos *qos)
+{
+    DAVESpdpBaseProperty base;
+    std::memset(&base, 0, sizeof(base));
+    if (self->spdp_enabled) {
+        DAVESpdpProperty spdp;
+        std::memset(&spdp, 0, sizeof(spdp));
+        if (DDS_DomainParticipantQos_to_spdp_property(qos, &base, &spdp, nullptr, participant, self->participant) !=
+            DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATE_TEMPLATE, "%s", "SPDP Property");
+            return false;
+        }
+    }
+    DAVESedpProperty sedp;
+    std::memset(&sedp, 0, sizeof(sedp));
+    if (self->sedp_enabled &&
+        DDS_DomainParticipantQos_to_sedp_property(qos, &sedp, nullptr, nullptr, participant) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery QoS to SEDP property");
+        return false;
+    }
+    if (DAVEParticipant_setDiscoveryProperties(self->participant, self->spdp_enabled ? &base : nullptr,
+                                               self->sedp_enabled ? &sedp : nullptr) != DAVE_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "discovery properties");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- Discovery --------------------------------------------------------------------------------------
@@ -36,6 +72,10 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(DDS_DomainParticipant
     const DDS_DiscoveryConfigBuiltinPluginKindMask plugins = qos->discovery_config.builtin_discovery_plugins;
     self->spdp_enabled = (plugins & (DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_SPDP2)) != 0;
     self->sedp_enabled = (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0;
+    if (!handDiscoveryPropertiesToCore(self, participant, qos)) {
+        DDS_DomainParticipantDiscovery_finalizeI(self, nullptr);
+        return DDS_RETCODE_ERROR;
+    }
     return DDS_RETCODE_OK;
 }
 

@@ -5,12 +5,6 @@
 // and takes one whose checksum is right or that carries none; one that does not check skips the
 // extension and takes the message. Each test runs in a network namespace of its own (skipped
 // where that cannot be had).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -21,6 +15,7 @@
 
 #include "dave/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "loopback_rtps.h"
 #include "netio/netio_locator.h"
 #include "private_network.h"
 #include "redevadi.h"
@@ -38,58 +33,11 @@ using testsupport::waitUntil;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-/* A UDP socket on loopback, on `port` (0: any). */
-class Socket {
-public:
-    explicit Socket(uint16_t port = 0)
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-            socklen_t size = sizeof address;
-            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-            port_ = ntohs(address.sin_port);
-        }
-    }
-    ~Socket()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket &) = delete;
-    Socket &operator=(const Socket &) = delete;
-    bool bound() const { return port_ != 0; }
-    netio::Locator locator() const { return netio::makeUdpv4Locator(0x7f000001u, port_); }
-    void sendTo(const netio::Locator &to, const Bytes &message) const
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(to.port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        (void)sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    }
-    /* The next datagram within `wait`, empty when none came. */
-    Bytes receive(std::chrono::milliseconds wait) const
-    {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
-            return {};
-        }
-        Bytes b(65536);
-        const ssize_t n = recv(fd_, b.data(), b.size(), 0);
-        b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return b;
-    }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
+using Socket = testsupport::LoopbackSocket;
+using testsupport::engineOf;
+constexpr auto destroy = testsupport::deleteParticipant;
+constexpr auto discoveredCount = testsupport::discoveredParticipantCount;
+constexpr auto runPrivately = testsupport::runPrivatelyOrSkip;
 
 constexpr char kKindProperty[] = "dds.participant.wire_protocol.computed_crc_kind";
 
@@ -114,31 +62,6 @@ DDS_DomainParticipant *create(DDS_Long domain, bool compute, bool check, const c
     return p;
 }
 
-void destroy(DDS_DomainParticipant *p)
-{
-    if (p != nullptr) {
-        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
-        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), p),
-                  DDS_RETCODE_OK);
-    }
-}
-
-rtps::Participant *engineOf(DDS_DomainParticipant *p)
-{
-    return dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(p));
-}
-
-DDS_Long discoveredCount(DDS_DomainParticipant *p)
-{
-    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
-    DDS_Long count = -1;
-    if (DDS_DomainParticipant_get_discovered_participants(p, &handles) == DDS_RETCODE_OK) {
-        count = DDS_InstanceHandleSeq_get_length(&handles);
-    }
-    DDS_InstanceHandleSeq_finalize(&handles);
-    return count;
-}
-
 DDS_LongLong corruptedCount(DDS_DomainParticipant *p)
 {
     DDS_DomainParticipantProtocolStatus status;
@@ -153,18 +76,7 @@ Bytes announcement(uint32_t n, DDS_Long domain, const netio::Locator &at)
     GuidPrefix prefix{};
     prefix.fill(0x7c);
     std::memcpy(prefix.data() + 8, &n, 4);
-    disc::ParticipantData d;
-    d.guid = Guid{prefix, kEntityIdParticipant};
-    d.hasDomainId = true;
-    d.domainId = static_cast<uint32_t>(domain);
-    d.metatrafficUnicast = {at};
-    d.defaultUnicast = {at};
-    d.leaseDuration = VOXNtpTime{1000, 0};
-    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
-    const Bytes payload = disc::encodeParticipantData(d);
-    MessageBuilder b(prefix);
-    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
-    return b.bytes();
+    return testsupport::participantAnnouncement(prefix, domain, at, VOXNtpTime{1000, 0});
 }
 
 Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
@@ -172,13 +84,6 @@ Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
     Bytes out;
     EXPECT_TRUE(addMessageChecksum(message.data(), message.size(), kind, true, &out));
     return out;
-}
-
-void runPrivately(const std::function<void()> &body)
-{
-    if (!testsupport::runInPrivateNetwork(body)) {
-        GTEST_SKIP() << "no network namespace";
-    }
 }
 
 }  // namespace

@@ -1,0 +1,379 @@
+// What a participant's discovery configuration does to its discovery, seen from a made-up remote
+// participant that a test plays by hand over a loopback socket: whether a remote participant
+// whose lease ran out is purged, whether the participant-message reader acknowledges the
+// remote's participant-message writer, which fragmented publication announcements the
+// publication reader takes, and whether announcements go to the default domain. Each test runs
+// in a network namespace of its own (skipped where that cannot be had).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loopback_rtps.h"
+#include "netio/netio_locator.h"
+#include "redevadi.h"
+#include "rtps/discovery/disc_data.h"
+#include "rtps/rtps_message.h"
+#include "rtps/rtps_participant.h"
+#include "test_support.h"
+
+using namespace vox;
+using namespace vox::rtps;
+using namespace std::chrono_literals;
+using testsupport::holdsFor;
+using testsupport::waitUntil;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Socket = testsupport::LoopbackSocket;
+constexpr auto destroy = testsupport::deleteParticipant;
+constexpr auto discoveredCount = testsupport::discoveredParticipantCount;
+constexpr auto runPrivately = testsupport::runPrivatelyOrSkip;
+
+/* A participant over UDPv4 alone on loopback, with `configure` applied to its QoS. */
+DDS_DomainParticipant *create(DDS_Long domain, const std::function<void(DDS_DomainParticipantQos &)> &configure)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos);
+    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0);
+    DDS_StringSeq_set_length(&qos.discovery.initial_peers, 1);
+    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("[0-4]@127.0.0.1");
+    configure(qos);
+    DDS_DomainParticipant *p =
+            DDS_DomainParticipantFactory_create_participant(factory, domain, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    return p;
+}
+
+/* The made-up remote participant: its GUID prefix, and the announcement that says it is reached
+ * at `at`, with that lease and those builtin endpoints; and where the participant under test
+ * takes discovery traffic. */
+GuidPrefix remotePrefix()
+{
+    GuidPrefix prefix{};
+    prefix.fill(0x5d);
+    return prefix;
+}
+
+Bytes announcement(DDS_Long domain, const netio::Locator &at, VOXNtpTime lease, uint32_t builtinEndpoints)
+{
+    return testsupport::participantAnnouncement(remotePrefix(), domain, at, lease, builtinEndpoints);
+}
+
+netio::Locator metatrafficOf(DDS_DomainParticipant *p)
+{
+    return testsupport::engineOf(p)->metatrafficUnicastLocators().at(0);
+}
+
+/* Whether a datagram holds an ACKNACK to the participant-message writer. */
+bool acknowledgesParticipantMessages(const Bytes &message)
+{
+    struct Visitor : SubmessageVisitor {
+        bool found = false;
+        void onAckNack(const ReceiveContext &, const AckNackSubmessage &m) override
+        {
+            found = found || m.writerId == kEntityIdParticipantMessageWriter;
+        }
+    } visitor;
+    (void)parseMessage(message.data(), message.size(), visitor);
+    return visitor.found;
+}
+
+/* The announcement of the made-up remote participant's writer `n` of `topic` (a string topic),
+ * with `padding` octets of user data to make it large. */
+Bytes publication(uint32_t n, const char *topic, std::size_t padding)
+{
+    disc::EndpointData d;
+    d.guid = Guid{remotePrefix(), EntityId{(n << 8) | 0x02u}};
+    d.participantGuid = Guid{remotePrefix(), kEntityIdParticipant};
+    d.topicName = topic;
+    d.typeName = DDS_StringTYPENAME;
+    d.userData.assign(padding, 0x33);
+    return disc::encodeEndpointData(d);
+}
+
+/* `payload` as the sample `sn` of the remote's publication writer: whole in one DATA, or in
+ * DATA_FRAGs of `fragmentSize` octets, one a message. */
+std::vector<Bytes> publicationMessages(SequenceNumber sn, const Bytes &payload, std::size_t fragmentSize = 0)
+{
+    std::vector<Bytes> messages;
+    if (fragmentSize == 0) {
+        MessageBuilder b(remotePrefix());
+        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, sn, nullptr, 0, payload.data(),
+               payload.size(), false);
+        messages.push_back(b.bytes());
+        return messages;
+    }
+    for (std::size_t at = 0; at < payload.size(); at += fragmentSize) {
+        MessageBuilder b(remotePrefix());
+        const std::size_t size = std::min(fragmentSize, payload.size() - at);
+        b.dataFrag(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, sn,
+                   static_cast<FragmentNumber>(at / fragmentSize + 1), 1, static_cast<uint16_t>(fragmentSize),
+                   static_cast<uint32_t>(payload.size()), nullptr, 0, payload.data() + at, size, false);
+        messages.push_back(b.bytes());
+    }
+    return messages;
+}
+
+/* A string reader of `topic` in `p`, and whether it matched a writer. */
+DDS_DataReader *stringReader(DDS_DomainParticipant *p, const char *topic)
+{
+    DDS_Topic *t = DDS_DomainParticipant_create_topic(p, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *s = DDS_DomainParticipant_create_subscriber(p, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    if (t == nullptr || s == nullptr) {
+        return nullptr;
+    }
+    return DDS_Subscriber_create_datareader(s, DDS_Topic_as_topicdescription(t), &DDS_DATAREADER_QOS_DEFAULT,
+                                            nullptr, 0);
+}
+
+bool matched(DDS_DataReader *reader)
+{
+    DDS_SubscriptionMatchedStatus status;
+    return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK &&
+           status.current_count == 1;
+}
+
+/* A socket that receives what is sent to the default domain's discovery destination
+ * (239.255.0.1, port 7400) over loopback: whether an announcement comes within `wait`. */
+bool defaultDomainAnnouncementArrives(std::chrono::milliseconds wait)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(7400);
+    ip_mreq group{};
+    group.imr_multiaddr.s_addr = htonl(0xefff0001u);
+    group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    bool arrived = false;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0) {
+        struct Visitor : SubmessageVisitor {
+            bool found = false;
+            void onData(const ReceiveContext &, const DataSubmessage &m) override
+            {
+                found = found || m.writerId == kEntityIdSpdpWriter;
+            }
+        } visitor;
+        const auto end = std::chrono::steady_clock::now() + wait;
+        for (auto now = std::chrono::steady_clock::now(); !visitor.found && now < end;
+             now = std::chrono::steady_clock::now()) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count())) > 0) {
+                Bytes b(65536);
+                const ssize_t n = recv(fd, b.data(), b.size(), 0);
+                (void)parseMessage(b.data(), n > 0 ? static_cast<std::size_t>(n) : 0, visitor);
+            }
+        }
+        arrived = visitor.found;
+    }
+    close(fd);
+    return arrived;
+}
+
+}  // namespace
+
+// A remote participant that stops announcing is purged when its lease runs out with the
+// liveliness-based purge kind, and kept with the no-purge kind.
+TEST(ParticipantDiscoveryConfig, RemoteParticipantPurgeKindDecidesWhetherAnExpiredLeaseRemovesIt)
+{
+    struct Case {
+        const char *name;
+        DDS_RemoteParticipantPurgeKind kind;
+        bool purged;
+    };
+    const Case cases[] = {
+            {"liveliness based", DDS_LIVELINESS_BASED_REMOTE_PARTICIPANT_PURGE, true},
+            {"no purge", DDS_NO_REMOTE_PARTICIPANT_PURGE, false},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 60;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.discovery_config.remote_participant_purge_kind = c.kind;
+            });
+            ASSERT_NE(p, nullptr);
+            const Socket remote;
+            ASSERT_TRUE(remote.bound());
+            remote.sendTo(metatrafficOf(p), announcement(domain, remote.locator(), VOXNtpTime{1, 0}, 0));
+            ASSERT_TRUE(waitUntil([&] { return discoveredCount(p) == 1; }));
+            // The lease is one second and leases are checked at least twice a second: a purge
+            // is due well within three.
+            if (c.purged) {
+                EXPECT_TRUE(waitUntil([&] { return discoveredCount(p) == 0; }));
+            } else {
+                EXPECT_TRUE(holdsFor([&] { return discoveredCount(p) == 1; }, 3s, 10ms));
+            }
+            destroy(p);
+        }
+    });
+}
+
+// The participant-message reader answers the remote writer's heartbeats with acknowledgments
+// only when it is reliable.
+TEST(ParticipantDiscoveryConfig, ParticipantMessageReaderReliabilityKindDecidesWhetherItAcknowledges)
+{
+    struct Case {
+        const char *name;
+        DDS_ReliabilityQosPolicyKind kind;
+        bool acknowledges;
+    };
+    const Case cases[] = {
+            {"best effort", DDS_BEST_EFFORT_RELIABILITY_QOS, false},
+            {"reliable", DDS_RELIABLE_RELIABILITY_QOS, true},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 70;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.discovery_config.participant_message_reader_reliability_kind = c.kind;
+            });
+            ASSERT_NE(p, nullptr);
+            const Socket remote;
+            ASSERT_TRUE(remote.bound());
+            remote.sendTo(metatrafficOf(p),
+                          announcement(domain, remote.locator(), VOXNtpTime{100, 0},
+                                       disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader));
+            ASSERT_TRUE(waitUntil([&] { return discoveredCount(p) == 1; }));
+            // Heartbeats of the remote's participant-message writer, and what comes back.
+            bool acknowledged = false;
+            uint32_t count = 0;
+            const auto end = std::chrono::steady_clock::now() + (c.acknowledges ? 20s : 2s);
+            while (!acknowledged && std::chrono::steady_clock::now() < end) {
+                MessageBuilder b(remotePrefix());
+                b.heartbeat(kEntityIdParticipantMessageReader, kEntityIdParticipantMessageWriter, 1, 1, ++count,
+                            false, false);
+                remote.sendTo(metatrafficOf(p), b.bytes());
+                for (Bytes got = remote.receive(100ms); !got.empty() && !acknowledged; got = remote.receive(0ms)) {
+                    acknowledged = acknowledgesParticipantMessages(got);
+                }
+            }
+            EXPECT_EQ(acknowledged, c.acknowledges);
+            destroy(p);
+        }
+    });
+}
+
+// The publication reader's fragmentation limits decide which fragmented publication
+// announcements it takes: one it refuses counts as lost, and the next announcement still comes.
+TEST(ParticipantDiscoveryConfig, PublicationReaderFragmentationLimitsRefuseFragmentedAnnouncements)
+{
+    struct Case {
+        const char *name;
+        std::function<void(DDS_BuiltinTopicReaderResourceLimits_t &)> limits;
+        bool taken;
+    };
+    // The fragmented announcement comes in 1 KiB fragments, more than four of them.
+    const Case cases[] = {
+            {"defaults", [](DDS_BuiltinTopicReaderResourceLimits_t &) {}, true},
+            {"fragmentation disabled",
+             [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.disable_fragmentation_support = DDS_BOOLEAN_TRUE; },
+             false},
+            {"four fragments at most", [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.max_fragments_per_sample = 4; },
+             false},
+            {"sixteen fragments at most",
+             [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.max_fragments_per_sample = 16; }, true},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 80;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                c.limits(qos.discovery_config.publication_reader_resource_limits);
+            });
+            ASSERT_NE(p, nullptr);
+            DDS_DataReader *large = stringReader(p, "Large");
+            DDS_DataReader *small = stringReader(p, "Small");
+            ASSERT_NE(large, nullptr);
+            ASSERT_NE(small, nullptr);
+            const Socket remote;
+            ASSERT_TRUE(remote.bound());
+            remote.sendTo(metatrafficOf(p), announcement(domain, remote.locator(), VOXNtpTime{100, 0},
+                                                         disc::kBuiltinPublicationsAnnouncer));
+            ASSERT_TRUE(waitUntil([&] { return discoveredCount(p) == 1; }));
+            const Bytes fragmented = publication(1, "Large", 6000);
+            ASSERT_GT(fragmented.size(), 5u * 1024u);
+            ASSERT_LE(fragmented.size(), 8u * 1024u);
+            // Sent until the small one, after it, is taken (a lost datagram is sent again), with
+            // a heartbeat that offers both.
+            uint32_t heartbeats = 0;
+            ASSERT_TRUE(waitUntil(
+                    [&] {
+                        for (const Bytes &m : publicationMessages(1, fragmented, 1024)) {
+                            remote.sendTo(metatrafficOf(p), m);
+                        }
+                        for (const Bytes &m : publicationMessages(2, publication(2, "Small", 0))) {
+                            remote.sendTo(metatrafficOf(p), m);
+                        }
+                        MessageBuilder heartbeat(remotePrefix());
+                        heartbeat.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 2,
+                                            ++heartbeats, false, false);
+                        remote.sendTo(metatrafficOf(p), heartbeat.bytes());
+                        return waitUntil([&] { return matched(small); }, 200ms);
+                    },
+                    30s));
+            if (c.taken) {
+                EXPECT_TRUE(waitUntil([&] { return matched(large); }));
+            } else {
+                EXPECT_FALSE(matched(large));
+            }
+            destroy(p);
+        }
+    });
+}
+
+// A participant of another domain that announces itself by multicast sends its announcement to
+// the default domain's discovery destination too, unless the period is infinite.
+TEST(ParticipantDiscoveryConfig, DefaultDomainAnnouncementPeriodSendsAnnouncementsToTheDefaultDomain)
+{
+    struct Case {
+        const char *name;
+        DDS_Duration_t period;
+        bool multicast;
+        bool sent;
+    };
+    const Case cases[] = {
+            {"every 100 ms", {0, 100000000}, true, true},
+            {"infinite", DDS_DURATION_INFINITE, true, false},
+            {"without multicast", {0, 100000000}, false, false},
+    };
+    runPrivately([&] {
+        ASSERT_TRUE(testsupport::routeMulticastOverLoopback());
+        DDS_Long domain = 90;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.discovery_config.default_domain_announcement_period = c.period;
+                if (c.multicast) {
+                    DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 1);
+                    *DDS_StringSeq_get_reference(&qos.discovery.multicast_receive_addresses, 0) =
+                            DDS_String_dup("239.255.0.1");
+                }
+            });
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(defaultDomainAnnouncementArrives(c.sent ? 20s : 2s), c.sent);
+            destroy(p);
+        }
+    });
+}
