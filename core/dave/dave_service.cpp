@@ -264,6 +264,7 @@ void DAVEPsServiceProperty_initialize(DAVEPsServiceProperty *self)
     limits.localWriterTable = limits.localReaderTable = limits.remoteWriterTable = limits.remoteReaderTable = table;
     limits.readerWriterMatchTable = limits.writerReaderMatchTable = table;
     limits.publisherTable = limits.subscriberTable = limits.remoteTopicQueryTable = table;
+    limits.readConditionGrowth = limits.queryConditionGrowth = DAVEGrowthProperty{0, -1, -1};
     limits.livelinessLossDetectionPeriod = VOXNtpTime{60, 0};
 }
 

@@ -239,6 +239,8 @@ TEST_F(ParticipantSettings, DocumentedPropertyKeysPassTheDefaultValidation)
         const char *key;
         const char *value;
         bool accepted = true;
+        /* Accepted by the validation, then refused by what reads it (with this text). */
+        const char *refusedWith = nullptr;
     } rows[] = {
         {Participant, "dds.builtin_type.auto_register", "true"},
         {Participant, "dds.content_filter.sql.deserialized_sample.min_buffer_size", "1024"},
@@ -253,16 +255,17 @@ TEST_F(ParticipantSettings, DocumentedPropertyKeysPassTheDefaultValidation)
         {Participant, "dds.participant.discovery_config.enable_rtps_discovery_optimization", "true"},
         {Participant, "dds.participant.discovery_config.endpoint_type_object_lb_serialization_threshold", "0"},
         {Participant, "dds.participant.discovery_config.force_endpoint_announcement_on_ip_mobility_event", "true"},
-        {Participant, "dds.participant.discovery_config.initial_participant_announcements_on_enable", "true"},
+        {Participant, "dds.participant.discovery_config.initial_participant_announcements_on_enable", "2"},
         {Participant, "dds.participant.discovery_config.log_discovery_mismatch", "false"},
         {Participant, "dds.participant.enable_backtrace_upon_sigsegv", "false"},
         {Participant, "dds.participant.inter_participant_data_reader.protocol.disable_preemptive_nack", "1"},
         {Participant, "dds.participant.inter_participant_data_writer.protocol.disable_preemptive_heartbeat", "1"},
         {Participant,
-         "dds.participant.inter_participant_data_writer.protocol.send_participant_announcement_on_discovery", "true"},
+         "dds.participant.inter_participant_data_writer.protocol.send_participant_announcement_on_discovery", "true",
+         true, "Not supported"},
         {Participant,
          "dds.participant.inter_participant_data_writer.protocol.broadcast_participant_announcement_on_discovery",
-         "true"},
+         "1"},
         {Participant, "dds.participant.property_validation_action", "VALIDATION_ACTION_EXCEPTION"},
         {Participant, "dds.participant.protocol.rtps_overhead", "48"},
         {Participant, "dds.participant.receiver_pool.enable_resource_binding", "false"},
@@ -309,6 +312,15 @@ TEST_F(ParticipantSettings, DocumentedPropertyKeysPassTheDefaultValidation)
         DDS_DomainParticipant *participant =
                 DDS_DomainParticipantFactory_create_participant(factory_, 5, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
+        if (row.refusedWith != nullptr) {
+            EXPECT_EQ(nullptr, participant);
+            EXPECT_FALSE(log.contains("Unexpected property")) << log.joined();
+            EXPECT_TRUE(log.contains(row.refusedWith)) << log.joined();
+            if (participant != nullptr) {
+                DDS_DomainParticipantFactory_delete_participant(factory_, participant);
+            }
+            continue;
+        }
         if (!row.accepted && row.entity == Participant) {
             EXPECT_EQ(nullptr, participant);
             EXPECT_TRUE(log.contains("Unexpected property")) << log.joined();
