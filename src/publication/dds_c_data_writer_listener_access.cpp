@@ -10,6 +10,7 @@
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
+#include "publication/dds_c_publication_listener.hpp"
 #include "redevadi/common/dds_c_retcode.h"
 
 extern "C" {
@@ -25,24 +26,13 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipant *participant = self->entity._participant;
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     // With a before hook the working listener (the caller's or a no-op one, as the hook left it)
     // is stored; the core gets the table only when the caller gave a listener.
-    const bool given = listener != nullptr;
-    const DDS_ReturnCode_t result = dds::hooks::setListener(
-            dds::hooks::of(participant), dds::hooks::kDataWriter, self, listener, mask,
-            dds::hooks::noopWriterListener<DDS_DataWriterListener>(),
-            [&](const DDS_DataWriterListener *working, DDS_StatusMask workingMask) {
+    return dds::publication::setListener(
+            self, dds::hooks::kDataWriter, listener, mask, dds::hooks::noopWriterListener<DDS_DataWriterListener>(),
+            worker,
+            [&](bool given, DDS_StatusMask workingMask) {
                 DAVEReturnCode_t reason = DAVE_RETCODE_OK;
                 if (!DAVEPsWriter_setListener(self->presentation_writer, &reason,
                                               given ? DDS_DataWriter_get_presentation_listener() : nullptr,
@@ -50,22 +40,9 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
                     DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
-                if (working != nullptr) {
-                    self->listener = *working;
-                } else {
-                    std::memset(&self->listener, 0, sizeof(self->listener));
-                }
                 return DDS_RETCODE_OK;
-            });
-    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
-    }
-    /* The old listener's data is the caller's again once no call of it runs (outside the entity
-     * lock, which a call takes to read the listener). */
-    if (result == DDS_RETCODE_OK) {
-        DAVEPsEndpoint_waitForListenerCalls(DAVEPsWriter_getEndpoint(self->presentation_writer));
-    }
-    return result;
+            },
+            [&] { DAVEPsEndpoint_waitForListenerCalls(DAVEPsWriter_getEndpoint(self->presentation_writer)); });
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_listener(DDS_DataWriter *self, const struct DDS_DataWriterListener *listener,

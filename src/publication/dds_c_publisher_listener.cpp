@@ -3,6 +3,7 @@
  * the publisher's table for a writer event that the writer's own listener does not take; the
  * slots forward to the writers' common forwarders with the publisher's callbacks. */
 #include "domain/dds_c_entity_hooks.hpp"
+#include "publication/dds_c_publication_listener.hpp"
 #include "publication/dds_c_publisher_impl.h"
 
 #include <cstring>
@@ -90,22 +91,11 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DomainParticipant *participant = self->entity._participant;
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    const bool given = listener != nullptr;
-    const DDS_ReturnCode_t result = dds::hooks::setListener(
-            dds::hooks::of(participant), dds::hooks::kPublisher, self, listener, mask,
-            dds::hooks::noopWriterListener<DDS_PublisherListener>(),
-            [&](const DDS_PublisherListener *working, DDS_StatusMask workingMask) {
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    return dds::publication::setListener(
+            self, dds::hooks::kPublisher, listener, mask, dds::hooks::noopWriterListener<DDS_PublisherListener>(),
+            worker,
+            [&](bool given, DDS_StatusMask workingMask) {
                 DAVEReturnCode_t reason = DAVE_RETCODE_OK;
                 if (!DAVEPsGroup_setListener(self->presentation_group, &reason,
                                              given ? &DDS_Publisher_PRESENTATION_LISTENER : nullptr,
@@ -113,22 +103,9 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
                     DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
-                if (working != nullptr) {
-                    self->listener = *working;
-                } else {
-                    std::memset(&self->listener, 0, sizeof(self->listener));
-                }
                 return DDS_RETCODE_OK;
-            });
-    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNLOCK_ENTITY_FAILURE);
-    }
-    /* The old listener's data is the caller's again once no call of it runs (outside the entity
-     * lock, which a call takes to read the listener). */
-    if (result == DDS_RETCODE_OK) {
-        DAVEPsGroup_waitForListenerCalls(self->presentation_group);
-    }
-    return result;
+            },
+            [&] { DAVEPsGroup_waitForListenerCalls(self->presentation_group); });
 }
 
 DDS_ReturnCode_t DDS_Publisher_set_listener(DDS_Publisher *self, const struct DDS_PublisherListener *listener,
