@@ -8,6 +8,39 @@ namespace {
 
 using namespace storagetest;
 
+/* In a child: a writer with `options` on `file` writes x 0, 1, 2 to instances 1, 2, 3. */
+int writeThreeInChild(const std::string &file, const StorageOptions &options)
+{
+    return inChild([&] {
+        Node node;
+        DDS_DataWriter *w = node.writer(file, options);
+        CHILD_CHECK(w != nullptr);
+        for (int i = 0; i < 3; ++i) {
+            CHILD_CHECK(node.write(w, 1 + i, i) == DDS_RETCODE_OK);
+        }
+    });
+}
+
+/* In a child: the writer made again from `file` after writeThreeInChild gives a late volatile
+ * reader only what it writes now (x 3), numbered on after the three (4). */
+int nextOnlyInChild(const std::string &file, const StorageOptions &options)
+{
+    return inChild([&] {
+        Node node;
+        DDS_DataWriter *w = node.writer(file, options);
+        CHILD_CHECK(w != nullptr);
+        Node late;
+        ReaderStorage volatileReader;
+        volatileReader.durability = DDS_VOLATILE_DURABILITY_QOS;
+        DDS_DataReader *r = late.reader(volatileReader);
+        CHILD_CHECK(r != nullptr);
+        CHILD_CHECK(pubtest::writerMatched(w));
+        CHILD_CHECK(node.write(w, 1, 3) == DDS_RETCODE_OK);
+        const std::vector<Received> got = heldWhenCount(r, 1);
+        CHILD_CHECK(got.size() == 1 && got[0].x == 3 && got[0].sn == 4);
+    });
+}
+
 TEST(WriterStorage, WriterKilledBetweenWritesResumesFromItsFile)
 {
     TempDir dir;
@@ -121,31 +154,9 @@ TEST(WriterStorage, StoredSamplesWhoseLifespanEndedAreNotRestored)
     const std::string file = dir.file("shapes.db");
     StorageOptions shortLived;
     shortLived.lifespan = DDS_Duration_t{2, 0};
-    EXPECT_EQ(inChild([&] {
-                  Node node;
-                  DDS_DataWriter *w = node.writer(file, shortLived);
-                  CHILD_CHECK(w != nullptr);
-                  for (int i = 0; i < 3; ++i) {
-                      CHILD_CHECK(node.write(w, 1 + i, i) == DDS_RETCODE_OK);
-                  }
-              }),
-              0);
+    EXPECT_EQ(writeThreeInChild(file, shortLived), 0);
     std::this_thread::sleep_for(3s);  // past the stored samples' lifespan
-    EXPECT_EQ(inChild([&] {
-                  Node node;
-                  DDS_DataWriter *w = node.writer(file, shortLived);
-                  CHILD_CHECK(w != nullptr);
-                  Node late;
-                  ReaderStorage volatileReader;
-                  volatileReader.durability = DDS_VOLATILE_DURABILITY_QOS;
-                  DDS_DataReader *r = late.reader(volatileReader);
-                  CHILD_CHECK(r != nullptr);
-                  CHILD_CHECK(pubtest::writerMatched(w));
-                  CHILD_CHECK(node.write(w, 1, 3) == DDS_RETCODE_OK);
-                  const std::vector<Received> got = heldWhenCount(r, 1);
-                  CHILD_CHECK(got.size() == 1 && got[0].x == 3 && got[0].sn == 4);
-              }),
-              0);
+    EXPECT_EQ(nextOnlyInChild(file, shortLived), 0);
 }
 
 TEST(WriterStorage, RestoreFalseStartsEmpty)
@@ -272,32 +283,10 @@ TEST(WriterStorage, VolatileWriterKeepsItsNumbersAndNoSamples)
     const std::string file = dir.file("volatile.db");
     StorageOptions volatileWriter;
     volatileWriter.durability = DDS_VOLATILE_DURABILITY_QOS;
-    ASSERT_EQ(inChild([&] {
-                  Node node;
-                  DDS_DataWriter *w = node.writer(file, volatileWriter);
-                  CHILD_CHECK(w != nullptr);
-                  for (int i = 0; i < 3; ++i) {
-                      CHILD_CHECK(node.write(w, 1 + i, i) == DDS_RETCODE_OK);
-                  }
-              }),
-              0);
+    ASSERT_EQ(writeThreeInChild(file, volatileWriter), 0);
     // Made again: it starts with nothing to give a late reader, and its numbers go on after the
     // last one the file recorded.
-    EXPECT_EQ(inChild([&] {
-                  Node node;
-                  DDS_DataWriter *w = node.writer(file, volatileWriter);
-                  CHILD_CHECK(w != nullptr);
-                  Node late;
-                  ReaderStorage volatileReader;
-                  volatileReader.durability = DDS_VOLATILE_DURABILITY_QOS;
-                  DDS_DataReader *r = late.reader(volatileReader);
-                  CHILD_CHECK(r != nullptr);
-                  CHILD_CHECK(pubtest::writerMatched(w));
-                  CHILD_CHECK(node.write(w, 1, 3) == DDS_RETCODE_OK);
-                  const std::vector<Received> got = heldWhenCount(r, 1);
-                  CHILD_CHECK(got.size() == 1 && got[0].x == 3 && got[0].sn == 4);
-              }),
-              0);
+    EXPECT_EQ(nextOnlyInChild(file, volatileWriter), 0);
     // A file a persistent writer kept samples in: the volatile writer made with it drops them,
     // and a persistent writer made after it finds none.
     StorageOptions persistent;
