@@ -121,24 +121,12 @@ TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
                                                                &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
             ASSERT_NE(ta, nullptr);
             ASSERT_NE(tb, nullptr);
-            DDS_DataWriterQos wqos;
-            DDS_DataWriterQos_initialize(&wqos);
-            DDS_DataReaderQos rqos;
-            DDS_DataReaderQos_initialize(&rqos);
             DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
             DDS_Subscriber *subscriber =
                     DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
-            ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
-            ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &rqos), DDS_RETCODE_OK);
-            wqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-            wqos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-            rqos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-            rqos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-            DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, ta, &wqos, nullptr, 0);
-            DDS_DataReader *reader =
-                    DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(tb), &rqos, nullptr, 0);
-            DDS_DataWriterQos_finalize(&wqos);
-            DDS_DataReaderQos_finalize(&rqos);
+            DDS_DataWriter *writer = nullptr;
+            DDS_DataReader *reader = nullptr;
+            testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, &writer, &reader);
             ASSERT_NE(writer, nullptr);
             ASSERT_NE(reader, nullptr);
             ASSERT_TRUE(waitUntil([&] {
