@@ -900,6 +900,15 @@ public:
             flushBatchLocked();
         }
         gate_.close();
+        /* The file goes with the writer, not with the last reference to it: a receive or event
+         * thread may hold the endpoint a little longer, and a writer made again on the file at
+         * once must find it free. Every use of the store is under mutex_ and checks for none. */
+        std::shared_ptr<store::WriterHistoryStore> file;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            file = std::move(config_.store);
+            config_.store = nullptr;
+        }
     }
 
     Guid guid() const override { return guid_; }
@@ -3817,7 +3826,8 @@ private:
         Change copy = change;
         if (copy.payload == nullptr && copy.inFileOnly) {
             auto read = std::make_shared<std::vector<uint8_t>>();
-            if (!config_.store->payload(copy.sn, read.get()) || read->size() != copy.storedSize) {
+            if (config_.store == nullptr || !config_.store->payload(copy.sn, read.get()) ||
+                read->size() != copy.storedSize) {
                 read->clear();
             }
             copy.payload = std::move(read);

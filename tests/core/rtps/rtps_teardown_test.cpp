@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "rtps/rtps_participant.h"
+#include "store/store_history.h"
 #include "rtps_loopback_config.h"
 
 using namespace vox;
@@ -148,4 +151,40 @@ TEST(Teardown, ParticipantGoesWhileHeartbeatsRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
         p.reset();
     }
+}
+
+/* The file a writer keeps its history in is let go when the writer is deleted, even while another
+ * thread (a receive thread's snapshot of the endpoints, here the test) still holds the writer: a
+ * writer made again on that file at once must be able to take it. */
+TEST(Teardown, DeletingAWriterLetsGoOfItsFileWhileTheWriterIsStillHeld)
+{
+    char pattern[] = "/tmp/rtps_teardown_store_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    store::Settings settings;
+    settings.fileName = dir + "/writer.db";
+    std::string why;
+    auto p = Participant::create(isolatedConfig());
+    ASSERT_NE(nullptr, p);
+    WriterConfig wc;
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    wc.store = store::WriterHistoryStore::open(settings, "Topic", "Type", &why);
+    ASSERT_NE(nullptr, wc.store) << why;
+    auto writer = p->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+    wc.store.reset();  // the engine holds the only reference now
+    const uint8_t payload[8] = {0, 1, 0, 0, 1, 2, 3, 4};
+    ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms));
+    p->deleteWriter(writer->guid().entityId);
+    auto again = store::WriterHistoryStore::open(settings, "Topic", "Type", &why);
+    EXPECT_NE(nullptr, again) << why;
+    if (again != nullptr) {
+        EXPECT_EQ(1, again->lastSn());
+        EXPECT_EQ(1u, again->takeRestored().size());
+    }
+    again.reset();
+    writer.reset();
+    p.reset();
+    (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
