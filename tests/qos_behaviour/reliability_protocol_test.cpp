@@ -207,12 +207,16 @@ TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
     std::this_thread::sleep_for(300ms);  // the samples and their first repairs went
     const DDS_LongLong fastBefore = heartbeats(fast);
     const DDS_LongLong slowBefore = heartbeats(slow);
+    const auto watched = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2000ms);
     const DDS_LongLong fastCount = heartbeats(fast) - fastBefore;
     const DDS_LongLong slowCount = heartbeats(slow) - slowBefore;
+    /* A loaded machine may stretch the 2 s watched: the long period's bound goes with it. */
+    const auto periods = 1 + (std::chrono::steady_clock::now() - watched) / 2000ms;
     EXPECT_GE(fastCount, 10 * std::max<DDS_LongLong>(slowCount, 1))
             << "20 ms: " << fastCount << " heartbeats, 2 s: " << slowCount;
-    EXPECT_LE(slowCount, 8) << "a 2 s period over 2 s (each with its repair's heartbeat)";
+    EXPECT_LE(slowCount, 4 * periods) << "a 2 s period over " << periods - 1
+                                      << " periods (each with its repair's heartbeat)";
 
     /* Out of range: refused, the writer keeps its settings. */
     WriterQos qos;

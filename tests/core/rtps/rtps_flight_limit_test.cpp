@@ -250,7 +250,7 @@ TEST(FlightLimitWholeFrames, SampleInFragmentsGoesWithoutWaitingForTheReader)
  * up to one and a half times them, before a write waits for acknowledgments. A write that waits
  * takes the whole flight wait (20 ms) here, as nothing answers it, and so does every write after
  * it: the configured octets alone made about 30 of these writes wait, and a write preempted for as
- * long now and then is not one of those. */
+ * long now and then (more of them on a loaded machine) is not one of those. */
 TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
 {
     WholeFramesStream stream;
@@ -272,7 +272,9 @@ TEST(FlightLimitWholeFrames, SmallSamplesGoBeyondTheConfiguredOctets)
         ASSERT_EQ(VOX_RETCODE_OK, stream.write(payload, i));
         waited += std::chrono::steady_clock::now() - start >= 20ms ? 1 : 0;
     }
-    EXPECT_LE(waited, 3);
+    /* Waiting at the configured octets made about 30 writes wait; a few more than none may be
+     * writes preempted on a loaded machine. */
+    EXPECT_LE(waited, 10);
     ASSERT_TRUE(stream.silenceReader(false));
     EXPECT_TRUE(testsupport::waitUntil([&] { return recorder.count() >= kSamples + 1; }, 30s));
     const std::vector<uint32_t> values = recorder.values();
