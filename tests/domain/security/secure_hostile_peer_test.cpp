@@ -719,6 +719,7 @@ TEST(SecureHostilePeer, AFloodOfProtectedMessagesThatDoNotVerifyCostsABoundedAmo
     to.sin_port = htons(static_cast<uint16_t>(engine->metatrafficUnicastLocators().at(0).port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const uint64_t failuresBefore = verificationFailures(victim);
+    const auto floodStart = std::chrono::steady_clock::now();
     constexpr uint32_t kFlood = 2000;
     for (uint32_t n = 0; n < kFlood; ++n) {
         const Bytes m = badMacMessage(peerPrefix, 60000, n);
@@ -730,8 +731,14 @@ TEST(SecureHostilePeer, AFloodOfProtectedMessagesThatDoNotVerifyCostsABoundedAmo
     close(fd);
     std::this_thread::sleep_for(500ms);
     const uint64_t verified = verificationFailures(victim) - failuresBefore;
+    /* The budget refills at about 4 of these messages a second: a loaded machine that takes
+     * longer over the flood lets a few more through. */
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                          floodStart).count();
+    const uint64_t bound = 100u + 5u * static_cast<uint64_t>(seconds);
     EXPECT_GT(verified, 0u);
-    EXPECT_LE(verified, 100u) << verified << " of " << kFlood << " messages that do not verify were verified";
+    EXPECT_LE(verified, bound) << verified << " of " << kFlood << " messages that do not verify were verified in "
+                               << seconds << " s";
     /* The peer's own messages (all protected) still open. */
     const uint64_t messages = engine->receiveStatistics().messages;
     EXPECT_TRUE(waitUntil([&] { return engine->receiveStatistics().messages > messages + 2; }, 10s));
