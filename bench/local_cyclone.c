@@ -33,23 +33,35 @@ static int64_t monotonic_ns(void)
 /* The last sequence number the listener took. */
 static _Atomic uint64_t seen;
 
-static void on_data(dds_entity_t reader, void *arg)
+/* Takes what the reader holds by loan and returns the loan; whether the sample numbered `want`
+ * was among them, the number of the last one in *last (unchanged when nothing was taken). */
+static int take_all(dds_entity_t reader, uint64_t want, uint64_t *last)
 {
-    (void) arg;
     void *loans[MAX_TAKE] = {NULL};
     dds_sample_info_t infos[MAX_TAKE];
     const int n = dds_take(reader, loans, infos, MAX_TAKE, MAX_TAKE);
+    int found = 0;
     for (int i = 0; i < n; ++i) {
         const lossylink_Payload *p = loans[i];
         uint64_t value = 0;
         if (infos[i].valid_data && p->value._length >= 8) {
             memcpy(&value, p->value._buffer, sizeof value);
         }
-        atomic_store_explicit(&seen, value, memory_order_release);
+        found = found || value == want;
+        *last = value;
     }
     if (n > 0) {
         dds_return_loan(reader, loans, n);
     }
+    return found;
+}
+
+static void on_data(dds_entity_t reader, void *arg)
+{
+    (void) arg;
+    uint64_t last = atomic_load_explicit(&seen, memory_order_relaxed);
+    take_all(reader, 0, &last);
+    atomic_store_explicit(&seen, last, memory_order_release);
 }
 
 static int by_value(const void *a, const void *b)
@@ -136,20 +148,8 @@ int main(int argc, char **argv)
             sched_yield();
         }
         for (long spins = 0; !listener && !got && monotonic_ns() - start < 1000000000 && spins < 100000000; ++spins) {
-            void *loans[MAX_TAKE] = {NULL};
-            dds_sample_info_t infos[MAX_TAKE];
-            const int n = dds_take(reader, loans, infos, MAX_TAKE, MAX_TAKE);
-            for (int i = 0; i < n; ++i) {
-                const lossylink_Payload *p = loans[i];
-                uint64_t value = 0;
-                if (infos[i].valid_data && p->value._length >= 8) {
-                    memcpy(&value, p->value._buffer, sizeof value);
-                }
-                got = got || value == seq;
-            }
-            if (n > 0) {
-                dds_return_loan(reader, loans, n);
-            }
+            uint64_t last = 0;
+            got = take_all(reader, seq, &last);
             if (!got) {
                 sched_yield();
             }
