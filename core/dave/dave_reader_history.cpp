@@ -12,9 +12,9 @@ Instance *DAVEPsReader::findInstance(const Key &key)
 
 namespace {
 
-/* Clears a freed entry, keeping one decoded-into sample with it when the type can overwrite it;
- * the kept sample, or NULL. */
-void *clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
+/* Clears a freed entry, keeping one decoded-into sample with it (its spareSample) when the type
+ * can overwrite it. */
+void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
 {
     // A type whose deserialize overwrites a used sample keeps one sample with the entry for the
     // next sample decoded into it; any other sample goes.
@@ -31,7 +31,6 @@ void *clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
     }
     *entry = Entry{};
     entry->spareSample = spare;
-    return spare;
 }
 
 }  // namespace
