@@ -7,8 +7,12 @@
 //   app_perf ping <domain> <seconds> <size>          round trips of <size> octets; prints the median
 //   app_perf sub  <domain> <seconds> [listener|waitset]
 //                                                    counts what arrives; prints samples per second
-//   app_perf local <domain> <seconds> <size>        write-to-take inside one process: a writer and
-//                                                    a reader of one participant; prints p50/p99
+//   app_perf local <domain> <seconds> <size> [listener]
+//                                                    write-to-take inside one process: a writer and
+//                                                    a reader of one participant taking in a loop;
+//                                                    with listener, the reader is of a second
+//                                                    participant and takes from its data-available
+//                                                    listener; prints p50/p99
 //   app_perf idle <domain> <seconds>                a participant with one writer and one reader,
 //                                                    idle; prints its memory (VmRSS and its parts)
 //   app_perf pub  <domain> <seconds> <size> <keep> [batch]
@@ -38,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +60,9 @@ struct App {
     DDS_DomainParticipant *participant = nullptr;
     DDS_Publisher *publisher = nullptr;
     DDS_Subscriber *subscriber = nullptr;
+
+    /* Whether this participant is the last one made and finalizes the factory. */
+    bool finalize = true;
 
     /* pollMicroseconds: how long the receive threads poll before they sleep (0: not at all). */
     explicit App(int domain, int pollMicroseconds = 0)
@@ -90,7 +98,9 @@ struct App {
             DDS_DomainParticipant_delete_contained_entities(participant);
             DDS_DomainParticipantFactory_delete_participant(factory, participant);
         }
-        DDS_DomainParticipantFactory_finalize_instance();
+        if (finalize) {
+            DDS_DomainParticipantFactory_finalize_instance();
+        }
     }
     bool ok() const { return publisher != nullptr && subscriber != nullptr; }
 
@@ -551,17 +561,55 @@ int pub(int domain, int seconds, int size, int keep, bool batch)
     return 0;
 }
 
-/* Write-to-take inside one process: the time from the start of a write until a take on the same
- * thread returns the sample (the take is repeated until it does, yielding, for at most a second).
- * A reliable keep-last 1 writer and reader of one participant at the default QoS. */
-int local(int domain, int seconds, int size)
+/* The listener of `app_perf local ... listener`: takes by loan and publishes the last sequence
+ * number it took. */
+struct LocalListenerState {
+    std::atomic<uint64_t> seen{0};
+};
+
+void onLocalData(void *data, DDS_DataReader *reader)
 {
+    auto *state = static_cast<LocalListenerState *>(data);
+    takeAll(DDS_OctetsDataReader_narrow(reader), [&](const DDS_Octets &s) {
+        uint64_t value = 0;
+        if (s.length >= 8) {
+            std::memcpy(&value, s.value, sizeof value);
+        }
+        state->seen.store(value, std::memory_order_release);
+    });
+}
+
+/* Write-to-take inside one process: the time from the start of a write until the sample is
+ * taken. Without `listener`, a take on the writing thread returns it (the take is repeated until
+ * it does, yielding, for at most a second), the writer and the reader of one participant; with
+ * it, the reader belongs to a second participant and takes by loan from its data-available
+ * listener, and the writing thread waits (yielding, at most a second) until the listener has
+ * taken the sample. Reliable keep-last 1 writer and reader at the default QoS otherwise. */
+int local(int domain, int seconds, int size, bool listener)
+{
+    LocalListenerState state;  // outlives the reader whose listener uses it
     App app(domain, pollMicroseconds());
-    DDS_OctetsDataWriter *writer = app.ok() ? app.writer("PerfLocal", 1) : nullptr;
-    DDS_OctetsDataReader *reader = writer != nullptr ? app.reader("PerfLocal", false) : nullptr;
+    std::unique_ptr<App> other;
+    if (listener) {
+        app.finalize = false;
+        other = std::make_unique<App>(domain, pollMicroseconds());
+    }
+    App &readers = listener ? *other : app;
+    DDS_OctetsDataWriter *writer = app.ok() && readers.ok() ? app.writer("PerfLocal", 1) : nullptr;
+    DDS_OctetsDataReader *reader = writer != nullptr ? readers.reader("PerfLocal", false) : nullptr;
     if (reader == nullptr) {
         std::fprintf(stderr, "local: no entities\n");
         return 2;
+    }
+    if (listener) {
+        DDS_DataReaderListener callbacks = DDS_DataReaderListener_INITIALIZER;
+        callbacks.listener_data = &state;
+        callbacks.on_data_available = &onLocalData;
+        if (DDS_DataReader_set_listener(DDS_OctetsDataReader_as_datareader(reader), &callbacks,
+                                        DDS_DATA_AVAILABLE_STATUS) != DDS_RETCODE_OK) {
+            std::fprintf(stderr, "local: no listener\n");
+            return 2;
+        }
     }
     if (!waitForMatch(DDS_OctetsDataWriter_as_datawriter(writer), Clock::now() + 30s)) {
         std::fprintf(stderr, "local: no match\n");
@@ -581,7 +629,14 @@ int local(int domain, int seconds, int size)
             continue;
         }
         bool got = false;
-        for (int spins = 0; !got && Clock::now() - start < 1s && spins < 100000000; ++spins) {
+        for (int spins = 0; listener && spins < 100000000; ++spins) {
+            got = state.seen.load(std::memory_order_acquire) == seq;
+            if (got || Clock::now() - start >= 1s) {
+                break;
+            }
+            std::this_thread::yield();
+        }
+        for (int spins = 0; !listener && !got && Clock::now() - start < 1s && spins < 100000000; ++spins) {
             takeAll(reader, [&](const DDS_Octets &s) {
                 uint64_t value = 0;
                 if (s.length >= 8) {
@@ -598,6 +653,9 @@ int local(int domain, int seconds, int size)
             continue;
         }
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (listener) {
+        DDS_DataReader_set_listener(DDS_OctetsDataReader_as_datareader(reader), nullptr, DDS_STATUS_MASK_NONE);
     }
     if (times.empty()) {
         std::printf("size %d: nothing taken\n", size);
@@ -768,7 +826,7 @@ int main(int argc, char **argv)
         return idle(domain, seconds);
     }
     if (mode == "local") {
-        return local(domain, seconds, size);
+        return local(domain, seconds, size, argc > 5 && std::strcmp(argv[5], "listener") == 0);
     }
     if (mode == "participants") {
         return participants(domain, seconds, size);
@@ -782,6 +840,7 @@ int main(int argc, char **argv)
         return pub(domain, seconds, size, keep == "all" ? 0 : std::max(1, std::atoi(keep.c_str())), batch);
     }
     std::fprintf(stderr, "usage: %s pong|ping|local|idle|sub|pub <domain> <seconds> [size] [keep: 1|all] [batch]\n"
-                         "       %s participants <domain> <seconds> <count>\n", argv[0], argv[0]);
+                         "       %s local <domain> <seconds> <size> listener\n"
+                         "       %s participants <domain> <seconds> <count>\n", argv[0], argv[0], argv[0]);
     return 1;
 }

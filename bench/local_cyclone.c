@@ -1,13 +1,17 @@
 /* The Cyclone DDS twin of `app_perf local`: write-to-take inside one process on the public API
  * of libddsc, run as a black box, so that both figures come from the same core in the same run.
  *
- *   local_cyclone <domain> <seconds> <size>
+ *   local_cyclone <domain> <seconds> <size> [listener]
  *
- * A reliable keep-last 1 writer and reader of one participant, the default QoS otherwise. Each
- * loop writes one sample and takes (by loan) until that sample comes back, yielding between
- * takes, for at most a second; the time from the start of the write to the take that returned
- * it is recorded. Prints the same line as app_perf. */
+ * A reliable keep-last 1 writer and reader, the default QoS otherwise. Each loop writes one
+ * sample and, without `listener`, takes (by loan) until that sample comes back, yielding between
+ * takes, for at most a second: the writer and the reader of one participant. With `listener` the
+ * reader belongs to a second participant and takes by loan from its data-available listener,
+ * and the writing thread waits (yielding, at most a second) until the listener took the sample.
+ * The time from the start of the write to the take that returned it is recorded. Prints the same
+ * line as app_perf. */
 #include <sched.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +30,40 @@ static int64_t monotonic_ns(void)
     return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
+/* The last sequence number the listener took. */
+static _Atomic uint64_t seen;
+
+/* Takes what the reader holds by loan and returns the loan; whether the sample numbered `want`
+ * was among them, the number of the last one in *last (unchanged when nothing was taken). */
+static int take_all(dds_entity_t reader, uint64_t want, uint64_t *last)
+{
+    void *loans[MAX_TAKE] = {NULL};
+    dds_sample_info_t infos[MAX_TAKE];
+    const int n = dds_take(reader, loans, infos, MAX_TAKE, MAX_TAKE);
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        const lossylink_Payload *p = loans[i];
+        uint64_t value = 0;
+        if (infos[i].valid_data && p->value._length >= 8) {
+            memcpy(&value, p->value._buffer, sizeof value);
+        }
+        found = found || value == want;
+        *last = value;
+    }
+    if (n > 0) {
+        dds_return_loan(reader, loans, n);
+    }
+    return found;
+}
+
+static void on_data(dds_entity_t reader, void *arg)
+{
+    (void) arg;
+    uint64_t last = atomic_load_explicit(&seen, memory_order_relaxed);
+    take_all(reader, 0, &last);
+    atomic_store_explicit(&seen, last, memory_order_release);
+}
+
 static int by_value(const void *a, const void *b)
 {
     const double x = *(const double *) a, y = *(const double *) b;
@@ -41,6 +79,7 @@ int main(int argc, char **argv)
     const dds_domainid_t domain = (dds_domainid_t) atoi(argv[1]);
     const int seconds = atoi(argv[2]);
     size_t size = (size_t) atoi(argv[3]);
+    const int listener = argc > 4 && strcmp(argv[4], "listener") == 0;
     if (size < 8) {
         size = 8;
     }
@@ -50,9 +89,20 @@ int main(int argc, char **argv)
     dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
     dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
     dds_entity_t writer = dds_create_writer(participant, topic, qos, NULL);
-    dds_entity_t reader = dds_create_reader(participant, topic, qos, NULL);
+    dds_entity_t readers = participant, reader_topic = topic;
+    dds_listener_t *callbacks = NULL;
+    if (listener) {
+        readers = dds_create_participant(domain, NULL, NULL);
+        reader_topic = dds_create_topic(readers, &lossylink_Payload_desc, "PerfLocal", NULL, NULL);
+        callbacks = dds_create_listener(NULL);
+        dds_lset_data_available(callbacks, on_data);
+    }
+    dds_entity_t reader = dds_create_reader(readers, reader_topic, qos, callbacks);
     dds_delete_qos(qos);
-    if (participant < 0 || topic < 0 || writer < 0 || reader < 0) {
+    if (callbacks != NULL) {
+        dds_delete_listener(callbacks);
+    }
+    if (participant < 0 || topic < 0 || writer < 0 || readers < 0 || reader_topic < 0 || reader < 0) {
         fprintf(stderr, "local: no entities\n");
         return 2;
     }
@@ -90,21 +140,16 @@ int main(int argc, char **argv)
             continue;
         }
         int got = 0;
-        for (long spins = 0; !got && monotonic_ns() - start < 1000000000 && spins < 100000000; ++spins) {
-            void *loans[MAX_TAKE] = {NULL};
-            dds_sample_info_t infos[MAX_TAKE];
-            const int n = dds_take(reader, loans, infos, MAX_TAKE, MAX_TAKE);
-            for (int i = 0; i < n; ++i) {
-                const lossylink_Payload *p = loans[i];
-                uint64_t value = 0;
-                if (infos[i].valid_data && p->value._length >= 8) {
-                    memcpy(&value, p->value._buffer, sizeof value);
-                }
-                got = got || value == seq;
+        for (long spins = 0; listener && spins < 100000000; ++spins) {
+            got = atomic_load_explicit(&seen, memory_order_acquire) == seq;
+            if (got || monotonic_ns() - start >= 1000000000) {
+                break;
             }
-            if (n > 0) {
-                dds_return_loan(reader, loans, n);
-            }
+            sched_yield();
+        }
+        for (long spins = 0; !listener && !got && monotonic_ns() - start < 1000000000 && spins < 100000000; ++spins) {
+            uint64_t last = 0;
+            got = take_all(reader, seq, &last);
             if (!got) {
                 sched_yield();
             }
@@ -129,6 +174,9 @@ int main(int argc, char **argv)
            AT(0.5), AT(0.1), AT(0.9), AT(0.99), count, lost);
     free(times);
     free(bytes);
+    if (listener) {
+        dds_delete(readers);
+    }
     dds_delete(participant);
     return 0;
 }

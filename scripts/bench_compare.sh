@@ -15,9 +15,10 @@
 # shared memory, which two processes of one host then use) is a table of its own, beside the
 # same ddsperf UDP figures. Ping/pong report the median (p50) and p99 round trip, pub/sub the
 # samples per second the subscriber received; local is the write-to-take time inside one process
-# (app_perf local: a writer and a reader of one participant; ddsperf has no such mode: its twin
-# bench/local_cyclone on libddsc runs before it on the same CPU when cyclonedds-dev was there at
-# build time). Each side's settings are printed before the results.
+# (app_perf local: a writer and a reader of one participant taking in a loop, and app_perf local
+# ... listener: the reader of a second participant taking from its data-available listener;
+# ddsperf has no such mode: its twin bench/local_cyclone on libddsc runs before each on the same
+# CPU when cyclonedds-dev was there at build time). Each side's settings are printed before the results.
 #
 # Every round runs each setup with ddsperf first and app_perf after, so that repeated rounds
 # interleave them on a busy machine; round trips run twice a round on each side (ddsperf,
@@ -158,18 +159,22 @@ for round in $(seq 1 "$rounds"); do
       app_pub shmem "$keep" "$size"
     done
   done
-  # Write-to-take inside one process: Cyclone DDS's twin first (when built), then app_perf, on
-  # the same CPU.
-  if [ -x "$local_cyclone" ]; then
-    timeout $((seconds + 40)) "${first[@]}" "$local_cyclone" 1 "$seconds" 16 >"$out/local" 2>&1 || true
+  # Write-to-take inside one process, with a take loop (local) and from the data-available
+  # listener of a reader of a second participant (local_listener): Cyclone DDS's twin first
+  # (when built), then app_perf, on the same CPU.
+  for how in "" listener; do
+    measure=local${how:+_$how}
+    if [ -x "$local_cyclone" ]; then
+      timeout $((seconds + 40)) "${first[@]}" "$local_cyclone" 1 "$seconds" 16 $how >"$out/local" 2>&1 || true
+      line=$(grep '^size' "$out/local" || true)
+      record "${measure}_p50" ddsperf 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
+      record "${measure}_p99" ddsperf 16 "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
+    fi
+    timeout $((seconds + 40)) "${first[@]}" "$app" local 1 "$seconds" 16 $how >"$out/local" 2>&1 || true
     line=$(grep '^size' "$out/local" || true)
-    record local_p50 ddsperf 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
-    record local_p99 ddsperf 16 "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
-  fi
-  timeout $((seconds + 40)) "${first[@]}" "$app" local 1 "$seconds" 16 >"$out/local" 2>&1 || true
-  line=$(grep '^size' "$out/local" || true)
-  record local_p50 app_udp 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
-  record local_p99 app_udp 16 "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
+    record "${measure}_p50" app_udp 16 "$(sed -n 's/.*median \([0-9.]*\) us.*/\1/p' <<<"$line")"
+    record "${measure}_p99" app_udp 16 "$(sed -n 's/.*p99 \([0-9.]*\)).*/\1/p' <<<"$line")"
+  done
   if [ "$engine" != 0 ] && [ -x "$bench" ]; then
     echo "== engine (bench/rtps_perf_bench)"
     "$bench" --benchmark_counters_tabular=true
@@ -238,13 +243,19 @@ END {
     printf "%s: ping/pong [%s ], keep-last 1 [%s ], keep-all [%s ]\n", sizes[s], all["udp_ping app_shmem " sizes[s]], \
       all["udp_keep1 app_shmem " sizes[s]], all["udp_keepall app_shmem " sizes[s]]
   }
-  printf "\n== write-to-take inside one process, 16 B (app_perf local)\n"
-  printf "p50 %s us [%s ], p99 %s us [%s ]\n", median("local_p50 app_udp 16"), all["local_p50 app_udp 16"], \
-    median("local_p99 app_udp 16"), all["local_p99 app_udp 16"]
-  if (vals["local_p50 ddsperf 16"] != "") {
-    printf "Cyclone DDS (bench/local_cyclone): p50 %s us [%s ], p99 %s us [%s ]\n", median("local_p50 ddsperf 16"), \
-      all["local_p50 ddsperf 16"], median("local_p99 ddsperf 16"), all["local_p99 ddsperf 16"]
-    printf "ratio app_perf/Cyclone DDS, p50: %s\n", pairedRatio("local_p50 ddsperf 16", "local_p50 app_udp 16")
+  split("local local_listener", locals, " ")
+  split("take loop, one participant (app_perf local);listener of a second participant (app_perf local ... listener)", \
+    localNames, ";")
+  for (l = 1; l <= 2; l++) {
+    m = locals[l]
+    printf "\n== write-to-take inside one process, 16 B, %s\n", localNames[l]
+    printf "p50 %s us [%s ], p99 %s us [%s ]\n", median(m "_p50 app_udp 16"), all[m "_p50 app_udp 16"], \
+      median(m "_p99 app_udp 16"), all[m "_p99 app_udp 16"]
+    if (vals[m "_p50 ddsperf 16"] != "") {
+      printf "Cyclone DDS (bench/local_cyclone): p50 %s us [%s ], p99 %s us [%s ]\n", median(m "_p50 ddsperf 16"), \
+        all[m "_p50 ddsperf 16"], median(m "_p99 ddsperf 16"), all[m "_p99 ddsperf 16"]
+      printf "ratio app_perf/Cyclone DDS, p50: %s\n", pairedRatio(m "_p50 ddsperf 16", m "_p50 app_udp 16")
+    }
   }
 }' "$out/results"
 INNER

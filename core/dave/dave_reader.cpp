@@ -434,7 +434,9 @@ void deleteReaderRecord(DAVEPsReader *reader, ZIZOWorker *worker)
     for (Entry *spare : reader->entryPool) {
         osapi::heapDelete(spare);
     }
-    osapi::heapDelete(reader->spareEntry.exchange(nullptr));
+    for (std::atomic<Entry *> &spare : reader->spareEntries) {
+        osapi::heapDelete(spare.exchange(nullptr));
+    }
     osapi::heapDelete(reader);
 }
 

@@ -10,9 +10,12 @@ Instance *DAVEPsReader::findInstance(const Key &key)
     return found != instances.end() ? found->second : nullptr;
 }
 
-void DAVEPsReader::freeEntry(Entry *entry)
+namespace {
+
+/* Clears a freed entry, keeping one decoded-into sample with it (its spareSample) when the type
+ * can overwrite it. */
+void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
 {
-    const DAVEPsReaderTypeSupport &ts = qos.typeSupport;
     // A type whose deserialize overwrites a used sample keeps one sample with the entry for the
     // next sample decoded into it; any other sample goes.
     void *spare = nullptr;
@@ -28,46 +31,79 @@ void DAVEPsReader::freeEntry(Entry *entry)
     }
     *entry = Entry{};
     entry->spareSample = spare;
-    Entry *none = nullptr;
-    if (spareEntry.load(std::memory_order_relaxed) == nullptr &&
-        spareEntry.compare_exchange_strong(none, entry, std::memory_order_release, std::memory_order_relaxed)) {
-        return;
+}
+
+}  // namespace
+
+bool DAVEPsReader::keepSpare(Entry *entry)
+{
+    for (std::atomic<Entry *> &slot : spareEntries) {
+        Entry *none = nullptr;
+        if (slot.load(std::memory_order_relaxed) == nullptr &&
+            slot.compare_exchange_strong(none, entry, std::memory_order_release, std::memory_order_relaxed)) {
+            return true;
+        }
     }
-    {
+    return false;
+}
+
+void DAVEPsReader::freeEntry(Entry *entry)
+{
+    freeEntries(&entry, 1);
+}
+
+void DAVEPsReader::freeEntries(Entry *const *entries, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        clearEntry(qos.typeSupport, entries[i]);
+    }
+    // The spare slots first (no lock), then the pool, then the heap.
+    std::size_t i = 0;
+    for (; i < count && keepSpare(entries[i]); ++i) {
+    }
+    if (i < count) {
         std::lock_guard<std::mutex> pool(entryPoolMutex);
-        if (entryPool.size() < kEntryPoolMax) {
+        for (; i < count && entryPool.size() < kEntryPoolMax; ++i) {
             try {
-                entryPool.push_back(entry);
-                return;
+                entryPool.push_back(entries[i]);
             } catch (const std::bad_alloc &) {
+                break;
             }
         }
     }
-    if (spare != nullptr && ts.deleteSample != nullptr) {
-        ts.deleteSample(ts.data, spare);
+    for (; i < count; ++i) {
+        if (entries[i]->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
+            qos.typeSupport.deleteSample(qos.typeSupport.data, entries[i]->spareSample);
+        }
+        osapi::heapDelete(entries[i]);
     }
-    osapi::heapDelete(entry);
 }
 
 void DAVEPsReader::dropSpareSamples()
 {
     std::lock_guard<std::mutex> pool(entryPoolMutex);
-    Entry *kept = spareEntry.exchange(nullptr, std::memory_order_acquire);
     for (Entry *entry : entryPool) {
         if (entry->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
             qos.typeSupport.deleteSample(qos.typeSupport.data, entry->spareSample);
         }
         entry->spareSample = nullptr;
     }
-    if (kept != nullptr) {
+    for (std::atomic<Entry *> &slot : spareEntries) {
+        Entry *kept = slot.exchange(nullptr, std::memory_order_acquire);
+        if (kept == nullptr) {
+            continue;
+        }
         if (kept->spareSample != nullptr && qos.typeSupport.deleteSample != nullptr) {
             qos.typeSupport.deleteSample(qos.typeSupport.data, kept->spareSample);
         }
         kept->spareSample = nullptr;
-        // Back in front of the pool, unless an entry freed meanwhile took the place.
-        Entry *none = nullptr;
-        if (!spareEntry.compare_exchange_strong(none, kept, std::memory_order_release, std::memory_order_relaxed)) {
-            osapi::heapDelete(kept);
+        // Back in a slot, unless entries freed meanwhile took them all: then into the pool.
+        if (!keepSpare(kept)) {
+            try {
+                entryPool.push_back(kept);
+            } catch (const std::bad_alloc &) {
+                osapi::heapDelete(kept);
+            }
         }
     }
 }
@@ -82,9 +118,11 @@ void DAVEPsReader::stampInstances()
 
 Entry *DAVEPsReader::newEntry()
 {
-    if (spareEntry.load(std::memory_order_relaxed) != nullptr) {
-        if (Entry *entry = spareEntry.exchange(nullptr, std::memory_order_acquire)) {
-            return entry;
+    for (std::atomic<Entry *> &slot : spareEntries) {
+        if (slot.load(std::memory_order_relaxed) != nullptr) {
+            if (Entry *entry = slot.exchange(nullptr, std::memory_order_acquire)) {
+                return entry;
+            }
         }
     }
     {
@@ -92,6 +130,10 @@ Entry *DAVEPsReader::newEntry()
         if (!entryPool.empty()) {
             Entry *entry = entryPool.back();
             entryPool.pop_back();
+            // The next entries of a burst come from the spare slots, without this lock.
+            while (!entryPool.empty() && keepSpare(entryPool.back())) {
+                entryPool.pop_back();
+            }
             return entry;
         }
     }

@@ -805,13 +805,20 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::mutex entryPoolMutex;
     std::vector<Entry *> entryPool;
     static constexpr std::size_t kEntryPoolMax = 1024;
-    // One more kept entry in front of the pool, handed over by one atomic exchange: a reader
-    // whose samples are taken as they come frees and reuses one entry per sample without the
-    // pool's lock. Its owner alone touches an entry taken out of it (acquire and release order
-    // the entry's contents between the freeing and the reusing thread).
-    std::atomic<Entry *> spareEntry{nullptr};
+    // A few more kept entries in front of the pool, each handed over by one atomic exchange: a
+    // reader whose samples are taken as they come frees and reuses one entry per sample without
+    // the pool's lock, and one that receives and takes them in bursts (many samples of one
+    // message) takes the pool's lock once for up to kSpareEntries of them. Its owner alone
+    // touches an entry taken out of a slot (acquire and release order the entry's contents
+    // between the freeing and the reusing thread).
+    static constexpr std::size_t kSpareEntries = 8;
+    std::atomic<Entry *> spareEntries[kSpareEntries] = {};
     // A blank entry: a kept one, or a new one (NULL when out of memory).
     Entry *newEntry();
+    // Puts `entry` in a free spare slot; false when every slot holds one.
+    bool keepSpare(Entry *entry);
+    // Frees `count` entries as freeEntry does, with one pool lock for those no spare slot takes.
+    void freeEntries(Entry *const *entries, std::size_t count);
 
     // Everything below is called with `mutex` held.
     // Whether accepted samples stamp their instance with the steady time (a deadline or a

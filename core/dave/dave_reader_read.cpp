@@ -437,18 +437,27 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
         }
         loan = found->second;
         loan->tableEntry = self->loans.extract(found);
+        // The entries that go are freed in groups: one pool lock for a group, not one each.
+        constexpr std::size_t kFreeGroup = 32;
+        Entry *freed[kFreeGroup];
+        std::size_t freedCount = 0;
         for (Entry *entry : loan->entries) {
             if (self->appAckMode == DAVE_ACKNOWLEDGMENT_MODE_APPLICATION_AUTO) {
                 self->appAckRelease(entry);
             }
             if (--entry->loans == 0 && !entry->inHistory) {
                 Instance *from = entry->lentFrom;
-                self->freeEntry(entry);
+                freed[freedCount++] = entry;
+                if (freedCount == kFreeGroup) {
+                    self->freeEntries(freed, freedCount);
+                    freedCount = 0;
+                }
                 if (from != nullptr && --from->lentTaken == 0) {
                     self->purgeInstanceIfDone(from);
                 }
             }
         }
+        self->freeEntries(freed, freedCount);
         // A few returned loans are kept for the reads and takes to come.
         constexpr std::size_t kSpareLoans = 4;
         if (self->spareLoans.size() < kSpareLoans) {

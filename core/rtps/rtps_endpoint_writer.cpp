@@ -1241,7 +1241,7 @@ public:
              * so, repaired as it is when the link turns lossy, still gets through. */
             if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
                 const std::size_t link = host_.linkPayloadMax(*destinations_);
-                const std::size_t frames = lossy(Clock::now()) ? 1 : kCleanFragmentFrames;
+                const std::size_t frames = lossyNow() ? 1 : kCleanFragmentFrames;
                 if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
                     change.fragmentBudget = frames * link - kMessageOverhead;
                 }
@@ -2683,6 +2683,12 @@ private:
         return at != kNoLoss && now.time_since_epoch().count() - at <
                                         std::chrono::duration_cast<Clock::duration>(kLossMemory).count();
     }
+    /* lossy() now, reading the clock only when a repair was ever asked for (most writers never
+     * see one, and a keep-all write asks this on every call). */
+    bool lossyNow() const
+    {
+        return lossAt_.load(std::memory_order_relaxed) != kNoLoss && lossy(Clock::now());
+    }
 
     /* `limit`, or less where the link to one of `destinations` carries less in one frame (room
      * left for a heartbeat). */
@@ -3123,7 +3129,7 @@ private:
         if (wholeFrames_) {
             return wholeFrameRoom(size);
         }
-        return lossy(Clock::now()) ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
+        return lossyNow() ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
     }
 
     /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write,

@@ -832,6 +832,59 @@ TEST_F(DaveReaderTest, LoansOutliveTakeAndAreReturnedOnce)
     EXPECT_EQ(0, DAVEPsReader_getLoanCount(reader));
 }
 
+// Bursts of samples taken and returned in one loan, more than the reader keeps in front of its
+// entry pool and more than it frees under one pool lock: every round hands out the new values
+// (nothing of a reused entry or of its kept sample shows through), the samples decoded into are
+// reused from round to round rather than made anew, and the reader goes with nothing left behind
+// (the heap check of the fixture).
+TEST_F(DaveReaderTest, BurstsOfLoansReuseEntriesAndTheirSamples)
+{
+    static std::atomic<int> created{0};
+    struct Counted {
+        static void *create(void *) { created.fetch_add(1); return new Pair{}; }
+    };
+    DAVEPsReaderQos qos = readerQos();
+    qos.typeSupport = PairSupport::table();
+    qos.typeSupport.createSample = &Counted::create;
+    qos.typeSupport.deserializeOverwrites = 1;
+    DAVEPsReader *reader = newReader(qos);
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    constexpr int32_t kBurst = 100;
+    int createdAfterFirst = 0;
+    for (int32_t round = 0; round < 4; ++round) {
+        for (int32_t i = 0; i < kBurst; ++i) {
+            write(*writer, i % 7, round * 1000 + i);
+        }
+        ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == kBurst; })) << "round " << round;
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        void **data = nullptr;
+        DAVESampleInfo *infos = nullptr;
+        int32_t count = 0;
+        ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                      DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+        ASSERT_EQ(kBurst, count);
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(infos[i].validData);
+            const auto *pair = static_cast<const Pair *>(data[i]);
+            EXPECT_EQ(pair->value % 1000 % 7, pair->key);
+            values.push_back(pair->value);
+        }
+        std::sort(values.begin(), values.end());
+        for (int32_t i = 0; i < kBurst; ++i) {
+            EXPECT_EQ(round * 1000 + i, values[static_cast<std::size_t>(i)]);
+        }
+        ASSERT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+        if (round == 0) {
+            createdAfterFirst = created.load();
+        }
+    }
+    // Instances' key samples and the first burst's samples; the later bursts decode into those.
+    EXPECT_GE(createdAfterFirst, kBurst);
+    EXPECT_EQ(createdAfterFirst, created.load());
+}
+
 TEST_F(DaveReaderTest, BadArgumentsAreRefused)
 {
     DAVEPsReader *reader = newReader(readerQos());
