@@ -1,1108 +1,543 @@
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <string>
-#include <thread>
-#include <unordered_map>
+/* The RTPS writer's life cycle, its writes and its history: the history the store kept, the
+ * checks and waits of a write, keep-last and keep-all limits, lifespan, and the changes that
+ * leave the history once acknowledged. The other concerns are in rtps_writer_*.cpp (see
+ * rtps_endpoint_writer_impl.h). */
 
-#include "event/event_thread.h"
-#include "rtps/rtps_endpoint.h"
-#include "rtps/rtps_security.h"
-#include "rtps/rtps_gate.h"
-#include "netio/netio_udp_wan.h"
-#include "rtps/rtps_local_delivery.h"
-#include "log/log_rtps.h"
-#include "osapi/osapi_scope.hpp"
+#include "rtps/rtps_endpoint_writer_impl.h"
 
-namespace vox::rtps {
-
-using event::Clock;
-using event::EventThread;
-
-namespace {
-
-/* Whether one of the locators belongs to a participant of this process. */
-bool anyLocal(const std::vector<netio::Locator> &locators)
-{
-    for (const auto &l : locators) {
-        if (local::isLocal(l)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/* Octets a message needs besides the serialized payload of one DATA or DATA_FRAG: header,
- * INFO_DST, INFO_TS, the submessage itself, an inline QoS with key hash and status info, and a
- * trailing HEARTBEAT. */
-constexpr std::size_t kMessageOverhead = 20 + 16 + 12 + 36 + 32 + 32;
-/* The smallest fragment of a change. */
-constexpr std::size_t kMinFragment = 64;
-/* A HEARTBEAT goes with the data every this many writes, so that acknowledgments keep up with a
- * fast writer between the periodic heartbeats. */
-constexpr uint32_t kPiggybackHeartbeatEvery = 32;
-/* A keep-all history with a limit of N changes sends its heartbeat with the data every
- * N / kAckRequestsPerWindow writes instead (at most kWindowHeartbeatEveryMax), and at once: the
- * acknowledgments that make room then arrive while the writer still has room, however large N.
- * More would cost more: each heartbeat draws an ACKNACK, and the thread switches to take it in,
- * on the writer's side. */
-constexpr uint32_t kAckRequestsPerWindow = 2;
-constexpr uint32_t kWindowHeartbeatEveryMax = 1024;
-/* Below this many writes per heartbeat, a heartbeat per few writes would cost more than the
- * waits it saves: a small history asks once it is half full, and when full. */
-constexpr uint32_t kWindowHeartbeatEveryMin = 4;
-
-struct Change {
-    SequenceNumber sn = 0;
-    bool hasKey = false;
-    KeyHash key{};
-    ChangeKind kind = ChangeKind::Alive;
-    Time timestamp{};
-    std::shared_ptr<const std::vector<uint8_t>> payload;
-    /* Inline-QoS parameters beyond key hash and status info, encoded once at the write (no
-     * sentinel); nullptr: none. */
-    std::shared_ptr<const std::vector<uint8_t>> extraQos;
-    /* When its lifespan ends: it then leaves the history. */
-    Clock::time_point expiresAt = Clock::time_point::max();
-    /* When it was written (readers without positive acknowledgments count it acknowledged a
-     * keep duration after). */
-    Clock::time_point writtenAt{};
-    /* Octets of the extra inline QoS. */
-    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
-    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
-     * repairs (0: the writer's largest payload). */
-    std::size_t fragmentBudget = 0;
-    /* Octets a message needs for it besides the payload. */
-    std::size_t overhead() const;
-    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
-    std::size_t storedSize = 0;
-    bool inFileOnly = false;
-    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize; }
-    /* The one reader a directed change goes to (unknown: every reader). */
-    Guid target{};
-    bool directed() const { return !(target == Guid{}); }
-    /* The channels of a multi-channel writer it goes to (bit i: channel i). */
-    uint64_t channels = ~uint64_t{0};
-    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
-    std::shared_ptr<const std::vector<Guid>> filteredOut;
-    /* The payload octets of every change added to the history up to this one (see
-     * WriterImpl::addedBytes_). */
-    uint64_t addedBytes = 0;
-    /* The identity its write named (sn 0: none, the writer's own applies). */
-    SampleIdentity identity{};
-    /* The batch it went out in (numbered from 1 in writing order; 0: counts in no batch). */
-    uint64_t batch = 0;
-};
+namespace vox::rtps::writer {
 
 std::size_t Change::overhead() const
 {
     return kMessageOverhead + extraSize();
 }
 
-/* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
- * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. A
- * keep-all history with a limit keeps up to that many (at most kSpareChangesMax): an
- * acknowledgment releases a good part of it at once, and the writes that follow would
- * otherwise allocate again what was just freed. The spare buffers hold at most kSpareBytes. */
-constexpr std::size_t kSpareChanges = 8;
-constexpr std::size_t kSpareChangesMax = 1024;
-constexpr std::size_t kSpareBufferBytes = 128 * 1024;
-constexpr std::size_t kSpareBytes = 1024 * 1024;
-/* Emptied instance queues of a keep-last history kept for reuse (their deque keeps its storage):
- * a writer whose only change is removed as soon as it is written (no reader owes it) or
- * acknowledged empties its instance on every write, and would otherwise allocate the map
- * record and the queue's storage again on the next one. */
-constexpr std::size_t kSpareInstances = 4;
-/* The cost of a direct send is measured (one more clock read) on every this many direct sends;
- * the others take the write's start as the send's start. */
-constexpr uint32_t kSendCostSampleEvery = 16;
-
-/* How soon the event thread tries again to send a pending packed message while a writing thread
- * holds the send lock (it never waits for one: that thread may be blocked on a full history). */
-constexpr auto kPackRetry = std::chrono::microseconds(20);
-/* How long the periodic heartbeat sleeps when nothing is left to announce, unless a write or a
- * match wakes it first. */
-constexpr auto kHeartbeatSleep = std::chrono::hours(24);
-/* While writes keep coming, the writer sends its packed messages itself (when one is full, or
- * at the write after a pause); the pack event is there for the tail of a burst. So while it
- * finds the writer writing it looks again less and less often (twice the interval each time,
- * from the pack delay up to this), rather than waking its thread, often on the writer's
- * processor, every pack delay of a long burst; a message a writer stopped adding to waits at
- * most about this long. */
-constexpr auto kPackLookMax = std::chrono::microseconds(500);
-
-/* How soon the event thread tries again to send a batch whose flush delay passed while a writing
- * thread holds the send lock. */
-constexpr auto kBatchRetry = std::chrono::microseconds(200);
-
-/* A write that would take a writer's unacknowledged octets past its flight limit waits at most
- * this long for acknowledgments (see WriterConfig::flightBytes): an answer that does not come
- * (lost, or a reader that stopped) costs that much once per write, not a stall. */
-constexpr auto kFlightWait = std::chrono::milliseconds(20);
-/* The flight limit adapts between the configured octets (a reader's socket buffer: nothing is
- * lost however slowly the reader takes its datagrams) and this many times them: a reader that
- * takes its datagrams as they come holds far more in flight, and waiting for acknowledgments at
- * every buffer's worth cost more than half of the rate at 64 KiB samples on loopback. Each wait
- * the acknowledgments ended in time widens the limit by half the configured octets; a reader's
- * request for a repair (something was lost) takes a quarter off, at most once per
- * kFlightNarrowEvery. */
-constexpr std::size_t kFlightGrowthMax = 32;
-constexpr std::size_t kFlightSamplesMin = 4;
-/* Packed messages are cut for one frame of the link for this long after a reader's request for
- * a repair (see packLimit). */
-constexpr auto kLossMemory = std::chrono::seconds(1);
-/* The frames of the link a fragment is cut for while no reader loses messages (see write). */
-constexpr std::size_t kCleanFragmentFrames = 8;
-constexpr auto kFlightNarrowEvery = std::chrono::milliseconds(10);
-
-/* A change larger than the flight limit goes to readers reached over UDP a window of fragments
- * at a time: after each window the writer asks them for an acknowledgment (a heartbeat of what
- * went before) and goes on once each answered, or after this long (asking again every
- * kAskAgainEvery: a heartbeat or an answer may be lost too). Their answer follows the window
- * through the same socket, so the window has been taken off it: a socket buffer of the default
- * size holds about two 64 KB datagrams, and a 1 MiB change sent in one burst lost most of its
- * fragments there (each then repaired a heartbeat later). Each change's windows are counted
- * from its first fragment, and its last window is not waited for (letting windows run on from one
- * change to the next made a 64 KiB stream at 10 % frame loss stall in a third of the runs). A
- * reader that leaves kFragmentWindowSilences waits in a row unanswered is not waited for again
- * until it answers something. */
-constexpr auto kFragmentWindowWait = std::chrono::milliseconds(50);
-constexpr uint32_t kFragmentWindowSilences = 2;
-
-/* A write waiting for acknowledgments (a full keep-all history, the flight limit) asks the
- * readers again after this long without an answer. A heartbeat lost on a reader's full socket,
- * or a repair lost there, otherwise kept it waiting for the whole flight wait (20 ms) or the
- * next periodic heartbeat; each extra ask costs a heartbeat and its ACKNACK. */
-constexpr auto kAskAgainEvery = std::chrono::milliseconds(2);
-
-/* A reliable reader matched with a transient-local writer is sent this many of the oldest
- * changes at once; it asks for the others. */
-constexpr std::size_t kPushedOnMatch = 32;
-
-/* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
- * every this many periods (while what they lack is the history they were sent when they
- * matched). */
-constexpr uint32_t kSilentReaderEvery = 8;
-/* ACKNACKs of readers not matched yet are remembered (at most kEarlyAnswersMax readers, for
- * kEarlyAnswerMemory): when two participants discover each other at once, a reader's first
- * ACKNACK often comes before the writer matches it, and that reader, which knows the writer, does
- * not answer again until a heartbeat asks it. */
-constexpr std::size_t kEarlyAnswersMax = 64;
-constexpr auto kEarlyAnswerMemory = std::chrono::seconds(10);
-
-/* A repair is not sent again to the same reader within this time (the request that asks for it
- * again most likely crossed the repair on the way). Per reader: a change or fragment repaired to
- * one reader is still owed to another that asks for it. Readers of this engine pace their
- * requests by the round trip of their repairs (none names again what is on its way); this holds
- * for readers that ask at every heartbeat. */
-constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
-/* While a reader catches up through repairs (it asked for some and acknowledged more, or named
- * fewer fragments, within the heartbeat period) the periodic heartbeat comes at least this often,
- * whatever the configured period: every round of repairs of a lossy stream waits for a heartbeat,
- * and a period of seconds made a stream of 1 MiB samples on a link that drops some stall. */
-constexpr auto kCatchUpHeartbeat = std::chrono::milliseconds(100);
-/* Times a wait for acknowledgments tries to take the send lock to ask the readers (1 ms apart). */
-constexpr int kAskAttempts = 10;
-/* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
-constexpr std::size_t kRepairedMax = 1024;
-constexpr std::size_t kFragmentRepairsMax = 32;
-
-/* A reader repaired the same change in this many heartbeat periods in a row, without
- * acknowledging it, is logged (once, at WARNING): its stream makes no progress. */
-constexpr uint32_t kStallPeriods = 20;
-
-/* Repairs a reader is owed are paced by a credit of octets per reader. It starts at, and never
- * grows beyond, kRepairWindow; what a reader acknowledges gives back kRepairRefund times its
- * octets (a reader that takes what it is sent soon has its whole window again); each request of
- * the reader (an ACKNACK or NACK_FRAG) gives kRepairPerRequest times the request's own octets.
- * A repair goes out while the credit is positive, so a change larger than what is left still
- * goes (the credit then falls below zero). A reader that asks and never acknowledges thus gets
- * its window once, and then at most a few times the octets it sends: nobody can make a writer
- * send far more than it is sent by naming changes that it never takes.
- *
- * A reader that has acknowledged changes since it matched takes what it is sent: each of its
- * requests has the window again (at most a window of repairs per request). Without that, a reader
- * far behind whose repairs were lost (a burst of large samples overflowing its socket buffer)
- * asks for the fragments of the oldest change it misses with requests of a few dozen octets each;
- * their credit alone would never complete that change, so the reader would never acknowledge
- * again, and the stream would stop for good. */
-constexpr int64_t kRepairWindow = 256 * 1024;
-constexpr int64_t kRepairRefund = 2;
-constexpr int64_t kRepairPerRequest = 2;
-/* The changes an ACKNACK asks for are paid besides, until the reader acknowledged changes, from a
- * smaller credit: kFirstRepairCredit at first, and the octets of each of its ACKNACKs. Enough for
- * the first repairs of a reader that lost the first changes it was sent (it takes them and
- * acknowledges, and has the window from then on); little enough that requests from one that
- * never acknowledges draw about their own octets, whether they come in a burst or not (the
- * window here made a burst of 100 ACKNACKs draw 16 times their octets, 2,000 of them 3 times). */
-constexpr int64_t kFirstRepairCredit = 16 * 1024;
-/* The octets a request costs besides its submessage (the message header), and a GAP. */
-constexpr int64_t kRequestHeaderOctets = 20;
-constexpr int64_t kGapOctets = 32;
-/* Repairs are paced per reader besides: a reader that acknowledges changes gets its window again
- * at most once per kRepairPeriod (and as its acknowledgments give back what they moved past),
- * not at every request. A writer waiting for acknowledgments asks every few milliseconds, and
- * every answer that had the window again drew a window of repairs, most of them still on their
- * way from the answer before: at 1 % frame loss the writer of 64 KiB samples sent a hundred
- * times its stream. A reader that takes its repairs acknowledges them, which gives the window
- * back sooner. */
-constexpr auto kRepairPeriod = std::chrono::milliseconds(25);
-/* Changes a reader's acknowledgment is looked through for the credit it gives back, at most. */
-constexpr std::size_t kRefundScanMax = 4096;
-
-/* A message and where it goes. */
-struct Addressed {
-    std::vector<netio::Locator> destinations;
-    std::vector<uint8_t> message;
-};
-
-/* GAP submessages one message carries at most when expired changes are announced; the ranges
- * beyond are told when the reader asks. */
-constexpr std::size_t kExpiryGapsPerMessage = 64;
-
-/* Fragments of a change repaired to a reader, and when. */
-struct FragmentRepair {
-    SequenceNumber sn = 0;
-    Clock::time_point at{};
-    FragmentNumberSet fragments;
-};
-
-struct ReaderProxy {
-    std::vector<netio::Locator> locators;
-    /* Where what answers this reader alone goes (repairs, GAPs, heartbeats to it, its history
-     * when it matched): one of `locators`, the one its requests come from when that can be told
-     * (see chooseReplyLocator). Data for every reader still goes to all of them. */
-    std::size_t replyIndex = 0;
-    /* Repair credit in octets (see kRepairWindow), and the acknowledged change and the time of
-     * the last repairs, to tell a reader that does not get them at the locator chosen. */
-    int64_t repairCredit = kRepairWindow;
-    int64_t firstRepairCredit = kFirstRepairCredit;
-    /* The reader acknowledged changes since it matched, or asked for fewer fragments of a
-     * change than before (it takes the fragments it is sent). */
-    bool acknowledgedChanges = false;
-    /* When a reader that has not acknowledged changes was last let have one repair beyond its
-     * credit (see creditRequest). */
-    Clock::time_point trickleAt = event::kNever;
-    /* When the credit of an acknowledging reader was last given its window again (see
-     * kRepairPeriod). */
-    Clock::time_point creditAt = event::kNever;
-    /* Changes repaired to this reader and when (at most kRepairedMax, none it acknowledged),
-     * and the fragments repaired lately (oldest first): a request that names them again within
-     * kRepairSuppression is not answered for them. */
-    std::map<SequenceNumber, Clock::time_point> repaired;
-    std::deque<FragmentRepair> fragmentRepairs;
-    /* How many fragments the last NACK_FRAG for each of a few changes named (at most
-     * kFragmentRepairsMax changes, the oldest forgotten first). */
-    std::map<SequenceNumber, uint32_t> nackFragNamed;
-    /* The oldest change of the last repairs, when it was first the oldest repaired, and whether
-     * its stall was logged. */
-    SequenceNumber stallSn = 0;
-    Clock::time_point stallPeriodAt = event::kNever;
-    bool stallLogged = false;
-    SequenceNumber ackedAtRepair = 0;
-    Clock::time_point repairedAt = event::kNever;
-    bool reliable = false;
-    /* Inactive (WriterProtocol::maxHeartbeatRetries): not waited for, and sent the periodic
-     * heartbeat only as often as its retries took (it may be a reader that learns of this writer
-     * only now, or one back from a partition: told nothing, it would never ask for what it
-     * lacks), until it acknowledges again; the periodic heartbeats counted against it since it
-     * last answered (or, for a writer that inactivates non-progressing readers, acknowledged
-     * something new), at most one per configured period: the engine's quicker heartbeats after
-     * data and during repairs do not use up its retries. */
-    bool active = true;
-    uint32_t unansweredHeartbeats = 0;
-    Clock::time_point retryCountedAt = event::kNever;
-    Clock::time_point inactiveHeartbeatAt = event::kNever;
-    /* A reader matched with history to catch up: the last change it was owed then (0: none);
-     * the late-joiner heartbeat period applies until it acknowledged it. */
-    SequenceNumber lateJoinerUpTo = 0;
-    /* Repairs waiting for the NACK response delay (WriterProtocol::minNackResponseDelay): the
-     * changes asked for (each once), when the answer is due, and when the first request came. */
-    std::set<SequenceNumber> pendingRepairs;
-    Clock::time_point repairDue = event::kNever;
-    Clock::time_point repairFirstAsked = event::kNever;
-    /* Every change up to this one is acknowledged. */
-    SequenceNumber acked = 0;
-    /* Every change up to this one had reached the reader, or was lost on the way, when it last
-     * answered: the end of the set of its last ACKNACK (a reader of this engine makes it reach
-     * the last change it knew of). What was written after it may still sit in its socket. */
-    SequenceNumber reported = 0;
-    /* False: the reader does without positive acknowledgments; what it has not asked for counts
-     * as acknowledged a keep duration after it was written (see releaseKept). */
-    bool positiveAcks = true;
-    /* Changes before this one were written before the reader matched (volatile writers). */
-    SequenceNumber firstRelevant = 1;
-    /* The first change written after the reader matched (what it lacks from then on is no
-     * history it was sent when it matched), and whether its ACKNACK came before its match. */
-    SequenceNumber writtenAfterMatch = 1;
-    bool answeredBeforeMatch = false;
-    bool ackNackSeen = false;
-    uint32_t lastAckNackCount = 0;
-    bool nackFragSeen = false;
-    uint32_t lastNackFragCount = 0;
-    /* When a heartbeat went to this reader alone (when it matched, or answering its first
-     * ACKNACK), and the last change it asked the reader to answer for (0: it was final and asks
-     * nothing): a heartbeat to all leaves the reader out for a period after that, unless it
-     * announces more than that one asked about. */
-    Clock::time_point directedHeartbeatAt = event::kNever;
-    SequenceNumber directedHeartbeatAsks = 0;
-    /* Application acknowledgment: whether the reader acknowledges by application (it
-     * announced so when it matched, or said so with an acknowledgment of that kind), and what
-     * its application acknowledged: every change before appBase and those in appRanges
-     * (inclusive, ascending, above appBase). */
-    bool appAckReader = false;
-    bool appAckSeen = false;
-    uint32_t lastAppAckCount = 0;
-    SequenceNumber appBase = 1;
-    std::vector<std::pair<SequenceNumber, SequenceNumber>> appRanges;
-    /* Fragment windows in a row this reader left unanswered (kFragmentWindowSilences), and its
-     * answers counted (own.ackNacksReceived) at the end of the last window. */
-    uint32_t windowSilences = 0;
-    uint64_t windowAnswers = 0;
-    /* When it last left such an ask unanswered for the whole wait (see narrowFlight). */
-    Clock::time_point silentWindowAt = event::kNever;
-    /* Protocol counters of what went to this reader alone and what came from it; what went to
-     * every reader is the writer's shared counters less their values when this reader matched. */
-    WriterStatistics own;
-    uint64_t sharedSamplesAtMatch = 0;
-    uint64_t sharedSampleBytesAtMatch = 0;
-    uint64_t sharedHeartbeatsAtMatch = 0;
-    /* The role name the reader announced (what the writer's required groups count). */
-    std::string roleName;
-    /* The reader announced it expects inline QoS (counted in inlineQosReaders_). */
-    bool expectsInlineQos = false;
-    /* The channels of a multi-channel writer the reader takes (bit i: channel i; 0: none, it
-     * takes every change). */
-    uint64_t channelMask = 0;
-};
-
-/* Whether the application of the reader behind `proxy` acknowledged change `sn`. */
-bool appAcknowledged(const ReaderProxy &proxy, SequenceNumber sn)
+WriterImpl::WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
 {
-    if (sn < proxy.appBase || sn < proxy.firstRelevant) {
-        return true;
+    lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    guid_ = Guid{host.hostPrefix(), config.entityId};
+    std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
+    if (config_.fragmentSize != 0) {
+        budget = std::min(budget, config_.fragmentSize);
     }
-    for (const auto &[first, last] : proxy.appRanges) {
-        if (sn < first) {
-            return false;
-        }
-        if (sn <= last) {
-            return true;
+    maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
+    if (config_.flightBytes == WriterConfig::kFlightBytesAuto) {
+        config_.flightBytes = 0;  // made without a participant to size it: no limit
+    }
+    flightLimit_ = config_.flightBytes;
+    const auto made = Clock::now();
+    requiredEndpointsBy_ = config_.requiredEndpointWait >= std::chrono::hours(24 * 365 * 10)
+                                   ? Clock::time_point::max()
+                                   : made + std::chrono::duration_cast<Clock::duration>(
+                                                    std::max(config_.requiredEndpointWait, std::chrono::nanoseconds(0)));
+    if (config_.keepAll() && config_.maxSamples > 0) {
+        spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
+                                              kSpareChangesMax);
+    }
+    if (config_.maxBatches > 0 && config_.initialBatches > 0) {
+        historyBatches_.reserve(static_cast<std::size_t>(std::min(config_.initialBatches, config_.maxBatches)));
+    }
+    heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
+    protocol_ = config_.protocol;
+    pulled_.store(!protocol_.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
+    keep_ = minKeep();
+    updatePacing();
+    sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
+    const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
+                                                               config_.acknowledgmentWindow < config_.maxSamples)
+                                   ? config_.acknowledgmentWindow
+                                   : config_.maxSamples;
+    if (config_.keepAll() && window > 0) {
+        const uint32_t every = static_cast<uint32_t>(window) / kAckRequestsPerWindow;
+        windowed_ = every >= kWindowHeartbeatEveryMin;
+        if (windowed_) {
+            heartbeatEvery_ = std::min(every, kWindowHeartbeatEveryMax);
         }
     }
-    return false;
+    if (config_.protocol.heartbeatsPerMaxSamples == 0) {
+        heartbeatEvery_ = UINT32_MAX;  // none rides along
+        windowed_ = false;
+    } else if (config_.protocol.heartbeatsPerMaxSamples > 0 && config_.maxSamples > 0) {
+        heartbeatEvery_ = std::max<uint32_t>(
+                1, static_cast<uint32_t>(config_.maxSamples / config_.protocol.heartbeatsPerMaxSamples));
+        windowed_ = config_.keepAll();
+    }
+    /* A volatile keep-last writer never waits for room, so the heartbeat riding along its
+     * data only lets readers find what they lack: it goes final, and a reader that has
+     * everything does not answer it. Each answer cost both processes a datagram and the
+     * writer's side a thread wake-up (one per 32 writes); what asks for acknowledgments
+     * (waitForAcknowledgments, the periodic heartbeat) still sends a heartbeat that every
+     * reader answers. */
+    finalPiggyback_ = !config_.keepAll() && !config_.transientLocal() && !config_.applicationAcknowledgment;
+    restoreHistory();
 }
 
-std::vector<netio::Locator> unique(std::vector<netio::Locator> locators)
+/* The history the store kept: its changes enter as written, and the numbers continue. */
+void WriterImpl::restoreHistory()
 {
-    std::sort(locators.begin(), locators.end());
-    locators.erase(std::unique(locators.begin(), locators.end()), locators.end());
-    return locators;
-}
-
-/* Where what goes to every reader is sent for one reader: its multicast locators when it
- * announced some (one datagram reaches every reader there), else all of its locators. */
-void appendSharedDestinations(const std::vector<netio::Locator> &locators, std::vector<netio::Locator> *out)
-{
-    const std::size_t before = out->size();
-    for (const auto &l : locators) {
-        if (netio::isMulticastLocator(l)) {
-            out->push_back(l);
-        }
-    }
-    if (out->size() == before) {
-        out->insert(out->end(), locators.begin(), locators.end());
-    }
-}
-
-/* A reader's unicast locators (all of them when it has none). */
-void appendUnicastDestinations(const std::vector<netio::Locator> &locators, std::vector<netio::Locator> *out)
-{
-    const std::size_t before = out->size();
-    for (const auto &l : locators) {
-        if (!netio::isMulticastLocator(l)) {
-            out->push_back(l);
-        }
-    }
-    if (out->size() == before) {
-        out->insert(out->end(), locators.begin(), locators.end());
-    }
-}
-
-/* The one locator of a reader that answers to it alone go to (none when it has none). */
-std::vector<netio::Locator> replyDestinations(const ReaderProxy &proxy)
-{
-    if (proxy.locators.empty()) {
-        return {};
-    }
-    return {proxy.locators[std::min(proxy.replyIndex, proxy.locators.size() - 1)]};
-}
-
-/* The first unicast locator of a reader (its first one when all are multicast). */
-std::size_t firstUnicast(const std::vector<netio::Locator> &locators)
-{
-    for (std::size_t i = 0; i < locators.size(); ++i) {
-        if (!netio::isMulticastLocator(locators[i])) {
-            return i;
-        }
-    }
-    return 0;
-}
-
-/* Picks the locator that answers to a reader go to, from where its request came from
- * (`source`): the locator that is that very address and port, else the only one on that
- * address. When that does not decide it (several on that address, or none, or no source
- * known), the current one stays, unless the reader asks again for what it was repaired at least
- * `settle` ago without acknowledging anything since: then the next candidate is tried (one of
- * those on the source's address, or of all unicast ones), so that a reader that announced a
- * locator it cannot be reached at besides one it can still gets its repairs. */
-void chooseReplyLocator(ReaderProxy &proxy, const netio::Locator &source, bool asks, Clock::time_point now,
-                        Clock::duration settle)
-{
-    const auto &locators = proxy.locators;
-    if (locators.empty()) {
+    if (config_.store == nullptr) {
         return;
     }
-    std::size_t candidates[32];
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < locators.size(); ++i) {
-        if (locators[i] == source) {
-            proxy.replyIndex = i;
-            return;
+    std::vector<store::StoredChange> restored = std::move(config_.restored);
+    config_.restored.clear();
+    const auto now = Clock::now();
+    /* A stored change lives out the rest of the writer's lifespan from its source timestamp;
+     * one whose lifespan ended while the writer was gone stays out. */
+    const std::optional<std::chrono::nanoseconds> lifespan = osapi::toDuration(config_.qos.lifespan);
+    const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+    for (store::StoredChange &kept : restored) {
+        /* A volatile writer keeps nothing for late joiners: only its identity and numbers
+         * carry over (changes a writer of another durability left in the file go). */
+        if (!config_.transientLocal()) {
+            (void)config_.store->remove(kept.sn);
+            continue;
         }
-        if (count < std::size(candidates) && source.kind != netio::kLocatorKindInvalid &&
-            locators[i].kind == source.kind && locators[i].address == source.address) {
-            candidates[count++] = i;
-        }
-    }
-    if (count == 1) {
-        proxy.replyIndex = candidates[0];
-        return;
-    }
-    if (count == 0) {
-        for (std::size_t i = 0; i < locators.size() && count < std::size(candidates); ++i) {
-            if (!netio::isMulticastLocator(locators[i])) {
-                candidates[count++] = i;
-            }
-        }
-        if (count == 0) {
-            return;
-        }
-    }
-    std::size_t at = count;
-    for (std::size_t c = 0; c < count; ++c) {
-        if (candidates[c] == proxy.replyIndex) {
-            at = c;
-        }
-    }
-    if (at == count) {
-        proxy.replyIndex = candidates[0];
-        return;
-    }
-    const bool unanswered = asks && proxy.repairedAt != event::kNever && now - proxy.repairedAt >= settle &&
-                            proxy.acked == proxy.ackedAtRepair;
-    if (unanswered && count > 1) {
-        proxy.replyIndex = candidates[(at + 1) % count];
-        proxy.repairedAt = event::kNever;
-    }
-}
-
-/* A reader was sent repairs: the first since its acknowledgments last moved starts the time
- * after which chooseReplyLocator tries another of its locators. Later repairs leave that time:
- * a reader asked often (a writer waiting for acknowledgments asks every few milliseconds) is
- * repaired often, and repairs that all go to a locator it cannot be reached at would otherwise
- * keep putting off the move for good. */
-void noteRepair(ReaderProxy &proxy, Clock::time_point now)
-{
-    if (proxy.repairedAt == event::kNever || proxy.acked != proxy.ackedAtRepair) {
-        proxy.repairedAt = now;
-        proxy.ackedAtRepair = proxy.acked;
-    }
-}
-
-/* Gives a reader back credit for the changes its acknowledgment moved past (from `from` up to
- * `to`, inclusive): their octets where the history still holds them, kChangeOctetsMin for each
- * of the others (a keep-last history replaced them). */
-void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Change> &history, SequenceNumber from,
-                        SequenceNumber to)
-{
-    constexpr int64_t kChangeOctetsMin = 64;
-    int64_t held = 0;
-    int64_t octets = 0;
-    for (auto it = history.lower_bound(from); it != history.end() && it->first <= to &&
-                                              octets < kRepairWindow && held < static_cast<int64_t>(kRefundScanMax);
-         ++it, ++held) {
-        octets += static_cast<int64_t>(it->second.payloadSize() + it->second.overhead());
-    }
-    const int64_t others = std::min<int64_t>(to - from + 1 - held, kRepairWindow / kChangeOctetsMin);
-    octets += std::max<int64_t>(others, 0) * kChangeOctetsMin;
-    proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + kRepairRefund * octets);
-}
-
-/* Credit for one request of `octets` (its submessage): for a reader that acknowledges changes,
- * `burst` (at most the window) again once per kRepairPeriod, in proportion within it; for others a
- * few times the request's octets, and one repair at least once per `trickle` (the heartbeat
- * period) when that credit is used up. A reader whose first repairs were lost (a burst of large
- * samples overflowing its socket buffer) asks for the fragments of its oldest missing change
- * with requests of a few dozen octets: a repair of one fragment (up to a datagram) would cost
- * hundreds of them, and until that change is complete the reader acknowledges nothing. Such a
- * reader is rescued at a pace bounded in time, not amplified by what it asks. */
-void creditRequest(ReaderProxy &proxy, std::size_t octets, Clock::time_point now, int64_t burst,
-                   Clock::duration trickle)
-{
-    if (!proxy.acknowledgedChanges) {
-        const int64_t earned = kRepairPerRequest * (static_cast<int64_t>(octets) + kRequestHeaderOctets);
-        proxy.repairCredit = std::min(kRepairWindow, proxy.repairCredit + earned);
-        if ((proxy.repairCredit <= 0 || proxy.firstRepairCredit <= 0) &&
-            (proxy.trickleAt == event::kNever || now - proxy.trickleAt >= trickle)) {
-            proxy.repairCredit = std::max<int64_t>(proxy.repairCredit, 1);
-            proxy.firstRepairCredit = std::max<int64_t>(proxy.firstRepairCredit, 1);
-            proxy.trickleAt = now;
-        }
-        return;
-    }
-    burst = std::clamp<int64_t>(burst, 1, kRepairWindow);
-    if (proxy.creditAt == event::kNever || now - proxy.creditAt >= kRepairPeriod) {
-        proxy.repairCredit = std::max(proxy.repairCredit, burst);
-        proxy.creditAt = now;
-        return;
-    }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - proxy.creditAt).count();
-    const int64_t earned = burst * elapsed / std::chrono::duration_cast<std::chrono::microseconds>(kRepairPeriod).count();
-    if (earned > 0 && proxy.repairCredit < burst) {
-        proxy.repairCredit = std::min(burst, proxy.repairCredit + earned);
-        proxy.creditAt = now;
-    }
-}
-
-/* Whether fragment `n` of change `sn` went to the reader less than kRepairSuppression ago
- * (forgets older records). */
-bool fragmentInFlight(ReaderProxy &proxy, SequenceNumber sn, uint32_t n, Clock::time_point now)
-{
-    while (!proxy.fragmentRepairs.empty() && now - proxy.fragmentRepairs.front().at >= kRepairSuppression) {
-        proxy.fragmentRepairs.pop_front();
-    }
-    for (const FragmentRepair &r : proxy.fragmentRepairs) {
-        if (r.sn == sn && r.fragments.contains(n)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/* Whether change `sn` went to the reader as a repair less than kRepairSuppression ago; else
- * records that it goes now (false). */
-bool repairInFlight(ReaderProxy &proxy, SequenceNumber sn, Clock::time_point now, Clock::duration suppression)
-{
-    auto found = proxy.repaired.find(sn);
-    if (found != proxy.repaired.end()) {
-        if (now - found->second < suppression) {
-            return true;
-        }
-        found->second = now;
-        return false;
-    }
-    if (proxy.repaired.size() >= kRepairedMax) {
-        proxy.repaired.erase(proxy.repaired.begin());
-    }
-    proxy.repaired.emplace(sn, now);
-    return false;
-}
-
-/* How the fragments of a change go: of the writer's own accord (at once, or a window at a time)
- * or as a repair. */
-enum class FragmentSend { Pushed, Paced, Repaired };
-
-class WriterImpl final : public WriterEndpoint, public std::enable_shared_from_this<WriterImpl> {
-public:
-    WriterImpl(EndpointHost &host, const WriterConfig &config) : host_(host), config_(config)
-    {
-        lastAsserted_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        guid_ = Guid{host.hostPrefix(), config.entityId};
-        std::size_t budget = host.messageSizeMax() > kMessageOverhead ? host.messageSizeMax() - kMessageOverhead : 512;
-        if (config_.fragmentSize != 0) {
-            budget = std::min(budget, config_.fragmentSize);
-        }
-        maxPayload_ = std::min<std::size_t>(budget, 65532) & ~std::size_t{3};
-        if (config_.flightBytes == WriterConfig::kFlightBytesAuto) {
-            config_.flightBytes = 0;  // made without a participant to size it: no limit
-        }
-        flightLimit_ = config_.flightBytes;
-        const auto made = Clock::now();
-        requiredEndpointsBy_ = config_.requiredEndpointWait >= std::chrono::hours(24 * 365 * 10)
-                                       ? Clock::time_point::max()
-                                       : made + std::chrono::duration_cast<Clock::duration>(
-                                                        std::max(config_.requiredEndpointWait, std::chrono::nanoseconds(0)));
-        if (config_.keepAll() && config_.maxSamples > 0) {
-            spareLimit_ = std::clamp<std::size_t>(static_cast<std::size_t>(config_.maxSamples), kSpareChanges,
-                                                  kSpareChangesMax);
-        }
-        if (config_.maxBatches > 0 && config_.initialBatches > 0) {
-            historyBatches_.reserve(static_cast<std::size_t>(std::min(config_.initialBatches, config_.maxBatches)));
-        }
-        heartbeatPeriod_ = std::max<Clock::duration>(config_.heartbeatPeriod, std::chrono::milliseconds(1));
-        protocol_ = config_.protocol;
-        pulled_.store(!protocol_.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
-        keep_ = minKeep();
-        updatePacing();
-        sendWindow_ = protocol_.maxSendWindow > 0 ? protocol_.maxSendWindow : -1;
-        const int32_t window = config_.acknowledgmentWindow > 0 && (config_.maxSamples <= 0 ||
-                                                                   config_.acknowledgmentWindow < config_.maxSamples)
-                                       ? config_.acknowledgmentWindow
-                                       : config_.maxSamples;
-        if (config_.keepAll() && window > 0) {
-            const uint32_t every = static_cast<uint32_t>(window) / kAckRequestsPerWindow;
-            windowed_ = every >= kWindowHeartbeatEveryMin;
-            if (windowed_) {
-                heartbeatEvery_ = std::min(every, kWindowHeartbeatEveryMax);
-            }
-        }
-        if (config_.protocol.heartbeatsPerMaxSamples == 0) {
-            heartbeatEvery_ = UINT32_MAX;  // none rides along
-            windowed_ = false;
-        } else if (config_.protocol.heartbeatsPerMaxSamples > 0 && config_.maxSamples > 0) {
-            heartbeatEvery_ = std::max<uint32_t>(
-                    1, static_cast<uint32_t>(config_.maxSamples / config_.protocol.heartbeatsPerMaxSamples));
-            windowed_ = config_.keepAll();
-        }
-        /* A volatile keep-last writer never waits for room, so the heartbeat riding along its
-         * data only lets readers find what they lack: it goes final, and a reader that has
-         * everything does not answer it. Each answer cost both processes a datagram and the
-         * writer's side a thread wake-up (one per 32 writes); what asks for acknowledgments
-         * (waitForAcknowledgments, the periodic heartbeat) still sends a heartbeat that every
-         * reader answers. */
-        finalPiggyback_ = !config_.keepAll() && !config_.transientLocal() && !config_.applicationAcknowledgment;
-        restoreHistory();
-    }
-
-    /* The history the store kept: its changes enter as written, and the numbers continue. */
-    void restoreHistory()
-    {
-        if (config_.store == nullptr) {
-            return;
-        }
-        std::vector<store::StoredChange> restored = std::move(config_.restored);
-        config_.restored.clear();
-        const auto now = Clock::now();
-        /* A stored change lives out the rest of the writer's lifespan from its source timestamp;
-         * one whose lifespan ended while the writer was gone stays out. */
-        const std::optional<std::chrono::nanoseconds> lifespan = osapi::toDuration(config_.qos.lifespan);
-        const auto wallNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch());
-        for (store::StoredChange &kept : restored) {
-            /* A volatile writer keeps nothing for late joiners: only its identity and numbers
-             * carry over (changes a writer of another durability left in the file go). */
-            if (!config_.transientLocal()) {
+        Clock::time_point expiresAt = Clock::time_point::max();
+        if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
+            const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
+            const auto left = *lifespan - (wallNow - written.value_or(wallNow));
+            if (left <= std::chrono::nanoseconds::zero()) {
                 (void)config_.store->remove(kept.sn);
                 continue;
             }
-            Clock::time_point expiresAt = Clock::time_point::max();
-            if (lifespan.has_value() && *lifespan < WriteOptions::kLifespanForever) {
-                const auto written = osapi::toDuration(fromWireTime(Time{kept.timestampSeconds, kept.timestampFraction}));
-                const auto left = *lifespan - (wallNow - written.value_or(wallNow));
-                if (left <= std::chrono::nanoseconds::zero()) {
-                    (void)config_.store->remove(kept.sn);
-                    continue;
+            expiresAt = now + std::chrono::duration_cast<Clock::duration>(left);
+            earliestExpiry_ = std::min(earliestExpiry_, expiresAt);
+        }
+        Change change;
+        change.sn = kept.sn;
+        change.hasKey = kept.hasKey;
+        std::memcpy(change.key.data(), kept.key.data(), change.key.size());
+        change.kind = static_cast<ChangeKind>(kept.kind);
+        change.timestamp = Time{kept.timestampSeconds, kept.timestampFraction};
+        change.payload = std::make_shared<const std::vector<uint8_t>>(std::move(kept.payload));
+        if (!kept.inlineQos.empty()) {
+            change.extraQos = std::make_shared<const std::vector<uint8_t>>(std::move(kept.inlineQos));
+        }
+        change.writtenAt = now;
+        change.expiresAt = expiresAt;
+        addToHistory(change);
+        keepInFileOnly(change.sn);
+        if (!config_.keepAll()) {
+            auto &instance = instanceQueue(change.key);
+            instance.push_back(change.sn);
+            while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+                if (auto replaced = history_.find(instance.front()); replaced != history_.end()) {
+                    retire(replaced);
                 }
-                expiresAt = now + std::chrono::duration_cast<Clock::duration>(left);
-                earliestExpiry_ = std::min(earliestExpiry_, expiresAt);
-            }
-            Change change;
-            change.sn = kept.sn;
-            change.hasKey = kept.hasKey;
-            std::memcpy(change.key.data(), kept.key.data(), change.key.size());
-            change.kind = static_cast<ChangeKind>(kept.kind);
-            change.timestamp = Time{kept.timestampSeconds, kept.timestampFraction};
-            change.payload = std::make_shared<const std::vector<uint8_t>>(std::move(kept.payload));
-            if (!kept.inlineQos.empty()) {
-                change.extraQos = std::make_shared<const std::vector<uint8_t>>(std::move(kept.inlineQos));
-            }
-            change.writtenAt = now;
-            change.expiresAt = expiresAt;
-            addToHistory(change);
-            keepInFileOnly(change.sn);
-            if (!config_.keepAll()) {
-                auto &instance = instanceQueue(change.key);
-                instance.push_back(change.sn);
-                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
-                    if (auto replaced = history_.find(instance.front()); replaced != history_.end()) {
-                        retire(replaced);
-                    }
-                    instance.pop_front();
-                }
+                instance.pop_front();
             }
         }
-        const SequenceNumber last = std::max<SequenceNumber>(config_.store->lastSn(), 0);
-        nextSn_ = last + 1;
-        sentUpTo_.store(last, std::memory_order_release);
     }
+    const SequenceNumber last = std::max<SequenceNumber>(config_.store->lastSn(), 0);
+    nextSn_ = last + 1;
+    sentUpTo_.store(last, std::memory_order_release);
+}
 
-    void start()
-    {
-        ensureVirtualHeartbeats();
-        if (config_.batch.enabled) {
-            std::lock_guard<std::mutex> sendLock(sendMutex_);
-            batchOn_.store(true, std::memory_order_release);
-            ensureBatchEvent();
-        }
-        if (!config_.reliable() && config_.packWindow.count() == 0) {
-            return;
-        }
-        std::weak_ptr<WriterImpl> weak = shared_from_this();
-        if (config_.packWindow.count() > 0) {
-            /* Idle until a packed message is started, which arms it for that time + packDelay.
-             * While writes keep coming it stays armed: each run sends the packed message whose
-             * delay passed, or waits for the delay of a younger one, so that a burst does not
-             * wake this thread (a cross-thread notification) for each packed message. It goes
-             * idle again once a run finds nothing packed. */
-            packEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
-                if (auto self = weak.lock()) {
-                    /* Never wait for a writing thread (it may be blocked on a full history): when
-                     * it is busy, look again shortly. */
-                    std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
-                    if (!sendLock.owns_lock()) {
-                        /* A write in progress: it sends what is packed when it fills it or after
-                         * a pause, and this run's interval grows as below. */
-                        const auto look = self->packLook_.load(std::memory_order_relaxed);
-                        const auto next = std::clamp<Clock::duration>(2 * look, kPackRetry, kPackLookMax);
-                        self->packLook_.store(next, std::memory_order_relaxed);
-                        return Clock::now() + next;
-                    }
-                    if (self->packed_ != nullptr && !self->packed_->empty()) {
-                        const auto now = Clock::now();
-                        const auto due = self->packStarted_ + self->config_.packDelay;
-                        if (due > now) {
-                            return due;  // started after the one this run was set for went out
-                        }
-                        const auto look = self->packLook_.load(std::memory_order_relaxed);
-                        if (now - self->packAppended_ < self->config_.packDelay && now - self->packStarted_ < kPackLookMax) {
-                            /* Still being written to: the writer sends it when it is full, or
-                             * this run when the writes stop (or it grew old). */
-                            const auto next = std::clamp<Clock::duration>(2 * look, self->config_.packDelay, kPackLookMax);
-                            self->packLook_.store(next, std::memory_order_relaxed);
-                            return std::min<Clock::time_point>(now + next, self->packStarted_ + kPackLookMax);
-                        }
-                        self->flushPacked();
-                        if (self->config_.packDelay.count() > 0) {
-                            /* Writes may still be coming: while they do, the writer sends
-                             * what they pack, so look again later and later. */
-                            const auto next = std::clamp<Clock::duration>(2 * look, self->config_.packDelay, kPackLookMax);
-                            self->packLook_.store(next, std::memory_order_relaxed);
-                            return now + next;
-                        }
-                    }
-                    self->packLook_.store(Clock::duration::zero(), std::memory_order_relaxed);
-                    self->packArmed_ = false;
+void WriterImpl::start()
+{
+    ensureVirtualHeartbeats();
+    if (config_.batch.enabled) {
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        batchOn_.store(true, std::memory_order_release);
+        ensureBatchEvent();
+    }
+    if (!config_.reliable() && config_.packWindow.count() == 0) {
+        return;
+    }
+    std::weak_ptr<WriterImpl> weak = shared_from_this();
+    if (config_.packWindow.count() > 0) {
+        /* Idle until a packed message is started, which arms it for that time + packDelay.
+         * While writes keep coming it stays armed: each run sends the packed message whose
+         * delay passed, or waits for the delay of a younger one, so that a burst does not
+         * wake this thread (a cross-thread notification) for each packed message. It goes
+         * idle again once a run finds nothing packed. */
+        packEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+            if (auto self = weak.lock()) {
+                /* Never wait for a writing thread (it may be blocked on a full history): when
+                 * it is busy, look again shortly. */
+                std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
+                if (!sendLock.owns_lock()) {
+                    /* A write in progress: it sends what is packed when it fills it or after
+                     * a pause, and this run's interval grows as below. */
+                    const auto look = self->packLook_.load(std::memory_order_relaxed);
+                    const auto next = std::clamp<Clock::duration>(2 * look, kPackRetry, kPackLookMax);
+                    self->packLook_.store(next, std::memory_order_relaxed);
+                    return Clock::now() + next;
                 }
-                return Clock::now() + std::chrono::hours(24);
-            });
-        }
-        if (!config_.reliable()) {
-            return;
-        }
-        heartbeatEvent_ = host_.events().schedule(Clock::now() + heartbeatPeriod_, [weak]() {
-            auto self = weak.lock();
-            if (self == nullptr) {
-                return EventThread::kDone;
+                if (self->packed_ != nullptr && !self->packed_->empty()) {
+                    const auto now = Clock::now();
+                    const auto due = self->packStarted_ + self->config_.packDelay;
+                    if (due > now) {
+                        return due;  // started after the one this run was set for went out
+                    }
+                    const auto look = self->packLook_.load(std::memory_order_relaxed);
+                    if (now - self->packAppended_ < self->config_.packDelay && now - self->packStarted_ < kPackLookMax) {
+                        /* Still being written to: the writer sends it when it is full, or
+                         * this run when the writes stop (or it grew old). */
+                        const auto next = std::clamp<Clock::duration>(2 * look, self->config_.packDelay, kPackLookMax);
+                        self->packLook_.store(next, std::memory_order_relaxed);
+                        return std::min<Clock::time_point>(now + next, self->packStarted_ + kPackLookMax);
+                    }
+                    self->flushPacked();
+                    if (self->config_.packDelay.count() > 0) {
+                        /* Writes may still be coming: while they do, the writer sends
+                         * what they pack, so look again later and later. */
+                        const auto next = std::clamp<Clock::duration>(2 * look, self->config_.packDelay, kPackLookMax);
+                        self->packLook_.store(next, std::memory_order_relaxed);
+                        return now + next;
+                    }
+                }
+                self->packLook_.store(Clock::duration::zero(), std::memory_order_relaxed);
+                self->packArmed_ = false;
             }
-            /* The next period counts from this run's start: time that passes while it runs (a
-             * clock moved on by a thread that saw the heartbeat go) does not put it off. */
-            const auto started = Clock::now();
-            if (!self->periodicHeartbeat()) {
-                return started + kPackRetry;
-            }
-            Clock::duration period{};
-            if (self->heartbeatMaySleep(&period)) {
-                return started + kHeartbeatSleep;  // until a write or a match wakes it
-            }
-            return started + period;
+            return Clock::now() + std::chrono::hours(24);
         });
     }
-
-    ~WriterImpl() override
-    {
-        /* A closed writer is done with its participant: the last reference may go on any thread
-         * (a receive or event thread that was using the writer), even while the participant
-         * takes its event thread down. */
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        if (heartbeatEvent_ != 0) {
-            host_.events().cancel(heartbeatEvent_);
-        }
-        if (virtualEvent_ != 0) {
-            host_.events().cancel(virtualEvent_);
-        }
-        if (repairEvent_ != 0) {
-            host_.events().cancel(repairEvent_);
-        }
-        if (packEvent_ != 0) {
-            host_.events().cancel(packEvent_);
-            flushPacked();
-        }
-        if (batchEvent_ != 0) {
-            host_.events().cancel(batchEvent_);
-        }
-        flushBatchLocked();
+    if (!config_.reliable()) {
+        return;
     }
+    heartbeatEvent_ = host_.events().schedule(Clock::now() + heartbeatPeriod_, [weak]() {
+        auto self = weak.lock();
+        if (self == nullptr) {
+            return EventThread::kDone;
+        }
+        /* The next period counts from this run's start: time that passes while it runs (a
+         * clock moved on by a thread that saw the heartbeat go) does not put it off. */
+        const auto started = Clock::now();
+        if (!self->periodicHeartbeat()) {
+            return started + kPackRetry;
+        }
+        Clock::duration period{};
+        if (self->heartbeatMaySleep(&period)) {
+            return started + kHeartbeatSleep;  // until a write or a match wakes it
+        }
+        return started + period;
+    });
+}
 
-    void close() override
-    {
-        if (closed_.exchange(true, std::memory_order_acq_rel)) {
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            cv_.notify_all();  // a write waiting for room gives up
-        }
-        if (heartbeatEvent_ != 0) {
-            host_.events().cancel(heartbeatEvent_);
-        }
-        uint64_t virtualEvent = 0;
-        {
-            std::lock_guard<std::mutex> lock(virtualMutex_);
-            virtualEvent = std::exchange(virtualEvent_, 0);
-        }
-        if (virtualEvent != 0) {
-            host_.events().cancel(virtualEvent);
-        }
-        uint64_t repairEvent = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            repairEvent = std::exchange(repairEvent_, 0);
-        }
-        if (repairEvent != 0) {
-            host_.events().cancel(repairEvent);
-        }
-        if (packEvent_ != 0) {
-            host_.events().cancel(packEvent_);
-            std::lock_guard<std::mutex> sendLock(sendMutex_);
-            flushPacked();
-        }
-        uint64_t batchEvent = 0;
-        {
-            std::lock_guard<std::mutex> sendLock(sendMutex_);
-            batchEvent = batchEvent_;
-        }
-        if (batchEvent != 0) {
-            host_.events().cancel(batchEvent);
-        }
-        {
-            /* What waits in the batch was written: it goes out before the writer does. */
-            std::lock_guard<std::mutex> sendLock(sendMutex_);
-            flushBatchLocked();
-        }
-        gate_.close();
-        /* The file goes with the writer, not with the last reference to it: a receive or event
-         * thread may hold the endpoint a little longer, and a writer made again on the file at
-         * once must find it free. Every use of the store is under mutex_ and checks for none. */
-        std::shared_ptr<store::WriterHistoryStore> file;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            file = std::move(config_.store);
-            config_.store = nullptr;
-        }
+WriterImpl::~WriterImpl()
+{
+    /* A closed writer is done with its participant: the last reference may go on any thread
+     * (a receive or event thread that was using the writer), even while the participant
+     * takes its event thread down. */
+    if (closed_.load(std::memory_order_acquire)) {
+        return;
     }
-
-    Guid guid() const override { return guid_; }
-
-    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                          const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
-    {
-        return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, WriteOptions{});
+    if (heartbeatEvent_ != 0) {
+        host_.events().cancel(heartbeatEvent_);
     }
-
-    VOXReturnCode_t writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
-                              const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
-                              std::chrono::milliseconds maxBlocking, SequenceNumber *snOut) override
-    {
-        InlineQos qos;
-        qos.hasTopicQueryGuid = extras.hasTopicQueryGuid;
-        qos.topicQueryGuid = extras.topicQueryGuid;
-        qos.hasRelatedReaderGuid = extras.hasRelatedReaderGuid;
-        qos.relatedReaderGuid = extras.relatedReaderGuid;
-        qos.hasSampleIdentity = extras.hasSampleIdentity;
-        qos.sampleIdentity = extras.sampleIdentity;
-        WriteOptions options;
-        options.qos = &qos;
-        options.target = extras.target;
-        return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
+    if (virtualEvent_ != 0) {
+        host_.events().cancel(virtualEvent_);
     }
-
-    /* Whether the writer stands for another writer or numbers its changes from another start
-     * (WriterConfig::virtualGuid, firstVirtualSn). */
-    bool hasVirtualIdentity() const { return !(config_.virtualGuid == Guid{}) || config_.firstVirtualSn > 0; }
-
-    /* The identity of the writer's change `sn` when the write named none. */
-    SampleIdentity virtualIdentityOf(SequenceNumber sn) const
-    {
-        SampleIdentity identity;
-        identity.writer = config_.virtualGuid == Guid{} ? guid_ : config_.virtualGuid;
-        identity.sn = config_.firstVirtualSn > 0 ? config_.firstVirtualSn + (sn - 1) : sn;
-        return identity;
+    if (repairEvent_ != 0) {
+        host_.events().cancel(repairEvent_);
     }
+    if (packEvent_ != 0) {
+        host_.events().cancel(packEvent_);
+        flushPacked();
+    }
+    if (batchEvent_ != 0) {
+        host_.events().cancel(batchEvent_);
+    }
+    flushBatchLocked();
+}
 
-    bool isMatched(const Guid &reader) const override
+void WriterImpl::close()
+{
+    if (closed_.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return proxies_.count(reader) != 0;
+        cv_.notify_all();  // a write waiting for room gives up
     }
-
-    VOXReturnCode_t write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
-                          const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut,
-                          const WriteOptions &options) override
+    if (heartbeatEvent_ != 0) {
+        host_.events().cancel(heartbeatEvent_);
+    }
+    uint64_t virtualEvent = 0;
     {
-        if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(virtualMutex_);
+        virtualEvent = std::exchange(virtualEvent_, 0);
+    }
+    if (virtualEvent != 0) {
+        host_.events().cancel(virtualEvent);
+    }
+    uint64_t repairEvent = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        repairEvent = std::exchange(repairEvent_, 0);
+    }
+    if (repairEvent != 0) {
+        host_.events().cancel(repairEvent);
+    }
+    if (packEvent_ != 0) {
+        host_.events().cancel(packEvent_);
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        flushPacked();
+    }
+    uint64_t batchEvent = 0;
+    {
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        batchEvent = batchEvent_;
+    }
+    if (batchEvent != 0) {
+        host_.events().cancel(batchEvent);
+    }
+    {
+        /* What waits in the batch was written: it goes out before the writer does. */
+        std::lock_guard<std::mutex> sendLock(sendMutex_);
+        flushBatchLocked();
+    }
+    gate_.close();
+    /* The file goes with the writer, not with the last reference to it: a receive or event
+     * thread may hold the endpoint a little longer, and a writer made again on the file at
+     * once must find it free. Every use of the store is under mutex_ and checks for none. */
+    std::shared_ptr<store::WriterHistoryStore> file;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file = std::move(config_.store);
+        config_.store = nullptr;
+    }
+}
+
+VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut)
+{
+    return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, WriteOptions{});
+}
+
+VOXReturnCode_t WriterImpl::writeWith(const WriteExtras &extras, const uint8_t *payload, std::size_t size,
+                                      const KeyHash *keyHash, ChangeKind kind, const VOXNtpTime &timestamp,
+                                      std::chrono::milliseconds maxBlocking, SequenceNumber *snOut)
+{
+    InlineQos qos;
+    qos.hasTopicQueryGuid = extras.hasTopicQueryGuid;
+    qos.topicQueryGuid = extras.topicQueryGuid;
+    qos.hasRelatedReaderGuid = extras.hasRelatedReaderGuid;
+    qos.relatedReaderGuid = extras.relatedReaderGuid;
+    qos.hasSampleIdentity = extras.hasSampleIdentity;
+    qos.sampleIdentity = extras.sampleIdentity;
+    WriteOptions options;
+    options.qos = &qos;
+    options.target = extras.target;
+    return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
+}
+
+/* The identity of the writer's change `sn` when the write named none. */
+SampleIdentity WriterImpl::virtualIdentityOf(SequenceNumber sn) const
+{
+    SampleIdentity identity;
+    identity.writer = config_.virtualGuid == Guid{} ? guid_ : config_.virtualGuid;
+    identity.sn = config_.firstVirtualSn > 0 ? config_.firstVirtualSn + (sn - 1) : sn;
+    return identity;
+}
+
+bool WriterImpl::isMatched(const Guid &reader) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return proxies_.count(reader) != 0;
+}
+
+VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, const KeyHash *keyHash, ChangeKind kind,
+                                  const VOXNtpTime &timestamp, std::chrono::milliseconds maxBlocking, SequenceNumber *snOut,
+                                  const WriteOptions &options)
+{
+    if ((payload == nullptr && size > 0) || size > 0xffffffffu || closed_.load(std::memory_order_acquire)) {
+        return VOX_RETCODE_BAD_PARAMETER;
+    }
+    /* A protected writer keeps and sends the protected form, so that repairs and late
+     * joiners get what was sealed once. */
+    std::vector<uint8_t> sealed;
+    if (config_.payloadProtection != nullptr && size > 0) {
+        if (!config_.payloadProtection->encode(guid_, payload, size, &sealed) || sealed.size() > 0xffffffffu) {
+            return VOX_RETCODE_ERROR;
+        }
+        payload = sealed.data();
+        size = sealed.size();
+    }
+    const bool directed = options.directed();
+    /* The extra inline QoS is encoded before any lock is taken (with the coherent set's mark,
+     * which needs the sequence number, under the lock). */
+    std::shared_ptr<const std::vector<uint8_t>> extraQos;
+    if (options.qos != nullptr && (options.qos->cookieLength > kInlineCookieMax ||
+                                   (options.qos->cookie == nullptr && options.qos->cookieLength != 0))) {
+        return VOX_RETCODE_BAD_PARAMETER;
+    }
+    if (options.qos != nullptr && options.coherent == WriteOptions::Coherent::None) {
+        auto encoded = std::make_shared<std::vector<uint8_t>>();
+        ByteWriter w(encoded.get(), true);
+        if (!appendInlineQos(w, *options.qos)) {
             return VOX_RETCODE_BAD_PARAMETER;
         }
-        /* A protected writer keeps and sends the protected form, so that repairs and late
-         * joiners get what was sealed once. */
-        std::vector<uint8_t> sealed;
-        if (config_.payloadProtection != nullptr && size > 0) {
-            if (!config_.payloadProtection->encode(guid_, payload, size, &sealed) || sealed.size() > 0xffffffffu) {
-                return VOX_RETCODE_ERROR;
+        if (!encoded->empty()) {
+            extraQos = std::move(encoded);
+        }
+    }
+    std::chrono::nanoseconds lifespan = options.lifespan;
+    if (lifespan == std::chrono::nanoseconds::max()) {
+        lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
+    }
+    std::vector<Addressed> gaps;
+    const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
+    bool wakeHeartbeat = false;
+    bool heartbeatSoon = false;
+    Clock::duration soonAfter{};
+    const vox::osapi::ScopeExit wake([&] {
+        if (heartbeatSoon && heartbeatEvent_ != 0) {
+            host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
+        } else if (wakeHeartbeat) {
+            rearmHeartbeat();
+        }
+    });
+    /* A virtual heartbeat the write's count called for, or the first change of another
+     * identity, which wakes automatic virtual heartbeats: once the write is done. */
+    bool virtualDue = false;
+    bool virtualWake = false;
+    const vox::osapi::ScopeExit virtualHeartbeat([&] {
+        if (virtualWake) {
+            ensureVirtualHeartbeats();
+        }
+        if (virtualDue) {
+            sendVirtualHeartbeat(false);
+        }
+    });
+    /* Taken before the send lock: a write that had to wait for another one in progress
+     * counts as part of a burst. */
+    auto called = Clock::now();
+    /* Whether the write waited for another one: its reading is then not the time it sends. */
+    std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
+    const bool queued = !sendLock.owns_lock();
+    if (queued) {
+        sendLock.lock();
+    }
+    if (!directed && pace(called)) {
+        if (closed_.load(std::memory_order_acquire)) {
+            return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
+        }
+        called = Clock::now();
+    }
+    const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
+    /* A writer that does not push its changes announces them and sends them as its reliable
+     * readers ask (see WriterProtocol::pushOnWrite). */
+    const bool pulled = !directed && !filtered && pulled_.load(std::memory_order_relaxed);
+    const bool batched = config_.batch.enabled && !directed && !filtered && !pulled;
+    if (directed || filtered || pulled) {
+        flushBatchLocked();  // a directed, filtered or pulled change never overtakes the batch
+    } else if (batched && !batch_.empty()) {
+        /* A change that would take the batch past a byte limit goes into the next one. */
+        const WriterBatch &limits = config_.batch;
+        const int64_t meta = metaDataBytes(keyHash != nullptr, kind, extraQos != nullptr ? extraQos->size() : 0);
+        if ((limits.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > limits.maxDataBytes) ||
+            (limits.maxMetaDataBytes >= 0 && batchMeta_ + meta > limits.maxMetaDataBytes)) {
+            flushBatchLocked();
+        }
+    }
+    /* A thread that received a message since the previous write answers it: no burst. */
+    const uint64_t received = threadReceiveCount();
+    const bool answering = received != receivedAtLastWrite_;
+    receivedAtLastWrite_ = received;
+    Change change;
+    std::shared_ptr<const std::vector<netio::Locator>> destinations;
+    std::shared_ptr<const std::vector<netio::Locator>> directedTo;
+    std::vector<netio::Locator> bestEffortTo;  // a pulled change's readers that never ask
+    bool piggyback = false;
+    bool urgent = false;
+    bool waited = false;
+    bool paced = false;
+    SequenceNumber first = 0;
+    SequenceNumber last = 0;
+    uint32_t hbCount = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        expire(called, &gaps);
+        std::vector<netio::Locator> targetLocators;
+        if (directed) {
+            auto target = proxies_.find(options.target);
+            if (target == proxies_.end()) {
+                return VOX_RETCODE_PRECONDITION_NOT_MET;
             }
-            payload = sealed.data();
-            size = sealed.size();
+            targetLocators = target->second.locators;
         }
-        const bool directed = options.directed();
-        /* The extra inline QoS is encoded before any lock is taken (with the coherent set's mark,
-         * which needs the sequence number, under the lock). */
-        std::shared_ptr<const std::vector<uint8_t>> extraQos;
-        if (options.qos != nullptr && (options.qos->cookieLength > kInlineCookieMax ||
-                                       (options.qos->cookie == nullptr && options.qos->cookieLength != 0))) {
-            return VOX_RETCODE_BAD_PARAMETER;
+        /* A directed change never displaces the kept history of a keep-last writer. */
+        const KeyHash writtenKey = keyHash != nullptr ? *keyHash : KeyHash{};
+        const auto full = [&] {
+            return config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples) &&
+                   (config_.keepAll() || (!directed && !replaceForRoom(writtenKey)));
+        };
+        /* A wait for room goes through the caller's gate, which may refuse it (asked only
+         * when tidying the history made no room). */
+        WaitGate *const gate = maxBlocking.count() > 0 ? options.gate : nullptr;
+        const auto gatedWait = [&](const auto &blocked, const auto &tidy) -> VOXReturnCode_t {
+            if (gate != nullptr) {
+                tidy();
+                if (!blocked()) {
+                    return VOX_RETCODE_OK;
+                }
+                if (!gate->enter()) {
+                    return VOX_RETCODE_OUT_OF_RESOURCES;
+                }
+            }
+            const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, blocked, tidy);
+            if (gate != nullptr) {
+                gate->leave();
+            }
+            return room;
+        };
+        if (full()) {
+            waited = true;
+            const VOXReturnCode_t room = gatedWait(full, [&] {
+                expire(Clock::now(), &gaps);
+                removeAcknowledged();
+            });
+            if (room != VOX_RETCODE_OK) {
+                return room;
+            }
         }
-        if (options.qos != nullptr && options.coherent == WriteOptions::Coherent::None) {
-            auto encoded = std::make_shared<std::vector<uint8_t>>();
-            ByteWriter w(encoded.get(), true);
-            if (!appendInlineQos(w, *options.qos)) {
+        if (windowFull()) {
+            waited = true;
+            const VOXReturnCode_t room =
+                    gatedWait([&] { return windowFull(); }, [&] { removeAcknowledged(); });
+            if (room != VOX_RETCODE_OK) {
+                return room;
+            }
+        }
+        if (flightLimited(directed, batched, size)) {
+            waited = true;
+            lock.unlock();
+            askForAcknowledgments();
+            lock.lock();
+            const auto deadline = Clock::now() + std::min<Clock::duration>(maxBlocking, kFlightWait);
+            auto askAt = Clock::now() + kAskAgainEvery;
+            while (!closed_.load(std::memory_order_acquire)) {
+                removeAcknowledged();
+                if (!flightLimited(false, false, size)) {
+                    flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
+                    break;
+                }
+                if (!waitAsking(lock, deadline, askAt)) {
+                    break;  // sent anyway: what is lost is repaired
+                }
+            }
+            if (closed_.load(std::memory_order_acquire)) {
                 return VOX_RETCODE_BAD_PARAMETER;
             }
-            if (!encoded->empty()) {
-                extraQos = std::move(encoded);
-            }
         }
-        std::chrono::nanoseconds lifespan = options.lifespan;
-        if (lifespan == std::chrono::nanoseconds::max()) {
-            lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
-        }
-        std::vector<Addressed> gaps;
-        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
-        bool wakeHeartbeat = false;
-        bool heartbeatSoon = false;
-        Clock::duration soonAfter{};
-        const vox::osapi::ScopeExit wake([&] {
-            if (heartbeatSoon && heartbeatEvent_ != 0) {
-                host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
-            } else if (wakeHeartbeat) {
-                rearmHeartbeat();
-            }
-        });
-        /* A virtual heartbeat the write's count called for, or the first change of another
-         * identity, which wakes automatic virtual heartbeats: once the write is done. */
-        bool virtualDue = false;
-        bool virtualWake = false;
-        const vox::osapi::ScopeExit virtualHeartbeat([&] {
-            if (virtualWake) {
-                ensureVirtualHeartbeats();
-            }
-            if (virtualDue) {
-                sendVirtualHeartbeat(false);
-            }
-        });
-        /* Taken before the send lock: a write that had to wait for another one in progress
-         * counts as part of a burst. */
-        auto called = Clock::now();
-        /* Whether the write waited for another one: its reading is then not the time it sends. */
-        std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
-        const bool queued = !sendLock.owns_lock();
-        if (queued) {
-            sendLock.lock();
-        }
-        if (!directed && pace(called)) {
-            if (closed_.load(std::memory_order_acquire)) {
-                return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
-            }
-            called = Clock::now();
-        }
-        const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
-        /* A writer that does not push its changes announces them and sends them as its reliable
-         * readers ask (see WriterProtocol::pushOnWrite). */
-        const bool pulled = !directed && !filtered && pulled_.load(std::memory_order_relaxed);
-        const bool batched = config_.batch.enabled && !directed && !filtered && !pulled;
-        if (directed || filtered || pulled) {
-            flushBatchLocked();  // a directed, filtered or pulled change never overtakes the batch
-        } else if (batched && !batch_.empty()) {
-            /* A change that would take the batch past a byte limit goes into the next one. */
-            const WriterBatch &limits = config_.batch;
-            const int64_t meta = metaDataBytes(keyHash != nullptr, kind, extraQos != nullptr ? extraQos->size() : 0);
-            if ((limits.maxDataBytes >= 0 && batchData_ + static_cast<int64_t>(size) > limits.maxDataBytes) ||
-                (limits.maxMetaDataBytes >= 0 && batchMeta_ + meta > limits.maxMetaDataBytes)) {
-                flushBatchLocked();
-            }
-        }
-        /* A thread that received a message since the previous write answers it: no burst. */
-        const uint64_t received = threadReceiveCount();
-        const bool answering = received != receivedAtLastWrite_;
-        receivedAtLastWrite_ = received;
-        Change change;
-        std::shared_ptr<const std::vector<netio::Locator>> destinations;
-        std::shared_ptr<const std::vector<netio::Locator>> directedTo;
-        std::vector<netio::Locator> bestEffortTo;  // a pulled change's readers that never ask
-        bool piggyback = false;
-        bool urgent = false;
-        bool waited = false;
-        bool paced = false;
-        SequenceNumber first = 0;
-        SequenceNumber last = 0;
-        uint32_t hbCount = 0;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            expire(called, &gaps);
-            std::vector<netio::Locator> targetLocators;
-            if (directed) {
-                auto target = proxies_.find(options.target);
-                if (target == proxies_.end()) {
-                    return VOX_RETCODE_PRECONDITION_NOT_MET;
-                }
-                targetLocators = target->second.locators;
-            }
-            /* A directed change never displaces the kept history of a keep-last writer. */
-            const KeyHash writtenKey = keyHash != nullptr ? *keyHash : KeyHash{};
-            const auto full = [&] {
-                return config_.maxSamples > 0 && history_.size() >= static_cast<std::size_t>(config_.maxSamples) &&
-                       (config_.keepAll() || (!directed && !replaceForRoom(writtenKey)));
+        /* The history keeps at most maxBatches batches: a change that starts another one
+         * waits for room (keep-all) or makes it by giving up the oldest batch (keep-last). */
+        const bool batchLimited = config_.batch.enabled && config_.maxBatches > 0 && !directed;
+        const bool startsBatch = batchLimited && (!batched || batch_.empty());
+        if (startsBatch) {
+            const auto batchesFull = [&] {
+                return historyBatches_.size() >= static_cast<std::size_t>(config_.maxBatches);
             };
-            /* A wait for room goes through the caller's gate, which may refuse it (asked only
-             * when tidying the history made no room). */
-            WaitGate *const gate = maxBlocking.count() > 0 ? options.gate : nullptr;
-            const auto gatedWait = [&](const auto &blocked, const auto &tidy) -> VOXReturnCode_t {
-                if (gate != nullptr) {
-                    tidy();
-                    if (!blocked()) {
-                        return VOX_RETCODE_OK;
-                    }
-                    if (!gate->enter()) {
-                        return VOX_RETCODE_OUT_OF_RESOURCES;
-                    }
+            if (!config_.keepAll()) {
+                if (batchesFull()) {
+                    (void)giveUpOldestBatch();  // one batch more at most: one less makes room
                 }
-                const VOXReturnCode_t room = waitForRoom(lock, maxBlocking, blocked, tidy);
-                if (gate != nullptr) {
-                    gate->leave();
-                }
-                return room;
-            };
-            if (full()) {
+            } else if (batchesFull()) {
                 waited = true;
-                const VOXReturnCode_t room = gatedWait(full, [&] {
+                const VOXReturnCode_t room = gatedWait(batchesFull, [&] {
                     expire(Clock::now(), &gaps);
                     removeAcknowledged();
                 });
@@ -1110,3807 +545,734 @@ public:
                     return room;
                 }
             }
-            if (windowFull()) {
-                waited = true;
-                const VOXReturnCode_t room =
-                        gatedWait([&] { return windowFull(); }, [&] { removeAcknowledged(); });
-                if (room != VOX_RETCODE_OK) {
-                    return room;
+            batchNumber_ += 1;
+        }
+        change.batch = batchLimited ? batchNumber_ : 0;
+        change.sn = nextSn_++;
+        if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
+            change.identity = options.qos->sampleIdentity;
+            if (!foreignIdentities_ && !(change.identity.writer == virtualIdentityOf(change.sn).writer)) {
+                foreignIdentities_ = true;
+                virtualWake = true;
+            }
+        }
+        if (protocol_.samplesPerVirtualHeartbeat > 0 &&
+            ++virtualSamples_ >= static_cast<uint32_t>(protocol_.samplesPerVirtualHeartbeat)) {
+            virtualSamples_ = 0;
+            virtualDue = true;
+        }
+        wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
+        /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
+         * change lost on its way, or dropped by a reader that did not know this writer yet,
+         * waited a whole period, longer than a short lifespan); once per heartbeat run. */
+        if (config_.reliable() && protocol_.heartbeatAfterData.count() > 0 &&
+            heartbeatPeriod_ > protocol_.heartbeatAfterData && !heartbeatSoon_) {
+            heartbeatSoon_ = true;
+            heartbeatSoon = true;
+            soonAfter = protocol_.heartbeatAfterData;
+        }
+        change.extraQos = std::move(extraQos);
+        const bool virtualIdentity = hasVirtualIdentity() && (options.qos == nullptr || !options.qos->hasSampleIdentity);
+        if (options.coherent != WriteOptions::Coherent::None || virtualIdentity) {
+            InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
+            if (options.coherent != WriteOptions::Coherent::None) {
+                if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
+                    coherentStart_ = change.sn;
+                }
+                marked.hasCoherentSet = true;
+                marked.coherentSetStart = coherentStart_;
+            }
+            if (virtualIdentity) {
+                marked.hasSampleIdentity = true;
+                marked.sampleIdentity = virtualIdentityOf(change.sn);
+            }
+            auto encoded = std::make_shared<std::vector<uint8_t>>();
+            ByteWriter w(encoded.get(), true);
+            (void)appendInlineQos(w, marked);  // the cookie was checked above
+            change.extraQos = std::move(encoded);
+        }
+        change.writtenAt = called;
+        if (keptReaders_ > 0) {
+            armKept(called + keep_);
+        }
+        if (lifespan < WriteOptions::kLifespanForever) {
+            change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
+            earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
+        }
+        change.hasKey = keyHash != nullptr;
+        if (keyHash != nullptr) {
+            change.key = *keyHash;
+        }
+        change.kind = kind;
+        change.target = options.target;
+        change.channels = options.channels;
+        if (filtered) {
+            change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+        }
+        change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
+        if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
+            !xcdr2Payload(payload)) {
+            change.payload = paddedKey(payload, size);
+        } else {
+            change.payload = takeBuffer(payload, size);
+        }
+        /* A change that goes in fragments is cut for one frame of the narrowest link to the
+         * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
+         * frames, lost with any one of them, and a link that drops one frame in a hundred
+         * lost a third of such fragments. While they lose nothing, for kCleanFragmentFrames
+         * frames: the system splits those for less than sends of each frame cost (64 KiB
+         * samples went at a fifth of the rate in fragments of one frame), and a fragment cut
+         * so, repaired as it is when the link turns lossy, still gets through. */
+        if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
+            const std::size_t link = host_.linkPayloadMax(*destinations_);
+            const std::size_t frames = lossyNow() ? 1 : kCleanFragmentFrames;
+            if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
+                change.fragmentBudget = frames * link - kMessageOverhead;
+            }
+        }
+        if (config_.store != nullptr && !directed && !keep(change)) {
+            return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
+        }
+        addToHistory(change);
+        if (!directed) {
+            keepInFileOnly(change.sn);
+        }
+        pushedBytes_ += size;
+        if (directed) {
+            /* The keep-all wait above may have let go of the lock: the reader may be gone. */
+            if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                target->second.own.dataSent += 1;
+                target->second.own.dataBytesSent += size;
+            }
+            directedSns_.insert(change.sn);
+            directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
+        } else if (pulled) {
+            for (const auto &[guid, proxy] : proxies_) {
+                if (!proxy.reliable && onReaderChannels(change, guid)) {
+                    appendSharedDestinations(proxy.locators, &bestEffortTo);
                 }
             }
-            if (flightLimited(directed, batched, size)) {
-                waited = true;
-                lock.unlock();
-                askForAcknowledgments();
-                lock.lock();
-                const auto deadline = Clock::now() + std::min<Clock::duration>(maxBlocking, kFlightWait);
-                auto askAt = Clock::now() + kAskAgainEvery;
-                while (!closed_.load(std::memory_order_acquire)) {
-                    removeAcknowledged();
-                    if (!flightLimited(false, false, size)) {
-                        flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
-                        break;
-                    }
-                    if (!waitAsking(lock, deadline, askAt)) {
-                        break;  // sent anyway: what is lost is repaired
-                    }
-                }
-                if (closed_.load(std::memory_order_acquire)) {
-                    return VOX_RETCODE_BAD_PARAMETER;
-                }
-            }
-            /* The history keeps at most maxBatches batches: a change that starts another one
-             * waits for room (keep-all) or makes it by giving up the oldest batch (keep-last). */
-            const bool batchLimited = config_.batch.enabled && config_.maxBatches > 0 && !directed;
-            const bool startsBatch = batchLimited && (!batched || batch_.empty());
-            if (startsBatch) {
-                const auto batchesFull = [&] {
-                    return historyBatches_.size() >= static_cast<std::size_t>(config_.maxBatches);
-                };
-                if (!config_.keepAll()) {
-                    if (batchesFull()) {
-                        (void)giveUpOldestBatch();  // one batch more at most: one less makes room
-                    }
-                } else if (batchesFull()) {
-                    waited = true;
-                    const VOXReturnCode_t room = gatedWait(batchesFull, [&] {
-                        expire(Clock::now(), &gaps);
-                        removeAcknowledged();
-                    });
-                    if (room != VOX_RETCODE_OK) {
-                        return room;
-                    }
-                }
-                batchNumber_ += 1;
-            }
-            change.batch = batchLimited ? batchNumber_ : 0;
-            change.sn = nextSn_++;
-            if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
-                change.identity = options.qos->sampleIdentity;
-                if (!foreignIdentities_ && !(change.identity.writer == virtualIdentityOf(change.sn).writer)) {
-                    foreignIdentities_ = true;
-                    virtualWake = true;
-                }
-            }
-            if (protocol_.samplesPerVirtualHeartbeat > 0 &&
-                ++virtualSamples_ >= static_cast<uint32_t>(protocol_.samplesPerVirtualHeartbeat)) {
-                virtualSamples_ = 0;
-                virtualDue = true;
-            }
-            wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
-            /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
-             * change lost on its way, or dropped by a reader that did not know this writer yet,
-             * waited a whole period, longer than a short lifespan); once per heartbeat run. */
-            if (config_.reliable() && protocol_.heartbeatAfterData.count() > 0 &&
-                heartbeatPeriod_ > protocol_.heartbeatAfterData && !heartbeatSoon_) {
-                heartbeatSoon_ = true;
-                heartbeatSoon = true;
-                soonAfter = protocol_.heartbeatAfterData;
-            }
-            change.extraQos = std::move(extraQos);
-            const bool virtualIdentity = hasVirtualIdentity() && (options.qos == nullptr || !options.qos->hasSampleIdentity);
-            if (options.coherent != WriteOptions::Coherent::None || virtualIdentity) {
-                InlineQos marked = options.qos != nullptr ? *options.qos : InlineQos{};
-                if (options.coherent != WriteOptions::Coherent::None) {
-                    if (options.coherent == WriteOptions::Coherent::Opens || coherentStart_ == 0) {
-                        coherentStart_ = change.sn;
-                    }
-                    marked.hasCoherentSet = true;
-                    marked.coherentSetStart = coherentStart_;
-                }
-                if (virtualIdentity) {
-                    marked.hasSampleIdentity = true;
-                    marked.sampleIdentity = virtualIdentityOf(change.sn);
-                }
-                auto encoded = std::make_shared<std::vector<uint8_t>>();
-                ByteWriter w(encoded.get(), true);
-                (void)appendInlineQos(w, marked);  // the cookie was checked above
-                change.extraQos = std::move(encoded);
-            }
-            change.writtenAt = called;
-            if (keptReaders_ > 0) {
-                armKept(called + keep_);
-            }
-            if (lifespan < WriteOptions::kLifespanForever) {
-                change.expiresAt = called + std::chrono::duration_cast<Clock::duration>(lifespan);
-                earliestExpiry_ = std::min(earliestExpiry_, change.expiresAt);
-            }
-            change.hasKey = keyHash != nullptr;
-            if (keyHash != nullptr) {
-                change.key = *keyHash;
-            }
-            change.kind = kind;
-            change.target = options.target;
-            change.channels = options.channels;
-            if (filtered) {
-                change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
-            }
-            change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
-            if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
-                !xcdr2Payload(payload)) {
-                change.payload = paddedKey(payload, size);
-            } else {
-                change.payload = takeBuffer(payload, size);
-            }
-            /* A change that goes in fragments is cut for one frame of the narrowest link to the
-             * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
-             * frames, lost with any one of them, and a link that drops one frame in a hundred
-             * lost a third of such fragments. While they lose nothing, for kCleanFragmentFrames
-             * frames: the system splits those for less than sends of each frame cost (64 KiB
-             * samples went at a fifth of the rate in fragments of one frame), and a fragment cut
-             * so, repaired as it is when the link turns lossy, still gets through. */
-            if (size + change.extraSize() > maxPayload_ && destinations_ != nullptr) {
-                const std::size_t link = host_.linkPayloadMax(*destinations_);
-                const std::size_t frames = lossyNow() ? 1 : kCleanFragmentFrames;
-                if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
-                    change.fragmentBudget = frames * link - kMessageOverhead;
-                }
-            }
-            if (config_.store != nullptr && !directed && !keep(change)) {
-                return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
-            }
-            addToHistory(change);
-            if (!directed) {
-                keepInFileOnly(change.sn);
-            }
-            pushedBytes_ += size;
-            if (directed) {
-                /* The keep-all wait above may have let go of the lock: the reader may be gone. */
-                if (auto target = proxies_.find(options.target); target != proxies_.end()) {
-                    target->second.own.dataSent += 1;
-                    target->second.own.dataBytesSent += size;
-                }
-                directedSns_.insert(change.sn);
-                directedTo = std::make_shared<const std::vector<netio::Locator>>(std::move(targetLocators));
-            } else if (pulled) {
-                for (const auto &[guid, proxy] : proxies_) {
-                    if (!proxy.reliable && onReaderChannels(change, guid)) {
-                        appendSharedDestinations(proxy.locators, &bestEffortTo);
-                    }
-                }
-                if (!bestEffortTo.empty()) {
-                    sharedSamples_ += 1;
-                    sharedSampleBytes_ += size;
-                }
-            } else {
+            if (!bestEffortTo.empty()) {
                 sharedSamples_ += 1;
                 sharedSampleBytes_ += size;
             }
-            if (!directed && !config_.keepAll()) {
-                auto &instance = instanceQueue(change.key);
-                instance.push_back(change.sn);
-                while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
-                    auto replaced = history_.find(instance.front());
-                    if (replaced != history_.end()) {
-                        retire(replaced);
-                    }
-                    instance.pop_front();
-                }
-            }
-            removeAcknowledged();
-            paced = pacedFragments(size);
-            destinations = filtered                        ? filteredDestinations(change, &gaps)
-                           : channelled_ && !directed ? channelDestinations(change.channels)
-                                                      : destinations_;
-            /* A keep-all history with a limit wants its acknowledgments before it fills: what
-             * waits to be packed or batched goes out at once, with a heartbeat, every
-             * heartbeatEvery_ writes, or for a small history once it is half full. */
-            const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
-            urgent = config_.keepAll() && !windowed_ && half > 0 && history_.size() == half;
-            /* A writer limited in flight asks every half of the room it has in flight now (at
-             * most of its limit), so that acknowledgments are on their way before it would wait
-             * for them (half of the adapted limit, up to 32 times the room while no reader loses
-             * anything, asked too late: the writer filled its room and waited a round trip each
-             * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
-             * Cyclone DDS). The heartbeat goes with the last change before the half that
-             * another one of this size would cross, not with the first one past it: where the
-             * room holds three large changes (64 KiB samples, see wholeFrameRoom), each one asks,
-             * and the acknowledgment of one is on its way while the next ones go out. */
-            const bool flightHalf = flightOctets(size) &&
-                                    (flightSinceHeartbeat_ += size) + size > std::min(socketRoom(size), flightLimit_) / 2;
-            if (!pulled && config_.reliable() && hasReliableProxy() &&
-                (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
-                writesSinceHeartbeat_ = 0;
-                flightSinceHeartbeat_ = 0;
-                piggyback = true;
-                urgent = urgent || windowed_ || flightHalf;
-                first = history_.empty() ? nextSn_ : history_.begin()->first;
-                last = nextSn_ - 1;
-                hbCount = ++heartbeatCount_;
-                if (directed) {
-                    /* A directed change goes alone, with its heartbeat, to its reader. */
-                    stats_.heartbeatsSent += 1;
-                    if (auto target = proxies_.find(options.target); target != proxies_.end()) {
-                        target->second.own.heartbeatsSent += 1;
-                    }
-                }
-            }
-        }
-        /* Readers lacking expired changes learn it before anything newer is announced. */
-        sendAll(gaps);
-        gaps.clear();
-        if (snOut != nullptr) {
-            *snOut = change.sn;
-        }
-        markAsserted(called);
-        /* The write's clock reading dates its sends when it waited for nothing (neither another
-         * write nor room): a reader of this process handed the change hears the writer then (one
-         * clock read less). */
-        const Clock::time_point sentAt = waited || queued ? event::kNever : called;
-        if (pulled) {
-            /* After what waits to be packed (sent in order); the heartbeat draws the requests. */
-            if (packEvent_ != 0) {
-                flushPacked();
-            }
-            if (!bestEffortTo.empty()) {
-                sendChange(change, unique(std::move(bestEffortTo)), nullptr, nullptr, false, 0, 0, 0);
-            }
-            sentUpTo_.store(change.sn, std::memory_order_release);
-            announce();
-            return VOX_RETCODE_OK;
-        }
-        if (batched) {
-            addToBatch(change, piggyback, called);
-            if (urgent && config_.reliable()) {
-                batchHeartbeat_ = true;
-                flushBatchLocked();
-            }
-            return VOX_RETCODE_OK;
-        }
-        if (directedTo != nullptr) {
-            /* To its reader alone, after what waits to be packed (sent in order). */
-            if (packEvent_ != 0) {
-                flushPacked();
-            }
-            sendChange(change, *directedTo, &options.target.prefix, nullptr, piggyback, first, last, hbCount,
-                       &options.target.entityId, finalPiggyback_, FragmentSend::Pushed, sentAt);
-            sentUpTo_.store(change.sn, std::memory_order_release);
-        } else if (filtered) {
-            /* To the readers it is for alone, after what waits to be packed (sent in order). */
-            if (packEvent_ != 0) {
-                flushPacked();
-            }
-            if (!destinations->empty()) {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
-            }
-            sentUpTo_.store(change.sn, std::memory_order_release);
-        } else if (destinations != nullptr && !destinations->empty()) {
-            const uint64_t flushes = flushes_;
-            bool sendNow = false;
-            if (pack(change, destinations, piggyback, called, answering, &sendNow)) {
-                const bool ask = urgent && config_.reliable();
-                if (ask || sendNow) {
-                    packHeartbeat_ = packHeartbeat_ || ask;
-                    packAsks_ = packAsks_ || ask;
-                    flushPacked();
-                }
-                /* Appending takes a fraction of a microsecond: its start stands for its end
-                 * (one clock read less per write) unless the write waited for room or a packed
-                 * message was sent on the way. */
-                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
-            } else {
-                sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
-                sentUpTo_.store(change.sn, std::memory_order_release);
-                if (packEvent_ != 0) {
-                    noteDirectSend(called);
-                }
-            }
         } else {
-            if (packEvent_ != 0) {
-                /* As for a packed write: nothing sent on the way, the start stands for the end. */
-                const uint64_t flushes = flushes_;
-                flushPacked();
-                burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
+            sharedSamples_ += 1;
+            sharedSampleBytes_ += size;
+        }
+        if (!directed && !config_.keepAll()) {
+            auto &instance = instanceQueue(change.key);
+            instance.push_back(change.sn);
+            while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+                auto replaced = history_.find(instance.front());
+                if (replaced != history_.end()) {
+                    retire(replaced);
+                }
+                instance.pop_front();
             }
-            sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
+        }
+        removeAcknowledged();
+        paced = pacedFragments(size);
+        destinations = filtered                        ? filteredDestinations(change, &gaps)
+                       : channelled_ && !directed ? channelDestinations(change.channels)
+                                                  : destinations_;
+        /* A keep-all history with a limit wants its acknowledgments before it fills: what
+         * waits to be packed or batched goes out at once, with a heartbeat, every
+         * heartbeatEvery_ writes, or for a small history once it is half full. */
+        const std::size_t half = config_.maxSamples > 1 ? static_cast<std::size_t>(config_.maxSamples) / 2 : 0;
+        urgent = config_.keepAll() && !windowed_ && half > 0 && history_.size() == half;
+        /* A writer limited in flight asks every half of the room it has in flight now (at
+         * most of its limit), so that acknowledgments are on their way before it would wait
+         * for them (half of the adapted limit, up to 32 times the room while no reader loses
+         * anything, asked too late: the writer filled its room and waited a round trip each
+         * time, and 8 KiB samples across a clean link went at 20-25 % below the rate of
+         * Cyclone DDS). The heartbeat goes with the last change before the half that
+         * another one of this size would cross, not with the first one past it: where the
+         * room holds three large changes (64 KiB samples, see wholeFrameRoom), each one asks,
+         * and the acknowledgment of one is on its way while the next ones go out. */
+        const bool flightHalf = flightOctets(size) &&
+                                (flightSinceHeartbeat_ += size) + size > std::min(socketRoom(size), flightLimit_) / 2;
+        if (!pulled && config_.reliable() && hasReliableProxy() &&
+            (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {
+            writesSinceHeartbeat_ = 0;
+            flightSinceHeartbeat_ = 0;
+            piggyback = true;
+            urgent = urgent || windowed_ || flightHalf;
+            first = history_.empty() ? nextSn_ : history_.begin()->first;
+            last = nextSn_ - 1;
+            hbCount = ++heartbeatCount_;
+            if (directed) {
+                /* A directed change goes alone, with its heartbeat, to its reader. */
+                stats_.heartbeatsSent += 1;
+                if (auto target = proxies_.find(options.target); target != proxies_.end()) {
+                    target->second.own.heartbeatsSent += 1;
+                }
+            }
+        }
+    }
+    /* Readers lacking expired changes learn it before anything newer is announced. */
+    sendAll(gaps);
+    gaps.clear();
+    if (snOut != nullptr) {
+        *snOut = change.sn;
+    }
+    markAsserted(called);
+    /* The write's clock reading dates its sends when it waited for nothing (neither another
+     * write nor room): a reader of this process handed the change hears the writer then (one
+     * clock read less). */
+    const Clock::time_point sentAt = waited || queued ? event::kNever : called;
+    if (pulled) {
+        /* After what waits to be packed (sent in order); the heartbeat draws the requests. */
+        if (packEvent_ != 0) {
+            flushPacked();
+        }
+        if (!bestEffortTo.empty()) {
+            sendChange(change, unique(std::move(bestEffortTo)), nullptr, nullptr, false, 0, 0, 0);
+        }
+        sentUpTo_.store(change.sn, std::memory_order_release);
+        announce();
+        return VOX_RETCODE_OK;
+    }
+    if (batched) {
+        addToBatch(change, piggyback, called);
+        if (urgent && config_.reliable()) {
+            batchHeartbeat_ = true;
+            flushBatchLocked();
         }
         return VOX_RETCODE_OK;
     }
-
-    void matchReader(const Guid &reader, const std::vector<netio::Locator> &locators, bool reliable,
-                     bool applicationAcknowledging = false, bool durableReader = true,
-                     bool positiveAcks = true) override
-    {
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
+    if (directedTo != nullptr) {
+        /* To its reader alone, after what waits to be packed (sent in order). */
+        if (packEvent_ != 0) {
+            flushPacked();
         }
-        std::vector<Change> history;
-        const vox::osapi::ScopeExit release([&] { releaseCopies(history); });
-        bool directed = false;
-        SequenceNumber first = 0;
-        SequenceNumber last = 0;
-        uint32_t hbCount = 0;
-        std::vector<Addressed> gaps;
-        const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
-        std::vector<netio::Locator> replyTo;
-        bool wakeHeartbeat = false;
-        const vox::osapi::ScopeExit wake([&] {
-            if (wakeHeartbeat) {
-                rearmHeartbeat();
-            }
-        });
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            expire(Clock::now(), &gaps);
-            auto existing = proxies_.find(reader);
-            if (existing != proxies_.end()) {
-                auto moved = unique(locators);
-                if (moved != existing->second.locators) {
-                    existing->second.locators = std::move(moved);  // already matched: keep its state
-                    existing->second.replyIndex = firstUnicast(existing->second.locators);
-                }
-                /* Once known to acknowledge by application, always (the kind does not change). */
-                existing->second.appAckReader = existing->second.appAckReader ||
-                                                (applicationAcknowledging && existing->second.reliable);
-                refreshDestinations();
-                return;
-            }
-            ReaderProxy proxy;
-            proxy.locators = unique(locators);
-            proxy.replyIndex = firstUnicast(proxy.locators);
-            replyTo = replyDestinations(proxy);
-            proxy.reliable = reliable && config_.reliable();
-            proxy.positiveAcks = positiveAcks || !proxy.reliable || config_.applicationAcknowledgment;
-            if (!proxy.positiveAcks) {
-                ++keptReaders_;
-                updatePacing();
-            }
-            /* A reader that announced application acknowledgment owes it for every change from
-             * now on: until its first one arrives nothing it is sent counts as acknowledged by
-             * its application. */
-            proxy.appAckReader = applicationAcknowledging && proxy.reliable;
-            proxy.sharedSamplesAtMatch = sharedSamples_;
-            proxy.sharedSampleBytesAtMatch = sharedSampleBytes_;
-            proxy.sharedHeartbeatsAtMatch = sharedHeartbeats_.load(std::memory_order_relaxed);
-            const bool owedHistory = config_.transientLocal() && durableReader;
-            proxy.firstRelevant = owedHistory ? 1 : nextSn_;
-            proxy.writtenAfterMatch = nextSn_;
-            proxy.answeredBeforeMatch = takeEarlyAnswer(reader);
-            proxy.acked = owedHistory ? 0 : nextSn_ - 1;
-            proxy.lateJoinerUpTo = owedHistory && proxy.reliable && !history_.empty() ? nextSn_ - 1 : 0;
-            proxies_[reader] = proxy;
-            wakeHeartbeat = std::exchange(heartbeatAsleep_, false);
-            refreshDestinations();
-            /* The history goes to the new reader below, changes still waiting in a packed
-             * message included (that message was addressed before this reader came): all of it
-             * to a best-effort reader, the oldest few to a reliable one, which asks for the rest
-             * in paced repairs. */
-            if (owedHistory) {
-                for (const auto &[sn, change] : history_) {
-                    if (proxy.reliable && history.size() >= kPushedOnMatch) {
-                        break;
-                    }
-                    if (!forReader(change, reader)) {
-                        continue;  // another reader's; this one gets a GAP when it asks
-                    }
-                    history.push_back(withPayload(change));
-                }
-                ReaderProxy &added = proxies_[reader];
-                for (const Change &change : history) {
-                    added.own.dataSent += 1;
-                    added.own.dataBytesSent += change.payloadSize();
-                    pushedBytes_ += change.payloadSize();
-                }
-            }
-            /* A transient-local writer that never wrote tells the new reader so too: the reader
-             * then knows it has all of this writer's history (nothing), rather than waiting for
-             * a heartbeat that an idle writer never sends. */
-            if (proxy.reliable && (proxy.acked < nextSn_ - 1 || (owedHistory && nextSn_ == 1))) {
-                /* What the new reader is owed, announced to it alone: the periodic heartbeat
-                 * goes to every reader that has not acknowledged yet, and calling it for each
-                 * reader matched in a burst (a participant discovering many at once) would
-                 * send each of them a heartbeat per match. */
-                directed = true;
-                last = nextSn_ - 1;
-                first = history_.empty() ? nextSn_ : history_.begin()->first;
-                hbCount = ++heartbeatCount_;
-                proxies_[reader].directedHeartbeatAt = Clock::now();
-                /* Final (below) when there is nothing to send: it then asks for no answer. */
-                proxies_[reader].directedHeartbeatAsks = history.empty() && last < first ? 0 : last;
-                proxies_[reader].own.heartbeatsSent += 1;
-                stats_.heartbeatsSent += 1;
-            }
+        sendChange(change, *directedTo, &options.target.prefix, nullptr, piggyback, first, last, hbCount,
+                   &options.target.entityId, finalPiggyback_, FragmentSend::Pushed, sentAt);
+        sentUpTo_.store(change.sn, std::memory_order_release);
+    } else if (filtered) {
+        /* To the readers it is for alone, after what waits to be packed (sent in order). */
+        if (packEvent_ != 0) {
+            flushPacked();
         }
-        /* A transient-local writer sends its history to the new reader at once, not waiting for
-         * it to ask: a reader that already knows this writer takes it now, saving a round trip
-         * (one that does not yet drops it and asks when it learns of the writer). To one of its
-         * locators: the others would take the same again. */
-        const auto &destinations = replyTo;
-        if (history.empty()) {
-            if (directed) {
-                sendDirectedHeartbeat(reader, destinations, first, last, hbCount, last < first);
+        if (!destinations->empty()) {
+            sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
+        }
+        sentUpTo_.store(change.sn, std::memory_order_release);
+    } else if (destinations != nullptr && !destinations->empty()) {
+        const uint64_t flushes = flushes_;
+        bool sendNow = false;
+        if (pack(change, destinations, piggyback, called, answering, &sendNow)) {
+            const bool ask = urgent && config_.reliable();
+            if (ask || sendNow) {
+                packHeartbeat_ = packHeartbeat_ || ask;
+                packAsks_ = packAsks_ || ask;
+                flushPacked();
             }
-            return;
-        }
-        /* Packed like repairs: as many changes to a message as fit, then the heartbeat; a
-         * change too large for one goes on its own, in fragments. */
-        MessageBuilder packed(guid_.prefix);
-        packed.infoDestination(reader.prefix);
-        const std::size_t bare = packed.size();
-        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
-        for (const auto &change : history) {
-            const std::size_t need = change.payload->size() + change.overhead();
-            if (packed.size() > bare && (need > maxPayload_ || packed.size() + need > limit)) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-                packed.reset();
-                packed.infoDestination(reader.prefix);
-            }
-            if (need > maxPayload_) {
-                sendChange(change, destinations, &reader.prefix, nullptr, false, 0, 0, 0, &reader.entityId);
-                continue;
-            }
-            appendData(packed, change, reader.entityId);
-            dataSent_.fetch_add(1, std::memory_order_relaxed);
-        }
-        if (directed) {
-            packed.heartbeat(reader.entityId, guid_.entityId, first, last, hbCount, false, false);
-        }
-        if (packed.size() > bare) {
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-        }
-    }
-
-    void unmatchReader(const Guid &reader) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = proxies_.find(reader);
-        if (it != proxies_.end() && !it->second.positiveAcks) {
-            --keptReaders_;
-            updatePacing();
-        }
-        if (it != proxies_.end() && it->second.expectsInlineQos) {
-            inlineQosReaders_.fetch_sub(1, std::memory_order_relaxed);
-        }
-        if (it != proxies_.end()) {
-            proxies_.erase(it);
-        }
-        refreshDestinations();
-        removeAcknowledged();
-        cv_.notify_all();
-    }
-
-    std::size_t matchedReaderCount() const override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return proxies_.size();
-    }
-
-    bool waitForAcknowledgments(std::chrono::milliseconds timeout) override
-    {
-        flushBatch();  // what waits in the batch cannot be acknowledged
-        return waitUntilAcknowledged(std::nullopt, timeout);
-    }
-
-    bool waitForAcknowledgmentsUpTo(SequenceNumber sn, std::chrono::milliseconds timeout) override
-    {
-        return waitUntilAcknowledged(sn, timeout);
-    }
-
-    /* Waits until the changes up to `sn` (none: every change written so far) are acknowledged.
-     * When they are not yet, the readers are asked now (what waits to be packed goes out with a
-     * heartbeat) rather than at the next periodic heartbeat: a keep-all writer waiting for room
-     * per instance would otherwise write a few samples per heartbeat period. */
-    bool waitUntilAcknowledged(std::optional<SequenceNumber> sn, std::chrono::milliseconds timeout)
-    {
-        auto done = [&] {
-            const SequenceNumber upTo = sn.value_or(nextSn_ - 1);
-            return allAcknowledged(upTo) && allAppAcknowledged(upTo) && requiredAcknowledged(upTo);
-        };
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (done()) {
-                return true;
-            }
-        }
-        if (config_.reliable() && timeout.count() > 0 && !closed_.load(std::memory_order_acquire)) {
-            /* The send lock is held by a write waiting for room (it asked) or by a thread
-             * sending what was written, such as the pack event, whose heartbeat may be a final
-             * one that nobody answers: tried again for a few milliseconds, so that a send under
-             * way does not leave the readers unasked. */
-            for (int attempt = 0; attempt < kAskAttempts; ++attempt) {
-                std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
-                if (sendLock.owns_lock()) {
-                    askForAcknowledgments();
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        AcknowledgmentWaiter waiter{sn, false};
-        ackWaiters_.push_back(&waiter);
-        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                  std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365 * 10)));
-        bool acknowledged = false;
-        for (;;) {
-            /* Woken too when the required groups stop waiting for undiscovered readers. */
-            const bool groupsWake = !config_.requiredGroups.empty() && requiredEndpointsBy_ < until &&
-                                    Clock::now() < requiredEndpointsBy_;
-            const auto wake = groupsWake ? requiredEndpointsBy_ : until;
-            acknowledged = cv_.wait_until(lock, wake, [&] { return done() || waiter.unblocked; });
-            if (acknowledged || wake == until) {
-                break;
-            }
-        }
-        ackWaiters_.erase(std::find(ackWaiters_.begin(), ackWaiters_.end(), &waiter));
-        return acknowledged && done();
-    }
-
-    void setReaderRoleName(const Guid &reader, const std::string &roleName) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = proxies_.find(reader);
-            if (it == proxies_.end()) {
-                return;
-            }
-            it->second.roleName = roleName;
-        }
-        cv_.notify_all();  // a wait for a required group may be over
-    }
-
-    void setReaderExpectsInlineQos(const Guid &reader) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = proxies_.find(reader);
-        if (it != proxies_.end() && !it->second.expectsInlineQos) {
-            it->second.expectsInlineQos = true;
-            inlineQosReaders_.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-
-    void unblockAcknowledgmentWaits(std::optional<SequenceNumber> sn) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (AcknowledgmentWaiter *waiter : ackWaiters_) {
-                if (!sn.has_value() || waiter->upTo == sn) {
-                    waiter->unblocked = true;
-                }
-            }
-        }
-        cv_.notify_all();
-    }
-
-    bool isApplicationAcknowledged(SequenceNumber sn) const override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!config_.applicationAcknowledgment) {
-            return true;
-        }
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.appAckReader && !appAcknowledged(proxy, sn)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void onAppAck(const Guid &readerGuid, const AppAckSubmessage &m) override
-    {
-        if (!config_.applicationAcknowledgment || closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        /* Changes newly acknowledged, reported after the lock is released; at most this many per
-         * acknowledgment (a report is a notice, the acknowledgment state itself is complete). */
-        constexpr std::size_t kMaxReports = 4096;
-        std::vector<std::pair<SequenceNumber, const AppAckResponse *>> acknowledged;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end() || !it->second.reliable) {
-                return;
-            }
-            ReaderProxy &proxy = it->second;
-            if (proxy.appAckSeen && m.count <= proxy.lastAppAckCount) {
-                return;  // an old or repeated acknowledgment
-            }
-            proxy.appAckSeen = true;
-            proxy.appAckReader = true;
-            proxy.lastAppAckCount = m.count;
-            ReaderProxy previous;
-            previous.firstRelevant = proxy.firstRelevant;
-            previous.appBase = proxy.appBase;
-            previous.appRanges.swap(proxy.appRanges);
-            /* What the reader acknowledged stays acknowledged: its base never goes back. */
-            proxy.appBase = std::max(proxy.appBase, std::min(m.base, nextSn_));
-            for (const auto &range : m.ranges) {
-                if (range.second >= proxy.appBase && range.first < nextSn_) {
-                    proxy.appRanges.emplace_back(std::max(range.first, proxy.appBase),
-                                                 std::min(range.second, nextSn_ - 1));
-                }
-            }
-            if (config_.matchListener != nullptr) {
-                const SequenceNumber from = std::max(previous.appBase, proxy.firstRelevant);
-                SequenceNumber to = proxy.appBase - 1;  // the last change acknowledged now
-                if (!proxy.appRanges.empty()) {
-                    to = std::max(to, proxy.appRanges.back().second);
-                }
-                for (SequenceNumber sn = from; sn <= to && acknowledged.size() < kMaxReports && sn - from < (1 << 20); ++sn) {
-                    if (!appAcknowledged(previous, sn) && appAcknowledged(proxy, sn)) {
-                        acknowledged.emplace_back(sn, responseFor(m, sn));
-                    }
-                }
-            }
-            cv_.notify_all();
-        }
-        if (!acknowledged.empty()) {
-            CallGate::Pass pass(gate_);
-            if (pass.open()) {
-                for (const auto &[sn, response] : acknowledged) {
-                    if (response != nullptr) {
-                        static const uint8_t kEmpty = 0;  // an empty response is one too
-                        config_.matchListener->onApplicationAcknowledgment(
-                                readerGuid, sn, response->data.empty() ? &kEmpty : response->data.data(),
-                                response->data.size());
-                    } else {
-                        config_.matchListener->onApplicationAcknowledgment(readerGuid, sn, nullptr, 0);
-                    }
-                }
-            }
-        }
-    }
-
-    /* The reader's latest response that covers change `sn`, if any. */
-    static const AppAckResponse *responseFor(const AppAckSubmessage &m, SequenceNumber sn)
-    {
-        for (auto it = m.responses.rbegin(); it != m.responses.rend(); ++it) {
-            if (it->first <= sn && sn <= it->last) {
-                return &*it;
-            }
-        }
-        return nullptr;
-    }
-
-    WriterStatistics statistics() const override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        WriterStatistics stats = stats_;
-        stats.dataSent = dataSent_.load(std::memory_order_relaxed);
-        stats.dataBytesSent = pushedBytes_;
-        stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
-        stats.fragmentBytesSent = fragmentBytesSent_.load(std::memory_order_relaxed);
-        stats.fragmentsRepaired = fragmentsRepaired_.load(std::memory_order_relaxed);
-        stats.fragmentBytesRepaired = fragmentBytesRepaired_.load(std::memory_order_relaxed);
-        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed);
-        finishStatistics(&stats);
-        for (const auto &[guid, proxy] : proxies_) {
-            const SequenceNumber pending = firstUnacknowledged(proxy);
-            if (pending != 0 && (stats.firstUnacknowledged == 0 || pending < stats.firstUnacknowledged)) {
-                stats.firstUnacknowledged = pending;
-            }
-        }
-        return stats;
-    }
-
-    bool readerStatistics(const Guid &reader, WriterStatistics *out) const override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = proxies_.find(reader);
-        if (it == proxies_.end() || out == nullptr) {
-            return false;
-        }
-        const ReaderProxy &proxy = it->second;
-        WriterStatistics stats = proxy.own;
-        stats.dataSent += sharedSamples_ - proxy.sharedSamplesAtMatch - proxy.own.samplesFiltered;
-        stats.dataBytesSent += sharedSampleBytes_ - proxy.sharedSampleBytesAtMatch - proxy.own.sampleBytesFiltered;
-        stats.heartbeatsSent += sharedHeartbeats_.load(std::memory_order_relaxed) - proxy.sharedHeartbeatsAtMatch;
-        finishStatistics(&stats);
-        stats.firstUnacknowledged = firstUnacknowledged(proxy);
-        *out = stats;
-        return true;
-    }
-
-    bool flushBatch() override
-    {
-        if (!batchOn_.load(std::memory_order_acquire) && !batchPending_.load(std::memory_order_acquire)) {
-            return false;
-        }
-        std::lock_guard<std::mutex> sendLock(sendMutex_);
-        const bool waiting = !batch_.empty();
-        flushBatchLocked();
-        return waiting;
-    }
-
-    void setBatch(const WriterBatch &batch) override
-    {
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        std::lock_guard<std::mutex> sendLock(sendMutex_);
-        flushPacked();
-        flushBatchLocked();
-        config_.batch = batch;
-        batchOn_.store(batch.enabled, std::memory_order_release);
-        if (batch.enabled) {
-            ensureBatchEvent();
-        }
-    }
-
-    bool batching() const override { return batchOn_.load(std::memory_order_acquire); }
-
-    void assertLiveliness() override
-    {
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        markAsserted();
-        std::shared_ptr<const std::vector<netio::Locator>> destinations;
-        SequenceNumber first;
-        SequenceNumber last;
-        uint32_t count;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            destinations = destinations_;
-            last = nextSn_ - 1;
-            first = history_.empty() ? nextSn_ : history_.begin()->first;
-            count = ++heartbeatCount_;
-        }
-        if (destinations == nullptr || destinations->empty()) {
-            return;
-        }
-        sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
-        MessageBuilder b(guid_.prefix);
-        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, true, true);
-        host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
-    }
-
-    void participantAsserted() override
-    {
-        if (config_.qos.liveliness == disc::LivelinessKind::ManualByParticipant) {
-            markAsserted();
-        }
-    }
-
-    void checkLiveliness() override
-    {
-        const auto leaseOrInfinite = osapi::toDuration(config_.qos.livelinessLease);
-        if (config_.qos.liveliness == disc::LivelinessKind::Automatic || !leaseOrInfinite) {
-            return;
-        }
-        const auto lease = *leaseOrInfinite;
-        const Clock::time_point asserted{Clock::duration(lastAsserted_.load(std::memory_order_relaxed))};
-        const bool lost = Clock::now() - asserted > lease && !livelinessLost_.exchange(true);
-        if (lost && config_.matchListener != nullptr) {
-            CallGate::Pass pass(gate_);
-            if (pass.open()) {
-                config_.matchListener->onLivelinessLost();
-            }
-        }
-    }
-
-    void onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, const netio::Locator &source) override
-    {
-        /* Held while the repairs go out: closing waits for them, so none leaves after the writer
-         * is gone (nor in the clear once its submessage protection is forgotten). */
-        CallGate::Pass pass(gate_);
-        if (!pass.open()) {
-            return;
-        }
-        std::vector<Change> repairs;
-        /* Repairs that go to the reader's multicast locator (sharedTo) instead. */
-        std::vector<Change> shared;
-        const vox::osapi::ScopeExit release([&] {
-            releaseCopies(repairs);
-            releaseCopies(shared);
-        });
-        std::vector<netio::Locator> sharedTo;
-        std::vector<std::pair<SequenceNumber, SequenceNumber>> gaps;  // inclusive ranges
-        std::vector<netio::Locator> destinations;
-        std::vector<std::pair<Guid, bool>> activity;
-        bool catchUp = false;
-        const vox::osapi::ScopeExit hurry([&] {
-            if (catchUp) {
-                rearmHeartbeat();
-            }
-        });
-        bool announceTo = false;
-        bool repairHeartbeat = false;
-        SequenceNumber first = 0;
-        SequenceNumber last = 0;
-        uint32_t hbCount = 0;
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        std::vector<Addressed> expiredGaps;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            expire(Clock::now(), &expiredGaps);
-        }
-        sendAll(expiredGaps);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const std::size_t octets = ackNackSubmessageSize(m.readerSnState);
-            const bool negative = asksForChanges(m.readerSnState);
-            countAckNack(&stats_, octets, negative);
-            auto it = proxies_.find(readerGuid);
-            if (it == proxies_.end()) {
-                noteEarlyAnswer(readerGuid);
-                return;
-            }
-            countAckNack(&it->second.own, octets, negative);
-            if (!it->second.reliable) {
-                return;
-            }
-            ReaderProxy &proxy = it->second;
-            if (proxy.ackNackSeen && m.count <= proxy.lastAckNackCount) {
-                return;  // an old or repeated request
-            }
-            /* A reader's first ACKNACK, sent when it matched this writer, asks for nothing: it
-             * does not know what there is. When it lacks changes that went out, it is told at
-             * once (a final heartbeat to it alone) rather than at the next periodic heartbeat,
-             * also when the history and a heartbeat went to it when it matched: those may have
-             * come before the reader knew this writer and been dropped, and a reader that has
-             * them does not answer a final heartbeat. Only the first: later ones that ask for
-             * nothing while changes are missing (fragments being reassembled) must not start an
-             * exchange of heartbeats and ACKNACKs. */
-            const bool firstAckNack = !proxy.ackNackSeen;
-            proxy.ackNackSeen = true;
-            proxy.lastAckNackCount = m.count;
-            const SequenceNumber base = m.readerSnState.base;
-            const SequenceNumber ackedBefore = proxy.acked;
-            proxy.acked = std::max(proxy.acked, std::min(base - 1, nextSn_ - 1));
-            proxy.reported = std::max(
-                    {proxy.reported, proxy.acked,
-                     std::min(base + static_cast<SequenceNumber>(m.readerSnState.numBits) - 1, nextSn_ - 1)});
-            const auto now = Clock::now();
-            if (proxy.acked > ackedBefore) {
-                refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
-                proxy.acknowledgedChanges = true;
-                proxy.repaired.erase(proxy.repaired.begin(), proxy.repaired.upper_bound(proxy.acked));
-                proxy.pendingRepairs.erase(proxy.pendingRepairs.begin(),
-                                           proxy.pendingRepairs.upper_bound(proxy.acked));
-            }
-            if (negative && proxy.acked > ackedBefore) {
-                catchUp = noteCatchUp(now);
-            }
-            /* It answered: a writer that inactivates non-progressing readers counts only an
-             * answer that acknowledges something new (or everything). */
-            if (!protocol_.inactivateNonprogressingReaders || proxy.acked > ackedBefore ||
-                proxy.acked >= nextSn_ - 1) {
-                proxy.unansweredHeartbeats = 0;
-                if (!proxy.active) {
-                    proxy.active = true;
-                    activity.emplace_back(readerGuid, true);
-                }
-            }
-            creditRequest(proxy, octets, now, repairBurst(), heartbeatPeriod_);
-            if (!proxy.acknowledgedChanges) {
-                proxy.firstRepairCredit = std::min(kFirstRepairCredit, proxy.firstRepairCredit + static_cast<int64_t>(octets) +
-                                                                           kRequestHeaderOctets);
-            }
-            chooseReplyLocator(proxy, source, negative, now, std::max<Clock::duration>(heartbeatPeriod_, kRepairSuppression));
-            const SequenceNumber available = history_.empty() ? nextSn_ : history_.begin()->first;
-            /* Changes written but still waiting in a packed message are on their way: neither
-             * repaired nor declared gone. */
-            const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-            /* A transient-local writer that never wrote answers it too (with a final heartbeat
-             * announcing no history, which asks nothing back): the one it sent when the reader
-             * matched may have come before the reader knew this writer, and an idle writer sends
-             * no periodic heartbeat. */
-            announceTo = firstAckNack && m.readerSnState.numBits == 0 &&
-                         (proxy.acked < sent || (config_.transientLocal() && nextSn_ == 1));
-            if (announceTo) {
-                proxy.directedHeartbeatAt = Clock::now();
-                proxy.directedHeartbeatAsks = 0;  // a final one (below)
-            }
-            /* GAPs are paid from the repair credit too: a request that names every other
-             * change of a range where only those are gone would otherwise draw a GAP each. */
-            auto addGap = [&](SequenceNumber sn) {
-                if (!gaps.empty() && gaps.back().second + 1 == sn) {
-                    gaps.back().second = sn;
-                } else if (proxy.repairCredit > 0) {
-                    gaps.emplace_back(sn, sn);
-                    proxy.repairCredit -= kGapOctets;
-                }
-            };
-            /* What the reader asks for below the oldest kept change is gone for good: say so in
-             * one GAP rather than let the reader count it as lost. Only when it asks: an
-             * acknowledgment alone (nothing requested) may cross changes still in flight, and
-             * datagrams sent by different threads can arrive out of order even on loopback. */
-            if (base < available && base >= proxy.firstRelevant && base <= sent && m.readerSnState.contains(base)) {
-                gaps.emplace_back(base, std::min(available - 1, sent));
-                proxy.repairCredit -= kGapOctets;
-            }
-            /* The changes asked for that the history holds for this reader: repaired now, or
-             * after the NACK response delay together with what the reader asks for meanwhile
-             * (each change once). */
-            const bool delayed = protocol_.minNackResponseDelay.count() > 0;
-            std::vector<SequenceNumber> asked;
-            for (uint32_t i = 0; i < m.readerSnState.numBits; ++i) {
-                const SequenceNumber sn = base + i;
-                if (sn > sent || !m.readerSnState.contains(sn)) {
-                    continue;
-                }
-                auto change = history_.find(sn);
-                if (sn < proxy.firstRelevant || change == history_.end() || !forReader(change->second, readerGuid)) {
-                    if (gaps.empty() || sn > gaps.back().second) {
-                        addGap(sn);
-                    }
-                } else if (delayed) {
-                    if (proxy.pendingRepairs.size() < kRepairedMax) {
-                        proxy.pendingRepairs.insert(sn);
-                    }
-                } else {
-                    asked.push_back(sn);
-                }
-            }
-            if (negative) {
-                narrowSendWindow(now);
-                if (!proxy.positiveAcks && protocol_.positiveAcksAdaptive) {
-                    lengthenKeep();
-                }
-            }
-            if (delayed && !proxy.pendingRepairs.empty()) {
-                scheduleRepairs(proxy, now);
-            }
-            /* What the credit left for later is asked for again at the next heartbeat: soon,
-             * for a reader that takes what it is sent (see kCatchUpHeartbeat). */
-            if (takeRepairs(proxy, readerGuid, asked, now, &repairs) && proxy.acknowledgedChanges) {
-                catchUp = noteCatchUp(now) || catchUp;
-            }
-            destinations = replyDestinations(proxy);
-            /* One reader asking is enough to repair at its multicast locator with a threshold of
-             * 1 (no other reader's request waits here: requests are answered as they come). */
-            if (!repairs.empty() && protocol_.multicastResendThreshold == 1) {
-                if (const netio::Locator *group = multicastGroup(proxy)) {
-                    shared.reserve(repairs.size());
-                    auto own = std::partition(repairs.begin(), repairs.end(),
-                                              [&](const Change &c) { return sharedRepairAllowed(c, *group); });
-                    shared.assign(std::make_move_iterator(repairs.begin()), std::make_move_iterator(own));
-                    repairs.erase(repairs.begin(), own);
-                    if (!shared.empty()) {
-                        sharedTo = {*group};
-                    }
-                }
-            }
-            repairHeartbeat = announceTo || ((!repairs.empty() || !shared.empty() || !gaps.empty()) &&
-                                              !protocol_.disableRepairPiggybackHeartbeat);
-            if (repairHeartbeat) {
-                first = available;
-                last = repairs.empty() && gaps.empty() ? sent : nextSn_ - 1;
-                hbCount = ++heartbeatCount_;
-                stats_.heartbeatsSent += 1;
-                proxy.own.heartbeatsSent += 1;
-            }
-            countRepairs(proxy, repairs, gaps.size());
-            countRepairs(proxy, shared, 0);
-            removeAcknowledged();
-            cv_.notify_all();
-        }
-        notifyActivity(activity);
-        if (!shared.empty()) {
-            sendSharedRepairs(sharedTo, shared);
-            if (repairs.empty() && gaps.empty()) {
-                if (repairHeartbeat) {
-                    sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, false);
-                }
-                return;
-            }
-        }
-        if (repairs.empty() && gaps.empty()) {
-            if (announceTo) {
-                /* Final: a reader that has everything (what this writer sent when it matched
-                 * arrived after this ACKNACK left) need not answer. */
-                sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, true);
-            }
-            return;
-        }
-        sendRepairs(readerGuid, destinations, repairs, gaps, first, last, hbCount, repairHeartbeat);
-    }
-
-    /* Under mutex_: the repairs of `asked` (changes the history holds) that go to the reader
-     * now, as far as its repair credit and the octets of one answer go, less those repaired to
-     * it within the suppression time. True when some were left for a later request. */
-    bool takeRepairs(ReaderProxy &proxy, const Guid &readerGuid, const std::vector<SequenceNumber> &asked,
-                     Clock::time_point now, std::vector<Change> *repairs)
-    {
-        const Clock::duration suppression =
-                std::max<Clock::duration>(kRepairSuppression, protocol_.nackSuppressionDuration);
-        int64_t octets = 0;
-        bool left = false;
-        for (const SequenceNumber sn : asked) {
-            if (proxy.repairCredit <= 0 || (!proxy.acknowledgedChanges && proxy.firstRepairCredit <= 0) ||
-                (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
-                 octets >= protocol_.maxBytesPerNackResponse)) {
-                left = true;
-                break;
-            }
-            auto change = history_.find(sn);
-            if (change == history_.end() || !forReader(change->second, readerGuid) ||
-                repairInFlight(proxy, sn, now, suppression)) {
-                continue;
-            }
-            const int64_t size = static_cast<int64_t>(change->second.payloadSize());
-            if (protocol_.maxBytesPerNackResponse >= 0 && !repairs->empty() &&
-                octets + size > protocol_.maxBytesPerNackResponse) {
-                left = true;
-                break;
-            }
-            octets += size;
-            proxy.repairCredit -= size + static_cast<int64_t>(change->second.overhead());
-            if (!proxy.acknowledgedChanges) {
-                proxy.firstRepairCredit -= size + static_cast<int64_t>(change->second.overhead());
-            }
-            repairs->push_back(withPayload(change->second));
-        }
-        if (!repairs->empty()) {
-            narrowFlight(proxy, now);
-            noteRepair(proxy, now);
-            noteStall(proxy, readerGuid, repairs->front().sn, now);
-        }
-        return left;
-    }
-
-    /* Under mutex_: the counters of repairs and GAPs going to one reader. */
-    void countRepairs(ReaderProxy &proxy, const std::vector<Change> &repairs, std::size_t gaps)
-    {
-        uint64_t repairBytes = 0;
-        for (const Change &repair : repairs) {
-            repairBytes += repair.payloadSize();
-        }
-        for (WriterStatistics *counters : {&stats_, &proxy.own}) {
-            counters->repairsSent += repairs.size();
-            counters->repairBytesSent += repairBytes;
-            counters->gapsSent += gaps;
-        }
-    }
-
-    /* Sends GAPs and repairs to one reader (not under the endpoint lock): repairs that fit in a
-     * message go out together, followed by a heartbeat; larger ones on their own (fragmented). */
-    void sendRepairs(const Guid &readerGuid, const std::vector<netio::Locator> &destinations,
-                     const std::vector<Change> &repairs,
-                     const std::vector<std::pair<SequenceNumber, SequenceNumber>> &gaps, SequenceNumber first,
-                     SequenceNumber last, uint32_t hbCount, bool heartbeat = true)
-    {
-        if (!gaps.empty()) {
-            MessageBuilder b(guid_.prefix);
-            b.infoDestination(readerGuid.prefix);
-            for (const auto &[from, to] : gaps) {
-                SequenceNumberSet list;
-                list.base = to + 1;
-                b.gap(readerGuid.entityId, guid_.entityId, from, list);
-            }
-            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-        }
-        MessageBuilder packed(guid_.prefix);
-        packed.infoDestination(readerGuid.prefix);
-        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
-        for (const auto &repair : repairs) {
-            const std::size_t need = repair.payload->size() + repair.overhead();
-            if (need > maxPayload_) {
-                sendChange(repair, destinations, &readerGuid.prefix, nullptr, false, 0, 0, 0, nullptr, false,
-                           FragmentSend::Repaired);
-                continue;
-            }
-            if (packed.size() + need > limit && packed.size() > kHeaderSize + 16) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-                packed.reset();
-                packed.infoDestination(readerGuid.prefix);
-            }
-            appendData(packed, repair);
-        }
-        if (!repairs.empty()) {
-            if (heartbeat) {
-                packed.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
-            }
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-        }
-        if (repairs.empty() && heartbeat) {
-            MessageBuilder hb(guid_.prefix);
-            hb.infoDestination(readerGuid.prefix);
-            hb.heartbeat(readerGuid.entityId, guid_.entityId, first, last, hbCount, false, false);
-            host_.sendMessage(destinations, hb.bytes().data(), hb.size(), transportPriority());
-        }
-    }
-
-    /* Under mutex_: the reader's delayed repairs are due minNackResponseDelay from now, and at
-     * the latest maxNackResponseDelay after its first request that is still waiting. */
-    void scheduleRepairs(ReaderProxy &proxy, Clock::time_point now)
-    {
-        if (proxy.repairFirstAsked == event::kNever) {
-            proxy.repairFirstAsked = now;
-        }
-        const auto latest = proxy.repairFirstAsked + std::max(protocol_.minNackResponseDelay,
-                                                              protocol_.maxNackResponseDelay);
-        proxy.repairDue = std::min<Clock::time_point>(now + protocol_.minNackResponseDelay, latest);
-        if (repairEvent_ == 0) {
-            std::weak_ptr<WriterImpl> weak = shared_from_this();
-            repairEvent_ = host_.events().schedule(proxy.repairDue, [weak]() {
-                auto self = weak.lock();
-                if (self == nullptr) {
-                    return EventThread::kDone;
-                }
-                return self->runDueRepairs();
-            });
-        } else if (proxy.repairDue < repairAt_) {
-            host_.events().reschedule(repairEvent_, proxy.repairDue);
+            /* Appending takes a fraction of a microsecond: its start stands for its end
+             * (one clock read less per write) unless the write waited for room or a packed
+             * message was sent on the way. */
+            burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
         } else {
-            return;
-        }
-        repairAt_ = proxy.repairDue;
-    }
-
-    /* On the event thread: sends the delayed repairs that are due; returns when to run again. */
-    Clock::time_point runDueRepairs()
-    {
-        CallGate::Pass pass(gate_);
-        if (!pass.open()) {
-            return Clock::now() + kHeartbeatSleep;
-        }
-        struct Answer {
-            Guid reader;
-            std::vector<netio::Locator> destinations;
-            std::vector<Change> repairs;
-            SequenceNumber first = 0;
-            SequenceNumber last = 0;
-            uint32_t hbCount = 0;
-            bool heartbeat = true;
-            /* Repairs that go once to a multicast locator, and the other readers there that
-             * asked for them (each told by a heartbeat of its own, like this reader). */
-            std::vector<netio::Locator> sharedTo;
-            std::vector<Change> shared;
-            std::vector<std::pair<Guid, std::vector<netio::Locator>>> alsoAsked;
-        };
-        std::vector<Answer> answers;
-        Clock::time_point next = Clock::now() + kHeartbeatSleep;
-        const vox::osapi::ScopeExit release([&] {
-            for (Answer &a : answers) {
-                releaseCopies(a.repairs);
-                releaseCopies(a.shared);
-            }
-        });
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const auto now = Clock::now();
-            for (auto &[guid, proxy] : proxies_) {
-                if (proxy.pendingRepairs.empty()) {
-                    continue;
-                }
-                if (proxy.repairDue > now) {
-                    next = std::min(next, proxy.repairDue);
-                    continue;
-                }
-                std::vector<SequenceNumber> asked(proxy.pendingRepairs.begin(), proxy.pendingRepairs.end());
-                proxy.pendingRepairs.clear();
-                proxy.repairFirstAsked = event::kNever;
-                Answer a;
-                a.reader = guid;
-                std::vector<ReaderProxy *> askers;
-                const netio::Locator *group = nullptr;
-                const std::vector<SequenceNumber> sharedAsked = takeSharedRequests(guid, proxy, &asked, &group, &askers);
-                if (!sharedAsked.empty()) {
-                    takeRepairs(proxy, guid, sharedAsked, now, &a.shared);
-                }
-                takeRepairs(proxy, guid, asked, now, &a.repairs);
-                if (a.repairs.empty() && a.shared.empty()) {
-                    continue;
-                }
-                countRepairs(proxy, a.repairs, 0);
-                countRepairs(proxy, a.shared, 0);
-                a.destinations = replyDestinations(proxy);
-                a.first = history_.empty() ? nextSn_ : history_.begin()->first;
-                a.last = nextSn_ - 1;
-                a.heartbeat = !protocol_.disableRepairPiggybackHeartbeat;
-                if (a.heartbeat) {
-                    a.hbCount = ++heartbeatCount_;
-                    stats_.heartbeatsSent += 1;
-                    proxy.own.heartbeatsSent += 1;
-                }
-                if (!a.shared.empty()) {
-                    a.sharedTo = {*group};
-                    for (auto &[otherGuid, other] : proxies_) {
-                        if (std::find(askers.begin(), askers.end(), &other) == askers.end()) {
-                            continue;
-                        }
-                        /* Repaired to it too: its own request is answered, and asking again at
-                         * once draws nothing (the suppression time). */
-                        for (const Change &c : a.shared) {
-                            other.pendingRepairs.erase(c.sn);
-                            (void)repairInFlight(other, c.sn, now, kRepairSuppression);
-                            other.own.repairsSent += 1;
-                            other.own.repairBytesSent += c.payloadSize();
-                        }
-                        if (other.pendingRepairs.empty()) {
-                            other.repairFirstAsked = event::kNever;
-                        }
-                        if (a.heartbeat) {
-                            stats_.heartbeatsSent += 1;
-                            other.own.heartbeatsSent += 1;
-                            a.alsoAsked.emplace_back(otherGuid, replyDestinations(other));
-                        }
-                    }
-                }
-                answers.push_back(std::move(a));
-            }
-            repairAt_ = next;
-        }
-        for (const Answer &a : answers) {
-            if (!a.shared.empty()) {
-                sendSharedRepairs(a.sharedTo, a.shared);
-                for (const auto &[other, to] : a.alsoAsked) {
-                    sendDirectedHeartbeat(other, to, a.first, a.last, a.hbCount, false);
-                }
-                if (a.repairs.empty()) {
-                    if (a.heartbeat) {
-                        sendDirectedHeartbeat(a.reader, a.destinations, a.first, a.last, a.hbCount, false);
-                    }
-                    continue;
-                }
-            }
-            sendRepairs(a.reader, a.destinations, a.repairs, {}, a.first, a.last, a.hbCount, a.heartbeat);
-        }
-        return next;
-    }
-
-    /* Under mutex_: the first multicast locator of a reader (nullptr: none). */
-    static const netio::Locator *multicastGroup(const ReaderProxy &proxy)
-    {
-        for (const auto &l : proxy.locators) {
-            if (netio::isMulticastLocator(l)) {
-                return &l;
+            sendShared(change, *destinations, piggyback, first, last, hbCount, paced, sentAt);
+            sentUpTo_.store(change.sn, std::memory_order_release);
+            if (packEvent_ != 0) {
+                noteDirectSend(called);
             }
         }
-        return nullptr;
-    }
-
-    /* Under mutex_: whether a change may be repaired at multicast locator `group`: it goes to
-     * every reader reached there (no directed change, none filtered out for one of them). */
-    bool sharedRepairAllowed(const Change &change, const netio::Locator &group) const
-    {
-        if (change.directed()) {
-            return false;
-        }
-        for (const auto &[guid, proxy] : proxies_) {
-            if (std::find(proxy.locators.begin(), proxy.locators.end(), group) != proxy.locators.end() &&
-                !forReader(change, guid)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    /* Under mutex_: of the changes `asked` by the reader `guid` whose delayed repairs are due,
-     * takes out those that at least WriterProtocol::multicastResendThreshold readers reached
-     * through the reader's first multicast locator (it included) wait for, and returns them; the
-     * locator goes to `group` and the other readers that asked to `askers`. */
-    std::vector<SequenceNumber> takeSharedRequests(const Guid &guid, const ReaderProxy &proxy,
-                                                   std::vector<SequenceNumber> *asked, const netio::Locator **group,
-                                                   std::vector<ReaderProxy *> *askers)
-    {
-        std::vector<SequenceNumber> shared;
-        const int32_t threshold = protocol_.multicastResendThreshold;
-        *group = threshold >= 1 ? multicastGroup(proxy) : nullptr;
-        if (*group == nullptr) {
-            return shared;
-        }
-        std::vector<ReaderProxy *> there;
-        for (auto &[otherGuid, other] : proxies_) {
-            if (!(otherGuid == guid) && other.reliable && !other.pendingRepairs.empty() &&
-                std::find(other.locators.begin(), other.locators.end(), **group) != other.locators.end()) {
-                there.push_back(&other);
-            }
-        }
-        std::vector<SequenceNumber> own;
-        for (const SequenceNumber sn : *asked) {
-            int32_t asking = 1;
-            for (ReaderProxy *other : there) {
-                asking += other->pendingRepairs.count(sn) != 0 ? 1 : 0;
-            }
-            auto change = history_.find(sn);
-            if (asking >= threshold && change != history_.end() && sharedRepairAllowed(change->second, **group)) {
-                shared.push_back(sn);
-                for (ReaderProxy *other : there) {
-                    if (other->pendingRepairs.count(sn) != 0 &&
-                        std::find(askers->begin(), askers->end(), other) == askers->end()) {
-                        askers->push_back(other);
-                    }
-                }
-            } else {
-                own.push_back(sn);
-            }
-        }
-        *asked = std::move(own);
-        return shared;
-    }
-
-    /* Sends repairs to every reader at a multicast locator (not under the endpoint lock): no
-     * destination participant, no reader named; the heartbeats that follow go to each reader
-     * that asked. */
-    void sendSharedRepairs(const std::vector<netio::Locator> &destinations, const std::vector<Change> &repairs)
-    {
-        MessageBuilder packed(guid_.prefix);
-        const std::size_t limit = linkLimit(destinations, std::min(maxPayload_, config_.packBytes));
-        for (const auto &repair : repairs) {
-            const std::size_t need = repair.payload->size() + repair.overhead();
-            if (need > maxPayload_) {
-                sendChange(repair, destinations, nullptr, nullptr, false, 0, 0, 0, nullptr, false,
-                           FragmentSend::Repaired);
-                continue;
-            }
-            if (packed.size() + need > limit && packed.size() > kHeaderSize) {
-                host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-                packed.reset();
-            }
-            appendData(packed, repair);
-        }
-        if (packed.size() > kHeaderSize) {
-            host_.sendMessage(destinations, packed.bytes().data(), packed.size(), transportPriority());
-        }
-    }
-
-    void onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m, const netio::Locator &source) override
-    {
-        CallGate::Pass pass(gate_);  // as for acknowledgments: closing waits for the repair
-        if (!pass.open()) {
-            return;
-        }
-        Change change;
-        const vox::osapi::ScopeExit release([&] {
-            if (change.payload != nullptr) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                change.payload.reset();
-            }
-        });
-        std::vector<netio::Locator> destinations;
-        FragmentNumberSet fragments;
-        std::vector<std::pair<Guid, bool>> activity;
-        const vox::osapi::ScopeExit tell([&] { notifyActivity(activity); });
-        bool catchUp = false;
-        const vox::osapi::ScopeExit hurry([&] {
-            if (catchUp) {
-                rearmHeartbeat();
-            }
-        });
-        if (closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = proxies_.find(readerGuid);
-            const std::size_t octets = nackFragSubmessageSize(m.fragmentNumberState);
-            stats_.nackFragsReceived += 1;
-            stats_.nackFragBytesReceived += octets;
-            if (it == proxies_.end()) {
-                return;
-            }
-            it->second.own.nackFragsReceived += 1;
-            it->second.own.nackFragBytesReceived += octets;
-            if (!it->second.reliable) {
-                return;
-            }
-            ReaderProxy &proxy = it->second;
-            if (proxy.nackFragSeen && m.count <= proxy.lastNackFragCount) {
-                return;
-            }
-            proxy.nackFragSeen = true;
-            proxy.lastNackFragCount = m.count;
-            const auto now = Clock::now();
-            /* Fewer fragments of the same change named than last time: the reader takes what it
-             * is sent, as an acknowledgment would show (a reader far behind may acknowledge
-             * nothing until the change whose fragments it asks for is complete). */
-            uint32_t named = 0;
-            for (uint32_t i = 0; i < m.fragmentNumberState.numBits; ++i) {
-                named += m.fragmentNumberState.contains(m.fragmentNumberState.base + i) ? 1 : 0;
-            }
-            auto before = proxy.nackFragNamed.find(m.writerSn);
-            /* It answered (a reader completing a large change answers heartbeats with NACK_FRAGs
-             * alone); progress for a writer that inactivates non-progressing readers is fewer
-             * fragments named. */
-            if (!protocol_.inactivateNonprogressingReaders ||
-                (before != proxy.nackFragNamed.end() && named < before->second)) {
-                proxy.unansweredHeartbeats = 0;
-                if (!proxy.active) {
-                    proxy.active = true;
-                    activity.emplace_back(readerGuid, true);
-                }
-            }
-            if (before != proxy.nackFragNamed.end() && named < before->second) {
-                catchUp = noteCatchUp(now);
-            }
-            if (before != proxy.nackFragNamed.end()) {
-                proxy.acknowledgedChanges = proxy.acknowledgedChanges || named < before->second;
-                before->second = named;
-            } else {
-                if (proxy.nackFragNamed.size() >= kFragmentRepairsMax) {
-                    proxy.nackFragNamed.erase(proxy.nackFragNamed.begin());
-                }
-                proxy.nackFragNamed.emplace(m.writerSn, named);
-            }
-            creditRequest(proxy, octets, now, repairBurst(), heartbeatPeriod_);
-            chooseReplyLocator(proxy, source, true, now, std::max<Clock::duration>(heartbeatPeriod_, kRepairSuppression));
-            auto found = history_.find(m.writerSn);
-            if (found == history_.end() || !forReader(found->second, readerGuid)) {
-                return;
-            }
-            /* The fragments asked for that are not on their way already, as far as the reader's
-             * repair credit goes. */
-            const std::size_t size = fragmentSizeOf(found->second);
-            const std::size_t length = found->second.payloadSize();
-            const uint32_t total = static_cast<uint32_t>((length + size - 1) / size);
-            bool left = false;
-            for (uint32_t i = 0; i < m.fragmentNumberState.numBits; ++i) {
-                const uint32_t n = m.fragmentNumberState.base + i;
-                if (n < 1 || n > total || !m.fragmentNumberState.contains(n) ||
-                    fragmentInFlight(proxy, m.writerSn, n, now)) {
-                    continue;
-                }
-                if (proxy.repairCredit <= 0) {
-                    left = true;
-                    break;
-                }
-                if (fragments.numBits == 0) {
-                    fragments.base = n;
-                }
-                fragments.add(n);
-                proxy.repairCredit -= static_cast<int64_t>(size + found->second.overhead());
-            }
-            /* Fragments the credit left for later are asked for again at the next heartbeat:
-             * soon, for a reader that takes what it is sent. */
-            if (left && proxy.acknowledgedChanges) {
-                catchUp = noteCatchUp(now) || catchUp;
-            }
-            if (fragments.numBits == 0) {
-                return;
-            }
-            if (proxy.fragmentRepairs.size() >= kFragmentRepairsMax) {
-                proxy.fragmentRepairs.pop_front();
-            }
-            proxy.fragmentRepairs.push_back(FragmentRepair{m.writerSn, now, fragments});
-            narrowFlight(proxy, now);
-            noteRepair(proxy, now);
-            noteStall(proxy, readerGuid, m.writerSn, now);
-            change = withPayload(found->second);
-            destinations = replyDestinations(proxy);
-        }
-        sendChange(change, destinations, &readerGuid.prefix, &fragments, false, 0, 0, 0, nullptr, false,
-                   FragmentSend::Repaired);
-    }
-
-private:
-    /* Under mutex_: change `sn` is repaired to a reader (the oldest of the repairs that go now).
-     * Still the oldest repaired kStallPeriods heartbeat periods after its first repair (the
-     * reader acknowledged nothing past it since), it is logged once: nothing this writer sends
-     * reaches the reader, or the reader cannot take it. */
-    void noteStall(ReaderProxy &proxy, const Guid &reader, SequenceNumber sn, Clock::time_point now)
-    {
-        if (sn != proxy.stallSn || proxy.stallPeriodAt == event::kNever) {
-            proxy.stallSn = sn;
-            proxy.stallPeriodAt = now;
-            proxy.stallLogged = false;
-            return;
-        }
-        const Clock::duration period = std::max<Clock::duration>(heartbeatPeriod_, std::chrono::milliseconds(1));
-        const auto periods = static_cast<uint64_t>((now - proxy.stallPeriodAt) / period);
-        if (periods >= kStallPeriods && !proxy.stallLogged) {
-            proxy.stallLogged = true;
-            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_WRITER, VOX_LOG_IGNORE_TEMPLATE,
-                                   "writer %s: change %lld repaired to reader %s for %llu heartbeat periods in a row "
-                                   "without being acknowledged; its stream makes no progress (logged once)\n",
-                                   guidText(guid_).c_str(), static_cast<long long>(sn), guidText(reader).c_str(),
-                                   static_cast<unsigned long long>(periods));
-        }
-    }
-
-    /* Under mutex_: an ACKNACK came from a reader not matched (yet). */
-    void noteEarlyAnswer(const Guid &reader)
-    {
-        const auto now = Clock::now();
-        while (!earlyAnswers_.empty() && (earlyAnswers_.size() >= kEarlyAnswersMax ||
-                                          now - earlyAnswers_.front().second >= kEarlyAnswerMemory)) {
-            earlyAnswers_.pop_front();
-        }
-        for (auto &[guid, at] : earlyAnswers_) {
-            if (guid == reader) {
-                at = now;
-                return;
-            }
-        }
-        earlyAnswers_.emplace_back(reader, now);
-    }
-
-    /* Under mutex_: whether an ACKNACK of `reader` came lately, before its match (forgotten then). */
-    bool takeEarlyAnswer(const Guid &reader)
-    {
-        const auto now = Clock::now();
-        for (auto it = earlyAnswers_.begin(); it != earlyAnswers_.end(); ++it) {
-            if (it->first == reader) {
-                const bool recent = now - it->second < kEarlyAnswerMemory;
-                earlyAnswers_.erase(it);
-                return recent;
-            }
-        }
-        return false;
-    }
-
-    /* The octets of repairs a reader that takes them is sent per kRepairPeriod: what its socket
-     * buffer holds (the flight limit's configured octets, see WriterConfig::flightBytes) when
-     * known, else the repair window. A burst beyond that overflows a reader's buffer on a slow
-     * receiving thread, and what overflows has to be repaired again. */
-    int64_t repairBurst() const
-    {
-        return config_.flightBytes != 0 ? static_cast<int64_t>(std::min<std::size_t>(config_.flightBytes, kRepairWindow))
-                                        : kRepairWindow;
-    }
-
-    static std::string guidText(const Guid &guid)
-    {
-        char text[2 * 16 + 2] = {0};
-        for (std::size_t i = 0; i < guid.prefix.size(); ++i) {
-            std::snprintf(text + 2 * i, 3, "%02x", guid.prefix[i]);
-        }
-        std::snprintf(text + 24, sizeof text - 24, ".%08x", guid.entityId.value);
-        return text;
-    }
-
-    /* Under sendMutex_: the octets of a packed message to `destinations` at most: packBytes, or
-     * less where the link to one of them carries less in one frame, with room for the heartbeat
-     * that may end it. A message that IP splits is lost with any one of its frames, and every
-     * change in it with it: 16 KiB of 1 KiB samples was eleven frames on an Ethernet link, and
-     * at 10 % frame loss two messages in three were lost. Where every link to them carries the
-     * largest message in one frame (loopback) and they lose nothing, a message is split by
-     * nothing, and a packed one goes up to that size: each datagram cost the writer a send and
-     * often the reader's thread a wake-up, and 16 KiB messages of 1 KiB samples kept a keep-all
-     * stream at about two thirds of the rate of messages of the largest size. */
-    std::size_t packLimit(const std::shared_ptr<const std::vector<netio::Locator>> &destinations, Clock::time_point now)
-    {
-        if (!lossy(now)) {
-            if (destinations != packWholeFor_) {
-                packWholeFor_ = destinations;
-                const std::size_t link =
-                        host_.linkPayloadMax(destinations != nullptr ? *destinations : std::vector<netio::Locator>{});
-                const bool whole = config_.packBytes != 0 && link != 0 && link >= host_.messageSizeMax();
-                packWhole_ = whole ? std::max(config_.packBytes, maxPayload_) : config_.packBytes;
-            }
-            return packWhole_;
-        }
-        if (destinations != packLimitFor_) {
-            packLimitFor_ = destinations;
-            packLimit_ = linkLimit(destinations != nullptr ? *destinations : std::vector<netio::Locator>{},
-                                   config_.packBytes);
-        }
-        return packLimit_;
-    }
-
-    /* Whether a reader asked for a repair less than kLossMemory before `now`: packed messages
-     * are then cut for one frame of the link. On a link that loses nothing, large messages cost
-     * the reader's socket fewer datagrams (a datagram of one frame took as much of its buffer as
-     * one of eleven) and the writer fewer sends: 1 KiB samples packed for one frame went at a
-     * fifth of the rate. */
-    bool lossy(Clock::time_point now) const
-    {
-        const int64_t at = lossAt_.load(std::memory_order_relaxed);
-        return at != kNoLoss && now.time_since_epoch().count() - at <
-                                        std::chrono::duration_cast<Clock::duration>(kLossMemory).count();
-    }
-    /* lossy() now, reading the clock only when a repair was ever asked for (most writers never
-     * see one, and a keep-all write asks this on every call). */
-    bool lossyNow() const
-    {
-        return lossAt_.load(std::memory_order_relaxed) != kNoLoss && lossy(Clock::now());
-    }
-
-    /* `limit`, or less where the link to one of `destinations` carries less in one frame (room
-     * left for a heartbeat). */
-    std::size_t linkLimit(const std::vector<netio::Locator> &destinations, std::size_t limit)
-    {
-        const std::size_t link = host_.linkPayloadMax(destinations);
-        return link > kHeartbeatSubmessageSize ? std::min(limit, link - kHeartbeatSubmessageSize) : limit;
-    }
-
-    /* Under sendMutex_: adds the change to the pending packed message when it is part of a
-     * burst, that is when the write was called less than packWindow after the previous write
-     * returned (or while it was still in progress); false when it is to be sent on its own
-     * (after what is pending). The first write after a pause always goes out at once, and so
-     * does a write `answering` what its thread received since the previous write, so an
-     * isolated write or a request/reply exchange is never held back, however quick the
-     * exchange (shared memory answers within the pack window). */
-    bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, Clock::time_point called, bool answering, bool *sendNow)
-    {
-        *sendNow = false;
-        if (packEvent_ == 0) {
-            return false;
-        }
-        /* A write that hands its changes to readers of this process on its own thread sends
-         * them at once: nothing is saved by packing them, and a later write must not overtake
-         * them. */
-        if (local::collecting() && destinationsLocal(destinations)) {
+    } else {
+        if (packEvent_ != 0) {
+            /* As for a packed write: nothing sent on the way, the start stands for the end. */
+            const uint64_t flushes = flushes_;
             flushPacked();
-            return false;
+            burstEnd_ = waited || flushes_ != flushes ? Clock::now() : called;
         }
-        const auto now = called;
-        /* No burst before the first write, whatever the clock reads. */
-        const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
-        const std::size_t need = change.payload->size() + change.overhead();
-        const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
-                          packed_->size() + need <= packLimit(destinations, now);
-        /* A write that is not part of the burst (a pause, or a thread that answers) while a
-         * packed message waits for the same readers joins it, and the message goes now: the
-         * change leaves as early as it would alone, and the two go in one datagram instead of
-         * two. A writer whose writes take about the pack window (large samples, a busy
-         * processor) is seen out of its burst now and then, and sent a datagram of its own for
-         * each such write before. */
-        const bool joins = !close && fits && !packed_->empty();
-        if (!joins && (!close || !fits)) {
-            flushPacked();
-        }
-        if (!joins && (!close || need > maxPayload_)) {
-            return false;
-        }
-        *sendNow = joins;
-        const bool starting = packed_ == nullptr || packed_->empty();
-        if (packed_ == nullptr) {
-            packed_ = std::make_unique<MessageBuilder>(guid_.prefix);
-        }
-        packedDestinations_ = destinations;
-        appendData(*packed_, change);
-        /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
-         * the change that made it due: each would draw its own ACKNACK. */
-        packHeartbeat_ = packHeartbeat_ || heartbeat;
-        packedLast_ = change.sn;
-        packAppended_ = now;
-        packPending_.store(true, std::memory_order_release);
-        dataSent_.fetch_add(1, std::memory_order_relaxed);
-        if (starting) {
-            packStarted_ = now;
-            /* An armed event runs by this message's delay (it was set for an older message's
-             * delay or for packDelay after its previous run; only a run that found a write
-             * holding the send lock looks again up to kPackRetry later), so only an idle one
-             * is moved: no cross-thread notification per packed message. */
-            if (!packArmed_) {
-                packArmed_ = true;
-                host_.events().reschedule(packEvent_, now + config_.packDelay);
-            }
-        }
-        return true;
+        sentUpTo_.store(change.sn, std::memory_order_release);  // nobody to send it to
     }
+    return VOX_RETCODE_OK;
+}
 
-    /* Under sendMutex_: whether any of `destinations` belongs to a participant of this
-     * process. Asked by every packed write, so the answer is kept while the destinations and the
-     * process's registrations stay the same (each look-up takes the table's lock). */
-    bool destinationsLocal(const std::shared_ptr<const std::vector<netio::Locator>> &destinations)
-    {
-        const uint64_t registrations = local::registrations();
-        if (destinations != localFor_ || registrations != localRegistrations_) {
-            localFor_ = destinations;
-            localRegistrations_ = registrations;
-            local_ = anyLocal(*destinations);
-        }
-        return local_;
-    }
+void WriterImpl::setTransportPriority(int32_t priority)
+{
+    transportPriority_.store(priority, std::memory_order_relaxed);
+}
 
-    /* Under sendMutex_, after a write sent its change at once: where the next write has to
-     * start to count as part of a burst. A send on loopback can return late: the woken receiver
-     * may take the sender's processor, answer, and have its answer waiting by the time the
-     * send returns, which would make a request/reply exchange look like a burst. So the
-     * reference is when the send would have returned unhindered: the write's start plus the
-     * quickest recent direct write (tracked as a minimum that drifts up slowly, so that it
-     * follows larger samples or a busier machine). The write's start is read anyway; its end
-     * only on every kSendCostSampleEvery-th direct send (and the first), which is enough to
-     * follow the minimum and saves a clock read on the others. */
-    void noteDirectSend(Clock::time_point start)
+void WriterImpl::setProtocol(const WriterConfig &config)
+{
+    bool wake = false;
     {
-        if (directSends_++ % kSendCostSampleEvery == 0) {
-            const Clock::duration took = Clock::now() - start;
-            sendCost_ = std::min(took, sendCost_ + sendCost_ / 16 + std::chrono::nanoseconds(100));
-        }
-        burstEnd_ = start + sendCost_;
-    }
-
-    /* Under sendMutex_ (or when nothing else can write): sends the pending packed message. */
-    void flushPacked()
-    {
-        if (packed_ == nullptr || packed_->empty() || packedDestinations_ == nullptr) {
-            return;
-        }
-        if (packHeartbeat_) {
-            packHeartbeat_ = false;
-            const bool final = finalPiggyback_ && !packAsks_;
-            packAsks_ = false;
-            SequenceNumber first;
-            SequenceNumber last;
-            uint32_t count;
-            {
-                /* Announces what went out: a write that flushes before sending its own change
-                 * at once already holds the next sequence number. */
-                std::lock_guard<std::mutex> lock(mutex_);
-                last = packedLast_;
-                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
-                count = ++heartbeatCount_;
-            }
-            sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
-            packed_->heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, final, false);
-            if (!final) {
-                noteAnnounced(last);
-            }
-        }
-        host_.sendMessage(*packedDestinations_, packed_->bytes().data(), packed_->size(), transportPriority());
-        packed_->reset();
-        sentUpTo_.store(packedLast_, std::memory_order_release);
-        packPending_.store(false, std::memory_order_release);
-        flushes_ += 1;
-    }
-
-    static void countAckNack(WriterStatistics *counters, std::size_t octets, bool negative)
-    {
-        counters->ackNacksReceived += 1;
-        counters->ackNackBytesReceived += octets;
-        if (negative) {
-            counters->nacksReceived += 1;
-            counters->nackBytesReceived += octets;
-        }
-    }
-
-    /* Under mutex_: the history's bounds and the octets of the fixed-size submessages. */
-    void finishStatistics(WriterStatistics *stats) const
-    {
-        stats->heartbeatBytesSent = stats->heartbeatsSent * kHeartbeatSubmessageSize;
-        /* The writer's GAPs carry no list: each has the size of an empty one. */
-        stats->gapBytesSent = stats->gapsSent * gapSubmessageSize(SequenceNumberSet{});
-        stats->firstAvailable = history_.empty() ? 0 : history_.begin()->first;
-        stats->lastAvailable = history_.empty() ? 0 : history_.rbegin()->first;
-        stats->historyChanges = history_.size();
-        stats->historyChangesPeak = historyPeak_;
-        stats->sendWindow = sendWindow_;
-    }
-
-    /* Under mutex_: the oldest change written since the reader matched that it has not
-     * acknowledged (0: none, or a best-effort reader). */
-    SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const
-    {
-        const SequenceNumber oldest = std::max(proxy.acked + 1, proxy.firstRelevant);
-        return proxy.reliable && oldest < nextSn_ ? oldest : 0;
-    }
-
-    /* Octets of inline QoS a change carries (key hash, status info, extras, sentinel): what the
-     * batch's metadata limit counts. */
-    static int64_t metaDataBytes(bool hasKey, ChangeKind kind, std::size_t extra)
-    {
-        const int64_t key = hasKey ? 20 : 0;
-        const int64_t status = kind != ChangeKind::Alive ? 8 : 0;
-        const int64_t total = key + status + static_cast<int64_t>(extra);
-        return total == 0 ? 0 : total + 4;
-    }
-
-    /* Under sendMutex_ (and mutex_): the source timestamp a batched change carries. It takes the
-     * previous batched change's when it is not later than that by more than the resolution. */
-    VOXNtpTime batchTimestamp(const VOXNtpTime &timestamp)
-    {
-        const auto resolution = config_.batch.timestampResolution;
-        if (!batch_.empty() && resolution.count() > 0) {
-            const auto own = osapi::toDuration(timestamp);
-            const auto previous = osapi::toDuration(batchStamp_);
-            if (own && previous && *own >= *previous &&
-                (resolution == std::chrono::nanoseconds::max() || *own - *previous <= resolution)) {
-                return batchStamp_;
-            }
-        }
-        batchStamp_ = timestamp;
-        return timestamp;
-    }
-
-    /* Under sendMutex_: the timed event that sends a batch whose flush delay passed (once; only
-     * for a finite delay). */
-    void ensureBatchEvent()
-    {
-        if (batchEvent_ != 0 || config_.batch.maxFlushDelay == std::chrono::nanoseconds::max()) {
-            return;
-        }
-        std::weak_ptr<WriterImpl> weak = shared_from_this();
-        batchEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
-            auto self = weak.lock();
-            if (self == nullptr) {
-                return EventThread::kDone;
-            }
-            /* Never wait for a writing thread (it may be blocked on a full history). */
-            std::unique_lock<std::mutex> sendLock(self->sendMutex_, std::try_to_lock);
-            if (!sendLock.owns_lock()) {
-                return Clock::now() + kBatchRetry;
-            }
-            const auto now = Clock::now();
-            if (!self->batch_.empty() && self->batchDeadline_ > now) {
-                return self->batchDeadline_;  // a newer batch started since the event was set
-            }
-            self->flushBatchLocked();
-            return Clock::now() + std::chrono::hours(24);
-        });
-    }
-
-    /* Under sendMutex_: adds a written change to the batch and sends the batch when it is full. */
-    void addToBatch(const Change &change, bool heartbeat, Clock::time_point called)
-    {
-        const bool starting = batch_.empty();
-        batch_.push_back(change);
-        batchData_ += static_cast<int64_t>(change.payload->size());
-        batchMeta_ += metaDataBytes(change.hasKey, change.kind, change.extraSize());
-        batchHeartbeat_ = batchHeartbeat_ || heartbeat;
-        batchPending_.store(true, std::memory_order_release);
-        const WriterBatch &limits = config_.batch;
-        if ((limits.maxSamples >= 0 && static_cast<int64_t>(batch_.size()) >= limits.maxSamples) ||
-            (limits.maxDataBytes >= 0 && batchData_ >= limits.maxDataBytes) ||
-            (limits.maxMetaDataBytes >= 0 && batchMeta_ >= limits.maxMetaDataBytes)) {
-            flushBatchLocked();
-            return;
-        }
-        if (starting && limits.maxFlushDelay != std::chrono::nanoseconds::max()) {
-            const auto delay = std::chrono::duration_cast<Clock::duration>(
-                    std::min<std::chrono::nanoseconds>(limits.maxFlushDelay, std::chrono::hours(24 * 365)));
-            batchDeadline_ = called + delay;
-            if (batchEvent_ != 0) {
-                host_.events().reschedule(batchEvent_, batchDeadline_);
-            }
-        }
-    }
-
-    /* Under sendMutex_, without mutex_: sends the batch to the readers matched now, as many
-     * changes to a message as the transport takes (one too large for a message goes alone, in
-     * fragments), with a heartbeat at the end when one became due while it was collected. */
-    void flushBatchLocked()
-    {
-        if (batch_.empty()) {
-            return;
-        }
-        const SequenceNumber last = batch_.back().sn;
-        std::shared_ptr<const std::vector<netio::Locator>> destinations;
-        SequenceNumber first = 0;
-        uint32_t hbCount = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            destinations = destinations_;
-            if (batchHeartbeat_ && config_.reliable() && hasReliableProxy()) {
-                first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
-                hbCount = ++heartbeatCount_;
-            }
-        }
-        if (destinations != nullptr && !destinations->empty()) {
-            if (batchBuilder_ == nullptr) {
-                batchBuilder_ = std::make_unique<MessageBuilder>(guid_.prefix);
-            }
-            MessageBuilder &b = *batchBuilder_;
-            b.restart(guid_.prefix);
-            const std::size_t bare = b.size();
-            const auto now = Clock::now();
-            for (const Change &change : batch_) {
-                if (change.expiresAt <= now) {
-                    continue;  // its lifespan ended while it waited: readers that ask get a GAP
-                }
-                const std::size_t need = change.payload->size() + change.overhead();
-                if (b.size() > bare && (need > maxPayload_ || b.size() + need > maxPayload_)) {
-                    host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
-                    b.restart(guid_.prefix);
-                }
-                if (need > maxPayload_) {
-                    sendChange(change, *destinations, nullptr, nullptr, false, 0, 0, 0);
-                    continue;
-                }
-                appendData(b, change);
-                dataSent_.fetch_add(1, std::memory_order_relaxed);
-            }
-            if (hbCount != 0) {
-                b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, hbCount, false, false);
-                noteAnnounced(last);
-            }
-            if (b.size() > bare) {
-                host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
-            }
-        }
-        sentUpTo_.store(last, std::memory_order_release);
-        batchPending_.store(false, std::memory_order_release);
-        batchHeartbeat_ = false;
-        batchData_ = 0;
-        batchMeta_ = 0;
-        batchDeadline_ = Clock::time_point::max();
         std::lock_guard<std::mutex> lock(mutex_);
-        batch_.clear();  // the payloads may go back to the spare buffers (see retire)
-    }
-
-    void markAsserted(Clock::time_point now = Clock::now())
-    {
-        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-        livelinessLost_.store(false, std::memory_order_relaxed);
-    }
-
-    /* The union of the matched readers' locators, rebuilt when the readers change so that a
-     * write only takes a reference to it. */
-    void refreshDestinations()
-    {
-        std::vector<netio::Locator> all;
-        channelled_ = false;
-        for (auto &[guid, proxy] : proxies_) {
-            proxy.channelMask = channelsOf(proxy.locators);
-            channelled_ = channelled_ || proxy.channelMask != 0;
-            appendSharedDestinations(proxy.locators, &all);
-        }
-        destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
-        const std::size_t link = host_.linkPayloadMax(*destinations_);
-        wholeFrames_ = link != 0 && link >= host_.messageSizeMax();
-    }
-
-    /* The channels whose locators include one of these (a reader's) multicast locators. */
-    uint64_t channelsOf(const std::vector<netio::Locator> &locators) const
-    {
-        uint64_t mask = 0;
-        const std::size_t count = std::min(config_.channels.size(), WriterConfig::kMaxChannels);
-        for (std::size_t c = 0; c < count; ++c) {
-            for (const auto &l : locators) {
-                if (netio::isMulticastLocator(l) &&
-                    std::find(config_.channels[c].begin(), config_.channels[c].end(), l) != config_.channels[c].end()) {
-                    mask |= uint64_t{1} << c;
-                    break;
-                }
-            }
-        }
-        return mask;
-    }
-
-    /* Under mutex_, while some reader is on a channel: where a change of `channels` goes. The
-     * readers on no channel get it as usual; those on channels at the locators of the channels
-     * among `channels` they take. */
-    std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const
-    {
-        std::vector<netio::Locator> all;
-        const std::size_t count = std::min(config_.channels.size(), WriterConfig::kMaxChannels);
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.channelMask == 0) {
-                appendSharedDestinations(proxy.locators, &all);
-                continue;
-            }
-            const uint64_t taken = proxy.channelMask & channels;
-            for (std::size_t c = 0; c < count; ++c) {
-                if ((taken & (uint64_t{1} << c)) != 0) {
-                    all.insert(all.end(), config_.channels[c].begin(), config_.channels[c].end());
-                }
-            }
-        }
-        return std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
-    }
-
-    /* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
-     * keep-all writer with a limit, from a thread outside a receive path: an acknowledgment may
-     * have to come through the very thread that would wait for it). */
-    bool flightOctets(std::size_t size) const
-    {
-        return config_.flightBytes != 0 && size != 0 && config_.reliable() && config_.keepAll() &&
-               !config_.transientLocal() && !local::receiving();
-    }
-
-    /* Under mutex_: whether a write of `size` octets has to wait for acknowledgments first: its
-     * change would take the unacknowledged octets (the whole history of a volatile keep-all
-     * writer) past the flight limit, and a reliable reader is reached over UDP (readers of this
-     * process that take this thread's writes on it overflow no socket). */
-    bool flightLimited(bool directed, bool batched, std::size_t size) const
-    {
-        if (directed || batched || !flightOctets(size) || history_.empty()) {
-            return false;
-        }
-        const bool unacknowledged = historyBytes_ + size > flightRoom(size);
-        const std::size_t socket = socketRoom(size);
-        if (!unacknowledged && historyBytes_ + size <= socket) {
-            return false;
-        }
-        const bool handedOver = local::collecting();
-        for (const auto &[guid, proxy] : proxies_) {
-            if (!proxy.reliable || proxy.acked >= nextSn_ - 1 ||
-                (!unacknowledged && octetsAfter(std::max(proxy.acked, proxy.reported)) + size <= socket)) {
-                continue;
-            }
-            for (const auto &l : proxy.locators) {
-                if ((l.kind == netio::kLocatorKindUdpv4 || l.kind == netio::kLocatorKindUdpv6) &&
-                    !(handedOver && local::isLocal(l))) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    /* Under mutex_: the octets a write of `size` may take the unacknowledged ones to. While no
-     * reader asks for repairs (see lossy), half of a reader's socket buffer (the flight limit's
-     * configured octets): the system counts each frame of a datagram with its bookkeeping, about
-     * twice the payload of a full Ethernet frame, and the adapted limit overflowed it (1 KiB
-     * samples across a clean link needed 3,000-5,000 repairs per 10,000, and went at a third of
-     * the rate). While they do, the adapted limit: changes held for a lost one are acknowledged
-     * only once it is repaired, and half a buffer made 10,000 such samples at 10 % frame loss
-     * take 25 s instead of under one. At least kFlightSamplesMin changes of that size either way
-     * (a flight of one or two large samples waited for an acknowledgment at every write).
-     * Where every link carries a whole datagram in one frame (loopback), the system counts a
-     * datagram with little more than its payload, and the socket holds twice the configured
-     * octets: one and a half times the configured octets go in flight, three quarters of what
-     * the socket holds, whatever the size of the changes and from the first change on (half of
-     * the configured octets kept a stream of 1 KiB samples waiting for an acknowledgment every
-     * 64 samples, at half of its rate; the configured octets alone still left a reader that was
-     * slow to be scheduled without data while its answer came, about a tenth slower on a loaded
-     * machine; four 64 KiB samples overflowed a socket of 128 KiB, twice the configured octets
-     * did at 1 KiB), losses or not (a loss there is the socket overflowing, which more in flight
-     * only makes worse). */
-    std::size_t flightRoom(std::size_t size) const
-    {
-        if (wholeFrames_) {
-            return wholeFrameRoom(size);
-        }
-        return lossyNow() ? std::max(flightLimit_, kFlightSamplesMin * size) : socketRoom(size);
-    }
-
-    /* Under mutex_: where every link carries a whole datagram in one frame, the room of a write,
-     * lossy or not (see flightRoom). */
-    std::size_t wholeFrameRoom(std::size_t size) const
-    {
-        /* Three changes of `size` where they take the room by at most a thirty-second of the
-         * configured octets: three 64 KiB samples (65,544 octets each of the octets type) miss
-         * one and a half times 128 KiB by 24 octets, and the socket holds their datagrams
-         * (three of 65,000 octets). With two in flight a stream of them waited for both to be
-         * acknowledged at every third write, and the reader, its socket empty, slept meanwhile. */
-        const std::size_t room = config_.flightBytes * 3 / 2;
-        return std::max(room, std::min(3 * size, room + config_.flightBytes / 32));
-    }
-
-    /* Under mutex_: the octets a write of `size` may take those a reader has not reported on yet
-     * to (see ReaderProxy::reported), lossy or not: half of its socket buffer, as for the
-     * unacknowledged ones on a clean link (where every link carries a whole datagram in one frame,
-     * the room flightRoom gives there). What it reported holds no place in its socket, so the
-     * adapted limit of a lossy stream (up to 32 buffers unacknowledged behind a lost change) no
-     * longer goes to the socket in one burst: it overflowed the socket of a reader of 1 KiB
-     * samples several hundred times per 10,000 at 1-10 % frame loss, each time a repair. */
-    std::size_t socketRoom(std::size_t size) const
-    {
-        if (wholeFrames_) {
-            return wholeFrameRoom(size);
-        }
-        return std::max(std::min(flightLimit_, config_.flightBytes / 2), kFlightSamplesMin * size);
-    }
-
-    /* Under mutex_: the payload octets of the history's changes after `sn`. */
-    uint64_t octetsAfter(SequenceNumber sn) const
-    {
-        const auto after = history_.upper_bound(sn);
-        if (after == history_.end()) {
-            return 0;
-        }
-        const std::size_t size = after->second.payloadSize();
-        return addedBytes_ - (after->second.addedBytes - size);
-    }
-
-    /* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
-     * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
-     * datagram in one frame and the change fits in what the socket holds, where the flight limit
-     * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
-     * trip after its first one, and went at a third of the rate). */
-    bool pacedFragments(std::size_t size) const
-    {
-        return flightOctets(size) && (!wholeFrames_ || size > config_.flightBytes);
-    }
-
-    /* Under mutex_: `proxy`'s reader lost changes; fewer octets go in flight from now on. The
-     * link counts as losing messages (see lossy) unless the reader left an ask at the end of a
-     * window of fragments unanswered for the whole wait lately: its receiving thread did not run
-     * for that long (a loaded machine) and what it lost overflowed its socket. On a clean link
-     * such a loss put the writer into fragments of one frame for the rest of a short stream: more
-     * datagrams for the same octets, at a fraction of the rate, and slower still for that reader.
-     * (Leaving out the requests of a reader that has acknowledged nothing yet, which most likely
-     * lost the first changes because it did not know this writer yet, kept more clean streams out
-     * of the one-frame mode; but such a reader catching up at 10 % frame loss then had the rest of
-     * the stream cut for eight frames, and took two to three times as long.) */
-    void narrowFlight(const ReaderProxy &proxy, Clock::time_point now)
-    {
-        if (proxy.silentWindowAt == event::kNever || now - proxy.silentWindowAt >= kLossMemory) {
-            lossAt_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-        }
-        /* One loss brings requests from every reader, and again until the repair arrives: once
-         * per kFlightNarrowEvery. */
-        if (flightNarrowedAt_ != event::kNever && now - flightNarrowedAt_ < kFlightNarrowEvery) {
-            return;
-        }
-        flightNarrowedAt_ = now;
-        flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
-    }
-
-    bool hasReliableProxy() const
-    {
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    /* Under mutex_: the changes written that some active reliable reader has not acknowledged
-     * (beyond what it was never owed). */
-    SequenceNumber unacknowledgedCount() const
-    {
-        const SequenceNumber written = nextSn_ - 1;
-        SequenceNumber acked = written;
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.active) {
-                acked = std::min(acked, std::max(proxy.acked, proxy.firstRelevant - 1));
-            }
-        }
-        return written - acked;
-    }
-
-    /* Under mutex_: the send window is full (WriterProtocol); it grows first when a period
-     * passed without a reader asking for repairs. */
-    bool windowFull()
-    {
-        if (sendWindow_ < 0) {
-            return false;
-        }
-        const auto now = Clock::now();
-        if (windowUpdatedAt_ == event::kNever) {
-            windowUpdatedAt_ = now;
-        } else if (now - windowUpdatedAt_ >= protocol_.sendWindowUpdatePeriod) {
-            if (!windowNarrowed_ && protocol_.maxSendWindow > 0) {
-                const int64_t grown = std::max<int64_t>(sendWindow_ + 1, sendWindow_ * protocol_.sendWindowIncreaseFactor / 100);
-                sendWindow_ = std::min<int64_t>(grown, protocol_.maxSendWindow);
-            }
+        const WriterProtocol &p = config.protocol;
+        heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
+        const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
+        protocol_ = p;
+        pulled_.store(!p.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
+        keep_ = minKeep();
+        updatePacing();
+        if (windowChanged) {
+            sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
+            windowUpdatedAt_ = event::kNever;
             windowNarrowed_ = false;
-            windowUpdatedAt_ = now;
         }
-        return unacknowledgedCount() >= sendWindow_;
-    }
-
-    /* Under mutex_: a reader asked for repairs; the send window narrows, once per period. */
-    void narrowSendWindow(Clock::time_point now)
-    {
-        if (sendWindow_ < 0 || windowNarrowed_) {
-            return;
-        }
-        const int64_t floor = protocol_.minSendWindow > 0 ? protocol_.minSendWindow : 1;
-        sendWindow_ = std::max<int64_t>(floor, sendWindow_ * protocol_.sendWindowDecreaseFactor / 100);
-        windowNarrowed_ = true;
-        if (windowUpdatedAt_ == event::kNever) {
-            windowUpdatedAt_ = now;
-        }
-    }
-
-    /* Tells the match listener of readers that became inactive or active (no lock held). */
-    void notifyActivity(const std::vector<std::pair<Guid, bool>> &changes)
-    {
-        if (changes.empty() || config_.matchListener == nullptr) {
-            return;
-        }
-        CallGate::Pass pass(gate_);
-        if (!pass.open()) {
-            return;
-        }
-        for (const auto &[reader, active] : changes) {
-            config_.matchListener->onReaderActivityChanged(reader, active);
-        }
-    }
-
-    /* Under mutex_: a reader made progress through repairs; true when the heartbeat is to be
-     * moved closer (no catch-up was under way). */
-    bool noteCatchUp(Clock::time_point now)
-    {
-        const bool started = catchUpAt_ == event::kNever || now - catchUpAt_ >= heartbeatPeriod_;
-        catchUpAt_ = now;
-        return started && heartbeatPeriod_ > kCatchUpHeartbeat;
-    }
-
-    /* Under mutex_: the period of the periodic heartbeat now (see WriterProtocol). */
-    Clock::duration heartbeatPeriodNow()
-    {
-        Clock::duration period = configuredPeriodNow();
-        if (catchUpAt_ != event::kNever && Clock::now() - catchUpAt_ < heartbeatPeriod_) {
-            period = std::min<Clock::duration>(period, kCatchUpHeartbeat);
-        }
-        return std::max<Clock::duration>(period, std::chrono::milliseconds(1));
-    }
-
-    /* Under mutex_: the heartbeat period the protocol settings give now (the engine's quicker
-     * heartbeats during repairs aside). */
-    Clock::duration configuredPeriodNow()
-    {
-        Clock::duration period = heartbeatPeriod_;
-        if (protocol_.highWatermark > 0) {
-            const SequenceNumber unacknowledged = unacknowledgedCount();
-            if (unacknowledged >= protocol_.highWatermark) {
-                fastHeartbeats_ = true;
-            } else if (unacknowledged <= protocol_.lowWatermark) {
-                fastHeartbeats_ = false;
-            }
-            if (fastHeartbeats_ && protocol_.fastHeartbeatPeriod.count() > 0) {
-                period = std::min<Clock::duration>(period, protocol_.fastHeartbeatPeriod);
+        if (p.maxHeartbeatRetries < 0) {
+            for (auto &[guid, proxy] : proxies_) {
+                proxy.unansweredHeartbeats = 0;
             }
         }
-        if (protocol_.lateJoinerHeartbeatPeriod.count() > 0) {
-            for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.active && proxy.acked < proxy.lateJoinerUpTo) {
-                    period = std::min<Clock::duration>(period, protocol_.lateJoinerHeartbeatPeriod);
-                    break;
+        wake = !heartbeatAsleep_;
+        cv_.notify_all();  // a write waiting on the window looks again
+    }
+    if (wake && heartbeatEvent_ != 0) {
+        rearmHeartbeat();  // the new period from now
+    }
+    ensureVirtualHeartbeats();
+}
+
+void WriterImpl::removeChange(SequenceNumber sn)
+{
+    auto it = history_.find(sn);
+    if (it == history_.end()) {
+        return;
+    }
+    if (!config_.keepAll()) {
+        auto inst = instances_.find(it->second.key);
+        if (inst != instances_.end()) {
+            auto &q = inst->second;
+            q.erase(std::remove(q.begin(), q.end(), sn), q.end());
+            if (q.empty()) {
+                auto node = instances_.extract(inst);
+                if (spareInstances_.size() < kSpareInstances) {
+                    try {
+                        spareInstances_.push_back(std::move(node));
+                    } catch (const std::bad_alloc &) {
+                    }
                 }
             }
         }
-        return std::max<Clock::duration>(period, std::chrono::milliseconds(1));
     }
+    retire(it);
+}
 
-public:
-    void setTransportPriority(int32_t priority) override
-    {
-        transportPriority_.store(priority, std::memory_order_relaxed);
+/* Under mutex_, keep-last: removes the changes of the oldest batch the history holds; false
+ * when it holds none. */
+bool WriterImpl::giveUpOldestBatch()
+{
+    auto oldest = std::find_if(history_.begin(), history_.end(), [](const auto &kept) { return kept.second.batch != 0; });
+    if (oldest == history_.end()) {
+        historyBatches_.clear();  // nothing counted is left
+        return false;
     }
-    int32_t transportPriority() const { return transportPriority_.load(std::memory_order_relaxed); }
-
-    void setProtocol(const WriterConfig &config) override
-    {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const WriterProtocol &p = config.protocol;
-            heartbeatPeriod_ = std::max<Clock::duration>(config.heartbeatPeriod, std::chrono::milliseconds(1));
-            const bool windowChanged = p.maxSendWindow != protocol_.maxSendWindow || p.minSendWindow != protocol_.minSendWindow;
-            protocol_ = p;
-            pulled_.store(!p.pushOnWrite && config_.reliable(), std::memory_order_relaxed);
-            keep_ = minKeep();
-            updatePacing();
-            if (windowChanged) {
-                sendWindow_ = p.maxSendWindow > 0 ? p.maxSendWindow : -1;
-                windowUpdatedAt_ = event::kNever;
-                windowNarrowed_ = false;
-            }
-            if (p.maxHeartbeatRetries < 0) {
-                for (auto &[guid, proxy] : proxies_) {
-                    proxy.unansweredHeartbeats = 0;
-                }
-            }
-            wake = !heartbeatAsleep_;
-            cv_.notify_all();  // a write waiting on the window looks again
+    const uint64_t batch = oldest->second.batch;
+    std::vector<SequenceNumber> members;
+    for (auto it = oldest; it != history_.end(); ++it) {
+        if (it->second.batch == batch) {
+            members.push_back(it->first);
+        } else if (it->second.batch > batch) {
+            break;
         }
-        if (wake && heartbeatEvent_ != 0) {
-            rearmHeartbeat();  // the new period from now
-        }
-        ensureVirtualHeartbeats();
     }
-
-private:
-
-    /* ---- Readers without positive acknowledgments (ReaderProxy::positiveAcks) ---- */
-
-    /* Under mutex_: the separation writes keep now (WriterProtocol::positiveAcksMinSeparation),
-     * read by the writing thread without the lock. */
-    void updatePacing()
-    {
-        const auto separation = keptReaders_ > 0 ? std::max(protocol_.positiveAcksMinSeparation, std::chrono::nanoseconds(0))
-                                                  : std::chrono::nanoseconds(0);
-        pacingNs_.store(separation.count(), std::memory_order_relaxed);
-        spinPacing_.store(protocol_.positiveAcksSpinWait, std::memory_order_relaxed);
+    for (const SequenceNumber sn : members) {
+        removeChange(sn);
     }
+    return true;
+}
 
-    /* Under sendMutex_: waits until the separation since the previous paced write has passed
-     * (sleeping in short steps, so that closing is not held up, or spinning); true when it
-     * waited. `now` is the time the write was called. */
-    bool pace(Clock::time_point now)
-    {
-        const int64_t separation = pacingNs_.load(std::memory_order_relaxed);
-        if (separation <= 0) {
-            lastPacedWrite_ = event::kNever;
-            return false;
-        }
-        const Clock::time_point due = lastPacedWrite_ == event::kNever
-                                              ? now
-                                              : lastPacedWrite_ + std::chrono::duration_cast<Clock::duration>(
-                                                                          std::chrono::nanoseconds(separation));
-        bool waited = false;
-        const bool spin = spinPacing_.load(std::memory_order_relaxed);
-        while (now < due && !closed_.load(std::memory_order_acquire)) {
-            waited = true;
-            if (!spin) {
-                std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kPaceStep));
-            }
-            now = Clock::now();
-        }
-        lastPacedWrite_ = now;
-        return waited;
+/* Under mutex_, keep-last with a full history: true when a change of instance `key` has
+ * room, made by replacing the oldest change of an instance that keeps another one, or of
+ * `key` itself (the new change then stands for it); none is needed when the instance keeps
+ * its depth already (the new change replaces its oldest). False when every instance is
+ * down to its last change. */
+bool WriterImpl::replaceForRoom(const KeyHash &key)
+{
+    if (auto own = instances_.find(key);
+        own != instances_.end() && own->second.size() >= static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+        return true;  // the new change replaces the instance's oldest as it is kept
     }
-
-    Clock::duration minKeep() const
-    {
-        return std::chrono::duration_cast<Clock::duration>(std::max(protocol_.positiveAcksMinKeep, std::chrono::nanoseconds(0)));
-    }
-
-    Clock::duration maxKeep() const
-    {
-        return std::max(minKeep(), std::chrono::duration_cast<Clock::duration>(protocol_.positiveAcksMaxKeep));
-    }
-
-    /* Under mutex_: such a reader asked for changes: they are kept longer from now on. */
-    void lengthenKeep()
-    {
-        const auto longer = keep_ * std::max(protocol_.positiveAcksIncreaseFactor, 100) / 100;
-        keep_ = std::min(maxKeep(), std::max(longer, keep_ + std::chrono::milliseconds(1)));
-        keptNacked_ = true;
-    }
-
-    /* Under mutex_: the release of changes kept for such readers runs at `due`, or earlier when
-     * it already waits for a later time. */
-    void armKept(Clock::time_point due)
-    {
-        if (keptEvent_ != 0) {
-            if (due < keptAt_) {
-                keptAt_ = due;
-                host_.events().reschedule(keptEvent_, due);
-            }
-            return;
+    for (auto it = history_.begin(); it != history_.end(); ++it) {
+        if (it->second.directed()) {
+            continue;
         }
-        keptAt_ = due;
-        std::weak_ptr<WriterImpl> weak = weak_from_this();
-        keptEvent_ = host_.events().schedule(due, [weak]() {
-            auto self = weak.lock();
-            return self != nullptr ? self->releaseKept() : EventThread::kDone;
-        });
-    }
-
-    /* On the event thread: each reader without positive acknowledgments counts as acknowledged
-     * every change written a keep duration ago or earlier that went out; the keep duration of an
-     * adaptive writer shrinks when no such reader asked for changes since the last run. Runs
-     * again when the next change is due, and ends when every such reader has all. */
-    Clock::time_point releaseKept()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto now = Clock::now();
-        if (protocol_.positiveAcksAdaptive && !keptNacked_) {
-            keep_ = std::max(minKeep(), keep_ * std::clamp(protocol_.positiveAcksDecreaseFactor, 1, 100) / 100);
-        }
-        keptNacked_ = false;
-        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-        /* The newest change due, and when the first one after it is. */
-        SequenceNumber due = sent;  // every change sent, unless one the history holds is not due
-        Clock::time_point next = Clock::time_point::max();
-        for (const auto &[sn, change] : history_) {
-            if (sn > sent) {
-                break;
-            }
-            if (change.writtenAt + keep_ > now) {
-                due = sn - 1;
-                next = change.writtenAt + keep_;
-                break;
-            }
-        }
-        bool moved = false;
-        bool owed = false;
-        for (auto &[guid, proxy] : proxies_) {
-            if (proxy.positiveAcks || !proxy.reliable) {
-                continue;
-            }
-            const SequenceNumber before = proxy.acked;
-            proxy.acked = std::max(proxy.acked, due);
-            /* A change it asked for and was not sent yet is not taken for it. */
-            if (!proxy.pendingRepairs.empty()) {
-                proxy.acked = std::min(proxy.acked, std::max(before, *proxy.pendingRepairs.begin() - 1));
-            }
-            moved = moved || proxy.acked > before;
-            owed = owed || proxy.acked < nextSn_ - 1;
-        }
-        if (moved) {
-            removeAcknowledged();
-            cv_.notify_all();
-        }
-        if (!owed || keptReaders_ == 0) {
-            keptEvent_ = 0;
-            return EventThread::kDone;
-        }
-        if (next == Clock::time_point::max()) {
-            next = now + keep_;
-        }
-        keptAt_ = next;
-        return next;
-    }
-
-    /* Every change up to sn acknowledged by the applications of the readers that acknowledge by
-     * application (always true without application acknowledgment). */
-    bool allAppAcknowledged(SequenceNumber sn) const
-    {
-        if (!config_.applicationAcknowledgment) {
+        auto inst = instances_.find(it->second.key);
+        if (it->second.key == key || (inst != instances_.end() && inst->second.size() > 1)) {
+            removeChange(it->first);
             return true;
         }
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.active && proxy.appAckReader && std::max(proxy.appBase, proxy.firstRelevant) <= sn) {
-                return false;
-            }
-        }
-        return true;
     }
+    return false;
+}
 
-    /* Under mutex_: whether each required group has its quorum of reliable readers that
-     * acknowledged every change up to `sn`. */
-    bool requiredAcknowledged(SequenceNumber sn) const
-    {
-        if (sn < 1) {
-            return true;  // nothing written
-        }
-        /* Once the endpoint availability waiting time passed, a group waits only for the
-         * readers of its role that are matched. */
-        const bool discoveredOnly = Clock::now() >= requiredEndpointsBy_;
-        for (const auto &group : config_.requiredGroups) {
-            int32_t count = 0;
-            int32_t matched = 0;
-            for (const auto &[guid, proxy] : proxies_) {
-                if (proxy.reliable && proxy.roleName == group.roleName) {
-                    ++matched;
-                    count += proxy.acked >= sn ? 1 : 0;
-                }
-            }
-            if (count < (discoveredOnly ? std::min(group.quorum, matched) : group.quorum)) {
-                return false;
-            }
-        }
-        return true;
+/* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
+ * none, in a spare record when there is one. */
+std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
+{
+    auto found = instances_.lower_bound(key);
+    if (found != instances_.end() && found->first == key) {
+        return found->second;
     }
-
-    bool allAcknowledged(SequenceNumber sn, bool inactiveToo = false) const
-    {
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && (proxy.active || inactiveToo) && proxy.acked < sn) {
-                return false;
-            }
-        }
-        return true;
+    if (spareInstances_.empty()) {
+        return instances_.emplace_hint(found, key, std::deque<SequenceNumber>{})->second;
     }
+    auto node = std::move(spareInstances_.back());
+    spareInstances_.pop_back();
+    node.key() = key;
+    return instances_.insert(found, std::move(node))->second;
+}
 
-    void removeChange(SequenceNumber sn)
-    {
-        auto it = history_.find(sn);
-        if (it == history_.end()) {
-            return;
-        }
-        if (!config_.keepAll()) {
-            auto inst = instances_.find(it->second.key);
-            if (inst != instances_.end()) {
-                auto &q = inst->second;
-                q.erase(std::remove(q.begin(), q.end(), sn), q.end());
-                if (q.empty()) {
-                    auto node = instances_.extract(inst);
-                    if (spareInstances_.size() < kSpareInstances) {
-                        try {
-                            spareInstances_.push_back(std::move(node));
-                        } catch (const std::bad_alloc &) {
-                        }
-                    }
-                }
-            }
-        }
-        retire(it);
+/* Drops copies of changes taken out of the history under mutex_, so that retire() may
+ * reuse their payload buffers once it sees no other owner. */
+void WriterImpl::releaseCopies(std::vector<Change> &copies)
+{
+    if (!copies.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        copies.clear();
     }
+}
 
-    /* Under mutex_, keep-last: removes the changes of the oldest batch the history holds; false
-     * when it holds none. */
-    bool giveUpOldestBatch()
-    {
-        auto oldest = std::find_if(history_.begin(), history_.end(), [](const auto &kept) { return kept.second.batch != 0; });
-        if (oldest == history_.end()) {
-            historyBatches_.clear();  // nothing counted is left
-            return false;
+/* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
+ * there is one. */
+std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t *payload, std::size_t size)
+{
+    if (spareBuffers_.empty()) {
+        return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
+    }
+    std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    spareBufferBytes_ -= buffer->capacity();
+    buffer->assign(payload, payload + size);
+    return buffer;
+}
+
+/* Whether a payload's encapsulation is of the XCDR2 family (ids 6 to 11). Such a key-only
+ * payload goes as it is: its readers delimit the key by its DHEADER and the payload's size, and
+ * octets after the key would make it malformed to them. */
+bool WriterImpl::xcdr2Payload(const uint8_t *payload)
+{
+    return payload[0] == 0 && payload[1] >= 6 && payload[1] <= 11;
+}
+
+/* Under mutex_: the serialized key followed by zero octets up to 20 octets. The key members
+ * are read from the start of the payload, so what follows them changes nothing for a reader
+ * that deserializes the key; one that takes short payloads for the key hash sees a long one
+ * and uses the inline key hash. */
+std::shared_ptr<const std::vector<uint8_t>> WriterImpl::paddedKey(const uint8_t *payload, std::size_t size)
+{
+    auto buffer = std::make_shared<std::vector<uint8_t>>(payload, payload + size);
+    buffer->resize(kShortKeyPayload + 4, 0);
+    (*buffer)[3] = static_cast<uint8_t>((*buffer)[3] & ~3u);  // no padding counted: all is data
+    return buffer;
+}
+
+/* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no
+ * longer matched (no one else is owed them, whatever the durability). */
+void WriterImpl::removeDirectedDone()
+{
+    for (auto it = directedSns_.begin(); it != directedSns_.end();) {
+        const SequenceNumber sn = *it;
+        auto change = history_.find(sn);
+        bool done = change == history_.end();
+        if (!done) {
+            auto proxy = proxies_.find(change->second.target);
+            done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
         }
-        const uint64_t batch = oldest->second.batch;
-        std::vector<SequenceNumber> members;
-        for (auto it = oldest; it != history_.end(); ++it) {
-            if (it->second.batch == batch) {
-                members.push_back(it->first);
-            } else if (it->second.batch > batch) {
-                break;
-            }
+        if (!done) {
+            ++it;
+            continue;
         }
-        for (const SequenceNumber sn : members) {
+        it = directedSns_.erase(it);
+        if (change != history_.end()) {
+            retire(change);
+        }
+    }
+}
+
+/* Under mutex_: writes a change about to enter the history to the store (for a volatile
+ * writer, which keeps nothing for late joiners, only its number). */
+bool WriterImpl::keep(const Change &change)
+{
+    if (!config_.transientLocal()) {
+        return config_.store->advance(change.sn);
+    }
+    store::ChangeView kept;
+    kept.sn = change.sn;
+    kept.kind = static_cast<uint8_t>(change.kind);
+    kept.key = change.hasKey ? change.key.data() : nullptr;
+    kept.timestampSeconds = change.timestamp.seconds;
+    kept.timestampFraction = change.timestamp.fraction;
+    if (change.payload != nullptr) {
+        kept.payload = change.payload->data();
+        kept.payloadSize = change.payload->size();
+    }
+    if (change.extraQos != nullptr) {
+        kept.inlineQos = change.extraQos->data();
+        kept.inlineQosSize = change.extraQos->size();
+    }
+    return config_.store->add(kept);
+}
+
+/* Under mutex_: with a sample cache, the change `sn` just added (the newest) joins the ones
+ * whose payload stays in memory, and the oldest of them beyond the cache keeps it in the
+ * store's file only. */
+void WriterImpl::keepInFileOnly(SequenceNumber sn)
+{
+    if (config_.store == nullptr || config_.storeSampleCache < 0 || !config_.transientLocal()) {
+        return;
+    }
+    cachedPayloads_.push_back(sn);
+    while (cachedPayloads_.size() > static_cast<std::size_t>(config_.storeSampleCache)) {
+        auto it = history_.find(cachedPayloads_.front());
+        cachedPayloads_.pop_front();
+        if (it != history_.end() && it->second.payload != nullptr) {
+            it->second.storedSize = it->second.payload->size();
+            it->second.inFileOnly = true;
+            it->second.payload.reset();
+        }
+    }
+}
+
+/* Under mutex_: a copy of a history change to send, with its payload read back from the
+ * store's file when only the file keeps it. One that cannot be read goes with an empty
+ * payload, which its reader drops as undecodable (never with other octets). */
+Change WriterImpl::withPayload(const Change &change)
+{
+    Change copy = change;
+    if (copy.payload == nullptr && copy.inFileOnly) {
+        auto read = std::make_shared<std::vector<uint8_t>>();
+        if (config_.store == nullptr || !config_.store->payload(copy.sn, read.get()) ||
+            read->size() != copy.storedSize) {
+            read->clear();
+        }
+        copy.payload = std::move(read);
+    }
+    return copy;
+}
+
+/* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
+ * one. */
+void WriterImpl::addToHistory(const Change &change)
+{
+    const std::size_t size = change.payloadSize();
+    historyBytes_ += size;
+    addedBytes_ += size;
+    std::map<SequenceNumber, Change>::iterator added;
+    if (spareChanges_.empty()) {
+        added = history_.emplace_hint(history_.end(), change.sn, change);
+    } else {
+        auto node = std::move(spareChanges_.back());
+        spareChanges_.pop_back();
+        node.key() = change.sn;
+        node.mapped() = change;
+        added = history_.insert(history_.end(), std::move(node));
+    }
+    added->second.addedBytes = addedBytes_;
+    if (change.batch != 0) {
+        historyBatches_[change.batch] += 1;
+    }
+    historyPeak_ = std::max(historyPeak_, history_.size());
+}
+
+/* Under mutex_: removes a change from the history and keeps its record, and its payload
+ * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
+ * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
+ * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
+ * owner is no longer read by anyone. */
+void WriterImpl::retire(std::map<SequenceNumber, Change>::iterator it)
+{
+    if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
+        (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
+    }
+    auto node = history_.extract(it);
+    if (const uint64_t batch = node.mapped().batch; batch != 0) {
+        if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {
+            historyBatches_.erase(counted);
+        }
+    }
+    std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
+    historyBytes_ -= payload != nullptr ? payload->size() : node.mapped().storedSize;
+    if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
+        spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
+        spareBufferBytes_ += payload->capacity();
+        spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
+    }
+    if (spareChanges_.size() < spareLimit_) {
+        spareChanges_.push_back(std::move(node));
+    }
+}
+
+/* Under mutex_: removes the changes whose lifespan ended by `now`, and for every reliable
+ * reader that lacks some of them a GAP message for what it lacks up to the newest expired
+ * change and is no longer kept (so that it does not count them lost). */
+void WriterImpl::expire(Clock::time_point now, std::vector<Addressed> *gaps)
+{
+    if (earliestExpiry_ > now) {
+        return;
+    }
+    SequenceNumber newestExpired = 0;
+    Clock::time_point earliest = Clock::time_point::max();
+    for (auto it = history_.begin(); it != history_.end();) {
+        if (it->second.expiresAt <= now) {
+            newestExpired = std::max(newestExpired, it->first);
+            const SequenceNumber sn = it->first;
+            ++it;
             removeChange(sn);
+        } else {
+            earliest = std::min(earliest, it->second.expiresAt);
+            ++it;
         }
-        return true;
     }
-
-    /* Under mutex_, keep-last with a full history: true when a change of instance `key` has
-     * room, made by replacing the oldest change of an instance that keeps another one, or of
-     * `key` itself (the new change then stands for it); none is needed when the instance keeps
-     * its depth already (the new change replaces its oldest). False when every instance is
-     * down to its last change. */
-    bool replaceForRoom(const KeyHash &key)
-    {
-        if (auto own = instances_.find(key);
-            own != instances_.end() && own->second.size() >= static_cast<std::size_t>(std::max(config_.depth(), 1))) {
-            return true;  // the new change replaces the instance's oldest as it is kept
+    earliestExpiry_ = earliest;
+    const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
+    const SequenceNumber upTo = std::min(newestExpired, sent);
+    if (upTo == 0) {
+        return;
+    }
+    for (auto &[readerGuid, proxy] : proxies_) {
+        if (!proxy.reliable || proxy.acked >= upTo) {
+            continue;
         }
-        for (auto it = history_.begin(); it != history_.end(); ++it) {
+        const EntityId readerId = readerGuid.entityId;
+        MessageBuilder b(guid_.prefix);
+        b.infoDestination(readerGuid.prefix);
+        std::size_t count = 0;
+        SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
+        auto addGap = [&](SequenceNumber first, SequenceNumber last) {
+            SequenceNumberSet list;
+            list.base = last + 1;
+            b.gap(readerId, guid_.entityId, first, list);
+            ++count;
+        };
+        for (auto kept = history_.lower_bound(from);
+             kept != history_.end() && kept->first <= upTo && count < kExpiryGapsPerMessage; ++kept) {
+            if (kept->first > from) {
+                addGap(from, kept->first - 1);
+            }
+            from = kept->first + 1;
+        }
+        if (from <= upTo && count < kExpiryGapsPerMessage) {
+            addGap(from, upTo);
+        }
+        if (count > 0) {
+            stats_.gapsSent += count;
+            proxy.own.gapsSent += count;
+            gaps->push_back(Addressed{replyDestinations(proxy), b.bytes()});
+        }
+    }
+}
+
+/* Sends messages built under the lock (without it). */
+void WriterImpl::sendAll(const std::vector<Addressed> &messages)
+{
+    for (const auto &m : messages) {
+        host_.sendMessage(m.destinations, m.message.data(), m.message.size(), transportPriority());
+    }
+}
+
+/* Under mutex_: drops the changes every reliable reader acknowledged. A transient-local
+ * history keeps them for late joiners (only its directed changes leave once acknowledged),
+ * up to its durable depth per instance. */
+void WriterImpl::removeAcknowledged()
+{
+    removeDirectedDone();
+    if (config_.transientLocal() && config_.durableDepth < 0) {
+        return;
+    }
+    SequenceNumber upTo = nextSn_ - 1;
+    for (const auto &[guid, proxy] : proxies_) {
+        if (proxy.reliable && proxy.active) {
+            upTo = std::min(upTo, proxy.acked);
+        }
+    }
+    if (config_.transientLocal()) {
+        keepDurableDepth(upTo);
+        return;
+    }
+    while (!history_.empty() && history_.begin()->first <= upTo) {
+        removeChange(history_.begin()->first);
+    }
+}
+
+/* Under mutex_: of the changes up to `upTo`, those with durableDepth newer changes of their
+ * instance after them leave a transient-local history (late joiners get the newest ones). */
+void WriterImpl::keepDurableDepth(SequenceNumber upTo)
+{
+    if (history_.empty() || history_.begin()->first > upTo) {
+        return;
+    }
+    std::vector<SequenceNumber> leaving;
+    try {
+        std::map<KeyHash, int32_t> newer;
+        for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
             if (it->second.directed()) {
                 continue;
             }
-            auto inst = instances_.find(it->second.key);
-            if (it->second.key == key || (inst != instances_.end() && inst->second.size() > 1)) {
-                removeChange(it->first);
-                return true;
+            if (++newer[it->second.key] > config_.durableDepth && it->first <= upTo) {
+                leaving.push_back(it->first);
             }
         }
+    } catch (const std::bad_alloc &) {
+        return;  // kept until the next acknowledgment
+    }
+    for (const SequenceNumber sn : leaving) {
+        removeChange(sn);
+    }
+}
+
+/* Under sendMutex_, with `lock` (mutex_) held, by a write waiting for acknowledgments: waits
+ * until woken or `deadline` (false then). When nothing woke it by `askAt`, it asks the readers
+ * again (a heartbeat, the lock let go meanwhile) and returns for the caller to look: the
+ * heartbeat it sent when it began to wait, the answer or a repair may have been lost on a
+ * full socket, and nothing else would ask before the next periodic heartbeat. */
+/* Under mutex_ (held by lock): asks for acknowledgments now rather than at the next period,
+ * then waits up to maxBlocking for blocked() to turn false, tidying the history with tidy()
+ * before each look. OK once there is room, TIMEOUT when the time is up, BAD_PARAMETER when
+ * the writer closes meanwhile. */
+template <typename Blocked, typename Tidy>
+VOXReturnCode_t WriterImpl::waitForRoom(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds maxBlocking,
+                                        const Blocked &blocked, const Tidy &tidy)
+{
+    lock.unlock();
+    askForAcknowledgments();
+    lock.lock();
+    const auto deadline = Clock::now() + maxBlocking;
+    auto askAt = Clock::now() + kAskAgainEvery;
+    while (true) {
+        if (closed_.load(std::memory_order_acquire)) {
+            return VOX_RETCODE_BAD_PARAMETER;
+        }
+        tidy();
+        if (!blocked()) {
+            return VOX_RETCODE_OK;
+        }
+        if (!waitAsking(lock, deadline, askAt)) {
+            tidy();
+            return blocked() ? VOX_RETCODE_TIMEOUT : VOX_RETCODE_OK;
+        }
+    }
+}
+
+bool WriterImpl::waitAsking(std::unique_lock<std::mutex> &lock, Clock::time_point deadline, Clock::time_point &askAt)
+{
+    if (cv_.wait_until(lock, std::min(deadline, askAt)) == std::cv_status::no_timeout) {
+        return true;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
         return false;
     }
-
-    /* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
-     * none, in a spare record when there is one. */
-    std::deque<SequenceNumber> &instanceQueue(const KeyHash &key)
-    {
-        auto found = instances_.lower_bound(key);
-        if (found != instances_.end() && found->first == key) {
-            return found->second;
-        }
-        if (spareInstances_.empty()) {
-            return instances_.emplace_hint(found, key, std::deque<SequenceNumber>{})->second;
-        }
-        auto node = std::move(spareInstances_.back());
-        spareInstances_.pop_back();
-        node.key() = key;
-        return instances_.insert(found, std::move(node))->second;
-    }
-
-    /* Drops copies of changes taken out of the history under mutex_, so that retire() may
-     * reuse their payload buffers once it sees no other owner. */
-    void releaseCopies(std::vector<Change> &copies)
-    {
-        if (!copies.empty()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            copies.clear();
-        }
-    }
-
-    /* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
-     * there is one. */
-    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size)
-    {
-        if (spareBuffers_.empty()) {
-            return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
-        }
-        std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
-        spareBuffers_.pop_back();
-        spareBufferBytes_ -= buffer->capacity();
-        buffer->assign(payload, payload + size);
-        return buffer;
-    }
-
-    /* A key-only payload (dispose, unregister) of at most this many octets, encapsulation header
-     * included, is lengthened: some readers take so short a key-only payload for the key hash
-     * itself (in the wrong octet order) instead of using the inline key hash. */
-    static constexpr std::size_t kShortKeyPayload = 16;
-
-    /* Whether a payload's encapsulation is of the XCDR2 family (ids 6 to 11). Such a key-only
-     * payload goes as it is: its readers delimit the key by its DHEADER and the payload's size, and
-     * octets after the key would make it malformed to them. */
-    static bool xcdr2Payload(const uint8_t *payload)
-    {
-        return payload[0] == 0 && payload[1] >= 6 && payload[1] <= 11;
-    }
-
-    /* Under mutex_: the serialized key followed by zero octets up to 20 octets. The key members
-     * are read from the start of the payload, so what follows them changes nothing for a reader
-     * that deserializes the key; one that takes short payloads for the key hash sees a long one
-     * and uses the inline key hash. */
-    std::shared_ptr<const std::vector<uint8_t>> paddedKey(const uint8_t *payload, std::size_t size)
-    {
-        auto buffer = std::make_shared<std::vector<uint8_t>>(payload, payload + size);
-        buffer->resize(kShortKeyPayload + 4, 0);
-        (*buffer)[3] = static_cast<uint8_t>((*buffer)[3] & ~3u);  // no padding counted: all is data
-        return buffer;
-    }
-
-    /* Under mutex_: whether a change goes to a reader: every change but another reader's
-     * directed one and those the writer's filters kept from it, and for a reader on channels
-     * those of its channels. */
-    bool forReader(const Change &change, const Guid &reader) const
-    {
-        if (change.directed() && !(change.target == reader)) {
-            return false;
-        }
-        if (change.filteredOut != nullptr &&
-            std::binary_search(change.filteredOut->begin(), change.filteredOut->end(), reader)) {
-            return false;
-        }
-        return onReaderChannels(change, reader);
-    }
-
-    /* Under mutex_: whether a change of a multi-channel writer is on a channel the reader
-     * receives (every change is, for a reader on no channel or a writer without channels). */
-    bool onReaderChannels(const Change &change, const Guid &reader) const
-    {
-        if (!channelled_ || change.channels == ~uint64_t{0}) {
-            return true;
-        }
-        auto it = proxies_.find(reader);
-        return it == proxies_.end() || it->second.channelMask == 0 || (change.channels & it->second.channelMask) != 0;
-    }
-
-    /* Under mutex_: where a change that the writer's filters kept from some readers goes (the
-     * locators of the others), and a GAP for it to each reliable reader it was kept from, so
-     * that the reader does not wait for it. Counted as filtered for those readers. */
-    std::shared_ptr<const std::vector<netio::Locator>> filteredDestinations(const Change &change,
-                                                                            std::vector<Addressed> *gaps)
-    {
-        std::vector<netio::Locator> to;
-        const std::size_t size = change.payloadSize();
-        bool kept = false;
-        bool sent = false;
-        for (auto &[readerGuid, proxy] : proxies_) {
-            if (forReader(change, readerGuid)) {
-                to.insert(to.end(), proxy.locators.begin(), proxy.locators.end());
-                sent = true;
-                continue;
-            }
-            if (!onReaderChannels(change, readerGuid)) {
-                continue;  // on none of the change's channels: not the filters' doing
-            }
-            kept = true;
-            proxy.own.samplesFiltered += 1;
-            proxy.own.sampleBytesFiltered += size;
-            if (!proxy.reliable) {
-                continue;
-            }
-            MessageBuilder b(guid_.prefix);
-            b.infoDestination(readerGuid.prefix);
-            SequenceNumberSet list;
-            list.base = change.sn + 1;
-            b.gap(readerGuid.entityId, guid_.entityId, change.sn, list);
-            stats_.gapsSent += 1;
-            proxy.own.gapsSent += 1;
-            gaps->push_back(Addressed{replyDestinations(proxy), b.bytes()});
-        }
-        if (kept) {
-            stats_.samplesFiltered += 1;
-            stats_.sampleBytesFiltered += size;
-        }
-        if (!sent) {
-            pushedBytes_ -= size;  // pushed to nobody
-        }
-        return std::make_shared<const std::vector<netio::Locator>>(unique(std::move(to)));
-    }
-
-    /* Under mutex_: drops directed changes that their reader acknowledged, or whose reader is no
-     * longer matched (no one else is owed them, whatever the durability). */
-    void removeDirectedDone()
-    {
-        for (auto it = directedSns_.begin(); it != directedSns_.end();) {
-            const SequenceNumber sn = *it;
-            auto change = history_.find(sn);
-            bool done = change == history_.end();
-            if (!done) {
-                auto proxy = proxies_.find(change->second.target);
-                done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
-            }
-            if (!done) {
-                ++it;
-                continue;
-            }
-            it = directedSns_.erase(it);
-            if (change != history_.end()) {
-                retire(change);
-            }
-        }
-    }
-
-    /* Under mutex_: writes a change about to enter the history to the store (for a volatile
-     * writer, which keeps nothing for late joiners, only its number). */
-    bool keep(const Change &change)
-    {
-        if (!config_.transientLocal()) {
-            return config_.store->advance(change.sn);
-        }
-        store::ChangeView kept;
-        kept.sn = change.sn;
-        kept.kind = static_cast<uint8_t>(change.kind);
-        kept.key = change.hasKey ? change.key.data() : nullptr;
-        kept.timestampSeconds = change.timestamp.seconds;
-        kept.timestampFraction = change.timestamp.fraction;
-        if (change.payload != nullptr) {
-            kept.payload = change.payload->data();
-            kept.payloadSize = change.payload->size();
-        }
-        if (change.extraQos != nullptr) {
-            kept.inlineQos = change.extraQos->data();
-            kept.inlineQosSize = change.extraQos->size();
-        }
-        return config_.store->add(kept);
-    }
-
-    /* Under mutex_: with a sample cache, the change `sn` just added (the newest) joins the ones
-     * whose payload stays in memory, and the oldest of them beyond the cache keeps it in the
-     * store's file only. */
-    void keepInFileOnly(SequenceNumber sn)
-    {
-        if (config_.store == nullptr || config_.storeSampleCache < 0 || !config_.transientLocal()) {
-            return;
-        }
-        cachedPayloads_.push_back(sn);
-        while (cachedPayloads_.size() > static_cast<std::size_t>(config_.storeSampleCache)) {
-            auto it = history_.find(cachedPayloads_.front());
-            cachedPayloads_.pop_front();
-            if (it != history_.end() && it->second.payload != nullptr) {
-                it->second.storedSize = it->second.payload->size();
-                it->second.inFileOnly = true;
-                it->second.payload.reset();
-            }
-        }
-    }
-
-    /* Under mutex_: a copy of a history change to send, with its payload read back from the
-     * store's file when only the file keeps it. One that cannot be read goes with an empty
-     * payload, which its reader drops as undecodable (never with other octets). */
-    Change withPayload(const Change &change)
-    {
-        Change copy = change;
-        if (copy.payload == nullptr && copy.inFileOnly) {
-            auto read = std::make_shared<std::vector<uint8_t>>();
-            if (config_.store == nullptr || !config_.store->payload(copy.sn, read.get()) ||
-                read->size() != copy.storedSize) {
-                read->clear();
-            }
-            copy.payload = std::move(read);
-        }
-        return copy;
-    }
-
-    /* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
-     * one. */
-    void addToHistory(const Change &change)
-    {
-        const std::size_t size = change.payloadSize();
-        historyBytes_ += size;
-        addedBytes_ += size;
-        std::map<SequenceNumber, Change>::iterator added;
-        if (spareChanges_.empty()) {
-            added = history_.emplace_hint(history_.end(), change.sn, change);
-        } else {
-            auto node = std::move(spareChanges_.back());
-            spareChanges_.pop_back();
-            node.key() = change.sn;
-            node.mapped() = change;
-            added = history_.insert(history_.end(), std::move(node));
-        }
-        added->second.addedBytes = addedBytes_;
-        if (change.batch != 0) {
-            historyBatches_[change.batch] += 1;
-        }
-        historyPeak_ = std::max(historyPeak_, history_.size());
-    }
-
-    /* Under mutex_: removes a change from the history and keeps its record, and its payload
-     * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
-     * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
-     * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
-     * owner is no longer read by anyone. */
-    void retire(std::map<SequenceNumber, Change>::iterator it)
-    {
-        if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
-            (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
-        }
-        auto node = history_.extract(it);
-        if (const uint64_t batch = node.mapped().batch; batch != 0) {
-            if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {
-                historyBatches_.erase(counted);
-            }
-        }
-        std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
-        historyBytes_ -= payload != nullptr ? payload->size() : node.mapped().storedSize;
-        if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
-            spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
-            spareBufferBytes_ += payload->capacity();
-            spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
-        }
-        if (spareChanges_.size() < spareLimit_) {
-            spareChanges_.push_back(std::move(node));
-        }
-    }
-
-    /* Under mutex_: removes the changes whose lifespan ended by `now`, and for every reliable
-     * reader that lacks some of them a GAP message for what it lacks up to the newest expired
-     * change and is no longer kept (so that it does not count them lost). */
-    void expire(Clock::time_point now, std::vector<Addressed> *gaps)
-    {
-        if (earliestExpiry_ > now) {
-            return;
-        }
-        SequenceNumber newestExpired = 0;
-        Clock::time_point earliest = Clock::time_point::max();
-        for (auto it = history_.begin(); it != history_.end();) {
-            if (it->second.expiresAt <= now) {
-                newestExpired = std::max(newestExpired, it->first);
-                const SequenceNumber sn = it->first;
-                ++it;
-                removeChange(sn);
-            } else {
-                earliest = std::min(earliest, it->second.expiresAt);
-                ++it;
-            }
-        }
-        earliestExpiry_ = earliest;
-        const SequenceNumber sent = std::min(sentUpTo_.load(std::memory_order_acquire), nextSn_ - 1);
-        const SequenceNumber upTo = std::min(newestExpired, sent);
-        if (upTo == 0) {
-            return;
-        }
-        for (auto &[readerGuid, proxy] : proxies_) {
-            if (!proxy.reliable || proxy.acked >= upTo) {
-                continue;
-            }
-            const EntityId readerId = readerGuid.entityId;
-            MessageBuilder b(guid_.prefix);
-            b.infoDestination(readerGuid.prefix);
-            std::size_t count = 0;
-            SequenceNumber from = std::max(proxy.acked + 1, proxy.firstRelevant);
-            auto addGap = [&](SequenceNumber first, SequenceNumber last) {
-                SequenceNumberSet list;
-                list.base = last + 1;
-                b.gap(readerId, guid_.entityId, first, list);
-                ++count;
-            };
-            for (auto kept = history_.lower_bound(from);
-                 kept != history_.end() && kept->first <= upTo && count < kExpiryGapsPerMessage; ++kept) {
-                if (kept->first > from) {
-                    addGap(from, kept->first - 1);
-                }
-                from = kept->first + 1;
-            }
-            if (from <= upTo && count < kExpiryGapsPerMessage) {
-                addGap(from, upTo);
-            }
-            if (count > 0) {
-                stats_.gapsSent += count;
-                proxy.own.gapsSent += count;
-                gaps->push_back(Addressed{replyDestinations(proxy), b.bytes()});
-            }
-        }
-    }
-
-    /* Sends messages built under the lock (without it). */
-    void sendAll(const std::vector<Addressed> &messages)
-    {
-        for (const auto &m : messages) {
-            host_.sendMessage(m.destinations, m.message.data(), m.message.size(), transportPriority());
-        }
-    }
-
-    /* Under mutex_: drops the changes every reliable reader acknowledged. A transient-local
-     * history keeps them for late joiners (only its directed changes leave once acknowledged),
-     * up to its durable depth per instance. */
-    void removeAcknowledged()
-    {
-        removeDirectedDone();
-        if (config_.transientLocal() && config_.durableDepth < 0) {
-            return;
-        }
-        SequenceNumber upTo = nextSn_ - 1;
-        for (const auto &[guid, proxy] : proxies_) {
-            if (proxy.reliable && proxy.active) {
-                upTo = std::min(upTo, proxy.acked);
-            }
-        }
-        if (config_.transientLocal()) {
-            keepDurableDepth(upTo);
-            return;
-        }
-        while (!history_.empty() && history_.begin()->first <= upTo) {
-            removeChange(history_.begin()->first);
-        }
-    }
-
-    /* Under mutex_: of the changes up to `upTo`, those with durableDepth newer changes of their
-     * instance after them leave a transient-local history (late joiners get the newest ones). */
-    void keepDurableDepth(SequenceNumber upTo)
-    {
-        if (history_.empty() || history_.begin()->first > upTo) {
-            return;
-        }
-        std::vector<SequenceNumber> leaving;
-        try {
-            std::map<KeyHash, int32_t> newer;
-            for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-                if (it->second.directed()) {
-                    continue;
-                }
-                if (++newer[it->second.key] > config_.durableDepth && it->first <= upTo) {
-                    leaving.push_back(it->first);
-                }
-            }
-        } catch (const std::bad_alloc &) {
-            return;  // kept until the next acknowledgment
-        }
-        for (const SequenceNumber sn : leaving) {
-            removeChange(sn);
-        }
-    }
-
-    /* Under sendMutex_, without mutex_, by a write about to wait for room in a full keep-all
-     * history: sends what waits to be packed or batched, ending with a heartbeat, or a heartbeat
-     * alone when nothing waits. Sent by the writing thread itself: waking the event thread for
-     * it would cost two thread switches on every wait, on the processor the writer needs. A lost
-     * heartbeat or answer is made good by the periodic heartbeat. */
-    void askForAcknowledgments()
-    {
-        const bool reliable = config_.reliable();
-        const bool batchWaits = !batch_.empty();
-        bool announced = false;
-        if (packed_ != nullptr && !packed_->empty()) {
-            /* The batch's heartbeat, sent after it, covers what is packed too. */
-            packHeartbeat_ = packHeartbeat_ || (reliable && !batchWaits);
-            packAsks_ = packHeartbeat_;
-            announced = packHeartbeat_;
-            flushPacked();
-        }
-        if (batchWaits) {
-            batchHeartbeat_ = batchHeartbeat_ || reliable;
-            announced = batchHeartbeat_;
-            flushBatchLocked();
-        }
-        /* A heartbeat that announced everything sent went out already (with the last change,
-         * or the last packed message): its answers are on their way. */
-        if (!announced && reliable &&
-            announcedUpTo_.load(std::memory_order_relaxed) < sentUpTo_.load(std::memory_order_acquire)) {
-            announce();
-        }
-    }
-
-    /* False when the heartbeat has to wait (and is to be tried again shortly): a writing thread
-     * holds a packed message that has not gone out. A heartbeat announces only what went out:
-     * readers would ask for the rest, and a keep-last history may already have replaced it, so
-     * the answer would be a GAP for data that is still on its way. */
-    /* ---- Virtual heartbeats (WriterProtocol::virtualHeartbeatPeriod) ---- */
-
-    /* Under mutex_: the period of the virtual heartbeats now (max: none by time). Automatic:
-     * the heartbeat period while the writer stands for a virtual writer of its own or wrote
-     * changes of another identity, none otherwise. */
-    Clock::duration virtualPeriodNow() const
-    {
-        if (config_.submessageProtection) {
-            return Clock::duration::max();
-        }
-        const std::chrono::nanoseconds period = protocol_.virtualHeartbeatPeriod;
-        if (period == WriterProtocol::kVirtualHeartbeatAuto) {
-            return hasVirtualIdentity() || foreignIdentities_ ? heartbeatPeriod_ : Clock::duration::max();
-        }
-        return period == std::chrono::nanoseconds::max() ? Clock::duration::max()
-                                                         : std::chrono::duration_cast<Clock::duration>(period);
-    }
-
-    /* Starts the periodic virtual heartbeats when their period is now finite and they are not
-     * running yet (never after close()). Not under mutex_. */
-    void ensureVirtualHeartbeats()
-    {
-        Clock::duration period{};
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            period = virtualPeriodNow();
-        }
-        if (period == Clock::duration::max()) {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(virtualMutex_);
-        if (virtualEvent_ != 0 || closed_.load(std::memory_order_acquire)) {
-            return;
-        }
-        std::weak_ptr<WriterImpl> weak = shared_from_this();
-        virtualEvent_ = host_.events().schedule(Clock::now() + period, [weak]() {
-            auto self = weak.lock();
-            if (self == nullptr) {
-                return EventThread::kDone;
-            }
-            const auto started = Clock::now();
-            self->sendVirtualHeartbeat(true);
-            Clock::duration next{};
-            {
-                std::lock_guard<std::mutex> lock(self->mutex_);
-                next = self->virtualPeriodNow();
-            }
-            /* A period that went to none: look again after a long sleep (setProtocol wakes it
-             * no sooner; its settings are rarely changed). */
-            return next == Clock::duration::max() ? started + kHeartbeatSleep : started + next;
-        });
-    }
-
-    /* Sends every matched reader the ranges of the virtual writers whose changes the history
-     * holds (nothing when it holds none or no reader is matched). `periodic`: the periodic run,
-     * which sends only while the period applies. */
-    void sendVirtualHeartbeat(bool periodic)
-    {
-        std::vector<VirtualWriterRange> ranges;
-        std::vector<netio::Locator> destinations;
-        uint32_t count = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if ((periodic && virtualPeriodNow() == Clock::duration::max()) || config_.submessageProtection ||
-                proxies_.empty() || history_.empty()) {
-                return;
-            }
-            std::map<Guid, std::pair<SequenceNumber, SequenceNumber>> byWriter;
-            for (const auto &[sn, change] : history_) {
-                const SampleIdentity identity = change.identity.sn > 0 ? change.identity : virtualIdentityOf(sn);
-                auto [it, added] = byWriter.try_emplace(identity.writer, identity.sn, identity.sn);
-                if (!added) {
-                    it->second.first = std::min(it->second.first, identity.sn);
-                    it->second.second = std::max(it->second.second, identity.sn);
-                }
-            }
-            ranges.reserve(byWriter.size());
-            for (const auto &[writer, range] : byWriter) {
-                ranges.push_back(VirtualWriterRange{writer, range.first, range.second});
-            }
-            for (const auto &[guid, proxy] : proxies_) {
-                appendSharedDestinations(proxy.locators, &destinations);
-            }
-            count = ++virtualHeartbeatCount_;
-        }
-        if (destinations.empty()) {
-            return;
-        }
-        destinations = unique(std::move(destinations));
-        for (std::size_t from = 0; from < ranges.size();) {
-            MessageBuilder b(guid_.prefix);
-            from += b.virtualHeartbeat(kEntityIdUnknown, guid_.entityId, count, ranges, from);
-            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-        }
-    }
-
-    bool periodicHeartbeat()
-    {
-        std::unique_lock<std::mutex> sendLock;
-        if (packEvent_ != 0) {
-            /* Send what waits to be packed first, and keep writes out until the heartbeat has
-             * gone, so that what it announces has gone before it. A writing thread blocked on a
-             * full history sent its packed message before it began to wait. */
-            sendLock = std::unique_lock<std::mutex>(sendMutex_, std::try_to_lock);
-            if (sendLock.owns_lock()) {
-                flushPacked();
-            } else if (packPending_.load(std::memory_order_acquire)) {
-                return false;
-            }
-        }
-        announce(true);
-        return true;
-    }
-
-    /* Whether the periodic heartbeat may sleep: every reliable reader acknowledged every change
-     * written (by its application too, where it acknowledges so) and no change waits for its
-     * lifespan to end. An idle writer then wakes nobody. Decided under mutex_, where writes take
-     * their sequence numbers and readers are matched: either of those wakes it again. */
-    bool heartbeatMaySleep(Clock::duration *period)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const SequenceNumber written = nextSn_ - 1;
-        heartbeatAsleep_ = allAcknowledged(written, true) && allAppAcknowledged(written) &&
-                           earliestExpiry_ == Clock::time_point::max();
-        heartbeatSoon_ = false;
-        *period = heartbeatPeriodNow();
-        return heartbeatAsleep_;
-    }
-
-    /* The periodic heartbeat after a sleep: one period from now. */
-    void rearmHeartbeat()
-    {
-        if (heartbeatEvent_ != 0) {
-            Clock::duration period{};
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                period = heartbeatPeriodNow();
-            }
-            host_.events().reschedule(heartbeatEvent_, Clock::now() + period);
-        }
-    }
-
-    /* Under sendMutex_, with `lock` (mutex_) held, by a write waiting for acknowledgments: waits
-     * until woken or `deadline` (false then). When nothing woke it by `askAt`, it asks the readers
-     * again (a heartbeat, the lock let go meanwhile) and returns for the caller to look: the
-     * heartbeat it sent when it began to wait, the answer or a repair may have been lost on a
-     * full socket, and nothing else would ask before the next periodic heartbeat. */
-    /* Under mutex_ (held by lock): asks for acknowledgments now rather than at the next period,
-     * then waits up to maxBlocking for blocked() to turn false, tidying the history with tidy()
-     * before each look. OK once there is room, TIMEOUT when the time is up, BAD_PARAMETER when
-     * the writer closes meanwhile. */
-    template <typename Blocked, typename Tidy>
-    VOXReturnCode_t waitForRoom(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds maxBlocking,
-                                const Blocked &blocked, const Tidy &tidy)
-    {
+    if (now >= askAt) {
         lock.unlock();
-        askForAcknowledgments();
+        announce();
         lock.lock();
-        const auto deadline = Clock::now() + maxBlocking;
-        auto askAt = Clock::now() + kAskAgainEvery;
-        while (true) {
-            if (closed_.load(std::memory_order_acquire)) {
-                return VOX_RETCODE_BAD_PARAMETER;
-            }
-            tidy();
-            if (!blocked()) {
-                return VOX_RETCODE_OK;
-            }
-            if (!waitAsking(lock, deadline, askAt)) {
-                tidy();
-                return blocked() ? VOX_RETCODE_TIMEOUT : VOX_RETCODE_OK;
-            }
-        }
+        askAt = Clock::now() + kAskAgainEvery;
     }
+    return true;
+}
 
-    bool waitAsking(std::unique_lock<std::mutex> &lock, Clock::time_point deadline, Clock::time_point &askAt)
-    {
-        if (cv_.wait_until(lock, std::min(deadline, askAt)) == std::cv_status::no_timeout) {
-            return true;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            return false;
-        }
-        if (now >= askAt) {
-            lock.unlock();
-            announce();
-            lock.lock();
-            askAt = Clock::now() + kAskAgainEvery;
-        }
-        return true;
-    }
+}  // namespace vox::rtps::writer
 
-    /* A heartbeat to the reliable readers that have not acknowledged everything that went out
-     * (a write in progress on another thread may hold a number whose change has not gone out
-     * yet: announcing it would draw a request for it, and a repair that duplicates it). */
-    void announce(bool periodic = false)
-    {
-        std::vector<std::pair<Guid, bool>> activity;
-        const vox::osapi::ScopeExit tell([&] { notifyActivity(activity); });
-        std::vector<netio::Locator> destinations;
-        std::vector<std::pair<Guid, std::vector<netio::Locator>>> each;  // heartbeatPerReader
-        SequenceNumber first;
-        SequenceNumber last;
-        uint32_t count;
-        std::vector<Addressed> gaps;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            expire(Clock::now(), &gaps);
-        }
-        sendAll(gaps);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            /* What waits in a batch has not gone out either. */
-            last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
-            first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, last + 1);
-            if (allAcknowledged(last, true) && allAppAcknowledged(last)) {
-                return;
-            }
-            /* Readers of a transient-local writer that never answered are most likely ones
-             * that do not know this writer yet (their participant has not discovered ours):
-             * they were sent the history and a heartbeat when they matched, and they ask by
-             * themselves once they know the writer (a reader's first ACKNACK), so they get only
-             * every few periods the heartbeat that readers losing data need at every period.
-             * While a participant joins many others at once, heartbeats to all of them at every
-             * period would be most of the traffic. (A volatile reader sends no first ACKNACK:
-             * the readers of a volatile writer get every one.) */
-            const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
-            const auto now = Clock::now();
-            /* Less a few percent: a timer that fires a little early still counts its period. */
-            const Clock::duration retryPeriod = configuredPeriodNow() * 15 / 16;
-            /* An inactive reader hears again after as long as its retries took (at most half a
-             * minute, at least a period). */
-            const Clock::duration inactivePeriod = std::max<Clock::duration>(
-                    heartbeatPeriod_, std::min<Clock::duration>(heartbeatPeriod_ * std::max(protocol_.maxHeartbeatRetries, 1),
-                                                                std::chrono::seconds(30)));
-            /* A reader asked by a heartbeat of its own about everything up to `last` within the
-             * period that applies now (the shorter one while readers catch up) is not asked
-             * again. A final one asked for no answer: a reader that has everything gives none,
-             * and a wait for acknowledgments would last until the next period. */
-            const Clock::duration periodNow = heartbeatPeriodNow();
-            for (auto &[guid, proxy] : proxies_) {
-                const bool toldLately = proxy.directedHeartbeatAt != event::kNever &&
-                                        now - proxy.directedHeartbeatAt < periodNow * 15 / 16 &&
-                                        proxy.directedHeartbeatAsks >= last;
-                /* A reader whose application has yet to acknowledge is asked too: its answer
-                 * repeats its application's acknowledgments, one of which may have been lost. */
-                const bool appPending = config_.applicationAcknowledgment && proxy.appAckReader &&
-                                        std::max(proxy.appBase, proxy.firstRelevant) <= last;
-                const bool knowsWriter = proxy.ackNackSeen || proxy.answeredBeforeMatch;
-                const bool beyondHistory = last >= proxy.writtenAfterMatch;
-                if (proxy.reliable && (proxy.acked < last || appPending) && (knowsWriter || beyondHistory || silentToo) &&
-                    !toldLately) {
-                    if (!proxy.active) {
-                        if (!periodic || (proxy.inactiveHeartbeatAt != event::kNever &&
-                                          now - proxy.inactiveHeartbeatAt < inactivePeriod)) {
-                            continue;
-                        }
-                        proxy.inactiveHeartbeatAt = now;
-                    } else if (periodic && protocol_.maxHeartbeatRetries >= 0 && proxy.positiveAcks &&
-                               (proxy.retryCountedAt == event::kNever || now - proxy.retryCountedAt >= retryPeriod)) {
-                        /* Readers that leave heartbeats unanswered become inactive after the retries. */
-                        proxy.retryCountedAt = now;
-                        if (++proxy.unansweredHeartbeats > static_cast<uint32_t>(protocol_.maxHeartbeatRetries)) {
-                            proxy.active = false;
-                            proxy.inactiveHeartbeatAt = now;
-                            activity.emplace_back(guid, false);
-                            continue;
-                        }
-                    }
-                    if (periodic && !protocol_.multicastPeriodicHeartbeat) {
-                        appendUnicastDestinations(proxy.locators, &destinations);
-                    } else {
-                        appendSharedDestinations(proxy.locators, &destinations);
-                    }
-                    proxy.own.heartbeatsSent += 1;
-                    if (config_.heartbeatPerReader) {
-                        each.emplace_back(guid, proxy.locators);
-                    }
-                }
-            }
-
-            if (destinations.empty()) {
-                return;
-            }
-            count = ++heartbeatCount_;
-            stats_.heartbeatsSent += 1;
-        }
-        if (config_.heartbeatPerReader) {
-            for (const auto &[reader, locators] : each) {
-                sendDirectedHeartbeat(reader, locators, first, last, count, false);
-            }
-            noteAnnounced(last);
-            return;
-        }
-        MessageBuilder b(guid_.prefix);
-        b.heartbeat(kEntityIdUnknown, guid_.entityId, first, last, count, false, false);
-        host_.sendMessage(unique(std::move(destinations)), b.bytes().data(), b.size(), transportPriority());
-        noteAnnounced(last);
-    }
-
-    /* The newest change a heartbeat to every reader announced went out (they all answer it). */
-    void noteAnnounced(SequenceNumber last)
-    {
-        SequenceNumber known = announcedUpTo_.load(std::memory_order_relaxed);
-        while (known < last && !announcedUpTo_.compare_exchange_weak(known, last, std::memory_order_relaxed)) {
-        }
-    }
-
-    /* A HEARTBEAT for one reader (not under the endpoint lock). */
-    void sendDirectedHeartbeat(const Guid &reader, const std::vector<netio::Locator> &destinations,
-                               SequenceNumber first, SequenceNumber last, uint32_t count, bool final)
-    {
-        MessageBuilder b(guid_.prefix);
-        b.infoDestination(reader.prefix);
-        b.heartbeat(reader.entityId, guid_.entityId, first, last, count, final, false);
-        host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-    }
-
-    /* INFO_TS and DATA of one change that fits in a message. */
-    void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown)
-    {
-        const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
-        if (change.directed()) {
-            reader = change.target.entityId;  // never to another reader of its participant
-        }
-        b.infoTimestamp(change.timestamp);
-        b.data(reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(), change.payload->size(),
-               change.kind != ChangeKind::Alive);
-    }
-
-    /* Whether a change's inline QoS carries its key hash: a dispose's or an unregister's always;
-     * one with data unless the writer leaves it out and no matched reader expects inline QoS. */
-    bool keyHashInline(const Change &change) const
-    {
-        return change.hasKey && (change.kind != ChangeKind::Alive || !config_.disableInlineKeyhash ||
-                                 inlineQosReaders_.load(std::memory_order_relaxed) != 0);
-    }
-
-    /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
-     * key hash (when `keyHash`), status info, the extra parameters of the write, sentinel; 0
-     * (and nullptr) when there is none. */
-    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
-    {
-        thread_local std::vector<uint8_t> buffer;
-        *out = nullptr;
-        if (change.extraQos == nullptr) {
-            buffer.resize(32);
-            const std::size_t size = basicQos(change, keyHash, buffer.data());
-            if (size != 0) {
-                *out = buffer.data();
-            }
-            return size;
-        }
-        buffer.resize(32 + change.extraQos->size());
-        std::size_t size = basicQos(change, keyHash, buffer.data());
-        size = size == 0 ? 0 : size - 4;  // the extras go before the sentinel
-        std::memcpy(buffer.data() + size, change.extraQos->data(), change.extraQos->size());
-        size += change.extraQos->size();
-        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
-        std::memcpy(buffer.data() + size, sentinel, 4);
-        *out = buffer.data();
-        return size + 4;
-    }
-
-    /* Key hash (20 octets), status info (8), sentinel (4); 0 when neither. */
-    static std::size_t basicQos(const Change &change, bool keyHash, uint8_t *qos)
-    {
-        uint32_t status = 0;
-        if (change.kind == ChangeKind::Disposed || change.kind == ChangeKind::DisposedUnregistered) {
-            status |= kStatusInfoDisposed;
-        }
-        if (change.kind == ChangeKind::Unregistered || change.kind == ChangeKind::DisposedUnregistered) {
-            status |= kStatusInfoUnregistered;
-        }
-        if (!keyHash && status == 0) {
-            return 0;
-        }
-        std::size_t size = 0;
-        if (keyHash) {
-            const uint8_t head[4] = {static_cast<uint8_t>(kPidKeyHash), 0, 16, 0};
-            std::memcpy(qos, head, 4);
-            std::memcpy(qos + 4, change.key.data(), 16);
-            size = 20;
-        }
-        if (status != 0) {
-            const uint8_t info[8] = {static_cast<uint8_t>(kPidStatusInfo), 0, 4, 0, 0, 0, 0,
-                                     static_cast<uint8_t>(status)};
-            std::memcpy(qos + size, info, 8);
-            size += 8;
-        }
-        const uint8_t sentinel[4] = {static_cast<uint8_t>(kPidSentinel), 0, 0, 0};
-        std::memcpy(qos + size, sentinel, 4);
-        return size + 4;
-    }
-
-    /* The inline QoS goes with every fragment: a change with extra parameters has smaller
-     * fragments (the same for all of its fragments and repairs). */
-    std::size_t fragmentSizeOf(const Change &change) const
-    {
-        const std::size_t budget = change.fragmentBudget != 0 ? change.fragmentBudget : maxPayload_;
-        return std::max<std::size_t>(budget > change.extraSize() ? (budget - change.extraSize()) & ~std::size_t{3} : 0,
-                                     kMinFragment);
-    }
-
-    /* The octets of fragments between two asks of a paced change (fragments of `fragmentSize`):
-     * a quarter of the flight limit's configured octets (what a reader's socket buffer holds:
-     * the system counts each frame of a datagram with its bookkeeping, two to three times the
-     * payload of a full Ethernet frame), at least one fragment. */
-    std::size_t fragmentWindow(std::size_t fragmentSize) const
-    {
-        return std::max<std::size_t>(config_.flightBytes / 4, fragmentSize);
-    }
-
-    /* An ask for acknowledgments at the end of a window of paced fragments: the readers asked,
-     * with their answers counted then, where the heartbeat went and what it announced. */
-    struct FragmentWindowAsk {
-        std::vector<std::pair<Guid, uint64_t>> waiting;  // readers with their answers then
-        std::vector<netio::Locator> destinations;
-        SequenceNumber first = 0;
-        SequenceNumber last = 0;
-        uint32_t count = 0;
-        Clock::time_point at{};
-    };
-
-    /* On the writing thread (under sendMutex_), at the end of a window of fragments (see
-     * kFragmentWindowWait): asks the active reliable readers reached over UDP for an
-     * acknowledgment of what went before the change being sent and waits until each answered.
-     * (Sending the next window while the answer to the ask before was on its way kept the link
-     * busier, but two windows on their way overflowed a slow reader's socket: a sanitized reader
-     * of 1 MiB samples on a clean link had a quarter to a third of the fragments repaired.) */
-    void awaitFragmentWindow()
-    {
-        awaitWindowAsk();
-        FragmentWindowAsk &ask = windowAsk_;
-        ask.waiting.clear();
-        ask.destinations.clear();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const bool handedOver = local::collecting();
-            for (auto &[guid, proxy] : proxies_) {
-                if (!proxy.reliable || !proxy.active) {
-                    continue;
-                }
-                const bool udp = std::any_of(proxy.locators.begin(), proxy.locators.end(), [&](const netio::Locator &l) {
-                    return (l.kind == netio::kLocatorKindUdpv4 || l.kind == netio::kLocatorKindUdpv6) &&
-                           !(handedOver && local::isLocal(l));
-                });
-                if (!udp) {
-                    continue;
-                }
-                /* A reader left out of the waits is waited for again once it answered anything
-                 * since the last window. */
-                if (proxy.own.ackNacksReceived != proxy.windowAnswers) {
-                    proxy.windowSilences = 0;
-                }
-                appendSharedDestinations(proxy.locators, &ask.destinations);
-                proxy.own.heartbeatsSent += 1;
-                ask.waiting.emplace_back(guid, proxy.own.ackNacksReceived);
-            }
-            if (ask.waiting.empty()) {
-                return;
-            }
-            ask.last = std::min(nextSn_ - 1, sentUpTo_.load(std::memory_order_acquire));
-            ask.first = std::min(history_.empty() ? nextSn_ : history_.begin()->first, ask.last + 1);
-            ask.count = ++heartbeatCount_;
-            stats_.heartbeatsSent += 1;
-        }
-        ask.at = Clock::now();
-        sendWindowAsk(ask);
-        awaitWindowAsk();
-    }
-
-    /* The heartbeat of a window's ask (with its present count). */
-    void sendWindowAsk(const FragmentWindowAsk &ask)
-    {
-        thread_local MessageBuilder hb(GuidPrefix{});
-        hb.restart(guid_.prefix);
-        hb.heartbeat(kEntityIdUnknown, guid_.entityId, ask.first, ask.last, ask.count, false, false);
-        host_.sendMessage(ask.destinations, hb.bytes().data(), hb.size(), transportPriority());
-    }
-
-    /* Under sendMutex_: waits until each reader of the window's ask answered it (asking again
-     * every kAskAgainEvery), or kFragmentWindowWait after the ask; a reader that left
-     * kFragmentWindowSilences asks in a row unanswered is not waited for. */
-    void awaitWindowAsk()
-    {
-        FragmentWindowAsk &ask = windowAsk_;
-        if (ask.waiting.empty()) {
-            return;
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        /* Whether the reader answered since the ask (a reader gone counts as one that did). */
-        auto answered = [&](const std::pair<Guid, uint64_t> &w) {
-            auto it = proxies_.find(w.first);
-            return it == proxies_.end() || it->second.own.ackNacksReceived > w.second;
-        };
-        auto waitedFor = [&](const std::pair<Guid, uint64_t> &w) {
-            auto it = proxies_.find(w.first);
-            return it != proxies_.end() && it->second.windowSilences < kFragmentWindowSilences;
-        };
-        auto done = [&] {
-            return closed_.load(std::memory_order_acquire) ||
-                   std::all_of(ask.waiting.begin(), ask.waiting.end(),
-                               [&](const auto &w) { return answered(w) || !waitedFor(w); });
-        };
-        /* A heartbeat or answer lost on the way is asked again every kAskAgainEvery; a reader
-         * that is slow to take the window (a loaded machine) is waited for up to
-         * kFragmentWindowWait after the ask. */
-        const auto deadline = ask.at + kFragmentWindowWait;
-        auto askAt = std::max(ask.at + kAskAgainEvery, Clock::now());
-        while (!cv_.wait_until(lock, std::min(deadline, askAt), done) && Clock::now() < deadline) {
-            if (Clock::now() < askAt) {
-                continue;
-            }
-            ask.count = ++heartbeatCount_;
-            stats_.heartbeatsSent += 1;
-            lock.unlock();
-            sendWindowAsk(ask);
-            lock.lock();
-            askAt = Clock::now() + kAskAgainEvery;
-        }
-        for (const auto &w : ask.waiting) {
-            auto it = proxies_.find(w.first);
-            if (it != proxies_.end()) {
-                if (!answered(w)) {
-                    it->second.silentWindowAt = Clock::now();
-                }
-                it->second.windowSilences = answered(w) ? 0 : it->second.windowSilences + 1;
-                it->second.windowAnswers = it->second.own.ackNacksReceived;
-            }
-        }
-        ask.waiting.clear();
-    }
-
-    /* Sends a change to every reader at `destinations`, with the shared HEARTBEAT when it carries
-     * one (counted, and the readers then owe an answer up to `last` unless it is final). */
-    void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
-                    SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false,
-                    Clock::time_point sentAt = event::kNever)
-    {
-        sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_,
-                   paced ? FragmentSend::Paced : FragmentSend::Pushed, sentAt);
-        if (heartbeat) {
-            sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
-            if (!finalPiggyback_) {
-                noteAnnounced(last);
-            }
-        }
-    }
-
-    /* Sends one change as DATA, or as DATA_FRAGs (only the fragments in `fragments` when given),
-     * optionally addressed to one participant and followed by a HEARTBEAT; `sentAt`: a recent
-     * clock reading of the sending thread, if it has one. Fragments are counted
-     * as repaired for FragmentSend::Repaired (a reader asked for them), else as sent; Paced ones
-     * go a window at a time (awaitFragmentWindow). */
-    void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
-                    const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
-                    uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
-                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever)
-    {
-        const bool repair = send == FragmentSend::Repaired;
-        const std::vector<uint8_t> &payload = *change.payload;
-        const uint8_t *qos = nullptr;
-        const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
-        const bool withQos = qosSize != 0;
-        const bool keyOnly = change.kind != ChangeKind::Alive;
-        const EntityId reader = change.directed()      ? change.target.entityId
-                                : readerId != nullptr ? *readerId
-                                                      : kEntityIdUnknown;
-        auto begin = [&](MessageBuilder &b) {
-            if (to != nullptr) {
-                b.infoDestination(*to);
-            }
-            b.infoTimestamp(change.timestamp);
-        };
-        /* One builder per thread, reused: no allocation per message once it has grown. */
-        thread_local MessageBuilder b(GuidPrefix{});
-        /* A change larger than what every transport carries goes whole where each destination
-         * takes it in one message (shared memory): no fragments, no reassembly. A fragment
-         * size the writer was given holds for every destination. */
-        const std::size_t whole = payload.size() + change.extraSize();
-        const bool large = whole > maxPayload_;
-        if (fragments == nullptr && !large) {
-            /* The host builds the message, or hands the change to a participant of this process
-             * without one. */
-            local::OutgoingChange message;
-            message.source = guid_.prefix;
-            message.destination = to;
-            message.timestamp = change.timestamp;
-            message.readerId = reader;
-            message.writerId = guid_.entityId;
-            message.sn = change.sn;
-            message.qos = withQos ? qos : nullptr;
-            message.qosSize = qosSize;
-            message.payload = payload.data();
-            message.payloadSize = payload.size();
-            message.keyOnly = keyOnly;
-            message.heartbeat = heartbeat;
-            message.first = first;
-            message.last = last;
-            message.count = hbCount;
-            message.finalHeartbeat = finalHeartbeat;
-            message.sentAt = sentAt;
-            host_.sendChange(destinations, message, transportPriority());
-            dataSent_.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        if (fragments == nullptr && config_.fragmentSize == 0 &&
-            whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
-            b.restart(guid_.prefix);
-            begin(b);
-            b.data(reader, guid_.entityId, change.sn, withQos ? qos : nullptr, qosSize, payload.data(),
-                   payload.size(), keyOnly);
-            /* A DATA longer than a submessage's length field tells ends its message (its length
-             * reads "to the end"): the heartbeat goes in a message of its own after it. */
-            if (heartbeat && !large) {
-                b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
-            }
-            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-            dataSent_.fetch_add(1, std::memory_order_relaxed);
-            if (large && heartbeat) {
-                b.restart(guid_.prefix);
-                if (to != nullptr) {
-                    b.infoDestination(*to);
-                }
-                b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
-                host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-            }
-            return;
-        }
-        const std::size_t fragmentSize = fragmentSizeOf(change);
-        const uint32_t total = static_cast<uint32_t>((payload.size() + fragmentSize - 1) / fragmentSize);
-        uint64_t sent = 0;
-        uint64_t octets = 0;
-        std::size_t window = 0;
-        for (uint32_t n = 1; n <= total; ++n) {
-            if (fragments != nullptr && !fragments->contains(n)) {
-                continue;
-            }
-            const std::size_t offset = std::size_t{n - 1} * fragmentSize;
-            const std::size_t length = std::min(fragmentSize, payload.size() - offset);
-            b.restart(guid_.prefix);
-            begin(b);
-            b.dataFrag(reader, guid_.entityId, change.sn, n, 1, static_cast<uint16_t>(fragmentSize),
-                       static_cast<uint32_t>(payload.size()), withQos ? qos : nullptr, qosSize,
-                       payload.data() + offset, length, keyOnly);
-            if (heartbeat && n == total) {
-                b.heartbeat(reader, guid_.entityId, first, last, hbCount, finalHeartbeat, false);
-            }
-            host_.sendMessage(destinations, b.bytes().data(), b.size(), transportPriority());
-            ++sent;
-            octets += length;
-            if (send == FragmentSend::Paced && n < total && (window += length) >= fragmentWindow(fragmentSize)) {
-                window = 0;
-                awaitFragmentWindow();
-            }
-        }
-        (repair ? fragmentsRepaired_ : fragmentsSent_).fetch_add(sent, std::memory_order_relaxed);
-        (repair ? fragmentBytesRepaired_ : fragmentBytesSent_).fetch_add(octets, std::memory_order_relaxed);
-    }
-
-    EndpointHost &host_;
-    WriterConfig config_;
-    std::atomic<int32_t> transportPriority_{config_.transportPriority};
-    Guid guid_;
-    std::size_t maxPayload_ = 0;
-    /* The destinations packLimit_ was found for (under sendMutex_). */
-    std::shared_ptr<const std::vector<netio::Locator>> packLimitFor_;
-    std::size_t packLimit_ = 0;
-    /* The destinations packWhole_ was found for, and the limit of a packed message to them while
-     * they lose nothing (under sendMutex_, see packLimit). */
-    std::shared_ptr<const std::vector<netio::Locator>> packWholeFor_;
-    std::size_t packWhole_ = 0;
-    uint64_t heartbeatEvent_ = 0;
-    /* The periodic virtual heartbeat (0: not running), guarded by virtualMutex_, a leaf lock. */
-    std::mutex virtualMutex_;
-    uint64_t virtualEvent_ = 0;
-    /* Guarded by mutex_: whether a write named an identity of another virtual writer, the
-     * changes written since the last virtual heartbeat by count, and the virtual heartbeats'
-     * count. */
-    bool foreignIdentities_ = false;
-    uint32_t virtualSamples_ = 0;
-    uint32_t virtualHeartbeatCount_ = 0;
-    /* The heartbeat event sleeps: nothing is left to announce (under mutex_). */
-    bool heartbeatAsleep_ = false;
-    std::mutex sendMutex_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    /* A thread in waitUntilAcknowledged: what it waits for (empty: every change) and whether
-     * unblockAcknowledgmentWaits ended its wait. */
-    struct AcknowledgmentWaiter {
-        std::optional<SequenceNumber> upTo;
-        bool unblocked;
-    };
-    std::vector<AcknowledgmentWaiter *> ackWaiters_;
-    std::map<SequenceNumber, Change> history_;
-    /* When the required groups stop waiting for readers not discovered yet (max: never). */
-    Clock::time_point requiredEndpointsBy_ = Clock::time_point::max();
-    /* Readers without positive acknowledgments matched, the keep duration now, whether one of
-     * them asked for changes since the last release, and the release's event and time. */
-    std::size_t keptReaders_ = 0;
-    /* The separation of consecutive writes while such readers are matched (ns, 0: none), whether
-     * the wait spins, and when the last paced write went (sendMutex_). */
-    std::atomic<int64_t> pacingNs_{0};
-    std::atomic<bool> spinPacing_{false};
-    Clock::time_point lastPacedWrite_ = event::kNever;
-    static constexpr Clock::duration kPaceStep = std::chrono::milliseconds(10);
-    /* Matched readers that expect inline QoS (changed under mutex_, read by the sends). */
-    std::atomic<std::size_t> inlineQosReaders_{0};
-    Clock::duration keep_{};
-    bool keptNacked_ = false;
-    uint64_t keptEvent_ = 0;
-    Clock::time_point keptAt_{};
-    /* The most changes the history has held. */
-    std::size_t historyPeak_ = 0;
-    /* The changes whose payload stays in memory with a sample cache, oldest first (mutex_; numbers
-     * of changes that left the history are passed over). */
-    std::deque<SequenceNumber> cachedPayloads_;
-    /* Removed history records and payload buffers kept for reuse (see retire). */
-    std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
-    std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
-    /* Capacity of the spare buffers, and how many spares are kept. */
-    std::size_t spareBufferBytes_ = 0;
-    std::size_t spareLimit_ = kSpareChanges;
-    std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less> instances_;
-    std::vector<std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less>::node_type> spareInstances_;
-    /* The directed changes in the history. */
-    std::set<SequenceNumber> directedSns_;
-    SequenceNumber nextSn_ = 1;
-    /* The first sequence number of the coherent set being written (0: none yet). */
-    SequenceNumber coherentStart_ = 0;
-    /* The earliest end of lifespan of a change in the history (max: none ends). */
-    Clock::time_point earliestExpiry_ = Clock::time_point::max();
-    std::map<Guid, ReaderProxy> proxies_;
-    /* Readers whose ACKNACK came before their match, and when (see kEarlyAnswersMax). */
-    std::deque<std::pair<Guid, Clock::time_point>> earlyAnswers_;
-    /* The reliability protocol and the heartbeat period now (mutex_; setProtocol), whether the
-     * unacknowledged changes reached the high watermark, the send window (-1: none) with when
-     * it was last updated and whether it narrowed since, and the event of delayed repairs with
-     * the time it is set for. */
-    WriterProtocol protocol_;
-    Clock::duration heartbeatPeriod_{};
-    bool fastHeartbeats_ = false;
-    /* A write moved the heartbeat to kCatchUpHeartbeat from then (cleared when it runs). */
-    bool heartbeatSoon_ = false;
-    /* When a reader last made progress through repairs (see kCatchUpHeartbeat). */
-    Clock::time_point catchUpAt_ = event::kNever;
-    int64_t sendWindow_ = -1;
-    Clock::time_point windowUpdatedAt_ = event::kNever;
-    bool windowNarrowed_ = false;
-    uint64_t repairEvent_ = 0;
-    Clock::time_point repairAt_ = event::kNever;
-    std::shared_ptr<const std::vector<netio::Locator>> destinations_;
-    /* Every link to the readers at destinations_ over UDP carries the largest message in one
-     * frame (loopback), see flightRoom (mutex_). */
-    bool wholeFrames_ = false;
-    /* Some matched reader is on a channel of a multi-channel writer (see channelDestinations). */
-    bool channelled_ = false;
-    /* Packing (under sendMutex_). */
-    uint64_t packEvent_ = 0;
-    std::unique_ptr<MessageBuilder> packed_;
-    std::shared_ptr<const std::vector<netio::Locator>> packedDestinations_;
-    bool packHeartbeat_ = false;
-    /* destinationsLocal's answer, for these destinations at that count of registrations. */
-    std::shared_ptr<const std::vector<netio::Locator>> localFor_;
-    uint64_t localRegistrations_ = 0;
-    bool local_ = false;
-    /* The packed message's heartbeat asks for acknowledgments (never final). */
-    bool packAsks_ = false;
-    SequenceNumber packedLast_ = 0;
-    /* When the pending packed message was started, and whether the pack event is set to run
-     * (false: idle until a packed message is started). */
-    Clock::time_point packStarted_{};
-    bool packArmed_ = false;
-    /* When the last change joined the packed message (sendMutex_), and the pack event's present
-     * interval while writes keep coming (the event thread's; atomic as the event may run on a
-     * thread that stops). */
-    Clock::time_point packAppended_{};
-    std::atomic<Clock::duration> packLook_{Clock::duration::zero()};
-    /* Set while a packed message waits to go out; read without sendMutex_ by the heartbeat. */
-    std::atomic<bool> packPending_{false};
-    /* The last sequence number that has gone out (or had nobody to go to): what a packed message
-     * still holds is on its way, so an ACKNACK is never answered with a GAP for it. */
-    std::atomic<SequenceNumber> sentUpTo_{0};
-    /* The newest change announced by a heartbeat to every reader. */
-    std::atomic<SequenceNumber> announcedUpTo_{0};
-    uint64_t flushes_ = 0;
-    /* Batching (under sendMutex_; see WriterBatch). The changes collected, their payload and
-     * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
-     * them carries, and when the batch is due. */
-    uint64_t batchEvent_ = 0;
-    std::vector<Change> batch_;
-    /* The number of the batch last started, and how many changes of each batch the history
-     * holds (with WriterConfig::maxBatches only). */
-    uint64_t batchNumber_ = 0;
-    std::unordered_map<uint64_t, std::size_t> historyBatches_;
-    int64_t batchData_ = 0;
-    int64_t batchMeta_ = 0;
-    bool batchHeartbeat_ = false;
-    VOXNtpTime batchStamp_{};
-    Clock::time_point batchDeadline_ = Clock::time_point::max();
-    std::unique_ptr<MessageBuilder> batchBuilder_;
-    /* Read without sendMutex_: whether writes are batched, and whether a batch waits. */
-    std::atomic<bool> batchOn_{false};
-    std::atomic<bool> batchPending_{false};
-    /* When the previous write returned (or would have, see noteDirectSend), kNever before the
-     * first write; the quickest recent send of a change on its own. */
-    Clock::time_point burstEnd_ = event::kNever;
-    /* Octets of the changes in the history (mutex_), and written since the last heartbeat
-     * that rode along a write for the flight limit (sendMutex_). */
-    std::size_t historyBytes_ = 0;
-    /* The payload octets of every change ever added to the history (mutex_): the octets of the
-     * history after a change are this less the change's Change::addedBytes. */
-    uint64_t addedBytes_ = 0;
-    std::size_t flightSinceHeartbeat_ = 0;
-    /* The present flight limit (mutex_; see kFlightGrowthMax). */
-    std::size_t flightLimit_ = 0;
-    Clock::time_point flightNarrowedAt_ = event::kNever;
-    /* The ask that ended the last window of paced fragments (under sendMutex_; see
-     * awaitFragmentWindow). */
-    FragmentWindowAsk windowAsk_;
-    /* When a reader last asked for a repair (clock ticks; read under sendMutex_, see lossy). */
-    static constexpr int64_t kNoLoss = INT64_MIN;
-    std::atomic<int64_t> lossAt_{kNoLoss};
-    uint64_t receivedAtLastWrite_ = 0;  // threadReceiveCount() at the previous write (sendMutex_)
-    /* Changes are announced and sent as reliable readers ask (protocol_.pushOnWrite false). */
-    std::atomic<bool> pulled_{false};
-    Clock::duration sendCost_ = std::chrono::seconds(1);
-    uint32_t directSends_ = 0;
-    uint32_t heartbeatCount_ = 0;
-    uint32_t periodicCount_ = 0;
-    uint32_t writesSinceHeartbeat_ = 0;
-    /* Writes per heartbeat that goes with the data; a keep-all history with a limit (windowed)
-     * sends it at once. */
-    uint32_t heartbeatEvery_ = kPiggybackHeartbeatEvery;
-    bool windowed_ = false;
-    /* The heartbeat riding along the data is final (see the constructor). */
-    bool finalPiggyback_ = false;
-    WriterStatistics stats_;
-    /* What went to every matched reader (under mutex_; the heartbeats counted where no lock is
-     * held): each reader's share is the growth since it matched. */
-    uint64_t sharedSamples_ = 0;
-    uint64_t sharedSampleBytes_ = 0;
-    std::atomic<uint64_t> sharedHeartbeats_{0};
-    /* Octets of the samples pushed, writer-wide (under mutex_). */
-    uint64_t pushedBytes_ = 0;
-    /* Touched by every write: kept lock-free. */
-    std::atomic<uint64_t> dataSent_{0};
-    std::atomic<uint64_t> fragmentsSent_{0};
-    std::atomic<uint64_t> fragmentBytesSent_{0};
-    std::atomic<uint64_t> fragmentsRepaired_{0};
-    std::atomic<uint64_t> fragmentBytesRepaired_{0};
-    std::atomic<Clock::rep> lastAsserted_{0};
-    std::atomic<bool> livelinessLost_{false};
-    /* Set by close(); the gate keeps listener calls from outliving it. */
-    std::atomic<bool> closed_{false};
-    CallGate gate_;
-};
-
-}  // namespace
+namespace vox::rtps {
 
 std::shared_ptr<WriterEndpoint> createWriter(EndpointHost &host, const WriterConfig &config)
 {
-    auto writer = std::make_shared<WriterImpl>(host, config);
+    auto writer = std::make_shared<writer::WriterImpl>(host, config);
     writer->start();
     return writer;
 }
