@@ -728,21 +728,7 @@ DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self)
 
 DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_SubscriberListener *listener)
 {
-    if (self == nullptr || listener == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
-    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kSubscriber, self, listener)) {
-        return DDS_RETCODE_OK;
-    }
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    *listener = self->listener;
-    DDS_Entity_unlock(&self->entity);
-    return DDS_RETCODE_OK;
+    return redevadi::subscription::getListener(__func__, dds::hooks::kSubscriber, self, listener);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_SubscriberListener *listener,
