@@ -7,6 +7,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_entity_qos_text.hpp"
+#include "redevadi/qos/dds_c_property.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
 
 namespace redevadi::endpoint_qos {
@@ -27,20 +28,21 @@ void initializeTopicLevel(Qos *qos)
     DDS_OwnershipQosPolicy_get_default(&qos->ownership);
 }
 
-// The value policies a writer or reader takes from its topic's QoS (durability, representation and
-// the writer's own ones are the caller's).
-template <typename Qos>
-void copyTopicLevel(Qos *self, const DDS_TopicQos *topic)
+// The value policies a topic, writer or reader takes from a record that has them too (a writer or
+// reader from its topic's QoS, any of them from a QoS profile); durability, representation and the
+// record's own policies are the caller's.
+template <typename Qos, typename From>
+void copyTopicLevel(Qos *self, const From *from)
 {
-    self->deadline = topic->deadline;
-    self->latency_budget = topic->latency_budget;
-    self->liveliness = topic->liveliness;
-    self->reliability = topic->reliability;
-    self->destination_order = topic->destination_order;
-    self->history = topic->history;
-    self->resource_limits = topic->resource_limits;
-    self->ownership = topic->ownership;
-    self->transport_priority = topic->transport_priority;
+    self->deadline = from->deadline;
+    self->latency_budget = from->latency_budget;
+    self->liveliness = from->liveliness;
+    self->reliability = from->reliability;
+    self->destination_order = from->destination_order;
+    self->history = from->history;
+    self->resource_limits = from->resource_limits;
+    self->ownership = from->ownership;
+    self->transport_priority = from->transport_priority;
 }
 
 // The lists and names both endpoint records own, set up empty.
