@@ -19,6 +19,19 @@ struct TransportCounters {
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint64_t> datagramsTruncated{0};
 
+    /* One datagram of `bytes` bytes sent. */
+    void countSent(uint64_t bytes)
+    {
+        datagramsSent.fetch_add(1, std::memory_order_relaxed);
+        bytesSent.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    /* A send that failed; false, what the send returns. */
+    bool countFailure()
+    {
+        sendFailures.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+
     TransportStatistics snapshot() const
     {
         TransportStatistics s;
