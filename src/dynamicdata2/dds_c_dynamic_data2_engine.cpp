@@ -1143,13 +1143,22 @@ DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberI
     return checkSelf(self, id, function) ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
 }
 
-// The checks before a member is read: no CDR form, a valid object and member id.
-DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+// The checks before a member is read: no CDR form, a valid object and member id, and (when named
+// by `what`) the output argument `out` given.
+DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+                           const void *out = nullptr, const char *what = nullptr)
 {
     if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    return checkSelf(self, id, function) ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
+    if (!checkSelf(self, id, function)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (what != nullptr && out == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_RETCODE_OK;
 }
 
 // The member a set (made where it is missing) or a get names; a failure is reported for the caller.
@@ -1241,12 +1250,8 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const char *function, bool signedBinding = false)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut"); checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (out == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "valueOut");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;
@@ -1450,12 +1455,8 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
 DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
                          DDS_DynamicDataMemberId id, bool wide, const char *function, bool loan = false)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, value, "value"); checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (value == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     if (!loan && *value != nullptr && size == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
@@ -2481,12 +2482,8 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
 
 DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, 0, __func__); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, 0, __func__, value, "discriminator"); checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "discriminator");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     if (kindOf(self->_type) != DDS_TK_UNION) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
@@ -2541,12 +2538,8 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, info, "info"); checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (info == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "info");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;
@@ -2809,12 +2802,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
 DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, type_out, "type_out");
+        checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (type_out == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type_out");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;
@@ -2868,12 +2858,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
 DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
                                                 const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, is_key_out, "is_key_out");
+        checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (is_key_out == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "is_key_out");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;
