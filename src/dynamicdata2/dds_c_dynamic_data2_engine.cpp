@@ -1742,15 +1742,40 @@ uint16_t encapsulationFor(const TC *type, uint16_t id)
             little);
 }
 
+// The interpreter programs that serialize and deserialize values of `node`: the object's own for
+// its top-level type, else made for the node and released with this.
+class NodePrograms {
+public:
+    NodePrograms(Engine &e, TC *node) : top_(node == e.self()->_type && e.self()->_hasPrograms)
+    {
+        made_ = top_ || e.programsFor(node, &own_);
+        use_ = top_ ? &e.self()->_programs : &own_;
+    }
+    ~NodePrograms()
+    {
+        if (!top_) {
+            VOXXCdrInterpreterPrograms_finalize(&own_);
+        }
+    }
+    NodePrograms(const NodePrograms &) = delete;
+    NodePrograms &operator=(const NodePrograms &) = delete;
+    bool made() const { return made_; }
+    const VOXXCdrInterpreterPrograms *get() const { return use_; }
+
+private:
+    bool top_;
+    bool made_ = false;
+    VOXXCdrInterpreterPrograms own_;
+    const VOXXCdrInterpreterPrograms *use_ = nullptr;
+};
+
 DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
 {
-    VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type && e.self()->_hasPrograms;
-    if (!top && !e.programsFor(node, &programs)) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
+    const NodePrograms programs(e, node);
+    if (!programs.made()) {
         return DDS_RETCODE_ERROR;
     }
-    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    const VOXXCdrInterpreterPrograms *use = programs.get();
     uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(use, value, isXcdr2(encapsulation) ? 2 : 1,
                                                                           0, e.context());
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
@@ -1765,9 +1790,6 @@ DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t
         if (VOXXCdrInterpreter_serialize(use, value, &stream, e.context())) {
             rc = DDS_RETCODE_OK;
         }
-    }
-    if (!top) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
     }
     return rc;
 }
@@ -1786,13 +1808,11 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
     if (!validEncapsulation(encapsulation)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type && e.self()->_hasPrograms;
-    if (!top && !e.programsFor(node, &programs)) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
+    const NodePrograms programs(e, node);
+    if (!programs.made()) {
         return DDS_RETCODE_ERROR;
     }
-    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    const VOXXCdrInterpreterPrograms *use = programs.get();
     uint32_t size = slotSize(node);
     char *scratch = size != 0 ? static_cast<char *>(ZIZOInlineMemory_reserveBufferI(&e.self()->_memoryManager, size, 1))
                               : nullptr;
@@ -1812,9 +1832,6 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
         }
         ZIZOInlineMemBuffer_release(scratch);
         rc = ok ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!top) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
     }
     return rc;
 }
