@@ -2628,6 +2628,23 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
 
 /* The first `needed` octets of bytes into the caller's buffer of *length octets; with no buffer
  * only the size. A buffer too small is an error (logged with `what`). */
+// The arguments of a serialization into a caller's buffer: an object, its length and a valid
+// encapsulation.
+static bool serializeArgumentsValid(const DDS_DynamicData2 *self, const DDS_UnsignedLong *length,
+                                    DDS_UnsignedShort encapsulation, const char *function)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "length");
+        return false;
+    }
+    if (!validEncapsulation(encapsulation)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+        return false;
+    }
+    return true;
+}
+
 static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong needed, char *buffer,
                                 DDS_UnsignedLong *length, const char *what)
 {
@@ -2648,12 +2665,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation)
 {
-    if (self == nullptr || length == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!validEncapsulation(encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+    if (!serializeArgumentsValid(self, length, encapsulation, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     std::vector<char> bytes;
@@ -3225,12 +3237,7 @@ DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *, char *, DD
 DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
                                                      DDS_UnsignedLong *length, DDS_UnsignedShort encapsulation)
 {
-    if (self == nullptr || length == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!validEncapsulation(encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+    if (!serializeArgumentsValid(self, length, encapsulation, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->_cdr != nullptr) {
