@@ -3,6 +3,8 @@
 #ifndef daduvoriraz_netio_counters_h
 #define daduvoriraz_netio_counters_h
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -30,6 +32,16 @@ struct TransportCounters {
     {
         sendFailures.fetch_add(1, std::memory_order_relaxed);
         return false;
+    }
+    /* A socket send's result (the bytes sent, or negative when it failed), counted; whether the
+     * datagram went out. */
+    bool countSendResult(ssize_t sent)
+    {
+        if (sent < 0) {
+            return countFailure();
+        }
+        countSent(static_cast<uint64_t>(sent));
+        return true;
     }
 
     TransportStatistics snapshot() const

@@ -413,11 +413,7 @@ public:
             msg.msg_namelen = toSockaddr(family_, destination.address, destination.port, &ss);
             sent = sendRetryingOnSignal(sendFd_.get(), &msg);
         }
-        if (sent < 0) {
-            return counters_.countFailure();
-        }
-        counters_.countSent(static_cast<uint64_t>(sent));
-        return true;
+        return counters_.countSendResult(sent);
     }
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }

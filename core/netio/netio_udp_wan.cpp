@@ -302,11 +302,7 @@ public:
             fd = held->get();
         }
         const ssize_t sent = udpsocket::sendRetryingOnSignal(fd, &msg);
-        if (sent < 0) {
-            return counters_.countFailure();
-        }
-        counters_.countSent(static_cast<uint64_t>(sent));
-        return true;
+        return counters_.countSendResult(sent);
     }
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }
