@@ -9,6 +9,7 @@
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
+#include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 
@@ -18,25 +19,7 @@ namespace {
  * DDS_RETCODE_OK lets the operation go on. */
 DDS_ReturnCode_t precheck(const char *fn, DDS_DataWriter *self, ZIZOWorker **worker)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (*worker == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::publication::controlPrecheck(fn, self, &DDS_DataWriter_is_enabledI, worker);
 }
 
 /* A wait of the writer (the core's `wait`) for up to `max_wait`, under `activity`; its outcome in
