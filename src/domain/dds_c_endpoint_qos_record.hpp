@@ -6,6 +6,7 @@
 #define redevadi_domain_dds_c_endpoint_qos_record_hpp
 
 #include "common/dds_log.h"
+#include "domain/dds_c_entity_qos_record.hpp"
 #include "domain/dds_c_entity_qos_text.hpp"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
@@ -86,45 +87,47 @@ void finalizeLists(Qos *self, DDS_EntityNameQosPolicy *name)
 //   static bool representationDefault(DDS_DataRepresentationQosPolicy *);
 //   static constexpr const char *kRepresentationDefault;          // named when that fails
 template <typename Traits>
-DDS_ReturnCode_t initialize(const char *function, typename Traits::Qos *self)
+void initializeRecordLists(typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = Traits::defaults();
     initializeLists(self, &Traits::name(*self));
     Traits::initializeOwn(self);
-    return DDS_RETCODE_OK;
+}
+
+template <typename Traits>
+void finalizeRecordLists(typename Traits::Qos *self)
+{
+    finalizeLists(self, &Traits::name(*self));
+    Traits::finalizeOwn(self);
+}
+
+template <typename Traits>
+DDS_ReturnCode_t initialize(const char *function, typename Traits::Qos *self)
+{
+    return entity_qos::initializeRecord(function, Traits::kSubmodule, self, Traits::defaults(),
+                                        &initializeRecordLists<Traits>);
 }
 
 template <typename Traits>
 DDS_ReturnCode_t finalize(const char *function, typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    finalizeLists(self, &Traits::name(*self));
-    Traits::finalizeOwn(self);
-    return DDS_RETCODE_OK;
+    return entity_qos::finalizeRecord(function, Traits::kSubmodule, self, &finalizeRecordLists<Traits>);
 }
 
+// The initial record with the record's own defaults and the default data representation.
 template <typename Traits>
 DDS_ReturnCode_t getDefault(const char *function, typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    finalize<Traits>(function, self);
-    initialize<Traits>(function, self);
-    Traits::defaultOwn(self);
-    if (!Traits::representationDefault(&self->representation)) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, VOX_LOG_GET_FAILURE_s, Traits::kRepresentationDefault);
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return entity_qos::resetRecord(function, Traits::kSubmodule, self, Traits::defaults(),
+                                   &finalizeRecordLists<Traits>, &initializeRecordLists<Traits>,
+                                   [function](typename Traits::Qos *qos) {
+                                       Traits::defaultOwn(qos);
+                                       if (!Traits::representationDefault(&qos->representation)) {
+                                           DDSLog_exceptionFor(function, Traits::kSubmodule, VOX_LOG_GET_FAILURE_s,
+                                                               Traits::kRepresentationDefault);
+                                           return DDS_RETCODE_ERROR;
+                                       }
+                                       return DDS_RETCODE_OK;
+                                   });
 }
 
 // A step of a deep copy: a member taken by assignment (no copy function) or by its copy function,

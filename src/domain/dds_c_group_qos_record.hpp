@@ -30,6 +30,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_entity_qos_record.hpp"
 #include "domain/dds_c_entity_qos_text.hpp"
 
 namespace redevadi::group_qos {
@@ -60,45 +61,44 @@ typename Traits::Qos initial()
     return qos;
 }
 
+// The lists the record owns, set up empty and released.
 template <typename Traits>
-DDS_ReturnCode_t initialize(const char *function, typename Traits::Qos *self)
+void initializeLists(typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = Traits::defaults();
     DDS_GroupDataQosPolicy_initialize(&self->group_data);
     DDS_PartitionQosPolicy_initialize(&self->partition);
     Traits::initializeOwn(self);
     DDS_EntityNameQosPolicy_initialize(&Traits::name(*self));
-    return DDS_RETCODE_OK;
+}
+
+template <typename Traits>
+void finalizeLists(typename Traits::Qos *self)
+{
+    DDS_GroupDataQosPolicy_finalize(&self->group_data);
+    DDS_PartitionQosPolicy_finalize(&self->partition);
+    Traits::finalizeOwn(self);
+    DDS_EntityNameQosPolicy_finalize(&Traits::name(*self));
+}
+
+template <typename Traits>
+DDS_ReturnCode_t initialize(const char *function, typename Traits::Qos *self)
+{
+    return entity_qos::initializeRecord(function, Traits::kSubmodule, self, Traits::defaults(),
+                                        &initializeLists<Traits>);
 }
 
 template <typename Traits>
 DDS_ReturnCode_t finalize(const char *function, typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_GroupDataQosPolicy_finalize(&self->group_data);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
-    Traits::finalizeOwn(self);
-    DDS_EntityNameQosPolicy_finalize(&Traits::name(*self));
-    return DDS_RETCODE_OK;
+    return entity_qos::finalizeRecord(function, Traits::kSubmodule, self, &finalizeLists<Traits>);
 }
 
-// Released and set up again, so that no list or name of the old value survives.
+// The default is the initial record.
 template <typename Traits>
 DDS_ReturnCode_t getDefault(const char *function, typename Traits::Qos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(function, Traits::kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    finalize<Traits>(function, self);
-    return initialize<Traits>(function, self);
+    return entity_qos::resetRecord(function, Traits::kSubmodule, self, Traits::defaults(), &finalizeLists<Traits>,
+                                   &initializeLists<Traits>, [](typename Traits::Qos *) { return DDS_RETCODE_OK; });
 }
 
 template <typename Traits>
