@@ -163,42 +163,59 @@ bool arrayBytes(uint32_t count, int kind, uint32_t *bytes)
     return true;
 }
 
-bool serializeArray(VOXCdrStream *s, const void *elements, uint32_t count, int kind)
+enum class ArrayRoom { Failed, Empty, Ready };
+
+// The room an array of `count` primitives of `kind` takes at the stream's position, aligned for
+// a write (`serialize`, the padding zeroed) or a read: Ready with its size in *bytes, Empty for no
+// elements, Failed (the stream marked failed) for a bad kind, missing elements or too few bytes.
+ArrayRoom arrayRoom(VOXCdrStream *s, bool elementsGiven, uint32_t count, int kind, bool serialize, uint32_t *bytes)
 {
-    if (!validKind(kind) || (elements == nullptr && count > 0)) {
-        return fail(s);
+    if (!validKind(kind) || (!elementsGiven && count > 0)) {
+        fail(s);
+        return ArrayRoom::Failed;
     }
     if (count == 0) {
-        return true;
+        return ArrayRoom::Empty;
     }
-    uint32_t bytes = 0;
-    if (!arrayBytes(count, kind, &bytes) || !align(s, primitiveAlignment(s, kind), true) ||
-        remainder(s) < bytes) {
-        return fail(s);
+    if (!arrayBytes(count, kind, bytes) || !align(s, primitiveAlignment(s, kind), serialize) ||
+        remainder(s) < *bytes) {
+        fail(s);
+        return ArrayRoom::Failed;
     }
-    std::memcpy(s->_currentPosition, elements, bytes);
-    uint32_t size = kPrimitiveSize[kind];
+    return ArrayRoom::Ready;
+}
+
+// The elements' bytes each reversed when the stream's byte order is not the machine's.
+void swapElements(const VOXCdrStream *s, void *elements, uint32_t count, int kind)
+{
+    const uint32_t size = kPrimitiveSize[kind];
     if (s->_needByteSwap && size > 1) {
+        auto *bytes = static_cast<unsigned char *>(elements);
         for (uint32_t i = 0; i < count; ++i) {
-            swapBytes(s->_currentPosition + static_cast<size_t>(i) * size, size);
+            swapBytes(bytes + static_cast<size_t>(i) * size, size);
         }
     }
+}
+
+bool serializeArray(VOXCdrStream *s, const void *elements, uint32_t count, int kind)
+{
+    uint32_t bytes = 0;
+    const ArrayRoom room = arrayRoom(s, elements != nullptr, count, kind, true, &bytes);
+    if (room != ArrayRoom::Ready) {
+        return room == ArrayRoom::Empty;
+    }
+    std::memcpy(s->_currentPosition, elements, bytes);
+    swapElements(s, s->_currentPosition, count, kind);
     s->_currentPosition += bytes;
     return true;
 }
 
 bool deserializeArray(VOXCdrStream *s, void *elements, uint32_t count, int kind)
 {
-    if (!validKind(kind) || (elements == nullptr && count > 0)) {
-        return fail(s);
-    }
-    if (count == 0) {
-        return true;
-    }
     uint32_t bytes = 0;
-    if (!arrayBytes(count, kind, &bytes) || !align(s, primitiveAlignment(s, kind), false) ||
-        remainder(s) < bytes) {
-        return fail(s);
+    const ArrayRoom room = arrayRoom(s, elements != nullptr, count, kind, false, &bytes);
+    if (room != ArrayRoom::Ready) {
+        return room == ArrayRoom::Empty;
     }
     if (kind == VOX_CDR_BOOLEAN_TYPE) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -208,29 +225,17 @@ bool deserializeArray(VOXCdrStream *s, void *elements, uint32_t count, int kind)
         }
     }
     std::memcpy(elements, s->_currentPosition, bytes);
-    uint32_t size = kPrimitiveSize[kind];
-    if (s->_needByteSwap && size > 1) {
-        auto *out = static_cast<unsigned char *>(elements);
-        for (uint32_t i = 0; i < count; ++i) {
-            swapBytes(out + static_cast<size_t>(i) * size, size);
-        }
-    }
+    swapElements(s, elements, count, kind);
     s->_currentPosition += bytes;
     return true;
 }
 
 bool skipArray(VOXCdrStream *s, uint32_t count, int kind)
 {
-    if (!validKind(kind)) {
-        return fail(s);
-    }
-    if (count == 0) {
-        return true;
-    }
     uint32_t bytes = 0;
-    if (!arrayBytes(count, kind, &bytes) || !align(s, primitiveAlignment(s, kind), false) ||
-        remainder(s) < bytes) {
-        return fail(s);
+    const ArrayRoom room = arrayRoom(s, true, count, kind, false, &bytes);
+    if (room != ArrayRoom::Ready) {
+        return room == ArrayRoom::Empty;
     }
     s->_currentPosition += bytes;
     return true;

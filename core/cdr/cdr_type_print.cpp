@@ -16,6 +16,22 @@ const char *nameOf(const char *name)
     return name != nullptr ? name : "";
 }
 
+// The array's heading line, then each element (`at` gives the i-th) printed one level deeper and
+// named by its index.
+template <typename At>
+void printElements(const void *elements, uint32_t count, VOXCdrTypePrintFunction print, const char *name,
+                   uint32_t level, At at)
+{
+    if (!VOXCdrType_printPreamble(elements, name, level) || print == nullptr) {
+        return;
+    }
+    char index[16];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::snprintf(index, sizeof index, "[%u]", static_cast<unsigned>(i));
+        print(at(i), index, level + 1);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,27 +113,15 @@ void VOXCdrType_printOctet(const void *value, const char *name, uint32_t level)
 void VOXCdrType_printArray(const void *elements, uint32_t count, uint32_t elementSize, VOXCdrTypePrintFunction print,
                            const char *name, uint32_t level)
 {
-    if (!VOXCdrType_printPreamble(elements, name, level) || print == nullptr) {
-        return;
-    }
-    char index[16];
-    for (uint32_t i = 0; i < count; ++i) {
-        std::snprintf(index, sizeof index, "[%u]", static_cast<unsigned>(i));
-        print(static_cast<const char *>(elements) + static_cast<size_t>(i) * elementSize, index, level + 1);
-    }
+    printElements(elements, count, print, name, level, [&](uint32_t i) {
+        return static_cast<const char *>(elements) + static_cast<size_t>(i) * elementSize;
+    });
 }
 
 void VOXCdrType_printPointerArray(const void *const *elements, uint32_t count, VOXCdrTypePrintFunction print,
                                   const char *name, uint32_t level)
 {
-    if (!VOXCdrType_printPreamble(elements, name, level) || print == nullptr) {
-        return;
-    }
-    char index[16];
-    for (uint32_t i = 0; i < count; ++i) {
-        std::snprintf(index, sizeof index, "[%u]", static_cast<unsigned>(i));
-        print(elements[i], index, level + 1);
-    }
+    printElements(elements, count, print, name, level, [&](uint32_t i) { return elements[i]; });
 }
 
 void VOXCdrType_printStringArray(char *const *texts, uint32_t count, const char *name, uint32_t level, int)

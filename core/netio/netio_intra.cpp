@@ -230,8 +230,7 @@ public:
             }
         }
         if (port == nullptr) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         std::vector<uint8_t> message(total);
         std::size_t offset = 0;
@@ -247,15 +246,13 @@ public:
                 return port->closed || port->messages.size() < port->capacity;
             });
             if (!room || port->closed) {
-                counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-                return false;
+                return counters_.countFailure();
             }
             port->messages.push_back(std::move(message));
             port->queued.store(port->messages.size(), std::memory_order_release);
         }
         port->readable.notify_one();
-        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
-        counters_.bytesSent.fetch_add(total, std::memory_order_relaxed);
+        counters_.countSent(total);
         return true;
     }
 

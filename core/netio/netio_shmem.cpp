@@ -267,8 +267,7 @@ public:
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t /*priority*/) override
     {
         if (!canSendTo(destination) || count > kGatherMax) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         const void *data[kGatherMax];
         std::size_t sizes[kGatherMax];
@@ -285,16 +284,14 @@ public:
             }
             const auto status = writer->send(data, sizes, count, true, property_.sendWaitMs);
             if (status == shm::QueueWriter::SendStatus::Sent) {
-                counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
-                counters_.bytesSent.fetch_add(total, std::memory_order_relaxed);
+                counters_.countSent(total);
                 return true;
             }
             if (status != shm::QueueWriter::SendStatus::Closed) {
                 break;
             }
         }
-        counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-        return false;
+        return counters_.countFailure();
     }
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }

@@ -373,23 +373,16 @@ public:
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t priority) override
     {
         if (!canSendTo(destination) || count > 64) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         if (shouldDrop()) {
             counters_.datagramsDropped.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
         iovec iov[64];
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            iov[i].iov_base = const_cast<void *>(buffers[i].data);
-            iov[i].iov_len = buffers[i].size;
-            total += buffers[i].size;
-        }
+        const std::size_t total = gatherBuffers(buffers, count, iov);
         if (total > property_.messageSizeMax) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         msghdr msg{};
         msg.msg_iov = iov;
@@ -418,17 +411,9 @@ public:
             sockaddr_storage ss;
             msg.msg_name = &ss;
             msg.msg_namelen = toSockaddr(family_, destination.address, destination.port, &ss);
-            do {
-                sent = ::sendmsg(sendFd_.get(), &msg, MSG_NOSIGNAL);
-            } while (sent < 0 && errno == EINTR && ++attempts < 8);
+            sent = sendRetryingOnSignal(sendFd_.get(), &msg);
         }
-        if (sent < 0) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
-        counters_.bytesSent.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
-        return true;
+        return counters_.countSendResult(sent);
     }
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }

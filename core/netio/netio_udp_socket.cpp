@@ -149,4 +149,25 @@ void markDatagram(msghdr *msg, int family, int trafficClass, TrafficClassControl
     std::memcpy(CMSG_DATA(header), &trafficClass, sizeof(int));
 }
 
+std::size_t gatherBuffers(const ConstBuffer *buffers, std::size_t count, iovec *iov)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        iov[i].iov_base = const_cast<void *>(buffers[i].data);
+        iov[i].iov_len = buffers[i].size;
+        total += buffers[i].size;
+    }
+    return total;
+}
+
+ssize_t sendRetryingOnSignal(int fd, const msghdr *msg)
+{
+    ssize_t sent;
+    int attempts = 0;
+    do {
+        sent = ::sendmsg(fd, msg, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR && ++attempts < 8);
+    return sent;
+}
+
 }  // namespace vox::netio::udpsocket

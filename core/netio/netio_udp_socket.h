@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "netio/netio_locator.h"
+#include "netio/netio_transport.h"
 
 namespace vox::netio::udpsocket {
 
@@ -78,6 +79,10 @@ struct TrafficClassControl {
 /* Marks the datagram `msg` sends with the TOS octet (AF_INET, IP_TOS) or traffic class (AF_INET6,
  * IPV6_TCLASS) `trafficClass`, as a control message held in `control`; -1 leaves it unmarked. */
 void markDatagram(msghdr *msg, int family, int trafficClass, TrafficClassControl *control);
+/* The buffers as the scatter list of one datagram (`iov` has room for `count`); their total size. */
+std::size_t gatherBuffers(const ConstBuffer *buffers, std::size_t count, iovec *iov);
+/* sendmsg on `fd`, tried again while a signal interrupts it (eight tries at most). */
+ssize_t sendRetryingOnSignal(int fd, const msghdr *msg);
 
 }  // namespace vox::netio::udpsocket
 

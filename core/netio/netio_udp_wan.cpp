@@ -280,22 +280,15 @@ public:
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t priority) override
     {
         if (!canSendTo(destination) || count > 64) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         iovec iov[64];
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            iov[i].iov_base = const_cast<void *>(buffers[i].data);
-            iov[i].iov_len = buffers[i].size;
-            total += buffers[i].size;
-        }
+        const std::size_t total = udpsocket::gatherBuffers(buffers, count, iov);
         int fd = sendFd_.get();
         std::shared_ptr<Fd> held;
         Endpoint to;
         if (total > property_.udp.messageSizeMax || !route(destination, &to, &held)) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
+            return counters_.countFailure();
         }
         sockaddr_storage ss;
         msghdr msg{};
@@ -308,18 +301,8 @@ public:
         if (held != nullptr) {
             fd = held->get();
         }
-        ssize_t sent;
-        int attempts = 0;
-        do {
-            sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR && ++attempts < 8);
-        if (sent < 0) {
-            counters_.sendFailures.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        counters_.datagramsSent.fetch_add(1, std::memory_order_relaxed);
-        counters_.bytesSent.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
-        return true;
+        const ssize_t sent = udpsocket::sendRetryingOnSignal(fd, &msg);
+        return counters_.countSendResult(sent);
     }
 
     TransportStatistics statistics() const override { return counters_.snapshot(); }

@@ -77,6 +77,21 @@ void setEnd(char **end, const char *at)
     }
 }
 
+// The integer at `text` for a conversion into a destination (given or not): false, with errno
+// EINVAL and *end at `text`, when there is no destination or no integer; else *end after it and
+// errno 0.
+bool startConversion(const char *text, char **end, int base, bool destinationGiven, Reading *reading)
+{
+    if (!destinationGiven || !readInteger(text, base, reading)) {
+        setEnd(end, text);
+        errno = EINVAL;
+        return false;
+    }
+    setEnd(end, reading->end);
+    errno = 0;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -84,13 +99,9 @@ extern "C" {
 VOXDllExport int VOXOsapiUtility_strtolWithBase(const char *text, char **end, int32_t *destination, int base)
 {
     Reading reading;
-    if (destination == nullptr || !readInteger(text, base, &reading)) {
-        setEnd(end, text);
-        errno = EINVAL;
+    if (!startConversion(text, end, base, destination != nullptr, &reading)) {
         return 0;
     }
-    setEnd(end, reading.end);
-    errno = 0;
     if (reading.negative) {
         const uint64_t limit = static_cast<uint64_t>(INT32_MAX) + 1;
         if (reading.magnitude > limit) {
@@ -111,13 +122,9 @@ VOXDllExport int VOXOsapiUtility_strtolWithBase(const char *text, char **end, in
 VOXDllExport int VOXOsapiUtility_strtoulWithBase(const char *text, char **end, uint32_t *destination, int base)
 {
     Reading reading;
-    if (destination == nullptr || !readInteger(text, base, &reading)) {
-        setEnd(end, text);
-        errno = EINVAL;
+    if (!startConversion(text, end, base, destination != nullptr, &reading)) {
         return 0;
     }
-    setEnd(end, reading.end);
-    errno = 0;
     if (reading.negative && reading.magnitude != 0) {
         errno = ERANGE;
         *destination = 0;

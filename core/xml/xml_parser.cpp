@@ -105,6 +105,15 @@ struct Frame {
     int32_t savedOpenDepth = 0;
     int32_t savedOpenFlags = 0;
     VOXBoolean savedContentNotProcessed = 0;
+
+    // Keeps the engine words of `opened`, which this element opens or stands for.
+    void saveOpenState(const VOXXMLObject *opened)
+    {
+        savedOpenParse = opened->openParse;
+        savedOpenDepth = opened->openDepth;
+        savedOpenFlags = opened->openFlags;
+        savedContentNotProcessed = opened->contentNotProcessed;
+    }
 };
 
 class Session {
@@ -273,10 +282,7 @@ void Session::openObject(Frame &frame, VOXXMLObject *object, int32_t flags)
 {
     frame.object = object;
     frame.ownObject = true;
-    frame.savedOpenParse = object->openParse;
-    frame.savedOpenDepth = object->openDepth;
-    frame.savedOpenFlags = object->openFlags;
-    frame.savedContentNotProcessed = object->contentNotProcessed;
+    frame.saveOpenState(object);
     object->openParse = this;
     object->openDepth = static_cast<int32_t>(stack_.size());
     object->openFlags = flags;
@@ -518,10 +524,7 @@ void Session::startElement(const char *tag, const char **attr)
         (parser_->includeMode || std::strcmp(parent_->tagName, tag) == 0)) {
         frame.object = parent_;
         frame.standIn = true;
-        frame.savedOpenParse = parent_->openParse;
-        frame.savedOpenDepth = parent_->openDepth;
-        frame.savedOpenFlags = parent_->openFlags;
-        frame.savedContentNotProcessed = parent_->contentNotProcessed;
+        frame.saveOpenState(parent_);
         stack_.push_back(std::move(frame));
         return;
     }

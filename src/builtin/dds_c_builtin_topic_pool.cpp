@@ -824,6 +824,40 @@ void deletePool(ZIZOFastBufferPool **pool)
     *pool = nullptr;
 }
 
+/* The names of the pools (and of what a failure could not create) that the publication and the
+ * subscription pools name apart. */
+struct CommonPoolTexts {
+    const char *partitionPointers;
+    const char *typeCodes;
+    const char *typeObjectFactory;
+    const char *properties;
+    const char *dataTags;
+};
+
+/* The pools a publication and a subscription pool both make, first and in this order. */
+template <typename Pool>
+void makeCommonPools(PoolMaker &m, Pool *p, const CommonPoolTexts &texts)
+{
+    m.make(&p->userDataPool, p->userDataMaximumLength, 1, p->userDataMaximumLength > 0, "User data pool.\n");
+    m.make(&p->groupDataPool, p->groupDataMaximumLength, 1, p->groupDataMaximumLength > 0, "Group data pool.\n");
+    m.make(&p->topicDataPool, p->topicDataMaximumLength, 1, p->topicDataMaximumLength > 0, "Topic data pool.\n");
+    m.make(&p->partitionPointerPool, p->maximumPartitions * static_cast<DDS_Long>(sizeof(char *)), kPointerAlignment,
+           p->maximumPartitions > 0, texts.partitionPointers);
+    m.make(&p->partitionPool, p->partitionMaximumLength, 1, p->partitionMaximumLength > 0,
+           "Partition strings pool.\n");
+    m.make(&p->typeCodePool, p->typeCodeMaximumSerializedLength, 4, p->typeCodeMaximumSerializedLength > 0,
+           texts.typeCodes);
+    m.makeFactory(p, texts.typeObjectFactory);
+    m.make(&p->propertyPool,
+           p->propertyStringMaximumLength +
+                   p->propertyListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Property_t) + 2),
+           8, p->propertyListMaximumLength > 0, texts.properties);
+    m.make(&p->dataTagPool,
+           p->dataTagStringMaximumLength + p->dataTagListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Tag) + 2), 8,
+           p->dataTagListMaximumLength > 0, texts.dataTags);
+    m.make(&p->unicastLocatorsPool, kLocatorsBufferSize, 8, true, "Unicast locators pool.\n", true);
+}
+
 /* The pools both kinds of record have, deleted (a pool never made is NULL). */
 template <typename Pool>
 void deleteCommonPools(Pool *p)
@@ -975,24 +1009,8 @@ DDS_Boolean DDS_PublicationBuiltinTopicDataPlugin_initializePool(DDS_Publication
     }
     PoolMaker m{growth};
     PublicationPool *p = pool;
-    m.make(&p->userDataPool, p->userDataMaximumLength, 1, p->userDataMaximumLength > 0, "User data pool.\n");
-    m.make(&p->groupDataPool, p->groupDataMaximumLength, 1, p->groupDataMaximumLength > 0, "Group data pool.\n");
-    m.make(&p->topicDataPool, p->topicDataMaximumLength, 1, p->topicDataMaximumLength > 0, "Topic data pool.\n");
-    m.make(&p->partitionPointerPool, p->maximumPartitions * static_cast<DDS_Long>(sizeof(char *)), kPointerAlignment,
-           p->maximumPartitions > 0, "User partition string pointer pool.\n");
-    m.make(&p->partitionPool, p->partitionMaximumLength, 1, p->partitionMaximumLength > 0,
-           "Partition strings pool.\n");
-    m.make(&p->typeCodePool, p->typeCodeMaximumSerializedLength, 4, p->typeCodeMaximumSerializedLength > 0,
-           "Type code pool.\n");
-    m.makeFactory(p, "TypeObjectFactory.\n");
-    m.make(&p->propertyPool,
-           p->propertyStringMaximumLength +
-                   p->propertyListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Property_t) + 2),
-           8, p->propertyListMaximumLength > 0, "Property pool.\n");
-    m.make(&p->dataTagPool,
-           p->dataTagStringMaximumLength + p->dataTagListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Tag) + 2), 8,
-           p->dataTagListMaximumLength > 0, "Data tag pool.\n");
-    m.make(&p->unicastLocatorsPool, kLocatorsBufferSize, 8, true, "Unicast locators pool.\n", true);
+    makeCommonPools(m, p, {"User partition string pointer pool.\n", "Type code pool.\n", "TypeObjectFactory.\n",
+                           "Property pool.\n", "Data tag pool.\n"});
     m.make(&p->locatorFilterPool,
            p->locatorFilterSeqMaximumLength *
                    (static_cast<DDS_Long>(sizeof(DDS_LocatorFilter_t)) + 1 + p->locatorFilterExpMaximumLength),
@@ -1066,24 +1084,8 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(DDS_Subscripti
     }
     PoolMaker m{growth};
     SubscriptionPool *p = pool;
-    m.make(&p->userDataPool, p->userDataMaximumLength, 1, p->userDataMaximumLength > 0, "User data pool.\n");
-    m.make(&p->groupDataPool, p->groupDataMaximumLength, 1, p->groupDataMaximumLength > 0, "Group data pool.\n");
-    m.make(&p->topicDataPool, p->topicDataMaximumLength, 1, p->topicDataMaximumLength > 0, "Topic data pool.\n");
-    m.make(&p->partitionPointerPool, p->maximumPartitions * static_cast<DDS_Long>(sizeof(char *)), kPointerAlignment,
-           p->maximumPartitions > 0, "Partition string pointer pool.\n");
-    m.make(&p->partitionPool, p->partitionMaximumLength, 1, p->partitionMaximumLength > 0,
-           "Partition strings pool.\n");
-    m.make(&p->typeCodePool, p->typeCodeMaximumSerializedLength, 4, p->typeCodeMaximumSerializedLength > 0,
-           "Create type code pool.\n");
-    m.makeFactory(p, "Create TypeObjectFactory.\n");
-    m.make(&p->propertyPool,
-           p->propertyStringMaximumLength +
-                   p->propertyListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Property_t) + 2),
-           8, p->propertyListMaximumLength > 0, "Create property pool.\n");
-    m.make(&p->dataTagPool,
-           p->dataTagStringMaximumLength + p->dataTagListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Tag) + 2), 8,
-           p->dataTagListMaximumLength > 0, "Create data tag pool.\n");
-    m.make(&p->unicastLocatorsPool, kLocatorsBufferSize, 8, true, "Unicast locators pool.\n", true);
+    makeCommonPools(m, p, {"Partition string pointer pool.\n", "Create type code pool.\n",
+                           "Create TypeObjectFactory.\n", "Create property pool.\n", "Create data tag pool.\n"});
     m.make(&p->multicastLocatorsPool, kLocatorsBufferSize, 8, true, "Multicast locators pool.\n", true);
     m.make(&p->contentFilterTopicNamePool, p->contentFilterPropertyMaximumSerializedLength, 1,
            p->contentFilterPropertyMaximumSerializedLength > 0, "Content filter property pool.\n");

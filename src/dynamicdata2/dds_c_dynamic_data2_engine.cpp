@@ -1134,24 +1134,94 @@ DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *functio
     return set && rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
 }
 
-DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
-                              DDS_TCKind requested, const void *value, const char *function,
-                              bool signedBinding = false)
+// The checks before a member changes: no CDR form, no bound view, a valid object and member id.
+DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
 {
-    if (inCdrForm(self, function)) {
+    if (inCdrForm(self, function) || hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (hasBoundView(self, function)) {
+    return checkSelf(self, id, function) ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
+}
+
+// The checks before a member is read: no CDR form, a valid object and member id, and (when named
+// by `what`) the output argument `out` given.
+DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+                           const void *out = nullptr, const char *what = nullptr)
+{
+    if (inCdrForm(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (!checkSelf(self, id, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (what != nullptr && out == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return DDS_RETCODE_OK;
+}
+
+// The member a set (made where it is missing) or a get names; a failure is reported for the caller.
+DDS_ReturnCode_t locateMember(Engine &e, const char *name, DDS_DynamicDataMemberId id, bool set, Place *place,
+                              const char *function)
+{
+    const DDS_ReturnCode_t rc = e.locate(name, id, set, place);
+    return rc == DDS_RETCODE_OK ? rc : locateFailed(rc, set, function);
+}
+
+// A member of another kind than the operation reads or writes.
+DDS_ReturnCode_t refuseMemberType(DDS_TCKind stored, const char *function)
+{
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
+                        DDS_TypeCodeSupport2_stringifyTypeKind(stored));
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+}
+
+// A value longer than the member's bound (or of another length than its array).
+DDS_ReturnCode_t refuseLength(const Place &place, size_t length, uint32_t limit, const char *function)
+{
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                        place.name != nullptr ? place.name : "", static_cast<int>(place.id), static_cast<int>(length),
+                        static_cast<int>(limit));
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                        "Input member length too long");
+    return DDS_RETCODE_ILLEGAL_OPERATION;
+}
+
+// The member's memory to write its value into, its union branch selected first; nullptr (an
+// error) where there is none.
+char *writableValue(Engine &e, Place &place, const char *function)
+{
+    if (e.select(place) != DDS_RETCODE_OK) {
+        return nullptr;
+    }
+    char *target = e.valueOf(place, true);
+    if (target == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
+    }
+    return target;
+}
+
+// The member's stored value; nullptr (no data) for a branch not selected or an absent member.
+char *storedValue(Engine &e, const Place &place)
+{
+    if (place.branch && !place.selected) {
+        return nullptr;
+    }
+    return e.valueOf(place, false);
+}
+
+DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                              DDS_TCKind requested, const void *value, const char *function,
+                              bool signedBinding = false)
+{
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     DDS_TCKind stored = kindOf(place.type);
     if (stored == DDS_TK_ENUM) {
@@ -1169,12 +1239,8 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
     } else if (stored != requested && !(signedBinding && signedPartner(stored, requested))) {
         return refuseKind(stored, requested, function);
     }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *target = e.valueOf(place, true);
+    char *target = writableValue(e, place, function);
     if (target == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
         return DDS_RETCODE_ERROR;
     }
     std::memcpy(target, value, primitiveWidth(stored));
@@ -1184,33 +1250,20 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const char *function, bool signedBinding = false)
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (out == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "valueOut");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut"); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     DDS_TCKind stored = kindOf(place.type);
     const bool sameBits = signedBinding && signedPartner(stored, requested);
     if (!sameBits && !readable(stored, requested)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                            DDS_TypeCodeSupport2_stringifyTypeKind(stored));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(stored, function);
     }
-    if (place.branch && !place.selected) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    char *source = e.valueOf(place, false);
+    char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
@@ -1259,14 +1312,8 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
                                DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function,
                                bool signedBinding = false)
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (values == nullptr && length > 0) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "array");
@@ -1274,35 +1321,23 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(kindOf(place.type), function);
     }
     bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
     uint32_t limit = sequence ? place.type->_length : DDS_TypeCode_element_count(place.type, nullptr);
     if (sequence ? (!isUnbounded(limit) && length > limit) : length != limit) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
-                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
-                            static_cast<int>(length), static_cast<int>(limit));
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
-                            "Input member length too long");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseLength(place, length, limit, function);
     }
     uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
     if (uint64_t {length} * width > 0x7FFFFFFFu) {
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *target = e.valueOf(place, true);
+    char *target = writableValue(e, place, function);
     if (target == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
         return DDS_RETCODE_ERROR;
     }
     if (sequence) {
@@ -1323,11 +1358,8 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
                                const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
                                const char *function, bool signedBinding = false, bool quietWhenShort = false)
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (length == nullptr || (values == nullptr && *length > 0)) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -1336,19 +1368,13 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(kindOf(place.type), function);
     }
-    if (place.branch && !place.selected) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    char *source = e.valueOf(place, false);
+    char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
@@ -1393,20 +1419,13 @@ size_t textUnits(const void *text, bool wide)
 DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
                          bool wide, const char *function)
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
@@ -1415,19 +1434,10 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
     size_t length = textUnits(text, wide);
     uint32_t bound = place.type->_length;
     if ((!isUnbounded(bound) && length > bound) || length >= 0x3FFFFFFFu) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
-                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
-                            static_cast<int>(length), static_cast<int>(bound));
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
-                            "Input member length too long");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseLength(place, length, bound, function);
     }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
-    char *slot = e.valueOf(place, true);
+    char *slot = writableValue(e, place, function);
     if (slot == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot locate member");
         return DDS_RETCODE_ERROR;
     }
     uint8_t failed = 1;
@@ -1445,15 +1455,8 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
 DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
                          DDS_DynamicDataMemberId id, bool wide, const char *function, bool loan = false)
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (value == nullptr) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, value, "value"); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (!loan && *value != nullptr && size == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
@@ -1461,20 +1464,14 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(name, id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, function);
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                            DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(kindOf(place.type), function);
     }
-    if (place.branch && !place.selected) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    char *slot = e.valueOf(place, false);
+    char *slot = storedValue(e, place);
     if (slot == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
@@ -1745,15 +1742,40 @@ uint16_t encapsulationFor(const TC *type, uint16_t id)
             little);
 }
 
+// The interpreter programs that serialize and deserialize values of `node`: the object's own for
+// its top-level type, else made for the node and released with this.
+class NodePrograms {
+public:
+    NodePrograms(Engine &e, TC *node) : top_(node == e.self()->_type && e.self()->_hasPrograms)
+    {
+        made_ = top_ || e.programsFor(node, &own_);
+        use_ = top_ ? &e.self()->_programs : &own_;
+    }
+    ~NodePrograms()
+    {
+        if (!top_) {
+            VOXXCdrInterpreterPrograms_finalize(&own_);
+        }
+    }
+    NodePrograms(const NodePrograms &) = delete;
+    NodePrograms &operator=(const NodePrograms &) = delete;
+    bool made() const { return made_; }
+    const VOXXCdrInterpreterPrograms *get() const { return use_; }
+
+private:
+    bool top_;
+    bool made_ = false;
+    VOXXCdrInterpreterPrograms own_;
+    const VOXXCdrInterpreterPrograms *use_ = nullptr;
+};
+
 DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t encapsulation, std::vector<char> &out)
 {
-    VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type && e.self()->_hasPrograms;
-    if (!top && !e.programsFor(node, &programs)) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
+    const NodePrograms programs(e, node);
+    if (!programs.made()) {
         return DDS_RETCODE_ERROR;
     }
-    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    const VOXXCdrInterpreterPrograms *use = programs.get();
     uint32_t size = VOXXCdrInterpreter_getSerializedSampleSizeWithContext(use, value, isXcdr2(encapsulation) ? 2 : 1,
                                                                           0, e.context());
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
@@ -1768,9 +1790,6 @@ DDS_ReturnCode_t serializeValue(Engine &e, TC *node, const char *value, uint16_t
         if (VOXXCdrInterpreter_serialize(use, value, &stream, e.context())) {
             rc = DDS_RETCODE_OK;
         }
-    }
-    if (!top) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
     }
     return rc;
 }
@@ -1789,13 +1808,11 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
     if (!validEncapsulation(encapsulation)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    VOXXCdrInterpreterPrograms programs;
-    bool top = node == e.self()->_type && e.self()->_hasPrograms;
-    if (!top && !e.programsFor(node, &programs)) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
+    const NodePrograms programs(e, node);
+    if (!programs.made()) {
         return DDS_RETCODE_ERROR;
     }
-    const VOXXCdrInterpreterPrograms *use = top ? &e.self()->_programs : &programs;
+    const VOXXCdrInterpreterPrograms *use = programs.get();
     uint32_t size = slotSize(node);
     char *scratch = size != 0 ? static_cast<char *>(ZIZOInlineMemory_reserveBufferI(&e.self()->_memoryManager, size, 1))
                               : nullptr;
@@ -1815,9 +1832,6 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
         }
         ZIZOInlineMemBuffer_release(scratch);
         rc = ok ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!top) {
-        VOXXCdrInterpreterPrograms_finalize(&programs);
     }
     return rc;
 }
@@ -2146,14 +2160,8 @@ DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, 0, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, 0, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (self->_parent != nullptr) {
         // A view: the member goes back to its initial value in its parent's memory.
@@ -2182,20 +2190,13 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
 DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, const char *member_name,
                                                         DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, __func__);
+    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, false, &place, __func__); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (!place.optional) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member (not optional)");
@@ -2218,42 +2219,50 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, 
     return DDS_RETCODE_OK;
 }
 
-#define DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(NAME, TYPE, KIND) \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
-                                                 DDS_DynamicDataMemberId member_id, TYPE value) \
+// The primitive accessors of each kind: a value and an array of values, set and got. An 8-bit
+// integer is stored as an octet (its bytes pass unchanged); in the signed-binding forms (SIGNED,
+// the "_java" names) a signed value stands for the unsigned kind of its width, bit for bit.
+#define DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(NAME, TYPE, KIND, SIGNED, SUFFIX) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##SUFFIX(DDS_DynamicData2 *self, const char *member_name, \
+                                                         DDS_DynamicDataMemberId member_id, TYPE value) \
     { \
-        return setPrimitive(self, member_name, member_id, KIND, &value, __func__); \
+        return setPrimitive(self, member_name, member_id, KIND, &value, __func__, SIGNED); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, const char *member_name, \
-                                                 DDS_DynamicDataMemberId member_id) \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##SUFFIX(const DDS_DynamicData2 *self, TYPE *value, \
+                                                         const char *member_name, DDS_DynamicDataMemberId member_id) \
     { \
-        return getPrimitive(self, value, member_name, member_id, KIND, __func__); \
+        return getPrimitive(self, value, member_name, member_id, KIND, __func__, SIGNED); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
-                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
-                                                       const TYPE *values) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array##SUFFIX(DDS_DynamicData2 *self, const char *member_name, \
+                                                                 DDS_DynamicDataMemberId member_id, \
+                                                                 DDS_UnsignedLong length, const TYPE *values) \
     { \
-        return setCollection(self, member_name, member_id, KIND, length, values, __func__); \
+        return setCollection(self, member_name, member_id, KIND, length, values, __func__, SIGNED); \
     } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
-                                                       DDS_UnsignedLong *length, const char *member_name, \
-                                                       DDS_DynamicDataMemberId member_id) \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array##SUFFIX(const DDS_DynamicData2 *self, TYPE *values, \
+                                                                 DDS_UnsignedLong *length, const char *member_name, \
+                                                                 DDS_DynamicDataMemberId member_id) \
     { \
-        return getCollection(self, values, length, member_name, member_id, KIND, __func__); \
+        return getCollection(self, values, length, member_name, member_id, KIND, __func__, SIGNED); \
     }
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ushort, DDS_UnsignedShort, DDS_TK_USHORT)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulong, DDS_UnsignedLong, DDS_TK_ULONG)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(float, DDS_Float, DDS_TK_FLOAT)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(double, DDS_Double, DDS_TK_DOUBLE)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(boolean, DDS_Boolean, DDS_TK_BOOLEAN)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(char, DDS_Char, DDS_TK_CHAR)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(octet, DDS_Octet, DDS_TK_OCTET)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulonglong, DDS_UnsignedLongLong, DDS_TK_ULONGLONG)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(wchar, DDS_Wchar, DDS_TK_WCHAR)
-DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longdouble, DDS_LongDouble, DDS_TK_LONGDOUBLE)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ushort, DDS_UnsignedShort, DDS_TK_USHORT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulong, DDS_UnsignedLong, DDS_TK_ULONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(float, DDS_Float, DDS_TK_FLOAT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(double, DDS_Double, DDS_TK_DOUBLE, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(boolean, DDS_Boolean, DDS_TK_BOOLEAN, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(char, DDS_Char, DDS_TK_CHAR, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(octet, DDS_Octet, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulonglong, DDS_UnsignedLongLong, DDS_TK_ULONGLONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(wchar, DDS_Wchar, DDS_TK_WCHAR, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longdouble, DDS_LongDouble, DDS_TK_LONGDOUBLE, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(int8, DDS_Int8, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(uint8, DDS_UInt8, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG, true, _java)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT, true, _java)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG, true, _java)
 #undef DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE
 
 DDS_ReturnCode_t DDS_DynamicData2_set_string(DDS_DynamicData2 *self, const char *member_name,
@@ -2287,14 +2296,8 @@ DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                      DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
@@ -2302,9 +2305,8 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, __func__);
+    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (kindOf(place.type) != kindOf(value->_type)) {
         return refuseKind(kindOf(place.type), kindOf(value->_type), __func__);
@@ -2357,20 +2359,14 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, false, __func__);
+    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, false, &place, __func__); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     DDS_TCKind kind = kindOf(place.type);
     if (!isAggregate(kind) && kind != DDS_TK_UNION) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kind));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(kind, __func__);
     }
-    if (place.branch && !place.selected) {
-        return DDS_RETCODE_NO_DATA;
-    }
-    char *source = e.valueOf(place, false);
+    char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
@@ -2418,23 +2414,16 @@ DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_
 DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *self, const char *member_name,
                                                            DDS_Long value)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, 0, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, 0, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     TC *u = self->_type;
     char *union_value = self->_value;
     if (member_name != nullptr && member_name[0] != '\0') {
         Place place;
-        DDS_ReturnCode_t rc = e.locate(member_name, 0, true, &place);
-        if (rc != DDS_RETCODE_OK) {
-            return locateFailed(rc, true, __func__);
+        if (DDS_ReturnCode_t rc = locateMember(e, member_name, 0, true, &place, __func__); rc != DDS_RETCODE_OK) {
+            return rc;
         }
         if (kindOf(place.type) == DDS_TK_UNION && e.select(place) == DDS_RETCODE_OK) {
             union_value = e.valueOf(place, true);
@@ -2470,25 +2459,16 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
 DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, true, &place);
-    if (rc != DDS_RETCODE_OK) {
-        return locateFailed(rc, true, __func__);
+    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__); rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (kindOf(place.type) != DDS_TK_SEQUENCE) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_TYPE_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(place.type)));
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+        return refuseMemberType(kindOf(place.type), __func__);
     }
     uint32_t bound = place.type->_length;
     if (!isUnbounded(bound) && length > bound) {
@@ -2519,15 +2499,8 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
 
 DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self, DDS_Long *value)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, 0, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "discriminator");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, 0, __func__, value, "discriminator"); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (kindOf(self->_type) != DDS_TK_UNION) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
@@ -2582,15 +2555,8 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (info == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "info");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, info, "info"); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2662,6 +2628,23 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
 
 /* The first `needed` octets of bytes into the caller's buffer of *length octets; with no buffer
  * only the size. A buffer too small is an error (logged with `what`). */
+// The arguments of a serialization into a caller's buffer: an object, its length and a valid
+// encapsulation.
+static bool serializeArgumentsValid(const DDS_DynamicData2 *self, const DDS_UnsignedLong *length,
+                                    DDS_UnsignedShort encapsulation, const char *function)
+{
+    if (self == nullptr || length == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "length");
+        return false;
+    }
+    if (!validEncapsulation(encapsulation)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+        return false;
+    }
+    return true;
+}
+
 static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong needed, char *buffer,
                                 DDS_UnsignedLong *length, const char *what)
 {
@@ -2682,12 +2665,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation)
 {
-    if (self == nullptr || length == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!validEncapsulation(encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+    if (!serializeArgumentsValid(self, length, encapsulation, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     std::vector<char> bytes;
@@ -2814,11 +2792,8 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
                                                            struct DDS_DynamicDataMemberInfo *info,
                                                            DDS_UnsignedLong index)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, 0, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, 0, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     TC *tc = self->_type;
     if (kindOf(tc) == DDS_TK_UNION) {
@@ -2856,15 +2831,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
 DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (type_out == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type_out");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, type_out, "type_out");
+        checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2918,15 +2887,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
 DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
                                                 const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (is_key_out == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "is_key_out");
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, is_key_out, "is_key_out");
+        checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2947,14 +2910,8 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
 DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const char *member_name,
                                                DDS_DynamicDataMemberId member_id)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2988,14 +2945,8 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_nonkey_members(DDS_DynamicData2 *self)
 {
-    if (inCdrForm(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, 0, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
+    if (DDS_ReturnCode_t checked = checkWrite(self, 0, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     if (!isAggregate(kindOf(self->_type))) {
         return DDS_DynamicData2_clear_all_members(self);
@@ -3286,12 +3237,7 @@ DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *, char *, DD
 DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
                                                      DDS_UnsignedLong *length, DDS_UnsignedShort encapsulation)
 {
-    if (self == nullptr || length == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (!validEncapsulation(encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "encapsulation");
+    if (!serializeArgumentsValid(self, length, encapsulation, __func__)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self->_cdr != nullptr) {
@@ -3448,63 +3394,6 @@ DDS_DYNAMIC_DATA2_SEQ_DEFINE(long, DDS_LongSeq, DDS_TK_LONG, true, _java)
 DDS_DYNAMIC_DATA2_SEQ_DEFINE(short, DDS_ShortSeq, DDS_TK_SHORT, true, _java)
 DDS_DYNAMIC_DATA2_SEQ_DEFINE(longlong, DDS_LongLongSeq, DDS_TK_LONGLONG, true, _java)
 #undef DDS_DYNAMIC_DATA2_SEQ_DEFINE
-
-// 8-bit integers are stored as octets: their bytes pass unchanged.
-#define DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(NAME, TYPE) \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME(DDS_DynamicData2 *self, const char *member_name, \
-                                                 DDS_DynamicDataMemberId member_id, TYPE value) \
-    { \
-        return setPrimitive(self, member_name, member_id, DDS_TK_OCTET, &value, __func__); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME(const DDS_DynamicData2 *self, TYPE *value, const char *member_name, \
-                                                 DDS_DynamicDataMemberId member_id) \
-    { \
-        return getPrimitive(self, value, member_name, member_id, DDS_TK_OCTET, __func__); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array(DDS_DynamicData2 *self, const char *member_name, \
-                                                       DDS_DynamicDataMemberId member_id, DDS_UnsignedLong length, \
-                                                       const TYPE *values) \
-    { \
-        return setCollection(self, member_name, member_id, DDS_TK_OCTET, length, values, __func__); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array(const DDS_DynamicData2 *self, TYPE *values, \
-                                                       DDS_UnsignedLong *length, const char *member_name, \
-                                                       DDS_DynamicDataMemberId member_id) \
-    { \
-        return getCollection(self, values, length, member_name, member_id, DDS_TK_OCTET, __func__); \
-    }
-DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(int8, DDS_Int8)
-DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE(uint8, DDS_UInt8)
-#undef DDS_DYNAMIC_DATA2_OCTET_ALIAS_DEFINE
-
-// The signed-binding forms: a signed value stands for the unsigned kind of its width, bit for bit.
-#define DDS_DYNAMIC_DATA2_JAVA_DEFINE(NAME, TYPE, KIND) \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_java(DDS_DynamicData2 *self, const char *member_name, \
-                                                        DDS_DynamicDataMemberId member_id, TYPE value) \
-    { \
-        return setPrimitive(self, member_name, member_id, KIND, &value, __func__, true); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_java(const DDS_DynamicData2 *self, TYPE *value, \
-                                                        const char *member_name, DDS_DynamicDataMemberId member_id) \
-    { \
-        return getPrimitive(self, value, member_name, member_id, KIND, __func__, true); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array_java(DDS_DynamicData2 *self, const char *member_name, \
-                                                              DDS_DynamicDataMemberId member_id, \
-                                                              DDS_UnsignedLong length, const TYPE *values) \
-    { \
-        return setCollection(self, member_name, member_id, KIND, length, values, __func__, true); \
-    } \
-    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array_java(const DDS_DynamicData2 *self, TYPE *values, \
-                                                              DDS_UnsignedLong *length, const char *member_name, \
-                                                              DDS_DynamicDataMemberId member_id) \
-    { \
-        return getCollection(self, values, length, member_name, member_id, KIND, __func__, true); \
-    }
-DDS_DYNAMIC_DATA2_JAVA_DEFINE(long, DDS_Long, DDS_TK_LONG)
-DDS_DYNAMIC_DATA2_JAVA_DEFINE(short, DDS_Short, DDS_TK_SHORT)
-DDS_DYNAMIC_DATA2_JAVA_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG)
-#undef DDS_DYNAMIC_DATA2_JAVA_DEFINE
 
 DDS_ReturnCode_t DDS_DynamicData2_get_wchar_array_java(const DDS_DynamicData2 *self, DDS_Wchar *values,
                                                        DDS_UnsignedLong *length, const char *member_name,

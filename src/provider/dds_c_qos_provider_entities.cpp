@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/dds_log.h"
+#include "domain/dds_c_endpoint_qos_record.hpp"
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
@@ -19,17 +20,9 @@ namespace {
 // the name of the policy that could not be copied, or nullptr.
 const char *fill(DDS_TopicQos *qos, const DDS_XMLQosPayload *from)
 {
+    redevadi::endpoint_qos::copyTopicLevel(qos, from);
     qos->durability_service = from->durability_service;
-    qos->deadline = from->deadline;
-    qos->latency_budget = from->latency_budget;
-    qos->liveliness = from->liveliness;
-    qos->reliability = from->reliability;
-    qos->destination_order = from->destination_order;
-    qos->history = from->history;
-    qos->resource_limits = from->resource_limits;
-    qos->transport_priority = from->transport_priority;
     qos->lifespan = from->lifespan;
-    qos->ownership = from->ownership;
     qos->protocol = from->topic_protocol;
     if (DDS_DurabilityQosPolicy_copy(&qos->durability, &from->durability) == nullptr) {
         return "durability";
@@ -85,17 +78,9 @@ const char *fill(DDS_SubscriberQos *qos, const DDS_XMLQosPayload *from)
 
 const char *fill(DDS_DataWriterQos *qos, const DDS_XMLQosPayload *from)
 {
+    redevadi::endpoint_qos::copyTopicLevel(qos, from);
     qos->durability_service = from->durability_service;
-    qos->deadline = from->deadline;
-    qos->latency_budget = from->latency_budget;
-    qos->liveliness = from->liveliness;
-    qos->reliability = from->reliability;
-    qos->destination_order = from->destination_order;
-    qos->history = from->history;
-    qos->resource_limits = from->resource_limits;
-    qos->transport_priority = from->transport_priority;
     qos->lifespan = from->lifespan;
-    qos->ownership = from->ownership;
     qos->ownership_strength = from->ownership_strength;
     qos->writer_data_lifecycle = from->writer_data_lifecycle;
     qos->writer_resource_limits = from->writer_resource_limits;
@@ -133,21 +118,13 @@ const char *fill(DDS_DataWriterQos *qos, const DDS_XMLQosPayload *from)
 
 const char *fill(DDS_DataReaderQos *qos, const DDS_XMLQosPayload *from)
 {
-    qos->deadline = from->deadline;
-    qos->latency_budget = from->latency_budget;
-    qos->liveliness = from->liveliness;
-    qos->reliability = from->reliability;
-    qos->destination_order = from->destination_order;
-    qos->history = from->history;
-    qos->resource_limits = from->resource_limits;
-    qos->ownership = from->ownership;
+    redevadi::endpoint_qos::copyTopicLevel(qos, from);
     qos->time_based_filter = from->time_based_filter;
     qos->reader_data_lifecycle = from->reader_data_lifecycle;
     qos->type_consistency = from->type_consistency;
     qos->reader_resource_limits = from->reader_resource_limits;
     qos->protocol = from->datareader_protocol;
     qos->service = from->service;
-    qos->transport_priority = from->transport_priority;
     qos->type_support = from->type_support;
     const std::pair<bool, const char *> copies[] = {
             {DDS_DurabilityQosPolicy_copy(&qos->durability, &from->durability) != nullptr, "durability"},

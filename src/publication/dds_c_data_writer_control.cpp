@@ -9,6 +9,7 @@
 #include "dave/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
+#include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 
@@ -18,25 +19,28 @@ namespace {
  * DDS_RETCODE_OK lets the operation go on. */
 DDS_ReturnCode_t precheck(const char *fn, DDS_DataWriter *self, ZIZOWorker **worker)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
+    return redevadi::publication::controlPrecheck(fn, self, &DDS_DataWriter_is_enabledI, worker);
+}
+
+/* A wait of the writer (the core's `wait`) for up to `max_wait`, under `activity`; its outcome in
+ * the API's return codes. */
+DDS_ReturnCode_t waitOnWriter(const char *fn, DDS_DataWriter *self, const DDS_Duration_t *max_wait,
+                              const VOXLogMessageTemplate &activityTemplate,
+                              DAVEReturnCode_t (*wait)(DAVEPsWriter *, const VOXNtpTime *, ZIZOWorker *))
+{
+    if (self != nullptr && max_wait == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (*worker == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
+    const dds::ActivityScope activity(dds::activityOf(self), activityTemplate);
+    ZIZOWorker *worker = nullptr;
+    const DDS_ReturnCode_t result = precheck(fn, self, &worker);
+    if (result != DDS_RETCODE_OK) {
+        return result;
     }
-    if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    return DDS_RETCODE_OK;
+    VOXNtpTime timeout;
+    DDS_Duration_to_ntp_time(max_wait, &timeout);
+    return DDS_ReturnCode_from_presentation_return_codeI(wait(self->presentation_writer, &timeout, worker));
 }
 
 }  // namespace
@@ -45,20 +49,7 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_DataWriter_wait_for_acknowledgments(DDS_DataWriter *self, const struct DDS_Duration_t *max_wait)
 {
-    if (self != nullptr && max_wait == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ACKNOWLEDGEMENTS);
-    ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
-    if (result != DDS_RETCODE_OK) {
-        return result;
-    }
-    VOXNtpTime timeout;
-    DDS_Duration_to_ntp_time(max_wait, &timeout);
-    return DDS_ReturnCode_from_presentation_return_codeI(
-            DAVEPsWriter_waitForAcknowledgments(self->presentation_writer, &timeout, worker));
+    return waitOnWriter(__func__, self, max_wait, DDS_ACTIVITY_WAIT_FOR_ACKNOWLEDGEMENTS, &DAVEPsWriter_waitForAcknowledgments);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_wait_for_sample_acknowledgment(DDS_DataWriter *self,
@@ -125,20 +116,7 @@ DDS_ReturnCode_t DDS_DataWriter_unblock_wait_for_sample_acknowledgmentI(DDS_Data
 DDS_ReturnCode_t DDS_DataWriter_wait_for_asynchronous_publishing(DDS_DataWriter *self,
                                                                  const struct DDS_Duration_t *max_wait)
 {
-    if (self != nullptr && max_wait == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "timeout");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_WAIT_FOR_ASYNC_PUB);
-    ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t result = precheck(__func__, self, &worker);
-    if (result != DDS_RETCODE_OK) {
-        return result;
-    }
-    VOXNtpTime timeout;
-    DDS_Duration_to_ntp_time(max_wait, &timeout);
-    return DDS_ReturnCode_from_presentation_return_codeI(
-            DAVEPsWriter_waitForAsynchPub(self->presentation_writer, &timeout, worker));
+    return waitOnWriter(__func__, self, max_wait, DDS_ACTIVITY_WAIT_FOR_ASYNC_PUB, &DAVEPsWriter_waitForAsynchPub);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_assert_liveliness(DDS_DataWriter *self)

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "domain/dds_c_entity_qos_text.hpp"
+#include "domain/dds_c_endpoint_qos_record.hpp"
 
 namespace {
 
 using redevadi::entity_qos::baseOf;
+using namespace redevadi::endpoint_qos;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 constexpr const char *kHistoryPluginProperty = "dds.data_writer.history.plugin_name";
@@ -19,47 +20,30 @@ constexpr const char *kDurableHistoryPlugin = "dds.data_writer.history.odbc_plug
 DDS_DataWriterQos makeInitial()
 {
     DDS_DataWriterQos qos {};
-    DDS_DurabilityQosPolicy_get_default(&qos.durability);
+    initializeTopicLevel(&qos);
+    initializeLists(&qos, &qos.publication_name);
     DDS_DurabilityServiceQosPolicy_get_default(&qos.durability_service);
-    qos.deadline.period = DDS_DURATION_INFINITE;
-    qos.latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&qos.liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&qos.reliability);
     // Writers offer reliable delivery unless told otherwise.
     qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    DDS_DestinationOrderQosPolicy_get_default(&qos.destination_order);
     qos.destination_order.source_timestamp_tolerance = {0, 100000000};
-    DDS_HistoryQosPolicy_get_default(&qos.history);
-    DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
-    qos.transport_priority.value = 0;
     qos.lifespan.duration = DDS_DURATION_INFINITE;
-    DDS_UserDataQosPolicy_initialize(&qos.user_data);
-    DDS_OwnershipQosPolicy_get_default(&qos.ownership);
     DDS_OwnershipStrengthQosPolicy_get_default(&qos.ownership_strength);
     qos.writer_data_lifecycle.autodispose_unregistered_instances = DDS_BOOLEAN_FALSE;
     qos.writer_data_lifecycle.autopurge_unregistered_instances_delay = DDS_DURATION_INFINITE;
     qos.writer_data_lifecycle.autopurge_disposed_instances_delay = DDS_DURATION_INFINITE;
-    DDS_DataRepresentationQosPolicy_initialize(&qos.representation);
-    DDS_DataTags_initialize(&qos.data_tags);
     DDS_DataWriterResourceLimitsQosPolicy_get_default(&qos.writer_resource_limits);
     DDS_DataWriterProtocolQosPolicy_get_default(&qos.protocol);
-    DDS_TransportSelectionQosPolicy_initialize(&qos.transport_selection);
-    DDS_TransportUnicastQosPolicy_initialize(&qos.unicast);
-    DDS_TransportEncapsulationQosPolicy_initialize(&qos.encapsulation);
     DDS_PublishModeQosPolicy_initialize(&qos.publish_mode);
-    DDS_PropertyQosPolicy_initialize(&qos.property);
     DDS_ServiceQosPolicy_get_default(&qos.service);
     DDS_BatchQosPolicy_get_default(&qos.batch);
     DDS_MultiChannelQosPolicy_initialize(&qos.multi_channel);
-    DDS_AvailabilityQosPolicy_initialize(&qos.availability);
-    DDS_EntityNameQosPolicy_initialize(&qos.publication_name);
     DDS_TopicQueryDispatchQosPolicy_initialize(&qos.topic_query_dispatch);
     qos.transfer_mode.shmem_ref_settings.enable_data_consistency_check = DDS_BOOLEAN_TRUE;
     DDS_TypeSupportQosPolicy_get_default(&qos.type_support);
     return qos;
 }
 
-struct DataWriterQosText {
+struct DataWriterQosRecord {
     using Qos = DDS_DataWriterQos;
     static constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
     static constexpr const char *kElement = "datawriter_qos";
@@ -75,6 +59,28 @@ struct DataWriterQosText {
         return DDS_DataWriterQos_equals_w_params(a, b, DDS_BOOLEAN_FALSE);
     }
     static const DDS_EntityNameQosPolicy *name(const Qos *qos) { return &qos->publication_name; }
+    static DDS_EntityNameQosPolicy &name(Qos &qos) { return qos.publication_name; }
+    static const Qos &defaults() { return DDS_DATAWRITER_QOS_DEFAULT; }
+    static void initializeOwn(Qos *qos)
+    {
+        DDS_PublishModeQosPolicy_initialize(&qos->publish_mode);
+        DDS_MultiChannelQosPolicy_initialize(&qos->multi_channel);
+    }
+    static void finalizeOwn(Qos *qos)
+    {
+        DDS_PublishModeQosPolicy_finalize(&qos->publish_mode);
+        DDS_MultiChannelQosPolicy_finalize(&qos->multi_channel);
+    }
+    static void defaultOwn(Qos *qos)
+    {
+        DDS_MultiChannelQosPolicy_get_default(&qos->multi_channel);
+        DDS_PublishModeQosPolicy_get_default(&qos->publish_mode);
+    }
+    static bool representationDefault(DDS_DataRepresentationQosPolicy *representation)
+    {
+        return DDS_DataRepresentationQosPolicy_get_writer_default(representation);
+    }
+    static constexpr const char *kRepresentationDefault = "writer default data representation";
     static void saveMembers(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
                             VOXXMLSaveContext *context)
     {
@@ -143,219 +149,99 @@ const void *const DDS_DATAWRITER_QOS_PRINT_ALL = &DDS_DATAWRITER_QOS_DEFAULT;
 
 DDS_ReturnCode_t DDS_DataWriterQos_initialize(struct DDS_DataWriterQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = DDS_DATAWRITER_QOS_DEFAULT;
-    DDS_UserDataQosPolicy_initialize(&self->user_data);
-    DDS_TransportSelectionQosPolicy_initialize(&self->transport_selection);
-    DDS_TransportUnicastQosPolicy_initialize(&self->unicast);
-    DDS_TransportEncapsulationQosPolicy_initialize(&self->encapsulation);
-    DDS_PublishModeQosPolicy_initialize(&self->publish_mode);
-    DDS_PropertyQosPolicy_initialize(&self->property);
-    DDS_DataTags_initialize(&self->data_tags);
-    DDS_MultiChannelQosPolicy_initialize(&self->multi_channel);
-    DDS_AvailabilityQosPolicy_initialize(&self->availability);
-    DDS_EntityNameQosPolicy_initialize(&self->publication_name);
-    DDS_DataRepresentationQosPolicy_initialize(&self->representation);
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::initialize<DataWriterQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_finalize(struct DDS_DataWriterQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_TransportSelectionQosPolicy_finalize(&self->transport_selection);
-    DDS_TransportUnicastQosPolicy_finalize(&self->unicast);
-    DDS_TransportEncapsulationQosPolicy_finalize(&self->encapsulation);
-    DDS_PublishModeQosPolicy_finalize(&self->publish_mode);
-    DDS_DataTags_finalize(&self->data_tags);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_AvailabilityQosPolicy_finalize(&self->availability);
-    DDS_MultiChannelQosPolicy_finalize(&self->multi_channel);
-    DDS_EntityNameQosPolicy_finalize(&self->publication_name);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::finalize<DataWriterQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_get_defaultI(struct DDS_DataWriterQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DataWriterQos_finalize(self);
-    DDS_DataWriterQos_initialize(self);
-    DDS_MultiChannelQosPolicy_get_default(&self->multi_channel);
-    DDS_PublishModeQosPolicy_get_default(&self->publish_mode);
-    if (!DDS_DataRepresentationQosPolicy_get_writer_default(&self->representation)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "writer default data representation");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::getDefault<DataWriterQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_copy(struct DDS_DataWriterQos *out, const struct DDS_DataWriterQos *in)
 {
-    if (out == nullptr || in == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, out == nullptr ? "out" : "in");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (out == in) {
-        return DDS_RETCODE_OK;
-    }
-    const auto failed = [](const char *member) {
-        DDSLog_exceptionTemplateFor("DDS_DataWriterQos_copy", kSubmodule, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s\n",
-                                    member);
-        return DDS_RETCODE_ERROR;
-    };
-    if (DDS_DurabilityQosPolicy_copy(&out->durability, &in->durability) == nullptr) {
-        return failed("durability");
-    }
-    out->durability_service = in->durability_service;
-    out->deadline = in->deadline;
-    out->latency_budget = in->latency_budget;
-    out->liveliness = in->liveliness;
-    out->reliability = in->reliability;
-    out->destination_order = in->destination_order;
-    out->history = in->history;
-    out->resource_limits = in->resource_limits;
-    out->transport_priority = in->transport_priority;
-    out->lifespan = in->lifespan;
-    out->ownership = in->ownership;
-    out->ownership_strength = in->ownership_strength;
-    out->writer_data_lifecycle = in->writer_data_lifecycle;
-    out->writer_resource_limits = in->writer_resource_limits;
-    out->protocol = in->protocol;
-    if (DDS_UserDataQosPolicy_copy(&out->user_data, &in->user_data) == nullptr) {
-        return failed("user_data");
-    }
-    if (DDS_TransportSelectionQosPolicy_copy(&out->transport_selection, &in->transport_selection) == nullptr) {
-        return failed("transport_selection");
-    }
-    if (DDS_TransportUnicastQosPolicy_copy(&out->unicast, &in->unicast) == nullptr) {
-        return failed("unicast");
-    }
-    if (DDS_TransportEncapsulationQosPolicy_copy(&out->encapsulation, &in->encapsulation) == nullptr) {
-        return failed("encapsulation");
-    }
-    if (DDS_PublishModeQosPolicy_copy(&out->publish_mode, &in->publish_mode) == nullptr) {
-        return failed("Publish publish_mode");
-    }
-    if (DDS_PropertyQosPolicy_copy(&out->property, &in->property) == nullptr) {
-        return failed("property");
-    }
-    if (DDS_DataTags_copy(&out->data_tags, &in->data_tags) == nullptr) {
-        return failed("data_tags");
-    }
-    out->type_support = in->type_support;
-    out->service = in->service;
-    out->batch = in->batch;
-    if (DDS_MultiChannelQosPolicy_copy(&out->multi_channel, &in->multi_channel) == nullptr) {
-        return failed("multi_channel");
-    }
-    if (DDS_AvailabilityQosPolicy_copy(&out->availability, &in->availability) == nullptr) {
-        return failed("availability");
-    }
-    if (DDS_EntityNameQosPolicy_copy(&out->publication_name, &in->publication_name) == nullptr) {
-        return failed("publication_name");
-    }
-    if (DDS_TopicQueryDispatchQosPolicy_copy(&out->topic_query_dispatch, &in->topic_query_dispatch) == nullptr) {
-        return failed("topic_query_dispatch");
-    }
-    if (DDS_DataRepresentationQosPolicy_copy(&out->representation, &in->representation) == nullptr) {
-        return failed("representation");
-    }
-    out->transfer_mode = in->transfer_mode;
-    return DDS_RETCODE_OK;
+    using Q = DDS_DataWriterQos;
+    return copyInOrder(__func__, kSubmodule, out, in,
+            deep(&Q::durability, &DDS_DurabilityQosPolicy_copy, "durability"),
+            assign(&Q::durability_service),
+            assign(&Q::deadline),
+            assign(&Q::latency_budget),
+            assign(&Q::liveliness),
+            assign(&Q::reliability),
+            assign(&Q::destination_order),
+            assign(&Q::history),
+            assign(&Q::resource_limits),
+            assign(&Q::transport_priority),
+            assign(&Q::lifespan),
+            assign(&Q::ownership),
+            assign(&Q::ownership_strength),
+            assign(&Q::writer_data_lifecycle),
+            assign(&Q::writer_resource_limits),
+            assign(&Q::protocol),
+            deep(&Q::user_data, &DDS_UserDataQosPolicy_copy, "user_data"),
+            deep(&Q::transport_selection, &DDS_TransportSelectionQosPolicy_copy, "transport_selection"),
+            deep(&Q::unicast, &DDS_TransportUnicastQosPolicy_copy, "unicast"),
+            deep(&Q::encapsulation, &DDS_TransportEncapsulationQosPolicy_copy, "encapsulation"),
+            deep(&Q::publish_mode, &DDS_PublishModeQosPolicy_copy, "Publish publish_mode"),
+            deep(&Q::property, &DDS_PropertyQosPolicy_copy, "property"),
+            deep(&Q::data_tags, &DDS_DataTags_copy, "data_tags"),
+            assign(&Q::type_support),
+            assign(&Q::service),
+            assign(&Q::batch),
+            deep(&Q::multi_channel, &DDS_MultiChannelQosPolicy_copy, "multi_channel"),
+            deep(&Q::availability, &DDS_AvailabilityQosPolicy_copy, "availability"),
+            deep(&Q::publication_name, &DDS_EntityNameQosPolicy_copy, "publication_name"),
+            deep(&Q::topic_query_dispatch, &DDS_TopicQueryDispatchQosPolicy_copy, "topic_query_dispatch"),
+            deep(&Q::representation, &DDS_DataRepresentationQosPolicy_copy, "representation"),
+            assign(&Q::transfer_mode));
 }
 
 DDS_Boolean DDS_DataWriterQos_equals_w_params(const struct DDS_DataWriterQos *left,
                                               const struct DDS_DataWriterQos *right, DDS_Boolean report)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    const char *unequal = nullptr;
-    if (!DDS_AvailabilityQosPolicy_equals(&left->availability, &right->availability)) {
-        unequal = "DDS_AvailabilityQosPolicy";
-    } else if (!DDS_BatchQosPolicy_equals(&left->batch, &right->batch)) {
-        unequal = "DDS_BatchQosPolicy";
-    } else if (!DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline)) {
-        unequal = "DDS_DeadlineQosPolicy";
-    } else if (!DDS_DestinationOrderQosPolicy_equals(&left->destination_order, &right->destination_order)) {
-        unequal = "DestinationOrderQosPolicy";
-    } else if (!DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability)) {
-        unequal = "DDS_DurabilityQosPolicy";
-    } else if (!DDS_DurabilityServiceQosPolicy_equals(&left->durability_service, &right->durability_service)) {
-        unequal = "DDS_DurabilityServiceQosPolicy";
-    } else if (!DDS_TransportEncapsulationQosPolicy_equals(&left->encapsulation, &right->encapsulation)) {
-        unequal = "DDS_TransportEncapsulationQosPolicy";
-    } else if (!DDS_HistoryQosPolicy_equals(&left->history, &right->history)) {
-        unequal = "DDS_HistoryQosPolicy";
-    } else if (!DDS_LatencyBudgetQosPolicy_equalI(&left->latency_budget, &right->latency_budget)) {
-        unequal = "DDS_LatencyBudgetQosPolicy";
-    } else if (!DDS_LifespanQosPolicy_equals(&left->lifespan, &right->lifespan)) {
-        unequal = "DDS_LifespanQosPolicy";
-    } else if (!DDS_LivelinessQosPolicy_equals(&left->liveliness, &right->liveliness)) {
-        unequal = "DDS_LivelinessQosPolicy";
-    } else if (!DDS_MultiChannelQosPolicy_equals(&left->multi_channel, &right->multi_channel)) {
-        unequal = "DDS_MultiChannelQosPolicy";
-    } else if (!DDS_OwnershipQosPolicy_equals(&left->ownership, &right->ownership)) {
-        unequal = "DDS_OwnershipQosPolicy";
-    } else if (!DDS_OwnershipStrengthQosPolicy_equals(&left->ownership_strength, &right->ownership_strength)) {
-        unequal = "DDS_OwnershipStrengthQosPolicy";
-    } else if (!DDS_PropertyQosPolicy_equals(&left->property, &right->property, DDS_BOOLEAN_FALSE)) {
-        unequal = "DDS_PropertyQosPolicy";
-    } else if (!DDS_DataTagQosPolicy_equals(&left->data_tags, &right->data_tags)) {
-        // Reported as an error of its own, whatever the report flag says.
-        DDSLog_exception(kSubmodule, DDS_LOG_COMPARE_UNEQUAL_s, "data_tags");
-        return DDS_BOOLEAN_FALSE;
-    } else if (!DDS_DataWriterProtocolQosPolicy_equals(&left->protocol, &right->protocol)) {
-        unequal = "DDS_DataWriterProtocolQosPolicy";
-    } else if (!DDS_EntityNameQosPolicy_equals(&left->publication_name, &right->publication_name)) {
-        unequal = "DDS_EntityNameQosPolicy";
-    } else if (!DDS_PublishModeQosPolicy_equals(&left->publish_mode, &right->publish_mode)) {
-        unequal = "DDS_PublishModeQosPolicy";
-    } else if (!DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability)) {
-        unequal = "DDS_ReliabilityQosPolicy";
-    } else if (!DDS_ResourceLimitsQosPolicy_equals(&left->resource_limits, &right->resource_limits)) {
-        unequal = "DDS_ResourceLimitsQosPolicy";
-    } else if (!DDS_ServiceQosPolicy_equals(&left->service, &right->service)) {
-        unequal = "DDS_ServiceQosPolicy";
-    } else if (!DDS_TransportPriorityQosPolicy_equals(&left->transport_priority, &right->transport_priority)) {
-        unequal = "DDS_TransportPriorityQosPolicy";
-    } else if (!DDS_TransportSelectionQosPolicy_equals(&left->transport_selection, &right->transport_selection)) {
-        unequal = "DDS_TransportSelectionQosPolicy";
-    } else if (!DDS_TypeSupportQosPolicy_equals(&left->type_support, &right->type_support)) {
-        unequal = "DDS_TypeSupportQosPolicy";
-    } else if (!DDS_TransportUnicastQosPolicy_equals(&left->unicast, &right->unicast)) {
-        unequal = "DDS_TransportUnicastQosPolicy";
-    } else if (!DDS_UserDataQosPolicy_equals(&left->user_data, &right->user_data)) {
-        unequal = "DDS_UserDataQosPolicy";
-    } else if (!DDS_WriterDataLifecycleQosPolicy_equals(&left->writer_data_lifecycle,
-                                                        &right->writer_data_lifecycle)) {
-        unequal = "DDS_WriterDataLifecycleQosPolicy";
-    } else if (!DDS_DataWriterResourceLimitsQosPolicy_equals(&left->writer_resource_limits,
-                                                             &right->writer_resource_limits)) {
-        unequal = "DDS_DataWriterResourceLimitsQosPolicy";
-    } else if (!DDS_TopicQueryDispatchQosPolicy_equals(&left->topic_query_dispatch, &right->topic_query_dispatch)) {
-        unequal = "DDS_TopicQueryDispatchQosPolicy";
-    } else if (!DDS_DataRepresentationQosPolicy_equals(&left->representation, &right->representation)) {
-        unequal = "DDS_DataRepresentationQosPolicy";
-    }
-    if (unequal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (report) {
-        redevadi::entity_qos::reportUnequal("DDS_DataWriterQos_equals_w_params", unequal);
-    }
-    return DDS_BOOLEAN_FALSE;
+    using Q = DDS_DataWriterQos;
+    return equalsInOrder(__func__, kSubmodule, left, right, report,
+            compare(&Q::availability, &DDS_AvailabilityQosPolicy_equals, "DDS_AvailabilityQosPolicy"),
+            compare(&Q::batch, &DDS_BatchQosPolicy_equals, "DDS_BatchQosPolicy"),
+            compare(&Q::deadline, &DDS_DeadlineQosPolicy_equals, "DDS_DeadlineQosPolicy"),
+            compare(&Q::destination_order, &DDS_DestinationOrderQosPolicy_equals, "DestinationOrderQosPolicy"),
+            compare(&Q::durability, &DDS_DurabilityQosPolicy_equals, "DDS_DurabilityQosPolicy"),
+            compare(&Q::durability_service, &DDS_DurabilityServiceQosPolicy_equals, "DDS_DurabilityServiceQosPolicy"),
+            compare(&Q::encapsulation, &DDS_TransportEncapsulationQosPolicy_equals,
+                    "DDS_TransportEncapsulationQosPolicy"),
+            compare(&Q::history, &DDS_HistoryQosPolicy_equals, "DDS_HistoryQosPolicy"),
+            compare(&Q::latency_budget, &DDS_LatencyBudgetQosPolicy_equalI, "DDS_LatencyBudgetQosPolicy"),
+            compare(&Q::lifespan, &DDS_LifespanQosPolicy_equals, "DDS_LifespanQosPolicy"),
+            compare(&Q::liveliness, &DDS_LivelinessQosPolicy_equals, "DDS_LivelinessQosPolicy"),
+            compare(&Q::multi_channel, &DDS_MultiChannelQosPolicy_equals, "DDS_MultiChannelQosPolicy"),
+            compare(&Q::ownership, &DDS_OwnershipQosPolicy_equals, "DDS_OwnershipQosPolicy"),
+            compare(&Q::ownership_strength, &DDS_OwnershipStrengthQosPolicy_equals, "DDS_OwnershipStrengthQosPolicy"),
+            compare(&Q::property, propertiesEqual, "DDS_PropertyQosPolicy"),
+            // A difference in the data tags is logged as an error of its own.
+            compare(&Q::data_tags, &DDS_DataTagQosPolicy_equals, "data_tags", true),
+            compare(&Q::protocol, &DDS_DataWriterProtocolQosPolicy_equals, "DDS_DataWriterProtocolQosPolicy"),
+            compare(&Q::publication_name, &DDS_EntityNameQosPolicy_equals, "DDS_EntityNameQosPolicy"),
+            compare(&Q::publish_mode, &DDS_PublishModeQosPolicy_equals, "DDS_PublishModeQosPolicy"),
+            compare(&Q::reliability, &DDS_ReliabilityQosPolicy_equals, "DDS_ReliabilityQosPolicy"),
+            compare(&Q::resource_limits, &DDS_ResourceLimitsQosPolicy_equals, "DDS_ResourceLimitsQosPolicy"),
+            compare(&Q::service, &DDS_ServiceQosPolicy_equals, "DDS_ServiceQosPolicy"),
+            compare(&Q::transport_priority, &DDS_TransportPriorityQosPolicy_equals, "DDS_TransportPriorityQosPolicy"),
+            compare(&Q::transport_selection, &DDS_TransportSelectionQosPolicy_equals,
+                    "DDS_TransportSelectionQosPolicy"),
+            compare(&Q::type_support, &DDS_TypeSupportQosPolicy_equals, "DDS_TypeSupportQosPolicy"),
+            compare(&Q::unicast, &DDS_TransportUnicastQosPolicy_equals, "DDS_TransportUnicastQosPolicy"),
+            compare(&Q::user_data, &DDS_UserDataQosPolicy_equals, "DDS_UserDataQosPolicy"),
+            compare(&Q::writer_data_lifecycle, &DDS_WriterDataLifecycleQosPolicy_equals,
+                    "DDS_WriterDataLifecycleQosPolicy"),
+            compare(&Q::writer_resource_limits, &DDS_DataWriterResourceLimitsQosPolicy_equals,
+                    "DDS_DataWriterResourceLimitsQosPolicy"),
+            compare(&Q::topic_query_dispatch, &DDS_TopicQueryDispatchQosPolicy_equals,
+                    "DDS_TopicQueryDispatchQosPolicy"),
+            compare(&Q::representation, &DDS_DataRepresentationQosPolicy_equals, "DDS_DataRepresentationQosPolicy"));
 }
 
 DDS_Boolean DDS_DataWriterQos_equals(const struct DDS_DataWriterQos *left, const struct DDS_DataWriterQos *right)
@@ -369,17 +255,9 @@ void DDS_DataWriterQos_copy_from_topic_qosI(struct DDS_DataWriterQos *self, cons
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_qos");
         return;
     }
+    copyTopicLevel(self, topic_qos);
     self->durability_service = topic_qos->durability_service;
-    self->deadline = topic_qos->deadline;
-    self->latency_budget = topic_qos->latency_budget;
-    self->liveliness = topic_qos->liveliness;
-    self->reliability = topic_qos->reliability;
-    self->destination_order = topic_qos->destination_order;
-    self->history = topic_qos->history;
-    self->resource_limits = topic_qos->resource_limits;
-    self->transport_priority = topic_qos->transport_priority;
     self->lifespan = topic_qos->lifespan;
-    self->ownership = topic_qos->ownership;
     if (DDS_DataRepresentationQosPolicy_copy_from_topic_qos(&self->representation, &topic_qos->representation,
                                                             DDS_BOOLEAN_TRUE) == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "representation");
@@ -425,30 +303,30 @@ void DDS_DataWriterQos_save(const struct DDS_DataWriterQos *self, const struct D
                             const char *name, struct VOXXMLSaveContext *context,
                             const struct DDS_QosPrintFormat *format)
 {
-    redevadi::entity_qos::save<DataWriterQosText>(self, base, name, context, format);
+    redevadi::entity_qos::save<DataWriterQosRecord>(self, base, name, context, format);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_string_w_params(const struct DDS_DataWriterQos *self, char *buffer,
                                                       DDS_UnsignedLong *size, const struct DDS_DataWriterQos *base,
                                                       const struct DDS_QosPrintFormat *format)
 {
-    return redevadi::entity_qos::toStringWithParams<DataWriterQosText>(__func__, self, buffer, size, base, format);
+    return redevadi::entity_qos::toStringWithParams<DataWriterQosRecord>(__func__, self, buffer, size, base, format);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_string(const struct DDS_DataWriterQos *self, char *buffer,
                                              DDS_UnsignedLong *size)
 {
-    return redevadi::entity_qos::toString<DataWriterQosText>(__func__, self, buffer, size);
+    return redevadi::entity_qos::toString<DataWriterQosRecord>(__func__, self, buffer, size);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_print(const struct DDS_DataWriterQos *self)
 {
-    return redevadi::entity_qos::print<DataWriterQosText>(__func__, self);
+    return redevadi::entity_qos::print<DataWriterQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataWriterQos_log(const struct DDS_DataWriterQos *self)
 {
-    return redevadi::entity_qos::log<DataWriterQosText>(__func__, self);
+    return redevadi::entity_qos::log<DataWriterQosRecord>(__func__, self);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 /* The publisher's operations on all its writers at once, through the core writer group:
  * suspending and resuming publication, coherent sets of changes, and the waits for
  * acknowledgments and for asynchronous publishing. */
+#include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
 
 #include "common/dds_activity.h"
@@ -17,25 +18,7 @@ using GroupWait = DAVEReturnCode_t (*)(DAVEPsGroup *, const VOXNtpTime *, ZIZOWo
 /* Checks in order: the publisher, enabled, legal on this thread; OK lets the call go on. */
 DDS_ReturnCode_t precheck(const char *fn, DDS_Publisher *self, ZIZOWorker **worker)
 {
-    if (self == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (*worker == nullptr) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
-        return DDS_RETCODE_ERROR;
-    }
-    if (!DDS_Publisher_is_enabledI(&self->entity)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, *worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::publication::controlPrecheck(fn, self, &DDS_Publisher_is_enabledI, worker);
 }
 
 DDS_ReturnCode_t groupCall(const char *fn, DDS_Publisher *self, GroupCall call)

@@ -3,28 +3,13 @@
 #include "redevadi/publication/dds_c_publisher_qos.h"
 
 #include "common/dds_log.h"
-#include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_entity_qos_text.hpp"
+#include "domain/dds_c_group_qos_record.hpp"
 
 namespace {
 
 using redevadi::entity_qos::baseOf;
 
-DDS_PublisherQos makeInitial()
-{
-    DDS_PublisherQos qos {};
-    DDS_PresentationQosPolicy_get_default(&qos.presentation);
-    DDS_PartitionQosPolicy_initialize(&qos.partition);
-    DDS_GroupDataQosPolicy_initialize(&qos.group_data);
-    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
-    DDS_AsynchronousPublisherQosPolicy_initialize(&qos.asynchronous_publisher);
-    DDS_ExclusiveAreaQosPolicy_get_default(&qos.exclusive_area);
-    DDS_PublisherProtocolQosPolicy_get_default(&qos.protocol);
-    DDS_EntityNameQosPolicy_initialize(&qos.publisher_name);
-    return qos;
-}
-
-struct PublisherQosText {
+struct PublisherQosRecord {
     using Qos = DDS_PublisherQos;
     static constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
     static constexpr const char *kElement = "publisher_qos";
@@ -32,6 +17,14 @@ struct PublisherQosText {
     static constexpr const char *kSaveFailure = "Failed to save DDS_PublisherQos";
     static constexpr const char *kStringFailure = "Failed to obtain string for DDS_PublisherQos object";
     static constexpr const char *kDefaultName = "DDS_PublisherQos defaultQos";
+    static constexpr const char *kNameMember = "publisher_name";
+    static constexpr const char *kGroupDataLimit =
+            "DDS_DomainParticipantQos.resource_limits.publisher_group_data_max_length";
+    static constexpr redevadi::group_qos::UnequalNames kUnequal = {
+            "EntityFactoryQosPolicy", "ExclusiveAreaQosPolicy",         "DDS_GroupDataQosPolicy",
+            "DDS_PartitionQosPolicy", "DDS_PresentationQosPolicy",      "DDS_PublisherProtocolQosPolicy",
+            "DDS_EntitynameQosPolicy_equals"};
+    static const Qos &defaults() { return DDS_PUBLISHER_QOS_DEFAULT; }
     static const void *printAll() { return DDS_PUBLISHER_QOS_PRINT_ALL; }
     static DDS_ReturnCode_t initialize(Qos *qos) { return DDS_PublisherQos_initialize(qos); }
     static DDS_ReturnCode_t finalize(Qos *qos) { return DDS_PublisherQos_finalize(qos); }
@@ -39,23 +32,66 @@ struct PublisherQosText {
     {
         return DDS_PublisherQos_equals_w_params(a, b, DDS_BOOLEAN_FALSE);
     }
+    static DDS_EntityNameQosPolicy &name(Qos &qos) { return qos.publisher_name; }
+    static const DDS_EntityNameQosPolicy &name(const Qos &qos) { return qos.publisher_name; }
     static const DDS_EntityNameQosPolicy *name(const Qos *qos) { return &qos->publisher_name; }
-    static void saveMembers(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
-                            VOXXMLSaveContext *context)
+    static void protocolDefault(DDS_PublisherProtocolQosPolicy *protocol)
     {
-        DDS_PresentationQosPolicy_save(&self->presentation, baseOf(self, base, &self->presentation), context);
-        DDS_PartitionQosPolicy_save(&self->partition, baseOf(self, base, &self->partition), context);
-        DDS_GroupDataQosPolicy_save(&self->group_data, baseOf(self, base, &self->group_data), context);
-        DDS_EntityFactoryQosPolicy_save(&self->entity_factory, baseOf(self, base, &self->entity_factory), context);
+        DDS_PublisherProtocolQosPolicy_get_default(protocol);
+    }
+    static DDS_Boolean protocolEquals(const DDS_PublisherProtocolQosPolicy *a, const DDS_PublisherProtocolQosPolicy *b)
+    {
+        return DDS_PublisherProtocolQosPolicy_equals(a, b);
+    }
+    static void protocolSave(const DDS_PublisherProtocolQosPolicy *self, const DDS_PublisherProtocolQosPolicy *base,
+                             DDS_Boolean printPrivate, VOXXMLSaveContext *context)
+    {
+        DDS_PublisherProtocolQosPolicy_save(self, base, DDS_BOOLEAN_TRUE, printPrivate, context);
+    }
+    static DDS_Long groupDataMaxLength(DDS_DomainParticipant *participant)
+    {
+        return DDS_DomainParticipant_get_publisher_group_data_max_lengthI(participant);
+    }
+
+    // The asynchronous-publisher settings are the publisher's own.
+    static void initializeOwn(Qos *qos) { DDS_AsynchronousPublisherQosPolicy_initialize(&qos->asynchronous_publisher); }
+    static void finalizeOwn(Qos *qos) { DDS_AsynchronousPublisherQosPolicy_finalize(&qos->asynchronous_publisher); }
+    static bool copyOwn(const char *function, Qos *out, const Qos *in)
+    {
+        if (DDS_AsynchronousPublisherQosPolicy_copy(&out->asynchronous_publisher, &in->asynchronous_publisher) ==
+            nullptr) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
+            return false;
+        }
+        return true;
+    }
+    static const char *unequalOwn(const Qos *left, const Qos *right)
+    {
+        return DDS_AsynchronousPublisherQosPolicy_equals(&left->asynchronous_publisher, &right->asynchronous_publisher)
+                       ? nullptr
+                       : "AsynchronousPublisherQosPolicy";
+    }
+    static bool consistentOwn(const char *function, const Qos *qos)
+    {
+        // A publisher offers instance, topic or group scope; "highest offered" is a reader's request.
+        if (qos->presentation.access_scope == DDS_HIGHEST_OFFERED_PRESENTATION_QOS) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_INCONSISTENT_POLICIES_ss, "presentation.access_scope",
+                                "HIGHEST_OFFERED");
+            return false;
+        }
+        return true;
+    }
+    static void saveOwn(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
+                        VOXXMLSaveContext *context)
+    {
         DDS_AsynchronousPublisherQosPolicy_save(&self->asynchronous_publisher,
                                                 baseOf(self, base, &self->asynchronous_publisher),
                                                 format->print_private, context);
-        DDS_ExclusiveAreaQosPolicy_save(&self->exclusive_area, baseOf(self, base, &self->exclusive_area),
-                                        DDS_BOOLEAN_FALSE, format->print_private, context);
-        DDS_PublisherProtocolQosPolicy_save(&self->protocol, baseOf(self, base, &self->protocol), DDS_BOOLEAN_TRUE,
-                                            format->print_private, context);
-        DDS_EntityNameQosPolicy_save("publisher_name", &self->publisher_name,
-                                     baseOf(self, base, &self->publisher_name), context);
+    }
+    static void saveMembers(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
+                            VOXXMLSaveContext *context)
+    {
+        redevadi::group_qos::saveMembers<PublisherQosRecord>(self, base, format, context);
     }
 };
 
@@ -63,111 +99,33 @@ struct PublisherQosText {
 
 extern "C" {
 
-const struct DDS_PublisherQos DDS_PUBLISHER_QOS_DEFAULT = makeInitial();
+const struct DDS_PublisherQos DDS_PUBLISHER_QOS_DEFAULT = redevadi::group_qos::initial<PublisherQosRecord>();
 const void *const DDS_PUBLISHER_QOS_PRINT_ALL = &DDS_PUBLISHER_QOS_DEFAULT;
 
 DDS_ReturnCode_t DDS_PublisherQos_initialize(struct DDS_PublisherQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = DDS_PUBLISHER_QOS_DEFAULT;
-    DDS_GroupDataQosPolicy_initialize(&self->group_data);
-    DDS_PartitionQosPolicy_initialize(&self->partition);
-    DDS_AsynchronousPublisherQosPolicy_initialize(&self->asynchronous_publisher);
-    DDS_EntityNameQosPolicy_initialize(&self->publisher_name);
-    return DDS_RETCODE_OK;
+    return redevadi::group_qos::initialize<PublisherQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_finalize(struct DDS_PublisherQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_GroupDataQosPolicy_finalize(&self->group_data);
-    DDS_PartitionQosPolicy_finalize(&self->partition);
-    DDS_AsynchronousPublisherQosPolicy_finalize(&self->asynchronous_publisher);
-    DDS_EntityNameQosPolicy_finalize(&self->publisher_name);
-    return DDS_RETCODE_OK;
+    return redevadi::group_qos::finalize<PublisherQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_get_defaultI(struct DDS_PublisherQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    // Released and set up again, so that no list or name of the old value survives.
-    DDS_PublisherQos_finalize(self);
-    return DDS_PublisherQos_initialize(self);
+    return redevadi::group_qos::getDefault<PublisherQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_copy(struct DDS_PublisherQos *out, const struct DDS_PublisherQos *in)
 {
-    if (out == nullptr || in == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, out == nullptr ? "out" : "in");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (out == in) {
-        return DDS_RETCODE_OK;
-    }
-    out->presentation = in->presentation;
-    out->entity_factory = in->entity_factory;
-    if (DDS_AsynchronousPublisherQosPolicy_copy(&out->asynchronous_publisher, &in->asynchronous_publisher) ==
-        nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "asynchronous_publisher");
-        return DDS_RETCODE_ERROR;
-    }
-    out->exclusive_area = in->exclusive_area;
-    out->protocol = in->protocol;
-    if (DDS_PartitionQosPolicy_copy(&out->partition, &in->partition) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "partition");
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_GroupDataQosPolicy_copy(&out->group_data, &in->group_data) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "group_data");
-        return DDS_RETCODE_ERROR;
-    }
-    if (DDS_EntityNameQosPolicy_copy(&out->publisher_name, &in->publisher_name) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "publisher_name");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::group_qos::copy<PublisherQosRecord>(__func__, out, in);
 }
 
 DDS_Boolean DDS_PublisherQos_equals_w_params(const struct DDS_PublisherQos *left,
                                              const struct DDS_PublisherQos *right, DDS_Boolean report)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    const char *unequal = nullptr;
-    if (!DDS_AsynchronousPublisherQosPolicy_equals(&left->asynchronous_publisher, &right->asynchronous_publisher)) {
-        unequal = "AsynchronousPublisherQosPolicy";
-    } else if (!DDS_EntityFactoryQosPolicy_equals(&left->entity_factory, &right->entity_factory)) {
-        unequal = "EntityFactoryQosPolicy";
-    } else if (!DDS_ExclusiveAreaQosPolicy_equals(&left->exclusive_area, &right->exclusive_area)) {
-        unequal = "ExclusiveAreaQosPolicy";
-    } else if (!DDS_GroupDataQosPolicy_equals(&left->group_data, &right->group_data)) {
-        unequal = "DDS_GroupDataQosPolicy";
-    } else if (!DDS_PartitionQosPolicy_equals(&left->partition, &right->partition)) {
-        unequal = "DDS_PartitionQosPolicy";
-    } else if (!DDS_PresentationQosPolicy_equals(&left->presentation, &right->presentation)) {
-        unequal = "DDS_PresentationQosPolicy";
-    } else if (!DDS_PublisherProtocolQosPolicy_equals(&left->protocol, &right->protocol)) {
-        unequal = "DDS_PublisherProtocolQosPolicy";
-    } else if (!DDS_EntityNameQosPolicy_equals(&left->publisher_name, &right->publisher_name)) {
-        unequal = "DDS_EntitynameQosPolicy_equals";
-    }
-    if (unequal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (report) {
-        redevadi::entity_qos::reportUnequal("DDS_PublisherQos_equals_w_params", unequal);
-    }
-    return DDS_BOOLEAN_FALSE;
+    return redevadi::group_qos::equals<PublisherQosRecord>(__func__, left, right, report);
 }
 
 DDS_Boolean DDS_PublisherQos_equals(const struct DDS_PublisherQos *left, const struct DDS_PublisherQos *right)
@@ -177,34 +135,7 @@ DDS_Boolean DDS_PublisherQos_equals(const struct DDS_PublisherQos *left, const s
 
 DDS_Boolean DDS_PublisherQos_is_consistentI(const struct DDS_PublisherQos *self, DDS_DomainParticipant *participant)
 {
-    if (self == nullptr || participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : "participant");
-        return DDS_BOOLEAN_FALSE;
-    }
-    auto *groupData = const_cast<DDS_OctetSeq *>(&self->group_data.value);
-    if (DDS_OctetSeq_get_length(groupData) > DDS_DomainParticipant_get_publisher_group_data_max_lengthI(participant)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICIES_ss, "group_data.value.length",
-                         "DDS_DomainParticipantQos.resource_limits.publisher_group_data_max_length");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_PartitionQosPolicy_is_consistent(&self->partition, DDS_DomainParticipant_get_max_partitionsI(participant),
-                                              DDS_DomainParticipant_get_max_partition_cumulative_charactersI(
-                                                      participant))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "partition");
-        return DDS_BOOLEAN_FALSE;
-    }
-    // A publisher offers instance, topic or group scope; "highest offered" is a reader's request.
-    if (self->presentation.access_scope == DDS_HIGHEST_OFFERED_PRESENTATION_QOS) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICIES_ss, "presentation.access_scope",
-                         "HIGHEST_OFFERED");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_EntityNameQosPolicy_is_consistentI(&self->publisher_name)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publisher_name");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return redevadi::group_qos::isConsistent<PublisherQosRecord>(__func__, self, participant);
 }
 
 const void *DDS_PublisherQos_get_print_all_sentinelI(void)
@@ -215,29 +146,29 @@ const void *DDS_PublisherQos_get_print_all_sentinelI(void)
 void DDS_PublisherQos_save(const struct DDS_PublisherQos *self, const struct DDS_PublisherQos *base, const char *name,
                            struct VOXXMLSaveContext *context, const struct DDS_QosPrintFormat *format)
 {
-    redevadi::entity_qos::save<PublisherQosText>(self, base, name, context, format);
+    redevadi::entity_qos::save<PublisherQosRecord>(self, base, name, context, format);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_to_string_w_params(const struct DDS_PublisherQos *self, char *buffer,
                                                      DDS_UnsignedLong *size, const struct DDS_PublisherQos *base,
                                                      const struct DDS_QosPrintFormat *format)
 {
-    return redevadi::entity_qos::toStringWithParams<PublisherQosText>(__func__, self, buffer, size, base, format);
+    return redevadi::entity_qos::toStringWithParams<PublisherQosRecord>(__func__, self, buffer, size, base, format);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_to_string(const struct DDS_PublisherQos *self, char *buffer, DDS_UnsignedLong *size)
 {
-    return redevadi::entity_qos::toString<PublisherQosText>(__func__, self, buffer, size);
+    return redevadi::entity_qos::toString<PublisherQosRecord>(__func__, self, buffer, size);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_print(const struct DDS_PublisherQos *self)
 {
-    return redevadi::entity_qos::print<PublisherQosText>(__func__, self);
+    return redevadi::entity_qos::print<PublisherQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_PublisherQos_log(const struct DDS_PublisherQos *self)
 {
-    return redevadi::entity_qos::log<PublisherQosText>(__func__, self);
+    return redevadi::entity_qos::log<PublisherQosRecord>(__func__, self);
 }
 
 }  // extern "C"

@@ -598,21 +598,7 @@ DDS_DataReaderListener DDS_DataReader_get_listener(DDS_DataReader *self)
 
 DDS_ReturnCode_t DDS_DataReader_get_listenerX(DDS_DataReader *self, DDS_DataReaderListener *listener)
 {
-    if (self == nullptr || listener == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
-    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kDataReader, self, listener)) {
-        return DDS_RETCODE_OK;
-    }
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    *listener = self->listener;
-    DDS_Entity_unlock(&self->entity);
-    return DDS_RETCODE_OK;
+    return redevadi::subscription::getListener(__func__, dds::hooks::kDataReader, self, listener);
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_DataReaderListener *listener,

@@ -4,48 +4,32 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 
 #include "common/dds_log.h"
-#include "domain/dds_c_entity_qos_text.hpp"
+#include "domain/dds_c_endpoint_qos_record.hpp"
 
 namespace {
 
 using redevadi::entity_qos::baseOf;
+using namespace redevadi::endpoint_qos;
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 
 DDS_DataReaderQos makeInitial()
 {
     DDS_DataReaderQos qos {};
-    DDS_DurabilityQosPolicy_get_default(&qos.durability);
-    qos.deadline.period = DDS_DURATION_INFINITE;
-    qos.latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&qos.liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&qos.reliability);
-    DDS_DestinationOrderQosPolicy_get_default(&qos.destination_order);
-    DDS_HistoryQosPolicy_get_default(&qos.history);
-    DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
-    DDS_UserDataQosPolicy_initialize(&qos.user_data);
-    DDS_OwnershipQosPolicy_get_default(&qos.ownership);
+    initializeTopicLevel(&qos);
+    initializeLists(&qos, &qos.subscription_name);
     DDS_TimeBasedFilterQosPolicy_get_default(&qos.time_based_filter);
     DDS_ReaderDataLifecycleQosPolicy_get_default(&qos.reader_data_lifecycle);
-    DDS_DataRepresentationQosPolicy_initialize(&qos.representation);
     DDS_TypeConsistencyEnforcementQosPolicy_get_default(&qos.type_consistency);
-    DDS_DataTags_initialize(&qos.data_tags);
     DDS_DataReaderResourceLimitsQosPolicy_get_default(&qos.reader_resource_limits);
     DDS_DataReaderProtocolQosPolicy_get_default(&qos.protocol);
-    DDS_TransportSelectionQosPolicy_initialize(&qos.transport_selection);
-    DDS_TransportUnicastQosPolicy_initialize(&qos.unicast);
     DDS_TransportMulticastQosPolicy_initialize(&qos.multicast);
-    DDS_TransportEncapsulationQosPolicy_initialize(&qos.encapsulation);
-    DDS_PropertyQosPolicy_initialize(&qos.property);
     DDS_ServiceQosPolicy_get_default(&qos.service);
-    DDS_AvailabilityQosPolicy_initialize(&qos.availability);
-    DDS_EntityNameQosPolicy_initialize(&qos.subscription_name);
-    qos.transport_priority.value = 0;
     DDS_TypeSupportQosPolicy_get_default(&qos.type_support);
     return qos;
 }
 
-struct DataReaderQosText {
+struct DataReaderQosRecord {
     using Qos = DDS_DataReaderQos;
     static constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
     static constexpr const char *kElement = "datareader_qos";
@@ -61,6 +45,16 @@ struct DataReaderQosText {
         return DDS_DataReaderQos_equals_w_params(a, b, DDS_BOOLEAN_FALSE);
     }
     static const DDS_EntityNameQosPolicy *name(const Qos *qos) { return &qos->subscription_name; }
+    static DDS_EntityNameQosPolicy &name(Qos &qos) { return qos.subscription_name; }
+    static const Qos &defaults() { return DDS_DATAREADER_QOS_DEFAULT; }
+    static void initializeOwn(Qos *qos) { DDS_TransportMulticastQosPolicy_initialize(&qos->multicast); }
+    static void finalizeOwn(Qos *qos) { DDS_TransportMulticastQosPolicy_finalize(&qos->multicast); }
+    static void defaultOwn(Qos *) {}
+    static bool representationDefault(DDS_DataRepresentationQosPolicy *representation)
+    {
+        return DDS_DataRepresentationQosPolicy_get_reader_default(representation);
+    }
+    static constexpr const char *kRepresentationDefault = "reader default data representation";
     static void saveMembers(const Qos *self, const Qos *base, const DDS_QosPrintFormat *format,
                             VOXXMLSaveContext *context)
     {
@@ -119,198 +113,89 @@ const void *const DDS_DATAREADER_QOS_PRINT_ALL = &DDS_DATAREADER_QOS_DEFAULT;
 
 DDS_ReturnCode_t DDS_DataReaderQos_initialize(struct DDS_DataReaderQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    *self = DDS_DATAREADER_QOS_DEFAULT;
-    DDS_UserDataQosPolicy_initialize(&self->user_data);
-    DDS_TransportSelectionQosPolicy_initialize(&self->transport_selection);
-    DDS_TransportUnicastQosPolicy_initialize(&self->unicast);
-    DDS_TransportMulticastQosPolicy_initialize(&self->multicast);
-    DDS_TransportEncapsulationQosPolicy_initialize(&self->encapsulation);
-    DDS_PropertyQosPolicy_initialize(&self->property);
-    DDS_DataTags_initialize(&self->data_tags);
-    DDS_AvailabilityQosPolicy_initialize(&self->availability);
-    DDS_EntityNameQosPolicy_initialize(&self->subscription_name);
-    DDS_DataRepresentationQosPolicy_initialize(&self->representation);
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::initialize<DataReaderQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_finalize(struct DDS_DataReaderQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_UserDataQosPolicy_finalize(&self->user_data);
-    DDS_TransportSelectionQosPolicy_finalize(&self->transport_selection);
-    DDS_TransportUnicastQosPolicy_finalize(&self->unicast);
-    DDS_TransportMulticastQosPolicy_finalize(&self->multicast);
-    DDS_TransportEncapsulationQosPolicy_finalize(&self->encapsulation);
-    DDS_DataTags_finalize(&self->data_tags);
-    DDS_PropertyQosPolicy_finalize(&self->property);
-    DDS_AvailabilityQosPolicy_finalize(&self->availability);
-    DDS_EntityNameQosPolicy_finalize(&self->subscription_name);
-    DDS_DataRepresentationQosPolicy_finalize(&self->representation);
-    DDS_DurabilityQosPolicy_finalize(&self->durability);
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::finalize<DataReaderQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_get_defaultI(struct DDS_DataReaderQos *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DataReaderQos_finalize(self);
-    DDS_DataReaderQos_initialize(self);
-    if (!DDS_DataRepresentationQosPolicy_get_reader_default(&self->representation)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "reader default data representation");
-        return DDS_RETCODE_ERROR;
-    }
-    return DDS_RETCODE_OK;
+    return redevadi::endpoint_qos::getDefault<DataReaderQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_copy(struct DDS_DataReaderQos *out, const struct DDS_DataReaderQos *in)
 {
-    if (out == nullptr || in == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, out == nullptr ? "out" : "in");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (out == in) {
-        return DDS_RETCODE_OK;
-    }
-    const auto failed = [](const char *member) {
-        DDSLog_exceptionTemplateFor("DDS_DataReaderQos_copy", kSubmodule, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s\n",
-                                    member);
-        return DDS_RETCODE_ERROR;
-    };
-    if (DDS_DurabilityQosPolicy_copy(&out->durability, &in->durability) == nullptr) {
-        return failed("durability");
-    }
-    out->deadline = in->deadline;
-    out->latency_budget = in->latency_budget;
-    out->liveliness = in->liveliness;
-    out->reliability = in->reliability;
-    out->destination_order = in->destination_order;
-    out->history = in->history;
-    out->resource_limits = in->resource_limits;
-    out->ownership = in->ownership;
-    out->time_based_filter = in->time_based_filter;
-    out->reader_data_lifecycle = in->reader_data_lifecycle;
-    out->protocol = in->protocol;
-    out->reader_resource_limits = in->reader_resource_limits;
-    if (DDS_UserDataQosPolicy_copy(&out->user_data, &in->user_data) == nullptr) {
-        return failed("user_data");
-    }
-    if (DDS_TransportSelectionQosPolicy_copy(&out->transport_selection, &in->transport_selection) == nullptr) {
-        return failed("transport_selection");
-    }
-    if (DDS_TransportUnicastQosPolicy_copy(&out->unicast, &in->unicast) == nullptr) {
-        return failed("unicast");
-    }
-    if (DDS_TransportMulticastQosPolicy_copy(&out->multicast, &in->multicast) == nullptr) {
-        return failed("multicast");
-    }
-    if (DDS_TransportEncapsulationQosPolicy_copy(&out->encapsulation, &in->encapsulation) == nullptr) {
-        return failed("encapsulation");
-    }
-    out->type_support = in->type_support;
-    if (DDS_PropertyQosPolicy_copy(&out->property, &in->property) == nullptr) {
-        return failed("property");
-    }
-    if (DDS_DataTags_copy(&out->data_tags, &in->data_tags) == nullptr) {
-        return failed("data_tags");
-    }
-    out->service = in->service;
-    if (DDS_AvailabilityQosPolicy_copy(&out->availability, &in->availability) == nullptr) {
-        return failed("availability");
-    }
-    if (DDS_EntityNameQosPolicy_copy(&out->subscription_name, &in->subscription_name) == nullptr) {
-        return failed("subscription_name");
-    }
-    out->transport_priority = in->transport_priority;
-    out->type_consistency = in->type_consistency;
-    if (DDS_DataRepresentationQosPolicy_copy(&out->representation, &in->representation) == nullptr) {
-        return failed("representation");
-    }
-    return DDS_RETCODE_OK;
+    using Q = DDS_DataReaderQos;
+    return copyInOrder(__func__, kSubmodule, out, in,
+            deep(&Q::durability, &DDS_DurabilityQosPolicy_copy, "durability"),
+            assign(&Q::deadline),
+            assign(&Q::latency_budget),
+            assign(&Q::liveliness),
+            assign(&Q::reliability),
+            assign(&Q::destination_order),
+            assign(&Q::history),
+            assign(&Q::resource_limits),
+            assign(&Q::ownership),
+            assign(&Q::time_based_filter),
+            assign(&Q::reader_data_lifecycle),
+            assign(&Q::protocol),
+            assign(&Q::reader_resource_limits),
+            deep(&Q::user_data, &DDS_UserDataQosPolicy_copy, "user_data"),
+            deep(&Q::transport_selection, &DDS_TransportSelectionQosPolicy_copy, "transport_selection"),
+            deep(&Q::unicast, &DDS_TransportUnicastQosPolicy_copy, "unicast"),
+            deep(&Q::multicast, &DDS_TransportMulticastQosPolicy_copy, "multicast"),
+            deep(&Q::encapsulation, &DDS_TransportEncapsulationQosPolicy_copy, "encapsulation"),
+            assign(&Q::type_support),
+            deep(&Q::property, &DDS_PropertyQosPolicy_copy, "property"),
+            deep(&Q::data_tags, &DDS_DataTags_copy, "data_tags"),
+            assign(&Q::service),
+            deep(&Q::availability, &DDS_AvailabilityQosPolicy_copy, "availability"),
+            deep(&Q::subscription_name, &DDS_EntityNameQosPolicy_copy, "subscription_name"),
+            assign(&Q::transport_priority),
+            assign(&Q::type_consistency),
+            deep(&Q::representation, &DDS_DataRepresentationQosPolicy_copy, "representation"));
 }
 
 DDS_Boolean DDS_DataReaderQos_equals_w_params(const struct DDS_DataReaderQos *left,
                                               const struct DDS_DataReaderQos *right, DDS_Boolean report)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    const char *unequal = nullptr;
-    if (!DDS_AvailabilityQosPolicy_equals(&left->availability, &right->availability)) {
-        unequal = "DDS_AvailabilityQosPolicy";
-    } else if (!DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline)) {
-        unequal = "DDS_DeadlineQosPolicy";
-    } else if (!DDS_DestinationOrderQosPolicy_equals(&left->destination_order, &right->destination_order)) {
-        unequal = "DestinationOrderQosPolicy";
-    } else if (!DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability)) {
-        unequal = "DDS_DurabilityQosPolicy";
-    } else if (!DDS_TransportEncapsulationQosPolicy_equals(&left->encapsulation, &right->encapsulation)) {
-        unequal = "DDS_TransportEncapsulationQosPolicy";
-    } else if (!DDS_HistoryQosPolicy_equals(&left->history, &right->history)) {
-        unequal = "DDS_HistoryQosPolicy";
-    } else if (!DDS_LatencyBudgetQosPolicy_equalI(&left->latency_budget, &right->latency_budget)) {
-        unequal = "DDS_LatencyBudgetQosPolicy";
-    } else if (!DDS_LivelinessQosPolicy_equals(&left->liveliness, &right->liveliness)) {
-        unequal = "DDS_LivelinessQosPolicy_equals";
-    } else if (!DDS_TransportMulticastQosPolicy_is_equalI(&left->multicast, &right->multicast)) {
-        unequal = "TransportMulticastQosPolicy";
-    } else if (!DDS_OwnershipQosPolicy_equals(&left->ownership, &right->ownership)) {
-        unequal = "DDS_OwnershipQosPolicy";
-    } else if (!DDS_PropertyQosPolicy_equals(&left->property, &right->property, DDS_BOOLEAN_FALSE)) {
-        unequal = "DDS_PropertyQosPolicy";
-    } else if (!DDS_DataTagQosPolicy_equals(&left->data_tags, &right->data_tags)) {
-        // Reported as an error of its own, whatever the report flag says.
-        DDSLog_exception(kSubmodule, DDS_LOG_COMPARE_UNEQUAL_s, "data_tags");
-        return DDS_BOOLEAN_FALSE;
-    } else if (!DDS_DataReaderProtocolQosPolicy_equals(&left->protocol, &right->protocol)) {
-        unequal = "DataReaderProtocolQosPolicy";
-    } else if (!DDS_ReaderDataLifecycleQosPolicy_equals(&left->reader_data_lifecycle,
-                                                        &right->reader_data_lifecycle)) {
-        unequal = "ReaderDataLifecycleQosPolicy";
-    } else if (!DDS_DataReaderResourceLimitsQosPolicy_equals(&left->reader_resource_limits,
-                                                             &right->reader_resource_limits)) {
-        unequal = "DataReaderResourceLimitsQosPolicy";
-    } else if (!DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability)) {
-        unequal = "DDS_ReliabilityQosPolicy";
-    } else if (!DDS_ResourceLimitsQosPolicy_equals(&left->resource_limits, &right->resource_limits)) {
-        unequal = "DDS_ResourceLimitsQosPolicy";
-    } else if (!DDS_ServiceQosPolicy_equals(&left->service, &right->service)) {
-        unequal = "DDS_ServiceQosPolicy";
-    } else if (!DDS_EntityNameQosPolicy_equals(&left->subscription_name, &right->subscription_name)) {
-        unequal = "EntityNameQosPolicy";
-    } else if (!DDS_TimeBasedFilterQosPolicy_equals(&left->time_based_filter, &right->time_based_filter)) {
-        unequal = "TimeBasedFilterQosPolicy";
-    } else if (!DDS_TransportPriorityQosPolicy_equals(&left->transport_priority, &right->transport_priority)) {
-        unequal = "DDS_TransportPriorityQosPolicy";
-    } else if (!DDS_TransportSelectionQosPolicy_equals(&left->transport_selection, &right->transport_selection)) {
-        unequal = "TransportSelectionQosPolicy";
-    } else if (!DDS_TypeConsistencyEnforcementQosPolicy_equals(&left->type_consistency, &right->type_consistency)) {
-        unequal = "TypeConsistencyEnforcementQosPolicy";
-    } else if (!DDS_TypeSupportQosPolicy_equals(&left->type_support, &right->type_support)) {
-        unequal = "DDS_TypeSupportQosPolicy";
-    } else if (!DDS_TransportUnicastQosPolicy_equals(&left->unicast, &right->unicast)) {
-        unequal = "DDS_TransportUnicastQosPolicy";
-    } else if (!DDS_UserDataQosPolicy_equals(&left->user_data, &right->user_data)) {
-        unequal = "DDS_UserDataQosPolicy";
-    } else if (!DDS_DataRepresentationQosPolicy_equals(&left->representation, &right->representation)) {
-        unequal = "DDS_DataRepresentationQosPolicy";
-    }
-    if (unequal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (report) {
-        redevadi::entity_qos::reportUnequal("DDS_DataReaderQos_equals_w_params", unequal);
-    }
-    return DDS_BOOLEAN_FALSE;
+    using Q = DDS_DataReaderQos;
+    return equalsInOrder(__func__, kSubmodule, left, right, report,
+            compare(&Q::availability, &DDS_AvailabilityQosPolicy_equals, "DDS_AvailabilityQosPolicy"),
+            compare(&Q::deadline, &DDS_DeadlineQosPolicy_equals, "DDS_DeadlineQosPolicy"),
+            compare(&Q::destination_order, &DDS_DestinationOrderQosPolicy_equals, "DestinationOrderQosPolicy"),
+            compare(&Q::durability, &DDS_DurabilityQosPolicy_equals, "DDS_DurabilityQosPolicy"),
+            compare(&Q::encapsulation, &DDS_TransportEncapsulationQosPolicy_equals,
+                    "DDS_TransportEncapsulationQosPolicy"),
+            compare(&Q::history, &DDS_HistoryQosPolicy_equals, "DDS_HistoryQosPolicy"),
+            compare(&Q::latency_budget, &DDS_LatencyBudgetQosPolicy_equalI, "DDS_LatencyBudgetQosPolicy"),
+            compare(&Q::liveliness, &DDS_LivelinessQosPolicy_equals, "DDS_LivelinessQosPolicy_equals"),
+            compare(&Q::multicast, &DDS_TransportMulticastQosPolicy_is_equalI, "TransportMulticastQosPolicy"),
+            compare(&Q::ownership, &DDS_OwnershipQosPolicy_equals, "DDS_OwnershipQosPolicy"),
+            compare(&Q::property, propertiesEqual, "DDS_PropertyQosPolicy"),
+            // A difference in the data tags is logged as an error of its own.
+            compare(&Q::data_tags, &DDS_DataTagQosPolicy_equals, "data_tags", true),
+            compare(&Q::protocol, &DDS_DataReaderProtocolQosPolicy_equals, "DataReaderProtocolQosPolicy"),
+            compare(&Q::reader_data_lifecycle, &DDS_ReaderDataLifecycleQosPolicy_equals,
+                    "ReaderDataLifecycleQosPolicy"),
+            compare(&Q::reader_resource_limits, &DDS_DataReaderResourceLimitsQosPolicy_equals,
+                    "DataReaderResourceLimitsQosPolicy"),
+            compare(&Q::reliability, &DDS_ReliabilityQosPolicy_equals, "DDS_ReliabilityQosPolicy"),
+            compare(&Q::resource_limits, &DDS_ResourceLimitsQosPolicy_equals, "DDS_ResourceLimitsQosPolicy"),
+            compare(&Q::service, &DDS_ServiceQosPolicy_equals, "DDS_ServiceQosPolicy"),
+            compare(&Q::subscription_name, &DDS_EntityNameQosPolicy_equals, "EntityNameQosPolicy"),
+            compare(&Q::time_based_filter, &DDS_TimeBasedFilterQosPolicy_equals, "TimeBasedFilterQosPolicy"),
+            compare(&Q::transport_priority, &DDS_TransportPriorityQosPolicy_equals, "DDS_TransportPriorityQosPolicy"),
+            compare(&Q::transport_selection, &DDS_TransportSelectionQosPolicy_equals, "TransportSelectionQosPolicy"),
+            compare(&Q::type_consistency, &DDS_TypeConsistencyEnforcementQosPolicy_equals,
+                    "TypeConsistencyEnforcementQosPolicy"),
+            compare(&Q::type_support, &DDS_TypeSupportQosPolicy_equals, "DDS_TypeSupportQosPolicy"),
+            compare(&Q::unicast, &DDS_TransportUnicastQosPolicy_equals, "DDS_TransportUnicastQosPolicy"),
+            compare(&Q::user_data, &DDS_UserDataQosPolicy_equals, "DDS_UserDataQosPolicy"),
+            compare(&Q::representation, &DDS_DataRepresentationQosPolicy_equals, "DDS_DataRepresentationQosPolicy"));
 }
 
 DDS_Boolean DDS_DataReaderQos_equals(const struct DDS_DataReaderQos *left, const struct DDS_DataReaderQos *right)
@@ -324,15 +209,7 @@ void DDS_DataReaderQos_copy_from_topic_qosI(struct DDS_DataReaderQos *self, cons
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic_qos");
         return;
     }
-    self->deadline = topic_qos->deadline;
-    self->latency_budget = topic_qos->latency_budget;
-    self->liveliness = topic_qos->liveliness;
-    self->reliability = topic_qos->reliability;
-    self->destination_order = topic_qos->destination_order;
-    self->history = topic_qos->history;
-    self->resource_limits = topic_qos->resource_limits;
-    self->ownership = topic_qos->ownership;
-    self->transport_priority = topic_qos->transport_priority;
+    copyTopicLevel(self, topic_qos);
     if (DDS_DataRepresentationQosPolicy_copy_from_topic_qos(&self->representation, &topic_qos->representation,
                                                             DDS_BOOLEAN_FALSE) == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "representation");
@@ -351,30 +228,30 @@ void DDS_DataReaderQos_save(const struct DDS_DataReaderQos *self, const struct D
                             const char *name, struct VOXXMLSaveContext *context,
                             const struct DDS_QosPrintFormat *format)
 {
-    redevadi::entity_qos::save<DataReaderQosText>(self, base, name, context, format);
+    redevadi::entity_qos::save<DataReaderQosRecord>(self, base, name, context, format);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_to_string_w_params(const struct DDS_DataReaderQos *self, char *buffer,
                                                       DDS_UnsignedLong *size, const struct DDS_DataReaderQos *base,
                                                       const struct DDS_QosPrintFormat *format)
 {
-    return redevadi::entity_qos::toStringWithParams<DataReaderQosText>(__func__, self, buffer, size, base, format);
+    return redevadi::entity_qos::toStringWithParams<DataReaderQosRecord>(__func__, self, buffer, size, base, format);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_to_string(const struct DDS_DataReaderQos *self, char *buffer,
                                              DDS_UnsignedLong *size)
 {
-    return redevadi::entity_qos::toString<DataReaderQosText>(__func__, self, buffer, size);
+    return redevadi::entity_qos::toString<DataReaderQosRecord>(__func__, self, buffer, size);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_print(const struct DDS_DataReaderQos *self)
 {
-    return redevadi::entity_qos::print<DataReaderQosText>(__func__, self);
+    return redevadi::entity_qos::print<DataReaderQosRecord>(__func__, self);
 }
 
 DDS_ReturnCode_t DDS_DataReaderQos_log(const struct DDS_DataReaderQos *self)
 {
-    return redevadi::entity_qos::log<DataReaderQosText>(__func__, self);
+    return redevadi::entity_qos::log<DataReaderQosRecord>(__func__, self);
 }
 
 }  // extern "C"

@@ -196,6 +196,18 @@ DDS_ReturnCode_t onEnabledSubscriber(DDS_Subscriber *self, Operation operation)
     return operation(worker);
 }
 
+/* Begins or ends (`access`) the enabled subscriber's coherent access; a refusal in the API's
+ * return codes. */
+DDS_ReturnCode_t groupAccess(DDS_Subscriber *self,
+                             VOXBoolean (*access)(DAVEPsGroup *, DAVEReturnCode_t *, ZIZOWorker *))
+{
+    return onEnabledSubscriber(self, [self, access](ZIZOWorker *worker) {
+        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+        return access(self->pres_subscriber, &reason, worker) ? DDS_RETCODE_OK
+                                                               : DDS_ReturnCode_from_presentation_return_codeI(reason);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -688,23 +700,13 @@ DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_Da
 DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BEGIN_ACCESS);
-    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
-        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-        return DAVEPsReaderGroup_beginAccess(self->pres_subscriber, &reason, worker)
-                       ? DDS_RETCODE_OK
-                       : DDS_ReturnCode_from_presentation_return_codeI(reason);
-    });
+    return groupAccess(self, &DAVEPsReaderGroup_beginAccess);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_END_ACCESS);
-    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
-        DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-        return DAVEPsReaderGroup_endAccess(self->pres_subscriber, &reason, worker)
-                       ? DDS_RETCODE_OK
-                       : DDS_ReturnCode_from_presentation_return_codeI(reason);
-    });
+    return groupAccess(self, &DAVEPsReaderGroup_endAccess);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
@@ -728,21 +730,7 @@ DDS_SubscriberListener DDS_Subscriber_get_listener(DDS_Subscriber *self)
 
 DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_SubscriberListener *listener)
 {
-    if (self == nullptr || listener == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
-    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), dds::hooks::kSubscriber, self, listener)) {
-        return DDS_RETCODE_OK;
-    }
-    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
-        return DDS_RETCODE_ERROR;
-    }
-    *listener = self->listener;
-    DDS_Entity_unlock(&self->entity);
-    return DDS_RETCODE_OK;
+    return redevadi::subscription::getListener(__func__, dds::hooks::kSubscriber, self, listener);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_SubscriberListener *listener,

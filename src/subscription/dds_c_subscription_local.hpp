@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/dave_reader.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
@@ -58,6 +60,28 @@ DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZO
 /* The calling thread has a worker (set in *worker) and may enter the reader's exclusive area,
  * enabled or not; OK lets the operation go on. */
 DDS_ReturnCode_t checkLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker);
+
+/* The listener of a reader or subscriber (`group` the hooks of its kind): the factory's
+ * get-listener hook's when it has one, else the stored one, read under the entity's lock. */
+template <typename Entity, typename Listener>
+DDS_ReturnCode_t getListener(const char *fn, dds::hooks::Group group, Entity *self, Listener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
+    if (dds::hooks::getListener(dds::hooks::of(self->entity._participant), group, self, listener)) {
+        return DDS_RETCODE_OK;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    *listener = self->listener;
+    DDS_Entity_unlock(&self->entity);
+    return DDS_RETCODE_OK;
+}
 
 }  // namespace redevadi::subscription
 

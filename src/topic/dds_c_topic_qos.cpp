@@ -4,30 +4,22 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "domain/dds_c_entity_qos_text.hpp"
+#include "domain/dds_c_endpoint_qos_record.hpp"
 
 namespace {
 
 using redevadi::entity_qos::baseOf;
+using namespace redevadi::endpoint_qos;
 
 DDS_TopicQos makeInitial()
 {
     DDS_TopicQos qos {};
+    initializeTopicLevel(&qos);
     DDS_TopicDataQosPolicy_initialize(&qos.topic_data);
-    DDS_DurabilityQosPolicy_get_default(&qos.durability);
     DDS_DurabilityServiceQosPolicy_get_default(&qos.durability_service);
-    qos.deadline.period = DDS_DURATION_INFINITE;
-    qos.latency_budget.duration = DDS_DURATION_ZERO;
-    DDS_LivelinessQosPolicy_get_default(&qos.liveliness);
-    DDS_ReliabilityQosPolicy_get_default(&qos.reliability);
     // Topics offer best effort; writers ask for reliable delivery in their own default.
     qos.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
-    DDS_DestinationOrderQosPolicy_get_default(&qos.destination_order);
-    DDS_HistoryQosPolicy_get_default(&qos.history);
-    DDS_ResourceLimitsQosPolicy_get_default(&qos.resource_limits);
-    qos.transport_priority.value = 0;
     qos.lifespan.duration = DDS_DURATION_INFINITE;
-    DDS_OwnershipQosPolicy_get_default(&qos.ownership);
     DDS_DataRepresentationQosPolicy_initialize(&qos.representation);
     DDS_TopicProtocolQosPolicy_get_default(&qos.protocol);
     return qos;
@@ -170,48 +162,23 @@ DDS_ReturnCode_t DDS_TopicQos_copy(struct DDS_TopicQos *out, const struct DDS_To
 DDS_Boolean DDS_TopicQos_equals_w_params(const struct DDS_TopicQos *left, const struct DDS_TopicQos *right,
                                          DDS_Boolean report)
 {
-    if (left == nullptr || right == nullptr) {
-        return left == right ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    }
-    const char *unequal = nullptr;
-    if (!DDS_DeadlineQosPolicy_equals(&left->deadline, &right->deadline)) {
-        unequal = "DDS_DeadlineQosPolicy";
-    } else if (!DDS_DestinationOrderQosPolicy_equals(&left->destination_order, &right->destination_order)) {
-        unequal = "DestinationOrderQosPolicy";
-    } else if (!DDS_DurabilityQosPolicy_equals(&left->durability, &right->durability)) {
-        unequal = "DDS_DurabilityQosPolicy";
-    } else if (!DDS_DurabilityServiceQosPolicy_equals(&left->durability_service, &right->durability_service)) {
-        unequal = "DDS_DurabilityServiceQosPolicy";
-    } else if (!DDS_HistoryQosPolicy_equals(&left->history, &right->history)) {
-        unequal = "DDS_HistoryQosPolicy";
-    } else if (!DDS_LatencyBudgetQosPolicy_equalI(&left->latency_budget, &right->latency_budget)) {
-        unequal = "DDS_LatencyBudgetQosPolicy";
-    } else if (!DDS_LifespanQosPolicy_equals(&left->lifespan, &right->lifespan)) {
-        unequal = "DDS_LifespanQosPolicy";
-    } else if (!DDS_LivelinessQosPolicy_equals(&left->liveliness, &right->liveliness)) {
-        unequal = "DDS_LivelinessQosPolicy";
-    } else if (!DDS_OwnershipQosPolicy_equals(&left->ownership, &right->ownership)) {
-        unequal = "DDS_OwnershipQosPolicy";
-    } else if (!DDS_TopicProtocolQosPolicy_equals(&left->protocol, &right->protocol)) {
-        unequal = "TopicProtocolQosPolicy";
-    } else if (!DDS_ReliabilityQosPolicy_equals(&left->reliability, &right->reliability)) {
-        unequal = "DDS_ReliabilityQosPolicy";
-    } else if (!DDS_ResourceLimitsQosPolicy_equals(&left->resource_limits, &right->resource_limits)) {
-        unequal = "DDS_ResourceLimitsQosPolicy";
-    } else if (!DDS_TopicDataQosPolicy_equals(&left->topic_data, &right->topic_data)) {
-        unequal = "TopicDataQosPolicy";
-    } else if (!DDS_TransportPriorityQosPolicy_equals(&left->transport_priority, &right->transport_priority)) {
-        unequal = "DDS_TransportPriorityQosPolicy";
-    } else if (!DDS_DataRepresentationQosPolicy_equals(&left->representation, &right->representation)) {
-        unequal = "DDS_DataRepresentationQosPolicy";
-    }
-    if (unequal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (report) {
-        redevadi::entity_qos::reportUnequal("DDS_TopicQos_equals_w_params", unequal);
-    }
-    return DDS_BOOLEAN_FALSE;
+    using Q = DDS_TopicQos;
+    return equalsInOrder(__func__, DDS_SUBMODULE_MASK_TOPIC, left, right, report,
+            compare(&Q::deadline, &DDS_DeadlineQosPolicy_equals, "DDS_DeadlineQosPolicy"),
+            compare(&Q::destination_order, &DDS_DestinationOrderQosPolicy_equals, "DestinationOrderQosPolicy"),
+            compare(&Q::durability, &DDS_DurabilityQosPolicy_equals, "DDS_DurabilityQosPolicy"),
+            compare(&Q::durability_service, &DDS_DurabilityServiceQosPolicy_equals, "DDS_DurabilityServiceQosPolicy"),
+            compare(&Q::history, &DDS_HistoryQosPolicy_equals, "DDS_HistoryQosPolicy"),
+            compare(&Q::latency_budget, &DDS_LatencyBudgetQosPolicy_equalI, "DDS_LatencyBudgetQosPolicy"),
+            compare(&Q::lifespan, &DDS_LifespanQosPolicy_equals, "DDS_LifespanQosPolicy"),
+            compare(&Q::liveliness, &DDS_LivelinessQosPolicy_equals, "DDS_LivelinessQosPolicy"),
+            compare(&Q::ownership, &DDS_OwnershipQosPolicy_equals, "DDS_OwnershipQosPolicy"),
+            compare(&Q::protocol, &DDS_TopicProtocolQosPolicy_equals, "TopicProtocolQosPolicy"),
+            compare(&Q::reliability, &DDS_ReliabilityQosPolicy_equals, "DDS_ReliabilityQosPolicy"),
+            compare(&Q::resource_limits, &DDS_ResourceLimitsQosPolicy_equals, "DDS_ResourceLimitsQosPolicy"),
+            compare(&Q::topic_data, &DDS_TopicDataQosPolicy_equals, "TopicDataQosPolicy"),
+            compare(&Q::transport_priority, &DDS_TransportPriorityQosPolicy_equals, "DDS_TransportPriorityQosPolicy"),
+            compare(&Q::representation, &DDS_DataRepresentationQosPolicy_equals, "DDS_DataRepresentationQosPolicy"));
 }
 
 DDS_Boolean DDS_TopicQos_equals(const struct DDS_TopicQos *left, const struct DDS_TopicQos *right)
