@@ -10,22 +10,7 @@
  * parameter header) and XCDR2 (DHEADER before appendable and mutable types and before collections
  * of non-primitive elements, EMHEADER before each member of a mutable type, a presence flag
  * before an optional member of a non-mutable type). */
-#include "cdr/cdr_interpreter.h"
-
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <vector>
-
-#include "cdr/cdr_interpreter_log.h"
-#include "cdr/cdr_stream.h"
-#include "cdr/cdr_stream_walk.hpp"
-#include "cdr/cdr_typecode.h"
-#include "osapi/osapi_hash.h"
-#include "osapi/osapi_heap.h"
-#include "osapi/osapi_utility.h"
+#include "cdr/cdr_interpreter_impl.h"
 
 extern "C" {
 
@@ -49,13 +34,7 @@ const uint32_t VOXXCdr_TCKind_g_primitiveCdrSizes[2][24] = {
 
 }  // extern "C"
 
-namespace {
-
-using TC = VOXCdrTypeCode;
-using Member = VOXCdrTypeCodeMember;
-
-// Nesting depth of types and values the walkers follow; deeper data is refused.
-constexpr int kMaxDepth = 100;
+namespace cdr_interpreter_internal {
 
 std::atomic<uint32_t> g_complianceMask {0};
 
@@ -80,8 +59,6 @@ bool isAggregate(uint32_t kind)
 {
     return kind == VOX_CDR_TK_STRUCT || kind == VOX_CDR_TK_VALUE;
 }
-
-enum class Extensibility { Final, Appendable, Mutable };
 
 Extensibility extensibilityOf(const TC *tc)
 {
@@ -128,7 +105,6 @@ uint32_t cdrAlignment(int cdrKind, int version)
     return size < maxAlign ? size : maxAlign;
 }
 
-
 uint32_t boundOf(const TC *tc)
 {
     return tc->_length;
@@ -153,7 +129,7 @@ uint32_t sequenceMaximum(const TC *tc)
 }
 
 // In-memory size of one value of a type; 0 when it cannot be told.
-uint32_t sampleSize(const TC *tc, int depth = 0)
+uint32_t sampleSize(const TC *tc, int depth)
 {
     tc = resolve(tc);
     if (tc == nullptr || depth > kMaxDepth) {
@@ -174,16 +150,7 @@ uint32_t sampleSize(const TC *tc, int depth = 0)
     return 0;
 }
 
-// The members of an aggregate in serialization order, base type first; each with the record
-// that holds its offset.
-struct MemberRef {
-    const TC *owner;
-    uint32_t index;
-    const Member *member;
-    uint32_t offset;
-};
-
-bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth = 0)
+bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth)
 {
     if (depth > kMaxDepth) {
         return false;
@@ -217,7 +184,7 @@ bool collectMembers(const TC *tc, std::vector<MemberRef> &out, int depth = 0)
     return true;
 }
 
-bool hasKeyMembers(const TC *tc, int depth = 0)
+bool hasKeyMembers(const TC *tc, int depth)
 {
     tc = resolve(tc);
     if (tc == nullptr || !isAggregate(kindOf(tc)) || depth > kMaxDepth) {
@@ -274,15 +241,6 @@ bool isDiscriminatorKind(uint32_t kind)
         return false;
     }
 }
-
-// What the walkers need of a union: its discriminator type and where the discriminator lies.
-struct UnionShape {
-    const TC *discriminator = nullptr;  // resolved
-    uint32_t kind = 0;                  // TCKind of the discriminator
-    int cdrKind = -1;
-    uint32_t width = 0;                 // in memory and on the wire
-    uint32_t offset = 0;                // of the discriminator in the union's record
-};
 
 bool unionShape(const TC *tc, UnionShape &u)
 {
@@ -396,9 +354,6 @@ MemberRef unionMember(const TC *tc, uint32_t index)
 }
 
 /* Programs check: every type reachable from the top-level one must be walkable. */
-
-// Program kinds that walk the type code alone and never touch a sample.
-constexpr uint32_t kSizeOnlyKinds = VOX_XCDR_PROGRAM_GET_MAX_SIZE | VOX_XCDR_PROGRAM_GET_MIN_SIZE;
 
 // Whether programs of these kinds run over samples (and so need the sample access information).
 bool needsSamples(uint32_t programKindMask)
@@ -583,14 +538,6 @@ void *memberAddress(void *owner, const MemberRef &ref, void *context)
     return slot;
 }
 
-// Sequence value: element count and elements.
-struct SequenceView {
-    bool present = false;
-    bool discontiguous = false;
-    uint32_t count = 0;
-    void *elements = nullptr;
-};
-
 // Owner and offset through which a sequence member's callbacks reach its record: a pointer member
 // is reached through the record it points to.
 bool sequenceHolder(void *owner, const MemberRef *ref, void **holder, uint32_t *offset,
@@ -644,6 +591,29 @@ void *elementAt(const SequenceView &view, uint32_t index, uint32_t stride)
     return static_cast<char *>(view.elements) + static_cast<size_t>(index) * stride;
 }
 
+bool validPrograms(const VOXXCdrInterpreterPrograms *programs)
+{
+    return programs != nullptr && programs->initialized != 0 && programs->typeCode != nullptr;
+}
+
+// Programs checked for operations over samples (not made for the size kinds alone).
+bool validSamplePrograms(const VOXXCdrInterpreterPrograms *programs)
+{
+    return validPrograms(programs) && needsSamples(programs->programKindMask);
+}
+
+VOXXCdrProgramContext defaultContext()
+{
+    VOXXCdrProgramContext context;
+    VOXXCdrProgramContext_initialize(&context);
+    return context;
+}
+}  // namespace cdr_interpreter_internal
+
+using namespace cdr_interpreter_internal;
+
+namespace {
+
 /* Writers: the stream and the sizer. */
 
 class StreamWriter {
@@ -696,111 +666,6 @@ public:
 
 private:
     VOXCdrStream *s_;
-};
-
-// Advances a position with the stream's alignment rules; positions are counted from the start,
-// alignment from the origin, as in the stream.
-class SizeWriter {
-public:
-    struct PToken {
-        uint64_t savedOrigin;
-        uint64_t dataStart;
-    };
-    using DToken = int;
-    using EToken = int;
-
-    SizeWriter(int version, uint32_t start) : version_(version), pos_(start), origin_(0) {}
-    int version() const { return version_; }
-    uint64_t position() const { return pos_; }
-
-    void align(uint32_t n)
-    {
-        if (n > 1) {
-            uint64_t offset = pos_ - origin_;
-            pos_ += (n - offset % n) % n;
-        }
-    }
-    bool primitive(int cdrKind, const void *) { return primitiveArray(nullptr, 1, cdrKind); }
-    bool primitiveArray(const void *, uint32_t count, int cdrKind)
-    {
-        if (count == 0) {
-            return true;
-        }
-        align(cdrAlignment(cdrKind, version_));
-        pos_ += static_cast<uint64_t>(count) * cdrSize(cdrKind);
-        return fits();
-    }
-    bool u32(uint32_t)
-    {
-        align(4);
-        pos_ += 4;
-        return fits();
-    }
-    bool flag(bool)
-    {
-        pos_ += 1;
-        return fits();
-    }
-    bool string(const char *text, uint32_t maximum)
-    {
-        size_t n = (text != nullptr ? std::strlen(text) : 0) + 1;
-        if (n > maximum) {
-            return false;
-        }
-        align(4);
-        pos_ += 4 + n;
-        return fits();
-    }
-    bool wstring(const uint16_t *text, uint32_t maximum)
-    {
-        uint64_t units = 0;
-        while (text != nullptr && text[units] != 0) {
-            ++units;
-        }
-        if (units + 1 > maximum) {
-            return false;
-        }
-        align(4);
-        pos_ += 4 + 2 * units;
-        return fits();
-    }
-    bool dheaderBegin(DToken &) { return u32(0); }
-    bool dheaderEnd(DToken) { return true; }
-    bool emheaderBegin(EToken &, uint32_t, bool)
-    {
-        align(4);
-        pos_ += 8;
-        return fits();
-    }
-    bool emheaderEnd(EToken) { return true; }
-    bool parameterBegin(PToken &token, uint32_t id, bool)
-    {
-        align(4);
-        pos_ += id > 0x3F00u ? 12 : 4;
-        token.savedOrigin = origin_;
-        token.dataStart = pos_;
-        origin_ = pos_;
-        return fits();
-    }
-    bool parameterEnd(PToken &token)
-    {
-        align(4);
-        origin_ = token.savedOrigin;
-        return fits();
-    }
-    bool listEnd()
-    {
-        align(4);
-        pos_ += 4;
-        return fits();
-    }
-
-private:
-    bool fits() const { return pos_ <= 0xFFFFFFFFull; }
-
-    int version_;
-    uint64_t pos_;
-    uint64_t origin_;
 };
 
 /* Serialization and sizing. */
@@ -1043,6 +908,18 @@ bool Serializer<W>::unionValue(const TC *tc, const void *v, int depth)
         return false;
     }
     return !dheader || w.dheaderEnd(token);
+}
+
+bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sample, VOXCdrStream *stream,
+                   VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
+{
+    if (!validSamplePrograms(programs) || sample == nullptr || stream == nullptr) {
+        return false;
+    }
+    VOXXCdrProgramContext local = defaultContext();
+    StreamWriter writer(stream);
+    Serializer<StreamWriter> serializer {writer, keyOnly, context != nullptr ? context : &local, delimitedKey};
+    return serializer.value(programs->typeCode, sample, 0);
 }
 
 /* Deserialization and skipping. A NULL value skips. */
@@ -1889,6 +1766,56 @@ bool Deserializer::aggregate(const TC *tc, void *v, int depth)
     return true;
 }
 
+bool deserializeWith(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
+                     VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
+{
+    if (!validSamplePrograms(programs) || stream == nullptr) {
+        return false;
+    }
+    VOXXCdrProgramContext local = defaultContext();
+    Deserializer deserializer {stream, keyOnly, context != nullptr ? context : &local, delimitedKey};
+    char *savedOrigin = stream->_relativeBuffer;
+    bool ok = deserializer.value(programs->typeCode, sample, 0);
+    if (!ok) {
+        stream->_relativeBuffer = savedOrigin;
+    }
+    return ok;
+}
+
+// Whether only zero octets are left in the stream (padding after a key).
+bool onlyZerosLeft(const VOXCdrStream *stream)
+{
+    const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    for (uint32_t i = 0; i < remainder; ++i) {
+        if (stream->_currentPosition[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A key-only payload. In XCDR2 it comes in two forms: the key members with their types' DHEADERs
+// and member headers (the standard form), or without them, as the final key holder (the form
+// older peers send, and this library sent before). The first form is tried first: a DHEADER that
+// does not delimit the rest, or a key that does not fill its body, is the second form. Either form
+// must be followed by nothing but zero padding; a payload that decodes neither way is no key.
+bool deserializeKeyPayload(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
+                           VOXXCdrProgramContext *context)
+{
+    if (stream == nullptr || stream->_xcdrVersion != 2) {
+        return deserializeWith(programs, sample, stream, context, true);
+    }
+    char *const start = stream->_currentPosition;
+    for (bool delimited : {true, false}) {
+        stream->_currentPosition = start;
+        if (deserializeWith(programs, sample, stream, context, true, delimited) && onlyZerosLeft(stream)) {
+            return true;
+        }
+    }
+    stream->_currentPosition = start;
+    return false;
+}
+
 /* Maximum size: a walk over the TypeCode alone. Once a variable-length item has been passed the
  * position is unknown and every alignment counts its largest padding. */
 
@@ -2316,87 +2243,6 @@ bool MinSizer::aggregate(const TC *tc, int depth)
     }
     return ext != Extensibility::Mutable || w.version() != 1 || w.listEnd();
 }
-
-bool validPrograms(const VOXXCdrInterpreterPrograms *programs)
-{
-    return programs != nullptr && programs->initialized != 0 && programs->typeCode != nullptr;
-}
-
-// Programs checked for operations over samples (not made for the size kinds alone).
-bool validSamplePrograms(const VOXXCdrInterpreterPrograms *programs)
-{
-    return validPrograms(programs) && needsSamples(programs->programKindMask);
-}
-
-VOXXCdrProgramContext defaultContext()
-{
-    VOXXCdrProgramContext context;
-    VOXXCdrProgramContext_initialize(&context);
-    return context;
-}
-
-bool serializeWith(const VOXXCdrInterpreterPrograms *programs, const void *sample, VOXCdrStream *stream,
-                   VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
-{
-    if (!validSamplePrograms(programs) || sample == nullptr || stream == nullptr) {
-        return false;
-    }
-    VOXXCdrProgramContext local = defaultContext();
-    StreamWriter writer(stream);
-    Serializer<StreamWriter> serializer {writer, keyOnly, context != nullptr ? context : &local, delimitedKey};
-    return serializer.value(programs->typeCode, sample, 0);
-}
-
-bool deserializeWith(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
-                     VOXXCdrProgramContext *context, bool keyOnly, bool delimitedKey = false)
-{
-    if (!validSamplePrograms(programs) || stream == nullptr) {
-        return false;
-    }
-    VOXXCdrProgramContext local = defaultContext();
-    Deserializer deserializer {stream, keyOnly, context != nullptr ? context : &local, delimitedKey};
-    char *savedOrigin = stream->_relativeBuffer;
-    bool ok = deserializer.value(programs->typeCode, sample, 0);
-    if (!ok) {
-        stream->_relativeBuffer = savedOrigin;
-    }
-    return ok;
-}
-
-// Whether only zero octets are left in the stream (padding after a key).
-bool onlyZerosLeft(const VOXCdrStream *stream)
-{
-    const uint32_t remainder = VOXCdrStream_getRemainder(stream);
-    for (uint32_t i = 0; i < remainder; ++i) {
-        if (stream->_currentPosition[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A key-only payload. In XCDR2 it comes in two forms: the key members with their types' DHEADERs
-// and member headers (the standard form), or without them, as the final key holder (the form
-// older peers send, and this library sent before). The first form is tried first: a DHEADER that
-// does not delimit the rest, or a key that does not fill its body, is the second form. Either form
-// must be followed by nothing but zero padding; a payload that decodes neither way is no key.
-bool deserializeKeyPayload(const VOXXCdrInterpreterPrograms *programs, void *sample, VOXCdrStream *stream,
-                           VOXXCdrProgramContext *context)
-{
-    if (stream == nullptr || stream->_xcdrVersion != 2) {
-        return deserializeWith(programs, sample, stream, context, true);
-    }
-    char *const start = stream->_currentPosition;
-    for (bool delimited : {true, false}) {
-        stream->_currentPosition = start;
-        if (deserializeWith(programs, sample, stream, context, true, delimited) && onlyZerosLeft(stream)) {
-            return true;
-        }
-    }
-    stream->_currentPosition = start;
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
