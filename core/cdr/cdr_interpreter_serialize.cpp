@@ -6,7 +6,7 @@ using namespace cdr_interpreter_internal;
 
 namespace {
 
-/* Writers: the stream and the sizer. */
+/* Writers: the stream and the sizer (SizeWriter, shared with the minimum size: cdr_interpreter_impl.h). */
 
 class StreamWriter {
 public:

@@ -34,7 +34,6 @@ private:
     const ReaderListener *listener_;
 };
 
-
 }  // namespace
 
 namespace reader_internal {
@@ -716,13 +715,11 @@ void ReaderImpl::refuse(const Guid &writer, SequenceNumber sn)
     armNackPeriod(event::Clock::now());
 }
 
-
 thread_local ReaderImpl::DeliveryLock *ReaderImpl::DeliveryLock::top_ = nullptr;
 
 }  // namespace reader_internal
 
 using namespace reader_internal;
-
 
 bool deferDeliveryEnd(const ReaderListener *listener)
 {

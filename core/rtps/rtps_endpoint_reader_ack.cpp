@@ -7,7 +7,6 @@ namespace vox::rtps::reader_internal {
 
 namespace {
 
-
 /* A reliable writer's position moves on without its changes (a heartbeat's first change, a
  * GAP): where it stood is remembered (see kJumpMemory). */
 void noteJump(WriterProxy &proxy, SequenceNumber from, SequenceNumber to)

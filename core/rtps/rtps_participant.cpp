@@ -844,7 +844,6 @@ void Participant::Impl::unsubscribeChannels(const Guid &reader, const Guid &writ
     }
 }
 
-
 Participant::Participant(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Participant::~Participant() = default;
