@@ -1,0 +1,544 @@
+/* Datagrams in: checking and opening messages, the dispatch of submessages to the endpoints they
+ * address, changes handed over within the process, and the ports opened for endpoints. */
+#include "rtps/rtps_participant_impl.h"
+
+namespace vox::rtps {
+
+/* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
+ * lock and called without it. */
+class Participant::Impl::Dispatcher : public SubmessageVisitor {
+public:
+    Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source, const netio::Locator &receivedOn)
+        : impl_(impl), viaMulticast_(viaMulticast), source_(source), receivedOn_(receivedOn)
+    {
+    }
+    void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
+    {
+        if (impl_.ignoredSource(ctx.sourcePrefix)) {
+            if (m.writerId == kEntityIdSpdpWriter) {
+                impl_.heardFromIgnored(ctx.sourcePrefix, m);
+            }
+            return;
+        }
+        if (m.writerId == kEntityIdSpdpWriter) {
+            impl_.handleSpdp(ctx, m, viaMulticast_, source_);
+            return;
+        }
+        noteHeard(ctx, m.writerId);
+        if (m.writerId == kEntityIdStatelessMessageWriter && impl_.config_.security != nullptr && forUs(ctx)) {
+            impl_.statelessHeardAt(ctx.sourcePrefix, source_);
+        }
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
+    }
+    bool onSecureSubmessage(const ReceiveContext &ctx, const uint8_t *data, std::size_t size,
+                            std::vector<uint8_t> *plain) override
+    {
+        if (impl_.config_.security == nullptr || !forUs(ctx) || !impl_.openProtected(source_, [&] {
+                return impl_.config_.security->decodeSubmessage(ctx.sourcePrefix, data, size, plain);
+            }, size)) {
+            return false;
+        }
+        /* A message left out of whole-message protection may carry only the channels that
+         * are left to themselves. */
+        if (clearChannelsOnly_ && !isClearChannelSubmessage(plain->data(), plain->size())) {
+            impl_.counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+    void takeClearChannelsOnly(bool only) { clearChannelsOnly_ = only; }
+    void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
+    {
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onDataFrag(ctx, m); });
+    }
+    void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
+    {
+        noteHeard(ctx, m.writerId);
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeat(ctx, m); });
+    }
+    void onVirtualHeartbeat(const ReceiveContext &ctx, const VirtualHeartbeatSubmessage &m) override
+    {
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onVirtualHeartbeat(ctx, m); });
+    }
+    void onHeartbeatFrag(const ReceiveContext &ctx, const HeartbeatFragSubmessage &m) override
+    {
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onHeartbeatFrag(ctx, m); });
+    }
+    void onGap(const ReceiveContext &ctx, const GapSubmessage &m) override
+    {
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onGap(ctx, m); });
+    }
+    void onAckNack(const ReceiveContext &ctx, const AckNackSubmessage &m) override
+    {
+        noteHeard(ctx, m.writerId);
+        if (auto writer = writerFor(ctx, m.writerId, ctx.secured)) {
+            writer->onAckNack(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
+            /* It acknowledges a change of a builtin writer of ours that exists (heartbeats and
+             * data anyone can send; this needs what we sent). */
+            if (!acknowledged_ && isBuiltin(m.writerId) && m.readerSnState.base > 1 &&
+                impl_.isStranger(ctx.sourcePrefix) &&
+                m.readerSnState.base - 1 <= writer->statistics().lastAvailable) {
+                acknowledged_ = true;
+                impl_.acknowledgedOurs(ctx.sourcePrefix);
+            }
+        }
+    }
+    void onNackFrag(const ReceiveContext &ctx, const NackFragSubmessage &m) override
+    {
+        if (auto writer = writerFor(ctx, m.writerId, ctx.secured)) {
+            writer->onNackFrag(Guid{ctx.sourcePrefix, m.readerId}, m, source_);
+        }
+    }
+    void onAppAck(const ReceiveContext &ctx, const AppAckSubmessage &m) override
+    {
+        if (auto writer = writerFor(ctx, m.writerId, ctx.secured)) {
+            writer->onAppAck(Guid{ctx.sourcePrefix, m.readerId}, m);
+        }
+    }
+
+private:
+    bool forUs(const ReceiveContext &ctx) const
+    {
+        return (ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_) &&
+               !impl_.ignoredSource(ctx.sourcePrefix);
+    }
+    /* Calls f for each local reader the submessage is for: the one named, or every reader.
+     * A reader ignores what comes from a writer it is not matched with (each handler looks
+     * the writer up under the reader's lock anyway), so no separate match check is made;
+     * only builtin readers are matched with builtin writers, and only they are offered what
+     * a builtin writer sends (and the other way round). The reader list is taken once per
+     * datagram. */
+    template <typename F>
+    void forReaders(const ReceiveContext &ctx, EntityId readerId, EntityId writerId, F &&f)
+    {
+        if (!forUs(ctx)) {
+            return;
+        }
+        if (list_ == nullptr) {
+            std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
+            list_ = impl_.readerList_;
+        }
+        const bool builtinWriter = isBuiltin(writerId);
+        for (const auto &[id, reader, ports, participantPorts] : list_->readers) {
+            if (readerId == kEntityIdUnknown
+                        ? isBuiltin(id) == builtinWriter && (builtinWriter || receivesHere(ports, participantPorts))
+                        : id == readerId) {
+                /* A reader that protects its submessages takes its writers' only protected.
+                 * Plain builtin traffic offered to every builtin reader is not counted at a
+                 * protected one unless it claims to come from a secure builtin writer. */
+                if (!ctx.secured && impl_.protectsSubmessagesOf(id, false)) {
+                    if (readerId != kEntityIdUnknown || !builtinWriter || isSecureBuiltin(writerId)) {
+                        impl_.counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    continue;
+                }
+                f(*reader);
+            }
+        }
+    }
+    /* User traffic not addressed to one reader goes to the readers that receive on the port it
+     * came in on: a reader's own port (a channel's multicast address brings that channel's
+     * changes) to the readers that have it, a port of the participant's to the readers
+     * without unicast ports of their own. */
+    bool receivesHere(const std::vector<netio::Locator> &ports, bool participantPorts)
+    {
+        if (ports.empty() && endpointPort_ != 0) {
+            return participantPorts && endpointPort_ == 2;
+        }
+        const netio::Locator key = endpointPortKey(receivedOn_);
+        if (std::find(ports.begin(), ports.end(), key) != ports.end()) {
+            return true;
+        }
+        if (!participantPorts) {
+            return false;
+        }
+        if (endpointPort_ == 0) {
+            const auto &all = list_->endpointPorts;
+            endpointPort_ = std::find(all.begin(), all.end(), key) != all.end() ? 1 : 2;
+        }
+        return endpointPort_ == 2;
+    }
+    static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
+    /* The builtin endpoints of DDS Security (entity key starting 0xff). */
+    static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
+    /* Builtin traffic other than announcements tells where its participant is heard (once
+     * per datagram; user traffic is not looked at). */
+    void noteHeard(const ReceiveContext &ctx, EntityId builtinId)
+    {
+        if (!heard_ && isBuiltin(builtinId) && forUs(ctx)) {
+            heard_ = true;
+            impl_.heardFrom(ctx.sourcePrefix, source_);
+        }
+    }
+    std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId, bool secured)
+    {
+        if (!forUs(ctx)) {
+            return nullptr;
+        }
+        /* A writer that protects its submessages takes its readers' only protected. */
+        if (!secured && impl_.protectsSubmessagesOf(writerId, true)) {
+            impl_.counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(impl_.mutex_);
+        auto it = impl_.writers_.find(writerId);
+        return it != impl_.writers_.end() ? it->second : nullptr;
+    }
+
+    Impl &impl_;
+    const bool viaMulticast_;
+    const netio::Locator &source_;
+    const netio::Locator &receivedOn_;
+    /* Whether receivedOn_ is a reader's own port (0 unknown yet, 1 yes, 2 no). */
+    int endpointPort_ = 0;
+    bool clearChannelsOnly_ = false;
+    bool heard_ = false;
+    bool acknowledged_ = false;
+    std::shared_ptr<const ReaderList> list_;
+};
+
+void Participant::Impl::onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
+                const netio::Locator &receivedOn)
+{
+    /* The ports are open before the rest is set up: what arrives meanwhile is dropped (the
+     * peers repeat themselves). */
+    if (!ready_.load(std::memory_order_acquire)) {
+        return;
+    }
+    if (netio::captureActive(config_.capture)) {
+        const netio::ConstBuffer buffer{data, size};
+        netio::captureDatagram(config_.capture, false, source, receivedOn, &buffer, 1);
+    }
+    if (!checksumAccepted(data, size)) {
+        return;
+    }
+    /* The header extension stands before what protection covers: a secure participant
+     * looks at the message without it. */
+    std::vector<uint8_t> withoutExtension;
+    if (config_.security != nullptr && removeHeaderExtension(data, size, &withoutExtension)) {
+        data = withoutExtension.data();
+        size = withoutExtension.size();
+    }
+    /* A secure participant opens a protected message first; under whole-message protection
+     * a message in the clear is taken only when it carries the clear channels alone. */
+    std::vector<uint8_t> opened;
+    bool clearChannelsOnly = false;
+    const netio::Locator &receivedFrom = source;
+    if (config_.security != nullptr) {
+        if (isProtectedMessage(data, size)) {
+            GuidPrefix source{};
+            std::memcpy(source.data(), data + 8, source.size());
+            if (ignoredSource(source) || !openProtected(receivedFrom, [&] {
+                    return config_.security->decodeMessage(source, data, size, &opened);
+                }, size)) {
+                return;
+            }
+            data = opened.data();
+            size = opened.size();
+        } else if (config_.security->protectsMessages()) {
+            if (!carriesClearChannelsOnly(data, size)) {
+                counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            clearChannelsOnly = true;  // its secure submessages too, once opened
+        }
+    }
+    threadReceiveCount() += 1;
+    const local::ReceiveMark inReceive;
+    Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
+    dispatcher.takeClearChannelsOnly(clearChannelsOnly);
+    ParseStatistics local;
+    /* Readers whose listeners left work to the end of the message (announcing its samples
+     * once) finish it now; the dispatcher's reader list keeps them alive until then. */
+    DeliveryBatchScope batch;
+    parseMessage(data, size, dispatcher, &local, Clock::now());
+    batch.finish();
+    counters_.messages.fetch_add(local.messages, std::memory_order_relaxed);
+    counters_.submessages.fetch_add(local.submessages, std::memory_order_relaxed);
+    /* The rare counters are touched only when they change (each add is a locked operation
+     * on a line the other receive threads share). */
+    if (local.unknownSubmessages != 0) {
+        counters_.unknownSubmessages.fetch_add(local.unknownSubmessages, std::memory_order_relaxed);
+    }
+    const uint64_t corrupted = local.badHeaders + local.invalidSubmessages;
+    if (corrupted != 0) {
+        counters_.badHeaders.fetch_add(local.badHeaders, std::memory_order_relaxed);
+        counters_.invalidSubmessages.fetch_add(local.invalidSubmessages, std::memory_order_relaxed);
+        noteCorrupted(corrupted);
+    }
+}
+
+Participant::CorruptionStatistics Participant::Impl::corruptionStatistics(bool clear)
+{
+    Participant::CorruptionStatistics stats;
+    stats.count = counters_.corrupted.load(std::memory_order_relaxed);
+    const uint64_t base = clear ? counters_.corruptedReported.exchange(stats.count, std::memory_order_relaxed)
+                                : counters_.corruptedReported.load(std::memory_order_relaxed);
+    stats.change = stats.count >= base ? stats.count - base : 0;
+    stats.lastTimeNs = counters_.lastCorruptedNs.load(std::memory_order_relaxed);
+    return stats;
+}
+
+/* Opens a protected message or submessage of `size` octets from `source` (`open`), unless
+ * its address spent its budget of ones that did not open (OpeningBudget). */
+template <typename Open>
+bool Participant::Impl::openProtected(const netio::Locator &source, Open &&open, std::size_t size)
+{
+    const netio::Locator address = addressOf(source);
+    if (!openingBudget_.allows(address)) {
+        counters_.unopened.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    if (open()) {
+        return true;
+    }
+    if (openingBudget_.charge(address, size)) {
+        VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                               "protected messages from %s do not open: more from there are dropped unopened "
+                               "beyond %lld octets a second (logged once per address)\n",
+                               netio::locatorToString(source).c_str(), static_cast<long long>(OpeningBudget::kPerSecond));
+    }
+    return false;
+}
+
+ParseStatistics Participant::Impl::statistics() const
+{
+    ParseStatistics stats;
+    stats.messages = counters_.messages.load(std::memory_order_relaxed);
+    stats.badHeaders = counters_.badHeaders.load(std::memory_order_relaxed);
+    stats.submessages = counters_.submessages.load(std::memory_order_relaxed);
+    stats.invalidSubmessages = counters_.invalidSubmessages.load(std::memory_order_relaxed);
+    stats.unknownSubmessages = counters_.unknownSubmessages.load(std::memory_order_relaxed);
+    stats.wrongChecksums = counters_.wrongChecksums.load(std::memory_order_relaxed);
+    return stats;
+}
+
+/* Whether a received datagram passes the checksum check (always, unless this participant
+ * checks checksums); one that does not is counted as corrupted. */
+bool Participant::Impl::checksumAccepted(const uint8_t *data, std::size_t size)
+{
+    if (!config_.checkMessageChecksum) {
+        return true;
+    }
+    const ChecksumCheck check = checkMessageChecksum(data, size);
+    if (check != ChecksumCheck::Wrong && check != ChecksumCheck::Malformed) {
+        return true;
+    }
+    counters_.wrongChecksums.fetch_add(1, std::memory_order_relaxed);
+    noteCorrupted(1);
+    VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_REMOTE, VOX_RTPS_SUBMODULE_MASK_MESSAGE,
+                           VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "message of %zu octets: %s\n", size,
+                           check == ChecksumCheck::Wrong ? "wrong checksum" : "malformed header extension");
+    return false;
+}
+
+void Participant::Impl::noteCorrupted(uint64_t count)
+{
+    counters_.corrupted.fetch_add(count, std::memory_order_relaxed);
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+    counters_.lastCorruptedNs.store(static_cast<int64_t>(now.count()), std::memory_order_relaxed);
+}
+
+/* A change a writer of this process handed over (see local::collectChange): what onDatagram
+ * does with its message, without the message. A participant that opens or records what it
+ * receives takes the message. */
+bool Participant::Impl::receiveChange(const local::HandedChange &change, const netio::Locator &source,
+                   const netio::Locator &receivedOn)
+{
+    if (!ready_.load(std::memory_order_acquire)) {
+        return true;
+    }
+    if (config_.security != nullptr || netio::captureActive(config_.capture)) {
+        return false;
+    }
+    ReceiveContext ctx;
+    ctx.sourceVersion = kProtocolVersion;
+    ctx.sourceVendor = kVendorIdOwn;
+    ctx.sourcePrefix = change.source;
+    if (change.hasDestination) {
+        ctx.destinationPrefix = change.destination;
+    }
+    ctx.haveTimestamp = true;
+    ctx.timestamp = change.timestamp;
+    DataSubmessage data;
+    if (!localData(change.readerId, change.writerId, change.sn, change.qos.empty() ? nullptr : change.qos.data(),
+                   change.qos.size(), change.payload.empty() ? nullptr : change.payload.data(),
+                   change.payload.size(), change.keyOnly, ctx.sourceVendor, &data) ||
+        (change.heartbeat && !validHeartbeat(change.first, change.last))) {
+        return false;  // the parse refuses it: the message's path says how
+    }
+    threadReceiveCount() += 1;
+    const local::ReceiveMark inReceive;
+    Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
+    /* A message of one DATA gives its reader's listener nothing to leave to the message's end
+     * (it announces the one sample at once, as a sample from inside the process); the
+     * HEARTBEAT after it may bring more samples, announced once at the end. */
+    std::optional<DeliveryBatchScope> batch;
+    if (change.heartbeat) {
+        batch.emplace();
+    }
+    /* The writer's reading of the clock as it sent the change, microseconds ago on this
+     * thread (it only dates when the writer was last heard). */
+    ctx.received = change.sentAt != event::kNever ? change.sentAt : Clock::now();
+    dispatcher.onData(ctx, data);
+    if (change.heartbeat) {
+        HeartbeatSubmessage heartbeat;
+        heartbeat.readerId = change.readerId;
+        heartbeat.writerId = change.writerId;
+        heartbeat.firstSn = change.first;
+        heartbeat.lastSn = change.last;
+        heartbeat.count = change.count;
+        heartbeat.final = change.finalHeartbeat;
+        dispatcher.onHeartbeat(ctx, heartbeat);
+        batch->finish();
+    }
+    counters_.messages.fetch_add(1, std::memory_order_relaxed);
+    counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);
+    return true;
+}
+
+/* Whether the locator is on a receive port of the participant's own (same transport kind and
+ * port: those are bound on every interface). */
+bool Participant::Impl::isParticipantPort(const netio::Locator &locator) const
+{
+    const auto same = [&](const netio::Locator &own) { return own.kind == locator.kind && own.port == locator.port; };
+    std::lock_guard<std::mutex> lock(locatorMutex_);
+    return std::any_of(userUnicast_.begin(), userUnicast_.end(), same) ||
+           std::any_of(metaUnicast_.begin(), metaUnicast_.end(), same);
+}
+
+netio::Locator Participant::Impl::endpointPortKey(const netio::Locator &locator)
+{
+    netio::Locator key = locator;
+    if (!netio::isMulticastLocator(key)) {
+        key.address = netio::Address{};  // a unicast port is bound on every interface
+    }
+    return key;
+}
+
+/* Opens (or shares) the receive ports of an endpoint's own locators; `keys` (may be NULL)
+ * receives the keys of those it holds (the participant's own ports left out). A UDP port that
+ * cannot be opened (another socket holds it, the group cannot be joined) fails it all; a
+ * locator of another transport that cannot be opened is only logged. */
+bool Participant::Impl::openEndpointPorts(const EntityId &id, const std::vector<netio::Locator> &locators,
+                       std::vector<netio::Locator> *keys, bool closeOnFailure)
+{
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+        for (const netio::Locator &locator : locators) {
+            const netio::Locator key = endpointPortKey(locator);
+            /* A port of the participant's own is open already. */
+            if (isParticipantPort(locator)) {
+                continue;
+            }
+            if (keys != nullptr && std::find(keys->begin(), keys->end(), key) == keys->end()) {
+                keys->push_back(key);
+            }
+            auto found = endpointPorts_.find(key);
+            if (found != endpointPorts_.end()) {
+                if (std::find(found->second.users.begin(), found->second.users.end(), id) ==
+                    found->second.users.end()) {
+                    found->second.users.push_back(id);
+                }
+                continue;
+            }
+            std::unique_ptr<netio::ReceiveResource> resource;
+            for (const auto &transport : transports_) {
+                if (transport->kind() == locator.kind) {
+                    resource = transport->openReceive(locator, this);
+                    break;
+                }
+            }
+            if (resource == nullptr) {
+                VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILURE_TEMPLATE,
+                                         "open receive port of endpoint locator %s\n",
+                                         netio::locatorToString(locator).c_str());
+                if (locator.kind == netio::kLocatorKindUdpv4 || locator.kind == netio::kLocatorKindUdpv6) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            endpointPorts_.emplace(key, EndpointPort{std::move(resource), {id}});
+        }
+    }
+    if (!ok && closeOnFailure) {
+        closeEndpointPorts(id);
+    }
+    return ok;
+}
+
+/* Lets go of one port an endpoint holds (closed when no other endpoint names it), outside
+ * the lock. */
+void Participant::Impl::releaseEndpointPort(const EntityId &id, const netio::Locator &key)
+{
+    std::unique_ptr<netio::ReceiveResource> closing;
+    std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+    auto it = endpointPorts_.find(key);
+    if (it == endpointPorts_.end()) {
+        return;
+    }
+    auto &users = it->second.users;
+    users.erase(std::remove(users.begin(), users.end(), id), users.end());
+    if (users.empty()) {
+        closing = std::move(it->second.resource);
+        endpointPorts_.erase(it);
+    }
+}
+
+/* Closes the ports that no other endpoint names, outside the lock (closing one waits for
+ * its receive thread). */
+void Participant::Impl::closeEndpointPorts(const EntityId &id)
+{
+    std::vector<std::unique_ptr<netio::ReceiveResource>> closing;
+    {
+        std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+        for (auto it = endpointPorts_.begin(); it != endpointPorts_.end();) {
+            auto &users = it->second.users;
+            users.erase(std::remove(users.begin(), users.end(), id), users.end());
+            if (users.empty()) {
+                closing.push_back(std::move(it->second.resource));
+                it = endpointPorts_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+bool Participant::Impl::hasEndpointPorts(const EntityId &id)
+{
+    std::lock_guard<std::mutex> lock(endpointPortsMutex_);
+    for (const auto &[key, port] : endpointPorts_) {
+        if (std::find(port.users.begin(), port.users.end(), id) != port.users.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Under the table lock. */
+void Participant::Impl::publishReaders()
+{
+    auto list = std::make_shared<ReaderList>();
+    for (const auto &[id, reader] : readers_) {
+        auto ports = readerPorts_.find(id);
+        if (ports == readerPorts_.end()) {
+            list->readers.push_back(ListedReader{id, reader, {}, true});
+        } else {
+            list->readers.push_back(ListedReader{id, reader, ports->second.keys, ports->second.participantPorts});
+            for (const auto &key : ports->second.keys) {
+                if (std::find(list->endpointPorts.begin(), list->endpointPorts.end(), key) ==
+                    list->endpointPorts.end()) {
+                    list->endpointPorts.push_back(key);
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(readerListMutex_);
+    readerList_ = std::move(list);
+}
+
+}  // namespace vox::rtps
