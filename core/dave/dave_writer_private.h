@@ -127,7 +127,12 @@ struct AsyncState {
     std::deque<HeldChange> queue;
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds maxBlocking{0};
-    bool sending = false;
+    // Changes taken from the queue and not yet sent (the controller's thread sends one at a time;
+    // the publisher's thread may hold several).
+    int32_t sending = 0;
+    // The publisher's asynchronous publishing thread, which sends what the flow controller lets
+    // go (nullptr: the controller's thread sends it). Lives while the writer does.
+    event::EventThread *thread = nullptr;
     // The writer, when its continuous topic queries get copies of what goes out (only looked up
     // among the registered dispatching writers: it may be gone by the time a send ends).
     DAVEPsWriter *dispatchingWriter = nullptr;
@@ -853,6 +858,8 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
                              rtps::WaitGate *gate = nullptr);
 void asyncSend(void *param);
+void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
+                      HeldChange &change);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
