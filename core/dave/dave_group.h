@@ -55,6 +55,9 @@ struct DAVEPsGroupProperty {
     char *entityNameBuffer;
     char *roleNameBuffer;
     int32_t nameBufferMaximum;
+    /* A writer group's asynchronous publishing: its writers' asynchronous writes run on a
+     * thread of the group's own, made with these settings (unless disableAsynchronousWrite). */
+    struct DAVEAsynchronousPublisherQosPolicy asynchronousPublisher;
 };
 
 /* A local endpoint's settings. */

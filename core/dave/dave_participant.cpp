@@ -1005,6 +1005,12 @@ void stopEngine(DAVEParticipant *self)
 
 }  // namespace
 
+vox::osapi::ThreadSettings vox::dave::asynchronousPublisherThreadSettings(DAVEParticipant *participant,
+                                                                         const DAVEThreadProperty &property)
+{
+    return engineThreadSettings(participant, participant->threadFactories[2], property);
+}
+
 extern "C" {
 
 void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)

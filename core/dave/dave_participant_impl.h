@@ -23,6 +23,7 @@
 #include "dave/dave_group.h"
 #include "dave/dave_participant.h"
 #include "dave/dave_service.h"
+#include "event/event_thread.h"
 #include "rtps/rtps_participant.h"
 
 struct DAVEPsReader;
@@ -56,6 +57,14 @@ private:
 struct Retirable {
     bool dead = false;
 };
+
+/* How a thread of asynchronous publishing is made: through the participant's asynchronous
+ * publishing thread factory, with `property` and the participant's thread hooks. */
+osapi::ThreadSettings asynchronousPublisherThreadSettings(DAVEParticipant *participant,
+                                                          const DAVEThreadProperty &property);
+/* The asynchronous publishing thread of a user writer group, made at the first call (nullptr: the
+ * group disables asynchronous write, is not a user writer group, or the thread cannot be made). */
+event::EventThread *publisherThread(DAVEPsGroup *group);
 
 }  // namespace vox::dave
 
@@ -105,6 +114,12 @@ struct DAVEPsGroup : vox::dave::Retirable {
     std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
     int32_t openIterators = 0;
     vox::dave::UserObjectArea userObject;
+    // A writer group's asynchronous publishing settings, and its thread (made at the first
+    // asynchronous writer, stopped as the group is destroyed; guarded by asyncThreadMutex).
+    DAVEAsynchronousPublisherQosPolicy asynchronousPublisher{};
+    std::mutex asyncThreadMutex;
+    std::unique_ptr<vox::event::EventThread> asyncThread;
+    bool asyncThreadGone = false;  // stopped, or could not be made: never made (again)
 };
 
 /* A snapshot iteration over groups or endpoints. */

@@ -764,6 +764,7 @@ static bool copyGroupProperty(DAVEPsGroup *group, const DAVEPsGroupProperty &pro
         group->vendorSpecific = property.vendorSpecific;
         group->entityName = property.entityName != nullptr ? property.entityName : "";
         group->roleName = property.roleName != nullptr ? property.roleName : "";
+        group->asynchronousPublisher = property.asynchronousPublisher;
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -864,6 +865,14 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         }
         dave::forgetWriterGroup(group);
     }
+    /* Its writers are gone, and each waited for the sends it had handed the group's thread. */
+    std::unique_ptr<vox::event::EventThread> asyncThread;
+    {
+        std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
+        asyncThread = std::move(group->asyncThread);
+        group->asyncThreadGone = true;
+    }
+    asyncThread.reset();
     /* The finalize hook runs outside allGroups: it may enter the participant's areas, which group
      * creation holds while it takes allGroups. The group is out of the table already. */
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
@@ -1546,4 +1555,31 @@ void vox::dave::announceTopicEndpoints(DAVEParticipant *participant, const std::
         }
         DAVEPsService_returnIterator(service, iterator);
     }
+}
+
+vox::event::EventThread *vox::dave::publisherThread(DAVEPsGroup *group)
+{
+    if (group == nullptr || group->type != DAVE_PS_GROUP_TYPE_WRITER || group->builtin ||
+        group->asynchronousPublisher.disableAsynchronousWrite != 0) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
+    if (group->asyncThread == nullptr && !group->asyncThreadGone) {
+        group->asyncThreadGone = true;
+        try {
+            auto made = std::make_unique<event::EventThread>(
+                    "rAsyncPub", asynchronousPublisherThreadSettings(group->service->participant,
+                                                                     group->asynchronousPublisher.thread));
+            if (made->running()) {
+                group->asyncThread = std::move(made);
+                group->asyncThreadGone = false;
+            }
+        } catch (const std::exception &) {
+        }
+        if (group->asyncThread == nullptr) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s,
+                             "asynchronous publishing thread (the flow controller's thread sends instead)");
+        }
+    }
+    return group->asyncThread.get();
 }

@@ -159,22 +159,32 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
     }
     config->store = w->store;
     config->restored = w->store->takeRestored();
-    // writer_memory_state false: the payloads beyond the sample cache stay in the file only.
+    // writer_memory_state false: the payloads beyond the sample cache stay in the file only, and
+    // the instances beyond the instance cache (of a writer that keeps them for late joiners).
     const DAVEPersistentStorageSettings &storage = w->qos.durability.storageSettings;
     if (storage.writerMemoryState == 0 && storage.writerSampleCacheAllocation.maximal > 0) {
         config->storeSampleCache = storage.writerSampleCacheAllocation.maximal;
     }
-    // The instances of the stored changes, in the state their last change left them (their key
-    // samples come with their next write). A volatile writer takes up none: it keeps nothing for
-    // late joiners, and the engine drops what the file held.
     std::lock_guard<std::mutex> lock(w->mutex);
+    if (storage.writerMemoryState == 0 && storage.writerInstanceCacheAllocation.maximal > 0 &&
+        w->qos.durability.kind != 0) {
+        w->instanceCache = static_cast<std::size_t>(storage.writerInstanceCacheAllocation.maximal);
+    }
+    // The instances of the stored changes, in the state their last change left them (their key
+    // samples come with their next write, or from the file when it kept the instance), with the
+    // ones the file kept. A volatile writer takes up none: it keeps nothing for late joiners, and
+    // the engine drops what the file held.
+    if (w->qos.durability.kind == 0) {
+        return true;
+    }
+    std::map<rtps::KeyHash, Instance, rtps::Octets16Less> restored;
     for (const store::StoredChange &change : config->restored) {
-        if (!change.hasKey || w->qos.durability.kind == 0) {
+        if (!change.hasKey) {
             continue;
         }
         rtps::KeyHash keyHash{};
         std::memcpy(keyHash.data(), change.key.data(), keyHash.size());
-        Instance &instance = w->instances[keyHash];
+        Instance &instance = restored[keyHash];
         instance.handle = handleOfKey(keyHash);
         instance.lastSn = change.sn;
         switch (static_cast<rtps::ChangeKind>(change.kind)) {
@@ -193,6 +203,7 @@ bool useStore(DAVEPsWriter *w, rtps::WriterConfig *config)
             break;
         }
     }
+    restoreInstances(w, std::move(restored));
     refreshCache(w);
     return true;
 }
@@ -405,6 +416,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             w->async = std::make_shared<AsyncState>();
             w->source = g_nextSource.fetch_add(1);
             w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+            w->async->thread = dave::publisherThread(group);
             if (qos->topicQueryDispatch.enable != 0) {
                 w->async->dispatchingWriter = w.get();
             }
@@ -470,7 +482,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         // A send already taken by the controller's thread finishes before the writer goes.
         std::unique_lock<std::mutex> lock(writer->async->mutex);
         writer->async->queue.clear();
-        writer->async->drained.wait(lock, [&] { return !writer->async->sending; });
+        writer->async->drained.wait(lock, [&] { return writer->async->sending == 0; });
         writer->async->engine.reset();
     }
     if (engine != nullptr) {
@@ -478,6 +490,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         engine.reset();
         dave::withEngine(participant, [&](rtps::Participant &e) { e.deleteWriter(id); });
     }
+    fileInstancesInMemory(writer);
     for (auto &entry : writer->instances) {
         freeKey(writer, entry.second.key);
     }
@@ -957,7 +970,11 @@ bool vox::dave::writerInstanceSnapshot(DAVEPsWriter *writer,
         return false;
     }
     try {
-        for (const auto &[key, instance] : writer->instances) {
+        std::vector<std::pair<rtps::KeyHash, Instance>> filed;
+        if (!filedInstances(writer, &filed)) {
+            return false;
+        }
+        const auto add = [&lists](const rtps::KeyHash &key, const Instance &instance) {
             DAVEInstanceUpdate u{};
             u.hasKeyHash = VOX_TRUE;
             std::memcpy(u.keyHash, key.data(), sizeof(u.keyHash));
@@ -969,6 +986,12 @@ bool vox::dave::writerInstanceSnapshot(DAVEPsWriter *writer,
                              : instance.state == InstanceState::Disposed ? 1
                                                                          : 2;
             lists[list].push_back(u);
+        };
+        for (const auto &[key, instance] : writer->instances) {
+            add(key, instance);
+        }
+        for (const auto &[key, instance] : filed) {
+            add(key, instance);
         }
     } catch (const std::bad_alloc &) {
         return false;

@@ -10,7 +10,7 @@ bool waitAsync(DAVEPsWriter *w, std::chrono::milliseconds limit)
     }
     std::unique_lock<std::mutex> lock(w->async->mutex);
     return w->async->drained.wait_for(lock, limit,
-                                      [&] { return w->async->queue.empty() && !w->async->sending; });
+                                      [&] { return w->async->queue.empty() && w->async->sending == 0; });
 }
 
 }  // namespace vox::dave::writer

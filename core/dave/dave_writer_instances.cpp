@@ -105,6 +105,258 @@ void freeKey(DAVEPsWriter *w, void *key)
     }
 }
 
+// ---- The instance cache: instances kept in the store's file only ----
+
+namespace {
+
+bool filing(const DAVEPsWriter *w)
+{
+    return w->instanceCache > 0 && w->store != nullptr;
+}
+
+int64_t filedTotal(const DAVEPsWriter *w)
+{
+    return w->filedInstances[0] + w->filedInstances[1] + w->filedInstances[2];
+}
+
+int32_t stateIndex(InstanceState state)
+{
+    return state == InstanceState::Alive ? 0 : state == InstanceState::Disposed ? 1 : 2;
+}
+
+std::array<uint8_t, 16> keyOf(const rtps::KeyHash &keyHash)
+{
+    std::array<uint8_t, 16> key{};
+    std::memcpy(key.data(), keyHash.data(), key.size());
+    return key;
+}
+
+// An instance as the file kept it, without its key sample. A time it stopped being alive that
+// lies ahead (the clock of another boot) counts from now.
+Instance fromStored(const store::StoredInstance &row)
+{
+    Instance i;
+    rtps::KeyHash keyHash{};
+    std::memcpy(keyHash.data(), row.key.data(), keyHash.size());
+    i.handle = handleOfKey(keyHash);
+    i.state = row.state == 0 ? InstanceState::Alive : row.state == 1 ? InstanceState::Disposed
+                                                                     : InstanceState::Unregistered;
+    i.registered = row.registered;
+    i.written = row.written;
+    i.lastSn = row.lastSn;
+    i.lastUpdate = VOXNtpTime{row.updateSeconds, row.updateFraction};
+    const auto now = SteadyClock::now();
+    const SteadyClock::time_point since{std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::nanoseconds(row.notAliveSince))};
+    i.notAliveSince = std::min(since, now);
+    return i;
+}
+
+// The key sample of a filed instance, deserialized from its key (nullptr: none kept, or it
+// cannot be read: its next write gives it).
+void *keyFromStored(DAVEPsWriter *w, const std::vector<uint8_t> &octets)
+{
+    const DAVETypePlugin *p = w->plugin;
+    if (octets.size() < 4 || octets.size() > 0x7FFFFBFFu || p->createSample == nullptr ||
+        (p->deserializeKeySample == nullptr && p->deserializeKey == nullptr)) {
+        return nullptr;
+    }
+    void *sample = p->createSample(w->endpointData);
+    if (sample == nullptr) {
+        return nullptr;
+    }
+    std::vector<uint8_t> copy(octets);  // the stream is read through a non-const buffer
+    VOXCdrStream cdr;
+    VOXCdrStream_init(&cdr);
+    VOXCdrStream_set(&cdr, reinterpret_cast<char *>(copy.data()), static_cast<uint32_t>(copy.size()));
+    VOXBoolean ok = VOX_FALSE;
+    if (p->deserializeKeySample != nullptr) {
+        ok = p->deserializeKeySample(w->endpointData, sample, &cdr, VOX_TRUE, VOX_TRUE, nullptr);
+    } else {
+        void *target = sample;
+        VOXBoolean drop = VOX_FALSE;
+        ok = p->deserializeKey(w->endpointData, &target, &drop, &cdr, VOX_TRUE, VOX_TRUE, nullptr);
+    }
+    if (!ok) {
+        freeKey(w, sample);
+        return nullptr;
+    }
+    return sample;
+}
+
+// The record the file keeps of an instance (its key sample serialized as a key); false when the
+// key cannot be serialized.
+bool toStored(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const Instance &i, store::StoredInstance *row)
+{
+    row->key = keyOf(keyHash);
+    row->state = stateIndex(i.state);
+    row->registered = i.registered;
+    row->written = i.written;
+    row->lastSn = i.lastSn;
+    row->updateSeconds = i.lastUpdate.sec;
+    row->updateFraction = i.lastUpdate.frac;
+    row->notAliveSince =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(i.notAliveSince.time_since_epoch()).count();
+    return i.key == nullptr || serializeSample(w, i.key, true, &row->keySample);
+}
+
+// Whether an instance may leave memory: not one whose samples a keep-all write counts until they
+// are acknowledged, nor one whose deadline is watched.
+bool mayLeaveMemory(const DAVEPsWriter *w, const Instance &i)
+{
+    return i.unacknowledged.empty() &&
+           !(i.deadlineArmed && i.state == InstanceState::Alive && !isNtpInfinite(w->qos.deadline));
+}
+
+void logFileFailure(const char *what)
+{
+    WRITER_LOG(VOX_LOG_ANY_FAILURE_s, what);
+}
+
+}  // namespace
+
+void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep)
+{
+    if (!filing(w)) {
+        return;
+    }
+    while (w->instances.size() > w->instanceCache) {
+        auto victim = w->instances.end();
+        for (auto it = w->instances.begin(); it != w->instances.end(); ++it) {
+            if ((keep != nullptr && it->first == *keep) || !mayLeaveMemory(w, it->second)) {
+                continue;
+            }
+            if (victim == w->instances.end() || it->second.used < victim->second.used) {
+                victim = it;
+            }
+        }
+        if (victim == w->instances.end()) {
+            return;  // every other one must stay: the cache holds more for now
+        }
+        store::StoredInstance row;
+        try {
+            if (!toStored(w, victim->first, victim->second, &row) || !w->store->putInstance(row)) {
+                logFileFailure("persistent storage file (instance not written: it stays in memory)");
+                return;
+            }
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        ++w->filedInstances[static_cast<std::size_t>(row.state)];
+        freeKey(w, victim->second.key);
+        w->instances.erase(victim);
+    }
+}
+
+void fileInstancesInMemory(DAVEPsWriter *w)
+{
+    if (!filing(w)) {
+        return;
+    }
+    for (const auto &[keyHash, instance] : w->instances) {
+        store::StoredInstance row;
+        try {
+            if (!toStored(w, keyHash, instance, &row) || !w->store->putInstance(row)) {
+                logFileFailure("persistent storage file (instance not written)");
+                return;
+            }
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+    }
+}
+
+Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    auto found = w->instances.find(keyHash);
+    if (found != w->instances.end()) {
+        found->second.used = ++w->instanceUses;
+        return &found->second;
+    }
+    if (!filing(w) || filedTotal(w) == 0) {
+        return nullptr;
+    }
+    store::StoredInstance row;
+    bool inFile = false;
+    try {
+        if (!w->store->takeInstance(keyOf(keyHash), &row, &inFile)) {
+            logFileFailure("persistent storage file (instance not read)");
+            return nullptr;
+        }
+        if (!inFile) {
+            return nullptr;
+        }
+        --w->filedInstances[static_cast<std::size_t>(row.state)];
+        Instance read = fromStored(row);
+        read.key = keyFromStored(w, row.keySample);
+        read.used = ++w->instanceUses;
+        auto [at, added] = w->instances.emplace(keyHash, std::move(read));
+        (void)added;
+        trimInstanceCache(w, &keyHash);
+        return &at->second;
+    } catch (const std::bad_alloc &) {
+        if (inFile && w->store->putInstance(row)) {
+            ++w->filedInstances[static_cast<std::size_t>(row.state)];
+        }
+        return nullptr;
+    }
+}
+
+bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instance>> *out)
+{
+    if (!filing(w) || filedTotal(w) == 0) {
+        return true;
+    }
+    std::vector<store::StoredInstance> rows;
+    if (!w->store->instances(&rows)) {
+        logFileFailure("persistent storage file (instances not read)");
+        return false;
+    }
+    for (const store::StoredInstance &row : rows) {
+        rtps::KeyHash keyHash{};
+        std::memcpy(keyHash.data(), row.key.data(), keyHash.size());
+        out->emplace_back(keyHash, fromStored(row));
+    }
+    return true;
+}
+
+void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::Octets16Less> &&fromChanges)
+{
+    // An instance the file kept as well: the file's record when it is as new as the changes'
+    // (its key sample in any case).
+    for (auto &[keyHash, instance] : fromChanges) {
+        store::StoredInstance row;
+        bool inFile = false;
+        if (w->store->takeInstance(keyOf(keyHash), &row, &inFile) && inFile) {
+            void *key = keyFromStored(w, row.keySample);
+            if (row.lastSn >= instance.lastSn) {
+                instance = fromStored(row);
+            }
+            instance.key = key;
+        }
+        instance.used = ++w->instanceUses;
+        w->instances[keyHash] = std::move(instance);
+    }
+    // The others: counted where they are, or all in memory without an instance cache.
+    std::vector<store::StoredInstance> rows;
+    if (!w->store->instances(&rows)) {
+        logFileFailure("persistent storage file (instances not read)");
+    }
+    for (const store::StoredInstance &row : rows) {
+        if (filing(w)) {
+            ++w->filedInstances[static_cast<std::size_t>(row.state)];
+            continue;
+        }
+        rtps::KeyHash keyHash{};
+        std::memcpy(keyHash.data(), row.key.data(), keyHash.size());
+        Instance instance = fromStored(row);
+        instance.key = keyFromStored(w, row.keySample);
+        w->instances[keyHash] = std::move(instance);
+        (void)w->store->eraseInstance(row.key);
+    }
+    trimInstanceCache(w, nullptr);
+}
+
 // Counts of the cache status from the instances (mutex held).
 void refreshCache(DAVEPsWriter *w)
 {
@@ -117,6 +369,9 @@ void refreshCache(DAVEPsWriter *w)
         disposed += i.state == InstanceState::Disposed ? 1 : 0;
         unregistered += i.state == InstanceState::Unregistered ? 1 : 0;
     }
+    alive += w->filedInstances[0];
+    disposed += w->filedInstances[1];
+    unregistered += w->filedInstances[2];
     // The sample counts are the history's: the status read takes them from the engine.
     DAVEDataWriterCacheStatus &c = w->cache;
     c.aliveInstanceCount = alive;
@@ -150,6 +405,21 @@ void purgeLifecycle(DAVEPsWriter *w)
             ++it;
         }
     }
+    if (!filing(w)) {
+        return;
+    }
+    for (const auto &[state, delay] : {std::pair{InstanceState::Disposed, disposedDelay},
+                                       std::pair{InstanceState::Unregistered, unregisteredDelay}}) {
+        int64_t &filed = w->filedInstances[static_cast<std::size_t>(stateIndex(state))];
+        if (!delay.has_value() || filed == 0) {
+            continue;
+        }
+        const auto upTo = std::chrono::duration_cast<std::chrono::nanoseconds>((now - *delay).time_since_epoch());
+        const int64_t purged = w->store->purgeInstances(stateIndex(state), upTo.count());
+        if (purged > 0) {
+            filed = std::max<int64_t>(filed - purged, 0);
+        }
+    }
 }
 
 // Where the engine's history stands, when a write of `keyHash` may need an instance's place for
@@ -171,7 +441,8 @@ std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &k
         std::lock_guard<std::mutex> lock(w->mutex);
         const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
         if (w->qos.writerResourceLimits.replaceEmptyInstances == 0 || maxInstances < 0 ||
-            static_cast<int64_t>(w->instances.size()) < maxInstances || w->instances.count(keyHash) != 0) {
+            static_cast<int64_t>(w->instances.size()) + filedTotal(w) < maxInstances ||
+            w->instances.count(keyHash) != 0) {
             return std::nullopt;
         }
         engine = w->engine;
@@ -214,35 +485,49 @@ bool isEmpty(const DAVEPsWriter *w, const Instance &instance, const HistoryMark 
     return w->qos.durability.kind == 0 && (mark.firstUnacknowledged == 0 || last < mark.firstUnacknowledged);
 }
 
-std::map<rtps::KeyHash, Instance, rtps::Octets16Less>::iterator replaceableInstance(DAVEPsWriter *w,
-                                                                const std::optional<HistoryMark> &mark)
+// The rank of an instance as one to replace (lower first; kNeverReplaced: it may not go).
+constexpr int kNeverReplaced = 3;
+
+int replacementRank(const DAVEPsWriter *w, const Instance &instance, const std::optional<HistoryMark> &mark)
 {
     const int32_t kind = w->qos.writerResourceLimits.instanceReplacementKind;
-    const auto rank = [w, kind, &mark](const Instance &instance) {
-        constexpr int kNever = 3;
-        if (mark.has_value() && isEmpty(w, instance, *mark)) {
-            return 0;
-        }
-        switch (instance.state) {
-        case InstanceState::Unregistered:
-            return 0;
-        case InstanceState::Alive:
-            return kind == 1 || kind == 3 || kind == 5 ? 1 : kind == 4 ? 2 : kNever;
-        case InstanceState::Disposed:
-            return kind == 2 || kind == 4 || kind == 5 ? 1 : kind == 3 ? 2 : kNever;
-        }
-        return kNever;
-    };
-    auto victim = w->instances.end();
-    int victimRank = 3;
-    for (auto it = w->instances.begin(); it != w->instances.end(); ++it) {
-        const int r = rank(it->second);
-        if (r < victimRank || (r == victimRank && r < 3 && it->second.lastSn < victim->second.lastSn)) {
-            victim = it;
+    if (mark.has_value() && isEmpty(w, instance, *mark)) {
+        return 0;
+    }
+    switch (instance.state) {
+    case InstanceState::Unregistered:
+        return 0;
+    case InstanceState::Alive:
+        return kind == 1 || kind == 3 || kind == 5 ? 1 : kind == 4 ? 2 : kNeverReplaced;
+    case InstanceState::Disposed:
+        return kind == 2 || kind == 4 || kind == 5 ? 1 : kind == 3 ? 2 : kNeverReplaced;
+    }
+    return kNeverReplaced;
+}
+
+// The instance to replace, in memory or in the store's file only (false: none may go).
+bool replaceableInstance(DAVEPsWriter *w, const std::optional<HistoryMark> &mark, rtps::KeyHash *victim)
+{
+    int victimRank = kNeverReplaced;
+    rtps::SequenceNumber victimSn = 0;
+    const auto consider = [&](const rtps::KeyHash &keyHash, const Instance &instance) {
+        const int r = replacementRank(w, instance, mark);
+        if (r < victimRank || (r == victimRank && r < kNeverReplaced && instance.lastSn < victimSn)) {
+            *victim = keyHash;
             victimRank = r;
+            victimSn = instance.lastSn;
+        }
+    };
+    for (const auto &[keyHash, instance] : w->instances) {
+        consider(keyHash, instance);
+    }
+    std::vector<std::pair<rtps::KeyHash, Instance>> filed;
+    if (filedInstances(w, &filed)) {
+        for (const auto &[keyHash, instance] : filed) {
+            consider(keyHash, instance);
         }
     }
-    return victim;
+    return victimRank < kNeverReplaced;
 }
 
 }  // namespace
@@ -253,28 +538,29 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
                        DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark)
 {
     purgeLifecycle(w);
-    auto found = w->instances.find(keyHash);
-    if (found != w->instances.end()) {
-        return &found->second;
+    Instance *found = residentInstance(w, keyHash);
+    if (found != nullptr) {
+        return found;
     }
     if (!create) {
         setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
         return nullptr;
     }
     const int32_t maxInstances = w->qos.resourceLimits.instanceAllocation.maximal;
-    if (maxInstances >= 0 && static_cast<int64_t>(w->instances.size()) >= maxInstances) {
-        auto victim = replaceableInstance(w, mark);
-        if (victim == w->instances.end()) {
+    if (maxInstances >= 0 && static_cast<int64_t>(w->instances.size()) + filedTotal(w) >= maxInstances) {
+        rtps::KeyHash victim{};
+        if (!replaceableInstance(w, mark, &victim)) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return nullptr;
         }
-        freeKey(w, victim->second.key);
-        w->instances.erase(victim);
+        forgetInstance(w, victim);
     }
     try {
         Instance &instance = w->instances[keyHash];
         instance.handle = handleOfKey(keyHash);
         instance.key = sample != nullptr ? copyKey(w, sample) : nullptr;
+        instance.used = ++w->instanceUses;
+        trimInstanceCache(w, &keyHash);
         return &instance;
     } catch (const std::bad_alloc &) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
@@ -288,6 +574,12 @@ void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
     if (found != w->instances.end()) {
         freeKey(w, found->second.key);
         w->instances.erase(found);
+        return;
+    }
+    store::StoredInstance row;
+    bool inFile = false;
+    if (filing(w) && filedTotal(w) > 0 && w->store->takeInstance(keyOf(keyHash), &row, &inFile) && inFile) {
+        --w->filedInstances[static_cast<std::size_t>(row.state)];
     }
 }
 

@@ -80,6 +80,9 @@ struct Instance {
     VOXNtpTime lastUpdate{};
     // When it was last disposed or unregistered (the writer data lifecycle's purge delays).
     SteadyClock::time_point notAliveSince{};
+    // With an instance cache: when it was last used (the writer's use count then); the least
+    // recently used one leaves memory first.
+    uint64_t used = 0;
 };
 
 // A change held back while the group's publications are suspended or a coherent set is open.
@@ -124,7 +127,12 @@ struct AsyncState {
     std::deque<HeldChange> queue;
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds maxBlocking{0};
-    bool sending = false;
+    // Changes taken from the queue and not yet sent (the controller's thread sends one at a time;
+    // the publisher's thread may hold several).
+    int32_t sending = 0;
+    // The publisher's asynchronous publishing thread, which sends what the flow controller lets
+    // go (nullptr: the controller's thread sends it). Lives while the writer does.
+    event::EventThread *thread = nullptr;
     // The writer, when its continuous topic queries get copies of what goes out (only looked up
     // among the registered dispatching writers: it may be gone by the time a send ends).
     DAVEPsWriter *dispatchingWriter = nullptr;
@@ -414,6 +422,14 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::vector<uint8_t> spare;
     // The file its history is kept in (durability storage settings; nullptr: none).
     std::shared_ptr<store::WriterHistoryStore> store;
+    // writer_memory_state false with a finite writer_instance_cache_allocation (of a writer that
+    // keeps its instances for late joiners): at most this many instances stay in `instances`, the
+    // others are kept in the store's file only until one is needed again (0: all stay in memory).
+    std::size_t instanceCache = 0;
+    // Of the instances kept in the file only: how many in each state (alive, disposed,
+    // unregistered), and the writer's use count (Instance::used).
+    std::array<int64_t, 3> filedInstances{};
+    uint64_t instanceUses = 0;
     // Durable subscriptions by name (node addresses stay valid while the writer lives).
     std::map<std::string, DAVEDurableSubscriptionInfo> durableSubscriptions;
 
@@ -823,10 +839,27 @@ std::optional<HistoryMark> historyMarkOf(DAVEPsWriter *w, const rtps::KeyHash &k
 Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *sample, bool create,
                        DAVEReturnCode_t *reason, const std::optional<HistoryMark> &mark = std::nullopt);
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+// The instance of `keyHash` (mutex held), read back from the store's file into memory when only
+// the file keeps it (nullptr: the writer has none).
+Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+// With an instance cache (mutex held): the least recently used instances beyond it are kept in
+// the store's file only, but `keep`.
+void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep);
+// A writer with an instance cache that is deleted: the instances in memory go to the store's
+// file as well, so that one made again from it has them with their key samples.
+void fileInstancesInMemory(DAVEPsWriter *w);
+// The instances the writer keeps in the store's file only (mutex held), as records without
+// their key samples; false when the file cannot be read.
+bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instance>> *out);
+// A writer made again from its file (mutex held): the instances of its restored changes merged
+// with the ones the file kept, the cache trimmed.
+void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::Octets16Less> &&fromChanges);
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
                              rtps::WaitGate *gate = nullptr);
 void asyncSend(void *param);
+void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
+                      HeldChange &change);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);

@@ -44,6 +44,7 @@ void asyncSend(void *param)
     }
     HeldChange change;
     std::shared_ptr<rtps::Writer> engine;
+    event::EventThread *thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (state->queue.empty()) {
@@ -51,9 +52,34 @@ void asyncSend(void *param)
         }
         change = std::move(state->queue.front());
         state->queue.pop_front();
-        state->sending = true;
+        ++state->sending;
         engine = state->engine;
+        thread = state->thread;
     }
+    // The flow controller let it go: the publisher's thread sends it, in the order let go.
+    if (thread != nullptr) {
+        std::shared_ptr<HeldChange> handed;
+        try {
+            handed = std::make_shared<HeldChange>(std::move(change));
+            thread->schedule(event::Clock::now(), [state, engine, handed] {
+                sendAsynchronous(state, engine, *handed);
+                return event::EventThread::kDone;
+            });
+            return;
+        } catch (const std::bad_alloc &) {
+            if (handed != nullptr) {
+                sendAsynchronous(state, engine, *handed);
+                return;
+            }
+        }
+    }
+    sendAsynchronous(state, engine, change);
+}
+
+// Sends a change of an asynchronous writer that the flow controller let go (taken from its queue).
+void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
+                      HeldChange &change)
+{
     rtps::SequenceNumber written = 0;
     DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
@@ -64,7 +90,7 @@ void asyncSend(void *param)
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
-        state->sending = false;
+        --state->sending;
     }
     state->drained.notify_all();
 }

@@ -345,7 +345,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (givenHandle != nullptr) {
             rtps::KeyHash fromHandle{};
             std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
-            if (w->instances.find(fromHandle) == w->instances.end()) {
+            const Instance *named = residentInstance(w, fromHandle);
+            if (named == nullptr) {
                 // Not an instance of this writer (another writer's handle, or one reclaimed).
                 WRITER_LOG_BAD_PARAMETER("handle");
                 setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
@@ -358,7 +359,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
             }
             // The handle of an instance unregistered since: written again only by a writer that
             // registers instances on its own (autoregister_instances); others register it first.
-            if (!w->instances.at(fromHandle).registered && w->qos.writerResourceLimits.autoregisterInstances == 0 &&
+            if (!named->registered && w->qos.writerResourceLimits.autoregisterInstances == 0 &&
                 kind != rtps::ChangeKind::Unregistered && kind != rtps::ChangeKind::DisposedUnregistered) {
                 WRITER_LOG(VOX_LOG_PRECONDITION_FAILURE_s, "instance not registered");
                 setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
@@ -402,10 +403,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
                 newVirtualWriter = named;
             }
         }
-        Instance *instance = nullptr;
-        auto found = w->instances.find(keyHash);
-        if (found != w->instances.end()) {
-            instance = &found->second;
+        Instance *instance = residentInstance(w, keyHash);
+        if (instance != nullptr) {
             if (instance->key == nullptr && data != nullptr) {
                 instance->key = copyKey(w, data);  // one restored from the writer's file
             }
@@ -467,8 +466,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // A refused write leaves the history as it was: an instance it made goes again.
         if (createdHere || newVirtualWriter.has_value()) {
             std::lock_guard<std::mutex> lock(w->mutex);
-            auto made = w->instances.find(keyHash);
-            if (createdHere && made != w->instances.end() && made->second.written == 0) {
+            const Instance *made = createdHere ? residentInstance(w, keyHash) : nullptr;
+            if (made != nullptr && made->written == 0) {
                 forgetInstance(w, keyHash);
             }
             forgetVirtualWriter();
@@ -482,9 +481,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // Set when the write only adds a sample to an instance that was alive: the cache status
         // then follows without a count over all instances.
         bool counted = false;
-        auto found = w->instances.find(keyHash);
-        if (found != w->instances.end()) {
-            Instance &instance = found->second;
+        if (Instance *resident = residentInstance(w, keyHash); resident != nullptr) {
+            Instance &instance = *resident;
             instance.lastSn = sn;
             instance.lastUpdate = timestamp;
             switch (kind) {
@@ -726,11 +724,11 @@ VOXBoolean DAVEPsWriter_lookupInstance(DAVEPsWriter *self, const void *keyHolder
     }
     std::lock_guard<std::mutex> lock(self->mutex);
     purgeLifecycle(self);
-    auto found = self->instances.find(keyHash);
-    if (found == self->instances.end() || !found->second.registered) {
+    const Instance *found = residentInstance(self, keyHash);
+    if (found == nullptr || !found->registered) {
         return VOX_FALSE;
     }
-    *handle = found->second.handle;
+    *handle = found->handle;
     return VOX_TRUE;
 }
 
@@ -748,14 +746,14 @@ VOXBoolean DAVEPsWriter_getKey(DAVEPsWriter *self, DAVEReturnCode_t *reason, voi
     rtps::KeyHash keyHash{};
     std::memcpy(keyHash.data(), handle->value, keyHash.size());
     std::lock_guard<std::mutex> lock(self->mutex);
-    auto found = self->instances.find(keyHash);
-    if (found == self->instances.end() || found->second.key == nullptr) {
+    const Instance *found = residentInstance(self, keyHash);
+    if (found == nullptr || found->key == nullptr) {
         WRITER_LOG_BAD_PARAMETER("handle");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
     if (self->plugin->copySample == nullptr ||
-        !self->plugin->copySample(self->endpointData, keyHolder, found->second.key)) {
+        !self->plugin->copySample(self->endpointData, keyHolder, found->key)) {
         setReason(reason, DAVE_RETCODE_ERROR);
         return VOX_FALSE;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace vox::store {
@@ -14,6 +15,14 @@ constexpr FileKind kWriterFile{
         "writer history 1", "writer history file", "writer",
         "CREATE TABLE writer_changes(sn INTEGER PRIMARY KEY, kind INTEGER NOT NULL, key BLOB, ts_sec INTEGER NOT NULL, "
         "ts_frac INTEGER NOT NULL, payload BLOB, inline_qos BLOB)"};
+/* The instances a writer keeps in the file only (older files have no such table: it is made as
+ * they are opened). */
+constexpr const char *kInstanceTable =
+        "CREATE TABLE IF NOT EXISTS writer_instances(key BLOB PRIMARY KEY, state INTEGER NOT NULL, "
+        "registered INTEGER NOT NULL, written INTEGER NOT NULL, last_sn INTEGER NOT NULL, ts_sec INTEGER NOT NULL, "
+        "ts_frac INTEGER NOT NULL, not_alive_since INTEGER NOT NULL, key_sample BLOB)";
+constexpr const char *kInstanceColumns =
+        "key, state, registered, written, last_sn, ts_sec, ts_frac, not_alive_since, key_sample";
 /* The largest octets bound as one value. */
 constexpr std::size_t kMaxBlob = 0x7fffffff;
 
@@ -21,6 +30,7 @@ class SqliteWriterStore final : public WriterHistoryStore, private SqliteFile {
 public:
     ~SqliteWriterStore() override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!removed_.empty() && begin_.get() != nullptr) {
             if (!(begin_.run() && erasePending() && commit_.run())) {
                 (void)rollback_.run();
@@ -30,12 +40,20 @@ public:
 
     bool open(const Settings &settings, const std::string &topic, const std::string &type, std::string *reason)
     {
-        return openFile(settings, kWriterFile, topic, type, reason) && load(settings.restore, reason) &&
-               prepareWrites(reason);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!openFile(settings, kWriterFile, topic, type, reason)) {
+            return false;
+        }
+        if (!exec(db_, kInstanceTable)) {
+            *reason = sqlite3_errmsg(db_);
+            return false;
+        }
+        return load(settings.restore, reason) && prepareWrites(reason);
     }
 
     bool identity(std::array<uint8_t, 16> *guid) const override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (haveIdentity_) {
             *guid = identity_;
         }
@@ -44,6 +62,7 @@ public:
 
     bool setIdentity(const std::array<uint8_t, 16> &guid) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!putMeta("guid", guid.data(), static_cast<int>(guid.size()))) {
             return false;
         }
@@ -52,12 +71,21 @@ public:
         return true;
     }
 
-    int64_t lastSn() const override { return lastSn_; }
+    int64_t lastSn() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastSn_;
+    }
 
-    std::vector<StoredChange> takeRestored() override { return std::move(restored_); }
+    std::vector<StoredChange> takeRestored() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(restored_);
+    }
 
     bool add(const ChangeView &c) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (c.payloadSize > kMaxBlob || c.inlineQosSize > kMaxBlob || !begin_.run()) {
             return false;
         }
@@ -79,6 +107,7 @@ public:
 
     bool payload(int64_t sn, std::vector<uint8_t> *out) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         sqlite3_stmt *s = payload_.get();
         sqlite3_bind_int64(s, 1, sn);
         bool found = false;
@@ -98,11 +127,13 @@ public:
 
     bool advance(int64_t sn) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         return begin_.run() && finish(sn, erasePending());
     }
 
     bool remove(int64_t sn) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         try {
             removed_.push_back(sn);
         } catch (const std::bad_alloc &) {
@@ -119,11 +150,117 @@ public:
         return ok;
     }
 
+    bool putInstance(const StoredInstance &i) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (i.keySample.size() > kMaxBlob) {
+            return false;
+        }
+        sqlite3_stmt *s = putInstance_.get();
+        sqlite3_bind_blob(s, 1, i.key.data(), static_cast<int>(i.key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s, 2, i.state);
+        sqlite3_bind_int(s, 3, i.registered ? 1 : 0);
+        sqlite3_bind_int64(s, 4, i.written);
+        sqlite3_bind_int64(s, 5, i.lastSn);
+        sqlite3_bind_int64(s, 6, i.updateSeconds);
+        sqlite3_bind_int64(s, 7, i.updateFraction);
+        sqlite3_bind_int64(s, 8, i.notAliveSince);
+        if (!i.keySample.empty()) {
+            sqlite3_bind_blob(s, 9, i.keySample.data(), static_cast<int>(i.keySample.size()), SQLITE_STATIC);
+        }
+        return putInstance_.run();
+    }
+
+    bool takeInstance(const std::array<uint8_t, 16> &key, StoredInstance *out, bool *found) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        *found = false;
+        sqlite3_stmt *s = getInstance_.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        bool ok = rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW) {
+            ok = readInstance(s, out);
+            *found = ok;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return ok && (!*found || eraseKey(key));
+    }
+
+    bool eraseInstance(const std::array<uint8_t, 16> &key) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return eraseKey(key);
+    }
+
+    bool instances(std::vector<StoredInstance> *out) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return listInstances(out);
+    }
+
+    int64_t purgeInstances(int32_t state, int64_t notAliveUpTo) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sqlite3_bind_int(purgeInstances_.get(), 1, state);
+        sqlite3_bind_int64(purgeInstances_.get(), 2, notAliveUpTo);
+        return purgeInstances_.run() ? sqlite3_changes(db_) : -1;
+    }
+
 private:
+    /* The instance row `s` is at; false when it is not one this store writes (a corrupt file). */
+    static bool readInstance(sqlite3_stmt *s, StoredInstance *out)
+    {
+        if (sqlite3_column_bytes(s, 0) != static_cast<int>(out->key.size())) {
+            return false;
+        }
+        std::memcpy(out->key.data(), sqlite3_column_blob(s, 0), out->key.size());
+        out->state = sqlite3_column_int(s, 1);
+        out->registered = sqlite3_column_int(s, 2) != 0;
+        out->written = sqlite3_column_int64(s, 3);
+        out->lastSn = sqlite3_column_int64(s, 4);
+        out->updateSeconds = sqlite3_column_int64(s, 5);
+        out->updateFraction = static_cast<uint32_t>(sqlite3_column_int64(s, 6));
+        out->notAliveSince = sqlite3_column_int64(s, 7);
+        const auto *sample = static_cast<const uint8_t *>(sqlite3_column_blob(s, 8));
+        try {
+            out->keySample.assign(sample, sample + sqlite3_column_bytes(s, 8));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return out->state >= 0 && out->state <= 2 && out->written >= 0;
+    }
+
+    bool eraseKey(const std::array<uint8_t, 16> &key)
+    {
+        sqlite3_bind_blob(eraseInstance_.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        return eraseInstance_.run();
+    }
+
+    bool listInstances(std::vector<StoredInstance> *out)
+    {
+        sqlite3_stmt *s = listInstances_.get();
+        int rc;
+        bool ok = true;
+        while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            try {
+                out->emplace_back();
+                ok = readInstance(s, &out->back());
+            } catch (const std::bad_alloc &) {
+                ok = false;
+            }
+        }
+        ok = ok && rc == SQLITE_DONE;
+        sqlite3_reset(s);
+        return ok;
+    }
+
     bool load(bool restore, std::string *reason)
     {
         if (!restore) {
             if (!exec(db_, "BEGIN") || !exec(db_, "DELETE FROM writer_changes") ||
+                !exec(db_, "DELETE FROM writer_instances") ||
                 !exec(db_, "DELETE FROM store_meta WHERE name IN ('guid', 'last_sn')") || !exec(db_, "COMMIT")) {
                 *reason = sqlite3_errmsg(db_);
                 (void)exec(db_, "ROLLBACK");
@@ -180,6 +317,23 @@ private:
             *reason = sqlite3_errmsg(db_);
             return false;
         }
+        // The instances kept in the file only are read when the writer needs them: checked here.
+        Statement instanceRows;
+        if (!instanceRows.prepare(db_, (std::string("SELECT ") + kInstanceColumns + " FROM writer_instances").c_str())) {
+            *reason = sqlite3_errmsg(db_);
+            return false;
+        }
+        StoredInstance row;
+        while ((rc = sqlite3_step(instanceRows.get())) == SQLITE_ROW) {
+            if (!readInstance(instanceRows.get(), &row)) {
+                *reason = "corrupt file";
+                return false;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            *reason = sqlite3_errmsg(db_);
+            return false;
+        }
         return true;
     }
 
@@ -220,7 +374,15 @@ private:
             !last_.prepare(db_, "INSERT OR REPLACE INTO store_meta(name, value) VALUES('last_sn', ?)") ||
             !commit_.prepare(db_, "COMMIT") || !rollback_.prepare(db_, "ROLLBACK") ||
             !erase_.prepare(db_, "DELETE FROM writer_changes WHERE sn = ?") ||
-            !payload_.prepare(db_, "SELECT payload FROM writer_changes WHERE sn = ?")) {
+            !payload_.prepare(db_, "SELECT payload FROM writer_changes WHERE sn = ?") ||
+            !putInstance_.prepare(db_, (std::string("INSERT OR REPLACE INTO writer_instances(") + kInstanceColumns +
+                                        ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)").c_str()) ||
+            !getInstance_.prepare(db_, (std::string("SELECT ") + kInstanceColumns +
+                                        " FROM writer_instances WHERE key = ?").c_str()) ||
+            !eraseInstance_.prepare(db_, "DELETE FROM writer_instances WHERE key = ?") ||
+            !listInstances_.prepare(db_, (std::string("SELECT ") + kInstanceColumns +
+                                          " FROM writer_instances ORDER BY key").c_str()) ||
+            !purgeInstances_.prepare(db_, "DELETE FROM writer_instances WHERE state = ? AND not_alive_since <= ?")) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
@@ -228,6 +390,9 @@ private:
     }
 
     Statement begin_, insert_, last_, commit_, rollback_, erase_, payload_;
+    Statement putInstance_, getInstance_, eraseInstance_, listInstances_, purgeInstances_;
+    /* Each call runs whole under it (the writer's thread and its engine's share the store). */
+    mutable std::mutex mutex_;
     bool haveIdentity_ = false;
     std::array<uint8_t, 16> identity_{};
     int64_t lastSn_ = 0;

@@ -9,6 +9,9 @@
  * where the stored writer stopped, and its changes carry the stored identity, so a reader that
  * already has one takes it again as a duplicate.
  *
+ * A writer whose instances do not all stay in memory (writer_memory_state false with an instance
+ * cache) keeps the others in the same file, in a table of their own, until it needs one again.
+ *
  * The file records the topic and type it was made for and is refused for others. While a store
  * is open it holds the file's exclusive lock (SQLite's exclusive locking mode): a second store of
  * the same file, in this process or another, is refused. A file that is refused is left as it was:
@@ -16,7 +19,8 @@
  *
  * Every statement is prepared once with bound parameters: no name or value is ever part of the
  * SQL text. The trace file, when named, receives the text of each statement run (with its
- * parameters as placeholders, never their values). */
+ * parameters as placeholders, never their values). A store's calls may come from several threads
+ * (the writer's and its engine's): each runs whole under the store's own lock. */
 #ifndef daduvoriraz_store_history_h
 #define daduvoriraz_store_history_h
 
@@ -64,6 +68,20 @@ struct StoredChange {
     std::vector<uint8_t> inlineQos;  // encoded, without sentinel (empty: none)
 };
 
+/* An instance the writer keeps in the file only (writer_memory_state false with an instance cache):
+ * its key hash, state, counts, last change and the serialized key sample it was registered with. */
+struct StoredInstance {
+    std::array<uint8_t, 16> key{};
+    int32_t state = 0;  // 0 alive, 1 disposed, 2 unregistered
+    bool registered = true;
+    int64_t written = 0;
+    int64_t lastSn = 0;
+    int64_t updateSeconds = 0;
+    uint32_t updateFraction = 0;
+    int64_t notAliveSince = 0;     // steady-clock nanoseconds (this boot's clock)
+    std::vector<uint8_t> keySample;  // serialized key (empty: none known)
+};
+
 /* A change about to enter the history, as the store reads it (the octets stay the caller's). */
 struct ChangeView {
     int64_t sn = 0;
@@ -108,6 +126,17 @@ public:
     /* A change left the history: deleted from the file with the next change added (in its
      * transaction), or after a few more removals, or as the store closes. */
     virtual bool remove(int64_t sn) = 0;
+
+    /* The writer's instances kept in the file only. putInstance keeps one (replacing what the
+     * file held for its key); takeInstance reads one back and deletes it from the file (*found
+     * false: the file holds none of that key); eraseInstance deletes one; instances lists them
+     * all; purgeInstances deletes those of `state` not alive since `notAliveUpTo` or earlier and
+     * gives how many (-1: could not). False (or -1) when the file could not be read or written. */
+    virtual bool putInstance(const StoredInstance &instance) = 0;
+    virtual bool takeInstance(const std::array<uint8_t, 16> &key, StoredInstance *out, bool *found) = 0;
+    virtual bool eraseInstance(const std::array<uint8_t, 16> &key) = 0;
+    virtual bool instances(std::vector<StoredInstance> *out) = 0;
+    virtual int64_t purgeInstances(int32_t state, int64_t notAliveUpTo) = 0;
 };
 
 }  // namespace vox::store

@@ -6,6 +6,7 @@
 #include "common/dds_log.h"
 #include "dave/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_qos_async.h"
 
 extern "C" {
 
@@ -31,6 +32,12 @@ DDS_ReturnCode_t DDS_PublisherQos_to_group_propertyI(const struct DDS_PublisherQ
     }
     if (DDS_GroupDataQosPolicy_to_presentation_qos_policy(&mutableQos->group_data, &property->groupData) != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "group_data");
+        return DDS_RETCODE_ERROR;
+    }
+    if (DDS_AsynchronousPublisherQosPolicy_to_presentation_qos_policy(&qos->asynchronous_publisher,
+                                                                      &property->asynchronousPublisher) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "asynchronous_publisher");
         return DDS_RETCODE_ERROR;
     }
     property->autoenableCreatedEntities = qos->entity_factory.autoenable_created_entities ? 1 : 0;

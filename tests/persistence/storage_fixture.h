@@ -94,6 +94,7 @@ struct StorageOptions {
     std::string trace;  // empty: none
     DDS_Duration_t lifespan = DDS_DURATION_INFINITE;
     DDS_Long sampleCache = 0;  // > 0: writer_memory_state false with this sample cache
+    DDS_Long instanceCache = 0;  // > 0: writer_memory_state false with this instance cache
 };
 
 /* A reader's checkpoint file (empty: none), how often it records, whether it starts from it, and
@@ -164,6 +165,12 @@ public:
             qos.durability.storage_settings.writer_sample_cache_allocation.initial_count = options.sampleCache;
             qos.durability.storage_settings.writer_sample_cache_allocation.max_count = options.sampleCache;
         }
+        if (options.instanceCache > 0) {
+            qos.durability.storage_settings.writer_memory_state = DDS_BOOLEAN_FALSE;
+            qos.durability.storage_settings.writer_instance_cache_allocation.initial_count = options.instanceCache;
+            qos.durability.storage_settings.writer_instance_cache_allocation.max_count = options.instanceCache;
+            qos.durability.storage_settings.writer_instance_cache_allocation.incremental_count = 0;
+        }
         if (!options.trace.empty()) {
             qos.durability.storage_settings.trace_file_name = DDS_String_dup(options.trace.c_str());
         }
@@ -215,6 +222,34 @@ public:
         return rc;
     }
 
+    DDS_ReturnCode_t dispose(DDS_DataWriter *w, int32_t id)
+    {
+        Shape *sample = types_->makeShape(id, "BLUE", 0);
+        const DDS_ReturnCode_t rc =
+                DDS_DataWriter_dispose_untyped_generalI(w, nullptr, nullptr, sample, &DDS_HANDLE_NIL);
+        types_->shape->deleteSample(sample);
+        return rc;
+    }
+
+    /* Registers (lookup false) or looks up the instance `id`: its handle (nil: none). */
+    DDS_InstanceHandle_t instance(DDS_DataWriter *w, int32_t id, bool lookup)
+    {
+        Shape *sample = types_->makeShape(id, "BLUE", 0);
+        const DDS_InstanceHandle_t handle = lookup ? DDS_DataWriter_lookup_instance_untypedI(w, sample)
+                                                   : DDS_DataWriter_register_instance_untypedI(w, sample);
+        types_->shape->deleteSample(sample);
+        return handle;
+    }
+
+    /* The key (id) of the writer's instance `handle`; -1 when the writer cannot give it. */
+    int32_t keyOf(DDS_DataWriter *w, const DDS_InstanceHandle_t &handle)
+    {
+        Shape *sample = types_->makeShape(-1, "", 0);
+        const int32_t id = DDS_DataWriter_get_key_value_untypedI(w, sample, &handle) == DDS_RETCODE_OK ? sample->id : -1;
+        types_->shape->deleteSample(sample);
+        return id;
+    }
+
     DDS_Topic *shapes() const { return shapes_; }
     DDS_Topic *notes() const { return notes_; }
     DDS_Publisher *publisher() const { return publisher_; }
@@ -237,7 +272,7 @@ struct Received {
 
 /* What the reader holds (read, not taken), in the order of their sequence numbers (a read gives
  * them instance by instance). */
-inline std::vector<Received> held(DDS_DataReader *reader)
+inline std::vector<Received> held(DDS_DataReader *reader, DDS_InstanceStateMask states = DDS_ANY_INSTANCE_STATE)
 {
     std::vector<Received> out;
     DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
@@ -245,8 +280,8 @@ inline std::vector<Received> held(DDS_DataReader *reader)
     void **received = nullptr;
     DDS_Long n = 0;
     if (DDS_DataReader_read_or_take_untypedI(reader, &isLoan, &received, &n, &infos, 0, 0, DDS_BOOLEAN_TRUE, nullptr,
-                                             sizeof(Shape), -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
-                                             DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK) {
+                                             sizeof(Shape), -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, states,
+                                             DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK) {
         for (DDS_Long i = 0; i < n; ++i) {
             const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
             if (info->valid_data) {

@@ -275,6 +275,132 @@ TEST(WriterStorage, WriterWithASmallSampleCacheServesLateReadersFromItsFile)
               }),
               0);
     EXPECT_EQ(contents(inMemory.trace).find("SELECT payload"), std::string::npos);
+    EXPECT_EQ(contents(inMemory.trace).find("INTO writer_instances"), std::string::npos);
+}
+
+/* The x of the samples `reader` holds of instances in `states`, in the order of their numbers. */
+std::vector<int32_t> xsIn(DDS_DataReader *reader, DDS_InstanceStateMask states)
+{
+    std::vector<int32_t> xs;
+    for (const Received &got : held(reader, states)) {
+        xs.push_back(got.x);
+    }
+    return xs;
+}
+
+/* In a child: the writer's cache status gives these instance counts. */
+bool instanceCounts(DDS_DataWriter *w, int64_t alive, int64_t disposed, int64_t unregistered)
+{
+    DDS_DataWriterCacheStatus status{};
+    return DDS_DataWriter_get_datawriter_cache_status(w, &status) == DDS_RETCODE_OK &&
+           status.alive_instance_count == alive && status.disposed_instance_count == disposed &&
+           status.unregistered_instance_count == unregistered;
+}
+
+/* In a child: a late reader comes to hold the samples x `alive` of alive instances, `disposed` of
+ * disposed ones and `gone` of ones no writer writes. */
+bool lateReaderSees(const std::vector<int32_t> &alive, const std::vector<int32_t> &disposed,
+                    const std::vector<int32_t> &gone)
+{
+    Node late;
+    DDS_DataReader *r = late.reader();
+    if (r == nullptr) {
+        return false;
+    }
+    return testsupport::waitUntil(
+            [&] {
+                return xsIn(r, DDS_ALIVE_INSTANCE_STATE) == alive &&
+                       xsIn(r, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE) == disposed &&
+                       xsIn(r, DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) == gone;
+            },
+            30s);
+}
+
+TEST(WriterStorage, WriterWithASmallInstanceCacheKeepsTheOthersInItsFile)
+{
+    TempDir dir;
+    const std::string file = dir.file("instances.db");
+    StorageOptions cached;
+    cached.instanceCache = 2;
+    cached.trace = dir.file("instances.trace");
+    // Ten instances, two of them in memory: each is registered, looked up, written, disposed or
+    // unregistered as if all were in memory (the others read back from the file as needed).
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  DDS_InstanceHandle_t handles[11];
+                  for (int32_t id = 1; id <= 10; ++id) {
+                      handles[id] = node.instance(w, id, false);
+                      CHILD_CHECK(!DDS_InstanceHandle_equals(&handles[id], &DDS_HANDLE_NIL));
+                  }
+                  for (int32_t id = 1; id <= 10; ++id) {
+                      const DDS_InstanceHandle_t found = node.instance(w, id, true);
+                      CHILD_CHECK(DDS_InstanceHandle_equals(&found, &handles[id]));
+                      CHILD_CHECK(node.keyOf(w, handles[id]) == id);
+                      CHILD_CHECK(node.write(w, id, id * 10) == DDS_RETCODE_OK);
+                  }
+                  for (int32_t id = 1; id <= 3; ++id) {
+                      CHILD_CHECK(node.dispose(w, id) == DDS_RETCODE_OK);
+                  }
+                  for (int32_t id = 4; id <= 6; ++id) {
+                      CHILD_CHECK(DDS_DataWriter_unregister_instance_untyped_generalI(w, nullptr, nullptr,
+                                                                                      &handles[id]) == DDS_RETCODE_OK);
+                  }
+                  CHILD_CHECK(node.unregister(w, 5) == DDS_RETCODE_PRECONDITION_NOT_MET);
+                  for (int32_t id = 1; id <= 10; ++id) {
+                      CHILD_CHECK(node.keyOf(w, handles[id]) == id);  // the key read back from the file
+                  }
+                  CHILD_CHECK(instanceCounts(w, 4, 3, 3));
+                  CHILD_CHECK(lateReaderSees({70, 80, 90, 100}, {10, 20, 30}, {40, 50, 60}));
+              }),
+              0);
+    // The instances beyond the cache went to the file and were read back from it.
+    const std::string trace = contents(cached.trace);
+    EXPECT_NE(trace.find("INSERT OR REPLACE INTO writer_instances"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("FROM writer_instances WHERE key = ?"), std::string::npos) << trace;
+    // Made again from its file, the writer knows every instance in its state.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  CHILD_CHECK(instanceCounts(w, 4, 3, 3));
+                  for (int32_t id = 1; id <= 10; ++id) {
+                      const DDS_InstanceHandle_t found = node.instance(w, id, true);
+                      CHILD_CHECK(static_cast<bool>(DDS_InstanceHandle_equals(&found, &DDS_HANDLE_NIL)) == (id >= 4 && id <= 6));
+                  }
+                  CHILD_CHECK(node.unregister(w, 4) == DDS_RETCODE_PRECONDITION_NOT_MET);
+                  CHILD_CHECK(node.write(w, 1, 11) == DDS_RETCODE_OK);
+                  CHILD_CHECK(node.unregister(w, 7) == DDS_RETCODE_OK);
+                  CHILD_CHECK(node.dispose(w, 8) == DDS_RETCODE_OK);
+                  const DDS_InstanceHandle_t nine = node.instance(w, 9, true);
+                  CHILD_CHECK(node.keyOf(w, nine) == 9);
+                  CHILD_CHECK(instanceCounts(w, 3, 3, 4));
+                  CHILD_CHECK(lateReaderSees({10, 90, 100, 11}, {20, 30, 80}, {40, 50, 60, 70}));
+              }),
+              0);
+    // A writer that ends without being deleted (as if killed): the instances it had in memory
+    // come back from its changes, the others from the file.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  CHILD_CHECK(node.write(w, 11, 110) == DDS_RETCODE_OK);
+                  CHILD_CHECK(node.write(w, 9, 91) == DDS_RETCODE_OK);
+                  _exit(0);
+              }),
+              0);
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file, cached);
+                  CHILD_CHECK(w != nullptr);
+                  CHILD_CHECK(instanceCounts(w, 4, 3, 4));
+                  CHILD_CHECK(node.keyOf(w, node.instance(w, 2, true)) == 2);
+                  CHILD_CHECK(node.unregister(w, 11) == DDS_RETCODE_OK);
+                  CHILD_CHECK(node.unregister(w, 7) == DDS_RETCODE_PRECONDITION_NOT_MET);
+                  CHILD_CHECK(lateReaderSees({10, 90, 100, 11, 91}, {20, 30, 80}, {40, 50, 60, 70, 110}));
+              }),
+              0);
 }
 
 TEST(WriterStorage, VolatileWriterKeepsItsNumbersAndNoSamples)

@@ -294,6 +294,108 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
     }
 }
 
+// A publisher's asynchronous publishing thread is its own: made for its first asynchronous writer
+// through the thread factory with the thread settings of the publisher's asynchronous_publisher,
+// it sends what that writer writes, and it is given back with the publisher. A publisher whose
+// writers all write synchronously has none.
+TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
+{
+    ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, &book.record));
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory_, 27, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr,
+                                                            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(participant, nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(participant, nullptr));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "AsyncText", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    const auto publisherWith = [&](bool ownThread) {
+        DDS_PublisherQos qos;
+        DDS_PublisherQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant, &qos));
+        if (ownThread) {
+            DDS_ThreadSettings_t &thread = qos.asynchronous_publisher.thread;
+            thread.mask = 0x0B;
+            thread.priority = 5;
+            thread.stack_size = 448 * 1024;
+            EXPECT_TRUE(DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2));
+            *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 1;
+            *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 0;
+            thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+            thread.num_uses = 3;
+        }
+        DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &qos, nullptr,
+                                                                          DDS_STATUS_MASK_NONE);
+        DDS_PublisherQos_finalize(&qos);
+        return publisher;
+    };
+    const auto writerIn = [&](DDS_Publisher *publisher, bool asynchronous) {
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_default_datawriter_qos(publisher, &qos));
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        if (asynchronous) {
+            qos.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+        }
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriterQos_finalize(&qos);
+        return writer;
+    };
+    DDS_Publisher *synchronous = publisherWith(false);
+    ASSERT_NE(synchronous, nullptr);
+    ASSERT_NE(writerIn(synchronous, false), nullptr);
+    EXPECT_TRUE(book.madeWithPrefix("rAsyncPub").empty());
+
+    DDS_Publisher *publisher = publisherWith(true);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriter *writer = writerIn(publisher, true);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(writerIn(publisher, true), nullptr);  // a second one shares the thread
+    const std::vector<ThreadBook::Made> mine = book.madeWithPrefix("rAsyncPub");
+    ASSERT_EQ(1u, mine.size());
+    EXPECT_EQ(0x0B, mine[0].mask);
+    EXPECT_EQ(5, mine[0].priority);
+    EXPECT_EQ(448 * 1024, mine[0].stackSize);
+    EXPECT_EQ(std::vector<DDS_Long>({0, 1}), mine[0].cpus);
+    EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, mine[0].rotation);
+    EXPECT_EQ(3, mine[0].uses);
+
+    // What the asynchronous writer writes goes out through it.
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
+                                                                         nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReaderQos readerQos;
+    DDS_DataReaderQos_initialize(&readerQos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_get_default_datareader_qos(subscriber, &readerQos));
+    readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                              &readerQos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DataReaderQos_finalize(&readerQos);
+    ASSERT_NE(reader, nullptr);
+    DDS_PublicationMatchedStatus matched;
+    ASSERT_TRUE(waitUntil([&] {
+        return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+               matched.current_count > 0;
+    }));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "sent", &DDS_HANDLE_NIL));
+    EXPECT_TRUE(waitUntil([&] {
+        DDS_DataReaderCacheStatus cache;
+        return DDS_DataReader_get_datareader_cache_status(reader, &cache) == DDS_RETCODE_OK && cache.sample_count == 1;
+    }));
+
+    // Deleting the publisher (its writers first) gives its thread back.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_contained_entities(publisher));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_publisher(participant, publisher));
+    {
+        std::lock_guard<std::mutex> lock(book.mutex);
+        EXPECT_EQ(0, std::count_if(book.live.begin(), book.live.end(),
+                                   [](const auto &entry) { return entry.second.name.rfind("rAsyncPub", 0) == 0; }));
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+}
+
 // The database thread wakes once per cleanup period of the database policy to purge what was
 // removed: a short period wakes it again and again while a participant with the default period
 // (61 s) is still waiting.
