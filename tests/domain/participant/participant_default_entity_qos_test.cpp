@@ -273,4 +273,45 @@ TEST_F(ParticipantDefaultEntityQos, FactoryDefaultProfileAtCreation)
     EXPECT_EQ(8, writer.qos.history.depth);
 }
 
+// A topic made or set from a profile without names takes the participant's default profile (and
+// a profile name alone the participant's default library), not the factory's.
+TEST_F(ParticipantDefaultEntityQos, TopicProfileOperationsUseTheParticipantsDefaults)
+{
+    create();
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_topic_with_profile(participant_, "Unnamed", DDS_StringTYPENAME,
+                                                                           nullptr, nullptr, nullptr,
+                                                                           DDS_STATUS_MASK_NONE));
+        EXPECT_TRUE(capture.contains("profile not found")) << capture.joined();
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, "EntLib", "Base"));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic_with_profile(participant_, "Defaulted", DDS_StringTYPENAME,
+                                                                       nullptr, nullptr, nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    TopicQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(topic, &qos.qos));
+    EXPECT_EQ(3, qos.qos.history.depth);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Topic_set_qos_with_profile(topic, nullptr, nullptr));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, nullptr, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, "EntLib"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Topic_set_qos_with_profile(topic, nullptr, "Base"));
+    DDS_Topic *named = DDS_DomainParticipant_create_topic_with_profile(participant_, "Named", DDS_StringTYPENAME,
+                                                                       nullptr, "Other", nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, named);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(named, &qos.qos));
+    EXPECT_EQ(1, qos.qos.history.depth);
+    {
+        LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_Topic_set_qos_with_profile(topic, nullptr, "Missing"));
+        EXPECT_TRUE(capture.contains("Profile 'EntLib::Missing' not found")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, nullptr));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, named));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+}
+
 }  // namespace
