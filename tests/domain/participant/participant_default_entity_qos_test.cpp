@@ -30,6 +30,9 @@ const char *const LIBRARY = R"(<qos_library name="EntLib">
   <qos_profile name="Other">
     <datawriter_qos><ownership_strength><value>6</value></ownership_strength></datawriter_qos>
   </qos_profile>
+  <qos_profile name="Users">
+    <participant_qos><user_data><value>7,200</value></user_data></participant_qos>
+  </qos_profile>
 </qos_library>)";
 
 template <typename Qos, DDS_ReturnCode_t (*Init)(Qos *), DDS_ReturnCode_t (*Fini)(Qos *)>
@@ -271,6 +274,52 @@ TEST_F(ParticipantDefaultEntityQos, FactoryDefaultProfileAtCreation)
     ASSERT_EQ(DDS_RETCODE_OK,
               DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(participant_, &writer.qos, "SensorZ"));
     EXPECT_EQ(8, writer.qos.history.depth);
+}
+
+// A participant's set_qos_with_profile without names takes the participant's own default profile
+// (and a profile name alone its default library), not the factory's.
+TEST_F(ParticipantDefaultEntityQos, SetQosWithProfileUsesTheParticipantsDefaults)
+{
+    // Made from the profile's own QoS without its user data, so applying the profile changes
+    // nothing but the user data.
+    DDS_DomainParticipantQos created;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&created));
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipantFactory_get_participant_qos_from_profile(factory_, &created, "EntLib", "Users"));
+    ASSERT_TRUE(DDS_OctetSeq_set_length(&created.user_data.value, 0));
+    participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 9, &created, nullptr,
+                                                                   DDS_STATUS_MASK_NONE);
+    ASSERT_NE(participant_, nullptr);
+    {
+        LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, nullptr));
+        EXPECT_TRUE(capture.contains("profile not found")) << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, "Users"));
+        EXPECT_TRUE(capture.contains("library not found")) << capture.joined();
+    }
+    const auto userData = [this] {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &qos));
+        std::vector<int> octets;
+        for (DDS_Long i = 0; i < DDS_OctetSeq_get_length(&qos.user_data.value); ++i) {
+            octets.push_back(DDS_OctetSeq_get(&qos.user_data.value, i));
+        }
+        DDS_DomainParticipantQos_finalize(&qos);
+        return octets;
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, "EntLib", "Users"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, nullptr));
+    EXPECT_EQ(userData(), (std::vector<int>{7, 200}));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos(participant_, &created));
+    EXPECT_EQ(userData(), std::vector<int>{});
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, nullptr, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, "EntLib"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, "Users"));
+    EXPECT_EQ(userData(), (std::vector<int>{7, 200}));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, nullptr));
+    DDS_DomainParticipantQos_finalize(&created);
 }
 
 // A topic made or set from a profile without names takes the participant's default profile (and
