@@ -210,6 +210,18 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
 
 namespace {
 DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
+
+/* What the default sentinel stands for: the publisher's default writer QoS for the writer's topic
+ * name (a profile's topic filters apply, as at creation). */
+DDS_ReturnCode_t defaultQosForTopic(DDS_DataWriter *self, DDS_DataWriterQos *qos)
+{
+    const DDS_ReturnCode_t result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
+            self->publisher, qos, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self->topic)));
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
+    }
+    return result;
+}
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos)
@@ -223,9 +235,8 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
             dds::hooks::of(self->entity._participant), dds::hooks::kDataWriter, self, qos,
             [](DDS_DataWriterQos *local) { DDS_DataWriterQos_initialize(local); },
             [self](DDS_DataWriterQos *local, const DDS_DataWriterQos *given) {
-                return given == &DDS_DATAWRITER_QOS_DEFAULT
-                               ? DDS_Publisher_get_default_datawriter_qos(self->publisher, local)
-                               : DDS_DataWriterQos_copy(local, given);
+                return given == &DDS_DATAWRITER_QOS_DEFAULT ? defaultQosForTopic(self, local)
+                                                                    : DDS_DataWriterQos_copy(local, given);
             },
             [](DDS_DataWriterQos *local) { DDS_DataWriterQos_finalize(local); },
             [self](const DDS_DataWriterQos *applied) { return writerSetQosUnhooked(self, applied); });
@@ -238,9 +249,8 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataWriterQos requested;
     DDS_DataWriterQos_initialize(&requested);
-    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT
-                                      ? DDS_Publisher_get_default_datawriter_qos(self->publisher, &requested)
-                                      : DDS_DataWriterQos_copy(&requested, qos);
+    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT ? defaultQosForTopic(self, &requested)
+                                                                 : DDS_DataWriterQos_copy(&requested, qos);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     // Consistency first: a change that is both inconsistent and of an immutable policy is
     // inconsistent.

@@ -30,6 +30,10 @@ const char *const LIBRARY = R"(<qos_library name="EntLib">
   <qos_profile name="Other">
     <datawriter_qos><ownership_strength><value>6</value></ownership_strength></datawriter_qos>
   </qos_profile>
+  <qos_profile name="Strength">
+    <datawriter_qos><ownership_strength><value>1</value></ownership_strength></datawriter_qos>
+    <datawriter_qos topic_filter="Sensor*"><ownership_strength><value>9</value></ownership_strength></datawriter_qos>
+  </qos_profile>
   <qos_profile name="Users">
     <participant_qos><user_data><value>7,200</value></user_data></participant_qos>
   </qos_profile>
@@ -361,6 +365,33 @@ TEST_F(ParticipantDefaultEntityQos, TopicProfileOperationsUseTheParticipantsDefa
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, nullptr));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, named));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+}
+
+// A writer's set_qos with the default sentinel takes the publisher's default for the writer's
+// topic name, as its creation does: the profile's topic filters apply.
+TEST_F(ParticipantDefaultEntityQos, WriterDefaultQosSentinelFollowsTheTopicFilters)
+{
+    create();
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_set_default_datawriter_qos_with_profile(participant_, "EntLib", "Strength"));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "SensorA", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
+                                                                      nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, publisher);
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                             DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, writer);
+    WriterQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos.qos));
+    EXPECT_EQ(9, qos.qos.ownership_strength.value);
+    qos.qos.ownership_strength.value = 3;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos(writer, &qos.qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos(writer, &DDS_DATAWRITER_QOS_DEFAULT));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos.qos));
+    EXPECT_EQ(9, qos.qos.ownership_strength.value);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
 }
 
 }  // namespace
