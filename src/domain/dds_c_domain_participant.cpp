@@ -10,6 +10,7 @@
 #include "domain/kova_utility_diagnostics_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_entity_monitoring.h"
+#include "domain/dds_c_profile_defaults.hpp"
 #include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
@@ -1385,8 +1386,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_QOS);
-    /* The participant's own default profile names join with the default entity QoS; until then
-     * the factory's defaults stand for them. */
+    /* Missing names take the participant's defaults (its own, else the factory's). */
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipant_get_participant_factoryI(self);
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
@@ -1397,20 +1397,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos_with_profile(DDS_DomainParticipan
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
             result = DDS_RETCODE_ERROR;
         }
-        if (result == DDS_RETCODE_OK && profile_name == nullptr) {
-            profile_name = DDS_DomainParticipantFactory_get_default_profile(factory);
-            library_name = DDS_DomainParticipantFactory_get_default_profile_library(factory);
-            if (profile_name == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
-                result = DDS_RETCODE_ERROR;
-            }
-        }
-        if (result == DDS_RETCODE_OK && library_name == nullptr) {
-            library_name = DDS_DomainParticipantFactory_get_default_library(factory);
-            if (library_name == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
-                result = DDS_RETCODE_ERROR;
-            }
+        if (result == DDS_RETCODE_OK) {
+            result = redevadi::domain::resolveNames(__func__, DDS_SUBMODULE_MASK_DOMAIN,
+                                                    redevadi::domain::participantDefaultNames(self), &library_name,
+                                                    &profile_name);
         }
         if (result == DDS_RETCODE_OK) {
             if (DDS_DomainParticipantFactory_lockI(factory) != 0) {

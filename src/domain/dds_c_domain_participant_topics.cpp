@@ -4,6 +4,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "domain/dds_c_entity_monitoring.h"
+#include "domain/dds_c_profile_defaults.hpp"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_trust.h"
 #include "topic/dds_c_topic_impl.h"
@@ -36,6 +37,17 @@ namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 constexpr std::size_t kNameMax = 255;
+
+const redevadi::domain::QosLifecycle<DDS_TopicQos> kTopicQos = {DDS_TopicQos_initialize, DDS_TopicQos_finalize};
+
+/* The profile's topic QoS for one topic name, as the resolution step of applyProfile. */
+auto topicQosOfProfile(const char *topicName)
+{
+    return [topicName](DDS_QosProvider *provider, DDS_TopicQos *qos, const char *library, const char *profile) {
+        return DDS_DomainParticipantFactory_get_profile_supportI()->get_topic_qos(provider, qos, library, profile,
+                                                                            topicName);
+    };
+}
 
 const char *const kBuiltinTopicNames[] = {"DCPSParticipant",  "DCPSTopic",         "DCPSPublication",
                                           "DCPSSubscription", "DDSServiceRequest", "DCPSParticipantStatelessMessage",
@@ -539,21 +551,16 @@ DDS_Topic *DDS_DomainParticipant_create_topic_with_profile(DDS_DomainParticipant
         return nullptr;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "Topic", topic_name);
-    /* The factory resolves the profile (its defaults for NULL names) under its own mutex and
-     * releases it before the topic is created. */
-    DDS_TopicQos qos;
-    DDS_TopicQos_initialize(&qos);
-    DDS_Topic *topic = nullptr;
-    if (DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
-                DDS_DomainParticipant_get_participant_factoryI(self), &qos, library_name, profile_name,
-                topic_name) == DDS_RETCODE_OK) {
-        topic = DDS_DomainParticipant_create_topic(self, topic_name, type_name, &qos, listener, mask);
-    }
-    if (topic == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "topic");
-    }
-    DDS_TopicQos_finalize(&qos);
-    return topic;
+    /* Missing names take the participant's defaults (its own, else the factory's); the profile is
+     * resolved under the factory's mutex, released before the topic is created. */
+    return redevadi::domain::createWithProfile<DDS_Topic>(
+            __func__, kSubmodule, DDS_DomainParticipant_get_participant_factoryI(self),
+            redevadi::domain::participantDefaultNames(self), library_name, profile_name, kTopicQos,
+            topicQosOfProfile(topic_name),
+            [&](const DDS_TopicQos *qos) {
+                return DDS_DomainParticipant_create_topic(self, topic_name, type_name, qos, listener, mask);
+            },
+            "topic");
 }
 
 DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *library_name, const char *profile_name)
@@ -562,24 +569,13 @@ DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *lib
         DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_QOS);
+    const dds::ActivityScope activity(dds::activityOf(&self->_entity), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = DDS_TopicDescription_get_participant(DDS_Topic_as_topicdescription(self));
-    DDS_TopicQos qos;
-    DDS_TopicQos_initialize(&qos);
-    DDS_ReturnCode_t result = DDS_DomainParticipantFactory_get_topic_qos_from_profile_w_topic_name(
-            DDS_DomainParticipant_get_participant_factoryI(participant), &qos, library_name, profile_name,
-            DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self)));
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_NOT_FOUND_s, "profile");
-        result = DDS_RETCODE_ERROR;
-    } else {
-        result = DDS_Topic_set_qos(self, &qos);
-        if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_SET_FAILURE_s, "qos");
-        }
-    }
-    DDS_TopicQos_finalize(&qos);
-    return result;
+    return redevadi::domain::applyProfile(
+            __func__, DDS_SUBMODULE_MASK_TOPIC, DDS_DomainParticipant_get_participant_factoryI(participant),
+            redevadi::domain::participantDefaultNames(participant), library_name, profile_name, kTopicQos,
+            topicQosOfProfile(DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self))),
+            [self](const DDS_TopicQos *qos) { return DDS_Topic_set_qos(self, qos); }, "qos");
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self, DDS_Topic *topic)

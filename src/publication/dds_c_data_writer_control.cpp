@@ -188,6 +188,53 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
 
 namespace {
 DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
+
+/* The name of the first setting fixed at creation (after the transports and channels) that the
+ * requested QoS changes, NULL when none: the transfer mode, the loaned-sample initialization, the
+ * protocol's vendor-specific, meta and stateless marks, and an explicit object id other than the
+ * one the writer's GUID carries. */
+const char *changedCreationSetting(DDS_DataWriter *self, const DDS_DataWriterQos *requested)
+{
+    const DDS_DataWriterQos &accepted = self->accepted_qos;
+    if (!DDS_DataWriterTransferModeQosPolicy_equals(&requested->transfer_mode, &accepted.transfer_mode)) {
+        return "transfer_mode";
+    }
+    if ((requested->writer_resource_limits.initialize_writer_loaned_sample != 0) !=
+        (self->initialize_writer_loaned_sample != 0)) {
+        return "writer_resource_limits.initialize_writer_loaned_sample";
+    }
+    if ((requested->protocol.vendor_specific_entity != 0) != (self->vendor_specific_entity != 0)) {
+        return "protocol.vendor_specific_entity";
+    }
+    if ((requested->protocol.meta_entity != 0) != (self->meta_entity != 0)) {
+        return "protocol.meta_entity";
+    }
+    if (DDS_DataWriterProtocolQosPolicy_is_stateless_writer(&requested->protocol) !=
+        DDS_DataWriterProtocolQosPolicy_is_stateless_writer(&accepted.protocol)) {
+        return "protocol.stateless_entity";
+    }
+    if (requested->protocol.rtps_object_id != 0) {
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(self));
+        const DDS_UnsignedLong objectId = (static_cast<DDS_UnsignedLong>(handle.value[12]) << 16) |
+                                          (static_cast<DDS_UnsignedLong>(handle.value[13]) << 8) | handle.value[14];
+        if (requested->protocol.rtps_object_id != objectId) {
+            return "protocol";
+        }
+    }
+    return nullptr;
+}
+
+/* What the default sentinel stands for: the publisher's default writer QoS for the writer's topic
+ * name (a profile's topic filters apply, as at creation). */
+DDS_ReturnCode_t defaultQosForTopic(DDS_DataWriter *self, DDS_DataWriterQos *qos)
+{
+    const DDS_ReturnCode_t result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
+            self->publisher, qos, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self->topic)));
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
+    }
+    return result;
+}
 }
 
 DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos)
@@ -201,9 +248,8 @@ DDS_ReturnCode_t DDS_DataWriter_set_qos(DDS_DataWriter *self, const struct DDS_D
             dds::hooks::of(self->entity._participant), dds::hooks::kDataWriter, self, qos,
             [](DDS_DataWriterQos *local) { DDS_DataWriterQos_initialize(local); },
             [self](DDS_DataWriterQos *local, const DDS_DataWriterQos *given) {
-                return given == &DDS_DATAWRITER_QOS_DEFAULT
-                               ? DDS_Publisher_get_default_datawriter_qos(self->publisher, local)
-                               : DDS_DataWriterQos_copy(local, given);
+                return given == &DDS_DATAWRITER_QOS_DEFAULT ? defaultQosForTopic(self, local)
+                                                                    : DDS_DataWriterQos_copy(local, given);
             },
             [](DDS_DataWriterQos *local) { DDS_DataWriterQos_finalize(local); },
             [self](const DDS_DataWriterQos *applied) { return writerSetQosUnhooked(self, applied); });
@@ -216,9 +262,8 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_DataWriterQos requested;
     DDS_DataWriterQos_initialize(&requested);
-    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT
-                                      ? DDS_Publisher_get_default_datawriter_qos(self->publisher, &requested)
-                                      : DDS_DataWriterQos_copy(&requested, qos);
+    DDS_ReturnCode_t result = qos == &DDS_DATAWRITER_QOS_DEFAULT ? defaultQosForTopic(self, &requested)
+                                                                 : DDS_DataWriterQos_copy(&requested, qos);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     // Consistency first: a change that is both inconsistent and of an immutable policy is
     // inconsistent.
@@ -229,7 +274,7 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &self->transport_selection)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "transport_selection");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "selection");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_TransportUnicastQosPolicy_equals(&requested.unicast, &self->unicast)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "unicast");
@@ -240,9 +285,8 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     } else if (!DDS_MultiChannelQosPolicy_equals(&requested.multi_channel, &self->multi_channel)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "multi_channel");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
-    } else if ((requested.protocol.vendor_specific_entity != 0) != (self->vendor_specific_entity != 0) ||
-               (requested.protocol.meta_entity != 0) != (self->meta_entity != 0)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "protocol");
+    } else if (const char *fixed = changedCreationSetting(self, &requested)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, fixed);
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {

@@ -2,6 +2,7 @@
 // its bad input, instances of keyed and unkeyed types, QoS with its immutable policies, the
 // listener and the status getters of a writer that has not met anyone.
 #include <cstring>
+#include <string>
 
 #include "publication_fixture.h"
 
@@ -223,6 +224,63 @@ TEST_F(DataWriterTest, QosFromTopicAndImmutablePolicies)
     EXPECT_EQ(after.value.history.depth, 7);
     EXPECT_EQ(after.value.ownership_strength.value, 12);
     EXPECT_FALSE(after.value.protocol.meta_entity);
+}
+
+// Each setting fixed at creation that the core does not keep is refused by its own name, and the
+// writer keeps its QoS.
+TEST_F(DataWriterTest, ImmutableSettingsAreRefusedByName)
+{
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "FixedShapes", "Shape",
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = createWriter(publisher_, topic, &DDS_DATAWRITER_QOS_DEFAULT);
+    ASSERT_NE(writer, nullptr);
+    struct Row {
+        const char *name;
+        void (*change)(DDS_DataWriterQos &);
+    };
+    const Row rows[] = {
+        {"selection",
+         [](DDS_DataWriterQos &q) {
+             DDS_StringSeq_ensure_length(&q.transport_selection.enabled_transports, 1, 1);
+             *DDS_StringSeq_get_reference(&q.transport_selection.enabled_transports, 0) = DDS_String_dup("udpv4");
+         }},
+        {"transfer_mode",
+         [](DDS_DataWriterQos &q) {
+             q.transfer_mode.shmem_ref_settings.enable_data_consistency_check =
+                     !q.transfer_mode.shmem_ref_settings.enable_data_consistency_check;
+         }},
+        {"writer_resource_limits.initialize_writer_loaned_sample",
+         [](DDS_DataWriterQos &q) {
+             q.writer_resource_limits.initialize_writer_loaned_sample =
+                     !q.writer_resource_limits.initialize_writer_loaned_sample;
+         }},
+        {"protocol.vendor_specific_entity", [](DDS_DataWriterQos &q) { q.protocol.vendor_specific_entity = 1; }},
+        {"protocol.meta_entity", [](DDS_DataWriterQos &q) { q.protocol.meta_entity = 1; }},
+        {"protocol", [](DDS_DataWriterQos &q) { q.protocol.rtps_object_id = 0x123; }},
+    };
+    for (const Row &row : rows) {
+        WriterQos qos;
+        ASSERT_EQ(DDS_DataWriter_get_qos(writer, &qos.value), DDS_RETCODE_OK);
+        row.change(qos.value);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataWriter_set_qos(writer, &qos.value), DDS_RETCODE_IMMUTABLE_POLICY) << row.name;
+        const std::string expected = std::string("Trying to change immutable policy ") + row.name;
+        bool named = false;
+        for (const testsupport::LogLine &line : log.lines()) {
+            std::string text = line.text;
+            while (!text.empty() && text.back() == '\n') {
+                text.pop_back();
+            }
+            named = named || (text.size() >= expected.size() &&
+                              text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
+        }
+        EXPECT_TRUE(named) << row.name << ": " << log.joined();
+    }
+    WriterQos after;
+    ASSERT_EQ(DDS_DataWriter_get_qos(writer, &after.value), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_StringSeq_get_length(&after.value.transport_selection.enabled_transports), 0);
+    EXPECT_FALSE(after.value.protocol.vendor_specific_entity);
 }
 
 // A publisher that disables asynchronous write refuses an asynchronous writer and takes a

@@ -30,6 +30,13 @@ const char *const LIBRARY = R"(<qos_library name="EntLib">
   <qos_profile name="Other">
     <datawriter_qos><ownership_strength><value>6</value></ownership_strength></datawriter_qos>
   </qos_profile>
+  <qos_profile name="Strength">
+    <datawriter_qos><ownership_strength><value>1</value></ownership_strength></datawriter_qos>
+    <datawriter_qos topic_filter="Sensor*"><ownership_strength><value>9</value></ownership_strength></datawriter_qos>
+  </qos_profile>
+  <qos_profile name="Users">
+    <participant_qos><user_data><value>7,200</value></user_data></participant_qos>
+  </qos_profile>
 </qos_library>)";
 
 template <typename Qos, DDS_ReturnCode_t (*Init)(Qos *), DDS_ReturnCode_t (*Fini)(Qos *)>
@@ -271,6 +278,120 @@ TEST_F(ParticipantDefaultEntityQos, FactoryDefaultProfileAtCreation)
     ASSERT_EQ(DDS_RETCODE_OK,
               DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(participant_, &writer.qos, "SensorZ"));
     EXPECT_EQ(8, writer.qos.history.depth);
+}
+
+// A participant's set_qos_with_profile without names takes the participant's own default profile
+// (and a profile name alone its default library), not the factory's.
+TEST_F(ParticipantDefaultEntityQos, SetQosWithProfileUsesTheParticipantsDefaults)
+{
+    // Made from the profile's own QoS without its user data, so applying the profile changes
+    // nothing but the user data.
+    DDS_DomainParticipantQos created;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&created));
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipantFactory_get_participant_qos_from_profile(factory_, &created, "EntLib", "Users"));
+    ASSERT_TRUE(DDS_OctetSeq_set_length(&created.user_data.value, 0));
+    participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 9, &created, nullptr,
+                                                                   DDS_STATUS_MASK_NONE);
+    ASSERT_NE(participant_, nullptr);
+    {
+        LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, nullptr));
+        EXPECT_TRUE(capture.contains("profile not found")) << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, "Users"));
+        EXPECT_TRUE(capture.contains("library not found")) << capture.joined();
+    }
+    const auto userData = [this] {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &qos));
+        std::vector<int> octets;
+        for (DDS_Long i = 0; i < DDS_OctetSeq_get_length(&qos.user_data.value); ++i) {
+            octets.push_back(DDS_OctetSeq_get(&qos.user_data.value, i));
+        }
+        DDS_DomainParticipantQos_finalize(&qos);
+        return octets;
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, "EntLib", "Users"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, nullptr));
+    EXPECT_EQ(userData(), (std::vector<int>{7, 200}));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos(participant_, &created));
+    EXPECT_EQ(userData(), std::vector<int>{});
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, nullptr, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, "EntLib"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos_with_profile(participant_, nullptr, "Users"));
+    EXPECT_EQ(userData(), (std::vector<int>{7, 200}));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, nullptr));
+    DDS_DomainParticipantQos_finalize(&created);
+}
+
+// A topic made or set from a profile without names takes the participant's default profile (and
+// a profile name alone the participant's default library), not the factory's.
+TEST_F(ParticipantDefaultEntityQos, TopicProfileOperationsUseTheParticipantsDefaults)
+{
+    create();
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_topic_with_profile(participant_, "Unnamed", DDS_StringTYPENAME,
+                                                                           nullptr, nullptr, nullptr,
+                                                                           DDS_STATUS_MASK_NONE));
+        EXPECT_TRUE(capture.contains("profile not found")) << capture.joined();
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, "EntLib", "Base"));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic_with_profile(participant_, "Defaulted", DDS_StringTYPENAME,
+                                                                       nullptr, nullptr, nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    TopicQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(topic, &qos.qos));
+    EXPECT_EQ(3, qos.qos.history.depth);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Topic_set_qos_with_profile(topic, nullptr, nullptr));
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_profile(participant_, nullptr, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, "EntLib"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Topic_set_qos_with_profile(topic, nullptr, "Base"));
+    DDS_Topic *named = DDS_DomainParticipant_create_topic_with_profile(participant_, "Named", DDS_StringTYPENAME,
+                                                                       nullptr, "Other", nullptr,
+                                                                       DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, named);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(named, &qos.qos));
+    EXPECT_EQ(1, qos.qos.history.depth);
+    {
+        LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_Topic_set_qos_with_profile(topic, nullptr, "Missing"));
+        EXPECT_TRUE(capture.contains("Profile 'EntLib::Missing' not found")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_default_library(participant_, nullptr));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, named));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+}
+
+// A writer's set_qos with the default sentinel takes the publisher's default for the writer's
+// topic name, as its creation does: the profile's topic filters apply.
+TEST_F(ParticipantDefaultEntityQos, WriterDefaultQosSentinelFollowsTheTopicFilters)
+{
+    create();
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_set_default_datawriter_qos_with_profile(participant_, "EntLib", "Strength"));
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "SensorA", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
+                                                                      nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, publisher);
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                             DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, writer);
+    WriterQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos.qos));
+    EXPECT_EQ(9, qos.qos.ownership_strength.value);
+    qos.qos.ownership_strength.value = 3;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos(writer, &qos.qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_set_qos(writer, &DDS_DATAWRITER_QOS_DEFAULT));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriter_get_qos(writer, &qos.qos));
+    EXPECT_EQ(9, qos.qos.ownership_strength.value);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
 }
 
 }  // namespace
