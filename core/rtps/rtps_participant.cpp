@@ -646,6 +646,7 @@ public:
                 }
             }
         }
+        destinations = metatrafficOnly(std::move(destinations));
         std::sort(destinations.begin(), destinations.end());
         destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
         MessageBuilder b(prefix_);
@@ -1550,6 +1551,7 @@ public:
             user.insert(user.end(), u.begin(), u.end());
         }
         filterUserLocators(&user);
+        meta = metatrafficOnly(std::move(meta));
         std::vector<netio::Locator> previous;
         bool changed = false;
         {
@@ -1648,6 +1650,21 @@ public:
     std::vector<netio::Locator> metaMulticast_;
 
 private:
+    /* Whether discovery traffic may go over transports of this locator kind. */
+    bool carriesMetatraffic(int32_t kind) const
+    {
+        return !config_.metatrafficKindsSet || std::find(config_.metatrafficKinds.begin(), config_.metatrafficKinds.end(),
+                                                         kind) != config_.metatrafficKinds.end();
+    }
+    /* Keeps the locators of the transports discovery uses. */
+    std::vector<netio::Locator> metatrafficOnly(std::vector<netio::Locator> locators) const
+    {
+        locators.erase(std::remove_if(locators.begin(), locators.end(),
+                                      [this](const netio::Locator &l) { return !carriesMetatraffic(l.kind); }),
+                       locators.end());
+        return locators;
+    }
+
     /* Without user data over UDP, the default (user) locators keep no UDP locator. */
     void filterUserLocators(std::vector<netio::Locator> *locators) const
     {
@@ -2485,6 +2502,23 @@ private:
         return true;
     }
 
+    /* openUnicast at `port`, or, when that port is taken, at ports the system hands out. */
+    bool openUnicastOrAny(uint32_t port, std::vector<netio::Locator> *locators,
+                          std::vector<std::unique_ptr<netio::ReceiveResource>> *opened, std::vector<uint32_t> *ports)
+    {
+        for (const uint32_t attempt : {port, 0u}) {
+            std::vector<std::unique_ptr<netio::ReceiveResource>> taken;
+            locators->clear();
+            if (openUnicast(attempt, locators, &taken, ports)) {
+                for (auto &r : taken) {
+                    opened->push_back(std::move(r));
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool reserveIndex()
     {
         const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
@@ -2503,9 +2537,11 @@ private:
             std::vector<uint32_t> userPorts;
             const uint64_t shortages = osapi::shortageCount();
             if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts) &&
-                openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)) {
+                (config_.reserveUserUnicastPort
+                         ? openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)
+                         : openUnicastOrAny(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts))) {
                 index_ = index;
-                metaUnicast_ = std::move(metaLocators);
+                metaUnicast_ = metatrafficOnly(std::move(metaLocators));
                 userUnicast_ = std::move(userLocators);
                 metaPorts_ = std::move(metaPorts);
                 userPorts_ = std::move(userPorts);
@@ -2539,6 +2575,9 @@ private:
             return;
         }
         for (const auto &transport : transports_) {
+            if (!carriesMetatraffic(transport->kind())) {
+                continue;
+            }
             /* Each transport takes the group of its own address family. */
             const bool wantV6 = transport->kind() == netio::kLocatorKindUdpv6;
             const std::string &text = wantV6 ? config_.multicastAddressV6 : config_.multicastAddress;
@@ -2934,6 +2973,7 @@ private:
         d.metatrafficMulticast = metaMulticast_;
         d.defaultUnicast = userUnicast_;
         d.leaseDuration = config_.leaseDuration;
+        d.serviceKind = config_.serviceKind;
         d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
         if (!protects(kParticipantSecurityLivelinessProtected)) {
             d.builtinEndpoints |= disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader;
@@ -3014,7 +3054,7 @@ private:
                 destinations.insert(destinations.end(), to.begin(), to.end());
             }
         }
-        sendTo(destinations, b);
+        sendTo(metatrafficOnly(std::move(destinations)), b);
     }
 
     /* Under mutex_: whether `source` is an address the remote speaks from: the one its
@@ -3118,7 +3158,7 @@ private:
         }
         /* The engine keeps and uses only the locators it sends to; the listener sees all. */
         disc::ParticipantData data = announced;
-        data.metatrafficUnicast = reachableLocators(announced.metatrafficUnicast);
+        data.metatrafficUnicast = metatrafficOnly(reachableLocators(announced.metatrafficUnicast));
         data.defaultUnicast = reachableLocators(announced.defaultUnicast);
         /* Another domain, or the same domain under another tag (no tag announced is the empty
          * tag): not a participant of ours. */
