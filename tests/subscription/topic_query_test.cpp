@@ -1004,3 +1004,58 @@ TEST(TopicQueryContinuous, QueriesBeyondMaxActiveTopicQueriesWaitForAPlace)
     EXPECT_EQ(DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(reader), reader), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, nothing), DDS_RETCODE_OK);
 }
+
+/* The writer's participant holds at most remote_topic_query_allocation.max_count remote queries
+ * at once: with 1, a second continuous query is refused (counted, nothing of it answered, not
+ * even later samples), and once the first is deleted a new query takes the freed place. */
+TEST(TopicQueryContinuous, QueriesBeyondTheParticipantsRemoteTopicQueryLimitAreRefused)
+{
+    const int32_t domain = testDomain();
+    Side writerSide(domain, [](DDS_DomainParticipantQos &qos) {
+        qos.resource_limits.remote_topic_query_allocation.initial_count = 1;
+        qos.resource_limits.remote_topic_query_allocation.max_count = 1;
+        qos.resource_limits.remote_topic_query_allocation.incremental_count = 0;
+    });
+    Side readerSide(domain);
+    ASSERT_TRUE(writerSide.ready());
+    ASSERT_TRUE(readerSide.ready());
+    DDS_DataWriter *writer = writerSide.createWriter(true);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writerSide.write(writer, 1, 3));
+    ASSERT_TRUE(writerSide.write(writer, 2, 8));
+    // The reader's own filter keeps everything out: what arrives is what the queries bring.
+    DDS_DataReader *reader = readerSide.createFilteredReader("Nothing", "id = 99");
+    ASSERT_NE(reader, nullptr);
+    DDS_ContentFilteredTopic *nothing = DDS_ContentFilteredTopic_narrow(DDS_DataReader_get_topicdescription(reader));
+    const auto query = [&](const char *expression) {
+        DDS_TopicQuerySelection s = selection(expression, {});
+        s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+        DDS_TopicQuery *made = DDS_DataReader_create_topic_query(reader, &s);
+        DDS_TopicQuerySelection_finalize(&s);
+        return made;
+    };
+    DDS_TopicQuery *first = query("id = 1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(values(takeAtLeast(reader, 1)), (std::set<std::pair<int32_t, int32_t>>{{1, 3}}));
+
+    DDS_TopicQuery *second = query("id = 2");
+    ASSERT_NE(second, nullptr);
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(writerSide.participant);
+    DAVEServiceRequestChannelCounters counters{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEParticipant_getServiceRequestCounters(core, &counters);
+        return counters.refused >= 1;
+    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(writerSide.write(writer, 1, 4));
+    ASSERT_TRUE(writerSide.write(writer, 2, 9));
+    EXPECT_EQ(values(takeAtLeast(reader, 1)), (std::set<std::pair<int32_t, int32_t>>{{1, 4}}));
+
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, second), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, first), DDS_RETCODE_OK);
+    DDS_TopicQuery *third = query("id = 2");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(values(takeAtLeast(reader, 2)), (std::set<std::pair<int32_t, int32_t>>{{2, 8}, {2, 9}}));
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, third), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(reader), reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, nothing), DDS_RETCODE_OK);
+}
