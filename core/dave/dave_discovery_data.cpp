@@ -907,6 +907,7 @@ bool participantToEngine(const DAVEGuid &guid, const DAVEParticipantParameter &i
                            in.productVersion.revision};
     out->leaseDuration = in.leaseDuration;
     out->builtinEndpoints = in.builtinEndpoints;
+    out->serviceKind = in.serviceKind;
     out->hasDomainId = in.domainId >= 0;
     out->domainId = in.domainId >= 0 ? static_cast<uint32_t>(in.domainId) : 0;
     if (in.domainTag != nullptr) {
@@ -1041,6 +1042,7 @@ bool fillParticipantFromEngine(const disc::ParticipantData &data, DAVEParticipan
     }
     out->leaseDuration = data.leaseDuration;
     out->builtinEndpoints = data.builtinEndpoints;
+    out->serviceKind = data.serviceKind;
     out->domainId = data.hasDomainId ? static_cast<int32_t>(data.domainId) : -1;
     toDave(data.metatrafficUnicast, &out->metatrafficUnicastLocators);
     toDave(data.metatrafficMulticast, &out->metatrafficMulticastLocators);

@@ -913,6 +913,9 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
     config.partitions = self->partitions;
     config.acceptUnknownPeers = self->settings.acceptUnknownPeers != 0;
     config.metatrafficTransportPriority = self->settings.metatrafficTransportPriority;
+    dave::applyDiscoveryTransports(self->configurator, self->settings.discoveryTransportAliases, config, worker);
+    config.reserveUserUnicastPort = self->settings.userUnicastPortNotReserved == 0;
+    config.serviceKind = self->settings.serviceKind;
     for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},
                                    std::pair{&self->settings.subscriptionWriter, &config.subscriptionWriter},
                                    std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter},

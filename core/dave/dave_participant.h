@@ -28,6 +28,7 @@
 #include "osapi/osapi_types.h"
 #include "dave/dave_retcode.h"
 #include "dave/dave_types.h"
+#include "dave/dave_netio_configurator.h"
 #include "dave/dave_qos_participant.h"
 #include "dave/dave_qos_participant_limits.h"
 
@@ -159,6 +160,19 @@ struct DAVEParticipantSettings {
     struct DAVESrReaderProperty serviceRequestReader;
     struct DAVESrWriterProperty secureVolatileWriter;
     struct DAVESrReaderProperty secureVolatileReader;
+    /* The service the participant belongs to (0: none; the service kinds 1 to 8), announced with
+     * it to participants of our vendor and shown in their discovered participant data. */
+    int32_t serviceKind;
+    /* The aliases of the transports discovery uses, comma-joined ("builtin.udpv4", "udpv4", or a
+     * transport plug-in's alias); empty: every transport. Only their metatraffic locators are
+     * announced, and the participant's announcements, endpoint discovery and liveliness go only
+     * over them. An alias that names no transport is logged and left out. */
+    char discoveryTransportAliases[VOX_NETIO_ALIAS_LIST_SIZE];
+    /* Non-zero: the user unicast port is not held while the participant index is chosen (the
+     * first index whose metatraffic unicast port is free is taken) and is opened afterwards: the
+     * well-known port when it is free, otherwise one the system hands out, which the participant
+     * announces as its default unicast locators. */
+    int32_t userUnicastPortNotReserved;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

@@ -3,6 +3,7 @@
 #include "dave/dave_topic_query.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -351,8 +353,12 @@ public:
 
 private:
     Outcome receivedQuery(const Incoming &in);
+    bool roomFor(const Query &query);
 
     DAVEParticipant *participant_;
+    /* Whether a query beyond the participant's remote topic-query limit was told since the last
+     * one it had room for. */
+    bool limitTold_ = false;
     // Set by open(), before the engine calls onSample.
     std::shared_ptr<rtps::Writer> writer_;
     bool opened_ = false;
@@ -534,6 +540,14 @@ Outcome Channel::receivedQuery(const Incoming &in)
     } catch (const std::bad_alloc &) {
         return refuse("topic query: out of memory");
     }
+    if (!roomFor(query)) {
+        refused.fetch_add(1, std::memory_order_relaxed);
+        if (!limitTold_) {
+            limitTold_ = true;
+            TQ_LOG(VOX_LOG_ANY_FAILURE_s, "topic query beyond resource_limits.remote_topic_query_allocation.max_count");
+        }
+        return Outcome::Refused;
+    }
     /* A writer matched with the query's reader is of its topic, whatever name the query gives
      * (a reader of a content-filtered topic names that topic); a writer of the named topic keeps
      * the query until the reader matches; a query no writer takes waits for the first writer
@@ -579,6 +593,62 @@ Outcome Channel::receivedQuery(const Incoming &in)
         return refuse("topic query whose filter does not compile");
     }
     return Outcome::Accepted;
+}
+
+/* The queries the participant holds (under g_channelMutex): at its writers (answered, waiting for
+ * a place, or for their reader to match) and those no writer took yet. */
+/* A query's GUID, as a key. */
+std::array<uint8_t, 16> keyOf(const Query &query)
+{
+    std::array<uint8_t, 16> key;
+    std::memcpy(key.data(), query.guid, key.size());
+    return key;
+}
+
+/* The queries the participant holds (under g_channelMutex): at its writers (answered, waiting for
+ * a place, or for their reader to match) and those no writer took yet. */
+std::set<std::array<uint8_t, 16>> heldQueries(const DAVEParticipant *participant,
+                                              const std::deque<Channel::UnplacedQuery> &unplaced)
+{
+    std::set<std::array<uint8_t, 16>> held;
+    for (const auto &[writer, state] : g_dispatch) {
+        if (state.participant != participant) {
+            continue;
+        }
+        for (const ActiveQuery &active : state.active) {
+            held.insert(keyOf(active.query));
+        }
+        for (const std::deque<Query> *queue : {&state.pending, &state.waiting}) {
+            for (const Query &q : *queue) {
+                held.insert(keyOf(q));
+            }
+        }
+    }
+    for (const Channel::UnplacedQuery &u : unplaced) {
+        held.insert(keyOf(u.query));
+    }
+    return held;
+}
+
+/* Whether the participant has room for the query (under g_channelMutex): it holds at most
+ * remote_topic_query_allocation.max_count remote queries at once, a query it holds already
+ * counting once. */
+bool Channel::roomFor(const Query &query)
+{
+    DAVEPsService *service = DAVEParticipant_getService(participant_);
+    const int32_t maximum = service != nullptr ? service->property.limits.remoteTopicQueryTable.maximal : -1;
+    if (maximum < 0) {
+        return true;
+    }
+    try {
+        const auto held = heldQueries(participant_, unplaced);
+        if (held.count(keyOf(query)) != 0 || held.size() < static_cast<std::size_t>(maximum)) {
+            limitTold_ = false;
+            return true;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    return false;
 }
 
 /* Compiles a query's filter against the writer's type; NULL (logged) when it does not compile. */

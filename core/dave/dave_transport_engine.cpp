@@ -1,5 +1,6 @@
 #include "dave/dave_transport_engine.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,57 @@
 #include "dave/dave_log.h"
 
 namespace vox::dave {
+
+void applyDiscoveryTransports(VOXNetioConfigurator *configurator, const char *aliasList,
+                              rtps::ParticipantConfig &config, ZIZOWorker *worker)
+{
+    if (aliasList == nullptr || aliasList[0] == '\0') {
+        return;
+    }
+    struct Builtin {
+        const char *name;
+        int32_t kind;
+    };
+    static const Builtin kBuiltins[] = {{"udpv4", netio::kLocatorKindUdpv4},
+                                        {"udpv6", netio::kLocatorKindUdpv6},
+                                        {"shmem", netio::kLocatorKindShmem},
+                                        {"intra", netio::kLocatorKindIntra},
+                                        {"udpv4_wan", netio::kLocatorKindUdpv4Wan}};
+    config.metatrafficKindsSet = true;
+    config.metatrafficKinds.clear();
+    const std::string list = aliasList;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string alias = list.substr(at, comma - at);
+        at = comma + 1;
+        if (alias.empty()) {
+            continue;
+        }
+        int32_t kind = netio::kLocatorKindInvalid;
+        if (configurator != nullptr) {
+            if (const VOXNetioTransportDescription *installed =
+                        VOXNetioConfigurator_getTransportPluginFromAlias(configurator, nullptr, alias.c_str(), worker)) {
+                kind = installed->classId;
+            }
+        }
+        if (kind == netio::kLocatorKindInvalid) {
+            const std::size_t dot = alias.rfind('.');
+            const std::string name = dot == std::string::npos ? alias : alias.substr(dot + 1);
+            const bool builtinPrefix = dot == std::string::npos || strncasecmp(alias.c_str(), "builtin.", 8) == 0;
+            for (const Builtin &builtin : kBuiltins) {
+                if (builtinPrefix && strcasecmp(name.c_str(), builtin.name) == 0) {
+                    kind = builtin.kind;
+                }
+            }
+        }
+        if (kind == netio::kLocatorKindInvalid) {
+            VOXLog_warnTemplate(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_IGNORE_TEMPLATE,
+                                "discovery.enabled_transports: \"%s\" names no transport\n", alias.c_str());
+            continue;
+        }
+        config.metatrafficKinds.push_back(kind);
+    }
+}
 
 namespace {
 

@@ -27,6 +27,14 @@ VOXDllExport void applyTransportSettings(const DAVEBuiltinTransportSettings &set
 VOXDllExport bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Participant &participant,
                                            ZIZOWorker *worker);
 
+/* The locator kinds of the transports an alias list names (comma-joined; an alias names a
+ * transport installed in the configurator, or a builtin transport by "builtin.<name>" or
+ * "<name>": udpv4, udpv6, shmem, intra, udpv4_wan; letters in any case) into config's
+ * metatrafficKinds, which discovery then keeps to. An empty list leaves config as it is (every
+ * transport); an alias that names no transport is logged and left out. */
+VOXDllExport void applyDiscoveryTransports(VOXNetioConfigurator *configurator, const char *aliasList,
+                                           rtps::ParticipantConfig &config, ZIZOWorker *worker);
+
 /* Transport plug-ins of the builtin kinds made from their settings (another UDPv4, UDPv6 or
  * shared-memory transport beside the builtin one): `classId` and `addressBitCount` describe it.
  * NULL (logged) when the transport cannot be made. */

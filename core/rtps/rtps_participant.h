@@ -114,6 +114,18 @@ struct ParticipantConfig {
      * it announces, or the address it sent from, is among this participant's peers (its
      * announcement destinations). */
     bool acceptUnknownPeers = true;
+    /* The transports discovery uses, by locator kind; unset: every transport. Only their
+     * metatraffic locators are announced (unicast and multicast), and announcements, endpoint
+     * discovery and liveliness go only to locators of these kinds (also those a remote
+     * participant announces). Set but empty: discovery uses no transport. */
+    bool metatrafficKindsSet = false;
+    std::vector<int32_t> metatrafficKinds;
+    /* False: the participant index is chosen by its metatraffic unicast port alone, and the user
+     * unicast port is opened once it is chosen: the well-known port when it is free, otherwise
+     * a port the system hands out (announced in the default unicast locators). */
+    bool reserveUserUnicastPort = true;
+    /* The service the participant belongs to (0: none), announced to participants of our vendor. */
+    int32_t serviceKind = 0;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
     /* With endpointDiscovery off: still keep the tables of remote endpoints and match local ones

@@ -81,6 +81,7 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to)
             }
         }
     }
+    destinations = metatrafficOnly(std::move(destinations));
     std::sort(destinations.begin(), destinations.end());
     destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
     MessageBuilder b(prefix_);
@@ -679,6 +680,7 @@ disc::ParticipantData Participant::Impl::announcedData() const
     d.metatrafficMulticast = metaMulticast_;
     d.defaultUnicast = userUnicast_;
     d.leaseDuration = config_.leaseDuration;
+    d.serviceKind = config_.serviceKind;
     d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
     if (!protects(kParticipantSecurityLivelinessProtected)) {
         d.builtinEndpoints |= disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader;
@@ -720,7 +722,7 @@ void Participant::Impl::sendDispose()
             destinations.insert(destinations.end(), to.begin(), to.end());
         }
     }
-    sendTo(destinations, b);
+    sendTo(metatrafficOnly(std::move(destinations)), b);
 }
 
 /* Under mutex_: whether `source` is an address the remote speaks from: the one its
@@ -821,7 +823,7 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     }
     /* The engine keeps and uses only the locators it sends to; the listener sees all. */
     disc::ParticipantData data = announced;
-    data.metatrafficUnicast = reachableLocators(announced.metatrafficUnicast);
+    data.metatrafficUnicast = metatrafficOnly(reachableLocators(announced.metatrafficUnicast));
     data.defaultUnicast = reachableLocators(announced.defaultUnicast);
     /* Another domain, or the same domain under another tag (no tag announced is the empty
      * tag): not a participant of ours. */

@@ -374,6 +374,10 @@ public:
     std::vector<netio::Locator> metaMulticast_;
 
 private:
+    /* Whether discovery traffic may go over transports of this locator kind. */
+    bool carriesMetatraffic(int32_t kind) const;
+    /* Keeps the locators of the transports discovery uses. */
+    std::vector<netio::Locator> metatrafficOnly(std::vector<netio::Locator> locators) const;
     void filterUserLocators(std::vector<netio::Locator> *locators) const;
 
     bool isParticipantPort(const netio::Locator &locator) const;
@@ -496,6 +500,10 @@ private:
 
     bool openUnicast(uint32_t port, std::vector<netio::Locator> *locators,
                      std::vector<std::unique_ptr<netio::ReceiveResource>> *opened, std::vector<uint32_t> *ports);
+
+    /* openUnicast at `port`, or, when that port is taken, at ports the system hands out. */
+    bool openUnicastOrAny(uint32_t port, std::vector<netio::Locator> *locators,
+                          std::vector<std::unique_ptr<netio::ReceiveResource>> *opened, std::vector<uint32_t> *ports);
 
     bool reserveIndex();
 

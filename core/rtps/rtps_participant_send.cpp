@@ -248,6 +248,7 @@ bool Participant::Impl::relocate(bool announceEndpoints)
         user.insert(user.end(), u.begin(), u.end());
     }
     filterUserLocators(&user);
+    meta = metatrafficOnly(std::move(meta));
     std::vector<netio::Locator> previous;
     bool changed = false;
     {
@@ -292,6 +293,20 @@ std::vector<netio::Locator> Participant::Impl::ownUserLocators() const
 }
 
 /* Without user data over UDP, the default (user) locators keep no UDP locator. */
+bool Participant::Impl::carriesMetatraffic(int32_t kind) const
+{
+    return !config_.metatrafficKindsSet || std::find(config_.metatrafficKinds.begin(), config_.metatrafficKinds.end(),
+                                                     kind) != config_.metatrafficKinds.end();
+}
+
+std::vector<netio::Locator> Participant::Impl::metatrafficOnly(std::vector<netio::Locator> locators) const
+{
+    locators.erase(std::remove_if(locators.begin(), locators.end(),
+                                  [this](const netio::Locator &l) { return !carriesMetatraffic(l.kind); }),
+                   locators.end());
+    return locators;
+}
+
 void Participant::Impl::filterUserLocators(std::vector<netio::Locator> *locators) const
 {
     if (config_.userDataOverUdp) {
@@ -475,6 +490,23 @@ bool Participant::Impl::openUnicast(uint32_t port, std::vector<netio::Locator> *
     return true;
 }
 
+bool Participant::Impl::openUnicastOrAny(uint32_t port, std::vector<netio::Locator> *locators,
+                                         std::vector<std::unique_ptr<netio::ReceiveResource>> *opened,
+                                         std::vector<uint32_t> *ports)
+{
+    for (const uint32_t attempt : {port, 0u}) {
+        std::vector<std::unique_ptr<netio::ReceiveResource>> taken;
+        locators->clear();
+        if (openUnicast(attempt, locators, &taken, ports)) {
+            for (auto &r : taken) {
+                opened->push_back(std::move(r));
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Participant::Impl::reserveIndex()
 {
     const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
@@ -493,9 +525,11 @@ bool Participant::Impl::reserveIndex()
         std::vector<uint32_t> userPorts;
         const uint64_t shortages = osapi::shortageCount();
         if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts) &&
-            openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)) {
+            (config_.reserveUserUnicastPort
+                     ? openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)
+                     : openUnicastOrAny(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts))) {
             index_ = index;
-            metaUnicast_ = std::move(metaLocators);
+            metaUnicast_ = metatrafficOnly(std::move(metaLocators));
             userUnicast_ = std::move(userLocators);
             metaPorts_ = std::move(metaPorts);
             userPorts_ = std::move(userPorts);
@@ -529,6 +563,9 @@ void Participant::Impl::openMulticast()
         return;
     }
     for (const auto &transport : transports_) {
+        if (!carriesMetatraffic(transport->kind())) {
+            continue;
+        }
         /* Each transport takes the group of its own address family. */
         const bool wantV6 = transport->kind() == netio::kLocatorKindUdpv6;
         const std::string &text = wantV6 ? config_.multicastAddressV6 : config_.multicastAddress;

@@ -11,6 +11,8 @@
 #include "dave/dave_qos_participant_limits.h"
 #include "dave/dave_qos_transport.h"
 #include "redevadi/qos/dds_c_qos_discovery_locators.h"
+#include "redevadi/qos/dds_c_qos_entity_name.h"
+#include "redevadi/qos/dds_c_qos_transport.h"
 
 namespace {
 
@@ -98,6 +100,22 @@ DDS_Boolean DDS_DomainParticipantQos_to_participant_property(const struct DDS_Do
     settings->entityName = qos->participant_name.name;
     settings->userData = DDS_OctetSeq_get_contiguous_bufferI(const_cast<DDS_OctetSeq *>(&qos->user_data.value));
     settings->userDataLength = DDS_OctetSeq_get_length(const_cast<DDS_OctetSeq *>(&qos->user_data.value));
+
+    // The service the participant belongs to is announced with it.
+    DDS_Long serviceKind = 0;
+    if (DDS_ServiceQosPolicy_to_presentation_service_kind(qos->service.kind, &serviceKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "Service QoS Policy");
+        return DDS_BOOLEAN_FALSE;
+    }
+    settings->serviceKind = serviceKind;
+    // Discovery keeps to the transports it is given.
+    if (DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(settings->discoveryTransportAliases,
+                                                                 &qos->discovery.enabled_transports) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+        return DDS_BOOLEAN_FALSE;
+    }
+    settings->userUnicastPortNotReserved =
+            (qos->wire_protocol.rtps_reserved_port_mask & DDS_RTPS_RESERVED_PORT_USER_UNICAST) == 0 ? 1 : 0;
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -122,6 +140,10 @@ void DDS_DomainParticipantQos_from_participant_property(struct DDS_DomainPartici
     DDS_DiscoveryConfigQosPolicy_from_participant_property(&qos->discovery_config, property);
     DDS_UserObjectQosPolicy_from_participant_property(&qos->user_object, property);
     DDS_EntityNameQosPolicy_from_participant_property(&qos->participant_name, property);
+    if (DDS_ServiceQosPolicy_from_presentation_service_kind(&qos->service.kind, settings->serviceKind) !=
+        DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "Service QoS Policy");
+    }
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantQos_to_service_property(const struct DDS_DomainParticipantQos *qos,

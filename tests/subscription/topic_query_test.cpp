@@ -942,6 +942,50 @@ TEST(TopicQueryContinuous, RepliesArePacedByTheDispatchQos)
     }
 }
 
+namespace {
+
+/* A dispatching writer of the writer side (answering at most `maxActive` queries at once) that
+ * wrote (1, 3) and (2, 8) before the reader came, and a reader of the reader side whose own
+ * filter keeps everything out, so that what arrives is what its queries bring. */
+struct QueriedPair {
+    DDS_DataWriter *writer = nullptr;
+    DDS_DataReader *reader = nullptr;
+    DDS_ContentFilteredTopic *nothing = nullptr;
+
+    QueriedPair(Side &writerSide, Side &readerSide, DDS_Long maxActive)
+    {
+        writer = writerSide.createWriter(true, DDS_LENGTH_UNLIMITED, DDS_Duration_t{1, 0}, false, maxActive);
+        if (writer == nullptr || !writerSide.write(writer, 1, 3) || !writerSide.write(writer, 2, 8)) {
+            writer = nullptr;
+            return;
+        }
+        reader = readerSide.createFilteredReader("Nothing", "id = 99");
+        if (reader != nullptr) {
+            nothing = DDS_ContentFilteredTopic_narrow(DDS_DataReader_get_topicdescription(reader));
+        }
+    }
+    bool ready() const { return writer != nullptr && reader != nullptr && nothing != nullptr; }
+
+    /* A continuous query of the reader selecting `expression`; NULL when it is not made. */
+    DDS_TopicQuery *query(const char *expression) const
+    {
+        DDS_TopicQuerySelection s = selection(expression, {});
+        s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
+        DDS_TopicQuery *made = DDS_DataReader_create_topic_query(reader, &s);
+        DDS_TopicQuerySelection_finalize(&s);
+        return made;
+    }
+
+    /* Deletes the reader and its content-filtered topic. */
+    void close(Side &readerSide) const
+    {
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(reader), reader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, nothing), DDS_RETCODE_OK);
+    }
+};
+
+}  // namespace
+
 /* A writer with max_active_topic_queries 1 answers one query at a time: a second continuous
  * query waits (nothing of the history, no copies of later samples) until the first is deleted;
  * then it gets the history's answer and the copies. */
@@ -952,28 +996,16 @@ TEST(TopicQueryContinuous, QueriesBeyondMaxActiveTopicQueriesWaitForAPlace)
     Side readerSide(domain);
     ASSERT_TRUE(writerSide.ready());
     ASSERT_TRUE(readerSide.ready());
-    DDS_DataWriter *writer =
-            writerSide.createWriter(true, DDS_LENGTH_UNLIMITED, DDS_Duration_t{1, 0}, false, 1);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_TRUE(writerSide.write(writer, 1, 3));
-    ASSERT_TRUE(writerSide.write(writer, 2, 8));
-
-    // The reader's own filter keeps everything out: what arrives is what the queries bring.
-    DDS_DataReader *reader = readerSide.createFilteredReader("Nothing", "id = 99");
-    ASSERT_NE(reader, nullptr);
-    DDS_ContentFilteredTopic *nothing = DDS_ContentFilteredTopic_narrow(DDS_DataReader_get_topicdescription(reader));
-    DDS_TopicQuerySelection s = selection("id = 1", {});
-    s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
-    DDS_TopicQuery *first = DDS_DataReader_create_topic_query(reader, &s);
-    DDS_TopicQuerySelection_finalize(&s);
+    const QueriedPair queried(writerSide, readerSide, 1);
+    ASSERT_TRUE(queried.ready());
+    DDS_DataWriter *writer = queried.writer;
+    DDS_DataReader *reader = queried.reader;
+    DDS_TopicQuery *first = queried.query("id = 1");
     ASSERT_NE(first, nullptr);
     auto got = takeAtLeast(reader, 1);
     EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 3}}));
 
-    s = selection("id = 2", {});
-    s.kind = DDS_TOPIC_QUERY_SELECTION_KIND_CONTINUOUS;
-    DDS_TopicQuery *second = DDS_DataReader_create_topic_query(reader, &s);
-    DDS_TopicQuerySelection_finalize(&s);
+    DDS_TopicQuery *second = queried.query("id = 2");
     ASSERT_NE(second, nullptr);
     DDS_GUID_t secondGuid;
     ASSERT_EQ(DDS_TopicQuery_get_guid(second, &secondGuid), DDS_RETCODE_OK);
@@ -1001,6 +1033,48 @@ TEST(TopicQueryContinuous, QueriesBeyondMaxActiveTopicQueriesWaitForAPlace)
     got = takeAtLeast(reader, 1);
     EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{2, 10}}));
     ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, second), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(reader), reader), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_DomainParticipant_delete_contentfilteredtopic(readerSide.participant, nothing), DDS_RETCODE_OK);
+    queried.close(readerSide);
+}
+
+/* The writer's participant holds at most remote_topic_query_allocation.max_count remote queries
+ * at once: with 1, a second continuous query is refused (counted, nothing of it answered, not
+ * even later samples), and once the first is deleted a new query takes the freed place. */
+TEST(TopicQueryContinuous, QueriesBeyondTheParticipantsRemoteTopicQueryLimitAreRefused)
+{
+    const int32_t domain = testDomain();
+    Side writerSide(domain, [](DDS_DomainParticipantQos &qos) {
+        qos.resource_limits.remote_topic_query_allocation.initial_count = 1;
+        qos.resource_limits.remote_topic_query_allocation.max_count = 1;
+        qos.resource_limits.remote_topic_query_allocation.incremental_count = 0;
+    });
+    Side readerSide(domain);
+    ASSERT_TRUE(writerSide.ready());
+    ASSERT_TRUE(readerSide.ready());
+    const QueriedPair queried(writerSide, readerSide, DDS_LENGTH_UNLIMITED);
+    ASSERT_TRUE(queried.ready());
+    DDS_DataWriter *writer = queried.writer;
+    DDS_DataReader *reader = queried.reader;
+    DDS_TopicQuery *first = queried.query("id = 1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(values(takeAtLeast(reader, 1)), (std::set<std::pair<int32_t, int32_t>>{{1, 3}}));
+
+    DDS_TopicQuery *second = queried.query("id = 2");
+    ASSERT_NE(second, nullptr);
+    DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(writerSide.participant);
+    DAVEServiceRequestChannelCounters counters{};
+    ASSERT_TRUE(waitUntil([&] {
+        DAVEParticipant_getServiceRequestCounters(core, &counters);
+        return counters.refused >= 1;
+    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(writerSide.write(writer, 1, 4));
+    ASSERT_TRUE(writerSide.write(writer, 2, 9));
+    EXPECT_EQ(values(takeAtLeast(reader, 1)), (std::set<std::pair<int32_t, int32_t>>{{1, 4}}));
+
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, second), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, first), DDS_RETCODE_OK);
+    DDS_TopicQuery *third = queried.query("id = 2");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(values(takeAtLeast(reader, 2)), (std::set<std::pair<int32_t, int32_t>>{{2, 8}, {2, 9}}));
+    ASSERT_EQ(DDS_DataReader_delete_topic_query(reader, third), DDS_RETCODE_OK);
+    queried.close(readerSide);
 }

@@ -5,6 +5,7 @@
 #define redevadi_tests_shape_square_participant_h
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "redevadi.h"
@@ -14,7 +15,9 @@ namespace testsupport {
 
 class ShapeSquareParticipant {
 public:
-    explicit ShapeSquareParticipant(int32_t domain)
+    /* `configure` changes the participant's QoS before it is made. */
+    explicit ShapeSquareParticipant(int32_t domain,
+                                    const std::function<void(DDS_DomainParticipantQos &)> &configure = {})
     {
         factory_ = DDS_DomainParticipantFactory_get_instance();
         DDS_DomainParticipantQos_initialize(&qos_);
@@ -23,6 +26,9 @@ public:
         DDS_StringSeq_ensure_length(&qos_.discovery.initial_peers, 1, 1);
         DDS_String_replace(DDS_StringSeq_get_reference(&qos_.discovery.initial_peers, 0), "9@127.0.0.1");
         qos_.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+        if (configure) {
+            configure(qos_);
+        }
         participant = DDS_DomainParticipantFactory_create_participant(factory_, domain, &qos_, nullptr, 0);
         if (participant == nullptr) {
             return;

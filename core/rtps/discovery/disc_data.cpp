@@ -415,7 +415,7 @@ constexpr uint16_t kPidOwnParticipantPartition = rtps::kPidVendorSpecific | 0x0f
 constexpr uint16_t kPidOwnEndpointRoleName = rtps::kPidVendorSpecific | 0x0f22;
 /* The virtual GUID of an endpoint (16 octets), when it has one. */
 constexpr uint16_t kPidOwnEndpointVirtualGuid = rtps::kPidVendorSpecific | 0x0f23;
-/* The service kind of an endpoint (32 bits), when not 0. */
+/* The service kind of an endpoint or a participant (32 bits), when not 0. */
 constexpr uint16_t kPidOwnServiceKind = rtps::kPidVendorSpecific | 0x0f24;
 /* A reader that takes samples only through a persistence service (32 bits, 1), when it does. */
 constexpr uint16_t kPidOwnRelayOnly = rtps::kPidVendorSpecific | 0x0f25;
@@ -522,6 +522,9 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
         addSequence(list, little, kPidOwnParticipantPartition, data.partitions,
                     [](ValueWriter &v, const std::string &name) { v.string(name); });
     }
+    if (data.vendorId == rtps::kVendorIdOwn && data.serviceKind != 0) {
+        list.addU32(kPidOwnServiceKind, static_cast<uint32_t>(data.serviceKind));
+    }
     if (!data.identityToken.empty()) {
         list.add(rtps::kPidIdentityToken, data.identityToken.data(), data.identityToken.size());
     }
@@ -557,6 +560,8 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     bool haveOwnPartitions = false;
     std::vector<std::string> ownPartitions;
     ProductVersion ownProductVersion{};
+    bool haveOwnServiceKind = false;
+    uint32_t ownServiceKind = 0;
     ParameterListReader reader(payload + 4, size - 4, little);
     Parameter p;
     while (reader.next(&p)) {
@@ -627,6 +632,10 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
         case kPidOwnParticipantPartition:
             haveOwnPartitions = readSequence(r, kMaxPartitions, &ownPartitions, readString);
             break;
+        case kPidOwnServiceKind:
+            ownServiceKind = r.u32();
+            haveOwnServiceKind = r.ok();
+            break;
         case rtps::kPidIdentityToken:
             d.identityToken.assign(p.value, p.value + p.length);
             break;
@@ -659,6 +668,9 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
         }
         if (haveOwnPartitions) {
             d.partitions = std::move(ownPartitions);
+        }
+        if (haveOwnServiceKind) {
+            d.serviceKind = static_cast<int32_t>(ownServiceKind);
         }
     }
     *data = std::move(d);

@@ -158,6 +158,9 @@ struct ParticipantData {
      * parameters and read only from participants of our vendor. */
     std::string roleName;
     std::vector<std::string> partitions;
+    /* The service the participant belongs to (0: none): announced under our vendor's own
+     * parameter when not 0, and read only from participants of our vendor. */
+    int32_t serviceKind = 0;
     /* Announced under our vendor's own parameter and read only from participants of our vendor
      * (another vendor may use the same parameter id for something else). */
     bool hasProductVersion = true;

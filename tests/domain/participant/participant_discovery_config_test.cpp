@@ -2,8 +2,10 @@
 // participant that a test plays by hand over a loopback socket: whether a remote participant
 // whose lease ran out is purged, whether the participant-message reader acknowledges the
 // remote's participant-message writer, which fragmented publication announcements the
-// publication reader takes, and whether announcements go to the default domain. Each test runs
-// in a network namespace of its own (skipped where that cannot be had).
+// publication reader takes, whether announcements go to the default domain, which transports
+// discovery announces and sends on, whether the participant's service kind is announced, and
+// which ports choose the participant index. Each test runs in a network namespace of its own
+// (skipped where that cannot be had).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -374,6 +376,168 @@ TEST(ParticipantDiscoveryConfig, DefaultDomainAnnouncementPeriodSendsAnnouncemen
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(defaultDomainAnnouncementArrives(c.sent ? 20s : 2s), c.sent);
             destroy(p);
+        }
+    });
+}
+
+namespace {
+
+/* The participant announcements that reach `listener` within `wait` (decoded). */
+std::vector<disc::ParticipantData> announcementsAt(const Socket &listener, std::chrono::milliseconds wait)
+{
+    struct Visitor : SubmessageVisitor {
+        std::vector<disc::ParticipantData> found;
+        void onData(const ReceiveContext &, const DataSubmessage &m) override
+        {
+            disc::ParticipantData d;
+            if (m.writerId == kEntityIdSpdpWriter && m.hasData && disc::decodeParticipantData(m.payload, m.payloadSize, &d)) {
+                found.push_back(d);
+            }
+        }
+    } visitor;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (auto now = std::chrono::steady_clock::now(); visitor.found.empty() && now < end;
+         now = std::chrono::steady_clock::now()) {
+        const Bytes got = listener.receive(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+        (void)parseMessage(got.data(), got.size(), visitor);
+    }
+    return visitor.found;
+}
+
+}  // namespace
+
+// Discovery keeps to its enabled transports: only their metatraffic locators are announced, and
+// a participant whose discovery may use the intra-process transport alone sends no announcement
+// over UDP. The participant opens UDPv4 and the intra-process transport; a socket at the
+// metatraffic port of participant index 4 (among its initial peers) hears what it announces.
+TEST(ParticipantDiscoveryConfig, DiscoveryKeepsToItsEnabledTransports)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> transports;
+        std::vector<int32_t> announcedKinds;  // empty: no announcement over UDP
+    };
+    const Case cases[] = {
+            {"every transport", {}, {netio::kLocatorKindUdpv4, netio::kLocatorKindIntra}},
+            {"UDPv4", {"builtin.udpv4"}, {netio::kLocatorKindUdpv4}},
+            {"UDPv4 by its short alias", {"udpv4"}, {netio::kLocatorKindUdpv4}},
+            {"intra-process alone", {"builtin.intra"}, {}},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 90;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            const Socket listener(static_cast<uint16_t>(7400 + 250 * domain + 10 + 2 * 4));
+            ASSERT_TRUE(listener.bound());
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_INTRA;
+                DDS_StringSeq_set_length(&qos.discovery.enabled_transports, static_cast<DDS_Long>(c.transports.size()));
+                for (std::size_t i = 0; i < c.transports.size(); ++i) {
+                    *DDS_StringSeq_get_reference(&qos.discovery.enabled_transports, static_cast<DDS_Long>(i)) =
+                            DDS_String_dup(c.transports[i]);
+                }
+            });
+            ASSERT_NE(p, nullptr);
+            // The first announcement goes while the participant is enabled.
+            const auto heard = announcementsAt(listener, c.announcedKinds.empty() ? 2s : 20s);
+            if (c.announcedKinds.empty()) {
+                EXPECT_TRUE(heard.empty());
+            } else {
+                ASSERT_FALSE(heard.empty());
+                std::vector<int32_t> kinds;
+                for (const netio::Locator &l : heard.front().metatrafficUnicast) {
+                    if (std::find(kinds.begin(), kinds.end(), l.kind) == kinds.end()) {
+                        kinds.push_back(l.kind);
+                    }
+                }
+                std::sort(kinds.begin(), kinds.end());
+                EXPECT_EQ(kinds, c.announcedKinds);
+            }
+            destroy(p);
+        }
+    });
+}
+
+// A participant's service kind is announced with it and shown in the participant data another
+// participant discovers; a kind no service has refuses the participant.
+TEST(ParticipantDiscoveryConfig, ServiceKindIsAnnouncedWithTheParticipant)
+{
+    const DDS_ServiceQosPolicyKind kinds[] = {DDS_NO_SERVICE_QOS, DDS_PERSISTENCE_SERVICE_QOS, DDS_RECORDING_SERVICE_QOS};
+    runPrivately([&] {
+        DDS_Long domain = 100;
+        for (const DDS_ServiceQosPolicyKind kind : kinds) {
+            SCOPED_TRACE(static_cast<int>(kind));
+            ++domain;
+            DDS_DomainParticipant *service = create(domain, [&](DDS_DomainParticipantQos &qos) { qos.service.kind = kind; });
+            DDS_DomainParticipant *observer = create(domain, [](DDS_DomainParticipantQos &) {});
+            ASSERT_NE(service, nullptr);
+            ASSERT_NE(observer, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return discoveredCount(observer) == 1; }));
+            DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+            ASSERT_EQ(DDS_DomainParticipant_get_discovered_participants(observer, &handles), DDS_RETCODE_OK);
+            DDS_ParticipantBuiltinTopicData data;
+            ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&data));
+            EXPECT_EQ(DDS_DomainParticipant_get_discovered_participant_data(
+                              observer, &data, DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                      DDS_RETCODE_OK);
+            EXPECT_EQ(data.service.kind, kind);
+            DDS_ParticipantBuiltinTopicData_finalize(&data);
+            DDS_InstanceHandleSeq_finalize(&handles);
+            destroy(observer);
+            destroy(service);
+        }
+        EXPECT_EQ(create(++domain, [](DDS_DomainParticipantQos &qos) {
+                      qos.service.kind = static_cast<DDS_ServiceQosPolicyKind>(9);
+                  }),
+                  nullptr);
+    });
+}
+
+// The reserved-port mask decides whether the user unicast port is held while the participant
+// index is chosen: with it (the default), an index whose user unicast port is taken is passed
+// over; without it, the index is chosen by its metatraffic port and the user unicast port is
+// opened afterwards, elsewhere when the well-known one is taken.
+TEST(ParticipantDiscoveryConfig, ReservedPortMaskDecidesWhetherTheUserUnicastPortChoosesTheIndex)
+{
+    struct Case {
+        const char *name;
+        DDS_RtpsReservedPortKindMask mask;
+        bool userPortTaken;
+        int32_t index;
+        bool wellKnownUserPort;
+    };
+    const Case cases[] = {
+            {"default mask, port taken", DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, true, 1, true},
+            {"builtin ports only, port taken",
+             DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST | DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, true, 0, false},
+            {"builtin ports only, port free",
+             DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST | DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, false, 0, true},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 110;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            const auto userPort = [&](int32_t index) {
+                return static_cast<uint32_t>(netio::userUnicastPort(netio::kInteroperableWellKnownPorts, domain, index));
+            };
+            // Taken on every interface, as the participant's ports are.
+            const int taker = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(userPort(0)));
+            ASSERT_TRUE(!c.userPortTaken || bind(taker, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.wire_protocol.rtps_reserved_port_mask = c.mask;
+            });
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(testsupport::engineOf(p)->participantIndex(), c.index);
+            const auto user = testsupport::engineOf(p)->defaultUnicastLocators();
+            ASSERT_FALSE(user.empty());
+            EXPECT_EQ(user.front().port == userPort(c.index), c.wellKnownUserPort);
+            destroy(p);
+            close(taker);
         }
     });
 }
