@@ -4,12 +4,12 @@
 #include "domain/dds_c_domain_participant_qos_translate.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_liveliness.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_qos.h"
-#include "dave/dave_qos_participant.h"
-#include "dave/dave_qos_participant_limits.h"
-#include "dave/dave_qos_transport.h"
+#include "dave/discovery/dave_liveliness.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/qos/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "redevadi/qos/dds_c_qos_discovery_locators.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
