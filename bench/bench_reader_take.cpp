@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dave/dave_group.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_reader_impl.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_group.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/reader/dave_reader_impl.h"
+#include "dave/service/dave_service.h"
 #include "zizo/zizo_worker.h"
 
 namespace {

@@ -34,13 +34,42 @@ redevadi_module(compress LIBRARY daduvoriraz PATHS core/compress DEPENDS platfor
 redevadi_module(store    LIBRARY daduvoriraz PATHS core/store    DEPENDS platform)
 # The RTPS engine: wire protocol, participant, writers, readers, reliability, and discovery.
 redevadi_module(rtps     LIBRARY daduvoriraz PATHS core/rtps     DEPENDS platform log osapi cdr event netio store)
-# The presentation layer: QoS records, conditions, sample info, type plugins, transport settings.
-redevadi_module(dave     LIBRARY daduvoriraz PATHS core/dave
-                DEPENDS platform log osapi zizo cdr xml event netio rtps compress store)
+# The presentation layer (core/dave), in rooms by concern; each room's folder has a README.md.
+# Value records, return codes, the log gate, sample information, content-filter type tables.
+redevadi_module(dave_common LIBRARY daduvoriraz PATHS core/dave/common DEPENDS platform log osapi)
+# Conditions and wait sets.
+redevadi_module(dave_condition LIBRARY daduvoriraz PATHS core/dave/condition
+                DEPENDS platform osapi zizo dave_common)
+# The transport configurator and the builtin transport settings, turned into the engine's.
+redevadi_module(dave_transport LIBRARY daduvoriraz PATHS core/dave/transport
+                DEPENDS platform log netio rtps dave_common)
+# QoS and property records the API library fills, and the table of known property names.
+redevadi_module(dave_qos LIBRARY daduvoriraz PATHS core/dave/qos
+                DEPENDS platform osapi dave_common dave_transport)
+# The seam between the presentation layer's records and the engine's types (C++ only).
+redevadi_module(dave_vocabulary LIBRARY daduvoriraz PATHS core/dave/vocabulary
+                DEPENDS platform osapi netio rtps dave_common dave_qos)
+# Type plug-in records and the interpreted serialization of samples.
+redevadi_module(dave_type LIBRARY daduvoriraz PATHS core/dave/type DEPENDS platform cdr)
+# The entities: the participant over the engine participant and its database thread; the
+# publish-subscribe service with its groups, endpoint tables and status dispatch; topics; readers;
+# writers with flow control and writer-side filtering; discovery data, discovery plug-ins, peers and
+# liveliness; requests on the service-request channel (topic queries, instance-state recovery,
+# locator reachability); the security hooks. They call one another both ways (the participant's
+# private records hold the service, whose dispatch calls into readers and writers, which reach back
+# to the participant's tables; the participant runs discovery, topics and security hooks, which
+# reach back to it), so they are one module kept in eight rooms.
+redevadi_module(dave     LIBRARY daduvoriraz
+                PATHS core/dave/participant core/dave/service core/dave/topic core/dave/reader
+                      core/dave/writer core/dave/discovery core/dave/request core/dave/security
+                DEPENDS platform log osapi zizo cdr event netio rtps compress store
+                        dave_common dave_condition dave_transport dave_qos dave_vocabulary dave_type)
 
 # ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
-# The API talks to the engine through the presentation layer (dave), never to rtps or event.
-set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml json netio dave)
+# The API talks to the engine through the presentation layer (dave and its rooms), never to rtps or
+# event, nor to the presentation layer's seam to the engine's types (dave_vocabulary).
+set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml json netio
+    dave_common dave_condition dave_transport dave_qos dave_type dave)
 # Export macros, basic and value types, sequences, strings, the API log, the process globals.
 redevadi_module(common   LIBRARY redevadi PATHS src/common include/redevadi/common
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS})

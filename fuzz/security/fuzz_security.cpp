@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "fuzz_quiet.h"
 #include "netio/netio_udp.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "fuzz_quiet.h"
 #include "sql_sample_type.h"
 

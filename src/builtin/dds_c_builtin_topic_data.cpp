@@ -19,7 +19,7 @@
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "cdr/cdr_typeobject.h"
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_discovery_plugin.h"
+#include "dave/discovery/dave_discovery_plugin.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_reverse.h"

@@ -4,7 +4,7 @@
 #ifndef redevadi_src_builtin_dds_c_builtin_topic_members_hpp
 #define redevadi_src_builtin_dds_c_builtin_topic_members_hpp
 
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 
 namespace redevadi::builtin {

@@ -3,7 +3,7 @@
 #ifndef redevadi_src_builtin_dds_c_builtin_topic_plugin_h
 #define redevadi_src_builtin_dds_c_builtin_topic_plugin_h
 
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 
 DDS_EXTERN_C_BEGIN

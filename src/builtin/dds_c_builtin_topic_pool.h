@@ -9,8 +9,8 @@
 #ifndef redevadi_src_builtin_dds_c_builtin_topic_pool_h
 #define redevadi_src_builtin_dds_c_builtin_topic_pool_h
 
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_reverse.h"
 #include "redevadi/common/dds_c_domain_fwd.h"

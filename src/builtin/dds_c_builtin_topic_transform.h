@@ -5,7 +5,7 @@
 #ifndef redevadi_src_builtin_dds_c_builtin_topic_transform_h
 #define redevadi_src_builtin_dds_c_builtin_topic_transform_h
 
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 
 DDS_EXTERN_C_BEGIN

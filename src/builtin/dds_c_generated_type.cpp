@@ -10,7 +10,7 @@
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_type.h"
 #include "common/dds_log.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"

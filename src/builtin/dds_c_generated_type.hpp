@@ -31,7 +31,7 @@
 #include "builtin/dds_c_interpreted_plugin.h"
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_typecode.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/common/dds_c_type_alloc.h"
 #include "redevadi/typecode/dds_c_print_format.h"

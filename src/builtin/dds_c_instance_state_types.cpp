@@ -13,7 +13,7 @@
 #include "cdr/cdr_type.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_instance_state.h"
+#include "dave/request/dave_instance_state.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/builtin/dds_c_service_request.h"

@@ -3,7 +3,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "osapi/osapi_heap.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #define redevadi_src_builtin_dds_c_interpreted_plugin_h
 
 #include "cdr/cdr_interpreter.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/common/dds_c_dll.h"
 
 DDS_EXTERN_C_BEGIN

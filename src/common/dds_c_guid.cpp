@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_xml_helper.h"
 #include "xml/xml_save_context.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "common/dds_log.h"
 #include "osapi/osapi_heap.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dave/dave_sample_info.h"
+#include "dave/common/dave_sample_info.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "dave/dave_sample_info.h"
+#include "dave/common/dave_sample_info.h"
 #include "common/dds_log.h"
 
 static_assert(DDS_READ_SAMPLE_STATE == DAVE_READ_SAMPLE_STATE && DDS_NOT_READ_SAMPLE_STATE == DAVE_NOT_READ_SAMPLE_STATE &&

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dave/dave_retcode.h"
+#include "dave/common/dave_retcode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "redevadi/common/dds_c_virtual_writer_info.h"
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "common/sequence_impl.hpp"
 
 extern "C" {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dave/dave_sample_info.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_sample_info.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_octets.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"

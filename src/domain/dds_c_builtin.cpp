@@ -10,7 +10,7 @@
 #include "builtin/dds_c_builtin_topic_plugin.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "common/dds_log.h"
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
 #include "redevadi/builtin/dds_c_participant_generic_message.h"

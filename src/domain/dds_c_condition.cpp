@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "redevadi/common/dds_c_retcode.h"

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_service.h"
-#include "dave/dave_writer.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/service/dave_service.h"
+#include "dave/writer/dave_writer.h"
 #include "log/log_common.h"
 
 namespace {

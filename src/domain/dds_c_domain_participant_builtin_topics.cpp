@@ -15,7 +15,7 @@
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"

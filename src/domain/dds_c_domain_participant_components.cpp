@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_liveliness.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_qos.h"
+#include "dave/discovery/dave_liveliness.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/qos/dave_qos.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 
 namespace {

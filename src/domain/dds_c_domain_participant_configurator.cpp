@@ -12,7 +12,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "netio/netio_locator.h"
 #include "netio/netio_plugin.h"
 #include "netio/transport_address.h"

@@ -22,7 +22,7 @@
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/domain/dds_c_transport_builtin.h"
-#include "dave/dave_transport_settings.h"
+#include "dave/transport/dave_transport_settings.h"
 
 struct VOXNetioConfigurator;
 struct VOXNetioPlugin;

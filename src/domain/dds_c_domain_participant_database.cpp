@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_database.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_database.h"
+#include "dave/participant/dave_participant.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_semaphore.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"

@@ -6,7 +6,7 @@
 #ifndef redevadi_domain_dds_c_domain_participant_discovered_data_h
 #define redevadi_domain_dds_c_domain_participant_discovered_data_h
 
-#include "dave/dave_retcode.h"
+#include "dave/common/dave_retcode.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_instance_handle.h"
 #include "redevadi/common/dds_c_retcode.h"

@@ -14,8 +14,8 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_peers.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/discovery/dave_peers.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_peers_impl.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_retcode.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/common/dave_retcode.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/domain/dds_c_builtin.h"
 #include "redevadi/subscription/dds_c_datareader.h"

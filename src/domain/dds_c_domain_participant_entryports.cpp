@@ -21,7 +21,7 @@
 #include <tuple>
 
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "osapi/osapi_shortage.hpp"
 #include "redevadi/common/dds_c_string.h"

@@ -4,7 +4,7 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_registry.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 
 #include <atomic>
 #include <cstring>

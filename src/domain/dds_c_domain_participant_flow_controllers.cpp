@@ -12,7 +12,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_flow_controller.h"
+#include "dave/writer/dave_flow_controller.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/xml_object.h"

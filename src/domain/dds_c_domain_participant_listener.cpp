@@ -11,7 +11,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 /* The participant's transport queries: whether a transport class is installed, the core transport
  * configurator, and the unicast locators at which a remote writer or reader is reached. */
 #include "common/dds_log.h"
-#include "dave/dave_netio_configurator.h"
-#include "dave/dave_participant.h"
+#include "dave/transport/dave_netio_configurator.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_registry.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "netio/netio_locator.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"

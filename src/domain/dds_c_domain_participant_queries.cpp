@@ -3,7 +3,7 @@
  * the size and alignment of the participant record with the user object the core places behind
  * it. */
 #include "common/dds_log.h"
-#include "dave/dave_security.h"
+#include "dave/security/dave_security.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/qos/dds_c_qos_user_object.h"
 

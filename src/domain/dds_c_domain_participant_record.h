@@ -13,7 +13,7 @@
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_thread_factory.h"
 #include "domain/dds_c_entity_impl.h"

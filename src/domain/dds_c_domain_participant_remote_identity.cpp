@@ -4,8 +4,8 @@
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_participant.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_handle_guid.h"

@@ -10,7 +10,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_retcode.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_data_writer_listener_impl.h"
 #include "publication/dds_c_publisher_impl.h"

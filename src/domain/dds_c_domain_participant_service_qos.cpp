@@ -4,7 +4,7 @@
 #include "domain/dds_c_domain_participant_service_qos.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"

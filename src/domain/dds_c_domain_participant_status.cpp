@@ -2,7 +2,7 @@
 #include "redevadi/domain/dds_c_domain_participant_status.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_record.h"
 
 namespace {

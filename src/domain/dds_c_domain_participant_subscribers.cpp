@@ -8,8 +8,8 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_group.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_group.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_full_name.hpp"
 #include "domain/dds_c_domain_participant_record.h"

@@ -6,7 +6,7 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_impl.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/domain/dds_c_domain_participant_status.h"
 

@@ -6,7 +6,7 @@
 #define redevadi_domain_dds_c_group_qos_presentation_hpp
 
 #include "common/dds_log.h"
-#include "dave/dave_group.h"
+#include "dave/service/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"

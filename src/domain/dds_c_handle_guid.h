@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_instance_handle.h"
 
 namespace redevadi::domain {

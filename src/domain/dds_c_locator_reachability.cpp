@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_topic_query.h"
+#include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_locator_reachability_forwarder.h"
-#include "dave/dave_locator_reachability.h"
+#include "dave/request/dave_locator_reachability.h"
 #include "redevadi/common/dds_c_guid.h"
 #include "zizo/zizo_fast_buffer_pool.h"
 

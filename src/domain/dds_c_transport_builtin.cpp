@@ -10,7 +10,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
-#include "dave/dave_property_table.h"
+#include "dave/qos/dave_property_table.h"
 #include "zizo/zizo_string.h"
 
 namespace {

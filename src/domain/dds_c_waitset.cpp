@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_condition_impl.h"

@@ -8,8 +8,8 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_types.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/kova_utility_diagnostics_impl.h"
 #include "netio/netio_capture.h"

@@ -5,7 +5,7 @@
 
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/dyntype/dds_c_dynamic_data_type_support.h"
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/subscription/dds_c_subscriber.h"

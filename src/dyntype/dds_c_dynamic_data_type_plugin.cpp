@@ -12,8 +12,8 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
-#include "dave/dave_type_plugin.h"
-#include "dave/dave_types.h"
+#include "dave/type/dave_type_plugin.h"
+#include "dave/common/dave_types.h"
 #include "osapi/osapi_heap.h"
 #include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"

@@ -26,7 +26,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "redevadi/common/vox_monitoring_globals.h"
-#include "dave/dave_log.h"
+#include "dave/common/dave_log.h"
 #include "kova_config/kova_config_logger_impl.h"
 #include "log/log_advlog.h"
 #include "log/log_common.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/dds_log.h"
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_entity_impl.h"

@@ -11,9 +11,9 @@
 
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/vox_monitoring_log.h"
-#include "dave/dave_group.h"
-#include "dave/dave_monitoring.h"
-#include "dave/dave_topic.h"
+#include "dave/service/dave_group.h"
+#include "dave/service/dave_monitoring.h"
+#include "dave/topic/dave_topic.h"
 #include "topic/dds_c_topic_impl.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_entity_impl.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "common/vox_monitoring_log.h"
-#include "dave/dave_monitoring.h"
+#include "dave/service/dave_monitoring.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_clock.h"
 #include "monitoring/vox_monitoring_impl.h"

@@ -4,7 +4,7 @@
  * that turn the plug-ins' data back into core records and hand them to the manager. */
 #include "redevadi/plugins/kova_discovery_support.h"
 
-#include "dave/dave_discovery_plugin.h"
+#include "dave/discovery/dave_discovery_plugin.h"
 
 #include <cstring>
 #include <initializer_list>

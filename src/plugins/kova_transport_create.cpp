@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_transport_engine.h"
+#include "dave/transport/dave_transport_engine.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
 #include "json/json_parser.h"
 #include "redevadi/plugins/kova_transport_support.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_plugin_transport.h"

@@ -2,7 +2,7 @@
 #include "redevadi/plugins/kova_writerhistory_support.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 

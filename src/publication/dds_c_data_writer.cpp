@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_condition.h"
-#include "dave/dave_group.h"
-#include "dave/dave_writer.h"
+#include "dave/condition/dave_condition.h"
+#include "dave/service/dave_group.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_publication_support.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"

@@ -6,7 +6,7 @@
 #include "common/dds_activity.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_publication_support.h"

@@ -1,6 +1,6 @@
 /* A data writer's life: creation over a core writer of the publisher's group, enabling and
  * destruction. */
-#include "dave/dave_topic_query.h"
+#include "dave/request/dave_topic_query.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
@@ -14,10 +14,10 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_condition.h"
-#include "dave/dave_group.h"
-#include "dave/dave_type_plugin.h"
-#include "dave/dave_writer.h"
+#include "dave/condition/dave_condition.h"
+#include "dave/service/dave_group.h"
+#include "dave/type/dave_type_plugin.h"
+#include "dave/writer/dave_writer.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/qos/dds_c_qos_availability.h"
 #include "domain/dds_c_domain_participant_impl.h"

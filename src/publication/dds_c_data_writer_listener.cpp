@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/dds_log.h"
-#include "dave/dave_service.h"
-#include "dave/dave_writer.h"
+#include "dave/service/dave_service.h"
+#include "dave/writer/dave_writer.h"
 #include "redevadi/common/dds_c_guid.h"
 #include "redevadi/common/dds_c_write_params.h"
 #include "domain/dds_c_domain_participant_record.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_group.h"
-#include "dave/dave_writer.h"
+#include "dave/service/dave_group.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_publication_listener.hpp"

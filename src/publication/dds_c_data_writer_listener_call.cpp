@@ -4,7 +4,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_listener_impl.h"
 #include "publication/dds_c_publisher_impl.h"

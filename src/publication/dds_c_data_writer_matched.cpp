@@ -4,7 +4,7 @@
 
 #include "common/dds_log.h"
 #include "common/dds_activity.h"
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_discovery_snapshot.h"
 #include "domain/dds_c_domain_participant_discovered_data.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"

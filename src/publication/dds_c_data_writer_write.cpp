@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 

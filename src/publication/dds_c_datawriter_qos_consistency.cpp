@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
 #include "redevadi/qos/dds_c_property_validation.h"

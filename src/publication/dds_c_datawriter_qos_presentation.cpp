@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"

@@ -4,7 +4,7 @@
 #ifndef redevadi_publication_dds_c_publication_status_presentation_h
 #define redevadi_publication_dds_c_publication_status_presentation_h
 
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/publication/dds_c_publication_status.h"
 

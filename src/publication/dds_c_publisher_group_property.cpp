@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_group.h"
+#include "dave/service/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_qos_async.h"
 

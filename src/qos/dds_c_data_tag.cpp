@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "qos/name_value_list_impl.hpp"
 #include "qos/qos_policy_impl.hpp"

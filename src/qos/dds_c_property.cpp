@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/name_value_list_impl.hpp"
 #include "qos/property_secret.hpp"
 #include "qos/qos_policy_impl.hpp"

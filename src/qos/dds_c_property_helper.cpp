@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "qos/qos_policy_impl.hpp"
 #include "zizo/zizo_string.h"

@@ -3,7 +3,7 @@
 // core's property sequence and give it back when the sample is returned.
 #include <cstring>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "common/dds_log.h"
 #include "zizo/zizo_fast_buffer_pool.h"

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include "redevadi/qos/dds_c_qos_allocation.h"
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/qos_policy_impl.hpp"
 
 using namespace redevadi::qos;

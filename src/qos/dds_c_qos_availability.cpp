@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dave/dave_qos_endpoint.h"
+#include "dave/qos/dave_qos_endpoint.h"
 #include "qos/qos_policy_impl.hpp"
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"

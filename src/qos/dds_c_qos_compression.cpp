@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/qos_policy_impl.hpp"
 
 using namespace redevadi::qos;

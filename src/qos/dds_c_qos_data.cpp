@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dave/dave_qos.h"
-#include "dave/dave_types.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_octets.h"
 #include "qos/qos_policy_impl.hpp"
 #include "zizo/zizo_string.h"

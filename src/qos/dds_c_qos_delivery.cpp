@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/qos_policy_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "qos/qos_policy_impl.hpp"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "netio/transport_address.h"
 #include "redevadi/common/dds_c_string.h"
 

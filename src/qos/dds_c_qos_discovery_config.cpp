@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "dave/dave_qos.h"
-#include "dave/dave_qos_extension.h"
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/qos/dave_qos_extension.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "qos/dds_c_qos_discovery_config_impl.hpp"
 #include "qos/qos_policy_impl.hpp"
 #include "zizo/zizo_string.h"

@@ -3,7 +3,7 @@
 // the core's participant property is seen here through its leading names-and-liveliness view.
 #include "redevadi/qos/dds_c_qos_discovery_config.h"
 
-#include "dave/dave_qos_entity.h"
+#include "dave/qos/dave_qos_entity.h"
 #include "qos/qos_policy_impl.hpp"
 
 using namespace redevadi::qos;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dave/dave_qos_transport.h"
-#include "dave/dave_types.h"
+#include "dave/qos/dave_qos_transport.h"
+#include "dave/common/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "osapi/osapi_scope.hpp"
 
 using namespace redevadi::qos;

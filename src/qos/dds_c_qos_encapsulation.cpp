@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_qos_transport.h"
-#include "dave/dave_types.h"
+#include "dave/qos/dave_qos_transport.h"
+#include "dave/common/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "osapi/osapi_heap.h"
 
 using namespace redevadi::qos;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dave/dave_qos_entity.h"
+#include "dave/qos/dave_qos_entity.h"
 #include "qos/qos_policy_impl.hpp"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dave/dave_qos_transport.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "qos/filter_name.hpp"
 #include "qos/locator_filter_record_impl.hpp"
 #include "qos/qos_policy_impl.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "qos/qos_policy_impl.hpp"
 #include "zizo/zizo_worker.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dave/dave_qos_participant.h"
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
 #include "qos/qos_policy_impl.hpp"
 

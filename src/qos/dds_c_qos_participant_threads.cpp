@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dave/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant.h"
 #include "qos/qos_policy_impl.hpp"
 #include "osapi/osapi_utility.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "dave/dave_flow_controller.h"
-#include "dave/dave_qos_extension.h"
+#include "dave/writer/dave_flow_controller.h"
+#include "dave/qos/dave_qos_extension.h"
 #include "qos/qos_policy_impl.hpp"
 #include "redevadi/common/dds_c_string.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cdr/cdr_type.h"
-#include "dave/dave_qos_extension.h"
+#include "dave/qos/dave_qos_extension.h"
 #include "qos/qos_policy_impl.hpp"
 #include "common/sequence_impl.hpp"
 #include "redevadi/typecode/dds_c_typeobject.h"

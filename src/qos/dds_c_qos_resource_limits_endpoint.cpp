@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "dave/dave_qos_endpoint.h"
+#include "dave/qos/dave_qos_endpoint.h"
 #include "qos/qos_policy_impl.hpp"
 
 using namespace redevadi::qos;

@@ -1,6 +1,6 @@
 #include "redevadi/qos/dds_c_qos_timing.h"
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/qos_policy_impl.hpp"
 
 using namespace redevadi::qos;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant.h"
 #include "qos/qos_policy_impl.hpp"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "netio/netio_locator.h"
 
 using namespace redevadi::qos;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "qos/qos_policy_impl.hpp"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "redevadi/common/dds_c_string.h"
 
 using namespace redevadi::qos;

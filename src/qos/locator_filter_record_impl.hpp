@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dave/dave_qos_transport.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "common/dds_log.h"
 #include "qos/property_secret.hpp"
 #include "qos/qos_policy_impl.hpp"

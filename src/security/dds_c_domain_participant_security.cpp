@@ -7,8 +7,8 @@
 #include <new>
 
 #include "common/dds_c_domain_participant_globals.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_types.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"

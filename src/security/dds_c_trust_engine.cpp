@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_security.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/security/dave_security.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_domain_participant_security.h"

@@ -3,7 +3,7 @@
  * the plug-ins. */
 #include "security/dds_c_trust_plugins_channel.h"
 
-#include "dave/dave_security.h"
+#include "dave/security/dave_security.h"
 
 #include <cstring>
 

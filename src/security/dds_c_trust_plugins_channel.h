@@ -5,7 +5,7 @@
 
 #include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/builtin/dds_c_participant_generic_message.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 
 struct DAVEParticipant;
 struct ZIZOFastBufferPool;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/dds_activity.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_types.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_domain_participant_security.h"

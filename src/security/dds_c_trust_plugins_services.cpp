@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/dds_activity.h"
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_trust_submessage.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/security/dave_trust_submessage.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_trust_plugins_channel.h"

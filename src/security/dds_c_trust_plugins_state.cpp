@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/dds_activity.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "dynamicdata/dds_c_dynamic_data_impl.h"
 #include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"

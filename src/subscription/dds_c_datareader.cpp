@@ -10,12 +10,12 @@
 #include <new>
 
 #include "cdr/cdr_stream.h"
-#include "dave/dave_condition.h"
-#include "dave/dave_content_filter.h"
-#include "dave/dave_group.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/condition/dave_condition.h"
+#include "dave/common/dave_content_filter.h"
+#include "dave/service/dave_group.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/type/dave_type_plugin.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"

@@ -5,7 +5,7 @@
 #include "common/dds_activity.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_guid.h"
 #include "subscription/dds_c_subscription_local.hpp"

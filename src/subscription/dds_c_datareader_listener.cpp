@@ -10,9 +10,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "dave/dave_group.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_group.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "subscription/dds_c_subscription_local.hpp"

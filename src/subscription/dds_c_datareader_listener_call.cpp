@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "common/dds_activity.h"
-#include "dave/dave_group.h"
-#include "dave/dave_reader.h"
+#include "dave/service/dave_group.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_retcode.h"

@@ -5,8 +5,8 @@
 #ifndef redevadi_subscription_dds_c_datareader_listener_call_h
 #define redevadi_subscription_dds_c_datareader_listener_call_h
 
-#include "dave/dave_reader.h"
-#include "dave/dave_service.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/service/dave_service.h"
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/subscription/dds_c_subscriber.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "common/dds_activity.h"
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_discovery_snapshot.h"
 #include "domain/dds_c_domain_participant_discovered_data.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"

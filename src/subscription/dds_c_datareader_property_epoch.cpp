@@ -1,6 +1,6 @@
 /* The reader's property change epoch: how many times its QoS changed since it was created, as the
  * core counts it (service requests tell with it which properties of the reader they saw). */
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_retcode.h"

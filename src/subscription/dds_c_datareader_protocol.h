@@ -3,7 +3,7 @@
 #ifndef redevadi_subscription_dds_c_datareader_protocol_h
 #define redevadi_subscription_dds_c_datareader_protocol_h
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "redevadi/common/dds_c_dll.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_timing.h"

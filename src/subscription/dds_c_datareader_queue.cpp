@@ -5,8 +5,8 @@
 #include "common/dds_activity.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_writer.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "subscription/dds_c_subscription_local.hpp"

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 
-#include "dave/dave_reader.h"
-#include "dave/dave_sample_info.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/common/dave_sample_info.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_condition_impl.h"
 #include "redevadi/common/dds_c_guid.h"

@@ -4,7 +4,7 @@
 #include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 

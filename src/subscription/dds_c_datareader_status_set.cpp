@@ -3,7 +3,7 @@
 #include "subscription/dds_c_subscription_local.hpp"
 
 #include "common/dds_activity.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/subscription/dds_c_datareader.h"

@@ -8,8 +8,8 @@
 
 #include <type_traits>
 
-#include "dave/dave_reader.h"
-#include "dave/dave_sample_info.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/common/dave_sample_info.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"

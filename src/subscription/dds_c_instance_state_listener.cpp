@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_instance_state.h"
-#include "dave/dave_participant.h"
+#include "dave/request/dave_instance_state.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_instance_state.h"

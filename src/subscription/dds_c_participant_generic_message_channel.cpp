@@ -7,9 +7,9 @@
 
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
-#include "dave/dave_participant.h"
-#include "dave/dave_sample_info.h"
-#include "dave/dave_topic_query.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_sample_info.h"
+#include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_string.h"

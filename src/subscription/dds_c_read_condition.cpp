@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "redevadi/common/dds_c_string.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"

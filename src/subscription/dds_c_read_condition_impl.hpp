@@ -2,7 +2,7 @@
 #ifndef redevadi_subscription_dds_c_read_condition_impl_hpp
 #define redevadi_subscription_dds_c_read_condition_impl_hpp
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_condition_impl.h"
 #include "redevadi/subscription/dds_c_subscription_fwd.h"
 

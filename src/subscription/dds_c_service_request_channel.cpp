@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_sample_info.h"
-#include "dave/dave_topic_query.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_sample_info.h"
+#include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_teardown.h"

@@ -8,9 +8,9 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_condition.h"
-#include "dave/dave_group.h"
-#include "dave/dave_retcode.h"
+#include "dave/condition/dave_condition.h"
+#include "dave/service/dave_group.h"
+#include "dave/common/dave_retcode.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/common/dds_c_string.h"

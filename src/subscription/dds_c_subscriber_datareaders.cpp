@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "dave/dave_group.h"
-#include "dave/dave_reader.h"
+#include "dave/service/dave_group.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_trust.h"

@@ -1,7 +1,7 @@
 /* The subscriber QoS as the core's group settings and back (see dds_c_group_qos_presentation.hpp). */
 #include "domain/dds_c_group_qos_presentation.hpp"
 #include "redevadi/subscription/dds_c_subscriber_qos.h"
-#include "dave/dave_group.h"
+#include "dave/service/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_qos_data.h"
 

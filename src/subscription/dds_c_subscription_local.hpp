@@ -8,7 +8,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"

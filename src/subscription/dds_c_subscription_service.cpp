@@ -3,7 +3,7 @@
  * core calls when it frees them. */
 #include "subscription/dds_c_subscription_local.hpp"
 
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 
 extern "C" {
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "dave/dave_reader.h"
-#include "dave/dave_topic_query.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_locator_reachability_forwarder.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_content_filter.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_content_filter.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "osapi/osapi_heap.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_content_filter.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_topic.h"
+#include "dave/common/dave_content_filter.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/topic/dave_topic.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"

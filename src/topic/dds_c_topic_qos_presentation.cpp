@@ -2,7 +2,7 @@
 #include "topic/dds_c_topic_impl.h"
 
 #include "common/dds_log.h"
-#include "dave/dave_topic.h"
+#include "dave/topic/dave_topic.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/topic/dds_c_topic_qos.h"
 

@@ -5,7 +5,7 @@
 #include "redevadi/typecode/dds_c_typecode.h"
 
 #include "cdr/cdr_interpreter.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "typecode/dds_c_program_hooks.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "redevadi/typecode/dds_c_typecode_lists.h"

@@ -4,7 +4,7 @@
 #define redevadi_src_typed_dds_c_typed_support_hpp
 
 #include "common/dds_log.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 
 namespace redevadi::typed {

@@ -10,7 +10,7 @@
 
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_stream.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "redevadi.h"
 #include "test_support.h"
 

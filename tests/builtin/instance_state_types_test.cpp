@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_instance_state.h"
+#include "dave/request/dave_instance_state.h"
 #include "redevadi.h"
 #include "redevadi/subscription/dds_c_instance_state_listener.h"
 #include "test_support.h"

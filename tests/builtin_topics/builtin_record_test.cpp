@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_builtin.h"

@@ -10,7 +10,7 @@
 
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"

@@ -15,7 +15,7 @@
 
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "cdr/cdr_typeobject.h"
-#include "dave/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_data.h"
 #include "osapi/osapi_hash.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi.h"

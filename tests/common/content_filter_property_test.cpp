@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_content_filter_property.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_guid.h"
 #include "common/dds_log.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_locator.h"
 #include "log/log_common.h"
 #include "test_support.h"

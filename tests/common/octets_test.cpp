@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_octets.h"
 #include "log/log_common.h"
 #include "osapi/osapi_heap.h"

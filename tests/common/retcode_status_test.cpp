@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_retcode.h"
+#include "dave/common/dave_retcode.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "redevadi/common/dds_c_status.h"
 #include "log/log_common.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dave/dave_sample_info.h"
+#include "dave/common/dave_sample_info.h"
 #include "redevadi/common/dds_c_sampleinfo.h"
 #include "test_support.h"
 

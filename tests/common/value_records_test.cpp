@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_config_params.h"
 #include "redevadi/common/dds_c_discovery_info.h"
 #include "redevadi/common/dds_c_product_version.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_sample_info.h"
-#include "dave/dave_types.h"
+#include "dave/common/dave_sample_info.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_write_params.h"
 #include "osapi/osapi_types.h"
 #include "redevadi/common/dds_c_sampleinfo.h"

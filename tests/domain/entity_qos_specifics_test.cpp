@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_group.h"
+#include "dave/service/dave_group.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "condition_fixture.h"
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "domain/dds_c_entity_impl.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_locator_reachability.h"
+#include "dave/request/dave_locator_reachability.h"
 #include "redevadi/domain/dds_c_locator_reachability.h"
 #include "test_support.h"
 #include "zizo/zizo_fast_buffer_pool.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_flow_controller.h"
+#include "dave/writer/dave_flow_controller.h"
 #include "domain/dds_c_domain_participant_flow_controllers_impl.h"
 #include "redevadi.h"
 #include "test_support.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_liveliness.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_qos.h"
-#include "dave/dave_qos_participant_limits.h"
-#include "dave/dave_qos_transport.h"
+#include "dave/discovery/dave_liveliness.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/qos/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_support.h"

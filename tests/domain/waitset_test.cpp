@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "condition_fixture.h"
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_waitset_impl.h"
 #include "test_support.h"

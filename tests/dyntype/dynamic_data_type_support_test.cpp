@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "cdr/cdr_stream.h"
-#include "dave/dave_type_plugin.h"
-#include "dave/dave_types.h"
+#include "dave/type/dave_type_plugin.h"
+#include "dave/common/dave_types.h"
 #include "redevadi.h"
 #include "test_support.h"
 #include "test_type_plugin.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_group.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_service.h"
-#include "dave/dave_writer.h"
+#include "dave/service/dave_group.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/service/dave_service.h"
+#include "dave/writer/dave_writer.h"
 #include "interop_peer_process.h"
 #include "private_network.h"
 #include "redevadi.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "publication_fixture.h"
 
 using namespace std::chrono_literals;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_service.h"
-#include "dave/dave_writer.h"
+#include "dave/service/dave_service.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication_fixture.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dave/dave_writer.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "publication/dds_c_data_writer_impl.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_netio_configurator.h"
-#include "dave/dave_writer.h"
+#include "dave/transport/dave_netio_configurator.h"
+#include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication_fixture.h"

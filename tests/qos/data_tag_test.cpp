@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_data_tag.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "osapi/osapi_heap.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/common/dds_c_string.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dave/dave_property_table.h"
+#include "dave/qos/dave_property_table.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/qos/dds_c_data_tag.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "log/log_common.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "dave/dave_property_table.h"
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_property_table.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/common/dds_c_product_version.h"
 #include "redevadi/qos/dds_c_property_validation.h"

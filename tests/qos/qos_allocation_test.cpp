@@ -1,5 +1,5 @@
 // Growth settings: the consistency rules, the growth-property conversions, the sum and the save.
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_qos_allocation.h"
 #include "test_qos_support.h"
 

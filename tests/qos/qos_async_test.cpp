@@ -1,6 +1,6 @@
 // Asynchronous publisher, batch and topic-query dispatch: defaults, copies with their CPU lists,
 // the consistency tables, core round trips and saves against a base.
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_qos_async.h"
 #include "test_qos_support.h"
 

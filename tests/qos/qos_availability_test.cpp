@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "dave/dave_qos_endpoint.h"
+#include "dave/qos/dave_qos_endpoint.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/qos/dds_c_qos_availability.h"
 #include "redevadi/common/dds_c_string.h"

@@ -1,7 +1,7 @@
 // Compression settings: writer narrowing of a topic's algorithms, the consistency rules, the XML
 // form of the id mask and the core round trip.
 #include "common/dds_log.h"
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_qos_compression.h"
 #include "log/log_common.h"
 #include "test_qos_support.h"

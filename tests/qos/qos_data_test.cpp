@@ -3,8 +3,8 @@
 // support conversions and saves against a base.
 #include <cstring>
 
-#include "dave/dave_qos.h"
-#include "dave/dave_types.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/common/dave_types.h"
 #include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_qos_support.h"

@@ -2,7 +2,7 @@
 // and the XML saves against a base.
 #include <cstring>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_qos_support.h"

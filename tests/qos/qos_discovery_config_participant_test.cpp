@@ -1,5 +1,5 @@
 // Discovery configuration to the participant property and back.
-#include "dave/dave_qos_entity.h"
+#include "dave/qos/dave_qos_entity.h"
 #include "redevadi/qos/dds_c_qos_discovery_config.h"
 #include "test_support.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "dave/dave_qos.h"
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_discovery_config.h"
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"

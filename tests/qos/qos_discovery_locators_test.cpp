@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_qos_transport.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "redevadi/qos/dds_c_qos_discovery_locators.h"
 #include "test_qos_support.h"
 #include "transport_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_qos_transport.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "test_qos_support.h"

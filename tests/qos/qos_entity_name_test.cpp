@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_qos_entity.h"
+#include "dave/qos/dave_qos_entity.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/common/dds_c_string.h"
 #include "log/log_common.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_qos_transport.h"
+#include "dave/qos/dave_qos_transport.h"
 #include "redevadi/qos/dds_c_qos_locator_filter.h"
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
 #include "log/log_common.h"
 #include "test_qos_support.h"

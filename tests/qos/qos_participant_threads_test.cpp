@@ -2,7 +2,7 @@
 // consistency tables, saves and the conversions into the facade and active-database properties.
 #include <string>
 
-#include "dave/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant.h"
 #include "redevadi/qos/dds_c_qos_participant_threads.h"
 #include "test_qos_support.h"
 

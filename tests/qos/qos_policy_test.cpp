@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "qos/qos_policy_impl.hpp"
 #include "test_support.h"
 #include "xml/xml_save_context.h"

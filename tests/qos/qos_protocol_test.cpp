@@ -3,8 +3,8 @@
 #include <chrono>
 #include <functional>
 
-#include "dave/dave_qos_endpoint.h"
-#include "dave/dave_vocabulary.h"
+#include "dave/qos/dave_qos_endpoint.h"
+#include "dave/vocabulary/dave_vocabulary.h"
 #include "rtps/rtps_endpoint.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
 #include "common/dds_log.h"

@@ -1,6 +1,6 @@
 // Publish mode: name ownership through initialize, copy and finalize, the consistency rules
 // against a property policy, the core conversion of the synchronous mode and the XML save.
-#include "dave/dave_qos_extension.h"
+#include "dave/qos/dave_qos_extension.h"
 #include "redevadi/qos/dds_c_qos_publish_mode.h"
 #include "redevadi/common/dds_c_string.h"
 #include "test_qos_support.h"

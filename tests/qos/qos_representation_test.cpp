@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/dds_log.h"
-#include "dave/dave_qos_extension.h"
+#include "dave/qos/dave_qos_extension.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 #include "log/log_common.h"
 #include "test_qos_support.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/dds_log.h"
-#include "dave/dave_qos_endpoint.h"
+#include "dave/qos/dave_qos_endpoint.h"
 #include "redevadi/qos/dds_c_qos_resource_limits_endpoint.h"
 #include "log/log_common.h"
 #include "test_qos_support.h"

@@ -1,6 +1,6 @@
 // Timing, ordering and ownership policies: consistency tables, equality rules, core round trips
 // and saves against a base.
-#include "dave/dave_qos.h"
+#include "dave/qos/dave_qos.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "test_qos_support.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "dave/dave_qos_participant.h"
+#include "dave/qos/dave_qos_participant.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
 #include "common/dds_log.h"
 #include "test_qos_support.h"

@@ -2,7 +2,7 @@
 // conversions into the participant and service properties.
 #include <string>
 
-#include "dave/dave_qos_participant_limits.h"
+#include "dave/qos/dave_qos_participant_limits.h"
 #include "redevadi/qos/dds_c_qos_user_object.h"
 #include "test_qos_support.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "common/dds_log.h"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "netio/netio_locator.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_content_filter.h"
+#include "dave/common/dave_content_filter.h"
 #include "redevadi.h"
 #include "test_support.h"
 #include "topic/dds_c_topic_impl.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "sql_fixture.h"
 #include "sql_serialize.h"
 #include "test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_utility.h"
 #include "sql_fixture.h"

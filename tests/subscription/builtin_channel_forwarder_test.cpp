@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dave/dave_topic_query.h"
+#include "dave/request/dave_topic_query.h"
 #include "redevadi.h"
 #include "subscription/dds_c_subscription_impl.h"
 #include "test_support.h"

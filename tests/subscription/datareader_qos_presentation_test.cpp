@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "redevadi.h"
 #include "subscription/dds_c_datareader_qos_from_presentation.h"
 #include "subscription/dds_c_subscription_impl.h"

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "dave/dave_instance_state.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_topic_query.h"
+#include "dave/request/dave_instance_state.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "private_network.h"

@@ -5,7 +5,7 @@
 #include "subscription_fixture.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/domain/dds_c_builtin_subscriber.h"
-#include "dave/dave_group.h"
+#include "dave/service/dave_group.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "dave/dave_reader.h"
+#include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi.h"
 #include "rtps/rtps_endpoint.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "dave/dave_topic_query.h"
-#include "dave/dave_vocabulary.h"
+#include "dave/request/dave_topic_query.h"
+#include "dave/vocabulary/dave_vocabulary.h"
 #include "osapi/osapi_hash.h"
 #include "rtps/rtps_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"

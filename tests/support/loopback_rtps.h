@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_locator.h"
 #include "private_network.h"

@@ -21,8 +21,8 @@
 
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_typecode.h"
-#include "dave/dave_type_plugin.h"
-#include "dave/dave_types.h"
+#include "dave/type/dave_type_plugin.h"
+#include "dave/common/dave_types.h"
 
 namespace testsupport {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_content_filter.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_topic.h"
+#include "dave/common/dave_content_filter.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/topic/dave_topic.h"
 #include "redevadi.h"
 #include "redevadi/sqlfilter/dds_c_replication_filter.h"
 #include "redevadi/sqlfilter/dds_c_sqlfilter.h"

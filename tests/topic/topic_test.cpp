@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/dds_log.h"
-#include "dave/dave_participant_engine.h"
-#include "dave/dave_topic.h"
+#include "dave/participant/dave_participant_engine.h"
+#include "dave/topic/dave_topic.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "rtps/rtps_participant.h"
 #include "osapi/osapi_heap.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cdr/cdr_stream.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 #include "typed_fixture.h"
 
 namespace {

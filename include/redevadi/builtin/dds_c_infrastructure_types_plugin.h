@@ -6,7 +6,7 @@
 
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/typecode/dds_c_print_format.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/type/dave_type_plugin.h"
 
 struct VOXCdrStream;
 struct VOXXCdrInterpreterPrograms;

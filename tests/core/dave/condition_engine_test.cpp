@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "dave/dave_condition.h"
+#include "dave/condition/dave_condition.h"
 #include "test_support.h"
 #include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"

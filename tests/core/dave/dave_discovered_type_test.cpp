@@ -10,7 +10,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "cdr/cdr_typeobject.h"
-#include "dave/dave_discovery_data_impl.h"
+#include "dave/discovery/dave_discovery_data_impl.h"
 #include "redevadi.h"
 
 using namespace vox;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_flow_controller.h"
-#include "dave/dave_participant.h"
+#include "dave/writer/dave_flow_controller.h"
+#include "dave/participant/dave_participant.h"
 #include "osapi/osapi_thread.h"
 #include "zizo/zizo_worker.h"
 #include "event/event_clock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "netio/transport_address.h"
 
 namespace {

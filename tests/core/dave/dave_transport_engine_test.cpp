@@ -2,7 +2,7 @@
 // receive ring's geometry.
 #include <gtest/gtest.h>
 
-#include "dave/dave_transport_engine.h"
+#include "dave/transport/dave_transport_engine.h"
 
 namespace {
 

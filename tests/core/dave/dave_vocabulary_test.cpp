@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_vocabulary.h"
+#include "dave/vocabulary/dave_vocabulary.h"
 
 using namespace vox;
 using namespace vox::dave;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dave/dave_peers.h"
+#include "dave/discovery/dave_peers.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "test_support.h"

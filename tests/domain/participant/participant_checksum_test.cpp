@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "loopback_rtps.h"
 #include "netio/netio_locator.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "redevadi.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_impl.h"

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_peers_impl.h"

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_participant_engine.h"
-#include "dave/dave_vocabulary.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_engine.h"
+#include "dave/vocabulary/dave_vocabulary.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_locator.h"

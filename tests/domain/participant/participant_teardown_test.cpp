@@ -4,7 +4,7 @@
 
 #include "redevadi.h"
 #include "common/dds_c_domain_participant_globals.h"
-#include "dave/dave_participant.h"
+#include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "redevadi/domain/dds_c_builtin.h"
@@ -44,7 +44,7 @@ TEST(ParticipantTeardown, BuiltinEntitiesDisableAndAccessors)
 
 }  // namespace
 
-#include "dave/dave_service.h"
+#include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_service_qos.h"
 
 namespace {

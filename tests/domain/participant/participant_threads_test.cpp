@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "dave/dave_database.h"
+#include "dave/participant/dave_database.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"

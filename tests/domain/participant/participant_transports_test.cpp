@@ -18,9 +18,9 @@
 
 #include "redevadi.h"
 #include "common/dds_log.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_participant_engine.h"
-#include "dave/dave_transport_settings.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_engine.h"
+#include "dave/transport/dave_transport_settings.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"

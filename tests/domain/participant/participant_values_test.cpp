@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "redevadi.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "rtps/rtps_participant.h"
 #include "test_support.h"

@@ -22,7 +22,7 @@
 #include "redevadi.h"
 #include "redevadi/plugins/kova_transport_support.h"
 #include "domain/dds_c_domain_participant_record.h"
-#include "dave/dave_netio_configurator.h"
+#include "dave/transport/dave_netio_configurator.h"
 #include "take_strings.h"
 #include "test_support.h"
 

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_types.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/common/dave_types.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"

@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "event/event_clock.h"
 #include "osapi/osapi_heap.h"

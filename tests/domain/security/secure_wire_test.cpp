@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_participant_engine.h"
+#include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_trust_engine.h"
 #include "security/dds_c_trust_plugins_impl.h"

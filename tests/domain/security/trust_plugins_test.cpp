@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_types.h"
+#include "dave/common/dave_types.h"
 #include "osapi/osapi_library.h"
 #include "security/dds_c_trust_plugins_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"

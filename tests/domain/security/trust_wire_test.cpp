@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_discovery_data.h"
-#include "dave/dave_trust_submessage.h"
+#include "dave/discovery/dave_discovery_data.h"
+#include "dave/security/dave_trust_submessage.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "test_support.h"
 

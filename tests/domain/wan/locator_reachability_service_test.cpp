@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dave/dave_locator_reachability.h"
+#include "dave/request/dave_locator_reachability.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_locator_reachability.h"

@@ -29,7 +29,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_locator_reachability.h"
+#include "dave/request/dave_locator_reachability.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "netio/netio_plugin_transport.h"
 #include "netio/netio_udp_wan.h"

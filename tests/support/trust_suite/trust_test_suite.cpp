@@ -45,7 +45,7 @@
 
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/security/dds_c_trust_plugins.h"
-#include "dave/dave_trust_submessage.h"
+#include "dave/security/dave_trust_submessage.h"
 
 namespace {
 

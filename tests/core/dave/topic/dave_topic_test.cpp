@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dave/dave_content_filter.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_participant_engine.h"
-#include "dave/dave_topic.h"
-#include "dave/dave_type_plugin.h"
+#include "dave/common/dave_content_filter.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_engine.h"
+#include "dave/topic/dave_topic.h"
+#include "dave/type/dave_type_plugin.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "rtps/rtps_participant.h"

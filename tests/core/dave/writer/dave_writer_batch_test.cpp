@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "dave/dave_flow_controller.h"
+#include "dave/writer/dave_flow_controller.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "cdr/cdr_stream.h"
-#include "dave/dave_flow_controller.h"
-#include "dave/dave_reader.h"
-#include "dave/dave_vocabulary.h"
+#include "dave/writer/dave_flow_controller.h"
+#include "dave/reader/dave_reader.h"
+#include "dave/vocabulary/dave_vocabulary.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <mutex>
 #include <vector>
 
-#include "dave/dave_group.h"
-#include "dave/dave_participant.h"
-#include "dave/dave_participant_engine.h"
-#include "dave/dave_service.h"
-#include "dave/dave_writer.h"
+#include "dave/service/dave_group.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_engine.h"
+#include "dave/service/dave_service.h"
+#include "dave/writer/dave_writer.h"
 #include "netio/netio_udp.h"
 #include "osapi/osapi_time.h"
 #include "rtps/rtps_endpoint.h"

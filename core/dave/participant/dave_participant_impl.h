@@ -1,0 +1,263 @@
+/* Private records of the presentation layer's participant, service, groups and endpoints.
+ *
+ * Locks: every table here is guarded by a private std::mutex of its owner (a leaf: held for a few
+ * instructions, never across a call out of the presentation layer, a listener or hook call, or an
+ * engine call). The service's all-groups lock (a recursive mutex) is taken before a table mutex
+ * and only by group creation, deletion and DAVEPsService_lockAllGroups. Listener and hook calls
+ * are made with no lock of this layer or the engine held. */
+#ifndef daduvoriraz_dave_participant_impl_h
+#define daduvoriraz_dave_participant_impl_h
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dave/participant/dave_database.h"
+#include "dave/service/dave_group.h"
+#include "dave/participant/dave_participant.h"
+#include "dave/service/dave_service.h"
+#include "event/event_thread.h"
+#include "rtps/rtps_participant.h"
+
+struct DAVEPsReader;
+struct DAVEEntity;
+
+namespace vox::dave {
+
+/* A block of the tagged heap holding a back pointer to its owner and then the user object,
+ * zero-filled and aligned as asked. */
+class UserObjectArea {
+public:
+    UserObjectArea() = default;
+    ~UserObjectArea() { release(); }
+    UserObjectArea(const UserObjectArea &) = delete;
+    UserObjectArea &operator=(const UserObjectArea &) = delete;
+
+    /* A size of 0 gives no area (and succeeds). False when the heap refuses or the values are
+     * bad (negative size, alignment not a power of two). */
+    bool allocate(void *owner, int32_t size, int32_t alignment);
+    void release();
+    void *get() const { return userObject_; }
+    /* The owner stored in front of a user object made here. */
+    static void *ownerOf(const void *userObject);
+
+private:
+    unsigned char *block_ = nullptr;
+    void *userObject_ = nullptr;
+};
+
+/* Records retired while iterations were open: freed when the last one ends. */
+struct Retirable {
+    bool dead = false;
+};
+
+/* How a thread of asynchronous publishing is made: through the participant's asynchronous
+ * publishing thread factory, with `property` and the participant's thread hooks. */
+osapi::ThreadSettings asynchronousPublisherThreadSettings(DAVEParticipant *participant,
+                                                          const DAVEThreadProperty &property);
+/* The asynchronous publishing thread of a user writer group, made at the first call (nullptr: the
+ * group disables asynchronous write, is not a user writer group, or the thread cannot be made). */
+event::EventThread *publisherThread(DAVEPsGroup *group);
+
+}  // namespace vox::dave
+
+struct DAVEPsEndpoint : vox::dave::Retirable {
+    DAVEPsGroup *group = nullptr;
+    int32_t type = 0;  // DAVE_PS_GROUP_TYPE_*
+    DAVEGuid guid{};
+    std::string topicName;
+    std::string typeName;
+    std::string entityName;
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> statusChanges{0};
+    // The library's status condition entity that mirrors statusChanges (may be NULL).
+    std::atomic<DAVEEntity *> statusEntity{nullptr};
+    // Guarded by the service's table mutex.
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    vox::dave::UserObjectArea userObject;
+    // A reader's history (dave_reader.h), set once at creation; NULL for other endpoints.
+    DAVEPsReader *reader = nullptr;
+};
+
+struct DAVEPsGroup : vox::dave::Retirable {
+    DAVEPsService *service = nullptr;
+    int32_t kind = 0;
+    int32_t type = 0;  // DAVE_PS_GROUP_TYPE_*
+    bool builtin = false;
+    DAVEGuid guid{};
+    ZIZOExclusiveArea *ea = nullptr;
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> statusChanges{0};
+    // The library's status condition entity that mirrors statusChanges (may be NULL).
+    std::atomic<DAVEEntity *> statusEntity{nullptr};
+    // Guarded by the service's table mutex.
+    DAVEPresentationQosPolicy presentation{};
+    std::string partition;
+    bool hasPartition = false;
+    std::vector<uint8_t> groupData;
+    int32_t autoenable = 1;
+    int32_t vendorSpecific = 0;
+    std::string entityName;
+    std::string roleName;
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
+    int32_t openIterators = 0;
+    vox::dave::UserObjectArea userObject;
+    // A writer group's asynchronous publishing settings, and its thread (made at the first
+    // asynchronous writer, stopped as the group is destroyed; guarded by asyncThreadMutex).
+    DAVEAsynchronousPublisherQosPolicy asynchronousPublisher{};
+    std::mutex asyncThreadMutex;
+    std::unique_ptr<vox::event::EventThread> asyncThread;
+    bool asyncThreadGone = false;  // stopped, or could not be made: never made (again)
+};
+
+/* A snapshot iteration over groups or endpoints. */
+struct DAVEPsServiceIterator {
+    std::vector<void *> items;
+    std::size_t next = 0;
+    bool endpoints = false;
+};
+struct DAVEPsGroupIterator {
+    std::vector<DAVEPsEndpoint *> items;
+    std::size_t next = 0;
+};
+
+struct DAVEPsService {
+    DAVEParticipant *participant = nullptr;
+    DAVEPsServiceProperty property{};
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> shutDown{false};
+    std::recursive_mutex allGroups;
+    mutable std::mutex table;
+    // Guarded by `table`.
+    std::vector<DAVEPsGroup *> groups;  // live ones, in creation order
+    std::vector<DAVEPsGroup *> retiredGroups;
+    std::vector<DAVEPsEndpoint *> retiredEndpoints;
+    int32_t openIterators = 0;
+    uint32_t nextGroupKey = 1;
+    uint32_t nextEndpointKey = 1;
+    DAVEPsListener listener{};
+    bool hasListener = false;
+    uint32_t mask = 0;
+    /* Every status bit that the service's, a group's or an endpoint's listener mask has held
+     * since the service was made (it only grows, set before the listener is stored): a status
+     * outside it has no listener to call, which a dispatch tells without taking `table`. */
+    std::atomic<uint32_t> listenedStatuses{0};
+    DAVEPsServiceStatusListener statusListener{};
+    bool hasStatusListener = false;
+    /* The listener calls running now (guarded by `table`): whose listener (the service, a group or
+     * an endpoint) and the call's number. A listener change waits for the calls numbered before it,
+     * so that once it returns the old listener and its data are no longer in use. */
+    std::vector<std::pair<const void *, uint64_t>> listenersInCall;
+    uint64_t listenerCallsBegun = 0;
+    std::condition_variable listenerCallEnded;
+    /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
+    std::map<std::string, void *> writerHistoryPlugins;
+
+    /* Frees retired records when no iteration is open; returns them to free outside the lock. */
+    void collectRetired(std::vector<DAVEPsGroup *> *groupsOut, std::vector<DAVEPsEndpoint *> *endpointsOut);
+};
+
+namespace vox::dave {
+class EngineListener : public rtps::ParticipantListener {
+public:
+    explicit EngineListener(DAVEParticipant *owner) : owner_(owner) {}
+    void onParticipantDiscovered(const disc::ParticipantData &data) override;
+    void onParticipantLost(const rtps::Guid &guid, bool expired) override;
+    void onNetworkInterfaceChanged(const netio::InterfaceChange &change) override;
+    /* A remote endpoint on the name of a local topic with another type is an inconsistent topic. */
+    void onEndpointDiscovered(const disc::EndpointData &data) override;
+    /* Changes and departures go to the builtin-topic readers (dave_discovery_data.h). */
+    void onParticipantChanged(const disc::ParticipantData &data) override;
+    void onEndpointChanged(const disc::EndpointData &data) override;
+    void onEndpointLost(const rtps::Guid &guid, bool withdrawn) override;
+    /* Remote topic announcements go to the topic reader. */
+    void onTopicDiscovered(const disc::TopicData &data) override;
+    void onTopicChanged(const disc::TopicData &data) override;
+    void onTopicLost(const disc::TopicData &data, bool withdrawn) override;
+    /* Local user endpoints, for the discovery plug-ins (dave_discovery_plugin.h). */
+    void onLocalEndpointEnabled(const disc::EndpointData &data) override;
+    void onLocalEndpointDeleted(const rtps::Guid &guid) override;
+    /* A local user endpoint or the participant announced with other data than before. */
+    void onLocalEndpointChanged(const disc::EndpointData &data) override;
+    void onLocalParticipantChanged(const disc::ParticipantData &data) override;
+
+private:
+    DAVEParticipant *owner_;
+};
+
+/* Frees a group or endpoint record (its user object with it). */
+void freeGroup(DAVEPsGroup *group);
+void freeEndpoint(DAVEPsEndpoint *endpoint);
+/* Called by the service when it is made and deleted. */
+bool attachService(DAVEParticipant *participant, DAVEPsService *service);
+void detachService(DAVEParticipant *participant, DAVEPsService *service);
+/* Runs the service's retired-record collection (participant cleanup). */
+void collectService(DAVEPsService *service);
+bool participantIsEnabled(const DAVEParticipant *participant);
+/* The remote writers (or readers) the engine knows; empty before enabling. */
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out);
+/* True on a thread that runs one of the participant's listeners. */
+bool inListenerOf(const DAVEParticipant *participant);
+/* Enabled, and set to enable what it contains when that is created. */
+bool participantAutoenables(const DAVEParticipant *participant);
+/* The participant's listener table when its mask has statusBit (and it is not being torn down). */
+bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DAVEParticipantListener *listener);
+DAVEGuid participantGuid(const DAVEParticipant *participant);
+/* Tells the service's monitoring listener (when one is set) that a local endpoint was matched
+ * with a remote one or no longer is; called with no lock held. */
+void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, const rtps::Guid &remote, bool matched);
+/* A writer sends to a locator it did not send to before (added), or to it no longer: the service's
+ * monitoring listener hears the writer-locator pair. */
+void notifyLocatorPair(DAVEPsService *service, const DAVEPsEndpoint *writer, const DAVELocator &locator, bool added);
+/* The clock that stamps what the participant's writers send (NULL when none was given). */
+VOXClock *participantExternalClock(const DAVEParticipant *participant);
+/* The payload protection of a local writer (or reader) of the topic, when the participant's
+ * security layer protects that topic's payloads; NULL otherwise. */
+std::shared_ptr<rtps::PayloadProtection> payloadProtectionFor(const DAVEParticipant *participant,
+                                                              const std::string &topicName, bool writer);
+/* Whether a local writer (or reader) of the topic protects its submessages. */
+bool submessageProtectionFor(const DAVEParticipant *participant, const std::string &topicName, bool writer);
+/* Runs action on the engine of an enabled participant under the shared engine lock; false when
+ * there is none (not enabled, or shut down). */
+bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action);
+/* Deletes a reader's topic queries (dave_topic_query.cpp). */
+void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker *worker);
+/* Whether the reader has a topic query with this 16-octet GUID (a reply naming it answers the
+ * reader's own query). */
+bool readerHasTopicQuery(const DAVEPsReader *reader, const uint8_t guid[16]);
+/* Deletes the participant's service-request channel before its engine goes (dave_topic_query.cpp). */
+void dropServiceRequestChannel(DAVEParticipant *participant);
+/* Makes a reader's engine reader when its endpoint is enabled (dave_reader.cpp). */
+bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWorker *worker);
+/* The topic data of the participant's topic of this name (empty without one) and the group data
+ * of a group (dave_topic.cpp, dave_service.cpp): what its writers and readers announce of them. */
+std::vector<uint8_t> topicDataOf(DAVEParticipant *participant, const std::string &topicName);
+std::vector<uint8_t> groupDataOf(const DAVEPsGroup *group);
+/* Each enabled writer and reader of the participant on this topic announces what it announces
+ * of its topic anew (dave_service.cpp). */
+void announceTopicEndpoints(DAVEParticipant *participant, const std::string &topicName, ZIZOWorker *worker);
+}  // namespace vox::dave
+
+struct DAVERemoteEndpointIterator {
+    std::vector<vox::disc::EndpointData> items;
+    std::size_t next = 0;
+};
+
+struct DAVERemoteParticipantIterator {
+    std::vector<vox::disc::ParticipantData> items;
+    std::size_t next = 0;
+};
+
+#endif
