@@ -33,6 +33,11 @@ phase setup
 scripts/setup.sh
 passed
 jobs=$(nproc)
+# Most tests spend most of their time waiting (for timers, acknowledgements, peers in other
+# processes): with one test per core the cores idle about two thirds of the time. Twice as many
+# tests as cores run the same tests in less than half the time (a twelfth of the sanitized tests on
+# two cores: 414 s one per core, 180 s two per core, the same CPU time).
+test_jobs=$((jobs * 2))
 
 phase "sanitized build"
 scripts/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -41,7 +46,7 @@ scripts/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang+
 passed
 phase "sanitized tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+  ctest --test-dir build-asan --output-on-failure --parallel "$test_jobs"
 passed
 
 phase "fuzz targets"
@@ -56,5 +61,5 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVA
   --target redevadi_threaded_tests hello_redevadi
 passed
 phase "thread-sanitizer tests"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threads
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --parallel "$test_jobs" -L threads
 passed
