@@ -454,8 +454,14 @@ TEST_F(SubscriptionTest, AccessorsParameterConditionsStatusesAndKeyLookup)
     publish(1, 15);
     publish(2, 25);
     ASSERT_TRUE(waitForSamples(2));
+    // The engine delivers a writer's samples as soon as it matched the writer; the reader counts
+    // the match when the matching thread tells it, which may come a little later on a busy host.
     DDS_SubscriptionMatchedStatus matched{};
-    ASSERT_EQ(DDS_DataReader_get_subscription_matched_status_ex(reader_, &matched, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return DDS_DataReader_get_subscription_matched_status_ex(reader_, &matched, DDS_BOOLEAN_FALSE) ==
+                       DDS_RETCODE_OK &&
+               matched.total_count == 1;
+    }));
     EXPECT_EQ(matched.total_count, 1);
     EXPECT_EQ(matched.total_count_change, 1);
     ASSERT_EQ(DDS_DataReader_get_subscription_matched_status(reader_, &matched), DDS_RETCODE_OK);
