@@ -51,6 +51,10 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return nullptr;
     }
+    if (!DDS_Subscriber_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return nullptr;
+    }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
