@@ -612,6 +612,12 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
     if (!DDS_DataReader_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
         return DDS_RETCODE_BAD_PARAMETER;  // the check logged the reason
     }
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, DDS_DomainParticipant_get_workerI(self->entity._participant),
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
     return DDS_DataReader_set_listener_uncheckedI(self, listener, mask);
 }
 

@@ -749,6 +749,11 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
         return DDS_RETCODE_BAD_PARAMETER;  // the check logged the reason
     }
     ZIZOWorker *worker = workerOf(self);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
     // With a before hook the working listener and mask, as the hook left them, are stored; the
     // core gets the table only when the caller gave a listener.
     const bool given = listener != nullptr;
