@@ -252,12 +252,10 @@ DDS_Boolean DDS_DataReader_check_listener_maskI(const DDS_DataReaderListener *li
 DDS_Boolean DDS_Subscriber_check_listener_maskI(const DDS_SubscriberListener *listener, DDS_StatusMask mask,
                                                 DDS_Boolean warn_if_mask_none)
 {
-    if (listener != nullptr && mask == DDS_STATUS_MASK_NONE && warn_if_mask_none) {
-        DDSLog_warn(kSubmodule, VOX_LOG_LISTENER_MASK_NONE_WARN);
-        return DDS_BOOLEAN_TRUE;
-    }
     if (listener == nullptr || mask == DDS_STATUS_MASK_NONE) {
-        return DDS_BOOLEAN_TRUE;
+        // Passes, with the reader check's warning for a listener without statuses.
+        return DDS_DataReader_check_listener_maskI(listener != nullptr ? &listener->as_datareaderlistener : nullptr,
+                                                   mask, warn_if_mask_none);
     }
     if ((mask & DDS_DATA_ON_READERS_STATUS) != 0 && listener->on_data_on_readers == nullptr) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
