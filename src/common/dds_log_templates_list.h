@@ -144,6 +144,7 @@
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, 0x020F1881, "ERROR: Bad parameter: %s. Incompatible instance handle. Unexpected '%s'-'%s' instance handle\n") \
     X(DDS_LOG_DELETE_SUBSCRIBER, 0x020F1882, "deleted subscriber\n") \
     X(DDS_LOG_DELETE_DATAREADER, 0x020F1883, "deleted data reader\n") \
+    X(DDS_LOG_DELETE_PUBLISHER, 0x020F1884, "deleted publisher\n") \
     X(DDS_LOG_RESERVED_TOPIC_NAME_s, 0x020F5A01, "reserved topic name: %s\n") \
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
     X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \

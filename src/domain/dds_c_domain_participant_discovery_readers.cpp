@@ -209,7 +209,8 @@ DDS_Boolean DDS_DomainParticipantDiscovery_setBuiltinDiscReaderListener(DDS_Doma
         }
         return DDS_BOOLEAN_FALSE;
     }
-    const DDS_ReturnCode_t result = DDS_DataReader_set_listener(choice.reader, listener,
+    // Every status goes to the given table, whichever callbacks it fills.
+    const DDS_ReturnCode_t result = DDS_DataReader_set_listener_uncheckedI(choice.reader, listener,
                                                                 listener != nullptr ? ~DDS_STATUS_MASK_NONE
                                                                                     : DDS_STATUS_MASK_NONE);
     if (result != DDS_RETCODE_OK && reason != nullptr) {

@@ -5,13 +5,18 @@
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/service/dave_service.h"
+#include "redevadi/publication/dds_c_data_writer_listener.h"
+#include "redevadi/subscription/dds_c_subscriber.h"
+#include "topic/dds_c_topic_impl.h"
 
 namespace {
 
@@ -39,51 +44,25 @@ typedef void (*AfterSetListenerHook)(DDS_DomainParticipant *participant, DDS_Lon
                                      void *listener_data);
 typedef DDS_DomainParticipantListener (*GetListenerHook)(DDS_DomainParticipant *participant, void *listener_data);
 
-/* One status bit and the callback it needs. */
-struct MaskEntry {
-    DDS_StatusMask status;
-    size_t offset;
-    const char *name;
-};
-
-#define DDS_PARTICIPANT_LISTENER_ENTRY(STATUS, FIELD) \
-    {STATUS, offsetof(DDS_DomainParticipantListener, FIELD), #FIELD}
-
-const MaskEntry kMaskEntries[] = {
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_INCONSISTENT_TOPIC_STATUS, on_inconsistent_topic),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_OFFERED_DEADLINE_MISSED_STATUS, on_offered_deadline_missed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_OFFERED_INCOMPATIBLE_QOS_STATUS, on_offered_incompatible_qos),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_LIVELINESS_LOST_STATUS, on_liveliness_lost),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_PUBLICATION_MATCHED_STATUS, on_publication_matched),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_RELIABLE_WRITER_CACHE_CHANGED_STATUS, on_reliable_writer_cache_changed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_RELIABLE_READER_ACTIVITY_CHANGED_STATUS,
-                                       on_reliable_reader_activity_changed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_SAMPLE_REMOVED_STATUS, on_sample_removed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_INSTANCE_REPLACED_STATUS, on_instance_replaced),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_APPLICATION_ACKNOWLEDGMENT_STATUS,
-                                       on_application_acknowledgment),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SERVICE_REQUEST_ACCEPTED_STATUS, on_service_request_accepted),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_WRITER_EMPTY_VIRTUAL_WRITER_STATUS, on_empty_virtual_writer),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_REQUESTED_DEADLINE_MISSED_STATUS, on_requested_deadline_missed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS, on_requested_incompatible_qos),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SAMPLE_REJECTED_STATUS, on_sample_rejected),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_LIVELINESS_CHANGED_STATUS, on_liveliness_changed),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_AVAILABLE_STATUS, on_data_available),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SUBSCRIPTION_MATCHED_STATUS, on_subscription_matched),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_SAMPLE_LOST_STATUS, on_sample_lost),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_DATA_ON_READERS_STATUS, on_data_on_readers),
-        DDS_PARTICIPANT_LISTENER_ENTRY(DDS_INVALID_LOCAL_IDENTITY_ADVANCE_NOTICE_STATUS,
-                                       on_invalid_local_identity_status_advance_notice),
-};
-
-#undef DDS_PARTICIPANT_LISTENER_ENTRY
-
-bool hasCallback(const DDS_DomainParticipantListener *listener, size_t offset)
+/* The participant listener's topic, publisher and subscriber parts as the listener records of
+ * those entities (the parts hold the same members in the same order). */
+template <typename Part>
+Part partOf(const DDS_DomainParticipantListener *listener, std::size_t offset)
 {
-    void (*callback)(void) = nullptr;
-    std::memcpy(&callback, reinterpret_cast<const char *>(listener) + offset, sizeof(callback));
-    return callback != nullptr;
+    Part part;
+    static_assert(std::is_trivially_copyable_v<Part>);
+    std::memcpy(&part, reinterpret_cast<const char *>(listener) + offset, sizeof(part));
+    return part;
 }
+static_assert(offsetof(DDS_DomainParticipantListener, publisher_listener_data) -
+                      offsetof(DDS_DomainParticipantListener, topic_listener_data) ==
+              sizeof(DDS_TopicListener));
+static_assert(offsetof(DDS_DomainParticipantListener, subscriber_listener_data) -
+                      offsetof(DDS_DomainParticipantListener, publisher_listener_data) ==
+              sizeof(DDS_PublisherListener));
+static_assert(offsetof(DDS_DomainParticipantListener, on_invalid_local_identity_status_advance_notice) -
+                      offsetof(DDS_DomainParticipantListener, subscriber_listener_data) ==
+              sizeof(DDS_SubscriberListener));
 
 DDS_EntityListener *hooksOf(DDS_DomainParticipant *self)
 {
@@ -106,12 +85,24 @@ DDS_Boolean DDS_DomainParticipant_check_listener_maskI(const DDS_DomainParticipa
         }
         return DDS_BOOLEAN_TRUE;
     }
-    for (const MaskEntry &entry : kMaskEntries) {
-        if ((mask & entry.status) != 0 && !hasCallback(listener, entry.offset)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
-                                     "status set in status mask, but %s in listener is NULL", entry.name);
-            return DDS_BOOLEAN_FALSE;
-        }
+    // Each part's own check logs the status at fault.
+    const DDS_TopicListener topic =
+            partOf<DDS_TopicListener>(listener, offsetof(DDS_DomainParticipantListener, topic_listener_data));
+    const DDS_PublisherListener publisher =
+            partOf<DDS_PublisherListener>(listener, offsetof(DDS_DomainParticipantListener, publisher_listener_data));
+    const DDS_SubscriberListener subscriber = partOf<DDS_SubscriberListener>(
+            listener, offsetof(DDS_DomainParticipantListener, subscriber_listener_data));
+    if (!DDS_Topic_check_listener_maskI(&topic, mask, DDS_BOOLEAN_FALSE) ||
+        !DDS_Publisher_check_listener_maskI(&publisher, mask, DDS_BOOLEAN_FALSE) ||
+        !DDS_Subscriber_check_listener_maskI(&subscriber, mask, DDS_BOOLEAN_FALSE)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if ((mask & DDS_INVALID_LOCAL_IDENTITY_ADVANCE_NOTICE_STATUS) != 0 &&
+        listener->on_invalid_local_identity_status_advance_notice == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
+                                 "DDS_INVALID_LOCAL_IDENTITY_ADVANCE_NOTICE_STATUS is set in status mask, but "
+                                 "on_invalid_local_identity_status_advance_notice in listener is NULL");
+        return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
 }

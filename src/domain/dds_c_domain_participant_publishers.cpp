@@ -79,7 +79,7 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_disabledI(DDS_DomainPartic
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INCONSISTENT_QOS);
     } else if (!qos->asynchronous_publisher.disable_asynchronous_batch &&
                qos->asynchronous_publisher.asynchronous_batch_blocking_kind != DDS_SEMAPHORE_BLOCKING_KIND) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unsupported batch blocking kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNSUPPORTED_s, "batch blocking kind");
     } else if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
@@ -127,35 +127,36 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "Pu");
     const bool implicit = self->implicit_publisher == publisher;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE, &publisher->entity,
-                                                   worker, DDS_BOOLEAN_TRUE)) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (publisher->entity._participant != self) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    const DDS_ReturnCode_t result = dds::hooks::around(
+    // The factory's delete hooks run around every refusal too: a veto skips the checks.
+    return dds::hooks::around(
             dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kPublisher),
             [&] {
+                if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE,
+                                                               &publisher->entity, worker, DDS_BOOLEAN_TRUE)) {
+                    DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                    return DDS_RETCODE_ILLEGAL_OPERATION;
+                }
+                if (publisher->entity._participant != self) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                    return DDS_RETCODE_PRECONDITION_NOT_MET;
+                }
                 DDS_MONITORING_CALL_HOOK(self, publisher_delete_before, &publisher->entity);
-                return VOX_Monitoring_destroyMonitoredEntityI(&publisher->entity,
-                                                              [publisher] { return DDS_Publisher_destroyI(publisher); });
+                const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+                        &publisher->entity, [publisher] { return DDS_Publisher_destroyI(publisher); });
+                if (result != DDS_RETCODE_OK) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                } else {
+                    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DELETE_PUBLISHER);
+                }
+                /* A publisher the core kept (writers left) is no longer the implicit one either:
+                 * the next shortcut makes a new implicit publisher. */
+                if (implicit) {
+                    self->implicit_publisher = nullptr;
+                }
+                return result;
             },
             self, publisher);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
-    } else {
-        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_s, "deleted publisher");
-    }
-    /* A publisher the core kept (writers left) is no longer the implicit one either: the next
-     * shortcut makes a new implicit publisher. */
-    if (implicit) {
-        self->implicit_publisher = nullptr;
-    }
-    return result;
 }
 
 /* ---- The implicit publisher -------------------------------------------------------------- */

@@ -51,6 +51,10 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return nullptr;
     }
+    if (!DDS_Subscriber_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return nullptr;
+    }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
@@ -118,32 +122,40 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_e, "Su");
-    if (!belongsTo(subscriber, self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "subscriber (of another participant)");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
     const bool implicit = DDS_DomainParticipant_is_implicit_subscriberI(self, subscriber);
-    const DDS_ReturnCode_t result = dds::hooks::around(
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    // The factory's delete hooks run around every refusal too: a veto skips the checks. The
+    // ownership test comes before the legality test (a subscriber of another participant deleted
+    // from a callback is PRECONDITION_NOT_MET).
+    return dds::hooks::around(
             dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kSubscriber),
             [&] {
+                if (!belongsTo(subscriber, self)) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                    return DDS_RETCODE_PRECONDITION_NOT_MET;
+                }
+                if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, &subscriber->entity,
+                                                               worker, DDS_BOOLEAN_TRUE)) {
+                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                    return DDS_RETCODE_ILLEGAL_OPERATION;
+                }
                 DDS_MONITORING_CALL_HOOK(self, subscriber_delete_before, &subscriber->entity);
-                return VOX_Monitoring_destroyMonitoredEntityI(
+                const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
+                if (result != DDS_RETCODE_OK) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                } else {
+                    DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_DELETE_SUBSCRIBER);
+                }
+                /* A subscriber the core kept (readers left) is no longer the implicit one either:
+                 * the next shortcut makes a new implicit subscriber. */
+                if (implicit) {
+                    DDS_DomainParticipant_set_implicit_subscriber_nullI(self);
+                }
+                return result;
             },
             self, subscriber);
-    if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
-    }
-    if (implicit && result == DDS_RETCODE_OK) {
-        DDS_DomainParticipant_set_implicit_subscriber_nullI(self);
-    }
-    return result;
 }
 
 DDS_Subscriber *DDS_DomainParticipant_get_implicit_subscriberI(DDS_DomainParticipant *self, DDS_Boolean *created,

@@ -6,6 +6,7 @@
 #include "osapi/osapi_heap.h"
 #include "osapi/osapi_object.h"
 #include "redevadi/kova_utility/dds_c_sample_processor.h"
+#include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/subscription/dds_c_subscription_status.h"
 
 namespace {
@@ -26,25 +27,6 @@ bool hasCallback(const DDS_DataReaderListener *listener, DDS_StatusMask bit)
     }
 }
 
-constexpr DDS_StatusMask kDeliveredStatuses =
-        DDS_REQUESTED_DEADLINE_MISSED_STATUS | DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS | DDS_SAMPLE_LOST_STATUS |
-        DDS_SAMPLE_REJECTED_STATUS | DDS_DATA_AVAILABLE_STATUS | DDS_LIVELINESS_CHANGED_STATUS |
-        DDS_SUBSCRIPTION_MATCHED_STATUS;
-
-/* Every status of the mask must be one the handler delivers and have a callback. */
-bool checkListenerMask(const DDS_DataReaderListener *listener, DDS_StatusMask mask)
-{
-    if ((mask & ~kDeliveredStatuses) != 0) {
-        return false;
-    }
-    for (DDS_StatusMask bit = 1; bit != 0 && bit <= mask; bit <<= 1) {
-        if ((mask & bit) != 0 && !hasCallback(listener, bit)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" {
@@ -58,7 +40,8 @@ DDS_DataReaderStatusConditionHandler *DDS_DataReaderStatusConditionHandler_new(D
                          reader == nullptr ? "reader" : listener == nullptr ? "listener" : "listener_mask");
         return nullptr;
     }
-    if (!checkListenerMask(listener, status_mask)) {
+    // Every status of the mask needs its callback (the check logs the first one missing).
+    if (!DDS_DataReader_check_listener_maskI(listener, status_mask, DDS_BOOLEAN_FALSE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "listener");
         return nullptr;
     }

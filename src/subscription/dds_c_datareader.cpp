@@ -609,6 +609,25 @@ DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self, const DDS_Dat
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
+    if (!DDS_DataReader_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        return DDS_RETCODE_BAD_PARAMETER;  // the check logged the reason
+    }
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, DDS_DomainParticipant_get_workerI(self->entity._participant),
+                                                   DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_DataReader_set_listener_uncheckedI(self, listener, mask);
+}
+
+DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self, const DDS_DataReaderListener *listener,
+                                                       DDS_StatusMask mask)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return DDS_RETCODE_ERROR;

@@ -191,6 +191,37 @@ constexpr DAVEPsListener makeTable()
     return table;
 }
 
+/* The reader statuses that need a callback, in the listener's member order (the order the check
+ * reports them in), with the line logged for the first one missing. */
+struct MaskRule {
+    DDS_StatusMask bit;
+    bool (*hasCallback)(const DDS_DataReaderListener &);
+    const char *text;
+};
+
+const MaskRule kMaskRules[] = {
+        {DDS_REQUESTED_DEADLINE_MISSED_STATUS,
+         [](const DDS_DataReaderListener &l) { return l.on_requested_deadline_missed != nullptr; },
+         "DDS_REQUESTED_DEADLINE_MISSED_STATUS is set in status mask, but on_requested_deadline_missed in listener is "
+         "NULL\n"},
+        {DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS,
+         [](const DDS_DataReaderListener &l) { return l.on_requested_incompatible_qos != nullptr; },
+         "DDS_REQUESTED_INCOMPATIBLE_QOS_STATUS is set in status mask, but on_requested_incompatible_qos in listener "
+         "is NULL\n"},
+        {DDS_SAMPLE_REJECTED_STATUS, [](const DDS_DataReaderListener &l) { return l.on_sample_rejected != nullptr; },
+         "DDS_SAMPLE_REJECTED_STATUS is set in status mask, but on_sample_rejected in listener is NULL\n"},
+        {DDS_LIVELINESS_CHANGED_STATUS,
+         [](const DDS_DataReaderListener &l) { return l.on_liveliness_changed != nullptr; },
+         "DDS_LIVELINESS_CHANGED_STATUS is set in status mask, but on_liveliness_changed in listener is NULL\n"},
+        {DDS_DATA_AVAILABLE_STATUS, [](const DDS_DataReaderListener &l) { return l.on_data_available != nullptr; },
+         "DDS_DATA_AVAILABLE_STATUS is set in status mask, but on_data_available in listener is NULL\n"},
+        {DDS_SUBSCRIPTION_MATCHED_STATUS,
+         [](const DDS_DataReaderListener &l) { return l.on_subscription_matched != nullptr; },
+         "DDS_SUBSCRIPTION_MATCHED_STATUS is set in status mask, but on_subscription_matched in listener is NULL\n"},
+        {DDS_SAMPLE_LOST_STATUS, [](const DDS_DataReaderListener &l) { return l.on_sample_lost != nullptr; },
+         "DDS_SAMPLE_LOST_STATUS is set in status mask, but on_sample_lost in listener is NULL\n"},
+};
+
 }  // namespace
 
 extern "C" {
@@ -198,5 +229,41 @@ extern "C" {
 const DAVEPsListener DDS_DataReader_PRESENTATION_LISTENER = makeTable<Target::Reader>();
 const DAVEPsListener DDS_Subscriber_PRESENTATION_LISTENER = makeTable<Target::Subscriber>();
 const DAVEPsListener DDS_DomainParticipant_READER_PRESENTATION_LISTENER = makeTable<Target::Participant>();
+
+DDS_Boolean DDS_DataReader_check_listener_maskI(const DDS_DataReaderListener *listener, DDS_StatusMask mask,
+                                                DDS_Boolean warn_if_mask_none)
+{
+    if (listener != nullptr && mask == DDS_STATUS_MASK_NONE && warn_if_mask_none) {
+        DDSLog_warn(kSubmodule, VOX_LOG_LISTENER_MASK_NONE_WARN);
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (listener == nullptr || mask == DDS_STATUS_MASK_NONE) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    for (const MaskRule &rule : kMaskRules) {
+        if ((mask & rule.bit) != 0 && !rule.hasCallback(*listener)) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s", rule.text);
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_Subscriber_check_listener_maskI(const DDS_SubscriberListener *listener, DDS_StatusMask mask,
+                                                DDS_Boolean warn_if_mask_none)
+{
+    if (listener == nullptr || mask == DDS_STATUS_MASK_NONE) {
+        // Passes, with the reader check's warning for a listener without statuses.
+        return DDS_DataReader_check_listener_maskI(listener != nullptr ? &listener->as_datareaderlistener : nullptr,
+                                                   mask, warn_if_mask_none);
+    }
+    if ((mask & DDS_DATA_ON_READERS_STATUS) != 0 && listener->on_data_on_readers == nullptr) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
+                                 "DDS_DATA_ON_READERS_STATUS is set in status mask, but on_data_on_readers in "
+                                 "listener is NULL\n");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DataReader_check_listener_maskI(&listener->as_datareaderlistener, mask, DDS_BOOLEAN_FALSE);
+}
 
 }  // extern "C"

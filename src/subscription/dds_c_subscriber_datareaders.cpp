@@ -287,6 +287,10 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
                          self == nullptr ? "self" : topic_description == nullptr ? "topic" : "qos");
         return nullptr;
     }
+    if (!DDS_DataReader_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
+        return nullptr;
+    }
     if (DDS_TopicDescription_get_participant(topic_description) != self->entity._participant) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "topic (of another participant)");
         return nullptr;
@@ -741,7 +745,15 @@ DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_Sub
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
+    if (!DDS_Subscriber_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+        return DDS_RETCODE_BAD_PARAMETER;  // the check logged the reason
+    }
     ZIZOWorker *worker = workerOf(self);
+    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
+                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
     // With a before hook the working listener and mask, as the hook left them, are stored; the
     // core gets the table only when the caller gave a listener.
     const bool given = listener != nullptr;

@@ -120,6 +120,12 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_builtin_subscriberI(DDS_Domai
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_register_builtin_readerI(DDS_DomainParticipant *self,
                                                                         DDS_DataReader *reader);
 
+/* DDS_DataReader_set_listener without its check of the listener against the mask: for the
+ * library's own callers that hand on a table whose statuses they do not choose. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self,
+                                                                      const struct DDS_DataReaderListener *listener,
+                                                                      DDS_StatusMask mask);
+
 /* ---- Reader creation, lookup and iteration ----------------------------------------------------- */
 
 /* A disabled reader of the subscriber; *need_enable (may be NULL) tells the caller to enable it. */

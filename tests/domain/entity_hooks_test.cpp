@@ -518,3 +518,67 @@ TEST_F(EntityHooks, PublisherAndSubscriberDeleteContainedCallTheirHooks)
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting a publisher or subscriber: the delete hooks run before the ownership and legality
+// checks, so a veto is returned whatever the entity, and the after hook learns every refusal.
+TEST_F(EntityHooks, GroupDeletionHooksRunAroundTheChecks)
+{
+    DDS_DomainParticipant *other = DDS_DomainParticipantFactory_create_participant_disabled(
+            factory_, 0, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, other);
+    take();
+    const std::string refused = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
+    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = 13;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_DomainParticipant_delete_publisher(other, publisher_));
+    g_recorder.vetoSlot = 24;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_DomainParticipant_delete_subscriber(other, subscriber_));
+    g_recorder.vetoSlot = -1;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_publisher(other, publisher_));
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_subscriber(other, subscriber_));
+        EXPECT_EQ(1u, capture.count("Destruction failure: publisher")) << capture.joined();
+        EXPECT_EQ(1u, capture.count("Destruction failure: subscriber")) << capture.joined();
+        EXPECT_FALSE(capture.contains("another participant")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{"13", "14:" + veto, "24", "25:" + veto, "13", "14:" + refused, "24", "25:" + refused}), take());
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_publisher(participant_, publisher_));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_subscriber(participant_, subscriber_));
+        EXPECT_EQ(1u, capture.count("deleted publisher")) << capture.joined();
+        EXPECT_EQ(1u, capture.count("deleted subscriber")) << capture.joined();
+    }
+    publisher_ = nullptr;
+    subscriber_ = nullptr;
+    EXPECT_EQ((Calls{"13", "14:0", "24", "25:0"}), take());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
+}
+
+// The implicit publisher and subscriber are forgotten when their deletion reaches the destroy,
+// also when the core keeps them (a writer or reader left): the next request makes new ones.
+TEST_F(EntityHooks, ImplicitGroupsAreForgottenEvenWhenTheirDestroyIsRefused)
+{
+    DDS_Publisher *publisher = DDS_DomainParticipant_get_implicit_publisher(participant_);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_get_implicit_subscriber(participant_);
+    ASSERT_NE(nullptr, publisher);
+    ASSERT_NE(nullptr, subscriber);
+    ASSERT_NE(nullptr, DDS_Publisher_create_datawriter(publisher, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0));
+    ASSERT_NE(nullptr, DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic_),
+                                                        &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_publisher(participant_, publisher));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_subscriber(participant_, subscriber));
+    DDS_Publisher *nextPublisher = DDS_DomainParticipant_get_implicit_publisher(participant_);
+    DDS_Subscriber *nextSubscriber = DDS_DomainParticipant_get_implicit_subscriber(participant_);
+    EXPECT_NE(nullptr, nextPublisher);
+    EXPECT_NE(nullptr, nextSubscriber);
+    EXPECT_NE(publisher, nextPublisher);
+    EXPECT_NE(subscriber, nextSubscriber);
+}
+
+}  // namespace

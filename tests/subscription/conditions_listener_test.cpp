@@ -516,6 +516,12 @@ struct LegalityProbe {
     DDS_ReturnCode_t participantDeleteContained = DDS_RETCODE_OK;
     DDS_ReturnCode_t subscriberDeleteContained = DDS_RETCODE_OK;
     bool publisherCreated = false;
+    // A subscriber at the running reader's level and a reader of it, whose listeners the
+    // callback may not change.
+    DDS_Subscriber *otherSubscriber = nullptr;
+    DDS_DataReader *otherReader = nullptr;
+    DDS_ReturnCode_t otherSubscriberSetListener = DDS_RETCODE_OK;
+    DDS_ReturnCode_t otherReaderSetListener = DDS_RETCODE_OK;
 };
 
 void probeInsideCallback(LegalityProbe &probe);
@@ -542,6 +548,8 @@ void probeInsideCallback(LegalityProbe &probe)
     if (publisher != nullptr) {
         DDS_DomainParticipant_delete_publisher(probe.participant, publisher);
     }
+    probe.otherSubscriberSetListener = DDS_Subscriber_set_listener(probe.otherSubscriber, nullptr, 0);
+    probe.otherReaderSetListener = DDS_DataReader_set_listener(probe.otherReader, nullptr, 0);
     probe.subscriberDeleteContained = DDS_Subscriber_delete_contained_entities(probe.subscriber);
     probe.participantDeleteContained = DDS_DomainParticipant_delete_contained_entities(probe.participant);
     probe.calls.fetch_add(1);
@@ -567,6 +575,17 @@ TEST_F(SubscriptionTest, AReaderCallbackThroughTheSubscriberOrParticipantListene
         LegalityProbe &probe = g_probes[throughParticipant ? 1 : 0];
         probe.participant = participant_;
         probe.subscriber = subscriber_;
+        probe.otherSubscriber =
+                DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(probe.otherSubscriber, nullptr);
+        // Of a topic of its own: it receives nothing, so no callback of it runs.
+        DDS_Topic *otherTopic = DDS_DomainParticipant_create_topic(
+                participant_, throughParticipant ? "Quiet2" : "Quiet1", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(otherTopic, nullptr);
+        probe.otherReader = DDS_Subscriber_create_datareader(probe.otherSubscriber,
+                                                             DDS_Topic_as_topicdescription(otherTopic),
+                                                             &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(probe.otherReader, nullptr);
         g_probe = &probe;
         if (throughParticipant) {
             DDS_DomainParticipantListener listener = DDS_DomainParticipantListener_INITIALIZER;
@@ -587,10 +606,18 @@ TEST_F(SubscriptionTest, AReaderCallbackThroughTheSubscriberOrParticipantListene
         EXPECT_EQ(probe.subscriberDeleteContained, DDS_RETCODE_ILLEGAL_OPERATION);
         EXPECT_EQ(probe.participantDeleteContained, DDS_RETCODE_ILLEGAL_OPERATION);
         EXPECT_FALSE(probe.publisherCreated);
+        EXPECT_EQ(probe.otherSubscriberSetListener, DDS_RETCODE_ILLEGAL_OPERATION);
+        EXPECT_EQ(probe.otherReaderSetListener, DDS_RETCODE_ILLEGAL_OPERATION);
         EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), reader_);
         ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
         ASSERT_EQ(DDS_DomainParticipant_set_listener(participant_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
         g_probe = nullptr;
+        // Outside the callback both may change.
+        EXPECT_EQ(DDS_DataReader_set_listener(probe.otherReader, nullptr, 0), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_set_listener(probe.otherSubscriber, nullptr, 0), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(probe.otherSubscriber, probe.otherReader), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, probe.otherSubscriber), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, otherTopic), DDS_RETCODE_OK);
     }
 }
 

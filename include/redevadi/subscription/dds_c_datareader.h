@@ -92,6 +92,11 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_call_listenerT(DDS_DataReader *sel
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener(DDS_DataReader *self,
                                                            const struct DDS_DataReaderListener *listener,
                                                            DDS_StatusMask mask);
+/* TRUE when every reader status of the mask finds its callback in the listener (a NULL listener
+ * or a mask of 0 always passes; with warn_if_mask_none, a listener with mask 0 draws a warning).
+ * The first status at fault is logged. */
+DDSCDllExport DDS_Boolean DDS_DataReader_check_listener_maskI(const struct DDS_DataReaderListener *listener,
+                                                              DDS_StatusMask mask, DDS_Boolean warn_if_mask_none);
 /* The QoS the reader was made with or last given. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_qos(DDS_DataReader *self, struct DDS_DataReaderQos *qos);
 /* Changes the policies that may change; IMMUTABLE_POLICY for reliability, durability, history,

@@ -102,6 +102,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self,
                                                            const struct DDS_SubscriberListener *listener,
                                                            DDS_StatusMask mask);
+/* TRUE when the mask's data-on-readers status and every reader status find their callbacks in the
+ * listener (as DDS_DataReader_check_listener_maskI; a NULL listener or a mask of 0 always passes). */
+DDSCDllExport DDS_Boolean DDS_Subscriber_check_listener_maskI(const struct DDS_SubscriberListener *listener,
+                                                              DDS_StatusMask mask, DDS_Boolean warn_if_mask_none);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self);

@@ -443,9 +443,15 @@ TEST_F(SampleProcessorTest, StatusConditionHandlerRunsTheListenerOnPoolThreads)
     EXPECT_EQ(DDS_DataReaderStatusConditionHandler_new(nullptr, &listener, DDS_SUBSCRIPTION_MATCHED_STATUS), nullptr);
     EXPECT_EQ(DDS_DataReaderStatusConditionHandler_new(reader_, nullptr, DDS_SUBSCRIPTION_MATCHED_STATUS), nullptr);
     EXPECT_EQ(DDS_DataReaderStatusConditionHandler_new(reader_, &listener, 0), nullptr);
-    EXPECT_EQ(DDS_DataReaderStatusConditionHandler_new(reader_, &listener,
-                                                       DDS_SUBSCRIPTION_MATCHED_STATUS | DDS_DATA_AVAILABLE_STATUS),
-              nullptr);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_DataReaderStatusConditionHandler_new(reader_, &listener,
+                                                           DDS_SUBSCRIPTION_MATCHED_STATUS | DDS_DATA_AVAILABLE_STATUS),
+                  nullptr);
+        EXPECT_TRUE(capture.contains(
+                "DDS_DATA_AVAILABLE_STATUS is set in status mask, but on_data_available in listener is NULL"))
+                << capture.joined();
+    }
 
     // The fixed order: deadline missed before subscription matched.
     ASSERT_EQ(DDS_DataReaderStatusConditionHandler_dispatch(
