@@ -21,6 +21,8 @@ constexpr const char *kInstanceTable =
         "CREATE TABLE IF NOT EXISTS writer_instances(key BLOB PRIMARY KEY, state INTEGER NOT NULL, "
         "registered INTEGER NOT NULL, written INTEGER NOT NULL, last_sn INTEGER NOT NULL, ts_sec INTEGER NOT NULL, "
         "ts_frac INTEGER NOT NULL, not_alive_since INTEGER NOT NULL, key_sample BLOB)";
+/* The key samples of the writer's instances (older files have no such table either). */
+constexpr const char *kKeyTable = "CREATE TABLE IF NOT EXISTS writer_keys(key BLOB PRIMARY KEY, key_sample BLOB NOT NULL)";
 constexpr const char *kInstanceColumns =
         "key, state, registered, written, last_sn, ts_sec, ts_frac, not_alive_since, key_sample";
 /* The largest octets bound as one value. */
@@ -44,7 +46,7 @@ public:
         if (!openFile(settings, kWriterFile, topic, type, reason)) {
             return false;
         }
-        if (!exec(db_, kInstanceTable)) {
+        if (!exec(db_, kInstanceTable) || !exec(db_, kKeyTable)) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
@@ -203,9 +205,62 @@ public:
     int64_t purgeInstances(int32_t state, int64_t notAliveUpTo) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        sqlite3_bind_int(purgeInstances_.get(), 1, state);
-        sqlite3_bind_int64(purgeInstances_.get(), 2, notAliveUpTo);
-        return purgeInstances_.run() ? sqlite3_changes(db_) : -1;
+        // The key samples of the purged instances go with them (one transaction).
+        for (Statement *s : {&purgeKeys_, &purgeInstances_}) {
+            sqlite3_bind_int(s->get(), 1, state);
+            sqlite3_bind_int64(s->get(), 2, notAliveUpTo);
+        }
+        if (!begin_.run() || !purgeKeys_.run() || !purgeInstances_.run()) {
+            (void)rollback_.run();
+            return -1;
+        }
+        const int64_t purged = sqlite3_changes(db_);
+        if (!commit_.run()) {
+            (void)rollback_.run();
+            return -1;
+        }
+        return purged;
+    }
+
+    bool keepKeySample(const std::array<uint8_t, 16> &key, const std::vector<uint8_t> &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sample.empty() || sample.size() > kMaxBlob) {
+            return false;
+        }
+        sqlite3_stmt *s = putKey_.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s, 2, sample.data(), static_cast<int>(sample.size()), SQLITE_STATIC);
+        return putKey_.run();
+    }
+
+    bool keySample(const std::array<uint8_t, 16> &key, std::vector<uint8_t> *out, bool *found) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        *found = false;
+        sqlite3_stmt *s = getKey_.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        bool ok = rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW) {
+            const auto *data = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
+            try {
+                out->assign(data, data + sqlite3_column_bytes(s, 0));
+                ok = *found = true;
+            } catch (const std::bad_alloc &) {
+                ok = false;
+            }
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return ok;
+    }
+
+    bool dropKeySample(const std::array<uint8_t, 16> &key) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sqlite3_bind_blob(eraseKeySample_.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        return eraseKeySample_.run();
     }
 
 private:
@@ -260,7 +315,7 @@ private:
     {
         if (!restore) {
             if (!exec(db_, "BEGIN") || !exec(db_, "DELETE FROM writer_changes") ||
-                !exec(db_, "DELETE FROM writer_instances") ||
+                !exec(db_, "DELETE FROM writer_instances") || !exec(db_, "DELETE FROM writer_keys") ||
                 !exec(db_, "DELETE FROM store_meta WHERE name IN ('guid', 'last_sn')") || !exec(db_, "COMMIT")) {
                 *reason = sqlite3_errmsg(db_);
                 (void)exec(db_, "ROLLBACK");
@@ -382,7 +437,12 @@ private:
             !eraseInstance_.prepare(db_, "DELETE FROM writer_instances WHERE key = ?") ||
             !listInstances_.prepare(db_, (std::string("SELECT ") + kInstanceColumns +
                                           " FROM writer_instances ORDER BY key").c_str()) ||
-            !purgeInstances_.prepare(db_, "DELETE FROM writer_instances WHERE state = ? AND not_alive_since <= ?")) {
+            !purgeInstances_.prepare(db_, "DELETE FROM writer_instances WHERE state = ? AND not_alive_since <= ?") ||
+            !purgeKeys_.prepare(db_, "DELETE FROM writer_keys WHERE key IN (SELECT key FROM writer_instances "
+                                     "WHERE state = ? AND not_alive_since <= ?)") ||
+            !putKey_.prepare(db_, "INSERT OR REPLACE INTO writer_keys(key, key_sample) VALUES(?, ?)") ||
+            !getKey_.prepare(db_, "SELECT key_sample FROM writer_keys WHERE key = ?") ||
+            !eraseKeySample_.prepare(db_, "DELETE FROM writer_keys WHERE key = ?")) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
@@ -391,6 +451,7 @@ private:
 
     Statement begin_, insert_, last_, commit_, rollback_, erase_, payload_;
     Statement putInstance_, getInstance_, eraseInstance_, listInstances_, purgeInstances_;
+    Statement purgeKeys_, putKey_, getKey_, eraseKeySample_;
     /* Each call runs whole under it (the writer's thread and its engine's share the store). */
     mutable std::mutex mutex_;
     bool haveIdentity_ = false;

@@ -504,4 +504,125 @@ TEST(WriterStorage, RefusedFilesMakeNoWriterAndStayAsTheyWere)
               0);
 }
 
+TEST(WriterStorage, KilledWriterHasTheKeysOfItsInstancesAtOnce)
+{
+    // A writer that ends without being deleted, its instances in memory (all of them, or two of
+    // them with an instance cache): made again, it gives the key of each stored instance before
+    // any write names it.
+    for (const DDS_Long instanceCache : {0, 2}) {
+        SCOPED_TRACE(instanceCache);
+        TempDir dir;
+        const std::string file = dir.file("keys.db");
+        StorageOptions options;
+        options.instanceCache = instanceCache;
+        EXPECT_EQ(inChild([&] {
+                      Node node;
+                      DDS_DataWriter *w = node.writer(file, options);
+                      CHILD_CHECK(w != nullptr);
+                      for (int32_t id = 1; id <= 4; ++id) {
+                          CHILD_CHECK(node.write(w, id, id * 10) == DDS_RETCODE_OK);
+                      }
+                      CHILD_CHECK(node.dispose(w, 4) == DDS_RETCODE_OK);
+                      std::fflush(nullptr);
+                      raise(SIGKILL);
+                  }),
+                  128 + SIGKILL);
+        EXPECT_EQ(inChild([&] {
+                      Node node;
+                      DDS_DataWriter *w = node.writer(file, options);
+                      CHILD_CHECK(w != nullptr);
+                      for (int32_t id = 1; id <= 4; ++id) {
+                          const DDS_InstanceHandle_t handle = node.instance(w, id, true);
+                          CHILD_CHECK(!DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL));
+                          CHILD_CHECK(node.keyOf(w, handle) == id);
+                      }
+                      CHILD_CHECK(instanceCounts(w, 3, 1, 0));
+                  }),
+                  0);
+    }
+}
+
+TEST(WriterStorage, DeadlineMadeFiniteWatchesTheInstancesInTheFile)
+{
+    TempDir dir;
+    StorageOptions cached;
+    cached.instanceCache = 2;
+    // Five instances written without a deadline, three of them then in the file only. A deadline
+    // set afterwards watches all five from the same moment, so each round of misses counts five
+    // (the deadline thread counts a round under the writer's lock; watching only the two in
+    // memory, it would count two).
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(dir.file("deadline.db"), cached);
+                  CHILD_CHECK(w != nullptr);
+                  constexpr int32_t kInstances = 5;
+                  for (int32_t id = 1; id <= kInstances; ++id) {
+                      CHILD_CHECK(node.write(w, id, id) == DDS_RETCODE_OK);
+                  }
+                  DDS_DataWriterQos qos;
+                  DDS_DataWriterQos_initialize(&qos);
+                  CHILD_CHECK(DDS_DataWriter_get_qos(w, &qos) == DDS_RETCODE_OK);
+                  qos.deadline.period = DDS_Duration_t{1, 0};
+                  CHILD_CHECK(DDS_DataWriter_set_qos(w, &qos) == DDS_RETCODE_OK);
+                  DDS_DataWriterQos_finalize(&qos);
+                  DDS_OfferedDeadlineMissedStatus missed{};
+                  CHILD_CHECK(testsupport::waitUntil(
+                          [&] {
+                              return DDS_DataWriter_get_offered_deadline_missed_status(w, &missed) == DDS_RETCODE_OK &&
+                                     missed.total_count > 0;
+                          },
+                          30s));
+                  std::fprintf(stderr, "deadlines missed: %d\n", static_cast<int>(missed.total_count));
+                  CHILD_CHECK(missed.total_count % kInstances == 0);
+                  CHILD_CHECK(instanceCounts(w, kInstances, 0, 0));
+              }),
+              0);
+}
+
+TEST(WriterStorage, QosGivesBackTheStorageFileNamesAndIsTakenAgain)
+{
+    TempDir dir;
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  StorageOptions options;
+                  options.trace = dir.file("writer.trace");
+                  DDS_DataWriter *w = node.writer(dir.file("writer.db"), options);
+                  ReaderStorage storage;
+                  storage.file = dir.file("reader.db");
+                  DDS_DataReader *r = node.reader(storage);
+                  CHILD_CHECK(w != nullptr && r != nullptr);
+                  DDS_DataWriterQos writerQos;
+                  DDS_DataWriterQos_initialize(&writerQos);
+                  CHILD_CHECK(DDS_DataWriter_get_qos(w, &writerQos) == DDS_RETCODE_OK);
+                  const DDS_PersistentStorageSettings &ws = writerQos.durability.storage_settings;
+                  CHILD_CHECK(ws.file_name != nullptr && ws.file_name == dir.file("writer.db"));
+                  CHILD_CHECK(ws.trace_file_name != nullptr && ws.trace_file_name == options.trace);
+                  CHILD_CHECK(DDS_DataWriter_set_qos(w, &writerQos) == DDS_RETCODE_OK);
+                  DDS_DataWriterQos_finalize(&writerQos);
+                  DDS_DataReaderQos readerQos;
+                  DDS_DataReaderQos_initialize(&readerQos);
+                  CHILD_CHECK(DDS_DataReader_get_qos(r, &readerQos) == DDS_RETCODE_OK);
+                  const DDS_PersistentStorageSettings &rs = readerQos.durability.storage_settings;
+                  CHILD_CHECK(rs.file_name != nullptr && rs.file_name == storage.file);
+                  CHILD_CHECK(DDS_DataReader_set_qos(r, &readerQos) == DDS_RETCODE_OK);
+                  DDS_DataReaderQos_finalize(&readerQos);
+                  // The names stay the entity's own after the QoS given to set_qos is gone.
+                  for (int round = 0; round < 2; ++round) {
+                      DDS_DataReaderQos again;
+                      DDS_DataReaderQos_initialize(&again);
+                      CHILD_CHECK(DDS_DataReader_get_qos(r, &again) == DDS_RETCODE_OK);
+                      CHILD_CHECK(again.durability.storage_settings.file_name != nullptr &&
+                                  again.durability.storage_settings.file_name == storage.file);
+                      DDS_DataReaderQos_finalize(&again);
+                      DDS_DataWriterQos writerAgain;
+                      DDS_DataWriterQos_initialize(&writerAgain);
+                      CHILD_CHECK(DDS_DataWriter_get_qos(w, &writerAgain) == DDS_RETCODE_OK);
+                      CHILD_CHECK(writerAgain.durability.storage_settings.file_name != nullptr &&
+                                  writerAgain.durability.storage_settings.file_name == dir.file("writer.db"));
+                      DDS_DataWriterQos_finalize(&writerAgain);
+                  }
+              }),
+              0);
+}
+
 }  // namespace
