@@ -50,7 +50,7 @@ public:
             *reason = sqlite3_errmsg(db_);
             return false;
         }
-        return load(settings.restore, reason) && prepareWrites(reason);
+        return load(settings.restore, reason) && vacuumIfAsked(settings, reason) && prepareWrites(reason);
     }
 
     bool identity(std::array<uint8_t, 16> *guid) const override

@@ -180,6 +180,51 @@ TEST(WriterStorage, RestoreFalseStartsEmpty)
               0);
 }
 
+/* The size of `file` in octets (-1: none). */
+long long fileSize(const std::string &file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+TEST(WriterStorage, VacuumCompactsTheFileAsItIsOpened)
+{
+    TempDir dir;
+    StorageOptions options;
+    options.journal = DDS_DELETE_PERSISTENT_JOURNAL;
+    options.sync = DDS_OFF_PERSISTENT_SYNCHRONIZATION;
+    // A writer made with `file`, writing `count` samples, then deleted.
+    const auto writerMade = [&](const std::string &file, const StorageOptions &made, int count) {
+        return inChild([&] {
+            Node node;
+            DDS_DataWriter *w = node.writer(file, made);
+            CHILD_CHECK(w != nullptr);
+            for (int i = 0; i < count; ++i) {
+                CHILD_CHECK(node.write(w, 1 + i % 4, i) == DDS_RETCODE_OK);
+            }
+            CHILD_CHECK(DDS_Publisher_delete_datawriter(node.publisher(), w) == DDS_RETCODE_OK);
+        });
+    };
+    // Two files that hold the same history; each is then opened by a writer that starts empty.
+    const std::string kept = dir.file("kept.db");
+    const std::string compacted = dir.file("compacted.db");
+    ASSERT_EQ(writerMade(kept, options, 2000), 0);
+    ASSERT_EQ(writerMade(compacted, options, 2000), 0);
+    const long long full = fileSize(kept);
+    ASSERT_GT(full, 64 * 1024);
+    ASSERT_EQ(fileSize(compacted), full);
+    StorageOptions dropped = options;
+    dropped.restore = false;
+    // Without vacuum the file keeps its size (the freed pages stay in it); with vacuum what was
+    // dropped is given back at once.
+    dropped.vacuum = false;
+    ASSERT_EQ(writerMade(kept, dropped, 0), 0);
+    EXPECT_EQ(fileSize(kept), full);
+    dropped.vacuum = true;
+    ASSERT_EQ(writerMade(compacted, dropped, 0), 0);
+    EXPECT_LT(fileSize(compacted), full / 4);
+}
+
 TEST(WriterStorage, EveryJournalAndSynchronizationModeKeepsTheHistory)
 {
     static const DDS_PersistentJournalKind journals[] = {
@@ -500,6 +545,33 @@ TEST(WriterStorage, RefusedFilesMakeNoWriterAndStayAsTheyWere)
                   // The file itself is still good.
                   w = node.writer(shapes);
                   CHILD_CHECK(w != nullptr);
+              }),
+              0);
+}
+
+TEST(WriterStorage, FileInUseByAWriterOfAnotherProcessIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("shared.db");
+    const pid_t holder = writeAndWait(file, 3);
+    ASSERT_GT(holder, 0);
+    const int second = inChild([&] {
+        Node node;
+        CHILD_CHECK(node.writer(file) == nullptr);
+    });
+    int status = 0;
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(second, 0);
+    // Once the holder is gone the file is taken, with all the holder wrote.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file);
+                  CHILD_CHECK(w != nullptr);
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(inOrder(heldWhenCount(r, 3), 3));
               }),
               0);
 }
