@@ -176,17 +176,7 @@ public:
     bool takeInstance(const std::array<uint8_t, 16> &key, StoredInstance *out, bool *found) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        *found = false;
-        sqlite3_stmt *s = getInstance_.get();
-        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(s);
-        bool ok = rc == SQLITE_DONE;
-        if (rc == SQLITE_ROW) {
-            ok = readInstance(s, out);
-            *found = ok;
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        const bool ok = rowOfKey(getInstance_, key, found, [&](sqlite3_stmt *s) { return readInstance(s, out); });
         return ok && (!*found || eraseKey(key));
     }
 
@@ -237,23 +227,15 @@ public:
     bool keySample(const std::array<uint8_t, 16> &key, std::vector<uint8_t> *out, bool *found) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        *found = false;
-        sqlite3_stmt *s = getKey_.get();
-        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(s);
-        bool ok = rc == SQLITE_DONE;
-        if (rc == SQLITE_ROW) {
+        return rowOfKey(getKey_, key, found, [&](sqlite3_stmt *s) {
             const auto *data = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
             try {
                 out->assign(data, data + sqlite3_column_bytes(s, 0));
-                ok = *found = true;
+                return true;
             } catch (const std::bad_alloc &) {
-                ok = false;
+                return false;
             }
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return ok;
+        });
     }
 
     bool dropKeySample(const std::array<uint8_t, 16> &key) override
@@ -264,6 +246,25 @@ public:
     }
 
 private:
+    /* Runs `statement` (one parameter: a key) for `key` and hands the row it gives, if any, to
+     * `read` (*found: a row was read). False when the statement failed or `read` refused the row. */
+    template <typename Read>
+    static bool rowOfKey(Statement &statement, const std::array<uint8_t, 16> &key, bool *found, Read &&read)
+    {
+        *found = false;
+        sqlite3_stmt *s = statement.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        bool ok = rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW) {
+            ok = read(s);
+            *found = ok;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return ok;
+    }
+
     /* The instance row `s` is at; false when it is not one this store writes (a corrupt file). */
     static bool readInstance(sqlite3_stmt *s, StoredInstance *out)
     {

@@ -542,6 +542,19 @@ TEST(WriterStorage, RefusedFilesMakeNoWriterAndStayAsTheyWere)
                   CHILD_CHECK(node.writer(cut) == nullptr);
                   CHILD_CHECK(contents(cut) == cutBefore);
 
+                  // A file whose pages past the first were overwritten.
+                  const std::string damaged = dir.file("damaged.db");
+                  {
+                      std::string bytes = shapesBefore;
+                      CHILD_CHECK(bytes.size() > 3 * 4096);
+                      std::fill(bytes.begin() + 4096, bytes.begin() + 3 * 4096, '\xff');
+                      std::ofstream out(damaged, std::ios::binary);
+                      out << bytes;
+                  }
+                  const std::string damagedBefore = contents(damaged);
+                  CHILD_CHECK(node.writer(damaged) == nullptr);
+                  CHILD_CHECK(contents(damaged) == damagedBefore);
+
                   // The file itself is still good.
                   w = node.writer(shapes);
                   CHILD_CHECK(w != nullptr);
