@@ -23,6 +23,9 @@ public:
             *reason = error();
             return false;
         }
+        if (!vacuumIfAsked(settings, reason)) {
+            return false;
+        }
         Statement rows;
         if (!rows.prepare(db_, "SELECT writer, sn FROM reader_progress")) {
             *reason = error();

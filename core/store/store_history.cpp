@@ -21,6 +21,8 @@ constexpr const char *kInstanceTable =
         "CREATE TABLE IF NOT EXISTS writer_instances(key BLOB PRIMARY KEY, state INTEGER NOT NULL, "
         "registered INTEGER NOT NULL, written INTEGER NOT NULL, last_sn INTEGER NOT NULL, ts_sec INTEGER NOT NULL, "
         "ts_frac INTEGER NOT NULL, not_alive_since INTEGER NOT NULL, key_sample BLOB)";
+/* The key samples of the writer's instances (older files have no such table either). */
+constexpr const char *kKeyTable = "CREATE TABLE IF NOT EXISTS writer_keys(key BLOB PRIMARY KEY, key_sample BLOB NOT NULL)";
 constexpr const char *kInstanceColumns =
         "key, state, registered, written, last_sn, ts_sec, ts_frac, not_alive_since, key_sample";
 /* The largest octets bound as one value. */
@@ -44,11 +46,11 @@ public:
         if (!openFile(settings, kWriterFile, topic, type, reason)) {
             return false;
         }
-        if (!exec(db_, kInstanceTable)) {
+        if (!exec(db_, kInstanceTable) || !exec(db_, kKeyTable)) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
-        return load(settings.restore, reason) && prepareWrites(reason);
+        return load(settings.restore, reason) && vacuumIfAsked(settings, reason) && prepareWrites(reason);
     }
 
     bool identity(std::array<uint8_t, 16> *guid) const override
@@ -174,17 +176,7 @@ public:
     bool takeInstance(const std::array<uint8_t, 16> &key, StoredInstance *out, bool *found) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        *found = false;
-        sqlite3_stmt *s = getInstance_.get();
-        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(s);
-        bool ok = rc == SQLITE_DONE;
-        if (rc == SQLITE_ROW) {
-            ok = readInstance(s, out);
-            *found = ok;
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        const bool ok = rowOfKey(getInstance_, key, found, [&](sqlite3_stmt *s) { return readInstance(s, out); });
         return ok && (!*found || eraseKey(key));
     }
 
@@ -203,12 +195,76 @@ public:
     int64_t purgeInstances(int32_t state, int64_t notAliveUpTo) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        sqlite3_bind_int(purgeInstances_.get(), 1, state);
-        sqlite3_bind_int64(purgeInstances_.get(), 2, notAliveUpTo);
-        return purgeInstances_.run() ? sqlite3_changes(db_) : -1;
+        // The key samples of the purged instances go with them (one transaction).
+        for (Statement *s : {&purgeKeys_, &purgeInstances_}) {
+            sqlite3_bind_int(s->get(), 1, state);
+            sqlite3_bind_int64(s->get(), 2, notAliveUpTo);
+        }
+        if (!begin_.run() || !purgeKeys_.run() || !purgeInstances_.run()) {
+            (void)rollback_.run();
+            return -1;
+        }
+        const int64_t purged = sqlite3_changes(db_);
+        if (!commit_.run()) {
+            (void)rollback_.run();
+            return -1;
+        }
+        return purged;
+    }
+
+    bool keepKeySample(const std::array<uint8_t, 16> &key, const std::vector<uint8_t> &sample) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sample.empty() || sample.size() > kMaxBlob) {
+            return false;
+        }
+        sqlite3_stmt *s = putKey_.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s, 2, sample.data(), static_cast<int>(sample.size()), SQLITE_STATIC);
+        return putKey_.run();
+    }
+
+    bool keySample(const std::array<uint8_t, 16> &key, std::vector<uint8_t> *out, bool *found) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return rowOfKey(getKey_, key, found, [&](sqlite3_stmt *s) {
+            const auto *data = static_cast<const uint8_t *>(sqlite3_column_blob(s, 0));
+            try {
+                out->assign(data, data + sqlite3_column_bytes(s, 0));
+                return true;
+            } catch (const std::bad_alloc &) {
+                return false;
+            }
+        });
+    }
+
+    bool dropKeySample(const std::array<uint8_t, 16> &key) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sqlite3_bind_blob(eraseKeySample_.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        return eraseKeySample_.run();
     }
 
 private:
+    /* Runs `statement` (one parameter: a key) for `key` and hands the row it gives, if any, to
+     * `read` (*found: a row was read). False when the statement failed or `read` refused the row. */
+    template <typename Read>
+    static bool rowOfKey(Statement &statement, const std::array<uint8_t, 16> &key, bool *found, Read &&read)
+    {
+        *found = false;
+        sqlite3_stmt *s = statement.get();
+        sqlite3_bind_blob(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        bool ok = rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW) {
+            ok = read(s);
+            *found = ok;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return ok;
+    }
+
     /* The instance row `s` is at; false when it is not one this store writes (a corrupt file). */
     static bool readInstance(sqlite3_stmt *s, StoredInstance *out)
     {
@@ -260,7 +316,7 @@ private:
     {
         if (!restore) {
             if (!exec(db_, "BEGIN") || !exec(db_, "DELETE FROM writer_changes") ||
-                !exec(db_, "DELETE FROM writer_instances") ||
+                !exec(db_, "DELETE FROM writer_instances") || !exec(db_, "DELETE FROM writer_keys") ||
                 !exec(db_, "DELETE FROM store_meta WHERE name IN ('guid', 'last_sn')") || !exec(db_, "COMMIT")) {
                 *reason = sqlite3_errmsg(db_);
                 (void)exec(db_, "ROLLBACK");
@@ -382,7 +438,12 @@ private:
             !eraseInstance_.prepare(db_, "DELETE FROM writer_instances WHERE key = ?") ||
             !listInstances_.prepare(db_, (std::string("SELECT ") + kInstanceColumns +
                                           " FROM writer_instances ORDER BY key").c_str()) ||
-            !purgeInstances_.prepare(db_, "DELETE FROM writer_instances WHERE state = ? AND not_alive_since <= ?")) {
+            !purgeInstances_.prepare(db_, "DELETE FROM writer_instances WHERE state = ? AND not_alive_since <= ?") ||
+            !purgeKeys_.prepare(db_, "DELETE FROM writer_keys WHERE key IN (SELECT key FROM writer_instances "
+                                     "WHERE state = ? AND not_alive_since <= ?)") ||
+            !putKey_.prepare(db_, "INSERT OR REPLACE INTO writer_keys(key, key_sample) VALUES(?, ?)") ||
+            !getKey_.prepare(db_, "SELECT key_sample FROM writer_keys WHERE key = ?") ||
+            !eraseKeySample_.prepare(db_, "DELETE FROM writer_keys WHERE key = ?")) {
             *reason = sqlite3_errmsg(db_);
             return false;
         }
@@ -391,6 +452,7 @@ private:
 
     Statement begin_, insert_, last_, commit_, rollback_, erase_, payload_;
     Statement putInstance_, getInstance_, eraseInstance_, listInstances_, purgeInstances_;
+    Statement purgeKeys_, putKey_, getKey_, eraseKeySample_;
     /* Each call runs whole under it (the writer's thread and its engine's share the store). */
     mutable std::mutex mutex_;
     bool haveIdentity_ = false;

@@ -11,6 +11,8 @@
  *
  * A writer whose instances do not all stay in memory (writer_memory_state false with an instance
  * cache) keeps the others in the same file, in a table of their own, until it needs one again.
+ * Every writer that keeps its history there also keeps the key sample of each instance it
+ * registers (a third table), so that one killed gets its instances back with their keys.
  *
  * The file records the topic and type it was made for and is refused for others. While a store
  * is open it holds the file's exclusive lock (SQLite's exclusive locking mode): a second store of
@@ -137,6 +139,14 @@ public:
     virtual bool eraseInstance(const std::array<uint8_t, 16> &key) = 0;
     virtual bool instances(std::vector<StoredInstance> *out) = 0;
     virtual int64_t purgeInstances(int32_t state, int64_t notAliveUpTo) = 0;
+
+    /* The serialized key sample of each instance the writer knows, kept as the instance is
+     * registered so that a writer made again after a crash has the keys of the instances it had
+     * in memory. keySample gives one (*found false: none kept); dropKeySample deletes one (the
+     * instance was forgotten). False when the file could not be read or written. */
+    virtual bool keepKeySample(const std::array<uint8_t, 16> &key, const std::vector<uint8_t> &sample) = 0;
+    virtual bool keySample(const std::array<uint8_t, 16> &key, std::vector<uint8_t> *out, bool *found) = 0;
+    virtual bool dropKeySample(const std::array<uint8_t, 16> &key) = 0;
 };
 
 }  // namespace vox::store

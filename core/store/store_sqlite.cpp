@@ -129,8 +129,16 @@ bool SqliteFile::openFile(const Settings &settings, const FileKind &kind, const 
         }
         return false;
     }
-    if (!exec(db_, kJournalPragmas[settings.journalKind]) || !exec(db_, kSyncPragmas[settings.synchronizationKind]) ||
-        (settings.vacuum && !exec(db_, "VACUUM"))) {
+    if (!exec(db_, kJournalPragmas[settings.journalKind]) || !exec(db_, kSyncPragmas[settings.synchronizationKind])) {
+        *reason = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteFile::vacuumIfAsked(const Settings &settings, std::string *reason)
+{
+    if (settings.vacuum && !exec(db_, "VACUUM")) {
         *reason = sqlite3_errmsg(db_);
         return false;
     }

@@ -78,10 +78,13 @@ public:
 
 protected:
     /* Opens (or makes) the file, holds its lock, checks it is of `kind` for `topic` and `type`,
-     * and sets its modes (vacuuming it when asked). False with *reason set; a file made here and
-     * refused is removed, one that existed is left as it was. */
+     * and sets its modes. False with *reason set; a file made here and refused is removed, one
+     * that existed is left as it was. */
     bool openFile(const Settings &settings, const FileKind &kind, const std::string &topic, const std::string &type,
                   std::string *reason);
+    /* Compacts the file when the settings ask for it: called once the store has dropped what it
+     * does not restore, so that the space of that goes too. False with *reason set. */
+    bool vacuumIfAsked(const Settings &settings, std::string *reason);
 
     bool putMeta(const char *name, const void *value, int size);
     bool getBlob(const char *name, std::vector<uint8_t> *value);

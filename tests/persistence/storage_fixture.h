@@ -90,6 +90,7 @@ struct StorageOptions {
     DDS_PersistentJournalKind journal = DDS_WAL_PERSISTENT_JOURNAL;
     DDS_PersistentSynchronizationKind sync = DDS_FULL_PERSISTENT_SYNCHRONIZATION;
     bool restore = true;
+    bool vacuum = true;
     DDS_DurabilityQosPolicyKind durability = DDS_PERSISTENT_DURABILITY_QOS;
     std::string trace;  // empty: none
     DDS_Duration_t lifespan = DDS_DURATION_INFINITE;
@@ -159,6 +160,7 @@ public:
         qos.durability.storage_settings.journal_kind = options.journal;
         qos.durability.storage_settings.synchronization_kind = options.sync;
         qos.durability.storage_settings.restore = options.restore ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        qos.durability.storage_settings.vacuum = options.vacuum ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         qos.lifespan.duration = options.lifespan;
         if (options.sampleCache > 0) {
             qos.durability.storage_settings.writer_memory_state = DDS_BOOLEAN_FALSE;

@@ -180,6 +180,51 @@ TEST(WriterStorage, RestoreFalseStartsEmpty)
               0);
 }
 
+/* The size of `file` in octets (-1: none). */
+long long fileSize(const std::string &file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+TEST(WriterStorage, VacuumCompactsTheFileAsItIsOpened)
+{
+    TempDir dir;
+    StorageOptions options;
+    options.journal = DDS_DELETE_PERSISTENT_JOURNAL;
+    options.sync = DDS_OFF_PERSISTENT_SYNCHRONIZATION;
+    // A writer made with `file`, writing `count` samples, then deleted.
+    const auto writerMade = [&](const std::string &file, const StorageOptions &made, int count) {
+        return inChild([&] {
+            Node node;
+            DDS_DataWriter *w = node.writer(file, made);
+            CHILD_CHECK(w != nullptr);
+            for (int i = 0; i < count; ++i) {
+                CHILD_CHECK(node.write(w, 1 + i % 4, i) == DDS_RETCODE_OK);
+            }
+            CHILD_CHECK(DDS_Publisher_delete_datawriter(node.publisher(), w) == DDS_RETCODE_OK);
+        });
+    };
+    // Two files that hold the same history; each is then opened by a writer that starts empty.
+    const std::string kept = dir.file("kept.db");
+    const std::string compacted = dir.file("compacted.db");
+    ASSERT_EQ(writerMade(kept, options, 2000), 0);
+    ASSERT_EQ(writerMade(compacted, options, 2000), 0);
+    const long long full = fileSize(kept);
+    ASSERT_GT(full, 64 * 1024);
+    ASSERT_EQ(fileSize(compacted), full);
+    StorageOptions dropped = options;
+    dropped.restore = false;
+    // Without vacuum the file keeps its size (the freed pages stay in it); with vacuum what was
+    // dropped is given back at once.
+    dropped.vacuum = false;
+    ASSERT_EQ(writerMade(kept, dropped, 0), 0);
+    EXPECT_EQ(fileSize(kept), full);
+    dropped.vacuum = true;
+    ASSERT_EQ(writerMade(compacted, dropped, 0), 0);
+    EXPECT_LT(fileSize(compacted), full / 4);
+}
+
 TEST(WriterStorage, EveryJournalAndSynchronizationModeKeepsTheHistory)
 {
     static const DDS_PersistentJournalKind journals[] = {
@@ -497,9 +542,170 @@ TEST(WriterStorage, RefusedFilesMakeNoWriterAndStayAsTheyWere)
                   CHILD_CHECK(node.writer(cut) == nullptr);
                   CHILD_CHECK(contents(cut) == cutBefore);
 
+                  // A file whose pages past the first were overwritten.
+                  const std::string damaged = dir.file("damaged.db");
+                  {
+                      std::string bytes = shapesBefore;
+                      CHILD_CHECK(bytes.size() > 3 * 4096);
+                      std::fill(bytes.begin() + 4096, bytes.begin() + 3 * 4096, '\xff');
+                      std::ofstream out(damaged, std::ios::binary);
+                      out << bytes;
+                  }
+                  const std::string damagedBefore = contents(damaged);
+                  CHILD_CHECK(node.writer(damaged) == nullptr);
+                  CHILD_CHECK(contents(damaged) == damagedBefore);
+
                   // The file itself is still good.
                   w = node.writer(shapes);
                   CHILD_CHECK(w != nullptr);
+              }),
+              0);
+}
+
+TEST(WriterStorage, FileInUseByAWriterOfAnotherProcessIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.file("shared.db");
+    const pid_t holder = writeAndWait(file, 3);
+    ASSERT_GT(holder, 0);
+    const int second = inChild([&] {
+        Node node;
+        CHILD_CHECK(node.writer(file) == nullptr);
+    });
+    int status = 0;
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(second, 0);
+    // Once the holder is gone the file is taken, with all the holder wrote.
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(file);
+                  CHILD_CHECK(w != nullptr);
+                  Node late;
+                  DDS_DataReader *r = late.reader();
+                  CHILD_CHECK(r != nullptr);
+                  CHILD_CHECK(inOrder(heldWhenCount(r, 3), 3));
+              }),
+              0);
+}
+
+TEST(WriterStorage, KilledWriterHasTheKeysOfItsInstancesAtOnce)
+{
+    // A writer that ends without being deleted, its instances in memory (all of them, or two of
+    // them with an instance cache): made again, it gives the key of each stored instance before
+    // any write names it.
+    for (const DDS_Long instanceCache : {0, 2}) {
+        SCOPED_TRACE(instanceCache);
+        TempDir dir;
+        const std::string file = dir.file("keys.db");
+        StorageOptions options;
+        options.instanceCache = instanceCache;
+        EXPECT_EQ(inChild([&] {
+                      Node node;
+                      DDS_DataWriter *w = node.writer(file, options);
+                      CHILD_CHECK(w != nullptr);
+                      for (int32_t id = 1; id <= 4; ++id) {
+                          CHILD_CHECK(node.write(w, id, id * 10) == DDS_RETCODE_OK);
+                      }
+                      CHILD_CHECK(node.dispose(w, 4) == DDS_RETCODE_OK);
+                      std::fflush(nullptr);
+                      raise(SIGKILL);
+                  }),
+                  128 + SIGKILL);
+        EXPECT_EQ(inChild([&] {
+                      Node node;
+                      DDS_DataWriter *w = node.writer(file, options);
+                      CHILD_CHECK(w != nullptr);
+                      for (int32_t id = 1; id <= 4; ++id) {
+                          const DDS_InstanceHandle_t handle = node.instance(w, id, true);
+                          CHILD_CHECK(!DDS_InstanceHandle_equals(&handle, &DDS_HANDLE_NIL));
+                          CHILD_CHECK(node.keyOf(w, handle) == id);
+                      }
+                      CHILD_CHECK(instanceCounts(w, 3, 1, 0));
+                  }),
+                  0);
+    }
+}
+
+TEST(WriterStorage, DeadlineMadeFiniteWatchesTheInstancesInTheFile)
+{
+    TempDir dir;
+    StorageOptions cached;
+    cached.instanceCache = 2;
+    // Five instances written without a deadline, three of them then in the file only. A deadline
+    // set afterwards watches all five from the same moment, so each round of misses counts five
+    // (the deadline thread counts a round under the writer's lock; watching only the two in
+    // memory, it would count two).
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  DDS_DataWriter *w = node.writer(dir.file("deadline.db"), cached);
+                  CHILD_CHECK(w != nullptr);
+                  constexpr int32_t kInstances = 5;
+                  for (int32_t id = 1; id <= kInstances; ++id) {
+                      CHILD_CHECK(node.write(w, id, id) == DDS_RETCODE_OK);
+                  }
+                  DDS_DataWriterQos qos;
+                  DDS_DataWriterQos_initialize(&qos);
+                  CHILD_CHECK(DDS_DataWriter_get_qos(w, &qos) == DDS_RETCODE_OK);
+                  qos.deadline.period = DDS_Duration_t{1, 0};
+                  CHILD_CHECK(DDS_DataWriter_set_qos(w, &qos) == DDS_RETCODE_OK);
+                  DDS_DataWriterQos_finalize(&qos);
+                  DDS_OfferedDeadlineMissedStatus missed{};
+                  CHILD_CHECK(testsupport::waitUntil(
+                          [&] {
+                              return DDS_DataWriter_get_offered_deadline_missed_status(w, &missed) == DDS_RETCODE_OK &&
+                                     missed.total_count > 0;
+                          },
+                          30s));
+                  std::fprintf(stderr, "deadlines missed: %d\n", static_cast<int>(missed.total_count));
+                  CHILD_CHECK(missed.total_count % kInstances == 0);
+                  CHILD_CHECK(instanceCounts(w, kInstances, 0, 0));
+              }),
+              0);
+}
+
+TEST(WriterStorage, QosGivesBackTheStorageFileNamesAndIsTakenAgain)
+{
+    TempDir dir;
+    EXPECT_EQ(inChild([&] {
+                  Node node;
+                  StorageOptions options;
+                  options.trace = dir.file("writer.trace");
+                  DDS_DataWriter *w = node.writer(dir.file("writer.db"), options);
+                  ReaderStorage storage;
+                  storage.file = dir.file("reader.db");
+                  DDS_DataReader *r = node.reader(storage);
+                  CHILD_CHECK(w != nullptr && r != nullptr);
+                  DDS_DataWriterQos writerQos;
+                  DDS_DataWriterQos_initialize(&writerQos);
+                  CHILD_CHECK(DDS_DataWriter_get_qos(w, &writerQos) == DDS_RETCODE_OK);
+                  const DDS_PersistentStorageSettings &ws = writerQos.durability.storage_settings;
+                  CHILD_CHECK(ws.file_name != nullptr && ws.file_name == dir.file("writer.db"));
+                  CHILD_CHECK(ws.trace_file_name != nullptr && ws.trace_file_name == options.trace);
+                  CHILD_CHECK(DDS_DataWriter_set_qos(w, &writerQos) == DDS_RETCODE_OK);
+                  DDS_DataWriterQos_finalize(&writerQos);
+                  DDS_DataReaderQos readerQos;
+                  DDS_DataReaderQos_initialize(&readerQos);
+                  CHILD_CHECK(DDS_DataReader_get_qos(r, &readerQos) == DDS_RETCODE_OK);
+                  const DDS_PersistentStorageSettings &rs = readerQos.durability.storage_settings;
+                  CHILD_CHECK(rs.file_name != nullptr && rs.file_name == storage.file);
+                  CHILD_CHECK(DDS_DataReader_set_qos(r, &readerQos) == DDS_RETCODE_OK);
+                  DDS_DataReaderQos_finalize(&readerQos);
+                  // The names stay the entity's own after the QoS given to set_qos is gone.
+                  for (int round = 0; round < 2; ++round) {
+                      DDS_DataReaderQos again;
+                      DDS_DataReaderQos_initialize(&again);
+                      CHILD_CHECK(DDS_DataReader_get_qos(r, &again) == DDS_RETCODE_OK);
+                      CHILD_CHECK(again.durability.storage_settings.file_name != nullptr &&
+                                  again.durability.storage_settings.file_name == storage.file);
+                      DDS_DataReaderQos_finalize(&again);
+                      DDS_DataWriterQos writerAgain;
+                      DDS_DataWriterQos_initialize(&writerAgain);
+                      CHILD_CHECK(DDS_DataWriter_get_qos(w, &writerAgain) == DDS_RETCODE_OK);
+                      CHILD_CHECK(writerAgain.durability.storage_settings.file_name != nullptr &&
+                                  writerAgain.durability.storage_settings.file_name == dir.file("writer.db"));
+                      DDS_DataWriterQos_finalize(&writerAgain);
+                  }
               }),
               0);
 }

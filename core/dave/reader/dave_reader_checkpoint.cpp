@@ -19,6 +19,18 @@ store::Settings storeSettingsOf(const DAVEPersistentStorageSettings &settings)
     return open;
 }
 
+void StorageNames::keep(DAVEPersistentStorageSettings *settings)
+{
+    std::string keptFile = settings->fileName != nullptr ? settings->fileName : "";
+    std::string keptTrace = settings->traceFileName != nullptr ? settings->traceFileName : "";
+    hasFile = settings->fileName != nullptr;
+    hasTrace = settings->traceFileName != nullptr;
+    file = std::move(keptFile);
+    trace = std::move(keptTrace);
+    settings->fileName = hasFile ? &file[0] : nullptr;
+    settings->traceFileName = hasTrace ? &trace[0] : nullptr;
+}
+
 std::unique_ptr<ReaderCheckpoints> ReaderCheckpoints::open(const DAVEDurabilityQosPolicy &durability,
                                                            const char *topic, const char *type, bool *refused,
                                                            std::string *why)

@@ -21,6 +21,19 @@ namespace vox::dave {
 /* The store's settings of a writer's or reader's storage settings (the file names copied). */
 store::Settings storeSettingsOf(const DAVEPersistentStorageSettings &settings);
 
+/* The file names of a writer's storage settings, owned by the writer: the settings it keeps point
+ * at these copies, not at the caller's memory, and so give them back in its QoS (which the
+ * writer's set_qos must then take again). */
+struct StorageNames {
+    std::string file;
+    std::string trace;
+    bool hasFile = false;
+    bool hasTrace = false;
+    /* Copies the names `settings` points at and points it at the copies (may throw bad_alloc,
+     * leaving `settings` as it was). */
+    void keep(DAVEPersistentStorageSettings *settings);
+};
+
 class ReaderCheckpoints {
 public:
     /* The checkpoints of a reader whose storage settings are enabled: nullptr when they are not

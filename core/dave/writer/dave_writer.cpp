@@ -330,8 +330,12 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w->qos.encapsulation.maximum = w->qos.encapsulation.length;
     }
     w->qos.security.properties = nullptr;
-    w->qos.durability.storageSettings.fileName = nullptr;
-    w->qos.durability.storageSettings.traceFileName = nullptr;
+    try {
+        w->storageNames.keep(&w->qos.durability.storageSettings);
+    } catch (const std::bad_alloc &) {
+        setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
+        return nullptr;
+    }
     w->participant = participant;
     w->group = group;
     w->service = DAVEPsGroup_getService(group);
@@ -851,7 +855,11 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             }
         }
         DAVEPsWriterQos &q = self->qos;
+        const bool deadlineWasInfinite = isNtpInfinite(q.deadline);
         q.deadline = qos->deadline;
+        if (deadlineWasInfinite && !isNtpInfinite(q.deadline)) {
+            watchFiledDeadlines(self);  // the instances that went to the file while none was watched
+        }
         q.latencyBudget = qos->latencyBudget;
         q.lifespan = qos->lifespan;
         q.ownershipStrength = qos->ownershipStrength;

@@ -114,6 +114,13 @@ bool filing(const DAVEPsWriter *w)
     return w->instanceCache > 0 && w->store != nullptr;
 }
 
+// A writer that keeps its history in a file keeps its instances' key samples there too (a volatile
+// one keeps no instances for late joiners).
+bool keepsKeys(const DAVEPsWriter *w)
+{
+    return w->store != nullptr && w->keyed && w->qos.durability.kind != 0;
+}
+
 int64_t filedTotal(const DAVEPsWriter *w)
 {
     return w->filedInstances[0] + w->filedInstances[1] + w->filedInstances[2];
@@ -145,6 +152,8 @@ Instance fromStored(const store::StoredInstance &row)
     i.written = row.written;
     i.lastSn = row.lastSn;
     i.lastUpdate = VOXNtpTime{row.updateSeconds, row.updateFraction};
+    // Written and alive: its deadline is watched (from when the deadline thread first sees it).
+    i.deadlineArmed = row.state == 0 && row.written > 0;
     const auto now = SteadyClock::now();
     const SteadyClock::time_point since{std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::nanoseconds(row.notAliveSince))};
@@ -214,6 +223,21 @@ void logFileFailure(const char *what)
 }
 
 }  // namespace
+
+void keepKeySample(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *key)
+{
+    if (!keepsKeys(w) || key == nullptr) {
+        return;
+    }
+    std::vector<uint8_t> octets;
+    try {
+        if (serializeSample(w, key, true, &octets) && w->store->keepKeySample(keyOf(keyHash), octets)) {
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    logFileFailure("persistent storage file (instance key not written)");
+}
 
 void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep)
 {
@@ -302,6 +326,25 @@ Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
     }
 }
 
+void watchFiledDeadlines(DAVEPsWriter *w)
+{
+    if (!filing(w) || w->filedInstances[0] == 0) {
+        return;
+    }
+    std::vector<store::StoredInstance> rows;
+    if (!w->store->instances(&rows)) {
+        logFileFailure("persistent storage file (instances not read)");
+        return;
+    }
+    for (const store::StoredInstance &row : rows) {
+        if (row.state == 0 && row.written > 0) {
+            rtps::KeyHash keyHash{};
+            std::memcpy(keyHash.data(), row.key.data(), keyHash.size());
+            (void)residentInstance(w, keyHash);
+        }
+    }
+}
+
 bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instance>> *out)
 {
     if (!filing(w) || filedTotal(w) == 0) {
@@ -333,6 +376,15 @@ void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::O
                 instance = fromStored(row);
             }
             instance.key = key;
+        }
+        if (instance.key == nullptr) {
+            // One the writer had in memory when it ended without being deleted: its key sample
+            // as it was kept when the instance was registered.
+            std::vector<uint8_t> octets;
+            bool kept = false;
+            if (w->store->keySample(keyOf(keyHash), &octets, &kept) && kept) {
+                instance.key = keyFromStored(w, octets);
+            }
         }
         instance.used = ++w->instanceUses;
         w->instances[keyHash] = std::move(instance);
@@ -399,6 +451,9 @@ void purgeLifecycle(DAVEPsWriter *w)
                             : i.state == InstanceState::Disposed   ? disposedDelay
                                                                    : std::optional<std::chrono::nanoseconds>{};
         if (delay.has_value() && now - i.notAliveSince >= *delay) {
+            if (keepsKeys(w)) {
+                (void)w->store->dropKeySample(keyOf(it->first));
+            }
             freeKey(w, i.key);
             it = w->instances.erase(it);
         } else {
@@ -559,6 +614,7 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
         Instance &instance = w->instances[keyHash];
         instance.handle = handleOfKey(keyHash);
         instance.key = sample != nullptr ? copyKey(w, sample) : nullptr;
+        keepKeySample(w, keyHash, instance.key);
         instance.used = ++w->instanceUses;
         trimInstanceCache(w, &keyHash);
         return &instance;
@@ -570,6 +626,9 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
 
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
 {
+    if (keepsKeys(w)) {
+        (void)w->store->dropKeySample(keyOf(keyHash));
+    }
     auto found = w->instances.find(keyHash);
     if (found != w->instances.end()) {
         freeKey(w, found->second.key);

@@ -420,6 +420,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // The serialization buffer of the last write sent at once, kept for the next write (the
     // engine copies what it sends): the steady path allocates no payload per sample.
     std::vector<uint8_t> spare;
+    // The file names of its storage settings (its QoS points at them).
+    dave::StorageNames storageNames;
     // The file its history is kept in (durability storage settings; nullptr: none).
     std::shared_ptr<store::WriterHistoryStore> store;
     // writer_memory_state false with a finite writer_instance_cache_allocation (of a writer that
@@ -845,6 +847,12 @@ Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
 // With an instance cache (mutex held): the least recently used instances beyond it are kept in
 // the store's file only, but `keep`.
 void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep);
+// A writer that keeps its history in a file (mutex held): the key sample of an instance that now
+// has one is kept there, so that the writer made again after a crash has it too.
+void keepKeySample(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void *key);
+// A deadline made finite (mutex held): the alive instances that went to the store's file while
+// none was watched come back into memory to be watched (they stay there while it is finite).
+void watchFiledDeadlines(DAVEPsWriter *w);
 // A writer with an instance cache that is deleted: the instances in memory go to the store's
 // file as well, so that one made again from it has them with their key samples.
 void fileInstancesInMemory(DAVEPsWriter *w);

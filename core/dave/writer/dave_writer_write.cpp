@@ -407,6 +407,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         if (instance != nullptr) {
             if (instance->key == nullptr && data != nullptr) {
                 instance->key = copyKey(w, data);  // one restored from the writer's file
+                keepKeySample(w, keyHash, instance->key);
             }
         }
         bool created = false;
