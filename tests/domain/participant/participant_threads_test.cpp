@@ -102,6 +102,33 @@ struct ThreadBook {
     }
 };
 
+// Thread settings unlike the defaults in every member (CPUs 3 and 2, given out of order), and the
+// check that a thread was made with them (its CPU list sorted).
+bool setDistinctSettings(DDS_ThreadSettings_t &thread)
+{
+    thread.mask = 0x0B;
+    thread.priority = 5;
+    thread.stack_size = 448 * 1024;
+    if (!DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2)) {
+        return false;
+    }
+    *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 3;
+    *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 2;
+    thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+    thread.num_uses = 3;
+    return true;
+}
+
+void expectDistinctSettings(const ThreadBook::Made &m)
+{
+    EXPECT_EQ(0x0B, m.mask) << m.name;
+    EXPECT_EQ(5, m.priority) << m.name;
+    EXPECT_EQ(448 * 1024, m.stackSize) << m.name;
+    EXPECT_EQ(std::vector<DDS_Long>({2, 3}), m.cpus) << m.name;
+    EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, m.rotation) << m.name;
+    EXPECT_EQ(3, m.uses) << m.name;
+}
+
 class ParticipantThreads : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,14 +284,7 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
         DDS_DomainParticipantQos_initialize(&qos);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
         DDS_ThreadSettings_t *thread = row.thread(qos);
-        thread->mask = 0x0B;
-        thread->priority = 5;
-        thread->stack_size = 448 * 1024;
-        ASSERT_TRUE(DDS_LongSeq_ensure_length(&thread->cpu_list, 2, 2));
-        *DDS_LongSeq_get_reference(&thread->cpu_list, 0) = 1;
-        *DDS_LongSeq_get_reference(&thread->cpu_list, 1) = 0;
-        thread->cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
-        thread->num_uses = 3;
+        ASSERT_TRUE(setDistinctSettings(*thread));
         DDS_DomainParticipant *participant =
                 DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
@@ -279,12 +299,7 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
         ASSERT_GE(mine.size(), row.atLeast);
         for (const auto &m : mine) {
-            EXPECT_EQ(0x0B, m.mask) << m.name;
-            EXPECT_EQ(5, m.priority) << m.name;
-            EXPECT_EQ(448 * 1024, m.stackSize) << m.name;
-            EXPECT_EQ(std::vector<DDS_Long>({0, 1}), m.cpus) << m.name;
-            EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, m.rotation) << m.name;
-            EXPECT_EQ(3, m.uses) << m.name;
+            expectDistinctSettings(m);
         }
         // The other threads keep their own settings.
         for (const auto &m : others) {
@@ -315,15 +330,7 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
         DDS_PublisherQos_initialize(&qos);
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant, &qos));
         if (ownThread) {
-            DDS_ThreadSettings_t &thread = qos.asynchronous_publisher.thread;
-            thread.mask = 0x0B;
-            thread.priority = 5;
-            thread.stack_size = 448 * 1024;
-            EXPECT_TRUE(DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2));
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 1;
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 0;
-            thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
-            thread.num_uses = 3;
+            EXPECT_TRUE(setDistinctSettings(qos.asynchronous_publisher.thread));
         }
         DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &qos, nullptr,
                                                                           DDS_STATUS_MASK_NONE);
@@ -354,12 +361,7 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
     ASSERT_NE(writerIn(publisher, true), nullptr);  // a second one shares the thread
     const std::vector<ThreadBook::Made> mine = book.madeWithPrefix("rAsyncPub");
     ASSERT_EQ(1u, mine.size());
-    EXPECT_EQ(0x0B, mine[0].mask);
-    EXPECT_EQ(5, mine[0].priority);
-    EXPECT_EQ(448 * 1024, mine[0].stackSize);
-    EXPECT_EQ(std::vector<DDS_Long>({0, 1}), mine[0].cpus);
-    EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, mine[0].rotation);
-    EXPECT_EQ(3, mine[0].uses);
+    expectDistinctSettings(mine[0]);
 
     // What the asynchronous writer writes goes out through it.
     DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
@@ -456,15 +458,7 @@ TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSe
             DDS_PublisherQos publisherQos;
             DDS_PublisherQos_initialize(&publisherQos);
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(writing, &publisherQos));
-            DDS_ThreadSettings_t &thread = publisherQos.asynchronous_publisher.*row.settings;
-            thread.mask = 0x0B;
-            thread.priority = 5;
-            thread.stack_size = 448 * 1024;
-            ASSERT_TRUE(DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2));
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 3;
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 2;
-            thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
-            thread.num_uses = 3;
+            ASSERT_TRUE(setDistinctSettings(publisherQos.asynchronous_publisher.*row.settings));
             publisherQos.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
             DDS_Publisher *publisher =
                     DDS_DomainParticipant_create_publisher(writing, &publisherQos, nullptr, DDS_STATUS_MASK_NONE);
@@ -527,12 +521,7 @@ TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSe
                 EXPECT_TRUE(mine.empty());
             } else {
                 ASSERT_EQ(1u, mine.size());
-                EXPECT_EQ(0x0B, mine[0].mask);
-                EXPECT_EQ(5, mine[0].priority);
-                EXPECT_EQ(448 * 1024, mine[0].stackSize);
-                EXPECT_EQ(std::vector<DDS_Long>({2, 3}), mine[0].cpus);
-                EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, mine[0].rotation);
-                EXPECT_EQ(3, mine[0].uses);
+                expectDistinctSettings(mine[0]);
             }
             // Only the thread the row names: the publishing thread is not made for a synchronous writer.
             EXPECT_TRUE(book.madeWithPrefix("rAsyncPub").empty());
