@@ -127,7 +127,7 @@ inline disc::EndpointQos reliableEndpointQos()
  * repaired until it has gone out. The batch goes out when it holds maxSamples changes,
  * maxDataBytes payload octets or maxMetaDataBytes inline-QoS octets (a change that would pass a
  * byte limit sends the batch before it, and a change beyond it goes alone), maxFlushDelay after
- * its first change (on the event thread), on flushBatch(), before a directed change, while a
+ * its first change (on `thread`), on flushBatch(), before a directed change, while a
  * full keep-all history waits for room, on waitForAcknowledgments() and when the writer is
  * closed. Limits below 0 are unlimited. */
 struct WriterBatch {
@@ -137,6 +137,9 @@ struct WriterBatch {
     int64_t maxMetaDataBytes = -1;
     /* max: no timer. */
     std::chrono::nanoseconds maxFlushDelay = std::chrono::nanoseconds::max();
+    /* The thread maxFlushDelay's timer runs on (null: the participant's event thread). It must
+     * stay until the writer is closed or given another one. */
+    event::EventThread *thread = nullptr;
     /* A change written less than this after the source timestamp of the previous change of the
      * same batch takes that timestamp; zero: every change keeps its own, max: the batch shares
      * its first change's. */

@@ -238,7 +238,7 @@ WriterImpl::~WriterImpl()
         flushPacked();
     }
     if (batchEvent_ != 0) {
-        host_.events().cancel(batchEvent_);
+        batchEvents_->cancel(batchEvent_);
     }
     flushBatchLocked();
 }
@@ -277,12 +277,14 @@ void WriterImpl::close()
         flushPacked();
     }
     uint64_t batchEvent = 0;
+    EventThread *batchEvents = nullptr;
     {
         std::lock_guard<std::mutex> sendLock(sendMutex_);
         batchEvent = batchEvent_;
+        batchEvents = batchEvents_;
     }
     if (batchEvent != 0) {
-        host_.events().cancel(batchEvent);
+        batchEvents->cancel(batchEvent);
     }
     {
         /* What waits in the batch was written: it goes out before the writer does. */

@@ -736,6 +736,7 @@ private:
      * inline-QoS octets, whether a heartbeat is due with them, the source timestamp the last of
      * them carries, and when the batch is due. */
     uint64_t batchEvent_ = 0;
+    event::EventThread *batchEvents_ = nullptr;  // the thread batchEvent_ is on
     std::vector<Change> batch_;
     /* The number of the batch last started, and how many changes of each batch the history
      * holds (with WriterConfig::maxBatches only). */

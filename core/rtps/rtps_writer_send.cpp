@@ -36,13 +36,24 @@ void WriterImpl::setBatch(const WriterBatch &batch)
     if (closed_.load(std::memory_order_acquire)) {
         return;
     }
-    std::lock_guard<std::mutex> sendLock(sendMutex_);
+    std::unique_lock<std::mutex> sendLock(sendMutex_);
     flushPacked();
     flushBatchLocked();
     config_.batch = batch;
     batchOn_.store(batch.enabled, std::memory_order_release);
+    uint64_t moved = 0;
+    EventThread *movedFrom = nullptr;
+    if (batchEvent_ != 0 && batchEvents_ != (batch.thread != nullptr ? batch.thread : &host_.events())) {
+        /* The timer moves to the thread now named (the old one's run never waits for this lock). */
+        moved = std::exchange(batchEvent_, 0);
+        movedFrom = batchEvents_;
+    }
     if (batch.enabled) {
         ensureBatchEvent();
+    }
+    sendLock.unlock();
+    if (moved != 0) {
+        movedFrom->cancel(moved);
     }
 }
 
@@ -262,14 +273,15 @@ VOXNtpTime WriterImpl::batchTimestamp(const VOXNtpTime &timestamp)
 }
 
 /* Under sendMutex_: the timed event that sends a batch whose flush delay passed (once; only
- * for a finite delay). */
+ * for a finite delay), on the batch's thread. */
 void WriterImpl::ensureBatchEvent()
 {
     if (batchEvent_ != 0 || config_.batch.maxFlushDelay == std::chrono::nanoseconds::max()) {
         return;
     }
     std::weak_ptr<WriterImpl> weak = shared_from_this();
-    batchEvent_ = host_.events().schedule(Clock::now() + std::chrono::hours(24), [weak]() {
+    batchEvents_ = config_.batch.thread != nullptr ? config_.batch.thread : &host_.events();
+    batchEvent_ = batchEvents_->schedule(Clock::now() + std::chrono::hours(24), [weak]() {
         auto self = weak.lock();
         if (self == nullptr) {
             return EventThread::kDone;
@@ -309,7 +321,7 @@ void WriterImpl::addToBatch(const Change &change, bool heartbeat, Clock::time_po
                 std::min<std::chrono::nanoseconds>(limits.maxFlushDelay, std::chrono::hours(24 * 365)));
         batchDeadline_ = called + delay;
         if (batchEvent_ != 0) {
-            host_.events().reschedule(batchEvent_, batchDeadline_);
+            batchEvents_->reschedule(batchEvent_, batchDeadline_);
         }
     }
 }

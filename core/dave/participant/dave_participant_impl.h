@@ -62,9 +62,14 @@ struct Retirable {
  * publishing thread factory, with `property` and the participant's thread hooks. */
 osapi::ThreadSettings asynchronousPublisherThreadSettings(DAVEParticipant *participant,
                                                           const DAVEThreadProperty &property);
-/* The asynchronous publishing thread of a user writer group, made at the first call (nullptr: the
- * group disables asynchronous write, is not a user writer group, or the thread cannot be made). */
-event::EventThread *publisherThread(DAVEPsGroup *group);
+/* The threads a user writer group may have: the one that sends its asynchronous writers' data
+ * (asynchronous_publisher.thread), the one that flushes its writers' batches on their flush delay
+ * (asynchronous_batch_thread) and the one that sends its writers' topic-query replies
+ * (topic_query_publication_thread). */
+enum class PublisherThreadKind { Write = 0, Batch = 1, TopicQuery = 2 };
+/* A thread of a user writer group, made at the first call (nullptr: the group disables that kind
+ * of thread, is not a user writer group, or the thread cannot be made). */
+event::EventThread *publisherThread(DAVEPsGroup *group, PublisherThreadKind kind = PublisherThreadKind::Write);
 
 }  // namespace vox::dave
 
@@ -114,12 +119,12 @@ struct DAVEPsGroup : vox::dave::Retirable {
     std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
     int32_t openIterators = 0;
     vox::dave::UserObjectArea userObject;
-    // A writer group's asynchronous publishing settings, and its thread (made at the first
-    // asynchronous writer, stopped as the group is destroyed; guarded by asyncThreadMutex).
+    // A writer group's asynchronous publishing settings, and its threads by PublisherThreadKind
+    // (each made at its first user, stopped as the group is destroyed; guarded by asyncThreadMutex).
     DAVEAsynchronousPublisherQosPolicy asynchronousPublisher{};
     std::mutex asyncThreadMutex;
-    std::unique_ptr<vox::event::EventThread> asyncThread;
-    bool asyncThreadGone = false;  // stopped, or could not be made: never made (again)
+    std::unique_ptr<vox::event::EventThread> asyncThreads[3];
+    bool asyncThreadGone[3] = {};  // stopped, or could not be made: never made (again)
 };
 
 /* A snapshot iteration over groups or endpoints. */

@@ -235,6 +235,11 @@ struct DispatchWriter {
     int32_t maxActive = -1;
     std::deque<Query> waiting;
 
+    /* The publisher's topic-query thread that sends the replies, and the event that does it there
+     * (no thread: the thread that starts a reply sends it, and the pacer what must wait). */
+    event::EventThread *thread = nullptr;
+    uint64_t event = 0;
+
     bool roomForQuery() const { return maxActive < 0 || active.size() < static_cast<std::size_t>(maxActive); }
 
     bool paced() const { return samplesPerPeriod > 0 && period.count() > 0; }
@@ -871,7 +876,7 @@ void Pacer::run()
         auto next = std::chrono::steady_clock::time_point::max();
         for (auto &[writer, state] : g_dispatch) {
             dave::TopicQueryWriterView w;
-            if (!state.active.empty() && dave::topicQueryWriterView(writer, &w)) {
+            if (state.thread == nullptr && !state.active.empty() && dave::topicQueryWriterView(writer, &w)) {
                 next = std::min(next, pumpAll(state, w, now));
                 admitWaiting(writer);
             }
@@ -882,6 +887,47 @@ void Pacer::run()
         wake_.wait_until(lock, next);
     }
     running_ = false;
+}
+
+/* On a writer's topic-query thread: sends what its queries may send now; gives when to look
+ * again. */
+event::Clock::time_point sendOnThread(DAVEPsWriter *writer)
+{
+    constexpr auto kIdle = std::chrono::hours(24);  // until a reply wakes it
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    auto found = g_dispatch.find(writer);
+    if (found == g_dispatch.end()) {
+        return event::Clock::now() + kIdle;  // unregistered: its event is being cancelled
+    }
+    const auto now = std::chrono::steady_clock::now();
+    auto next = std::chrono::steady_clock::time_point::max();
+    dave::TopicQueryWriterView w;
+    if (!found->second.active.empty() && dave::topicQueryWriterView(writer, &w)) {
+        next = pumpAll(found->second, w, now);
+    }
+    admitWaiting(writer);
+    return next == std::chrono::steady_clock::time_point::max() ? event::Clock::now() + kIdle
+                                                                : event::Clock::now() + (next - now);
+}
+
+/* Sends a writer's replies that may go now (under g_channelMutex): on the publisher's
+ * topic-query thread when it has one, else on this thread and, what must wait, on the pacer. */
+void sendReplies(DAVEPsWriter *writer, DispatchWriter &state, const dave::TopicQueryWriterView &w)
+{
+    if (state.thread == nullptr) {
+        if (pumpAll(state, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
+            g_pacer.start();
+        }
+        return;
+    }
+    if (state.event != 0 && state.thread->reschedule(state.event, event::Clock::now())) {
+        return;
+    }
+    try {
+        state.event = state.thread->schedule(event::Clock::now(), [writer] { return sendOnThread(writer); });
+    } catch (const std::bad_alloc &) {
+        TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
+    }
 }
 
 /* Starts answering a query: its reader gets the writer's held samples the query selects, as the
@@ -936,9 +982,7 @@ bool startAnswer(DAVEPsWriter *writer, const Query &query)
         TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
         return true;
     }
-    if (pumpAll(dispatch, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
-        g_pacer.start();
-    }
+    sendReplies(writer, dispatch, w);
     return true;
 }
 
@@ -1005,12 +1049,14 @@ void assertServiceRequestChannel(DAVEParticipant *participant)
     channelOf(participant);
 }
 
-void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos)
+void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos,
+                              event::EventThread *thread)
 {
     std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
     try {
         DispatchWriter &state = g_dispatch[writer];
         state.participant = participant;
+        state.thread = thread;
         state.keepAll = qos.history.kind == 1;
         state.depth = std::max(1, qos.history.depth);
         state.maxSamples = qos.maxSamples;
@@ -1033,14 +1079,27 @@ void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant
 
 void unregisterTopicQueryWriter(DAVEPsWriter *writer)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
-    g_dispatch.erase(writer);
-    g_pacer.wake();
-    for (auto &[participant, channel] : g_channels) {
-        for (auto &unplaced : channel->unplaced) {
-            auto &by = unplaced.answeredBy;
-            by.erase(std::remove(by.begin(), by.end(), writer), by.end());
+    event::EventThread *thread = nullptr;
+    uint64_t sending = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+        auto found = g_dispatch.find(writer);
+        if (found != g_dispatch.end()) {
+            thread = found->second.thread;
+            sending = found->second.event;
+            g_dispatch.erase(found);
         }
+        g_pacer.wake();
+        for (auto &[participant, channel] : g_channels) {
+            for (auto &unplaced : channel->unplaced) {
+                auto &by = unplaced.answeredBy;
+                by.erase(std::remove(by.begin(), by.end(), writer), by.end());
+            }
+        }
+    }
+    /* Outside the lock: a send in progress on the thread takes it, and ends before this returns. */
+    if (sending != 0) {
+        thread->cancel(sending);
     }
 }
 
@@ -1169,8 +1228,8 @@ void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, st
     } catch (const std::bad_alloc &) {
         TQ_WARN(VOX_LOG_ANY_FAILURE_s, "topic query: out of memory");
     }
-    if (selected && pumpAll(state, w, std::chrono::steady_clock::now()) != std::chrono::steady_clock::time_point::max()) {
-        g_pacer.start();
+    if (selected) {
+        sendReplies(writer, state, w);
     }
     admitWaiting(writer);
 }

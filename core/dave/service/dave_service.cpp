@@ -865,14 +865,19 @@ VOXBoolean DAVEParticipant_destroyGroup(DAVEParticipant *self, DAVEReturnCode_t 
         }
         dave::forgetWriterGroup(group);
     }
-    /* Its writers are gone, and each waited for the sends it had handed the group's thread. */
-    std::unique_ptr<vox::event::EventThread> asyncThread;
+    /* Its writers are gone, and each waited for the sends it had handed the group's threads and
+     * took its batch and topic-query events off them. */
+    std::unique_ptr<vox::event::EventThread> asyncThreads[3];
     {
         std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
-        asyncThread = std::move(group->asyncThread);
-        group->asyncThreadGone = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            asyncThreads[i] = std::move(group->asyncThreads[i]);
+            group->asyncThreadGone[i] = true;
+        }
     }
-    asyncThread.reset();
+    for (auto &thread : asyncThreads) {
+        thread.reset();
+    }
     /* The finalize hook runs outside allGroups: it may enter the participant's areas, which group
      * creation holds while it takes allGroups. The group is out of the table already. */
     const DAVEServiceEntityFinalizeHooks &hooks = service->property.finalizeHooks;
@@ -1557,29 +1562,46 @@ void vox::dave::announceTopicEndpoints(DAVEParticipant *participant, const std::
     }
 }
 
-vox::event::EventThread *vox::dave::publisherThread(DAVEPsGroup *group)
+vox::event::EventThread *vox::dave::publisherThread(DAVEPsGroup *group, PublisherThreadKind kind)
 {
-    if (group == nullptr || group->type != DAVE_PS_GROUP_TYPE_WRITER || group->builtin ||
-        group->asynchronousPublisher.disableAsynchronousWrite != 0) {
+    if (group == nullptr || group->type != DAVE_PS_GROUP_TYPE_WRITER || group->builtin) {
+        return nullptr;
+    }
+    const DAVEAsynchronousPublisherQosPolicy &policy = group->asynchronousPublisher;
+    struct Made {
+        int32_t disabled;
+        const DAVEThreadProperty &settings;
+        const char *name;
+        const char *failure;
+    };
+    const Made made[3] = {
+            {policy.disableAsynchronousWrite, policy.thread, "rAsyncPub",
+             "asynchronous publishing thread (the flow controller's thread sends instead)"},
+            {policy.disableAsynchronousBatch, policy.asynchronousBatchThread, "rAsyncBatch",
+             "asynchronous batch thread (the participant's event thread flushes instead)"},
+            {policy.disableTopicQueryPublication, policy.topicQueryPublicationThread, "rTopicQuery",
+             "topic query publication thread (the receiving thread sends the replies instead)"}};
+    const auto index = static_cast<std::size_t>(kind);
+    const Made &which = made[index];
+    if (which.disabled != 0) {
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
-    if (group->asyncThread == nullptr && !group->asyncThreadGone) {
-        group->asyncThreadGone = true;
+    std::unique_ptr<event::EventThread> &thread = group->asyncThreads[index];
+    if (thread == nullptr && !group->asyncThreadGone[index]) {
+        group->asyncThreadGone[index] = true;
         try {
-            auto made = std::make_unique<event::EventThread>(
-                    "rAsyncPub", asynchronousPublisherThreadSettings(group->service->participant,
-                                                                     group->asynchronousPublisher.thread));
-            if (made->running()) {
-                group->asyncThread = std::move(made);
-                group->asyncThreadGone = false;
+            auto started = std::make_unique<event::EventThread>(
+                    which.name, asynchronousPublisherThreadSettings(group->service->participant, which.settings));
+            if (started->running()) {
+                thread = std::move(started);
+                group->asyncThreadGone[index] = false;
             }
         } catch (const std::exception &) {
         }
-        if (group->asyncThread == nullptr) {
-            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s,
-                             "asynchronous publishing thread (the flow controller's thread sends instead)");
+        if (thread == nullptr) {
+            VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, which.failure);
         }
     }
-    return group->asyncThread.get();
+    return thread.get();
 }

@@ -541,6 +541,22 @@ void vox::dave::forgetWriterGroup(const DAVEPsGroup *group)
     noteHolds();
 }
 
+namespace {
+
+/* The engine's batching settings of a writer: a batch with a flush delay is flushed on its
+ * publisher's batch thread unless the publisher disables it (then on the participant's event
+ * thread). A write that finds its batch being flushed blocks until the flush is done. */
+rtps::WriterBatch batchOfWriter(DAVEPsWriter *self, const DAVEBatchQosPolicy &policy)
+{
+    rtps::WriterBatch batch = batchOf(policy);
+    if (batch.enabled && batch.maxFlushDelay != std::chrono::nanoseconds::max()) {
+        batch.thread = dave::publisherThread(self->group, dave::PublisherThreadKind::Batch);
+    }
+    return batch;
+}
+
+}  // namespace
+
 bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
     // Not the send mutex: the engine may call the match listener on this thread, and a listener
@@ -585,7 +601,7 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         }
         config.matchListener = self;
         config.applicationAcknowledgment = self->qos.reliability.acknowledgmentMode != 0;
-        config.batch = batchOf(self->qos.batch);
+        config.batch = batchOfWriter(self, self->qos.batch);
         config.maxBatches = self->qos.writerResourceLimits.maxBatches;
         config.initialBatches = self->qos.writerResourceLimits.initialBatches;
         config.requiredGroups = self->requiredGroups;
@@ -648,7 +664,8 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
     }
     self->startDeadlineThread();
     if (self->qos.topicQueryDispatch.enable != 0) {
-        dave::registerTopicQueryWriter(self, self->participant, self->qos);
+        dave::registerTopicQueryWriter(self, self->participant, self->qos,
+                                       dave::publisherThread(self->group, dave::PublisherThreadKind::TopicQuery));
     }
     if (auto made = dave::writerEngine(self)) {
         dave::instanceStateWriterEnabled(self, made->guid(), DAVEPsEndpoint_getTopicName(self->endpoint));
@@ -903,7 +920,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
     if (batchEngine != nullptr) {
         // The samples batched under the old settings go out first (outside the writer's lock:
         // the engine may wait for a write in progress).
-        batchEngine->setBatch(batchOf(qos->batch));
+        batchEngine->setBatch(batchOfWriter(self, qos->batch));
     }
     if (protocolEngine != nullptr) {
         rtps::WriterConfig protocol;

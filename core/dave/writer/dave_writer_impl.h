@@ -40,7 +40,9 @@ bool topicQueryWriterView(DAVEPsWriter *writer, TopicQueryWriterView *view);
  * engine writer is made, unregistered first thing when they are destroyed (waits for an answer
  * in progress); every sample they send is recorded; a newly matched reader gets the answers to
  * the queries that waited for it. */
-void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos);
+/* `thread`: the publisher's topic-query thread that sends the writer's replies (nullptr: none). */
+void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos,
+                              event::EventThread *thread);
 void unregisterTopicQueryWriter(DAVEPsWriter *writer);
 void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
                            const rtps::KeyHash *keyHash, rtps::ChangeKind kind, const VOXNtpTime &timestamp);

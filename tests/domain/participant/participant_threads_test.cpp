@@ -102,6 +102,33 @@ struct ThreadBook {
     }
 };
 
+// Thread settings unlike the defaults in every member (CPUs 3 and 2, given out of order), and the
+// check that a thread was made with them (its CPU list sorted).
+bool setDistinctSettings(DDS_ThreadSettings_t &thread)
+{
+    thread.mask = 0x0B;
+    thread.priority = 5;
+    thread.stack_size = 448 * 1024;
+    if (!DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2)) {
+        return false;
+    }
+    *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 3;
+    *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 2;
+    thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+    thread.num_uses = 3;
+    return true;
+}
+
+void expectDistinctSettings(const ThreadBook::Made &m)
+{
+    EXPECT_EQ(0x0B, m.mask) << m.name;
+    EXPECT_EQ(5, m.priority) << m.name;
+    EXPECT_EQ(448 * 1024, m.stackSize) << m.name;
+    EXPECT_EQ(std::vector<DDS_Long>({2, 3}), m.cpus) << m.name;
+    EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, m.rotation) << m.name;
+    EXPECT_EQ(3, m.uses) << m.name;
+}
+
 class ParticipantThreads : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,14 +284,7 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
         DDS_DomainParticipantQos_initialize(&qos);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
         DDS_ThreadSettings_t *thread = row.thread(qos);
-        thread->mask = 0x0B;
-        thread->priority = 5;
-        thread->stack_size = 448 * 1024;
-        ASSERT_TRUE(DDS_LongSeq_ensure_length(&thread->cpu_list, 2, 2));
-        *DDS_LongSeq_get_reference(&thread->cpu_list, 0) = 1;
-        *DDS_LongSeq_get_reference(&thread->cpu_list, 1) = 0;
-        thread->cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
-        thread->num_uses = 3;
+        ASSERT_TRUE(setDistinctSettings(*thread));
         DDS_DomainParticipant *participant =
                 DDS_DomainParticipantFactory_create_participant(factory_, 27, &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
@@ -279,12 +299,7 @@ TEST_F(ParticipantThreads, EachThreadPolicyReachesItsThreads)
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
         ASSERT_GE(mine.size(), row.atLeast);
         for (const auto &m : mine) {
-            EXPECT_EQ(0x0B, m.mask) << m.name;
-            EXPECT_EQ(5, m.priority) << m.name;
-            EXPECT_EQ(448 * 1024, m.stackSize) << m.name;
-            EXPECT_EQ(std::vector<DDS_Long>({0, 1}), m.cpus) << m.name;
-            EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, m.rotation) << m.name;
-            EXPECT_EQ(3, m.uses) << m.name;
+            expectDistinctSettings(m);
         }
         // The other threads keep their own settings.
         for (const auto &m : others) {
@@ -315,15 +330,7 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
         DDS_PublisherQos_initialize(&qos);
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant, &qos));
         if (ownThread) {
-            DDS_ThreadSettings_t &thread = qos.asynchronous_publisher.thread;
-            thread.mask = 0x0B;
-            thread.priority = 5;
-            thread.stack_size = 448 * 1024;
-            EXPECT_TRUE(DDS_LongSeq_ensure_length(&thread.cpu_list, 2, 2));
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 0) = 1;
-            *DDS_LongSeq_get_reference(&thread.cpu_list, 1) = 0;
-            thread.cpu_rotation = DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
-            thread.num_uses = 3;
+            EXPECT_TRUE(setDistinctSettings(qos.asynchronous_publisher.thread));
         }
         DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &qos, nullptr,
                                                                           DDS_STATUS_MASK_NONE);
@@ -354,12 +361,7 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
     ASSERT_NE(writerIn(publisher, true), nullptr);  // a second one shares the thread
     const std::vector<ThreadBook::Made> mine = book.madeWithPrefix("rAsyncPub");
     ASSERT_EQ(1u, mine.size());
-    EXPECT_EQ(0x0B, mine[0].mask);
-    EXPECT_EQ(5, mine[0].priority);
-    EXPECT_EQ(448 * 1024, mine[0].stackSize);
-    EXPECT_EQ(std::vector<DDS_Long>({0, 1}), mine[0].cpus);
-    EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, mine[0].rotation);
-    EXPECT_EQ(3, mine[0].uses);
+    expectDistinctSettings(mine[0]);
 
     // What the asynchronous writer writes goes out through it.
     DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
@@ -394,6 +396,154 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
     }
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
+}
+
+// A publisher's batch thread flushes its writers' batches on their flush delay, and its topic-query
+// thread sends its writers' topic-query replies: each made through the thread factory with its own
+// thread settings of the publisher's asynchronous_publisher at the first writer that needs it, and
+// given back with the publisher. A publisher that disables one has no such thread, and its
+// writers' batches and replies still go out (from the participant's threads).
+TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSettings)
+{
+    ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_thread_factory(factory_, &book.record));
+    DDS_DomainParticipant *writing =
+            DDS_DomainParticipantFactory_create_participant(factory_, 27, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr,
+                                                            DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipant *reading =
+            DDS_DomainParticipantFactory_create_participant(factory_, 27, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr,
+                                                            DDS_STATUS_MASK_NONE);
+    struct Guard {
+        DDS_DomainParticipantFactory *factory;
+        std::vector<DDS_DomainParticipant *> participants;
+        ~Guard()
+        {
+            for (DDS_DomainParticipant *p : participants) {
+                if (p != nullptr) {
+                    DDS_DomainParticipant_delete_contained_entities(p);
+                    DDS_DomainParticipantFactory_delete_participant(factory, p);
+                }
+            }
+        }
+    } guard {factory_, {writing, reading}};
+    ASSERT_NE(writing, nullptr);
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(writing, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(reading, nullptr));
+
+    struct Row {
+        const char *thread;  // the name the thread is made with
+        DDS_ThreadSettings_t DDS_AsynchronousPublisherQosPolicy::*settings;
+        DDS_Boolean DDS_AsynchronousPublisherQosPolicy::*disable;
+        bool topicQuery;  // else batching
+    };
+    const Row rows[] = {
+        {"rAsyncBatch", &DDS_AsynchronousPublisherQosPolicy::asynchronous_batch_thread,
+         &DDS_AsynchronousPublisherQosPolicy::disable_asynchronous_batch, false},
+        {"rTopicQuery", &DDS_AsynchronousPublisherQosPolicy::topic_query_publication_thread,
+         &DDS_AsynchronousPublisherQosPolicy::disable_topic_query_publication, true},
+    };
+    int round = 0;
+    for (const Row &row : rows) {
+        for (const bool disabled : {false, true}) {
+            SCOPED_TRACE(std::string(row.thread) + (disabled ? " disabled" : ""));
+            const std::string topicName = "Threaded" + std::to_string(round++);
+            DDS_Topic *writerTopic = DDS_DomainParticipant_create_topic(
+                    writing, topicName.c_str(), DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            DDS_Topic *readerTopic = DDS_DomainParticipant_create_topic(
+                    reading, topicName.c_str(), DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            ASSERT_NE(writerTopic, nullptr);
+            ASSERT_NE(readerTopic, nullptr);
+
+            DDS_PublisherQos publisherQos;
+            DDS_PublisherQos_initialize(&publisherQos);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(writing, &publisherQos));
+            ASSERT_TRUE(setDistinctSettings(publisherQos.asynchronous_publisher.*row.settings));
+            publisherQos.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            DDS_Publisher *publisher =
+                    DDS_DomainParticipant_create_publisher(writing, &publisherQos, nullptr, DDS_STATUS_MASK_NONE);
+            DDS_PublisherQos_finalize(&publisherQos);
+            ASSERT_NE(publisher, nullptr);
+
+            DDS_DataWriterQos writerQos;
+            DDS_DataWriterQos_initialize(&writerQos);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_default_datawriter_qos(publisher, &writerQos));
+            writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            if (row.topicQuery) {
+                writerQos.topic_query_dispatch.enable = DDS_BOOLEAN_TRUE;
+            } else {
+                // Neither full nor flushed by hand: only the flush delay sends the batch.
+                writerQos.batch.enable = DDS_BOOLEAN_TRUE;
+                writerQos.batch.max_samples = 1000;
+                writerQos.batch.max_data_bytes = DDS_LENGTH_UNLIMITED;
+                writerQos.batch.max_flush_delay = DDS_Duration_t {0, 20000000};
+            }
+            DDS_DataWriter *writer =
+                    DDS_Publisher_create_datawriter(publisher, writerTopic, &writerQos, nullptr, DDS_STATUS_MASK_NONE);
+            DDS_DataWriterQos_finalize(&writerQos);
+            ASSERT_NE(writer, nullptr);
+            if (row.topicQuery) {
+                // Written before the (volatile) reader comes: only the query's reply brings it.
+                ASSERT_EQ(DDS_RETCODE_OK,
+                          DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "held", &DDS_HANDLE_NIL));
+            }
+
+            DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(
+                    reading, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+            ASSERT_NE(subscriber, nullptr);
+            DDS_DataReaderQos readerQos;
+            DDS_DataReaderQos_initialize(&readerQos);
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_get_default_datareader_qos(subscriber, &readerQos));
+            readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+            DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                    subscriber, DDS_Topic_as_topicdescription(readerTopic), &readerQos, nullptr, DDS_STATUS_MASK_NONE);
+            DDS_DataReaderQos_finalize(&readerQos);
+            ASSERT_NE(reader, nullptr);
+            DDS_PublicationMatchedStatus matched;
+            ASSERT_TRUE(waitUntil([&] {
+                return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+                       matched.current_count > 0;
+            }));
+            if (row.topicQuery) {
+                ASSERT_NE(DDS_DataReader_create_topic_query(reader, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL), nullptr);
+            } else {
+                ASSERT_EQ(DDS_RETCODE_OK,
+                          DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "batched", &DDS_HANDLE_NIL));
+            }
+            EXPECT_TRUE(waitUntil([&] {
+                DDS_DataReaderCacheStatus cache;
+                return DDS_DataReader_get_datareader_cache_status(reader, &cache) == DDS_RETCODE_OK &&
+                       cache.sample_count == 1;
+            }));
+
+            const std::vector<ThreadBook::Made> mine = book.madeWithPrefix(row.thread);
+            if (disabled) {
+                EXPECT_TRUE(mine.empty());
+            } else {
+                ASSERT_EQ(1u, mine.size());
+                expectDistinctSettings(mine[0]);
+            }
+            // Only the thread the row names: the publishing thread is not made for a synchronous writer.
+            EXPECT_TRUE(book.madeWithPrefix("rAsyncPub").empty());
+
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_contained_entities(publisher));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_publisher(writing, publisher));
+            {
+                std::lock_guard<std::mutex> lock(book.mutex);
+                EXPECT_EQ(0, std::count_if(book.live.begin(), book.live.end(), [&](const auto &entry) {
+                              return entry.second.name.rfind(row.thread, 0) == 0;
+                          }));
+                // The next round counts its own.
+                book.made.erase(std::remove_if(book.made.begin(), book.made.end(),
+                                               [&](const ThreadBook::Made &m) { return m.name.rfind(row.thread, 0) == 0; }),
+                                book.made.end());
+            }
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_contained_entities(subscriber));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_subscriber(reading, subscriber));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(writing, writerTopic));
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(reading, readerTopic));
+        }
+    }
 }
 
 // The database thread wakes once per cleanup period of the database policy to purge what was
