@@ -888,6 +888,8 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         if (self->service != nullptr) {
             config.maxRemoteWriters = self->service->property.limits.remoteWriterTable.maximal;
             config.maxRemoteReaders = self->service->property.limits.remoteReaderTable.maximal;
+            config.maxWriterReaderPairs = self->service->property.limits.writerReaderMatchTable.maximal;
+            config.maxReaderWriterPairs = self->service->property.limits.readerWriterMatchTable.maximal;
         }
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);
