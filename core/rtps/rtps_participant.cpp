@@ -307,6 +307,7 @@ bool Participant::Impl::init()
         sedp_ = std::make_unique<disc::EndpointDiscovery>(*this, config_.typeLookupTimeout,
                                                           config_.endpointDiscovery, config_.topicDiscovery);
         sedp_->limitRemote(config_.maxRemoteWriters, config_.maxRemoteReaders);
+        sedp_->limitPairs(config_.maxWriterReaderPairs, config_.maxReaderWriterPairs);
         if (!sedp_->start()) {
             return false;
         }

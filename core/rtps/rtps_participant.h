@@ -157,6 +157,11 @@ struct ParticipantConfig {
     int32_t maxRemoteParticipants = -1;
     int32_t maxRemoteWriters = -1;
     int32_t maxRemoteReaders = -1;
+    /* The most pairs of a local writer with a remote reader, and of a local reader with a remote
+     * writer, this participant holds (-1: no bound). One more is not matched (logged once until a
+     * place frees) and is matched when a pair of its kind ends. */
+    int32_t maxWriterReaderPairs = -1;
+    int32_t maxReaderWriterPairs = -1;
     /* The reliability protocol of the builtin reliable writers: the endpoint announcements
      * (publications, subscriptions, and their secure twins), the participant messages
      * (liveliness, plain and secure), the service requests (the core's service-request channel,

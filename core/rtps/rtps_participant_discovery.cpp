@@ -615,7 +615,9 @@ bool Participant::Impl::ignoredSource(const GuidPrefix &prefix) const
     return ignoredPrefixes_.count(prefix) != 0;
 }
 
-/* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. */
+/* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. One
+ * that said it leaves stays gone: an announcement it sent before, taken after on another receive
+ * port's thread, does not bring it back. */
 void Participant::Impl::heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m)
 {
     const bool leaving =
@@ -623,7 +625,7 @@ void Participant::Impl::heardFromIgnored(const GuidPrefix &prefix, const DataSub
     std::lock_guard<std::mutex> lock(ignoredMutex_);
     auto it = ignoredPrefixes_.find(prefix);
     if (it != ignoredPrefixes_.end()) {
-        it->second.gone = leaving;
+        it->second.gone = it->second.gone || leaving;
         it->second.heard = Clock::now();
     }
 }

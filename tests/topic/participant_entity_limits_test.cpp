@@ -206,3 +206,91 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ParticipantEntityLimits, ::testing::ValuesIn(kKi
 
 }  // namespace
 }  // namespace topictest
+
+namespace topictest {
+namespace {
+
+// outstanding_asynchronous_sample_allocation bounds the samples the participant's asynchronous
+// writers let go and that are not sent yet, all writers together: on an on-demand flow
+// controller nothing goes until it is triggered, so a write beyond the bound waits
+// max_blocking_time and fails with TIMEOUT; a trigger that sends one makes room for one more.
+struct OutstandingRow {
+    const char *name;
+    DDS_Long max;
+    // Whether the third write (the second writer's first) goes.
+    bool thirdGoes;
+};
+
+class OutstandingAsynchronousSamples : public TopicFixture, public ::testing::WithParamInterface<OutstandingRow> {
+protected:
+    OutstandingAsynchronousSamples() { withParticipant_ = false; }
+};
+
+TEST_P(OutstandingAsynchronousSamples, AWriteBeyondTheParticipantsBoundTimesOut)
+{
+    const OutstandingRow &row = GetParam();
+    DDS_DomainParticipantQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos));
+    bound(qos.resource_limits.outstanding_asynchronous_sample_allocation, row.max);
+    participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 3, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(nullptr, participant_);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_register_type(participant_, "Num", num_->plugin(), nullptr));
+    DDS_Topic *topic = createTopic("Outstanding", "Num");
+    ASSERT_NE(nullptr, topic);
+    DDS_FlowController *onDemand =
+            DDS_DomainParticipant_lookup_flowcontroller(participant_, DDS_ON_DEMAND_FLOW_CONTROLLER_NAME);
+    ASSERT_NE(nullptr, onDemand);
+
+    DDS_DataWriter *writers[2] = {};
+    for (DDS_DataWriter *&w : writers) {
+        DDS_DataWriterQos wq;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_initialize(&wq));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &wq));
+        wq.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
+        DDS_PublishModeQosPolicy_free_name(&wq.publish_mode);
+        wq.publish_mode.flow_controller_name = DDS_String_dup(DDS_ON_DEMAND_FLOW_CONTROLLER_NAME);
+        wq.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        wq.reliability.max_blocking_time = DDS_Duration_t{0, 100000000};
+        wq.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        w = DDS_DomainParticipant_create_datawriter(participant_, topic, &wq, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriterQos_finalize(&wq);
+        ASSERT_NE(nullptr, w);
+    }
+    const auto write = [](DDS_DataWriter *w, int32_t x) {
+        Num sample{x};
+        return DDS_DataWriter_write_untyped_generalI(w, nullptr, nullptr, &sample, &DDS_HANDLE_NIL);
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, write(writers[0], 1));
+    ASSERT_EQ(DDS_RETCODE_OK, write(writers[0], 2));
+    {
+        testsupport::LogCapture log;
+        const DDS_ReturnCode_t third = write(writers[1], 3);
+        EXPECT_EQ(row.thirdGoes ? DDS_RETCODE_OK : DDS_RETCODE_TIMEOUT, third) << row.name;
+        if (!row.thirdGoes) {
+            EXPECT_TRUE(log.contains("outstanding_asynchronous_sample_allocation")) << log.joined();
+            // A trigger sends one: its place goes to the next write.
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_FlowController_trigger_flow(onDemand));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return write(writers[1], 4) == DDS_RETCODE_OK; }));
+        }
+    }
+    // The refused writes left nothing queued behind: triggers drain what went.
+    const DDS_Duration_t noWait{0, 0};
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        (void) DDS_FlowController_trigger_flow(onDemand);
+        return DDS_DataWriter_wait_for_asynchronous_publishing(writers[0], &noWait) == DDS_RETCODE_OK &&
+               DDS_DataWriter_wait_for_asynchronous_publishing(writers[1], &noWait) == DDS_RETCODE_OK;
+    })) << row.name;
+}
+
+const OutstandingRow kOutstandingRows[] = {
+        {"unlimited", DDS_LENGTH_UNLIMITED, true},
+        {"two", 2, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, OutstandingAsynchronousSamples, ::testing::ValuesIn(kOutstandingRows),
+                         [](const ::testing::TestParamInfo<OutstandingRow> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace topictest

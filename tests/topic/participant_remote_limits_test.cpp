@@ -170,6 +170,37 @@ TEST_P(ParticipantRemoteLimits, OneMoreThanMaxCountIsNotDiscoveredUntilAPlaceFre
     })) << kind.name;
 }
 
+void *peerWriter(Scene &s)
+{
+    return DDS_DomainParticipant_create_datawriter(s.peer, s.peerWriters, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                   DDS_STATUS_MASK_NONE);
+}
+DDS_ReturnCode_t removeWriter(Scene &, void *e)
+{
+    auto *w = static_cast<DDS_DataWriter *>(e);
+    return DDS_Publisher_delete_datawriter(DDS_DataWriter_get_publisher(w), w);
+}
+Handles matchedPublications(Scene &s)
+{
+    DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
+    return handlesOf(seq, DDS_DataReader_get_matched_publications(s.observerReader, &seq));
+}
+void *peerReader(Scene &s)
+{
+    return DDS_DomainParticipant_create_datareader(s.peer, DDS_Topic_as_topicdescription(s.peerReaders),
+                                                   &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+}
+DDS_ReturnCode_t removeReader(Scene &, void *e)
+{
+    auto *r = static_cast<DDS_DataReader *>(e);
+    return DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(r), r);
+}
+Handles matchedSubscriptions(Scene &s)
+{
+    DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
+    return handlesOf(seq, DDS_DataWriter_get_matched_subscriptions(s.observerWriter, &seq));
+}
+
 const RemoteKind kKinds[] = {
         {"participant", [](auto &l) { bound(l.remote_participant_allocation, 1); }, false,
          [](Scene &s) -> void * { return s.newParticipant(); },
@@ -179,36 +210,55 @@ const RemoteKind kKinds[] = {
              return handlesOf(seq, DDS_DomainParticipant_get_discovered_participants(s.observer, &seq));
          },
          "remote participants: the participant's limit of 1 is reached"},
-        {"writer", [](auto &l) { bound(l.remote_writer_allocation, 1); }, true,
-         [](Scene &s) -> void * {
-             return DDS_DomainParticipant_create_datawriter(s.peer, s.peerWriters, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
-                                                            DDS_STATUS_MASK_NONE);
-         },
-         [](Scene &, void *e) {
-             auto *w = static_cast<DDS_DataWriter *>(e);
-             return DDS_Publisher_delete_datawriter(DDS_DataWriter_get_publisher(w), w);
-         },
-         [](Scene &s) {
-             DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
-             return handlesOf(seq, DDS_DataReader_get_matched_publications(s.observerReader, &seq));
-         },
-         "remote writers: the participant's limit of 1 is reached"},
-        {"reader", [](auto &l) { bound(l.remote_reader_allocation, 1); }, true,
-         [](Scene &s) -> void * {
-             return DDS_DomainParticipant_create_datareader(s.peer, DDS_Topic_as_topicdescription(s.peerReaders),
-                                                            &DDS_DATAREADER_QOS_DEFAULT, nullptr,
-                                                            DDS_STATUS_MASK_NONE);
-         },
-         [](Scene &, void *e) {
-             auto *r = static_cast<DDS_DataReader *>(e);
-             return DDS_Subscriber_delete_datareader(DDS_DataReader_get_subscriber(r), r);
-         },
-         [](Scene &s) {
-             DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
-             return handlesOf(seq, DDS_DataWriter_get_matched_subscriptions(s.observerWriter, &seq));
-         },
-         "remote readers: the participant's limit of 1 is reached"},
+        {"writer", [](auto &l) { bound(l.remote_writer_allocation, 1); }, true, peerWriter, removeWriter,
+         matchedPublications, "remote writers: the participant's limit of 1 is reached"},
+        {"reader", [](auto &l) { bound(l.remote_reader_allocation, 1); }, true, peerReader, removeReader,
+         matchedSubscriptions, "remote readers: the participant's limit of 1 is reached"},
+        // A pair of a local writer with a remote reader (and of a local reader with a remote
+        // writer) beyond the participant's pair limit is not matched though its remote endpoint
+        // is discovered; it is matched once a pair of its kind ends.
+        {"writer_reader_pair", [](auto &l) { bound(l.matching_writer_reader_pair_allocation, 1); }, true, peerReader,
+         removeReader, matchedSubscriptions, "writer-reader pairs: the participant's limit of 1 is reached"},
+        {"reader_writer_pair", [](auto &l) { bound(l.matching_reader_writer_pair_allocation, 1); }, true, peerWriter,
+         removeWriter, matchedPublications, "reader-writer pairs: the participant's limit of 1 is reached"},
 };
+
+// The pair limit is the participant's, not each writer's: of two local writers of one topic, only
+// one is matched with a remote reader; the other is once the first one goes.
+TEST_F(RemoteFixture, ThePairLimitCountsThePairsOfAllTheParticipantsWriters)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_DomainParticipant *observer =
+            make([](DDS_DomainParticipantResourceLimitsQosPolicy &l) { bound(l.matching_writer_reader_pair_allocation, 1); });
+    DDS_DomainParticipant *peer = make(nullptr);
+    ASSERT_NE(nullptr, observer);
+    ASSERT_NE(nullptr, peer);
+    DDS_Topic *local = createTopic("Pairs", "Num", observer);
+    DDS_Topic *remote = createTopic("Pairs", "Num", peer);
+    ASSERT_NE(nullptr, local);
+    ASSERT_NE(nullptr, remote);
+    DDS_DataWriter *writers[2] = {};
+    for (DDS_DataWriter *&w : writers) {
+        w = DDS_DomainParticipant_create_datawriter(observer, local, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                                    DDS_STATUS_MASK_NONE);
+        ASSERT_NE(nullptr, w);
+    }
+    ASSERT_NE(nullptr, DDS_DomainParticipant_create_datareader(peer, DDS_Topic_as_topicdescription(remote),
+                                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+                                                               DDS_STATUS_MASK_NONE));
+    const auto matched = [](DDS_DataWriter *w) {
+        DDS_InstanceHandleSeq seq = DDS_SEQUENCE_INITIALIZER;
+        return handlesOf(seq, DDS_DataWriter_get_matched_subscriptions(w, &seq)).size();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writers[0]) + matched(writers[1]) == 1; }));
+    EXPECT_TRUE(testsupport::holdsFor([&] { return matched(writers[0]) + matched(writers[1]) == 1; }, 1500ms));
+    EXPECT_EQ(1u, log.count("writer-reader pairs: the participant's limit of 1 is reached")) << log.joined();
+    DDS_DataWriter *first = matched(writers[0]) == 1 ? writers[0] : writers[1];
+    DDS_DataWriter *other = first == writers[0] ? writers[1] : writers[0];
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(DDS_DataWriter_get_publisher(first), first));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return matched(other) == 1; }));
+}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ParticipantRemoteLimits, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<RemoteKind> &info) { return std::string(info.param.name); });

@@ -507,6 +507,11 @@ bool attachService(DAVEParticipant *participant, DAVEPsService *service)
         return false;
     }
     participant->service = service;
+    /* The growth record counts two entries per outstanding sample (a maximum of 0 is a record
+     * left unset: no bound, as for -1). */
+    const int32_t outstanding = participant->property.outstandingSampleGrowth.maximal;
+    std::lock_guard<std::mutex> samples(service->outstandingSamples->mutex);
+    service->outstandingSamples->max = outstanding <= 0 ? -1 : std::max(outstanding / 2, 1);
     return true;
 }
 
@@ -888,6 +893,8 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         if (self->service != nullptr) {
             config.maxRemoteWriters = self->service->property.limits.remoteWriterTable.maximal;
             config.maxRemoteReaders = self->service->property.limits.remoteReaderTable.maximal;
+            config.maxWriterReaderPairs = self->service->property.limits.writerReaderMatchTable.maximal;
+            config.maxReaderWriterPairs = self->service->property.limits.readerWriterMatchTable.maximal;
         }
     }
     config.announcementPeriod = toMilliseconds(self->settings.announcementPeriod, config.announcementPeriod);

@@ -9,6 +9,7 @@
 #define daduvoriraz_dave_participant_impl_h
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -70,6 +71,44 @@ enum class PublisherThreadKind { Write = 0, Batch = 1, TopicQuery = 2 };
 /* A thread of a user writer group, made at the first call (nullptr: the group disables that kind
  * of thread, is not a user writer group, or the thread cannot be made). */
 event::EventThread *publisherThread(DAVEPsGroup *group, PublisherThreadKind kind = PublisherThreadKind::Write);
+
+/* The samples the participant's asynchronous writers let go and that are not sent yet, bounded by
+ * the participant's outstanding_asynchronous_sample_allocation.max_count (`max` < 0: no bound).
+ * Shared with the writers' asynchronous states, which may end after the participant's service. */
+struct OutstandingSamples {
+    std::mutex mutex;
+    std::condition_variable freed;
+    int32_t max = -1;
+    int64_t count = 0;
+
+    /* Takes a place, waiting up to `limit` for one; false when none freed in time. */
+    bool acquire(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!freed.wait_for(lock, limit, [&] { return max < 0 || count < max; })) {
+            return false;
+        }
+        ++count;
+        return true;
+    }
+    /* Takes a place past the bound: for samples accepted before (released from a hold). */
+    void add()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+    }
+    void release(int64_t places)
+    {
+        if (places <= 0) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            count = count > places ? count - places : 0;
+        }
+        freed.notify_all();
+    }
+};
 
 }  // namespace vox::dave
 
@@ -169,6 +208,9 @@ struct DAVEPsService {
     std::condition_variable listenerCallEnded;
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;
+    /* The asynchronous samples of the participant's writers waiting to be sent. */
+    std::shared_ptr<vox::dave::OutstandingSamples> outstandingSamples =
+            std::make_shared<vox::dave::OutstandingSamples>();
 
     /* Frees retired records when no iteration is open; returns them to free outside the lock. */
     void collectRetired(std::vector<DAVEPsGroup *> *groupsOut, std::vector<DAVEPsEndpoint *> *endpointsOut);

@@ -421,6 +421,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             w->source = g_nextSource.fetch_add(1);
             w->async->maxBlocking = toMilliseconds(qos->reliability.maxBlockingTime, std::chrono::hours(24 * 365));
             w->async->thread = dave::publisherThread(group);
+            w->async->outstanding = w->service->outstandingSamples;
             if (qos->topicQueryDispatch.enable != 0) {
                 w->async->dispatchingWriter = w.get();
             }
@@ -485,6 +486,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
         }
         // A send already taken by the controller's thread finishes before the writer goes.
         std::unique_lock<std::mutex> lock(writer->async->mutex);
+        writer->async->outstanding->release(static_cast<int64_t>(writer->async->queue.size()));
         writer->async->queue.clear();
         writer->async->drained.wait(lock, [&] { return writer->async->sending == 0; });
         writer->async->engine.reset();

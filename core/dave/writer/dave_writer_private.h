@@ -136,6 +136,9 @@ struct AsyncState {
     // The writer, when its continuous topic queries get copies of what goes out (only looked up
     // among the registered dispatching writers: it may be gone by the time a send ends).
     DAVEPsWriter *dispatchingWriter = nullptr;
+    // The participant's count of asynchronous samples not yet sent: each change in `queue` or
+    // being sent holds a place.
+    std::shared_ptr<dave::OutstandingSamples> outstanding;
 };
 
 inline std::mutex g_asyncMutex;

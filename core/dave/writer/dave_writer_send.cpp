@@ -92,6 +92,7 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->sending;
     }
+    state->outstanding->release(1);
     state->drained.notify_all();
 }
 
@@ -103,14 +104,26 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
     if (w->flowController != nullptr && w->async != nullptr) {
         const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
         const int32_t priority = change.priority.value_or(w->qos.publishMode.publicationPriority);
+        // A place among the participant's unsent asynchronous samples: a write waits for one as
+        // for room in a full history. Changes released from a hold (no gate) were accepted when
+        // written and are never refused here.
+        if (gate == nullptr) {
+            w->async->outstanding->add();
+        } else if (!w->async->outstanding->acquire(blocking)) {
+            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "outstanding_asynchronous_sample_allocation reached");
+            return DAVE_RETCODE_TIMEOUT;
+        }
         {
             std::lock_guard<std::mutex> lock(w->async->mutex);
             w->async->queue.push_back(std::move(change));
         }
         if (!DAVEFlowController_enqueue(w->flowController, w->source, priority, 0,
                                         bytes, asyncSend, reinterpret_cast<void *>(static_cast<uintptr_t>(w->source)))) {
-            std::lock_guard<std::mutex> lock(w->async->mutex);
-            w->async->queue.pop_back();
+            {
+                std::lock_guard<std::mutex> lock(w->async->mutex);
+                w->async->queue.pop_back();
+            }
+            w->async->outstanding->release(1);
             return DAVE_RETCODE_OUT_OF_RESOURCES;
         }
         return DAVE_RETCODE_OK;

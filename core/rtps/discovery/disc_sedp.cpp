@@ -246,6 +246,7 @@ public:
             for (const Guid &other : lost) {
                 unpaired(other, guid, &actions);
             }
+            offerPairPlaces(guid, &actions);
             /* Match-listener calls for it that other threads have started end before this
              * returns (none starts any more: the local is gone). */
             const auto self = std::this_thread::get_id();
@@ -889,6 +890,9 @@ private:
         if (localIsWriter && atMatchLimit(local.data, r, key)) {
             return;
         }
+        if (atPairLimit(localIsWriter, key)) {
+            return;
+        }
         const auto locators = locatorsOf(remote);
         const bool reliable = w.qos.reliability == ReliabilityKind::Reliable &&
                               r.qos.reliability == ReliabilityKind::Reliable;
@@ -1389,10 +1393,75 @@ private:
         return true;
     }
 
+    /* Under the lock: how many pairs of a local writer (`writer`) or reader with a remote endpoint
+     * the participant holds. */
+    std::size_t remotePairs(bool writer) const
+    {
+        std::size_t count = 0;
+        for (const auto &[local, peer] : pairs_) {
+            auto it = locals_.find(local);
+            if (it != locals_.end() && (it->second.writer != nullptr) == writer && remotes_.count(peer) != 0) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    /* Under the lock: whether the participant holds as many pairs of a local writer (`writer`) or
+     * reader with a remote endpoint as its bound allows, `key` not among them. Logged once until
+     * a place frees (offerPairPlaces). */
+    bool atPairLimit(bool writer, const std::pair<Guid, Guid> &key)
+    {
+        const int kind = writer ? 1 : 0;
+        const int32_t bound = maxPairs_[kind];
+        if (bound < 0 || pairs_.count(key) != 0 || remotePairs(writer) < static_cast<std::size_t>(bound)) {
+            return false;
+        }
+        if (!pairLimited_[kind]) {
+            pairLimited_[kind] = true;
+            VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_WARN, VOX_RTPS_SUBMODULE_MASK_DISC, VOX_LOG_IGNORE_TEMPLATE,
+                                   "%s pairs: the participant's limit of %d is reached; further ones are not "
+                                   "matched until a place frees (logged once)\n",
+                                   writer ? "writer-reader" : "reader-writer", bound);
+        }
+        return true;
+    }
+    /* Under the lock: a pair ended (its peer or local endpoint `gone`). Where a kind of pair was
+     * at the participant's bound and is no longer, its local endpoints are offered the remote
+     * ones they are not paired with (not `gone`) until the bound is reached again. */
+    void offerPairPlaces(const Guid &gone, std::vector<Action> *actions)
+    {
+        for (int kind = 0; kind < 2; ++kind) {
+            const bool writer = kind == 1;
+            const auto bound = static_cast<std::size_t>(std::max(maxPairs_[kind], 0));
+            std::size_t count = pairLimited_[kind] ? remotePairs(writer) : bound;
+            if (count >= bound) {
+                continue;
+            }
+            for (auto &[localGuid, local] : locals_) {
+                if ((local.writer != nullptr) != writer || localGuid == gone) {
+                    continue;
+                }
+                for (const auto &[guid, remote] : remotes_) {
+                    if (count >= bound) {
+                        break;
+                    }
+                    if (remote.isWriter() != writer && guid != gone && pairs_.count({localGuid, guid}) == 0 &&
+                        waiting_.count(guid) == 0) {
+                        pair(local, remote, actions);
+                        count += pairs_.count({localGuid, guid});
+                    }
+                }
+            }
+            /* Told again when one more is refused after a place was left free. */
+            pairLimited_[kind] = count >= bound;
+        }
+    }
+
     /* Under the lock: a pair of `local` with `gone` ended. A writer that left readers unmatched at
      * its match limit is paired with the readers it may match now (not `gone`). */
     void unpaired(const Guid &local, const Guid &gone, std::vector<Action> *actions)
     {
+        offerPairPlaces(gone, actions);
         if (limited_.erase(local) == 0) {
             return;
         }
@@ -1534,6 +1603,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         maxRemote_[1] = writers;
         maxRemote_[0] = readers;
+    }
+    void limitPairs(int32_t writerReader, int32_t readerWriter)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        maxPairs_[1] = writerReader;
+        maxPairs_[0] = readerWriter;
     }
 
     bool removeRemote(const Guid &guid, bool withdrawn)
@@ -1771,6 +1846,11 @@ private:
     std::map<Guid, Local> locals_;
     std::set<std::pair<Guid, Guid>> pairs_;  // (local, remote)
     std::set<std::pair<Guid, Guid>> pairsByRemote_;  // the same as (remote, local)
+    /* The participant's bounds on pairs of a local reader with a remote writer and of a local
+     * writer with a remote reader (-1: none), and whether a pair was refused at one since a place
+     * last freed. */
+    int32_t maxPairs_[2] = {-1, -1};  // reader-writer, writer-reader
+    bool pairLimited_[2] = {false, false};
     /* Local writers that left readers unmatched at their match limit (EndpointData::matchLimit). */
     std::set<Guid> limited_;
     /* Match-listener calls in progress: (local endpoint, calling thread). */
@@ -1795,6 +1875,10 @@ EndpointDiscovery::~EndpointDiscovery() = default;
 bool EndpointDiscovery::start() { return impl_->start(); }
 bool EndpointDiscovery::unignoreRemote(const rtps::Guid &guid) { return impl_->unignoreRemote(guid); }
 void EndpointDiscovery::limitRemote(int32_t writers, int32_t readers) { impl_->limitRemote(writers, readers); }
+void EndpointDiscovery::limitPairs(int32_t writerReader, int32_t readerWriter)
+{
+    impl_->limitPairs(writerReader, readerWriter);
+}
 
 uint32_t EndpointDiscovery::builtinEndpoints() const { return impl_->builtinEndpoints(); }
 bool EndpointDiscovery::addLocalTopic(const TopicData &data) { return impl_->addLocalTopic(data); }

@@ -95,6 +95,11 @@ public:
      * kind frees (then it is taken as if announced then), it is withdrawn or its participant
      * goes. */
     void limitRemote(int32_t writers, int32_t readers);
+    /* The most pairs of a local writer with a remote reader (`writerReader`) and of a local reader
+     * with a remote writer (`readerWriter`) the participant holds (-1: no bound); set before
+     * start. One pair more is not matched (logged once until a place frees) and is matched when
+     * a pair of its kind ends. */
+    void limitPairs(int32_t writerReader, int32_t readerWriter);
     /* Flags to put in the participant announcement (the topic endpoints' only when it has them). */
     uint32_t builtinEndpoints() const;
 

@@ -53,6 +53,17 @@ public:
         b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, spdpSn_++, nullptr, 0, spdp.data(), spdp.size(), false);
         local_.injectDatagram(b.bytes().data(), b.size());
     }
+    /* Says it leaves: its announcement disposed and unregistered. */
+    void leave()
+    {
+        const auto spdp = disc::encodeParticipantData(participant_);
+        // Status info (disposed, unregistered) and the sentinel, little-endian as the builder.
+        static const uint8_t inlineQos[] = {0x71, 0x00, 0x04, 0x00, 0, 0, 0, 3, 0x01, 0x00, 0x00, 0x00};
+        MessageBuilder b(prefix_);
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, spdpSn_++, inlineQos, sizeof inlineQos, spdp.data(),
+               spdp.size(), false);
+        local_.injectDatagram(b.bytes().data(), b.size());
+    }
     void publish(const EntityId &writer, const char *topic)
     {
         disc::EndpointData w;
@@ -213,4 +224,23 @@ TEST(RtpsIgnore, IgnoredEndpointAndTopic)
     }
     EXPECT_EQ(counts.matched, 2);
     participant->deleteReader(reader->guid().entityId);
+}
+
+// An ignored participant that said it leaves is not alive, even when an announcement it sent
+// before arrives after its goodbye (announcements come in on more than one port).
+TEST(RtpsIgnore, AnIgnoredParticipantThatLeftStaysGone)
+{
+    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
+    auto participant = Participant::create(config);
+    ASSERT_NE(participant, nullptr);
+    FakeRemote a(*participant, GuidPrefix{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, config.domainId);
+    a.announce();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return knows(*participant, a.prefix()); }, 30s));
+    ASSERT_TRUE(participant->ignoreParticipant(a.prefix()));
+    a.announce();
+    EXPECT_TRUE(participant->ignoredParticipantAlive(a.prefix()));
+    a.leave();
+    EXPECT_FALSE(participant->ignoredParticipantAlive(a.prefix()));
+    a.announce();  // sent before the goodbye, taken after it
+    EXPECT_FALSE(participant->ignoredParticipantAlive(a.prefix()));
 }
