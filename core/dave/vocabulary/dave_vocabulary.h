@@ -121,6 +121,8 @@ VOXDllExport bool toEngine(const EndpointPolicies &policies, disc::EndpointQos *
  * they do not fit (length then -1) or there are more representations than
  * DAVE_DATA_REPRESENTATION_MAX. */
 VOXDllExport bool toDave(const disc::EndpointQos &qos, EndpointPolicies *policies);
+/* The type consistency an announcement gives. */
+VOXDllExport void toDave(const disc::TypeConsistency &consistency, DAVETypeConsistencyEnforcementQosPolicy *policy);
 
 /* ---- Reliability protocol ----------------------------------------------------------------------- */
 
