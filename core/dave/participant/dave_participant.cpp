@@ -716,6 +716,18 @@ rtps::GuidPrefix enginePrefix(const DAVEGuid &guid)
     return dave::toEngine(guid).prefix;
 }
 
+/* Sets one of the participant's listener tables under its lock (clears it when listener is NULL). */
+template <typename Listener>
+VOXBoolean setListenerTable(DAVEParticipant *self, Listener DAVEParticipant::*table, const Listener *listener)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->*table = listener != nullptr ? *listener : Listener{};
+    return VOX_TRUE;
+}
+
 bool prefixIsZero(const DAVEGuid &guid)
 {
     return guid.value[0] == 0 && guid.value[1] == 0 && guid.value[2] == 0;
@@ -1726,24 +1738,14 @@ VOXBoolean DAVEParticipant_setDiscoveryListener(DAVEParticipant *self,
                                                 const DAVEParticipantDiscoveryListener *listener,
                                                 ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->discoveryListener = listener != nullptr ? *listener : DAVEParticipantDiscoveryListener{};
-    return VOX_TRUE;
+    return setListenerTable(self, &DAVEParticipant::discoveryListener, listener);
 }
 
 VOXBoolean DAVEParticipant_setNetworkInterfaceListener(DAVEParticipant *self,
                                                        const DAVEParticipantNetworkInterfaceListener *listener,
                                                        ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->networkInterfaceListener = listener != nullptr ? *listener : DAVEParticipantNetworkInterfaceListener{};
-    return VOX_TRUE;
+    return setListenerTable(self, &DAVEParticipant::networkInterfaceListener, listener);
 }
 
 VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker*/)
