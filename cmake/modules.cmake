@@ -55,21 +55,27 @@ redevadi_module(dave_type LIBRARY daduvoriraz PATHS core/dave/type DEPENDS platf
 # publish-subscribe service with its groups, endpoint tables and status dispatch; topics; readers;
 # writers with flow control and writer-side filtering; discovery data, discovery plug-ins, peers and
 # liveliness; requests on the service-request channel (topic queries, instance-state recovery,
-# locator reachability); the security hooks. They call one another both ways (the participant's
-# private records hold the service, whose dispatch calls into readers and writers, which reach back
-# to the participant's tables; the participant runs discovery, topics and security hooks, which
-# reach back to it), so they are one module kept in eight rooms.
+# locator reachability). They call one another both ways (the participant's private records hold
+# the service, whose dispatch calls into readers and writers, which reach back to the participant's
+# tables; the participant runs discovery and topics, which reach back to it; readers and writers
+# tell topic queries and instance-state recovery of their life, which read them back), so they are
+# one module kept in seven rooms.
 redevadi_module(dave     LIBRARY daduvoriraz
                 PATHS core/dave/participant core/dave/service core/dave/topic core/dave/reader
-                      core/dave/writer core/dave/discovery core/dave/request core/dave/security
+                      core/dave/writer core/dave/discovery core/dave/request
                 DEPENDS platform log osapi zizo cdr event netio rtps compress store
                         dave_common dave_condition dave_transport dave_qos dave_vocabulary dave_type)
+# The security hooks: the library's table of security callbacks, made into the security layer a
+# participant keeps (dave_participant_impl.h) and the engine runs; the wire forms of protected
+# content. Above the participant, which reaches it only through that layer's interface.
+redevadi_module(dave_security LIBRARY daduvoriraz PATHS core/dave/security
+                DEPENDS platform log osapi cdr netio rtps store dave_common dave_vocabulary dave)
 
 # ---- API library (src/ and its public headers include/redevadi/): bottom to top --------------------
 # The API talks to the engine through the presentation layer (dave and its rooms), never to rtps or
 # event, nor to the presentation layer's seam to the engine's types (dave_vocabulary).
 set(REDEVADI_API_CORE_DEPENDS platform log osapi zizo cdr xml json netio
-    dave_common dave_condition dave_transport dave_qos dave_type dave)
+    dave_common dave_condition dave_transport dave_qos dave_type dave dave_security)
 # Export macros, basic and value types, sequences, strings, the API log, the process globals.
 redevadi_module(common   LIBRARY redevadi PATHS src/common include/redevadi/common
                 DEPENDS ${REDEVADI_API_CORE_DEPENDS})

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "dave/common/dave_log.h"
 #include "osapi/osapi_clock.h"
@@ -80,6 +81,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using vox::zizo::AreaGuard;
+
+/* The areas of a condition and of a wait set, entered in that order; the wait set's only once the
+ * condition's was entered. Left in the reverse order. */
+class ConditionAndWaitSetAreas {
+public:
+    ConditionAndWaitSetAreas(ZIZOWorker *worker, DAVECondition *condition, DAVEWaitSet *waitSet)
+        : condition_(worker, condition->ea)
+    {
+        if (condition_.entered()) {
+            waitSet_.emplace(worker, waitSet->ea);
+        }
+    }
+    bool entered() const { return waitSet_.has_value() && waitSet_->entered(); }
+
+private:
+    AreaGuard condition_;
+    std::optional<AreaGuard> waitSet_;
+};
 
 bool isInfinite(const VOXNtpTime *time)
 {
@@ -627,12 +646,8 @@ DAVEReturnCode_t DAVEWaitSet_attach_condition(struct DAVEWaitSet *self, struct D
                                  self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    AreaGuard conditionGuard(worker, condition->ea);
-    if (!conditionGuard.entered()) {
-        return DAVE_RETCODE_ERROR;
-    }
-    AreaGuard waitSetGuard(worker, self->ea);
-    if (!waitSetGuard.entered()) {
+    ConditionAndWaitSetAreas areas(worker, condition, self);
+    if (!areas.entered()) {
         return DAVE_RETCODE_ERROR;
     }
     if (self->deleting) {
@@ -679,12 +694,8 @@ DAVEReturnCode_t DAVEWaitSet_detach_condition(struct DAVEWaitSet *self, struct D
                                  self == nullptr ? "wait set" : (condition == nullptr ? "condition" : "worker"));
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    AreaGuard conditionGuard(worker, condition->ea);
-    if (!conditionGuard.entered()) {
-        return DAVE_RETCODE_ERROR;
-    }
-    AreaGuard waitSetGuard(worker, self->ea);
-    if (!waitSetGuard.entered()) {
+    ConditionAndWaitSetAreas areas(worker, condition, self);
+    if (!areas.entered()) {
         return DAVE_RETCODE_ERROR;
     }
     DAVEAttachment **link = nullptr;

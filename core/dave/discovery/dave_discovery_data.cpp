@@ -382,6 +382,17 @@ bool hasTopicReader(BuiltinReaders &readers)
     return readers.slots[DISC_BUILTIN_TOPIC_TOPIC].reader != nullptr;
 }
 
+/* The durability service an announcement gives (the members the engine knows). */
+void durabilityServiceOf(const disc::DurabilityService &ds, DAVEDurabilityServiceQosPolicy *out)
+{
+    out->serviceCleanupDelay = ds.serviceCleanupDelay;
+    out->history.kind = static_cast<int32_t>(ds.history);
+    out->history.depth = ds.historyDepth;
+    out->resourceLimits.sampleAllocation.maximal = ds.maxSamples;
+    out->resourceLimits.instanceAllocation.maximal = ds.maxInstances;
+    out->resourceLimits.maxSamplesPerInstance = ds.maxSamplesPerInstance;
+}
+
 /* A topic's policies as an announcement gives them (the topic data is the record's, not copied). */
 void topicPropertyOf(const disc::TopicData &t, DAVETopicProperty *out)
 {
@@ -398,13 +409,7 @@ void topicPropertyOf(const disc::TopicData &t, DAVETopicProperty *out)
     out->lifespan = policies.lifespan;
     out->ownership = policies.ownership;
     out->representation = policies.dataRepresentation;
-    const disc::DurabilityService &ds = t.durabilityService;
-    out->durabilityService.serviceCleanupDelay = ds.serviceCleanupDelay;
-    out->durabilityService.history.kind = static_cast<int32_t>(ds.history);
-    out->durabilityService.history.depth = ds.historyDepth;
-    out->durabilityService.resourceLimits.sampleAllocation.maximal = ds.maxSamples;
-    out->durabilityService.resourceLimits.instanceAllocation.maximal = ds.maxInstances;
-    out->durabilityService.resourceLimits.maxSamplesPerInstance = ds.maxSamplesPerInstance;
+    durabilityServiceOf(t.durabilityService, &out->durabilityService);
     out->transportPriority = t.transportPriority;
     out->resourceLimits.sampleAllocation.maximal = t.resourceLimits.maxSamples;
     out->resourceLimits.instanceAllocation.maximal = t.resourceLimits.maxInstances;
@@ -677,13 +682,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     dave::applyEncapsulations(data.encapsulations, &out->multicastLocators);
     out->durabilityKind = static_cast<int32_t>(q.durability);
     if (data.hasDurabilityService) {
-        const disc::DurabilityService &ds = data.durabilityService;
-        out->durabilityService.serviceCleanupDelay = ds.serviceCleanupDelay;
-        out->durabilityService.history.kind = static_cast<int32_t>(ds.history);
-        out->durabilityService.history.depth = ds.historyDepth;
-        out->durabilityService.resourceLimits.sampleAllocation.maximal = ds.maxSamples;
-        out->durabilityService.resourceLimits.instanceAllocation.maximal = ds.maxInstances;
-        out->durabilityService.resourceLimits.maxSamplesPerInstance = ds.maxSamplesPerInstance;
+        durabilityServiceOf(data.durabilityService, &out->durabilityService);
     }
     out->deadline = q.deadline;
     out->latencyBudget = q.latencyBudget;
@@ -711,14 +710,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
         out->representation.value[i] = q.dataRepresentations[i];
     }
     out->representation.compressionSettings.compressionIds = q.compressionIds;
-    const disc::TypeConsistency &tc = q.typeConsistency;
-    out->typeConsistency.kind = static_cast<int32_t>(tc.kind);
-    out->typeConsistency.ignoreSequenceBounds = tc.ignoreSequenceBounds ? 1 : 0;
-    out->typeConsistency.ignoreStringBounds = tc.ignoreStringBounds ? 1 : 0;
-    out->typeConsistency.ignoreMemberNames = tc.ignoreMemberNames ? 1 : 0;
-    out->typeConsistency.preventTypeWidening = tc.preventTypeWidening ? 1 : 0;
-    out->typeConsistency.forceTypeValidation = tc.forceTypeValidation ? 1 : 0;
-    out->typeConsistency.ignoreEnumLiteralNames = tc.ignoreEnumLiteralNames ? 1 : 0;
+    dave::toDave(q.typeConsistency, &out->typeConsistency);
     out->hasTypeInformation = data.hasTypeInformation ? 1 : 0;
     out->typeObject = dave::typeObjectOf(data);
     out->vendorId = twoOctets(data.vendorId);

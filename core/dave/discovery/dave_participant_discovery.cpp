@@ -34,16 +34,6 @@ void setReason(DAVEReturnCode_t *reason, DAVEReturnCode_t value)
     }
 }
 
-DAVEInstanceHandle handleOf(const rtps::Guid &guid)
-{
-    DAVEInstanceHandle handle{};
-    const auto octets = rtps::toOctets(guid);
-    std::memcpy(handle.value, octets.data(), sizeof handle.value);
-    handle.length = 16;
-    handle.isValid = 1;
-    return handle;
-}
-
 bool sameHandle(const DAVEInstanceHandle &a, const DAVEInstanceHandle &b)
 {
     return std::memcmp(a.value, b.value, sizeof a.value) == 0;
@@ -207,7 +197,7 @@ VOXBoolean DAVEParticipant_beginGetTopicTypes(DAVEParticipant *self, DAVETopicTy
             snapshot->handles.push_back(handle);
         }
         for (const auto &[name, guid] : remoteTopics(self, local)) {
-            snapshot->handles.push_back(handleOf(guid));
+            snapshot->handles.push_back(dave::handleOf(guid));
         }
     } catch (const std::bad_alloc &) {
         osapi::heapDelete(snapshot);
@@ -260,7 +250,7 @@ VOXBoolean DAVEParticipant_ignoreTopicByHandle(DAVEParticipant *self, DAVEReturn
         }
         if (!found) {
             for (const auto &[topicName, guid] : remoteTopics(self, local)) {
-                if (sameHandle(handleOf(guid), *handle)) {
+                if (sameHandle(dave::handleOf(guid), *handle)) {
                     name = topicName;
                     found = true;
                     break;

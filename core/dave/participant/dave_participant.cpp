@@ -1,4 +1,3 @@
-#include "dave/security/dave_security_impl.h"
 #include "dave/participant/dave_participant.h"
 #include "osapi/osapi_clock.h"
 #include "dave/participant/dave_participant_engine.h"
@@ -139,8 +138,8 @@ struct DAVEParticipant {
     vox::dave::UserObjectArea userObject;
     // Topics, content-filtered topics and content-filter types (dave_topic.cpp).
     vox::dave::TopicTable topics;
-    // The security layer (dave_security.h), installed before enabling and kept to the end.
-    std::unique_ptr<vox::dave::SecurityBridge> security;
+    // The security layer (dave/security), installed before enabling and kept to the end.
+    std::unique_ptr<vox::dave::ParticipantSecurity> security;
 };
 
 namespace vox::dave {
@@ -692,6 +691,25 @@ bool submessageProtectionFor(const DAVEParticipant *participant, const std::stri
            participant->security->submessageProtection(topicName, writer);
 }
 
+bool setParticipantSecurity(DAVEParticipant *participant,
+                            const std::function<std::unique_ptr<ParticipantSecurity>()> &make)
+{
+    if (participant->enabled.load() || participant->enabling.load() || participant->shutDown.load()) {
+        return false;
+    }
+    try {
+        participant->security = make();
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+ParticipantSecurity *participantSecurity(const DAVEParticipant *participant)
+{
+    return participant != nullptr ? participant->security.get() : nullptr;
+}
+
 }  // namespace vox::dave
 
 using namespace vox;
@@ -701,6 +719,18 @@ namespace {
 rtps::GuidPrefix enginePrefix(const DAVEGuid &guid)
 {
     return dave::toEngine(guid).prefix;
+}
+
+/* Sets one of the participant's listener tables under its lock (clears it when listener is NULL). */
+template <typename Listener>
+VOXBoolean setListenerTable(DAVEParticipant *self, Listener DAVEParticipant::*table, const Listener *listener)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->*table = listener != nullptr ? *listener : Listener{};
+    return VOX_TRUE;
 }
 
 bool prefixIsZero(const DAVEGuid &guid)
@@ -1715,24 +1745,14 @@ VOXBoolean DAVEParticipant_setDiscoveryListener(DAVEParticipant *self,
                                                 const DAVEParticipantDiscoveryListener *listener,
                                                 ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->discoveryListener = listener != nullptr ? *listener : DAVEParticipantDiscoveryListener{};
-    return VOX_TRUE;
+    return setListenerTable(self, &DAVEParticipant::discoveryListener, listener);
 }
 
 VOXBoolean DAVEParticipant_setNetworkInterfaceListener(DAVEParticipant *self,
                                                        const DAVEParticipantNetworkInterfaceListener *listener,
                                                        ZIZOWorker * /*worker*/)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->networkInterfaceListener = listener != nullptr ? *listener : DAVEParticipantNetworkInterfaceListener{};
-    return VOX_TRUE;
+    return setListenerTable(self, &DAVEParticipant::networkInterfaceListener, listener);
 }
 
 VOXBoolean DAVEParticipant_announce(DAVEParticipant *self, ZIZOWorker * /*worker*/)
@@ -2172,90 +2192,6 @@ int32_t DAVEParticipant_getTypeObjectCount(DAVEParticipant *self, ZIZOWorker * /
 }
 
 }  // extern "C"
-
-// ---- Security layer ------------------------------------------------------------------------------
-
-VOXBoolean DAVEParticipant_setSecurityHooks(DAVEParticipant *self, const DAVESecurityHooks *hooks,
-                                            ZIZOWorker * /*worker*/)
-{
-    if (self == nullptr || hooks == nullptr || hooks->participantDiscovered == nullptr ||
-        hooks->participantLost == nullptr || hooks->message == nullptr || hooks->tick == nullptr ||
-        hooks->protectsPayload == nullptr || hooks->encodePayload == nullptr || hooks->encodedSizeMax == nullptr ||
-        hooks->decodePayload == nullptr) {
-        return VOX_FALSE;
-    }
-    if (self->enabled.load() || self->enabling.load() || self->shutDown.load()) {
-        return VOX_FALSE;
-    }
-    try {
-        self->security = std::make_unique<dave::SecurityBridge>(*hooks);
-    } catch (const std::bad_alloc &) {
-        return VOX_FALSE;
-    }
-    return VOX_TRUE;
-}
-
-VOXBoolean DAVEParticipant_isAuthenticationEnabled(const DAVEParticipant *self)
-{
-    return self != nullptr && self->security != nullptr ? VOX_TRUE : VOX_FALSE;
-}
-
-VOXBoolean DAVEParticipant_sendSecureMessage(DAVEParticipant *self, int32_t channel, const DAVEGuidPrefix *destination,
-                                             const uint8_t *payload, size_t size)
-{
-    if (self == nullptr || destination == nullptr || payload == nullptr || self->security == nullptr) {
-        return VOX_FALSE;
-    }
-    const rtps::GuidPrefix prefix = enginePrefix(DAVEGuid{{destination->hostId, destination->appId,
-                                                            destination->instanceId, 0x000001c1u}});
-    bool sent = false;
-    dave::withEngine(self, [&](rtps::Participant &engine) {
-        sent = engine.sendSecureMessage(channel == DAVE_SECURE_CHANNEL_STATELESS ? rtps::SecureChannel::Stateless
-                                                                                 : rtps::SecureChannel::VolatileSecure,
-                                        prefix, payload, size);
-    });
-    return sent ? VOX_TRUE : VOX_FALSE;
-}
-
-VOXBoolean DAVEParticipant_setRemoteParticipantAuthenticated(DAVEParticipant *self, const DAVEGuidPrefix *prefix)
-{
-    if (self == nullptr || prefix == nullptr) {
-        return VOX_FALSE;
-    }
-    const rtps::GuidPrefix p = enginePrefix(DAVEGuid{{prefix->hostId, prefix->appId, prefix->instanceId, 0x000001c1u}});
-    bool known = false;
-    dave::withEngine(self, [&](rtps::Participant &engine) { known = engine.setAuthenticated(p); });
-    return known ? VOX_TRUE : VOX_FALSE;
-}
-
-VOXBoolean DAVEParticipant_isRemoteParticipantAuthenticated(DAVEParticipant *self, const DAVEGuid *guid,
-                                                            ZIZOWorker * /*worker*/)
-{
-    if (self == nullptr || guid == nullptr) {
-        return VOX_FALSE;
-    }
-    const rtps::GuidPrefix p = enginePrefix(*guid);
-    bool authenticated = false;
-    dave::withEngine(self, [&](rtps::Participant &engine) { authenticated = engine.isAuthenticated(p); });
-    return authenticated ? VOX_TRUE : VOX_FALSE;
-}
-
-uint32_t DAVEParticipant_getBuiltinEndpointMask(DAVEParticipant *self, int32_t secure)
-{
-    if (self == nullptr) {
-        return 0;
-    }
-    uint32_t mask = 0;
-    dave::withEngine(self, [&](rtps::Participant &engine) { mask = engine.builtinEndpoints(); });
-    if (secure == 0) {
-        mask &= ~(rtps::kBuiltinStatelessMessageWriter | rtps::kBuiltinStatelessMessageReader |
-                  rtps::kBuiltinVolatileSecureWriter | rtps::kBuiltinVolatileSecureReader |
-                  rtps::kBuiltinPublicationsSecureAnnouncer | rtps::kBuiltinPublicationsSecureDetector |
-                  rtps::kBuiltinSubscriptionsSecureAnnouncer | rtps::kBuiltinSubscriptionsSecureDetector |
-                  rtps::kBuiltinParticipantMessageSecureWriter | rtps::kBuiltinParticipantMessageSecureReader);
-    }
-    return mask;
-}
 
 DISCPluginManager *DAVEParticipant_getDiscoveryPluginManager(DAVEParticipant *self)
 {

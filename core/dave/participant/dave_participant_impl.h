@@ -26,6 +26,7 @@
 #include "dave/service/dave_service.h"
 #include "event/event_thread.h"
 #include "rtps/rtps_participant.h"
+#include "rtps/rtps_security.h"
 
 struct DAVEPsReader;
 struct DAVEEntity;
@@ -270,6 +271,25 @@ void notifyMatchingPair(DAVEPsService *service, const DAVEPsEndpoint *local, con
 void notifyLocatorPair(DAVEPsService *service, const DAVEPsEndpoint *writer, const DAVELocator &locator, bool added);
 /* The clock that stamps what the participant's writers send (NULL when none was given). */
 VOXClock *participantExternalClock(const DAVEParticipant *participant);
+/* A secure participant's security layer as the participant keeps it: the engine's security hooks,
+ * and what the participant asks of it for its engine and for its writers and readers. The security
+ * room (dave_security_impl.h) makes it from the library's table of callbacks. */
+class ParticipantSecurity : public rtps::SecurityHooks {
+public:
+    /* Whether a local writer or reader of the topic protects its submessages. */
+    virtual bool submessageProtection(const std::string &topicName, bool writer) = 0;
+    /* The payload protection of a local writer or reader of the topic; NULL when it protects
+     * none. */
+    virtual std::shared_ptr<rtps::PayloadProtection> payloadProtection(const std::string &topicName, bool writer) = 0;
+    /* Fills the engine participant's security settings. */
+    virtual void configure(rtps::ParticipantConfig *config) = 0;
+};
+/* Gives a participant not yet enabled its security layer, made by `make` and kept to the end;
+ * false when the participant is enabled, enabling or shut down, or memory runs out. */
+bool setParticipantSecurity(DAVEParticipant *participant,
+                            const std::function<std::unique_ptr<ParticipantSecurity>()> &make);
+/* The participant's security layer; NULL when it has none. */
+ParticipantSecurity *participantSecurity(const DAVEParticipant *participant);
 /* The payload protection of a local writer (or reader) of the topic, when the participant's
  * security layer protects that topic's payloads; NULL otherwise. */
 std::shared_ptr<rtps::PayloadProtection> payloadProtectionFor(const DAVEParticipant *participant,

@@ -215,15 +215,7 @@ inline DAVEInstanceHandle handleOf(const Key &key)
     return handle;
 }
 
-inline DAVEInstanceHandle handleOf(const rtps::Guid &guid)
-{
-    DAVEInstanceHandle handle{};
-    const DAVEOctetGuid octets = dave::toDaveOctets(guid);
-    std::memcpy(handle.value, octets.value, sizeof(handle.value));
-    handle.length = 16;
-    handle.isValid = 1;
-    return handle;
-}
+using dave::handleOf;
 
 inline bool keyOf(const DAVEInstanceHandle *handle, Key *key)
 {

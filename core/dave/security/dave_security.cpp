@@ -275,3 +275,92 @@ void SecurityBridge::configure(rtps::ParticipantConfig *config)
 }
 
 }  // namespace vox::dave
+
+using namespace vox;
+
+namespace {
+
+rtps::GuidPrefix enginePrefix(const DAVEGuid &guid)
+{
+    return dave::toEngine(guid).prefix;
+}
+
+}  // namespace
+
+// ---- Security layer ------------------------------------------------------------------------------
+
+VOXBoolean DAVEParticipant_setSecurityHooks(DAVEParticipant *self, const DAVESecurityHooks *hooks,
+                                            ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || hooks == nullptr || hooks->participantDiscovered == nullptr ||
+        hooks->participantLost == nullptr || hooks->message == nullptr || hooks->tick == nullptr ||
+        hooks->protectsPayload == nullptr || hooks->encodePayload == nullptr || hooks->encodedSizeMax == nullptr ||
+        hooks->decodePayload == nullptr) {
+        return VOX_FALSE;
+    }
+    return dave::setParticipantSecurity(self, [hooks] { return std::make_unique<dave::SecurityBridge>(*hooks); })
+                   ? VOX_TRUE
+                   : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_isAuthenticationEnabled(const DAVEParticipant *self)
+{
+    return dave::participantSecurity(self) != nullptr ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_sendSecureMessage(DAVEParticipant *self, int32_t channel, const DAVEGuidPrefix *destination,
+                                             const uint8_t *payload, size_t size)
+{
+    if (self == nullptr || destination == nullptr || payload == nullptr || dave::participantSecurity(self) == nullptr) {
+        return VOX_FALSE;
+    }
+    const rtps::GuidPrefix prefix = enginePrefix(DAVEGuid{{destination->hostId, destination->appId,
+                                                            destination->instanceId, 0x000001c1u}});
+    bool sent = false;
+    dave::withEngine(self, [&](rtps::Participant &engine) {
+        sent = engine.sendSecureMessage(channel == DAVE_SECURE_CHANNEL_STATELESS ? rtps::SecureChannel::Stateless
+                                                                                 : rtps::SecureChannel::VolatileSecure,
+                                        prefix, payload, size);
+    });
+    return sent ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_setRemoteParticipantAuthenticated(DAVEParticipant *self, const DAVEGuidPrefix *prefix)
+{
+    if (self == nullptr || prefix == nullptr) {
+        return VOX_FALSE;
+    }
+    const rtps::GuidPrefix p = enginePrefix(DAVEGuid{{prefix->hostId, prefix->appId, prefix->instanceId, 0x000001c1u}});
+    bool known = false;
+    dave::withEngine(self, [&](rtps::Participant &engine) { known = engine.setAuthenticated(p); });
+    return known ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_isRemoteParticipantAuthenticated(DAVEParticipant *self, const DAVEGuid *guid,
+                                                            ZIZOWorker * /*worker*/)
+{
+    if (self == nullptr || guid == nullptr) {
+        return VOX_FALSE;
+    }
+    const rtps::GuidPrefix p = enginePrefix(*guid);
+    bool authenticated = false;
+    dave::withEngine(self, [&](rtps::Participant &engine) { authenticated = engine.isAuthenticated(p); });
+    return authenticated ? VOX_TRUE : VOX_FALSE;
+}
+
+uint32_t DAVEParticipant_getBuiltinEndpointMask(DAVEParticipant *self, int32_t secure)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    uint32_t mask = 0;
+    dave::withEngine(self, [&](rtps::Participant &engine) { mask = engine.builtinEndpoints(); });
+    if (secure == 0) {
+        mask &= ~(rtps::kBuiltinStatelessMessageWriter | rtps::kBuiltinStatelessMessageReader |
+                  rtps::kBuiltinVolatileSecureWriter | rtps::kBuiltinVolatileSecureReader |
+                  rtps::kBuiltinPublicationsSecureAnnouncer | rtps::kBuiltinPublicationsSecureDetector |
+                  rtps::kBuiltinSubscriptionsSecureAnnouncer | rtps::kBuiltinSubscriptionsSecureDetector |
+                  rtps::kBuiltinParticipantMessageSecureWriter | rtps::kBuiltinParticipantMessageSecureReader);
+    }
+    return mask;
+}

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "dave/participant/dave_participant_impl.h"
 #include "dave/security/dave_security.h"
 #include "rtps/rtps_participant.h"
 #include "rtps/rtps_security.h"
 
 namespace vox::dave {
 
-class SecurityBridge final : public rtps::SecurityHooks {
+class SecurityBridge final : public ParticipantSecurity {
 public:
     explicit SecurityBridge(const DAVESecurityHooks &hooks);
 
@@ -40,14 +41,9 @@ public:
     std::size_t protectionReserve() override;
     bool discoveryProtected(const std::string &topicName, bool writer) override;
 
-    /* Whether a local writer or reader of the topic protects its submessages. */
-    bool submessageProtection(const std::string &topicName, bool writer);
-
-    /* The payload protection of a local writer or reader of the topic; NULL when it protects
-     * none. */
-    std::shared_ptr<rtps::PayloadProtection> payloadProtection(const std::string &topicName, bool writer);
-    /* Fills the engine participant's security settings. */
-    void configure(rtps::ParticipantConfig *config);
+    bool submessageProtection(const std::string &topicName, bool writer) override;
+    std::shared_ptr<rtps::PayloadProtection> payloadProtection(const std::string &topicName, bool writer) override;
+    void configure(rtps::ParticipantConfig *config) override;
 
     const DAVESecurityHooks &hooks() const { return hooks_; }
 

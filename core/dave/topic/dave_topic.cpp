@@ -330,6 +330,24 @@ const void *typeCodeOf(DAVEParticipant *participant, const std::string &typeName
     return plugin != nullptr ? plugin->typeCode : nullptr;
 }
 
+/* A new iterator over a copy of one of the participant's topic lists, taken under the table's
+ * lock; NULL when memory runs out. */
+template <typename Iterator, typename List>
+Iterator *newListIterator(DAVEParticipant *participant, List dave::TopicTable::*list)
+{
+    auto &table = dave::topicTableOf(participant);
+    try {
+        Iterator *iterator = osapi::heapNew<Iterator>();
+        if (iterator != nullptr) {
+            std::lock_guard<std::mutex> lock(table.mutex);
+            iterator->items = table.*list;
+        }
+        return iterator;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 namespace vox::dave {
@@ -672,17 +690,7 @@ DAVETopicIterator *DAVEParticipant_getTopicIterator(DAVEParticipant *self, ZIZOW
     if (self == nullptr) {
         return nullptr;
     }
-    auto &table = dave::topicTableOf(self);
-    try {
-        DAVETopicIterator *iterator = osapi::heapNew<DAVETopicIterator>();
-        if (iterator != nullptr) {
-            std::lock_guard<std::mutex> lock(table.mutex);
-            iterator->items = table.topics;
-        }
-        return iterator;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return newListIterator<DAVETopicIterator>(self, &dave::TopicTable::topics);
 }
 
 DAVETopic *DAVEParticipant_getNextTopic(DAVEParticipant *self, DAVETopicIterator *iterator, int32_t objectKind)
@@ -1331,17 +1339,7 @@ DAVEContentFilteredTopicIterator *DAVEParticipant_getCFTIterator(DAVEParticipant
     if (self == nullptr) {
         return nullptr;
     }
-    auto &table = dave::topicTableOf(self);
-    try {
-        DAVEContentFilteredTopicIterator *iterator = osapi::heapNew<DAVEContentFilteredTopicIterator>();
-        if (iterator != nullptr) {
-            std::lock_guard<std::mutex> lock(table.mutex);
-            iterator->items = table.filtered;
-        }
-        return iterator;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return newListIterator<DAVEContentFilteredTopicIterator>(self, &dave::TopicTable::filtered);
 }
 
 DAVEContentFilteredTopic *DAVEParticipant_getNextCFT(DAVEParticipant *self, DAVEContentFilteredTopicIterator *iterator)

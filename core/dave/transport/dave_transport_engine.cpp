@@ -117,6 +117,28 @@ void applyUdp(const DAVEUdpTransportSettings &in, bool &enabled, netio::UdpTrans
     out.interfaceAllowList = splitList(in.allowInterfaces);
 }
 
+/* The thread name prefix a plug-in made apart from a participant was given, over its settings'. */
+void applyThreadNamePrefix(const char *threadNamePrefix, std::string &out)
+{
+    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
+        out = threadNamePrefix;
+    }
+}
+
+/* An engine transport made into a transport plug-in of that class and address size; NULL when
+ * there is no transport. */
+VOXNetioPlugin *transportPlugin(std::shared_ptr<netio::Transport> transport, int32_t classId, int32_t addressBitCount)
+{
+    if (transport == nullptr) {
+        return nullptr;
+    }
+    VOXNetioPluginProperty p{};
+    p.classid = classId;
+    p.address_bit_count = addressBitCount;
+    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
+    return netio::newTransportPlugin(std::move(transport), p);
+}
+
 }  // namespace
 
 void applyWanSettings(const DAVEUdpWanTransportSettings &in, netio::UdpWanTransportProperty &out)
@@ -194,19 +216,10 @@ VOXNetioPlugin *newUdpTransportPlugin(const DAVEUdpTransportSettings &settings, 
     bool enabled = false;
     netio::UdpTransportProperty property;
     applyUdp(settings, enabled, property);
-    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
-        property.threadNamePrefix = threadNamePrefix;
-    }
+    applyThreadNamePrefix(threadNamePrefix, property.threadNamePrefix);
     std::shared_ptr<netio::Transport> transport =
             v6 ? netio::createUdpv6Transport(property) : netio::createUdpv4Transport(property);
-    if (transport == nullptr) {
-        return nullptr;
-    }
-    VOXNetioPluginProperty p{};
-    p.classid = classId;
-    p.address_bit_count = addressBitCount;
-    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
-    return netio::newTransportPlugin(std::move(transport), p);
+    return transportPlugin(std::move(transport), classId, addressBitCount);
 }
 
 VOXNetioPlugin *newUdpWanTransportPlugin(const DAVEUdpWanTransportSettings &settings, int32_t classId,
@@ -214,9 +227,7 @@ VOXNetioPlugin *newUdpWanTransportPlugin(const DAVEUdpWanTransportSettings &sett
 {
     netio::UdpWanTransportProperty property;
     applyWanSettings(settings, property);
-    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
-        property.udp.threadNamePrefix = threadNamePrefix;
-    }
+    applyThreadNamePrefix(threadNamePrefix, property.udp.threadNamePrefix);
     if (std::all_of(property.wanId.begin(), property.wanId.end(), [](uint8_t b) { return b == 0; })) {
         /* A plug-in made apart from a participant: an id of its own. */
         static std::atomic<uint32_t> counter{0};
@@ -226,14 +237,7 @@ VOXNetioPlugin *newUdpWanTransportPlugin(const DAVEUdpWanTransportSettings &sett
         std::memcpy(property.wanId.data() + 4, &n, 4);
     }
     std::shared_ptr<netio::Transport> transport = netio::createUdpv4WanTransport(property);
-    if (transport == nullptr) {
-        return nullptr;
-    }
-    VOXNetioPluginProperty p{};
-    p.classid = classId;
-    p.address_bit_count = addressBitCount;
-    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
-    return netio::newTransportPlugin(std::move(transport), p);
+    return transportPlugin(std::move(transport), classId, addressBitCount);
 }
 
 VOXNetioPlugin *newShmemTransportPlugin(const DAVEShmemTransportSettings &settings, int32_t classId,
@@ -244,18 +248,9 @@ VOXNetioPlugin *newShmemTransportPlugin(const DAVEShmemTransportSettings &settin
     all.shmem.enabled = 1;
     rtps::ParticipantConfig config;
     applyTransportSettings(all, config);
-    if (threadNamePrefix != nullptr && threadNamePrefix[0] != '\0') {
-        config.shmemProperty.threadNamePrefix = threadNamePrefix;
-    }
+    applyThreadNamePrefix(threadNamePrefix, config.shmemProperty.threadNamePrefix);
     std::shared_ptr<netio::Transport> transport = netio::createShmemTransport(config.shmemProperty);
-    if (transport == nullptr) {
-        return nullptr;
-    }
-    VOXNetioPluginProperty p{};
-    p.classid = classId;
-    p.address_bit_count = addressBitCount;
-    p.message_size_max = static_cast<int32_t>(transport->messageSizeMax());
-    return netio::newTransportPlugin(std::move(transport), p);
+    return transportPlugin(std::move(transport), classId, addressBitCount);
 }
 
 bool registerEngineTransports(VOXNetioConfigurator *configurator, const rtps::Participant &participant,

@@ -286,15 +286,19 @@ bool toDave(const disc::EndpointQos &q, EndpointPolicies *p)
     p->dataRepresentation.compressionSettings.compressionIds = q.compressionIds;
     complete = complete && representations == q.dataRepresentations.size();
 
-    const disc::TypeConsistency &t = q.typeConsistency;
-    p->typeConsistency.kind = static_cast<int32_t>(t.kind);
-    p->typeConsistency.ignoreSequenceBounds = t.ignoreSequenceBounds ? 1 : 0;
-    p->typeConsistency.ignoreStringBounds = t.ignoreStringBounds ? 1 : 0;
-    p->typeConsistency.ignoreMemberNames = t.ignoreMemberNames ? 1 : 0;
-    p->typeConsistency.preventTypeWidening = t.preventTypeWidening ? 1 : 0;
-    p->typeConsistency.forceTypeValidation = t.forceTypeValidation ? 1 : 0;
-    p->typeConsistency.ignoreEnumLiteralNames = t.ignoreEnumLiteralNames ? 1 : 0;
+    toDave(q.typeConsistency, &p->typeConsistency);
     return complete;
+}
+
+void toDave(const disc::TypeConsistency &in, DAVETypeConsistencyEnforcementQosPolicy *out)
+{
+    out->kind = static_cast<int32_t>(in.kind);
+    out->ignoreSequenceBounds = in.ignoreSequenceBounds ? 1 : 0;
+    out->ignoreStringBounds = in.ignoreStringBounds ? 1 : 0;
+    out->ignoreMemberNames = in.ignoreMemberNames ? 1 : 0;
+    out->preventTypeWidening = in.preventTypeWidening ? 1 : 0;
+    out->forceTypeValidation = in.forceTypeValidation ? 1 : 0;
+    out->ignoreEnumLiteralNames = in.ignoreEnumLiteralNames ? 1 : 0;
 }
 
 namespace {

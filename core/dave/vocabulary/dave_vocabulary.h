@@ -13,6 +13,7 @@
 #define daduvoriraz_dave_vocabulary_h
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ VOXDllExport DAVEGuid toDave(const rtps::Guid &guid);
 /* The 16 octets in network order (the public GUID and the sample information's form). */
 VOXDllExport rtps::Guid toEngine(const DAVEOctetGuid &guid);
 VOXDllExport DAVEOctetGuid toDaveOctets(const rtps::Guid &guid);
+/* The instance handle of an entity: its GUID's 16 octets in network order. */
+inline DAVEInstanceHandle handleOf(const rtps::Guid &guid)
+{
+    DAVEInstanceHandle handle{};
+    const rtps::GuidOctets octets = rtps::toOctets(guid);
+    std::memcpy(handle.value, octets.data(), sizeof(handle.value));
+    handle.length = 16;
+    handle.isValid = 1;
+    return handle;
+}
 
 /* Sequence numbers: {high, low} against one 64-bit number. The presentation layer's unknown
  * value {-1, 0xFFFFFFFF} and the protocol's {-1, 0} both mean "unknown" and map onto each
@@ -110,6 +121,8 @@ VOXDllExport bool toEngine(const EndpointPolicies &policies, disc::EndpointQos *
  * they do not fit (length then -1) or there are more representations than
  * DAVE_DATA_REPRESENTATION_MAX. */
 VOXDllExport bool toDave(const disc::EndpointQos &qos, EndpointPolicies *policies);
+/* The type consistency an announcement gives. */
+VOXDllExport void toDave(const disc::TypeConsistency &consistency, DAVETypeConsistencyEnforcementQosPolicy *policy);
 
 /* ---- Reliability protocol ----------------------------------------------------------------------- */
 

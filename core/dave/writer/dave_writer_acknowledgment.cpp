@@ -26,11 +26,7 @@ DAVEReturnCode_t DAVEPsWriter_waitForAcknowledgments(DAVEPsWriter *self, const V
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "timeout");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
@@ -61,11 +57,7 @@ DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(DAVEPsWriter *self, co
         // A sample of another writer (a virtual writer's): everything written so far.
         return DAVEPsWriter_waitForAcknowledgments(self, timeout, worker);
     }
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
@@ -92,11 +84,7 @@ DAVEReturnCode_t DAVEPsWriter_waitForAsynchPub(DAVEPsWriter *self, const VOXNtpT
         return DAVE_RETCODE_TIMEOUT;
     }
     // Out means sent: what the queued writes left in the batch goes too.
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     if (engine != nullptr) {
         engine->flushBatch();
     }
@@ -110,11 +98,7 @@ DAVEReturnCode_t DAVEPsWriter_forceWaitForAcknowledgementsTrigger(DAVEPsWriter *
     if (self == nullptr) {
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     if (engine != nullptr) {
         engine->unblockAcknowledgmentWaits(identity != nullptr
                                                    ? std::optional<rtps::SequenceNumber>(
@@ -131,11 +115,7 @@ DAVEReturnCode_t DAVEWriter_isSampleAppAck(DAVEPsWriter *self, VOXBoolean *ackno
         WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : acknowledged == nullptr ? "acknowledged" : "identity");
         return DAVE_RETCODE_BAD_PARAMETER;
     }
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }

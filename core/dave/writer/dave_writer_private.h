@@ -234,15 +234,7 @@ inline uint32_t incompatibleSlot(uint32_t bit, int32_t *policyId)
     return DAVE_OFFERED_INCOMPATIBLE_QOS_SLOT_COUNT;
 }
 
-inline DAVEInstanceHandle handleOf(const rtps::Guid &guid)
-{
-    DAVEInstanceHandle handle{};
-    const DAVEOctetGuid octets = dave::toDaveOctets(guid);
-    std::memcpy(handle.value, octets.value, sizeof(handle.value));
-    handle.length = 16;
-    handle.isValid = 1;
-    return handle;
-}
+using dave::handleOf;
 
 inline rtps::Guid guidOf(const DAVEInstanceHandle &handle)
 {

@@ -351,11 +351,7 @@ VOXBoolean DAVEPsWriter_getDataWriterCacheStatus(DAVEPsWriter *self, DAVEDataWri
         return VOX_FALSE;
     }
     // The samples are those the history holds: the changes in the engine writer's history.
-    std::shared_ptr<rtps::Writer> engine;
-    {
-        std::lock_guard<std::mutex> lock(self->mutex);
-        engine = self->engine;
-    }
+    std::shared_ptr<rtps::Writer> engine = dave::writerEngine(self);
     rtps::WriterStatistics history;
     if (engine != nullptr) {
         history = engine->statistics();
