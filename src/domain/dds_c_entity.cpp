@@ -290,16 +290,31 @@ DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    return self->_ea == nullptr ? DDS_RETCODE_OK
+                                : DDS_Entity_lock_with_workerI(self, DDS_DomainParticipant_get_workerI(participantOf(self)));
+}
+
+DDS_ReturnCode_t DDS_Entity_unlock(DDS_Entity *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return self->_ea == nullptr
+                   ? DDS_RETCODE_OK
+                   : DDS_Entity_unlock_with_workerI(self, DDS_DomainParticipant_get_workerI(participantOf(self)));
+}
+
+DDS_ReturnCode_t DDS_Entity_lock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker)
+{
     if (self->_ea == nullptr) {
         return DDS_RETCODE_OK;
     }
-    DDS_DomainParticipant *participant = participantOf(self);
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
         return DDS_RETCODE_ERROR;
     }
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, self->_ea, DDS_BOOLEAN_FALSE, nullptr, worker,
+    if (!DDS_DomainParticipant_is_operation_legalI(participantOf(self), self->_ea, DDS_BOOLEAN_FALSE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -311,16 +326,11 @@ DDS_ReturnCode_t DDS_Entity_lock(DDS_Entity *self)
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_Entity_unlock(DDS_Entity *self)
+DDS_ReturnCode_t DDS_Entity_unlock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
     if (self->_ea == nullptr) {
         return DDS_RETCODE_OK;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participantOf(self));
     if (worker == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
         return DDS_RETCODE_ERROR;

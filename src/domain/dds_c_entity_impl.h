@@ -64,6 +64,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_Entity_set_reserved_dataI(DDS_Entity *self, v
 DDSCDllExport void *DDS_Entity_get_reserved_cxx_dataI(DDS_Entity *self);
 DDSCDllExport DDS_ReturnCode_t DDS_Entity_set_reserved_cxx_dataI(DDS_Entity *self, void *data);
 DDSCDllExport DDS_Boolean DDS_Entity_can_be_deletedI(DDS_Entity *self);
+/* DDS_Entity_lock and DDS_Entity_unlock with the calling thread's worker already at hand (its
+ * lookup is part of what every lock costs); self not NULL. */
+DDSCDllExport DDS_ReturnCode_t DDS_Entity_lock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker);
+DDSCDllExport DDS_ReturnCode_t DDS_Entity_unlock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker);
 /* Record that a listener callback of the entity begins / ends on the calling thread. */
 DDSCDllExport DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_StatusMask status_kind,
                                                         DDS_Boolean operations_allowed, struct ZIZOWorker *worker);

@@ -15,6 +15,7 @@
 #include "dave/service/dave_service.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_entity_impl.h"
 #include "subscription/dds_c_subscription_local.hpp"
 
 namespace {
@@ -34,42 +35,43 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     if (reader == nullptr || !reader->initialized) {
         return;
     }
-    /* The listeners are copied inside their entities' areas, which guard their changes. */
-    DDS_DataReaderListener listener = DDS_DataReaderListener_INITIALIZER;
-    DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
     DDS_Subscriber *subscriber = reader->subscriber;
     DDS_DomainParticipant *participant = reader->entity._participant;
-    if (target == Target::Reader) {
-        if (DDS_Entity_lock(&reader->entity) != DDS_RETCODE_OK) {
-            return;
-        }
-        listener = reader->listener;
-        DDS_Entity_unlock(&reader->entity);
-    } else if (target == Target::Subscriber) {
-        if (subscriber == nullptr || DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
-            return;
-        }
-        listener = subscriber->listener.as_datareaderlistener;
-        DDS_Entity_unlock(&subscriber->entity);
-    } else {
+    if (target == Target::Participant) {
         /* The participant's listener is read by copy without its table area: the core may call
          * this slot while it holds its engine lock, which enabling the participant takes inside
          * that area. A listener changed meanwhile takes effect from the next event. */
         if (participant == nullptr) {
             return;
         }
+        DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
         DDS_DomainParticipant_get_listenerXI(participant, &participantListener);
+        DDS_DomainParticipant_set_callback_infoI(participant, &reader->entity, reader->entity._ea, status,
+                                                 DDS_BOOLEAN_FALSE, worker);
+        onParticipant(participantListener, &reader->entity);
+        DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+        return;
     }
+    /* The listeners are copied inside their entities' areas, which guard their changes; the
+     * thread's worker is looked up once for entering and leaving the area. */
+    DDS_Entity *owner = target == Target::Reader ? &reader->entity
+                                                 : (subscriber != nullptr ? &subscriber->entity : nullptr);
+    if (owner == nullptr) {
+        return;
+    }
+    ZIZOWorker *own = DDS_DomainParticipant_get_workerI(participant);
+    if (DDS_Entity_lock_with_workerI(owner, own) != DDS_RETCODE_OK) {
+        return;
+    }
+    const DDS_DataReaderListener listener =
+            target == Target::Reader ? reader->listener : subscriber->listener.as_datareaderlistener;
+    DDS_Entity_unlock_with_workerI(owner, own);
     /* The status is the reader's whichever listener takes it: the callback is recorded against
      * the reader, so that what a callback of the reader may not do is refused alike when the
      * subscriber's or the participant's listener runs it. */
     DDS_DomainParticipant_set_callback_infoI(participant, &reader->entity, reader->entity._ea, status,
                                              DDS_BOOLEAN_FALSE, worker);
-    if (target == Target::Participant) {
-        onParticipant(participantListener, &reader->entity);
-    } else {
-        onReader(listener, reader);
-    }
+    onReader(listener, reader);
     DDS_DomainParticipant_clear_callback_infoI(participant, worker);
 }
 

@@ -207,6 +207,9 @@ struct DAVEPsService {
     std::vector<std::pair<const void *, uint64_t>> listenersInCall;
     uint64_t listenerCallsBegun = 0;
     std::condition_variable listenerCallEnded;
+    /* The threads waiting on listenerCallEnded (guarded by `table`): a call that ends notifies
+     * only when one waits. */
+    uint32_t listenerCallWaiters = 0;
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;
     /* The asynchronous samples of the participant's writers waiting to be sent. */

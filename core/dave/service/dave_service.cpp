@@ -103,6 +103,7 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
     }
     std::unique_lock<std::mutex> lock(service->table);
     const uint64_t before = service->listenerCallsBegun;
+    ++service->listenerCallWaiters;
     service->listenerCallEnded.wait(lock, [&] {
         for (const auto &call : service->listenersInCall) {
             if (call.first == owner && call.second < before) {
@@ -111,6 +112,7 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
         }
         return true;
     });
+    --service->listenerCallWaiters;
 }
 
 /* The end of destroying a group or an endpoint already taken out of its table: runs its finalize hook,
@@ -643,7 +645,9 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
         std::lock_guard<std::mutex> lock(self->table);
         auto &calls = self->listenersInCall;
         calls.erase(std::find(calls.begin(), calls.end(), std::make_pair(owner, callNumber)));
-        self->listenerCallEnded.notify_all();
+        if (self->listenerCallWaiters != 0) {
+            self->listenerCallEnded.notify_all();
+        }
     }
     return VOX_TRUE;
 }
