@@ -95,7 +95,13 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to)
     }
     b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, qos.data(), qos.size(), announcement.data(),
            announcement.size(), false);
-    sendTo(destinations, b);
+    /* Never after the goodbye (an answer from a receive thread, a repeated one from the event
+     * thread while the participant closes): it would make others discover it again for a whole
+     * lease. */
+    std::lock_guard<std::mutex> lock(goodbyeMutex_);
+    if (!goodbyeSent_) {
+        sendTo(destinations, b);
+    }
 }
 
 std::vector<disc::ParticipantData> Participant::Impl::remoteParticipants() const
@@ -616,12 +622,21 @@ bool Participant::Impl::ignoredSource(const GuidPrefix &prefix) const
 }
 
 /* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. One
- * that said it leaves stays gone: an announcement it sent before, taken after on another receive
- * port's thread, does not bring it back. */
+ * that said it leaves stays gone: an announcement sent before its goodbye but read after it (it
+ * came through another socket, or was sent while the participant was closing) does not bring it
+ * back, as for a participant not ignored. */
 void Participant::Impl::heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m)
 {
     const bool leaving =
             m.qos.hasStatusInfo && (m.qos.statusInfo & (kStatusInfoDisposed | kStatusInfoUnregistered)) != 0;
+    /* The table lock first, as on the receive path, and held throughout: a goodbye and a late
+     * announcement read on two threads at once cannot both see the other not yet. */
+    std::lock_guard<std::mutex> tableLock(mutex_);
+    if (leaving) {
+        rememberDeparture(prefix, m.writerSn);
+    } else if (sentBeforeItsGoodbye(prefix, m.writerSn)) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(ignoredMutex_);
     auto it = ignoredPrefixes_.find(prefix);
     if (it != ignoredPrefixes_.end()) {
@@ -724,6 +739,8 @@ void Participant::Impl::sendDispose()
             destinations.insert(destinations.end(), to.begin(), to.end());
         }
     }
+    std::lock_guard<std::mutex> lock(goodbyeMutex_);
+    goodbyeSent_ = true;
     sendTo(metatrafficOnly(std::move(destinations)), b);
 }
 

@@ -364,6 +364,9 @@ public:
     /* metaUnicast_, userUnicast_ and announcement_ change with the interfaces (updateLocators):
      * read and written under locatorMutex_ (a leaf) once the participant runs. */
     mutable std::mutex locatorMutex_;
+    /* Orders the announcements before the goodbye (sendDispose): none goes out after it. */
+    std::mutex goodbyeMutex_;
+    bool goodbyeSent_ = false;
     std::mutex relocateMutex_;  // one updateLocators at a time
     std::vector<netio::Locator> metaUnicast_;
     std::vector<netio::Locator> userUnicast_;

@@ -347,6 +347,110 @@ TEST(ParticipantDiscovery, AnAnnouncementOlderThanTheGoodbyeDoesNotBringAPartici
     EXPECT_EQ(0u, participant->remoteParticipants().size());
     announce(4);  // sent after it: the participant is back
     EXPECT_EQ(1u, participant->remoteParticipants().size());
+
+    // The same for an ignored participant: a late announcement does not make it alive again.
+    ASSERT_TRUE(participant->ignoreParticipant(leaving));
+    EXPECT_TRUE(participant->ignoredParticipantAlive(leaving));
+    goodbye(5);
+    EXPECT_FALSE(participant->ignoredParticipantAlive(leaving));
+    announce(4);
+    EXPECT_FALSE(participant->ignoredParticipantAlive(leaving));
+    announce(6);
+    EXPECT_TRUE(participant->ignoredParticipantAlive(leaving));
+}
+
+/* The sequence numbers of the participant announcements (and goodbyes) in one datagram. */
+static std::vector<uint32_t> announcementNumbers(const uint8_t *data, std::size_t size)
+{
+    std::vector<uint32_t> out;
+    std::size_t at = 20;  // after the message header
+    while (at + 4 <= size) {
+        const uint8_t id = data[at];
+        const bool little = (data[at + 1] & 0x01) != 0;
+        const auto word16 = [&](std::size_t i) {
+            return little ? static_cast<uint32_t>(data[i] | data[i + 1] << 8)
+                          : static_cast<uint32_t>(data[i] << 8 | data[i + 1]);
+        };
+        const auto word32 = [&](std::size_t i) {
+            return little ? word16(i) | word16(i + 2) << 16 : word16(i) << 16 | word16(i + 2);
+        };
+        const std::size_t length = word16(at + 2);
+        const std::size_t body = at + 4;
+        if (id == 0x15 && body + 20 <= size) {
+            const uint32_t writer = static_cast<uint32_t>(data[body + 8]) << 24 | data[body + 9] << 16 |
+                                    data[body + 10] << 8 | data[body + 11];
+            if (writer == kEntityIdSpdpWriter.value) {
+                out.push_back(word32(body + 16));
+            }
+        }
+        if (length == 0) {
+            break;
+        }
+        at = body + length;
+    }
+    return out;
+}
+
+/* A participant that closes sends its goodbye last: no announcement follows it (one would make
+ * others discover it again until its lease ran out), even while it repeats its announcements to a
+ * participant it has just found. */
+TEST(ParticipantDiscovery, NoAnnouncementFollowsTheGoodbye)
+{
+    const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
+    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length));
+    const timeval wait{0, 100000};
+    ASSERT_EQ(0, setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+
+    ParticipantConfig c = testsupport::loopbackParticipantConfig(testsupport::processDomain());
+    c.initialPeers.clear();
+    c.multicast = false;
+    c.announcementPeriod = std::chrono::hours(1);
+    c.endpointDiscovery = false;
+    c.newParticipantAnnouncements = 100000;  // repeated every millisecond until it closes
+    c.initialAnnouncementPeriodMin = 1ms;
+    c.initialAnnouncementPeriodMax = 1ms;
+    auto participant = Participant::create(c);
+    ASSERT_NE(nullptr, participant);
+
+    // A participant found at the listener's port.
+    disc::ParticipantData data;
+    data.guid = Guid{GuidPrefix{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, kEntityIdParticipant};
+    data.hasDomainId = true;
+    data.domainId = static_cast<uint32_t>(c.domainId);
+    data.metatrafficUnicast = {netio::makeUdpv4Locator(0x7F000001u, ntohs(address.sin_port))};
+    data.defaultUnicast = data.metatrafficUnicast;
+    data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer;
+    const auto announcement = disc::encodeParticipantData(data);
+    MessageBuilder b(data.guid.prefix);
+    b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(), announcement.size(), false);
+    participant->injectDatagram(b.bytes().data(), b.size());
+
+    std::vector<uint32_t> numbers;
+    uint8_t buffer[65536];
+    const auto receive = [&] {
+        const ssize_t n = recv(listener, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            const auto found = announcementNumbers(buffer, static_cast<std::size_t>(n));
+            numbers.insert(numbers.end(), found.begin(), found.end());
+        }
+        return n > 0;
+    };
+    // The answer and some repeats, then the participant closes.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receive() && numbers.size() >= 3; }, 30s, 0ms));
+    participant.reset();
+    while (receive()) {
+    }
+    close(listener);
+    const auto goodbye = std::find(numbers.begin(), numbers.end(), 2u);
+    ASSERT_NE(numbers.end(), goodbye);
+    EXPECT_EQ(numbers.end(), std::find(goodbye, numbers.end(), 1u))
+            << std::count(goodbye, numbers.end(), 1u) << " announcements after the goodbye";
 }
 
 namespace {

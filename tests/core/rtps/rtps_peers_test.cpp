@@ -114,7 +114,12 @@ private:
 TEST(EnginePeers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
 {
     Events eventsA;
-    auto a = Participant::create(quietConfig(), &eventsA);
+    // A takes only the participants of its peers. B goes on announcing itself to A after the
+    // removal (it answers A's announcements, and repeats its answer a little later): a participant
+    // that takes unknown ones would rightly discover it again from one of those.
+    ParticipantConfig configA = quietConfig();
+    configA.acceptUnknownPeers = false;
+    auto a = Participant::create(configA, &eventsA);
     auto b = Participant::create(quietConfig());
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
@@ -134,13 +139,16 @@ TEST(EnginePeers, AddedAtRunTimeReachAParticipantAndRemovedOnesAreForgotten)
     ASSERT_EQ(VOX_RETCODE_OK, dave::addPeer(*a, "[0-2]@127.0.0.1", &count));
     EXPECT_EQ(0, count);
 
-    // Removing it forgets B at once, reported as lost without lease expiry.
+    // Removing it forgets B at once, reported as lost without lease expiry; what B still sends
+    // is no longer taken.
     ASSERT_EQ(VOX_RETCODE_OK, dave::removePeer(*a, "[0-2]@127.0.0.1"));
     EXPECT_FALSE(knows(*a, b->guidPrefix()));
     const auto lost = eventsA.lost();
     ASSERT_EQ(1u, lost.size());
     EXPECT_EQ(b->guidPrefix(), lost[0].first);
     EXPECT_FALSE(lost[0].second);
+    b->announce();
+    EXPECT_TRUE(testsupport::holdsFor([&] { return !knows(*a, b->guidPrefix()); }, 1500ms));
 
     // Malformed descriptors are refused and change nothing.
     testsupport::LogCapture log;
