@@ -445,9 +445,17 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     ~DAVEPsWriter() override = default;
 
+    /* The calling thread's worker, made when the thread has none: statuses are also raised on
+     * threads that never entered the API (the deadline thread, the protocol's liveliness timer),
+     * and a listener needs a worker to keep its running-callback record. A worker made here ends
+     * with its thread. A participant made without a worker factory uses the process's. */
     ZIZOWorker *threadWorker() const
     {
-        return ZIZOWorkerFactory_getWorkerPerThread(DAVEParticipant_getWorkerFactory(participant));
+        ZIZOWorkerFactory *factory = DAVEParticipant_getWorkerFactory(participant);
+        if (factory == nullptr) {
+            factory = ZIZOWorkerGlobals_getWorkerFactory();
+        }
+        return factory != nullptr ? ZIZOWorkerFactory_assertWorkerPerThread(factory) : nullptr;
     }
 
     /* Raises a communication status. A listener given it gets it as it is at the call, with the
