@@ -283,6 +283,9 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     const rtps::SequenceNumber virtualSn = hasVirtual ? entry->identity.sn : 0;
     bool dataAvailable = false;
     bool refused = false;
+    if (decoded && qos.ownership.kind == 1) {
+        learnWriterStrength(sample.writer);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!decoded) {
@@ -657,6 +660,35 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
     dispatch({status}, dataAvailable, worker);
 }
 
+/* Exclusive ownership judges a sample by its writer's strength. The engine delivers a writer's
+ * samples as soon as it matched the writer, and the reader hears of the match (and of the
+ * strength) when the matching thread lets go of its locks: a sample that comes first would be
+ * judged at strength 0 and a stronger writer's first samples dropped. The strength is then read
+ * from discovery here, outside the lock, as the match will read it. */
+void DAVEPsReader::learnWriterStrength(const rtps::Guid &writer)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto known = writers.find(writer);
+        if (engine == nullptr || (known != writers.end() && known->second.strengthKnown)) {
+            return;
+        }
+    }
+    try {
+        disc::EndpointData data;
+        if (!engine->endpointData(writer, &data) || !data.isWriter()) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        RemoteWriter &known = writers[writer];
+        if (!known.strengthKnown) {
+            known.strength = data.qos.ownershipStrength;
+            known.strengthKnown = true;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 void DAVEPsReader::onMatched(const rtps::Guid &remote)
 {
     // The writer's ownership strength, as discovery announced it (a writer of this participant's
@@ -684,6 +716,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
         }
         RemoteWriter &known = writers[remote];
         known.strength = strength;
+        known.strengthKnown = true;
         known.lifespan = lifespan;
         noteWriterLifespan(lifespan);
         // Samples of the writer may have come in before this call (the engine delivers as soon
@@ -739,6 +772,7 @@ void DAVEPsReader::onMatchedChanged(const rtps::Guid &remote)
         return;
     }
     known->second.strength = data.qos.ownershipStrength;
+    known->second.strengthKnown = true;
     known->second.lifespan = data.qos.lifespan;
     noteWriterLifespan(data.qos.lifespan);
     for (auto &[key, instance] : instances) {

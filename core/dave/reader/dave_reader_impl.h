@@ -127,6 +127,9 @@ struct Instance {
 /* A matched writer as the reader knows it. */
 struct RemoteWriter {
     int32_t strength = 0;
+    /* The strength above is the writer's own (from the match or from discovery), not the
+     * default of an entry made first for its liveliness. */
+    bool strengthKnown = false;
     bool alive = false;
     /* Lost its liveliness and not heard since: counted in the not-alive count. */
     bool notAlive = false;

@@ -779,6 +779,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
             dispatch(nullptr, 0, true, threadWorker());
         }
     }
+    void learnWriterStrength(const rtps::Guid &writer);
     void onMatched(const rtps::Guid &remote) override;
     void onMatchedChanged(const rtps::Guid &remote) override;
     void onUnmatched(const rtps::Guid &remote) override;

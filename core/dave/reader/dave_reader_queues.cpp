@@ -72,6 +72,7 @@ VOXBoolean DAVEPsReader_addRemoteWriterQueue(DAVEPsReader *self, const DAVEGuid 
         queue.strength = writerQos->ownershipStrength;
         RemoteWriter &known = self->writers[writer];
         known.strength = writerQos->ownershipStrength;
+        known.strengthKnown = true;
         known.lifespan = writerQos->lifespan;
         self->noteWriterLifespan(writerQos->lifespan);
     } catch (const std::bad_alloc &) {
