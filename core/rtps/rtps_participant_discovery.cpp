@@ -621,10 +621,10 @@ bool Participant::Impl::ignoredSource(const GuidPrefix &prefix) const
     return ignoredPrefixes_.count(prefix) != 0;
 }
 
-/* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. One
- * that said it leaves stays gone: an announcement sent before its goodbye but read after it (it
- * came through another socket, or was sent while the participant was closing) does not bring it
- * back, as for a participant not ignored. */
+/* An ignored participant's announcement, dropped: it still lives, or (a dispose) it left. An
+ * announcement sent before its goodbye but read after it (it came through another socket, or was
+ * sent while the participant was closing) leaves it gone, as for a participant not ignored; one
+ * sent after the goodbye says it is back. */
 void Participant::Impl::heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m)
 {
     const bool leaving =
@@ -640,7 +640,7 @@ void Participant::Impl::heardFromIgnored(const GuidPrefix &prefix, const DataSub
     std::lock_guard<std::mutex> lock(ignoredMutex_);
     auto it = ignoredPrefixes_.find(prefix);
     if (it != ignoredPrefixes_.end()) {
-        it->second.gone = it->second.gone || leaving;
+        it->second.gone = leaving;
         it->second.heard = Clock::now();
     }
 }

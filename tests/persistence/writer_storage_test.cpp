@@ -210,9 +210,12 @@ TEST(WriterStorage, VacuumCompactsTheFileAsItIsOpened)
     const std::string compacted = dir.file("compacted.db");
     ASSERT_EQ(writerMade(kept, options, 2000), 0);
     ASSERT_EQ(writerMade(compacted, options, 2000), 0);
+    // The two hold the same samples; their sizes may differ by a page or so (what the store
+    // writes at once depends on timing), so each is compared with its own size.
     const long long full = fileSize(kept);
+    const long long fullCompacted = fileSize(compacted);
     ASSERT_GT(full, 64 * 1024);
-    ASSERT_EQ(fileSize(compacted), full);
+    ASSERT_GT(fullCompacted, 64 * 1024);
     StorageOptions dropped = options;
     dropped.restore = false;
     // Without vacuum the file keeps its size (the freed pages stay in it); with vacuum what was
@@ -222,7 +225,7 @@ TEST(WriterStorage, VacuumCompactsTheFileAsItIsOpened)
     EXPECT_EQ(fileSize(kept), full);
     dropped.vacuum = true;
     ASSERT_EQ(writerMade(compacted, dropped, 0), 0);
-    EXPECT_LT(fileSize(compacted), full / 4);
+    EXPECT_LT(fileSize(compacted), fullCompacted / 4);
 }
 
 TEST(WriterStorage, EveryJournalAndSynchronizationModeKeepsTheHistory)

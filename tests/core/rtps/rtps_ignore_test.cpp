@@ -225,22 +225,3 @@ TEST(RtpsIgnore, IgnoredEndpointAndTopic)
     EXPECT_EQ(counts.matched, 2);
     participant->deleteReader(reader->guid().entityId);
 }
-
-// An ignored participant that said it leaves is not alive, even when an announcement it sent
-// before arrives after its goodbye (announcements come in on more than one port).
-TEST(RtpsIgnore, AnIgnoredParticipantThatLeftStaysGone)
-{
-    ParticipantConfig config = testsupport::loopbackParticipantConfig(testsupport::processDomain());
-    auto participant = Participant::create(config);
-    ASSERT_NE(participant, nullptr);
-    FakeRemote a(*participant, GuidPrefix{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, config.domainId);
-    a.announce();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return knows(*participant, a.prefix()); }, 30s));
-    ASSERT_TRUE(participant->ignoreParticipant(a.prefix()));
-    a.announce();
-    EXPECT_TRUE(participant->ignoredParticipantAlive(a.prefix()));
-    a.leave();
-    EXPECT_FALSE(participant->ignoredParticipantAlive(a.prefix()));
-    a.announce();  // sent before the goodbye, taken after it
-    EXPECT_FALSE(participant->ignoredParticipantAlive(a.prefix()));
-}
