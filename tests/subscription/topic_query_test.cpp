@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -783,6 +784,17 @@ std::vector<Side::Received> takeAtLeast(DDS_DataReader *reader, std::size_t coun
     return got;
 }
 
+/* "(id, x, by query)" for each sample taken, in the order taken: what a failed count shows. */
+std::string describe(const std::vector<Side::Received> &got)
+{
+    std::string out;
+    for (const auto &r : got) {
+        const bool byQuery = !DDS_GUID_equals(&r.topicQuery, &DDS_GUID_UNKNOWN);
+        out += "(" + std::to_string(r.value.id) + ", " + std::to_string(r.value.x) + (byQuery ? ", by query) " : ") ");
+    }
+    return out;
+}
+
 std::set<std::pair<int32_t, int32_t>> values(const std::vector<Side::Received> &got)
 {
     std::set<std::pair<int32_t, int32_t>> out;
@@ -826,6 +838,12 @@ void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
     ASSERT_TRUE(writerSide.write(writer, 1, 0));
     ASSERT_TRUE(writerSide.write(writer, 1, 3));
     ASSERT_TRUE(writerSide.write(writer, 2, 4));
+    if (asynchronous) {
+        // Gone out before the reader came: a volatile writer's change that goes out after a
+        // reader matched reaches that reader as sent, and again in its query's answer.
+        const DDS_Duration_t wait{20, 0};
+        ASSERT_EQ(DDS_DataWriter_wait_for_asynchronous_publishing(writer, &wait), DDS_RETCODE_OK);
+    }
 
     DDS_DataReader *reader = readerSide.createFilteredReader("Twos", "id = 2");
     ASSERT_NE(reader, nullptr);
@@ -839,7 +857,7 @@ void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
     ASSERT_EQ(DDS_TopicQuery_get_guid(query, &guid), DDS_RETCODE_OK);
 
     auto got = takeAtLeast(reader, 2);
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 2u) << describe(got);
     EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 3}, {2, 4}}));
     for (const auto &r : got) {
         EXPECT_TRUE(named(r, guid));
@@ -851,7 +869,7 @@ void laterSelectedSamplesArriveOnceUntilTheQueryEnds(bool asynchronous)
     ASSERT_TRUE(writerSide.write(writer, 2, 0));
     ASSERT_TRUE(writerSide.write(writer, 2, 7));
     got = takeAtLeast(reader, 3);
-    ASSERT_EQ(got.size(), 3u);  // none twice
+    ASSERT_EQ(got.size(), 3u) << describe(got);  // none twice
     EXPECT_EQ(values(got), (std::set<std::pair<int32_t, int32_t>>{{1, 5}, {2, 0}, {2, 7}}));
     for (const auto &r : got) {
         // The query brought the sample the reader's filter kept out; the others came as usual.

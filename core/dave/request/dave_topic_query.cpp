@@ -1234,6 +1234,17 @@ void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, st
     admitWaiting(writer);
 }
 
+void topicQueriesSent(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size, const rtps::KeyHash *keyHash,
+                      rtps::ChangeKind kind, const VOXNtpTime &timestamp, rtps::SequenceNumber sn)
+{
+    // The lock is recursive: held across both, no query starts between them.
+    std::lock_guard<std::recursive_mutex> lock(g_channelMutex);
+    recordForTopicQueries(writer, payload, size, keyHash, kind, timestamp);
+    if (kind == rtps::ChangeKind::Alive) {
+        forwardToContinuousQueries(writer, payload, size, keyHash, timestamp, sn);
+    }
+}
+
 bool readerHasTopicQuery(const DAVEPsReader *reader, const uint8_t guid[16])
 {
     std::lock_guard<std::mutex> lock(g_queryMutex);

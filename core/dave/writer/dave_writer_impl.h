@@ -44,16 +44,18 @@ bool topicQueryWriterView(DAVEPsWriter *writer, TopicQueryWriterView *view);
 void registerTopicQueryWriter(DAVEPsWriter *writer, DAVEParticipant *participant, const DAVEPsWriterQos &qos,
                               event::EventThread *thread);
 void unregisterTopicQueryWriter(DAVEPsWriter *writer);
-void recordForTopicQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
-                           const rtps::KeyHash *keyHash, rtps::ChangeKind kind, const VOXNtpTime &timestamp);
 void topicQueryReaderMatched(DAVEPsWriter *writer, const rtps::Guid &reader);
 /* A reader went: the queries of it that the writer still answers end. */
 void topicQueryReaderUnmatched(DAVEPsWriter *writer, const rtps::Guid &reader);
-/* After the writer sent change `sn` (with data): each continuous query the writer answers that
- * selects it gets a copy, directed to its reader and naming `sn`. `writer` is dereferenced only
+/* After the writer sent change `sn`: a change with data joins the history that queries are
+ * answered from, and each continuous query the writer answers that selects it gets a copy,
+ * directed to its reader and naming `sn`. Both in one step, once the change went out (an
+ * asynchronous writer's change goes out later than it was written): a query that starts
+ * meanwhile gets the change either in its answer from the history or as a copy, never both,
+ * and never one that its reader may still get as it was sent. `writer` is dereferenced only
  * while it is registered (a flow controller's send may end after the writer went). */
-void forwardToContinuousQueries(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size,
-                                const rtps::KeyHash *keyHash, const VOXNtpTime &timestamp, rtps::SequenceNumber sn);
+void topicQueriesSent(DAVEPsWriter *writer, const uint8_t *payload, std::size_t size, const rtps::KeyHash *keyHash,
+                      rtps::ChangeKind kind, const VOXNtpTime &timestamp, rtps::SequenceNumber sn);
 
 }  // namespace vox::dave
 

@@ -84,9 +84,9 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
     DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
-    } else if (state->dispatchingWriter != nullptr && change.kind == rtps::ChangeKind::Alive) {
-        dave::forwardToContinuousQueries(state->dispatchingWriter, change.payload.data(), change.payload.size(),
-                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
+    } else if (state->dispatchingWriter != nullptr) {
+        dave::topicQueriesSent(state->dispatchingWriter, change.payload.data(), change.payload.size(),
+                               change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp, written);
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -133,10 +133,10 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
     if (sn != nullptr) {
         *sn = written;
     }
-    // Continuous topic queries get what they select of it, after it went out.
-    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0 && change.kind == rtps::ChangeKind::Alive) {
-        dave::forwardToContinuousQueries(w, change.payload.data(), change.payload.size(),
-                                         change.hasKeyHash ? &change.keyHash : nullptr, change.timestamp, written);
+    // Topic queries answer from what went out; continuous ones get what they select of it.
+    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0) {
+        dave::topicQueriesSent(w, change.payload.data(), change.payload.size(),
+                               change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp, written);
     }
     return result;
 }
@@ -216,10 +216,6 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         }
         sending.lock();
         w->blockingGate.dequeue();
-    }
-    if (w->qos.topicQueryDispatch.enable != 0) {
-        dave::recordForTopicQueries(w, change.payload.data(), change.payload.size(),
-                                    change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp);
     }
     if (g_anyHold.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(g_groupMutex);
