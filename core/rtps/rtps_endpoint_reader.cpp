@@ -128,6 +128,7 @@ void ReaderImpl::matchWriter(const Guid &writer, const std::vector<netio::Locato
              * writer (the first sample of a new pair would otherwise wait a period). */
             request = hello(writer, proxy);
             proxy.helloAt = event::Clock::now() + proxy.helloEvery;
+            hellos_.emplace(proxy.helloAt, writer);
         }
         proxies_[writer] = std::move(proxy);
         if (!request.empty()) {

@@ -171,19 +171,26 @@ event::Clock::time_point ReaderImpl::sendHellos()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto now = event::Clock::now();
-        for (auto &[writer, proxy] : proxies_) {
-            if (!proxy.reliable || proxy.spoke || proxy.helloAt == event::kNever) {
-                continue;
+        while (!hellos_.empty() && hellos_.begin()->first <= now) {
+            auto due = hellos_.extract(hellos_.begin());
+            auto found = proxies_.find(due.mapped());
+            if (found == proxies_.end()) {
+                continue;  // the writer went
             }
-            if (proxy.helloAt <= now) {
-                requests.emplace_back(proxy.locators, hello(writer, proxy));
-                proxy.helloEvery = std::min(2 * proxy.helloEvery, kHelloMax);
-                proxy.helloAt = now + proxy.helloEvery;
+            WriterProxy &proxy = found->second;
+            if (!proxy.reliable || proxy.spoke || proxy.helloAt != due.key()) {
+                continue;  // heard from, or told at another time since
             }
-            next = std::min(next, proxy.helloAt);
+            requests.emplace_back(proxy.locators, hello(due.mapped(), proxy));
+            proxy.helloEvery = std::min(2 * proxy.helloEvery, kHelloMax);
+            proxy.helloAt = now + proxy.helloEvery;
+            due.key() = proxy.helloAt;
+            hellos_.insert(std::move(due));
         }
-        if (next == kNone) {
+        if (hellos_.empty()) {
             helloEvent_ = 0;
+        } else {
+            next = hellos_.begin()->first;
         }
     }
     for (const auto &[destinations, request] : requests) {

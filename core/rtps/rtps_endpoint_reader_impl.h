@@ -459,6 +459,11 @@ private:
     uint64_t nackEvent_ = 0;
     /* The event that tells writers not heard from that this reader knows them (0: none runs). */
     uint64_t helloEvent_ = 0;
+    /* When each writer not heard from is told again, earliest first (mutex_): a run looks only
+     * at the writers whose time has come, not at every matched one (thousands of writers that
+     * matched a few at a time would have each run walk them all). An entry whose writer spoke,
+     * went, or was told at another time since is dropped when its time comes. */
+    std::multimap<event::Clock::time_point, Guid> hellos_;
     /* The event that sends the application's acknowledgments that wait (ReaderConfig::appAckPeriod;
      * 0: none runs). */
     uint64_t appAckEvent_ = 0;
