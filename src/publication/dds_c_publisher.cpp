@@ -318,13 +318,13 @@ DDS_ReturnCode_t DDS_Publisher_get_qos(DDS_Publisher *self, struct DDS_Publisher
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
-    qos->exclusive_area = self->exclusive_area_qos;
-    qos->protocol.vendor_specific_entity = self->vendor_specific_entity;
-    qos->asynchronous_publisher.disable_asynchronous_write = self->disable_asynchronous_write;
     if (DDS_PublisherQos_from_group_propertyI(qos, &property) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
+    qos->exclusive_area = self->exclusive_area_qos;
+    qos->protocol.vendor_specific_entity = self->vendor_specific_entity;
+    qos->asynchronous_publisher.disable_asynchronous_write = self->disable_asynchronous_write;
     return DDS_RETCODE_OK;
 }
 

@@ -57,7 +57,10 @@ DDS_ReturnCode_t DDS_PublisherQos_from_group_propertyI(struct DDS_PublisherQos *
     if (DDS_PresentationQosPolicy_from_presentation_qos_policy(&qos->presentation, &property->presentation) !=
                 DDS_RETCODE_OK ||
         DDS_PartitionQosPolicy_from_presentation_policy(&qos->partition, &property->partition) != DDS_RETCODE_OK ||
-        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property->groupData) != 0) {
+        DDS_GroupDataQosPolicy_from_presentation_qos_policy(&qos->group_data, &property->groupData) != 0 ||
+        DDS_AsynchronousPublisherQosPolicy_from_presentation_qos_policy(&qos->asynchronous_publisher,
+                                                                        &property->asynchronousPublisher) !=
+                DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
     qos->entity_factory.autoenable_created_entities =

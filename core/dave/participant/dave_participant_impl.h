@@ -159,10 +159,11 @@ struct DAVEPsGroup : vox::dave::Retirable {
     std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
     int32_t openIterators = 0;
     vox::dave::UserObjectArea userObject;
-    // A writer group's asynchronous publishing settings, and its threads by PublisherThreadKind
-    // (each made at its first user, stopped as the group is destroyed; guarded by asyncThreadMutex).
+    // A writer group's asynchronous publishing settings (the current ones: a thread is made with
+    // those current when it is made), and its threads by PublisherThreadKind (each made at its
+    // first user, stopped as the group is destroyed). Both guarded by asyncThreadMutex.
     DAVEAsynchronousPublisherQosPolicy asynchronousPublisher{};
-    std::mutex asyncThreadMutex;
+    mutable std::mutex asyncThreadMutex;
     std::unique_ptr<vox::event::EventThread> asyncThreads[3];
     bool asyncThreadGone[3] = {};  // stopped, or could not be made: never made (again)
 };

@@ -973,6 +973,10 @@ VOXBoolean DAVEPsGroup_getProperty(const DAVEPsGroup *self, DAVEPsGroupProperty 
     if (self == nullptr || property == nullptr) {
         return VOX_FALSE;
     }
+    {
+        std::lock_guard<std::mutex> threads(self->asyncThreadMutex);
+        property->asynchronousPublisher = self->asynchronousPublisher;
+    }
     std::lock_guard<std::mutex> lock(self->service->table);
     property->presentation = self->presentation;
     property->partition.maximum = static_cast<int32_t>(self->partition.size() + 1);
@@ -1075,6 +1079,12 @@ VOXBoolean DAVEPsGroup_setProperty(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
     self->entityName.swap(scratch.entityName);
     self->roleName.swap(scratch.roleName);
     lock.unlock();
+    {
+        // A thread made from now on takes these settings, and the switches decide for what is
+        // started later; a thread already running keeps the settings it was made with.
+        std::lock_guard<std::mutex> threads(self->asyncThreadMutex);
+        self->asynchronousPublisher = scratch.asynchronousPublisher;
+    }
     if (reannounce) {
         announceGroupEndpoints(self, worker);
     }
@@ -1571,6 +1581,8 @@ vox::event::EventThread *vox::dave::publisherThread(DAVEPsGroup *group, Publishe
     if (group == nullptr || group->type != DAVE_PS_GROUP_TYPE_WRITER || group->builtin) {
         return nullptr;
     }
+    // The settings current now (set_qos may have changed the creation ones).
+    std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
     const DAVEAsynchronousPublisherQosPolicy &policy = group->asynchronousPublisher;
     struct Made {
         int32_t disabled;
@@ -1590,7 +1602,6 @@ vox::event::EventThread *vox::dave::publisherThread(DAVEPsGroup *group, Publishe
     if (which.disabled != 0) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(group->asyncThreadMutex);
     std::unique_ptr<event::EventThread> &thread = group->asyncThreads[index];
     if (thread == nullptr && !group->asyncThreadGone[index]) {
         group->asyncThreadGone[index] = true;

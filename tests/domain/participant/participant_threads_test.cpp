@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -402,7 +403,9 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
 // thread sends its writers' topic-query replies: each made through the thread factory with its own
 // thread settings of the publisher's asynchronous_publisher at the first writer that needs it, and
 // given back with the publisher. A publisher that disables one has no such thread, and its
-// writers' batches and replies still go out (from the participant's threads).
+// writers' batches and replies still go out (from the participant's threads). Settings and
+// switches a set_qos gives before the first writer are those the thread is made with (or not
+// made by), and get_qos reports them.
 TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSettings)
 {
     ThreadBook book(DDS_DomainParticipantFactory_get_default_thread_factory(factory_));
@@ -445,8 +448,9 @@ TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSe
     };
     int round = 0;
     for (const Row &row : rows) {
-        for (const bool disabled : {false, true}) {
-            SCOPED_TRACE(std::string(row.thread) + (disabled ? " disabled" : ""));
+        for (const auto &[disabled, bySetQos] : {std::pair {false, false}, std::pair {true, false},
+                                                 std::pair {false, true}, std::pair {true, true}}) {
+            SCOPED_TRACE(std::string(row.thread) + (disabled ? " disabled" : "") + (bySetQos ? " by set_qos" : ""));
             const std::string topicName = "Threaded" + std::to_string(round++);
             DDS_Topic *writerTopic = DDS_DomainParticipant_create_topic(
                     writing, topicName.c_str(), DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
@@ -458,12 +462,41 @@ TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSe
             DDS_PublisherQos publisherQos;
             DDS_PublisherQos_initialize(&publisherQos);
             ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(writing, &publisherQos));
-            ASSERT_TRUE(setDistinctSettings(publisherQos.asynchronous_publisher.*row.settings));
-            publisherQos.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            if (bySetQos) {
+                // Created with the default settings and the other switch.
+                publisherQos.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
+            } else {
+                ASSERT_TRUE(setDistinctSettings(publisherQos.asynchronous_publisher.*row.settings));
+                publisherQos.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            }
             DDS_Publisher *publisher =
                     DDS_DomainParticipant_create_publisher(writing, &publisherQos, nullptr, DDS_STATUS_MASK_NONE);
             DDS_PublisherQos_finalize(&publisherQos);
             ASSERT_NE(publisher, nullptr);
+            if (bySetQos) {
+                DDS_PublisherQos changed;
+                DDS_PublisherQos_initialize(&changed);
+                ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_qos(publisher, &changed));
+                ASSERT_TRUE(setDistinctSettings(changed.asynchronous_publisher.*row.settings));
+                changed.asynchronous_publisher.*row.disable = disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+                EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_set_qos(publisher, &changed));
+                DDS_PublisherQos_finalize(&changed);
+                DDS_PublisherQos read;
+                DDS_PublisherQos_initialize(&read);
+                ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_qos(publisher, &read));
+                DDS_ThreadSettings_t &stored = read.asynchronous_publisher.*row.settings;
+                EXPECT_EQ(disabled ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, read.asynchronous_publisher.*row.disable);
+                EXPECT_EQ(0x0B, stored.mask);
+                EXPECT_EQ(5, stored.priority);
+                EXPECT_EQ(448 * 1024, stored.stack_size);
+                // The CPUs as a set, in ascending order.
+                ASSERT_EQ(2, DDS_LongSeq_get_length(&stored.cpu_list));
+                EXPECT_EQ(2, *DDS_LongSeq_get_reference(&stored.cpu_list, 0));
+                EXPECT_EQ(3, *DDS_LongSeq_get_reference(&stored.cpu_list, 1));
+                EXPECT_EQ(DDS_THREAD_SETTINGS_CPU_RR_ROTATION, stored.cpu_rotation);
+                EXPECT_EQ(3, stored.num_uses);
+                DDS_PublisherQos_finalize(&read);
+            }
 
             DDS_DataWriterQos writerQos;
             DDS_DataWriterQos_initialize(&writerQos);
