@@ -560,6 +560,31 @@ TEST_F(EntityHooks, GroupDeletionHooksRunAroundTheChecks)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
 }
 
+// Deleting a writer: the delete hooks run before the ownership check, so a veto is returned
+// whatever the publisher, and the after hook learns the refusal ("Destruction failure: writer").
+TEST_F(EntityHooks, WriterDeletionHooksRunAroundTheChecks)
+{
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, writer);
+    DDS_Publisher *another = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, another);
+    take();
+    const std::string refused = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
+    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = 35;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Publisher_delete_datawriter(another, writer));
+    g_recorder.vetoSlot = -1;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Publisher_delete_datawriter(another, writer));
+        EXPECT_EQ(1u, capture.count("Destruction failure: writer")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{"35", "36:" + veto, "35", "36:" + refused}), take());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(publisher_, writer));
+    EXPECT_EQ((Calls{"35", "36:0"}), take());
+}
+
 // The implicit publisher and subscriber are forgotten when their deletion reaches the destroy,
 // also when the core keeps them (a writer or reader left): the next request makes new ones.
 TEST_F(EntityHooks, ImplicitGroupsAreForgottenEvenWhenTheirDestroyIsRefused)
