@@ -7,6 +7,20 @@ namespace {
 
 using subtest::SubscriptionTest;
 
+// At local-status verbosity a subscriber's creation and its enabling are each logged with its GUID.
+TEST_F(SubscriptionTest, SubscriberCreationAndEnablingAreLogged)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture capture;
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    EXPECT_EQ(capture.count("Create: Local subscriber (GUID: 0x"), 1u) << capture.joined();
+    EXPECT_EQ(capture.count("Enable: Local subscriber (GUID: 0x"), 1u) << capture.joined();
+    EXPECT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)), DDS_RETCODE_OK);
+    EXPECT_EQ(capture.count("Enable: Local subscriber"), 1u) << capture.joined();  // once enabled, quiet
+}
+
 TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
 {
     DDS_SubscriberQos qos;
