@@ -585,6 +585,42 @@ TEST_F(EntityHooks, WriterDeletionHooksRunAroundTheChecks)
     EXPECT_EQ((Calls{"35", "36:0"}), take());
 }
 
+// Deleting a reader: the delete hooks run around the ownership check as for the writer, a NULL
+// reader is deleted at once without a hook, and the deletion names the reader's topic.
+TEST_F(EntityHooks, ReaderDeletionHooksRunAroundTheChecks)
+{
+    DDS_DataReader *reader =
+            DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                             &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, reader);
+    DDS_Subscriber *another =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, another);
+    take();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber_, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Subscriber_delete_datareader(nullptr, reader));
+    EXPECT_EQ(Calls{}, take());
+    const std::string refused = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
+    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = 44;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Subscriber_delete_datareader(another, reader));
+    g_recorder.vetoSlot = -1;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Subscriber_delete_datareader(another, reader));
+        EXPECT_EQ(1u, capture.count("Destruction failure: reader")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{"44", "45:" + veto, "44", "45:" + refused}), take());
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber_, reader));
+        EXPECT_EQ(1u, capture.count("deleted reader: topic=hooked")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{"44", "45:0"}), take());
+}
+
 // The implicit publisher and subscriber are forgotten when their deletion reaches the destroy,
 // also when the core keeps them (a writer or reader left): the next request makes new ones.
 TEST_F(EntityHooks, ImplicitGroupsAreForgottenEvenWhenTheirDestroyIsRefused)
