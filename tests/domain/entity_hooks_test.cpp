@@ -560,8 +560,42 @@ TEST_F(EntityHooks, GroupDeletionHooksRunAroundTheChecks)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
 }
 
-// Deleting a writer: the delete hooks run before the ownership check, so a veto is returned
-// whatever the publisher, and the after hook learns the refusal ("Destruction failure: writer").
+// Deleting an endpoint through another group: the delete hooks (`slot`, `slot` + 1) run before
+// the ownership check, so a veto is returned whatever the group, and the after hook learns the
+// refusal ("Destruction failure: <kind>"); through its own group it goes, naming its topic.
+std::vector<std::string> takeRecorded()
+{
+    std::vector<std::string> calls;
+    calls.swap(g_recorder.calls);
+    return calls;
+}
+
+template <typename Delete>
+void expectDeletionHooksAroundTheChecks(int slot, const std::string &kind, Delete deleteThrough)
+{
+    const std::string before = std::to_string(slot);
+    const std::string after = std::to_string(slot + 1) + ":";
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = slot;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, deleteThrough(false));
+    g_recorder.vetoSlot = -1;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, deleteThrough(false));
+        EXPECT_EQ(1u, capture.count("Destruction failure: " + kind)) << capture.joined();
+    }
+    EXPECT_EQ((Calls{before, after + std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY), before,
+                     after + std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET)}),
+              takeRecorded());
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OK, deleteThrough(true));
+        EXPECT_EQ(1u, capture.count("deleted " + kind + ": topic=hooked")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{before, after + "0"}), takeRecorded());
+}
+
 TEST_F(EntityHooks, WriterDeletionHooksRunAroundTheChecks)
 {
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
@@ -569,24 +603,12 @@ TEST_F(EntityHooks, WriterDeletionHooksRunAroundTheChecks)
     DDS_Publisher *another = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
     ASSERT_NE(nullptr, another);
     take();
-    const std::string refused = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
-    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
-    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
-    g_recorder.vetoSlot = 35;
-    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Publisher_delete_datawriter(another, writer));
-    g_recorder.vetoSlot = -1;
-    {
-        testsupport::LogCapture capture;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Publisher_delete_datawriter(another, writer));
-        EXPECT_EQ(1u, capture.count("Destruction failure: writer")) << capture.joined();
-    }
-    EXPECT_EQ((Calls{"35", "36:" + veto, "35", "36:" + refused}), take());
-    EXPECT_EQ(DDS_RETCODE_OK, DDS_Publisher_delete_datawriter(publisher_, writer));
-    EXPECT_EQ((Calls{"35", "36:0"}), take());
+    expectDeletionHooksAroundTheChecks(35, "writer", [&](bool own) {
+        return DDS_Publisher_delete_datawriter(own ? publisher_ : another, writer);
+    });
 }
 
-// Deleting a reader: the delete hooks run around the ownership check as for the writer, a NULL
-// reader is deleted at once without a hook, and the deletion names the reader's topic.
+// A NULL reader is deleted at once, without a hook, as a NULL writer is.
 TEST_F(EntityHooks, ReaderDeletionHooksRunAroundTheChecks)
 {
     DDS_DataReader *reader =
@@ -600,25 +622,9 @@ TEST_F(EntityHooks, ReaderDeletionHooksRunAroundTheChecks)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber_, nullptr));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Subscriber_delete_datareader(nullptr, reader));
     EXPECT_EQ(Calls{}, take());
-    const std::string refused = std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET);
-    const std::string veto = std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY);
-    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
-    g_recorder.vetoSlot = 44;
-    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, DDS_Subscriber_delete_datareader(another, reader));
-    g_recorder.vetoSlot = -1;
-    {
-        testsupport::LogCapture capture;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Subscriber_delete_datareader(another, reader));
-        EXPECT_EQ(1u, capture.count("Destruction failure: reader")) << capture.joined();
-    }
-    EXPECT_EQ((Calls{"44", "45:" + veto, "44", "45:" + refused}), take());
-    {
-        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
-        testsupport::LogCapture capture;
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber_, reader));
-        EXPECT_EQ(1u, capture.count("deleted reader: topic=hooked")) << capture.joined();
-    }
-    EXPECT_EQ((Calls{"44", "45:0"}), take());
+    expectDeletionHooksAroundTheChecks(44, "reader", [&](bool own) {
+        return DDS_Subscriber_delete_datareader(own ? subscriber_ : another, reader);
+    });
 }
 
 // The implicit publisher and subscriber are forgotten when their deletion reaches the destroy,
