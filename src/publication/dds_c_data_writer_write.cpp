@@ -33,14 +33,15 @@ bool badParameter(const char *fn, const char *name)
 }
 
 /* Handle kinds carried in isValid: 0 nil, 1 XCDR, 2 XCDR protected, 3 XCDR2, 4 XCDR2 protected;
- * the message names the kind the writer expects. */
+ * the message names the handle's own protection and encoding. */
 bool checkHandle(const char *fn, DDS_DataWriter *self, const DDS_InstanceHandle_t *handle)
 {
     if (DDS_DataWriter_is_instance_handle_compatibleI(self, handle)) {
         return true;
     }
-    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, "handle",
-                     DAVEPsWriter_isXcdr2(self->presentation_writer) ? "xcdr2" : "xcdr");
+    const DDS_Long kind = handle->isValid;
+    DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, "handle",
+                        kind == 2 || kind == 4 ? "Secure" : "Non-Secure", kind >= 3 ? "xcdr2" : "xcdr");
     return false;
 }
 

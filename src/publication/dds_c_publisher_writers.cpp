@@ -2,6 +2,7 @@
  * disabled writer enabled under autoenable), deletion, listing, lookup, the default writer QoS,
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
+#include <string>
 #include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
@@ -82,7 +83,7 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
         return nullptr;
     }
     if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_FAILURE_s, "topic");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
         return nullptr;
     }
     DDS_DataWriterQos resolved;
@@ -99,13 +100,15 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
                      dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
     }
     if (resolvedRc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "qos");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
     } else if (hooks.veto() != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
     } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
     } else if (!DDS_DataWriterQos_is_consistentI(&resolved, nullptr, participant, nullptr, description)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+    } else if (!DDS_DataWriterQos_is_supportedI(&resolved)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
@@ -120,6 +123,10 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
         writer = DDS_DataWriter_createI(need_enable, self, topic, &resolved, listener, mask, worker);
         if (writer == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+        } else {
+            const char *name = DDS_TopicDescription_get_name(description);
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
+                           (std::string("created writer: topic=") + (name != nullptr ? name : "")).c_str());
         }
     }
     DDS_DataWriterQos_finalize(&resolved);
@@ -133,14 +140,15 @@ DDS_DataWriter *DDS_Publisher_create_datawriter(DDS_Publisher *self, DDS_Topic *
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_WITH_TOPIC_es, "DW", dds::topicNameForActivity(topic));
     DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
     DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(self, &needEnable, topic, qos, listener, mask);
-    if (writer != nullptr) {
+    if (writer == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n", "DataWriter");
+    } else {
         DDS_MONITORING_CALL_HOOK(self->entity._participant, datawriter_create_after, &writer->entity);
     }
     if (writer != nullptr && needEnable) {
         const DDS_ReturnCode_t result = DDS_Entity_enable(&writer->entity);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
-                                     "DataWriter with error code %d\n", result);
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_AUTO_ENABLE_FAILURE);
             DDS_Publisher_delete_datawriter(self, writer);
             return nullptr;
         }
@@ -159,22 +167,33 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, &writer->entity, worker,
-                                                   DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
-    if (writer->publisher != self) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_PRECONDITION_NOT_MET_s,
-                         "datawriter of another publisher");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
+    // The factory's delete hooks run around every refusal too: a veto skips the checks.
     return dds::hooks::around(
             dds::hooks::of(participant), dds::hooks::deleteSlot(dds::hooks::kDataWriter),
             [&] {
+                if (writer->publisher != self) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                    return DDS_RETCODE_PRECONDITION_NOT_MET;
+                }
+                if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, &writer->entity,
+                                                               worker, DDS_BOOLEAN_TRUE)) {
+                    DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                    return DDS_RETCODE_ILLEGAL_OPERATION;
+                }
                 DDS_MONITORING_CALL_HOOK(participant, datawriter_delete_before, &writer->entity);
-                return VOX_Monitoring_destroyMonitoredEntityI(&writer->entity,
-                                                              [writer] { return DDS_DataWriter_destroyI(writer); });
+                // The topic's name is taken before the writer (and maybe its topic) goes.
+                const char *name = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(writer->topic));
+                const std::string topicName = name != nullptr ? name : "";
+                const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
+                        &writer->entity, [writer] { return DDS_DataWriter_destroyI(writer); });
+                if (result != DDS_RETCODE_OK) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                } else {
+                    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
+                                   ("deleted writer: topic=" + topicName).c_str());
+                }
+                return result;
             },
             self, writer);
 }
@@ -370,6 +389,9 @@ DDS_ReturnCode_t DDS_Publisher_set_default_datawriter_qos(DDS_Publisher *self, c
         !DDS_DataWriterQos_is_consistentI(&candidate, nullptr, self->entity._participant, nullptr, nullptr)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
+    } else if (result == DDS_RETCODE_OK && !DDS_DataWriterQos_is_supportedI(&candidate)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
+        result = DDS_RETCODE_UNSUPPORTED;
     }
     if (result == DDS_RETCODE_OK) {
         result = DDS_DataWriterQos_copy(&self->default_datawriter_qos, &candidate);

@@ -11,6 +11,9 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
+#include "redevadi/qos/dds_c_qos_transport.h"
+#include "redevadi/qos/dds_c_qos_transport_settings.h"
+#include "redevadi/qos/dds_c_qos_encapsulation.h"
 
 using redevadi::subscription::kSubmodule;
 
@@ -39,6 +42,44 @@ const char *changedImmutablePolicy(const DDS_DataReaderQos &left, const DDS_Data
     }
     if (!DDS_OwnershipQosPolicy_equals(&left.ownership, &right.ownership)) {
         return "ownership";
+    }
+    return nullptr;
+}
+
+/* The first setting fixed when the reader was made that `requested` changes, enabled or not:
+ * the transports, the type-consistency kind, the protocol's vendor-specific and meta marks, and
+ * an explicit object id other than the one the reader's GUID carries; NULL when none. */
+const char *changedCreationSetting(DDS_DataReader *self, const DDS_DataReaderQos &requested)
+{
+    const DDS_DataReaderQos &current = *self->qos;
+    if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &current.transport_selection)) {
+        return "selection";
+    }
+    if (!DDS_TransportUnicastQosPolicy_equals(&requested.unicast, &current.unicast)) {
+        return "unicast";
+    }
+    if (!DDS_TransportMulticastQosPolicy_equals(&requested.multicast, &current.multicast)) {
+        return "multicast";
+    }
+    if (!DDS_TransportEncapsulationQosPolicy_equals(&requested.encapsulation, &current.encapsulation)) {
+        return "encapsulation";
+    }
+    if (requested.type_consistency.kind != current.type_consistency.kind) {
+        return "type consistency enforcement kind";
+    }
+    if ((requested.protocol.vendor_specific_entity != 0) != (current.protocol.vendor_specific_entity != 0)) {
+        return "protocol.vendor_specific_entity";
+    }
+    if ((requested.protocol.meta_entity != 0) != (current.protocol.meta_entity != 0)) {
+        return "protocol.meta_entity";
+    }
+    if (requested.protocol.rtps_object_id != 0) {
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(&self->entity);
+        const DDS_UnsignedLong objectId = (static_cast<DDS_UnsignedLong>(handle.value[12]) << 16) |
+                                          (static_cast<DDS_UnsignedLong>(handle.value[13]) << 8) | handle.value[14];
+        if (requested.protocol.rtps_object_id != objectId) {
+            return "protocol";
+        }
     }
     return nullptr;
 }
@@ -105,6 +146,9 @@ static DDS_ReturnCode_t readerSetQosUnhooked(DDS_DataReader *self, const DDS_Dat
         if (!DDS_DataReaderQos_is_consistentI(qos, self, participant, self->topic_description)) {
             DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
             result = DDS_RETCODE_INCONSISTENT_POLICY;
+        } else if ((immutable = changedCreationSetting(self, *qos)) != nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
+            result = DDS_RETCODE_IMMUTABLE_POLICY;
         } else if (DDS_Entity_is_enabled(&self->entity) &&
                    (immutable = changedImmutablePolicy(*qos, *self->qos)) != nullptr) {
             DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);

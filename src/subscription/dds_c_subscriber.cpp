@@ -24,6 +24,15 @@ using redevadi::subscription::kSubmodule;
 
 namespace {
 
+/* The local-status line of the subscriber's creation or enabling, with its group's GUID. */
+void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsGroup *group)
+{
+    DAVEGuid guid;
+    DAVEPsGroup_getGuid(group, &guid);
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, tmpl, "Local subscriber (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n",
+                           guid.value[0], guid.value[1], guid.value[2], guid.value[3]);
+}
+
 /* Partition names joined by "," must fit this buffer. */
 constexpr DDS_Long kPartitionBufferSize = 256;
 
@@ -243,6 +252,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
                                      DDS_DomainParticipant_get_domain_id(participant));
     }
     self->initialized = DDS_BOOLEAN_TRUE;
+    logGuid(VOX_LOG_CREATE_TEMPLATE, self->pres_subscriber);
     return self;
 }
 
@@ -267,6 +277,7 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
     if (!DAVEPsGroup_enable(self->pres_subscriber, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
+    logGuid(VOX_LOG_ENABLE_TEMPLATE, self->pres_subscriber);
     DDS_MONITORING_CALL_HOOK(participant, subscriber_enable_after, entity);
     DDS_Subscriber_registerWithMonitoringI(self);
     return DDS_RETCODE_OK;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -291,8 +292,21 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "listener (mask mismatch)");
         return nullptr;
     }
-    if (DDS_TopicDescription_get_participant(topic_description) != self->entity._participant) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "topic (of another participant)");
+    // A reader on a content-filtered topic reads its related topic: that one must be a topic.
+    DDS_Topic *related = DDS_TopicDescription_is_contentfiltered_topic(topic_description)
+                                 ? DDS_ContentFilteredTopic_get_related_topic(
+                                           DDS_ContentFilteredTopic_narrow(topic_description))
+                                 : DDS_Topic_narrow(topic_description);
+    if (related == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_UNSUPPORTED);
+        return nullptr;
+    }
+    if (DDS_TopicDescription_get_participant(DDS_Topic_as_topicdescription(related)) != self->entity._participant) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
+        return nullptr;
+    }
+    if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(related))) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
         return nullptr;
     }
     ZIZOWorker *worker = workerOf(self);
@@ -328,9 +342,9 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
         ready = hooks.copied();
     }
     if (!ready) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default DataReader QoS");
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "default datareader qos");
     } else if (hooks.veto() != 0) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader");
     } else if (!DDS_DataReaderQos_is_consistentI(qos, nullptr, self->entity._participant, topic_description)) {
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
     } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
@@ -339,11 +353,15 @@ DDS_DataReader *DDS_Subscriber_create_datareader_disabledI(DDS_Subscriber *self,
                        worker)) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader (not allowed by the security plugins)");
     } else if (!DDS_Subscriber_assertInstanceStatesForReaderI(self, topic_description, qos, worker)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader");
     } else {
         reader = DDS_DataReader_createI(need_enable, self, topic_description, qos, listener, mask);
         if (reader == nullptr) {
-            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "datareader");
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader");
+        } else {
+            const char *name = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(related));
+            DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_ANY_s,
+                           (std::string("created reader: topic=") + (name != nullptr ? name : "")).c_str());
         }
     }
     DDS_DataReaderQos_finalize(&resolved);
@@ -364,8 +382,7 @@ DDS_DataReader *DDS_Subscriber_create_datareader(DDS_Subscriber *self, DDS_Topic
     if (reader != nullptr && needEnable) {
         const DDS_ReturnCode_t rc = DDS_Entity_enable(&reader->entity);
         if (rc != DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "DataReader with error code %d",
-                                     rc);
+            DDSLog_exception(kSubmodule, DDS_LOG_AUTO_ENABLE_FAILURE);
             DDS_Subscriber_delete_datareader(self, reader);
             return nullptr;
         }
@@ -377,22 +394,33 @@ static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReade
 
 DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_DataReader *reader)
 {
-    if (self == nullptr || reader == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "reader");
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (reader == nullptr) {
+        return DDS_RETCODE_OK;
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(reader->topic_description));
-    if (reader->subscriber != self) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "reader of another subscriber");
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    ZIZOWorker *worker = workerOf(self);
-    if (!legalOnTable(self, worker)) {
-        return DDS_RETCODE_ILLEGAL_OPERATION;
-    }
+    // The factory's delete hooks run around every refusal too: a veto skips the checks. The
+    // monitoring library hears of the deletion before them, also of one that is then refused.
     return dds::hooks::around(
             dds::hooks::of(self->entity._participant), dds::hooks::deleteSlot(dds::hooks::kDataReader),
-            [&] { return deleteReaderUnhooked(self, reader); }, self, reader);
+            [&] {
+                DDS_MONITORING_CALL_HOOK(self->entity._participant, datareader_delete_before, &reader->entity);
+                if (reader->subscriber != self) {
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    return DDS_RETCODE_PRECONDITION_NOT_MET;
+                }
+                if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, nullptr, DDS_BOOLEAN_TRUE,
+                                                               &reader->entity, workerOf(self), DDS_BOOLEAN_TRUE)) {
+                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    return DDS_RETCODE_ILLEGAL_OPERATION;
+                }
+                return deleteReaderUnhooked(self, reader);
+            },
+            self, reader);
 }
 
 static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReader *reader)
@@ -410,13 +438,15 @@ static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReade
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "outstanding conditions");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    DDS_MONITORING_CALL_HOOK(reader->entity._participant, datareader_delete_before, &reader->entity);
+    // The topic's name is taken before the reader (and maybe its topic) goes.
+    const char *name = DDS_TopicDescription_get_name(reader->topic_description);
+    const std::string topicName = name != nullptr ? name : "";
     const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
             &reader->entity, [reader] { return DDS_DataReader_destroyI(reader); });
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_DELETE_FAILURE_s, "datareader");
+        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
     } else {
-        DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_DELETE_DATAREADER);
+        DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_ANY_s, ("deleted reader: topic=" + topicName).c_str());
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/common/dave_content_filter.h"
 #include "dave/participant/dave_participant.h"
@@ -414,6 +415,7 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_get_expression_parameters(DDS_ContentF
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self->_participant), DDS_ACTIVITY_GET_EXPRESSION_PARAMS);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->_participant);
     if (!legal(self->_participant, worker)) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
@@ -467,6 +469,7 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_set_expression_or_parametersI(DDS_Cont
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "parameters");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self->_participant), DDS_ACTIVITY_SET_EXPRESSION_PARAMS);
     if (DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(parameters)) > DDS_CONTENT_FILTER_PARAMETERS_MAX) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "filter_parameters length not in range [0,100]");
         return DDS_RETCODE_BAD_PARAMETER;

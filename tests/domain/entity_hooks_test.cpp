@@ -560,6 +560,73 @@ TEST_F(EntityHooks, GroupDeletionHooksRunAroundTheChecks)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
 }
 
+// Deleting an endpoint through another group: the delete hooks (`slot`, `slot` + 1) run before
+// the ownership check, so a veto is returned whatever the group, and the after hook learns the
+// refusal ("Destruction failure: <kind>"); through its own group it goes, naming its topic.
+std::vector<std::string> takeRecorded()
+{
+    std::vector<std::string> calls;
+    calls.swap(g_recorder.calls);
+    return calls;
+}
+
+template <typename Delete>
+void expectDeletionHooksAroundTheChecks(int slot, const std::string &kind, Delete deleteThrough)
+{
+    const std::string before = std::to_string(slot);
+    const std::string after = std::to_string(slot + 1) + ":";
+    g_recorder.veto = DDS_RETCODE_NOT_ALLOWED_BY_SECURITY;
+    g_recorder.vetoSlot = slot;
+    EXPECT_EQ(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, deleteThrough(false));
+    g_recorder.vetoSlot = -1;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, deleteThrough(false));
+        EXPECT_EQ(1u, capture.count("Destruction failure: " + kind)) << capture.joined();
+    }
+    EXPECT_EQ((Calls{before, after + std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY), before,
+                     after + std::to_string(DDS_RETCODE_PRECONDITION_NOT_MET)}),
+              takeRecorded());
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OK, deleteThrough(true));
+        EXPECT_EQ(1u, capture.count("deleted " + kind + ": topic=hooked")) << capture.joined();
+    }
+    EXPECT_EQ((Calls{before, after + "0"}), takeRecorded());
+}
+
+TEST_F(EntityHooks, WriterDeletionHooksRunAroundTheChecks)
+{
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher_, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, writer);
+    DDS_Publisher *another = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, another);
+    take();
+    expectDeletionHooksAroundTheChecks(35, "writer", [&](bool own) {
+        return DDS_Publisher_delete_datawriter(own ? publisher_ : another, writer);
+    });
+}
+
+// A NULL reader is deleted at once, without a hook, as a NULL writer is.
+TEST_F(EntityHooks, ReaderDeletionHooksRunAroundTheChecks)
+{
+    DDS_DataReader *reader =
+            DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                             &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, reader);
+    DDS_Subscriber *another =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(nullptr, another);
+    take();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Subscriber_delete_datareader(subscriber_, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_Subscriber_delete_datareader(nullptr, reader));
+    EXPECT_EQ(Calls{}, take());
+    expectDeletionHooksAroundTheChecks(44, "reader", [&](bool own) {
+        return DDS_Subscriber_delete_datareader(own ? subscriber_ : another, reader);
+    });
+}
+
 // The implicit publisher and subscriber are forgotten when their deletion reaches the destroy,
 // also when the core keeps them (a writer or reader left): the next request makes new ones.
 TEST_F(EntityHooks, ImplicitGroupsAreForgottenEvenWhenTheirDestroyIsRefused)

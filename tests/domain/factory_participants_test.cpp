@@ -317,10 +317,11 @@ TEST(FactoryParticipants, ReaderEnableNeedsItsTopicEnabled)
     DDS_SubscriberQos_finalize(&subscriberQos);
     ASSERT_NE(nullptr, topic);
     ASSERT_NE(nullptr, subscriber);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)));
+    // A disabled subscriber takes the disabled topic (an enabled one refuses it at creation).
     DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
                                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
     ASSERT_NE(nullptr, reader);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)));
     {
         LogCapture log;
         EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_Entity_enable(DDS_DataReader_as_entity(reader)));

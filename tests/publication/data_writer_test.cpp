@@ -89,6 +89,16 @@ TEST_F(DataWriterTest, BadInputOfTheWriteFamily)
     for (const Case &c : cases) {
         EXPECT_EQ(c.call(c.writer, c.data, c.handle, c.time), c.expected) << c.what;
     }
+    {
+        // An incompatible handle is named by its own protection and encoding.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(write(writer, sample.value, &xcdr2, nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(write(writer, sample.value, &protectedKind, nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(capture.count("Bad parameter: handle. Incompatible instance handle. Unexpected 'Non-Secure'-'xcdr2'"), 1u)
+                << capture.joined();
+        EXPECT_EQ(capture.count("Bad parameter: handle. Incompatible instance handle. Unexpected 'Secure'-'xcdr'"), 1u)
+                << capture.joined();
+    }
     EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &nil), DDS_RETCODE_OK);
 }
 

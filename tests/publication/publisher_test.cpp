@@ -9,6 +9,7 @@ namespace {
 
 using pubtest::PublicationTest;
 using pubtest::PublisherQos;
+using pubtest::WriterQos;
 
 class PublisherTest : public PublicationTest {};
 
@@ -107,6 +108,61 @@ TEST_F(PublisherTest, ListingFillsWhatTheSequenceHolds)
     EXPECT_NE(buffer[1], nullptr);
     DDS_PublisherSeq_unloan(&lent);
     EXPECT_EQ(publisherCount(participant_), 3);
+}
+
+// A writer's creation names why it refused (an enabled publisher with a disabled topic, a durable
+// writer history with batching) and, at local-status verbosity, the topic of a writer created;
+// the unsupported combination is refused as a publisher default too.
+TEST_F(PublisherTest, WriterCreationRefusalsNameTheirReason)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        DDS_DataWriter *writer = createWriter(publisher, shapeTopic_);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(capture.count("created writer: topic=Shapes"), 1u) << capture.joined();
+        EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher, writer), DDS_RETCODE_OK);
+        EXPECT_EQ(capture.count("deleted writer: topic=Shapes"), 1u) << capture.joined();
+    }
+
+    // A participant that does not enable what it creates: its topic stays disabled while its
+    // publisher is enabled by hand.
+    DDS_DomainParticipantQos participantQos;
+    DDS_DomainParticipantQos_initialize(&participantQos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &participantQos), DDS_RETCODE_OK);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &participantQos, nullptr,
+                                                             DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&participantQos);
+    ASSERT_NE(other_, nullptr);
+    DDS_Topic *late = createTopics(other_);
+    ASSERT_NE(late, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(late)));
+    DDS_Publisher *enabled = DDS_DomainParticipant_create_publisher(other_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Publisher_as_entity(enabled)), DDS_RETCODE_OK);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(createWriter(enabled, late), nullptr);
+        EXPECT_EQ(capture.count("ERROR: topic is not enabled"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("Failed to create: DataWriter"), 1u) << capture.joined();
+    }
+
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.value.property, "dds.data_writer.history.plugin_name",
+                                                       "dds.data_writer.history.odbc_plugin.builtin",
+                                                       DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    qos.value.batch.enable = DDS_BOOLEAN_TRUE;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Publisher_create_datawriter(publisher, shapeTopic_, &qos.value, nullptr, 0), nullptr);
+        EXPECT_EQ(DDS_Publisher_set_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_UNSUPPORTED);
+        EXPECT_EQ(capture.count("unsupported durable writer history and batch"), 2u) << capture.joined();
+    }
 }
 
 // The first publisher whose QoS carries the name; unnamed publishers never match.

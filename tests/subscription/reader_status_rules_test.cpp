@@ -399,4 +399,67 @@ TEST_F(ReaderStatusRulesTest, SetQosJudgesConsistencyBeforeImmutability)
     DDS_DataWriterQos_finalize(&wq);
 }
 
+// The settings fixed when a reader is made refuse a change, enabled or not, and name the setting;
+// the reader keeps what it had.
+TEST_F(ReaderStatusRulesTest, SetQosRefusesChangesToCreationSettings)
+{
+    DDS_SubscriberQos subscriberQos;
+    DDS_SubscriberQos_initialize(&subscriberQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(sides_[0].participant, &subscriberQos), DDS_RETCODE_OK);
+    subscriberQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *quiet =
+            DDS_DomainParticipant_create_subscriber(sides_[0].participant, &subscriberQos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_SubscriberQos_finalize(&subscriberQos);
+    ASSERT_NE(quiet, nullptr);
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(
+            quiet, DDS_Topic_as_topicdescription(sides_[0].topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(disabled)));
+    DDS_DataReader *enabled = DDS_KeyedStringDataReader_as_datareader(reader(0));
+    ASSERT_NE(enabled, nullptr);
+
+    struct Row {
+        const char *setting;
+        void (*change)(DDS_DataReaderQos &);
+    };
+    const Row rows[] = {
+            {"selection",
+             [](DDS_DataReaderQos &q) {
+                 ASSERT_TRUE(DDS_StringSeq_ensure_length(&q.transport_selection.enabled_transports, 1, 1));
+                 *DDS_StringSeq_get_reference(&q.transport_selection.enabled_transports, 0) = DDS_String_dup("udpv4");
+             }},
+            {"unicast",
+             [](DDS_DataReaderQos &q) {
+                 ASSERT_TRUE(DDS_TransportUnicastSettingsSeq_ensure_length(&q.unicast.value, 1, 1));
+                 DDS_TransportUnicastSettingsSeq_get_reference(&q.unicast.value, 0)->receive_port = 7411;
+             }},
+            {"type consistency enforcement kind",
+             [](DDS_DataReaderQos &q) {
+                 q.type_consistency.kind = q.type_consistency.kind == DDS_DISALLOW_TYPE_COERCION
+                                                   ? DDS_ALLOW_TYPE_COERCION
+                                                   : DDS_DISALLOW_TYPE_COERCION;
+             }},
+            {"protocol.vendor_specific_entity",
+             [](DDS_DataReaderQos &q) { q.protocol.vendor_specific_entity = !q.protocol.vendor_specific_entity; }},
+            {"protocol.meta_entity", [](DDS_DataReaderQos &q) { q.protocol.meta_entity = !q.protocol.meta_entity; }},
+            {"protocol", [](DDS_DataReaderQos &q) { q.protocol.rtps_object_id = 0x00FEDCBA; }},
+    };
+    for (DDS_DataReader *r : {enabled, disabled}) {
+        for (const Row &row : rows) {
+            DDS_DataReaderQos qos;
+            DDS_DataReaderQos_initialize(&qos);
+            ASSERT_EQ(DDS_DataReader_get_qos(r, &qos), DDS_RETCODE_OK);
+            EXPECT_EQ(DDS_DataReader_set_qos(r, &qos), DDS_RETCODE_OK) << row.setting;
+            row.change(qos);
+            {
+                testsupport::LogCapture capture;
+                EXPECT_EQ(DDS_DataReader_set_qos(r, &qos), DDS_RETCODE_IMMUTABLE_POLICY) << row.setting;
+                EXPECT_EQ(capture.count(std::string("Trying to change immutable policy ") + row.setting), 1u)
+                        << capture.joined();
+            }
+            DDS_DataReaderQos_finalize(&qos);
+        }
+    }
+}
+
 }  // namespace

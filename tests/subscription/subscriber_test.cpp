@@ -7,6 +7,70 @@ namespace {
 
 using subtest::SubscriptionTest;
 
+// At local-status verbosity a subscriber's creation and its enabling are each logged with its GUID.
+TEST_F(SubscriptionTest, SubscriberCreationAndEnablingAreLogged)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture capture;
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    EXPECT_EQ(capture.count("Create: Local subscriber (GUID: 0x"), 1u) << capture.joined();
+    EXPECT_EQ(capture.count("Enable: Local subscriber (GUID: 0x"), 1u) << capture.joined();
+    EXPECT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)), DDS_RETCODE_OK);
+    EXPECT_EQ(capture.count("Enable: Local subscriber"), 1u) << capture.joined();  // once enabled, quiet
+}
+
+// A reader's creation names why it refused (a topic of another participant, an enabled subscriber
+// with a disabled topic) and, at local-status verbosity, the topic of a reader created.
+TEST_F(SubscriptionTest, ReaderCreationRefusalsNameTheirReason)
+{
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_),
+                                                                  &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(capture.count("created reader: topic=Square"), 1u) << capture.joined();
+    }
+
+    // A participant that does not enable what it creates: its topic stays disabled while its
+    // subscriber is enabled by hand.
+    qos_.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *other =
+            DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(DDS_DomainParticipant_register_type(other, "Shape", type_->plugin(), nullptr), DDS_RETCODE_OK);
+    DDS_Topic *late = DDS_DomainParticipant_create_topic(other, "Square", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(late, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(late)));
+    DDS_Subscriber *enabled = DDS_DomainParticipant_create_subscriber(other, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(enabled, nullptr);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(late),
+                                                   &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_EQ(capture.count("Bad parameter: topic (different participant)"), 1u) << capture.joined();
+    }
+    // A disabled subscriber takes the disabled topic; an enabled one refuses it.
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(enabled, DDS_Topic_as_topicdescription(late),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(enabled, disabled), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(other)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(enabled)), DDS_RETCODE_OK);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_create_datareader(enabled, DDS_Topic_as_topicdescription(late),
+                                                   &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+                  nullptr);
+        EXPECT_EQ(capture.count("ERROR: topic is not enabled"), 1u) << capture.joined();
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(other), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other), DDS_RETCODE_OK);
+}
+
 TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
 {
     DDS_SubscriberQos qos;
@@ -130,7 +194,7 @@ TEST_F(SubscriptionTest, BadArgumentsAreRefused)
     EXPECT_EQ(DDS_DomainParticipant_create_subscriber(participant_, nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber_, nullptr, &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
               nullptr);
-    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, nullptr), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_Subscriber_get_participant(nullptr), nullptr);
     EXPECT_EQ(DDS_DataReader_return_loan_untypedI(nullptr, nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
     DDS_SampleInfo info;

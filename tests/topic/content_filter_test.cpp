@@ -331,6 +331,38 @@ TEST_F(ContentFilterTest, SqlFilteredTopicCompilesOverTheRelatedTopicsType)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered));
 }
 
+// Reading and changing the parameters run under their own activity, so their log lines say what
+// was being done to the filtered topic's participant.
+TEST_F(ContentFilterTest, ParameterOperationsLogUnderTheirActivity)
+{
+    Strings parameters{"6"};
+    DDS_ContentFilteredTopic *filtered =
+            DDS_DomainParticipant_create_contentfilteredtopic(participant_, "Logged", topic_, "x > %0", parameters.get());
+    ASSERT_NE(nullptr, filtered);
+    Strings tooMany;
+    for (int i = 0; i <= 100; ++i) {
+        tooMany.add("1");
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_ContentFilteredTopic_set_expression_parameters(filtered, tooMany.get()));
+        EXPECT_TRUE(capture.contains("|SET EXPRESSION PARAMS]")) << capture.joined();
+        EXPECT_TRUE(capture.contains("filter_parameters length not in range [0,100]")) << capture.joined();
+    }
+    {
+        // A lent string too short for the parameter is refused, not written past.
+        char shortText[1] = {'\0'};
+        char *slot[1] = {shortText};
+        DDS_StringSeq lent = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_TRUE(DDS_StringSeq_loan_contiguous(&lent, slot, 1, 1));
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_ContentFilteredTopic_get_expression_parameters(filtered, &lent));
+        EXPECT_TRUE(capture.contains("|GET EXPRESSION PARAMS]")) << capture.joined();
+        DDS_StringSeq_unloan(&lent);
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered));
+}
+
 TEST_F(ContentFilterTest, AppendAndRemoveEditOneParameterAsAList)
 {
     ASSERT_EQ(DDS_RETCODE_OK, registerThreshold());
