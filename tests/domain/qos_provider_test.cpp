@@ -330,6 +330,42 @@ std::string saveLibraries(DDS_XMLObject *root)
     return text + "</dds>\n";
 }
 
+// A URL list is split at every ';' and each piece is one group: an empty piece (a list that
+// ends with ';' or holds ";;") is an empty URL and fails the whole load.
+TEST_F(QosProviderTest, UrlListRefusesAnEmptyGroup)
+{
+    const std::string extra = dir_ + "/extra.xml";
+    std::ofstream(extra) << "<dds><qos_library name=\"FromFile\"><qos_profile name=\"F\"/></qos_library></dds>";
+    const std::string other = dir_ + "/other.xml";
+    std::ofstream(other) << "<dds><qos_library name=\"Other\"><qos_profile name=\"O\"/></qos_library></dds>";
+    struct Case {
+        std::string list;
+        DDS_ReturnCode_t expected;
+    };
+    const Case cases[] = {
+            {"", DDS_RETCODE_OK},
+            {"file://" + extra, DDS_RETCODE_OK},
+            {"file://" + extra + ";file://" + other, DDS_RETCODE_OK},
+            {"file://" + extra + ";", DDS_RETCODE_ERROR},
+            {";file://" + extra, DDS_RETCODE_ERROR},
+            {"file://" + extra + ";;file://" + other, DDS_RETCODE_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        DDS_QosProvider_delete(provider_);
+        provider_ = nullptr;
+        makeProvider();
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_load_profiles_from_url_listI(provider_, c.list.c_str()), c.expected);
+        if (c.expected != DDS_RETCODE_OK) {
+            EXPECT_TRUE(log.contains("empty URL")) << log.joined();
+            EXPECT_TRUE(log.contains("Failed to load QoS profiles")) << log.joined();
+        }
+    }
+    std::remove(extra.c_str());
+    std::remove(other.c_str());
+}
+
 TEST_F(QosProviderTest, BuiltinProfilesLoadResolveAndReadBackEqual)
 {
     makeProvider();
