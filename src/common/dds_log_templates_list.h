@@ -80,8 +80,8 @@
     X(DDS_LOG_XML_COPY_QOS_CHANGES_FAILURE_ss, 0x020F4425, "!copy changes from %s to %s\n") \
     X(DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd, 0x020F4426, "Since <%s> tag wasn't set for <%s> ending at line %d, the default value of 0 will be used.\n") \
     X(DDS_LOG_XML_ADD_CHILD_FAILURE_s, 0x020F4427, "!add child XML object with tag=<%s>\n") \
-    X(DDS_LOG_LOAD_PROFILE_FAILURE, 0x020F0C20, "ERROR: Failed to load QoS profiles\n") \
-    X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: Failed to load QoS profiles from file '%s'\n") \
+    X(DDS_LOG_LOAD_PROFILE_FAILURE, 0x020F0C20, "ERROR: loading profiles\n") \
+    X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: loading profiles file '%s'\n") \
     X(DDS_LOG_LIBRARY_NOT_FOUND_s, 0x020F0C22, "ERROR: Profile library '%s' not found\n") \
     X(DDS_LOG_PROFILE_NOT_FOUND_ss, 0x020F0C23, "ERROR: Profile '%s::%s' not found\n") \
     X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n") \

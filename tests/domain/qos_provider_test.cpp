@@ -212,7 +212,7 @@ TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
         writeUserFile(broken);
         testsupport::LogCapture log;
         EXPECT_NE(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << broken;
-        EXPECT_TRUE(log.contains("USER_QOS_PROFILES.xml")) << log.joined();
+        EXPECT_TRUE(log.contains("ERROR: loading profiles file 'USER_QOS_PROFILES.xml'")) << log.joined();
         EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
         EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
         EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
@@ -359,7 +359,7 @@ TEST_F(QosProviderTest, UrlListRefusesAnEmptyGroup)
         EXPECT_EQ(DDS_QosProvider_load_profiles_from_url_listI(provider_, c.list.c_str()), c.expected);
         if (c.expected != DDS_RETCODE_OK) {
             EXPECT_TRUE(log.contains("empty URL")) << log.joined();
-            EXPECT_TRUE(log.contains("Failed to load QoS profiles")) << log.joined();
+            EXPECT_TRUE(log.contains("ERROR: loading profiles")) << log.joined();
         }
     }
     std::remove(extra.c_str());
