@@ -49,7 +49,7 @@
     X(DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, 0x020F080A, "too many (> %d) multicast transport locators, ignoring some; multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, 0x020F080D, "locator \"%s\" specifies out of range max participant index, limiting to legal range [0,%d]\n") \
     X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n") \
-    X(DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, 0x020F0810, "exceeded encapsulation sequence capacity of %d; ignoring the rest\n") \
+    X(DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, 0x020F0810, "exceeded internal encapsulation sequence capacity of %d encapsulation; ignoring extra encapsulations\n") \
     X(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, 0x020F0C00, \
       "INTERNAL ERROR: recursive callback detected, previous status kind: %d current status kind: %d\n") \
     X(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK, 0x020F0C01, "ERROR: Callback does not allow recursive operation\n") \
@@ -148,7 +148,7 @@
     X(DDS_LOG_RESERVED_TOPIC_NAME_s, 0x020F5A01, "reserved topic name: %s\n") \
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
     X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \
-    X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "failed to print QoS: %s\n") \
+    X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "ERROR: could not log '%s' QoS object\n") \
     X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
