@@ -137,7 +137,8 @@
     X(DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE, 0x020F4810, " Invalid API to set an enumeration. Only setters for DDS_TK_LONG and DDS_TK_ULONG are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd, 0x020F4811, " The union member (name = \"%s\", label = %d) is not the currently selected member (label = %d).\n") \
     X(DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds, 0x020F4812, " The member id %d and the member name %s refer to different members.\n") \
-    X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, " The type kind %s is not the expected %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, \
+      " DynamicData object has invalid TypeCode kind %s for this operation. Only DynamicData objects with TypeCode kind %s are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d, 0x020F4814, " The value %d is not an enumerator of the member type.\n") \
     X(DDS_LOG_DYNAMICDATA2_CDR_FORMAT_s, 0x020F4815, " %s\n") \
     X(DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s, 0x020F4816, " type not supported (%s)\n") \
@@ -149,7 +150,7 @@
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
     X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \
     X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "ERROR: could not log '%s' QoS object\n") \
-    X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
+    X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: Failed to associate reader and content filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \

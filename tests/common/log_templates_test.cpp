@@ -30,6 +30,9 @@ TEST(LogTemplates, TextsAreTheDocumentedOnes)
             {&DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d,
              "exceeded internal encapsulation sequence capacity of %d encapsulation; ignoring extra encapsulations\n"},
             {&DDS_LOG_PRINTING_QOS_FAILURE_s, "ERROR: could not log '%s' QoS object\n"},
+            {&DDS_LOG_READER_ASSOCIATION_FAILURE, "ERROR: Failed to associate reader and content filtered topic\n"},
+            {&DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, " DynamicData object has invalid TypeCode kind %s for this operation. "
+                                                "Only DynamicData objects with TypeCode kind %s are valid.\n"},
     };
     for (const Row &row : rows) {
         EXPECT_STREQ(row.tmpl->format, row.text);
