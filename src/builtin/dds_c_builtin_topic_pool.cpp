@@ -677,7 +677,7 @@ bool readLimits(const DAVETypePluginEndpointInfo *info, void *record, DDS_Long *
         }
         int32_t value = 0;
         if (!VOXOsapiUtility_strtol(text, &value)) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss, size.field, text);
+            DDSLog_exception(kSubmodule, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss, size.field, text);
             return false;
         }
         std::memcpy(static_cast<char *>(record) + size.offset, &value, sizeof(value));

@@ -49,7 +49,7 @@
     X(DDS_LOG_EXCESS_MULTICAST_TRANSPORT_LOCATORS_dsss, 0x020F080A, "too many (> %d) multicast transport locators, ignoring some; multicast address = \"%s\", transports = \"%s\", enabled_transports = \"%s\"\n") \
     X(DDS_LOG_LOCATOR_PARTICIPANT_INDEX_LIMIT_TOO_HIGH_sd, 0x020F080D, "locator \"%s\" specifies out of range max participant index, limiting to legal range [0,%d]\n") \
     X(DDS_LOG_SAVE_INCONSISTENT_ENTITY_ss, 0x020F080E, "found inconsistent entity %s, field %s\n") \
-    X(DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, 0x020F0810, "exceeded encapsulation sequence capacity of %d; ignoring the rest\n") \
+    X(DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d, 0x020F0810, "exceeded internal encapsulation sequence capacity of %d encapsulation; ignoring extra encapsulations\n") \
     X(DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, 0x020F0C00, \
       "INTERNAL ERROR: recursive callback detected, previous status kind: %d current status kind: %d\n") \
     X(DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK, 0x020F0C01, "ERROR: Callback does not allow recursive operation\n") \
@@ -80,8 +80,8 @@
     X(DDS_LOG_XML_COPY_QOS_CHANGES_FAILURE_ss, 0x020F4425, "!copy changes from %s to %s\n") \
     X(DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd, 0x020F4426, "Since <%s> tag wasn't set for <%s> ending at line %d, the default value of 0 will be used.\n") \
     X(DDS_LOG_XML_ADD_CHILD_FAILURE_s, 0x020F4427, "!add child XML object with tag=<%s>\n") \
-    X(DDS_LOG_LOAD_PROFILE_FAILURE, 0x020F0C20, "ERROR: Failed to load QoS profiles\n") \
-    X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: Failed to load QoS profiles from file '%s'\n") \
+    X(DDS_LOG_LOAD_PROFILE_FAILURE, 0x020F0C20, "ERROR: loading profiles\n") \
+    X(DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, 0x020F0C21, "ERROR: loading profiles file '%s'\n") \
     X(DDS_LOG_LIBRARY_NOT_FOUND_s, 0x020F0C22, "ERROR: Profile library '%s' not found\n") \
     X(DDS_LOG_PROFILE_NOT_FOUND_ss, 0x020F0C23, "ERROR: Profile '%s::%s' not found\n") \
     X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n") \
@@ -137,7 +137,8 @@
     X(DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE, 0x020F4810, " Invalid API to set an enumeration. Only setters for DDS_TK_LONG and DDS_TK_ULONG are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd, 0x020F4811, " The union member (name = \"%s\", label = %d) is not the currently selected member (label = %d).\n") \
     X(DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds, 0x020F4812, " The member id %d and the member name %s refer to different members.\n") \
-    X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, " The type kind %s is not the expected %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, \
+      " DynamicData object has invalid TypeCode kind %s for this operation. Only DynamicData objects with TypeCode kind %s are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d, 0x020F4814, " The value %d is not an enumerator of the member type.\n") \
     X(DDS_LOG_DYNAMICDATA2_CDR_FORMAT_s, 0x020F4815, " %s\n") \
     X(DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s, 0x020F4816, " type not supported (%s)\n") \
@@ -148,8 +149,8 @@
     X(DDS_LOG_RESERVED_TOPIC_NAME_s, 0x020F5A01, "reserved topic name: %s\n") \
     X(DDS_LOG_CREATE_TOPIC_ss, 0x020F5A02, "created topic: topic=%s, type=%s\n") \
     X(DDS_LOG_NOT_ENABLED_ERROR_s, 0x020F5A04, "ERROR: %s is not enabled\n") \
-    X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "failed to print QoS: %s\n") \
-    X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: failed to associate the reader with its content-filtered topic\n") \
+    X(DDS_LOG_PRINTING_QOS_FAILURE_s, 0x020F5A05, "ERROR: could not log '%s' QoS object\n") \
+    X(DDS_LOG_READER_ASSOCIATION_FAILURE, 0x020F5A06, "ERROR: Failed to associate reader and content filtered topic\n") \
     X(DDS_LOG_COMPARE_UNEQUAL_s, 0x020F1CF0, "ERROR: Field %s unequal\n") \
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \

@@ -236,6 +236,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
     }
     const DDS_ReturnCode_t result = profiles().load_profiles(self->qosProvider, reload);
     if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "load profiles");
         return result;
     }
     /* After a (re)load the default participant QoS and, with reset_qos, the factory's entity

@@ -21,6 +21,7 @@
 #include "dave/topic/dave_topic.h"
 #include "dave/type/dave_type_plugin.h"
 #include "osapi/osapi_heap.h"
+#include "qos/representation_impl.hpp"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
@@ -793,6 +794,27 @@ DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(DDS_Doma
         }
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DomainParticipant_is_representation_consistentI(
+        DDS_DomainParticipant *self, const struct DDS_TopicDescriptionImpl *topic,
+        const struct DDS_DataRepresentationQosPolicy *representation, DDS_Boolean is_writer,
+        DDS_Boolean batching_enabled)
+{
+    redevadi::qos::RepresentationSubject subject;
+    DDS_UnsignedLong mask = 5;  // XCDR and XCDR2
+    DDS_Boolean isFlatData = DDS_BOOLEAN_FALSE;
+    auto *description = const_cast<DDS_TopicDescription *>(topic);
+    if (description != nullptr) {
+        subject.topic_name = DDS_TopicDescription_get_name(description);
+        subject.type_name = DDS_TopicDescription_get_type_name(description);
+        if (DDS_DomainParticipant_get_type_pluginI(self, subject.type_name) != nullptr &&
+            !DDS_DomainParticipant_get_topic_allowed_data_representation(self, description, &mask, &isFlatData)) {
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return redevadi::qos::isRepresentationConsistent(representation, subject, mask, is_writer, batching_enabled,
+                                                     isFlatData);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_DomainParticipant *self,

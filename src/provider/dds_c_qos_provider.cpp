@@ -547,10 +547,12 @@ DDS_ReturnCode_t loadUrlList(DDS_QosProvider *self, Tree &tree, const char *valu
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "delimited urlListString to urlListSeq");
     }
+    // Every piece is a group, an empty one too (a list ending with ';'): it fails as an empty URL.
     for (DDS_Long i = 0; rc == DDS_RETCODE_OK && i < DDS_StringSeq_get_length(&groups); ++i) {
         const char *group = DDS_StringSeq_get(&groups, i);
-        if (group != nullptr && group[0] != '\0') {
-            rc = loadGroup(self, tree, group);
+        rc = loadGroup(self, tree, group != nullptr ? group : "");
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         }
     }
     DDS_StringSeq_finalize(&groups);

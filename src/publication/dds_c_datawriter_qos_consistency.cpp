@@ -22,8 +22,6 @@ namespace {
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 // Entity kind of a writer in the property and data-tag checks.
 constexpr DDS_Long kWriterEntityKind = 6;
-// Representations a type allows when nothing else is known: XCDR and XCDR2.
-constexpr DDS_DataRepresentationMask kDefaultTypeMask = 5;
 constexpr const char *kOdbcDsn = "dds.data_writer.history.odbc_plugin.builtin.dsn";
 constexpr const char *kOdbcInMemoryState = "dds.data_writer.history.odbc_plugin.builtin.in_memory_state";
 constexpr const char *kValidateMutability = "dds.data_writer.validate_property_mutability";
@@ -343,8 +341,8 @@ DDS_Boolean DDS_DataWriterQos_is_consistentI(const struct DDS_DataWriterQos *qos
                                                                 participant))) {
         return inconsistent("topic_query_dispatch");
     }
-    if (!DDS_DataRepresentationQosPolicy_is_consistentI(&qos->representation, topic, kDefaultTypeMask,
-                                                        DDS_BOOLEAN_TRUE, qos->batch.enable, DDS_BOOLEAN_FALSE)) {
+    if (!DDS_DomainParticipant_is_representation_consistentI(participant, topic, &qos->representation, DDS_BOOLEAN_TRUE,
+                                                             qos->batch.enable)) {
         return inconsistent("representation");
     }
     if (DDS_DataRepresentationIdSeq_get_length(const_cast<DDS_DataRepresentationIdSeq *>(&qos->representation.value)) >

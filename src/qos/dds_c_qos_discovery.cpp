@@ -112,8 +112,9 @@ bool parseIndexPart(const char *text, DDS_Long *min, DDS_Long *max)
 bool copyLocator(DDS_DiscoveryPeerDescriptor *descriptor, std::string_view locator, const char *function)
 {
     if (locator.size() > kLocatorLengthMax) {
-        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: locator string too long: %.*s\n", function,
-                                    static_cast<int>(locator.size()), locator.data());
+        DDSLog_plainFor(function, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                        "%s: locator string too long: %.*s\n", function, static_cast<int>(locator.size()),
+                        locator.data());
         return false;
     }
     std::memcpy(descriptor->locator, locator.data(), locator.size());
@@ -208,9 +209,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseParticipantPeerDescriptor(struct DD
         std::memcpy(buffer, indexPart.data(), indexPart.size());
         buffer[indexPart.size()] = '\0';
         if (!parseIndexPart(buffer, &descriptor->participant_index_min, &descriptor->participant_index_max)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss,
-                                     "%s: unrecognized participant id descriptor format. Expected: %s\n",
-                                     "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor", "[id_max-id_min] || id");
+            DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            "%s: unrecognized participant id descriptor format. Expected: %s\n",
+                            "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor", "[id_max-id_min] || id");
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,
                              "parse participant index descriptor");
             return DDS_RETCODE_BAD_PARAMETER;
@@ -232,8 +233,9 @@ DDS_ReturnCode_t DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor(struct DDS_Disco
     const std::string_view text(text_after_separator);
     const std::size_t colon = text.rfind(DDS_DISCOVERY_PEER_DESCRIPTOR_RTPS_PORT_SEPARATOR);
     if (colon == std::string_view::npos) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, "%s: RTPS peer descriptor must specify a port. Found: %s\n",
-                                 function, text_after_separator);
+        DDSLog_plainFor(function, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                        "%s: RTPS peer descriptor must specify a port. Found: %s\n", function,
+                        text_after_separator);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const char *portText = text_after_separator + colon + 1;

@@ -6,6 +6,7 @@
 #include "cdr/cdr_type.h"
 #include "dave/qos/dave_qos_extension.h"
 #include "qos/qos_policy_impl.hpp"
+#include "qos/representation_impl.hpp"
 #include "common/sequence_impl.hpp"
 #include "redevadi/typecode/dds_c_typeobject.h"
 
@@ -98,6 +99,74 @@ constexpr uint8_t DAVETypeConsistencyEnforcementQosPolicy::*kCoreFlags[] = {
 
 }  // namespace
 
+DDS_Boolean redevadi::qos::isRepresentationAllowed(DDS_DataRepresentationId_t id,
+                                                   DDS_DataRepresentationMask type_mask,
+                                                   const RepresentationSubject &subject, DDS_Long log_level)
+{
+    const char *refusal = nullptr;
+    switch (id) {
+    case kAuto:
+        return DDS_BOOLEAN_TRUE;
+    case kXcdr:
+        refusal = (type_mask & kMaskXcdr) != 0 ? nullptr : "This type does not allow xcdr data representation";
+        break;
+    case kXml:
+        refusal = (type_mask & kMaskXml) != 0 ? nullptr : "This type does not allow xml data representation";
+        break;
+    case kXcdr2:
+        refusal = (type_mask & kMaskXcdr2) != 0 ? nullptr : "This type does not allow xcdr2 data representation";
+        break;
+    default:
+        refusal = "The data representation does not match xcdr, xcdr2, or auto";
+        break;
+    }
+    if (refusal == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (log_level != 0) {
+        const char *const function = "DDS_DataRepresentationQosPolicy_is_representation_allowed";
+        if (subject.topic_name != nullptr && subject.type_name != nullptr) {
+            REPRESENTATION_PRINT(log_level, function, "%s: %s (topic: '%s', type: '%s')\n", function, refusal,
+                                 subject.topic_name, subject.type_name);
+        } else {
+            REPRESENTATION_PRINT(log_level, function, "%s: %s\n", function, refusal);
+        }
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean redevadi::qos::isRepresentationConsistent(const struct DDS_DataRepresentationQosPolicy *self,
+                                                      const RepresentationSubject &subject,
+                                                      DDS_DataRepresentationMask type_mask, DDS_Boolean is_writer,
+                                                      DDS_Boolean batching_enabled, DDS_Boolean is_flat_data)
+{
+    // An empty list stands for {XCDR}.
+    const DDS_Long length = lengthOf(self->value);
+    const DDS_Long count = length == 0 ? 1 : length;
+    for (DDS_Long i = 0; i < count; ++i) {
+        DDS_DataRepresentationId_t id = length == 0 ? kXcdr : idAt(self->value, i);
+        if (id == kAuto) {
+            id = DDS_DataRepresentationQosPolicy_resolve_auto(type_mask);
+        }
+        if (id == kXml) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                             "The XML data representation is currently not supported.");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (!isRepresentationAllowed(id, type_mask, subject, VOX_LOG_BIT_WARN) &&
+            is_flat_data) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                     "Data Representation '%s' not allowed for flat data", DAVEDataRepresentationId_toString(id));
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    if (!DDS_CompressionSettings_is_consistentI(&self->compression_settings, is_writer, batching_enabled)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "inconsistent compression_settings");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
 extern "C" {
 
 void DDS_DataRepresentationIdSeq_print(const struct DDS_DataRepresentationIdSeq *self)
@@ -123,31 +192,7 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_is_representation_allowed(DDS_DataRe
                                                                       const struct DDS_TopicDescriptionImpl *,
                                                                       DDS_Long log_level)
 {
-    const char *refusal = nullptr;
-    switch (id) {
-    case kAuto:
-        return DDS_BOOLEAN_TRUE;
-    case kXcdr:
-        refusal = (type_mask & kMaskXcdr) != 0 ? nullptr : "This type does not allow xcdr data representation";
-        break;
-    case kXml:
-        refusal = (type_mask & kMaskXml) != 0 ? nullptr : "This type does not allow xml data representation";
-        break;
-    case kXcdr2:
-        refusal = (type_mask & kMaskXcdr2) != 0 ? nullptr : "This type does not allow xcdr2 data representation";
-        break;
-    default:
-        refusal = "The data representation does not match xcdr, xcdr2, or auto";
-        break;
-    }
-    if (refusal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (log_level != 0) {
-        const char *const function = __func__;
-        REPRESENTATION_PRINT(log_level, function, "%s: %s\n", function, refusal);
-    }
-    return DDS_BOOLEAN_FALSE;
+    return isRepresentationAllowed(id, type_mask, RepresentationSubject{}, log_level);
 }
 
 DDS_DataRepresentationId_t DDS_DataRepresentationQosPolicy_resolve_data_representation_id(
@@ -299,36 +344,13 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_get_topic_default(struct DDS_DataRep
 }
 
 DDS_Boolean DDS_DataRepresentationQosPolicy_is_consistentI(const struct DDS_DataRepresentationQosPolicy *self,
-                                                           const struct DDS_TopicDescriptionImpl *topic,
+                                                           const struct DDS_TopicDescriptionImpl *,
                                                            DDS_DataRepresentationMask type_mask,
                                                            DDS_Boolean is_writer, DDS_Boolean batching_enabled,
                                                            DDS_Boolean is_flat_data)
 {
-    // An empty list stands for {XCDR}.
-    const DDS_Long length = lengthOf(self->value);
-    const DDS_Long count = length == 0 ? 1 : length;
-    for (DDS_Long i = 0; i < count; ++i) {
-        DDS_DataRepresentationId_t id = length == 0 ? kXcdr : idAt(self->value, i);
-        if (id == kAuto) {
-            id = DDS_DataRepresentationQosPolicy_resolve_auto(type_mask);
-        }
-        if (id == kXml) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
-                             "The XML data representation is currently not supported.");
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (!DDS_DataRepresentationQosPolicy_is_representation_allowed(id, type_mask, topic, VOX_LOG_BIT_WARN) &&
-            is_flat_data) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                     "Data Representation '%s' not allowed for flat data", DAVEDataRepresentationId_toString(id));
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    if (!DDS_CompressionSettings_is_consistentI(&self->compression_settings, is_writer, batching_enabled)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "inconsistent compression_settings");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return isRepresentationConsistent(self, RepresentationSubject{}, type_mask, is_writer, batching_enabled,
+                                      is_flat_data);
 }
 
 void DDS_DataRepresentationQosPolicy_save(const struct DDS_DataRepresentationQosPolicy *self,

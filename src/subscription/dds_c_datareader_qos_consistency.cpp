@@ -5,6 +5,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "topic/dds_c_topic_impl.h"
 
 /* The reader's own operation, provided with the reader entity. Until it is linked in, a QoS
  * change cannot be checked against the reader's current properties and that rule is skipped. */
@@ -18,8 +19,6 @@ namespace {
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 // Entity kind of a reader in the property and data-tag checks.
 constexpr DDS_Long kReaderEntityKind = 5;
-// Representations a type allows when nothing else is known: XCDR and XCDR2.
-constexpr DDS_DataRepresentationMask kDefaultTypeMask = 5;
 constexpr const char *kValidateMutability = "dds.data_reader.validate_property_mutability";
 constexpr const char *kFunction = "DDS_DataReaderQos_is_consistentI";
 
@@ -201,8 +200,8 @@ DDS_Boolean DDS_DataReaderQos_is_consistentI(const struct DDS_DataReaderQos *qos
     if (!DDS_TypeConsistencyEnforcementQosPolicy_is_consistentI(&qos->type_consistency)) {
         return inconsistent("type_consistency");
     }
-    if (!DDS_DataRepresentationQosPolicy_is_consistentI(&qos->representation, topic, kDefaultTypeMask,
-                                                        DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE)) {
+    if (!DDS_DomainParticipant_is_representation_consistentI(participant, topic, &qos->representation, DDS_BOOLEAN_FALSE,
+                                                             DDS_BOOLEAN_FALSE)) {
         return inconsistent("representation");
     }
     if (!mutabilityConsistent(qos, reader)) {

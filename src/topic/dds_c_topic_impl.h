@@ -278,6 +278,13 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_flat_data_topic(DDS_DomainPar
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(
         DDS_DomainParticipant *self, DDS_TopicDescription *topic, DDS_UnsignedLong *mask,
         DDS_Boolean *is_flat_data);
+/* The consistency check of an endpoint's data representation policy against its topic's type
+ * (its allowed representations and flat-data flag; 5 and not flat-data without a topic or a
+ * registered type); a refused representation is warned about with the topic and type names. */
+DDS_Boolean DDS_DomainParticipant_is_representation_consistentI(
+        DDS_DomainParticipant *self, const struct DDS_TopicDescriptionImpl *topic,
+        const struct DDS_DataRepresentationQosPolicy *representation, DDS_Boolean is_writer,
+        DDS_Boolean batching_enabled);
 /* 0 not protected, 1 payload protected, 2 key protected. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_DomainParticipant *self,
                                                                                     DDS_Long *protection_kind,

@@ -158,8 +158,8 @@ TEST(BuiltinTopicPools, EndpointDataFollowsTheDiscoveryProperties)
         const char *message;
     } refused[] = {
             {DDS_BUILTIN_DISCOVERY_IS_SIMPLE_PLUGIN_PROPERTY, "perhaps", "plug-in mode property value"},
-            {"DiscBuiltinUserDataMaxLength", "many", "userDataMaximumLength"},
-            {"DiscBuiltinMaxPartitions", "2x", "maximumPartitions"},
+            {"DiscBuiltinUserDataMaxLength", "many", "Parser numeric conversion failure: userDataMaximumLength many"},
+            {"DiscBuiltinMaxPartitions", "2x", "Parser numeric conversion failure: maximumPartitions 2x"},
     };
     for (const auto &c : refused) {
         Properties props;
@@ -170,6 +170,7 @@ TEST(BuiltinTopicPools, EndpointDataFollowsTheDiscoveryProperties)
                   nullptr)
                 << c.value;
         EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        EXPECT_FALSE(log.contains("%s")) << log.joined();
         EXPECT_EQ(DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointAttached(nullptr, &props.info, VOX_TRUE, nullptr,
                                                                             nullptr),
                   nullptr);

@@ -1,5 +1,6 @@
 // The library's log templates: every id names one template, also among the core's templates that
 // the library prints.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,28 @@ TEST(LogTemplates, LibraryIdsAreUnique)
     const std::vector<testsupport::TemplateRow> rows = {VOX_LOG_TEMPLATE_LIST(ROW) DDS_LOG_TEMPLATE_LIST(ROW)};
 #undef ROW
     EXPECT_EQ(std::vector<std::string>{}, testsupport::sharedTemplateIds(rows));
+}
+
+// Texts that users match in their logs: each as the library documents it.
+TEST(LogTemplates, TextsAreTheDocumentedOnes)
+{
+    struct Row {
+        const VOXLogMessageTemplate *tmpl;
+        const char *text;
+    };
+    const Row rows[] = {
+            {&DDS_LOG_LOAD_PROFILE_FAILURE, "ERROR: loading profiles\n"},
+            {&DDS_LOG_LOAD_PROFILE_FILE_FAILURE_s, "ERROR: loading profiles file '%s'\n"},
+            {&DDS_LOG_EXCEEDED_ENCAPSULATION_SEQUENCE_CAPACITY_d,
+             "exceeded internal encapsulation sequence capacity of %d encapsulation; ignoring extra encapsulations\n"},
+            {&DDS_LOG_PRINTING_QOS_FAILURE_s, "ERROR: could not log '%s' QoS object\n"},
+            {&DDS_LOG_READER_ASSOCIATION_FAILURE, "ERROR: Failed to associate reader and content filtered topic\n"},
+            {&DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, " DynamicData object has invalid TypeCode kind %s for this operation. "
+                                                "Only DynamicData objects with TypeCode kind %s are valid.\n"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_STREQ(row.tmpl->format, row.text);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // factory while participants are alive.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -204,6 +206,43 @@ TEST_F(FactoryDefaultProfile, UnloadingTheDefaultProfileRecomputesTheDefaults)
 }
 
 // A listing into a sequence of the caller's own strings copies into those strings.
+// A reload whose document does not parse fails with the loader's line and the load failure.
+TEST_F(FactoryDefaultProfile, AFailedReloadSaysSo)
+{
+    char pattern[] = "/tmp/vox_factory_profiles_XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string path = pattern;
+    {
+        std::FILE *file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, file);
+        std::fputs("<dds><qos_library name=\"U\"><qos_profile name=\"P\"/></qos_library></dds>", file);
+        std::fclose(file);
+    }
+    DDS_DomainParticipantFactoryQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_initialize(&qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory_, &qos));
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.profile.url_profile, 1, 1));
+    *DDS_StringSeq_get_reference(&qos.profile.url_profile, 0) = DDS_String_dup(("file://" + path).c_str());
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos));
+    DDS_DomainParticipantFactoryQos_finalize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_reload_profiles(factory_));
+    {
+        std::FILE *file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, file);
+        std::fputs("<dds><qos_library name=\"U\">", file);
+        std::fclose(file);
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_reload_profiles(factory_));
+        EXPECT_TRUE(log.contains("Failure: load profiles")) << log.joined();
+        EXPECT_TRUE(log.contains("ERROR: loading profiles")) << log.joined();
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(FactoryDefaultProfile, ListingFillsTheCallersOwnStrings)
 {
     char first[16] = "";

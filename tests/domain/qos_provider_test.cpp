@@ -212,7 +212,7 @@ TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
         writeUserFile(broken);
         testsupport::LogCapture log;
         EXPECT_NE(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << broken;
-        EXPECT_TRUE(log.contains("USER_QOS_PROFILES.xml")) << log.joined();
+        EXPECT_TRUE(log.contains("ERROR: loading profiles file 'USER_QOS_PROFILES.xml'")) << log.joined();
         EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
         EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
         EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
@@ -328,6 +328,42 @@ std::string saveLibraries(DDS_XMLObject *root)
         text += std::string("<qos_library name=\"") + library->name + "\">\n" + body + "</qos_library>\n";
     }
     return text + "</dds>\n";
+}
+
+// A URL list is split at every ';' and each piece is one group: an empty piece (a list that
+// ends with ';' or holds ";;") is an empty URL and fails the whole load.
+TEST_F(QosProviderTest, UrlListRefusesAnEmptyGroup)
+{
+    const std::string extra = dir_ + "/extra.xml";
+    std::ofstream(extra) << "<dds><qos_library name=\"FromFile\"><qos_profile name=\"F\"/></qos_library></dds>";
+    const std::string other = dir_ + "/other.xml";
+    std::ofstream(other) << "<dds><qos_library name=\"Other\"><qos_profile name=\"O\"/></qos_library></dds>";
+    struct Case {
+        std::string list;
+        DDS_ReturnCode_t expected;
+    };
+    const Case cases[] = {
+            {"", DDS_RETCODE_OK},
+            {"file://" + extra, DDS_RETCODE_OK},
+            {"file://" + extra + ";file://" + other, DDS_RETCODE_OK},
+            {"file://" + extra + ";", DDS_RETCODE_ERROR},
+            {";file://" + extra, DDS_RETCODE_ERROR},
+            {"file://" + extra + ";;file://" + other, DDS_RETCODE_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        DDS_QosProvider_delete(provider_);
+        provider_ = nullptr;
+        makeProvider();
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_load_profiles_from_url_listI(provider_, c.list.c_str()), c.expected);
+        if (c.expected != DDS_RETCODE_OK) {
+            EXPECT_TRUE(log.contains("empty URL")) << log.joined();
+            EXPECT_TRUE(log.contains("ERROR: loading profiles")) << log.joined();
+        }
+    }
+    std::remove(extra.c_str());
+    std::remove(other.c_str());
 }
 
 TEST_F(QosProviderTest, BuiltinProfilesLoadResolveAndReadBackEqual)

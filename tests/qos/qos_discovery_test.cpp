@@ -114,6 +114,29 @@ TEST_F(QosDiscovery, PeerDescriptorGrammarTable)
                              "limiting to legal range [0,10]"));
 }
 
+// The parser's free-form refusals print their own text whole, with no unfilled template line.
+TEST_F(QosDiscovery, PeerDescriptorRefusalsPrintTheirText)
+{
+    struct Case {
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"[1x@10.0.0.5", "DDS_DiscoveryQosPolicy_parseParticipantIndexDescriptor: unrecognized participant id "
+                         "descriptor format. Expected: [id_max-id_min] || id"},
+        {"rtps@10.0.0.5", "DDS_DiscoveryQosPolicy_parseRtpsPeerDescriptor: RTPS peer descriptor must specify a port. "
+                          "Found: 10.0.0.5"},
+        {"1@" + std::string(209, 'a'), ": locator string too long: " + std::string(209, 'a')},
+        {"rtps@" + std::string(209, 'a') + ":7400", ": locator string too long: " + std::string(209, 'a')},
+    };
+    for (const Case &c : cases) {
+        DDS_DiscoveryPeerDescriptor descriptor;
+        testsupport::LogCapture log;
+        EXPECT_NE(DDS_DiscoveryQosPolicy_parsePeerDescriptorString(&descriptor, c.text.c_str(), 0), DDS_RETCODE_OK);
+        EXPECT_TRUE(log.contains(c.line)) << log.joined();
+        EXPECT_FALSE(log.contains("%s")) << log.joined();
+    }
+}
+
 // The parser's character classes are the POSIX ones whatever the locale.
 TEST_F(QosDiscovery, CharacterClassesOfThePeerParser)
 {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cdr/cdr_typecode_record.h"
 #include "redevadi.h"
 #include "subscription_fixture.h"
 #include "test_support.h"
@@ -577,6 +578,65 @@ TEST_F(TypeConsistencyTest, AReaderTakesOnlyTheRepresentationsItLists)
         }
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
+        ++round_;
+    }
+}
+
+/* A representation the endpoint's type does not allow is accepted with one warning that names the
+ * topic and the type; the type's own allowed representations decide (here a type that allows only
+ * XCDR refuses XCDR2), for writers and readers alike. */
+TEST_F(TypeConsistencyTest, ARefusedRepresentationIsWarnedWithItsTopicAndType)
+{
+    struct Case {
+        const char *what;
+        bool writer;
+        bool xcdrOnly;
+        DDS_DataRepresentationId_t representation;
+        const char *text;  // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"reader, unknown id", false, false, 3, "The data representation does not match xcdr, xcdr2, or auto"},
+        {"writer, XCDR2 of an XCDR type", true, true, DDS_XCDR2_DATA_REPRESENTATION,
+         "This type does not allow xcdr2 data representation"},
+        {"reader, XCDR2 of an XCDR type", false, true, DDS_XCDR2_DATA_REPRESENTATION,
+         "This type does not allow xcdr2 data representation"},
+        {"writer, XCDR of an XCDR type", true, true, DDS_XCDR_DATA_REPRESENTATION, nullptr},
+    };
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string type = "Shape" + std::to_string(round_);
+        const std::string topicName = "Assignable" + std::to_string(round_);
+        const int side = c.writer ? 1 : 0;
+        DDS_TypeCode *tc = typeOf(Form::Short, type);
+        if (c.xcdrOnly) {
+            tc->_annotations.allowedDataRepresentationMask = 1;
+        }
+        DDS_Topic *topic = topicWith(side, tc, type);
+        ASSERT_NE(topic, nullptr);
+        testsupport::LogCapture log;
+        if (c.writer) {
+            EXPECT_NE(reliableWriter(topic, c.representation), nullptr) << log.joined();
+        } else {
+            DDS_DataReaderQos qos;
+            DDS_DataReaderQos_initialize(&qos);
+            DDS_DomainParticipant_get_default_datareader_qos(participants_[0], &qos);
+            EXPECT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.representation.value, 1, 1));
+            *DDS_DataRepresentationIdSeq_get_reference(&qos.representation.value, 0) = c.representation;
+            EXPECT_NE(DDS_DomainParticipant_create_datareader(participants_[0], DDS_Topic_as_topicdescription(topic),
+                                                              &qos, nullptr, DDS_STATUS_MASK_NONE),
+                      nullptr);
+            DDS_DataReaderQos_finalize(&qos);
+        }
+        const std::string head = "DDS_DataRepresentationQosPolicy_is_representation_allowed: ";
+        if (c.text == nullptr) {
+            EXPECT_FALSE(log.contains(head));
+        } else {
+            EXPECT_EQ(log.count(head), 1u) << log.joined();
+            EXPECT_TRUE(log.contains(head + c.text + " (topic: '" + topicName + "', type: '" + type + "')\n"))
+                    << log.joined();
+        }
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[side]), DDS_RETCODE_OK);
         ++round_;
     }
 }

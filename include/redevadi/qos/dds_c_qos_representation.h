@@ -111,7 +111,8 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataRepresentationQosPolicy_from_presentation
 DDSCDllExport DDS_DataRepresentationId_t DDS_DataRepresentationQosPolicy_resolve_auto(
         DDS_DataRepresentationMask type_mask);
 /* Whether a type with type_mask allows id (AUTO always). With a non-zero log_level a refusal is
- * printed at that level. topic may be NULL. */
+ * printed at that level. topic may be NULL; this operation does not read it (the writer and reader
+ * checks, which know their topic, print its name and its type's name with the refusal). */
 DDSCDllExport DDS_Boolean DDS_DataRepresentationQosPolicy_is_representation_allowed(
         DDS_DataRepresentationId_t id, DDS_DataRepresentationMask type_mask,
         const struct DDS_TopicDescriptionImpl *topic, DDS_Long log_level);
