@@ -1027,6 +1027,26 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
                DDS_XMLContext *context, bool top)
 {
     const char *word = orEmpty(text);
+    if (field.table == static_cast<const void *>(SYSLOG_LEVELS)) {
+        /* Log forwarding levels are syslog verbosity names only (any letter case): the refusal
+         * says so as the logger's reader of these names does, then names the element. */
+        for (const EnumWord &level : SYSLOG_LEVELS) {
+            if (ZIZOString_iCompare(word, level.name) == 0) {
+                std::memcpy(policy + field.offset, &level.value, sizeof(DDS_Long));
+                if (top) {
+                    record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                }
+                return true;
+            }
+        }
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "Unknown syslog verbosity: %s\n", word);
+        const std::string what = std::string("invalid ") + orEmpty(tag) + " string";
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds,
+                         DDS_XMLContext_get_current_line_number(context), what.c_str());
+        context->error = 1;
+        return false;
+    }
     if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
         word += 4;
     }

@@ -408,6 +408,44 @@ namespace {
 // What the participant QoS of an XML object is, by the object's kind: a profile's resolved
 // participant element, a standalone participant element, or the built-in default for the rest.
 // A participant element that sets nothing is the built-in default, system properties included.
+// A log forwarding level is a syslog verbosity name (any letter case) and nothing else: another
+// word, or an enumeration constant's DDS_ form, is refused naming the element.
+TEST_F(XmlParticipantQosTest, ForwardingLevelsAreSyslogNames)
+{
+    const struct {
+        const char *element;
+        const char *value;
+        const char *message;
+    } cases[] = {
+            {"middleware_forwarding_level", "LOUD", "invalid middleware_forwarding_level string"},
+            {"security_event_forwarding_level", "DDS_WARNING", "invalid security_event_forwarding_level string"},
+            {"service_forwarding_level", "", "invalid service_forwarding_level string"},
+            {"user_forwarding_level", "verbose", "invalid user_forwarding_level string"},
+            {"user_forwarding_level", "notice", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + "=" + c.value);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<participant_factory_qos><monitoring><telemetry_data><logs><") +
+                                     c.element + ">" + c.value + "</" + c.element +
+                                     "></logs></telemetry_data></monitoring></participant_factory_qos>"
+                                     "</qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        testsupport::LogCapture capture;
+        DDS_XMLObject *root = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        if (c.message == nullptr) {
+            EXPECT_NE(root, nullptr) << capture.joined();
+            if (root != nullptr) {
+                DDS_XMLParser_free_dom(parser_, root);
+            }
+            continue;
+        }
+        EXPECT_EQ(root, nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+        EXPECT_TRUE(capture.contains("Unknown syslog verbosity")) << capture.joined();
+    }
+}
+
 TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
 {
     const char *const document = R"(<dds><qos_library name="Lib">
