@@ -342,11 +342,39 @@ const Field TRANSFER_MODE_FIELDS[] = {
               AT(DDS_DataWriterTransferModeQosPolicy, shmem_ref_settings.enable_data_consistency_check)}};
 
 using PublishMode = DDS_PublishModeQosPolicy;
+// Each also with "DDS_" before it (the converter drops it), in any letter case.
 const EnumWord PRIORITY_WORDS[] = {{"PUBLICATION_PRIORITY_UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
-                                   {"PUBLICATION_PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC}};
-const Field PUBLISH_MODE_FIELDS[] = {enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
-                                     FIELD(PublishMode, flow_controller_name, String),
-                                     Field{"priority", Ft::Long, AT(PublishMode, priority), PRIORITY_WORDS, 2}};
+                                   {"PUBLICATION_PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC},
+                                   {"PRIORITY_UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
+                                   {"PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC},
+                                   {"UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
+                                   {"AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC}};
+constexpr int PRIORITY_WORD_COUNT = static_cast<int>(sizeof(PRIORITY_WORDS) / sizeof(PRIORITY_WORDS[0]));
+// The texts a string field takes for its symbolic names (any letter case, "DDS_" before it or
+// not); any other text is stored as written.
+struct NameWord {
+    const char *name;
+    const char *value;
+};
+const NameWord FLOW_CONTROLLER_NAMES[] = {{"DEFAULT_FLOW_CONTROLLER_NAME", "DDS_DEFAULT_FLOW_CONTROLLER_NAME"},
+                                          {"FIXED_RATE_FLOW_CONTROLLER_NAME", "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME"},
+                                          {"ON_DEMAND_FLOW_CONTROLLER_NAME", "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME"}};
+constexpr int FLOW_CONTROLLER_NAME_COUNT =
+        static_cast<int>(sizeof(FLOW_CONTROLLER_NAMES) / sizeof(FLOW_CONTROLLER_NAMES[0]));
+const NameWord FILTER_NAMES[] = {{"SQLFILTER_NAME", redevadi::filtername::kSql},
+                                 {"SQL_FILTER_NAME", redevadi::filtername::kSql},
+                                 {"STRINGMATCHFILTER_NAME", redevadi::filtername::kStringMatch},
+                                 {"STRINGMATCH_FILTER_NAME", redevadi::filtername::kStringMatch},
+                                 {"PRIFILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRI_FILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRIORITYFILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRIORITY_FILTER_NAME", redevadi::filtername::kPriority}};
+constexpr int FILTER_NAME_COUNT = static_cast<int>(sizeof(FILTER_NAMES) / sizeof(FILTER_NAMES[0]));
+const Field PUBLISH_MODE_FIELDS[] = {
+        enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
+        Field{"flow_controller_name", Ft::String, AT(PublishMode, flow_controller_name), FLOW_CONTROLLER_NAMES,
+              FLOW_CONTROLLER_NAME_COUNT},
+        Field{"priority", Ft::Long, AT(PublishMode, priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}};
 
 using TopicQuery = DDS_TopicQueryDispatchQosPolicy;
 const Field TOPIC_QUERY_FIELDS[] = {FIELD(TopicQuery, enable, Bool),
@@ -697,11 +725,11 @@ using Channel = DDS_ChannelSettings_t;
 const Field CHANNEL_FIELDS[] = {Field{"multicast_settings", Ft::RecordList, AT(Channel, multicast_settings),
                                       &MULTICAST_SETTINGS},
                                 FIELD(Channel, filter_expression, String),
-                                Field{"priority", Ft::Long, AT(Channel, priority), PRIORITY_WORDS, 2}};
+                                Field{"priority", Ft::Long, AT(Channel, priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}};
 RECORD_LIST(CHANNELS, ChannelOps, CHANNEL_FIELDS, DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq);
 const Field MULTI_CHANNEL_FIELDS[] = {
         Field{"channels", Ft::RecordList, AT(DDS_MultiChannelQosPolicy, channels), &CHANNELS},
-        FIELD(DDS_MultiChannelQosPolicy, filter_name, String)};
+        Field{"filter_name", Ft::String, AT(DDS_MultiChannelQosPolicy, filter_name), FILTER_NAMES, FILTER_NAME_COUNT}};
 
 const EnumWord ENCAPSULATION_IDS[] = {{"DDS_ENCAPSULATION_ID_CDR_BE", 0},
                                       {"ENCAPSULATION_ID_CDR_BE", 0},
@@ -788,8 +816,9 @@ const Field AVAILABILITY_FIELDS[] = {
             enumField(#outer "/" #member "/cpu_rotation", AT(P, outer.member.cpu_rotation), CPU_ROTATION_KINDS)
 #define SUB_PUBLISH_MODE(P, outer)                                                                       \
     enumField(#outer "/kind", AT(P, outer.kind), PUBLISH_MODE_KINDS),                                    \
-            SUB_FIELD(P, outer, flow_controller_name, String),                                           \
-            Field{#outer "/priority", Ft::Long, AT(P, outer.priority), PRIORITY_WORDS, 2}
+            Field{#outer "/flow_controller_name", Ft::String, AT(P, outer.flow_controller_name),         \
+                  FLOW_CONTROLLER_NAMES, FLOW_CONTROLLER_NAME_COUNT},                                    \
+            Field{#outer "/priority", Ft::Long, AT(P, outer.priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}
 #define SUB_WRITER_LIFECYCLE(P, outer)                                                                   \
     SUB_FIELD(P, outer, autodispose_unregistered_instances, Bool),                                       \
             SUB_FIELD(P, outer, autopurge_unregistered_instances_delay, Duration),                       \
@@ -1273,7 +1302,21 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         storeEnum(self, policy, field, tag, text, context, top);
         return;
     case Ft::String: {
-        if (!ddsxml::replaceString(static_cast<char **>(target), self->nil_pending ? nullptr : orEmpty(text))) {
+        const char *value = self->nil_pending ? nullptr : orEmpty(text);
+        if (value != nullptr && field.table != nullptr) {
+            const char *word = value;
+            if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
+                word += 4;
+            }
+            const auto *names = static_cast<const NameWord *>(field.table);
+            for (int i = 0; i < field.count; ++i) {
+                if (ZIZOString_iCompare(word, names[i].name) == 0) {
+                    value = names[i].value;
+                    break;
+                }
+            }
+        }
+        if (!ddsxml::replaceString(static_cast<char **>(target), value)) {
             internalFailure(context, "failed to copy string");
             return;
         }
