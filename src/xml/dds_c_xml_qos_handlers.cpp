@@ -147,18 +147,21 @@ const DDS_XMLHelperMaskEntry BUILTIN_TRANSPORT_BITS[] = {
          {"DDS_TRANSPORTBUILTIN_MASK_DEFAULT", "TRANSPORTBUILTIN_MASK_DEFAULT", "MASK_DEFAULT"}, DDS_BOOLEAN_FALSE},
         {0, 1, {"INTRA", nullptr, nullptr}, DDS_BOOLEAN_TRUE}};
 const DDS_XMLHelperMaskEntry RESERVED_PORT_BITS[] = {
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", "RTPS_RESERVED_PORT_BUILTIN_UNICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", "RTPS_RESERVED_PORT_BUILTIN_UNICAST", "BUILTIN_UNICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "RTPS_RESERVED_PORT_BUILTIN_MULTICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "BUILTIN_MULTICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", "RTPS_RESERVED_PORT_USER_UNICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", "RTPS_RESERVED_PORT_USER_UNICAST", "USER_UNICAST"}, DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", "RTPS_RESERVED_PORT_USER_MULTICAST", "USER_MULTICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", "RTPS_RESERVED_PORT_USER_MULTICAST", nullptr},
-         DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 2, {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", "RTPS_RESERVED_PORT_MASK_DEFAULT", nullptr},
-         DDS_BOOLEAN_FALSE},
-        {0xfu, 2, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", "RTPS_RESERVED_PORT_MASK_ALL", nullptr}, DDS_BOOLEAN_FALSE},
-        {0u, 2, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", "RTPS_RESERVED_PORT_MASK_NONE", nullptr}, DDS_BOOLEAN_FALSE}};
+        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 3,
+         {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", "RTPS_RESERVED_PORT_MASK_DEFAULT", "MASK_DEFAULT"}, DDS_BOOLEAN_FALSE},
+        {0xffffffffu, 3, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", "RTPS_RESERVED_PORT_MASK_ALL", "MASK_ALL"}, DDS_BOOLEAN_FALSE},
+        {0u, 3, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", "RTPS_RESERVED_PORT_MASK_NONE", "MASK_NONE"}, DDS_BOOLEAN_FALSE}};
 
 // ---- Field tables -------------------------------------------------------------------------------
 
@@ -1360,6 +1363,15 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
             internalFailure(context, "failed to set sequence maximum");
             return;
         }
+        // The peer list may also be written as the element's own text, peers separated by commas,
+        // when it has no items.
+        if (field.type == Ft::StringSeq && !self->sequence_started && isTag(field.path, "initial_peers") &&
+            std::strspn(orEmpty(text), " \t\r\n") != std::strlen(orEmpty(text)) &&
+            DDS_StringSeq_from_delimited_string(static_cast<DDS_StringSeq *>(target), orEmpty(text), ',') !=
+                    DDS_RETCODE_OK) {
+            internalFailure(context, "failed to parse initial peers");
+            return;
+        }
         listEntry(self, field);
         self->sequence_started = 0;
         self->sequence_item_open = 0;
@@ -1808,23 +1820,31 @@ void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, 
 void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                     DDS_XMLContext *context)
 {
-    self->logging_set = 1;
     struct Words {
         const char *tag;
         const DDS_LoggingQosPolicyStringMapping *table;
         int count;
         std::size_t offset;
+        const char *longPrefix;  // the long form: this, then the short form
     };
-    const Words words[] = {{"verbosity", DDS_LoggingQosPolicy_g_VerbosityStringMapping, 6, AT(Logging, verbosity)},
-                           {"category", DDS_LoggingQosPolicy_g_CategoryStringMapping, 9, AT(Logging, category)},
-                           {"print_format", DDS_LoggingQosPolicy_g_PrintFormatStringMapping, 7,
-                            AT(Logging, print_format)}};
+    const Words words[] = {
+            {"verbosity", DDS_LoggingQosPolicy_g_VerbosityStringMapping, 6, AT(Logging, verbosity),
+             "KOVA_CONFIG_LOG_VERBOSITY_"},
+            {"category", DDS_LoggingQosPolicy_g_CategoryStringMapping, 9, AT(Logging, category),
+             "KOVA_CONFIG_LOG_CATEGORY_"},
+            {"print_format", DDS_LoggingQosPolicy_g_PrintFormatStringMapping, 7, AT(Logging, print_format),
+             "KOVA_CONFIG_LOG_PRINT_FORMAT_"}};
     for (const Words &entry : words) {
         if (ZIZOString_iCompare(self->parse->closed_path, entry.tag) != 0) {
             continue;
         }
+        self->logging_set = 1;
         for (int i = 0; i < entry.count; ++i) {
-            if (ZIZOString_iCompare(orEmpty(text), entry.table[i].text) == 0) {
+            // The three status verbosities are named "..._STATUS_<short form>" in the long form.
+            const bool status = entry.table == DDS_LoggingQosPolicy_g_VerbosityStringMapping && entry.table[i].value > 0x7;
+            const std::string longForm = std::string(entry.longPrefix) + (status ? "STATUS_" : "") + entry.table[i].text;
+            if (ZIZOString_iCompare(orEmpty(text), entry.table[i].text) == 0 ||
+                ZIZOString_iCompare(orEmpty(text), longForm.c_str()) == 0) {
                 auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
                 std::memcpy(policy + entry.offset, &entry.table[i].value, sizeof(DDS_Long));
                 record(self, entry.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
@@ -1835,6 +1855,18 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
                          DDS_XMLContext_get_current_line_number(context), tag);
         context->error = 1;
         return;
+    }
+    // An empty file name or suffix keeps what the element inherited.
+    const bool fileName = ZIZOString_iCompare(self->parse->closed_path, "output_file") == 0 ||
+                          ZIZOString_iCompare(self->parse->closed_path, "output_file_suffix") == 0;
+    if (fileName && orEmpty(text)[0] == '\0') {
+        return;
+    }
+    for (const Field &field : LOGGING_FIELDS) {
+        if (ZIZOString_iCompare(self->parse->closed_path, field.path) == 0) {
+            self->logging_set = 1;
+            break;
+        }
     }
     onEndField(self, LOGGING_FIELDS, tag, text, context);
 }

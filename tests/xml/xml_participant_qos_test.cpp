@@ -446,6 +446,76 @@ TEST_F(XmlParticipantQosTest, ForwardingLevelsAreSyslogNames)
     }
 }
 
+// The reserved-port mask takes each kind's short name too, and "all" is every bit; a peer list
+// written as the element's own text is split at its commas.
+TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
+{
+    const struct {
+        const char *mask;
+        DDS_UnsignedLong expected;
+    } masks[] = {{"BUILTIN_UNICAST|USER_UNICAST", 0x5}, {"MASK_DEFAULT", 0x7}, {"MASK_ALL", 0xFFFFFFFFu},
+                 {"DDS_RTPS_RESERVED_PORT_MASK_NONE", 0}, {"RTPS_RESERVED_PORT_USER_MULTICAST|BUILTIN_MULTICAST", 0xA}};
+    for (const auto &c : masks) {
+        SCOPED_TRACE(c.mask);
+        const std::string document =
+                std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos>"
+                            "<wire_protocol><rtps_reserved_port_mask>") +
+                c.mask + "</rtps_reserved_port_mask></wire_protocol></domain_participant_qos></qos_profile></qos_library></dds>";
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+            root_ = nullptr;
+        }
+        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(static_cast<DDS_UnsignedLong>(element->qos.wire_protocol.rtps_reserved_port_mask), c.expected);
+    }
+
+    const struct {
+        const char *peers;
+        std::vector<std::string> expected;
+    } lists[] = {{"<initial_peers>a,b</initial_peers>", {"a", "b"}},
+                 {"<initial_peers><element>a</element><element>b</element></initial_peers>", {"a", "b"}},
+                 {"<initial_peers></initial_peers>", {}}};
+    for (const auto &c : lists) {
+        SCOPED_TRACE(c.peers);
+        const std::string document =
+                std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><discovery>") +
+                c.peers + "</discovery></domain_participant_qos></qos_profile></qos_library></dds>";
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+            root_ = nullptr;
+        }
+        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        ASSERT_NE(element, nullptr);
+        DDS_StringSeq *peers = &element->qos.discovery.initial_peers;
+        ASSERT_EQ(DDS_StringSeq_get_length(peers), static_cast<DDS_Long>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(text(peers, static_cast<DDS_Long>(i)), c.expected[i]);
+        }
+    }
+}
+
+// The logging words take their long forms too; an empty file name keeps the inherited one.
+TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
+{
+    const char *document = R"(<dds><qos_library name="L">
+  <qos_profile name="Base"><participant_factory_qos><logging><output_file>base.log</output_file>
+    <output_file_suffix>.txt</output_file_suffix></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="D" base_name="Base"><participant_factory_qos><logging>
+    <verbosity>KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL</verbosity><category>kova_config_log_category_api</category>
+    <print_format>KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL</print_format>
+    <output_file></output_file><output_file_suffix/></logging></participant_factory_qos></qos_profile>
+</qos_library></dds>)";
+    DDS_XMLQos *element = profileQos(document, "L::D", DDS_XML_PARTICIPANT_FACTORY_QOS);
+    ASSERT_NE(element, nullptr);
+    const DDS_LoggingQosPolicy &logging = element->qos.logging;
+    EXPECT_EQ(logging.verbosity, 0xF);
+    EXPECT_EQ(logging.category, 4);
+    EXPECT_EQ(logging.print_format, 0x11);
+    EXPECT_STREQ(logging.output_file, "base.log");
+    EXPECT_STREQ(logging.output_file_suffix, ".txt");
+}
+
 TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
 {
     const char *const document = R"(<dds><qos_library name="Lib">
