@@ -455,17 +455,20 @@ TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
         DDS_UnsignedLong expected;
     } masks[] = {{"BUILTIN_UNICAST|USER_UNICAST", 0x5}, {"MASK_DEFAULT", 0x7}, {"MASK_ALL", 0xFFFFFFFFu},
                  {"DDS_RTPS_RESERVED_PORT_MASK_NONE", 0}, {"RTPS_RESERVED_PORT_USER_MULTICAST|BUILTIN_MULTICAST", 0xA}};
-    for (const auto &c : masks) {
-        SCOPED_TRACE(c.mask);
-        const std::string document =
-                std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos>"
-                            "<wire_protocol><rtps_reserved_port_mask>") +
-                c.mask + "</rtps_reserved_port_mask></wire_protocol></domain_participant_qos></qos_profile></qos_library></dds>";
+    // The participant QoS of a document whose only profile holds `policies`.
+    const auto participantQos = [this](const std::string &policies) {
+        const std::string document = "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos>" +
+                                     policies + "</domain_participant_qos></qos_profile></qos_library></dds>";
         if (root_ != nullptr) {
             DDS_XMLParser_free_dom(parser_, root_);
             root_ = nullptr;
         }
-        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        return profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+    };
+    for (const auto &c : masks) {
+        SCOPED_TRACE(c.mask);
+        DDS_XMLQos *element = participantQos(std::string("<wire_protocol><rtps_reserved_port_mask>") + c.mask +
+                                             "</rtps_reserved_port_mask></wire_protocol>");
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(static_cast<DDS_UnsignedLong>(element->qos.wire_protocol.rtps_reserved_port_mask), c.expected);
     }
@@ -478,14 +481,7 @@ TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
                  {"<initial_peers></initial_peers>", {}}};
     for (const auto &c : lists) {
         SCOPED_TRACE(c.peers);
-        const std::string document =
-                std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><discovery>") +
-                c.peers + "</discovery></domain_participant_qos></qos_profile></qos_library></dds>";
-        if (root_ != nullptr) {
-            DDS_XMLParser_free_dom(parser_, root_);
-            root_ = nullptr;
-        }
-        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        DDS_XMLQos *element = participantQos(std::string("<discovery>") + c.peers + "</discovery>");
         ASSERT_NE(element, nullptr);
         DDS_StringSeq *peers = &element->qos.discovery.initial_peers;
         ASSERT_EQ(DDS_StringSeq_get_length(peers), static_cast<DDS_Long>(c.expected.size()));
