@@ -384,6 +384,38 @@ TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
     EXPECT_EQ(sample.publication_name.name, nullptr);
     DDS_PublicationBuiltinTopicData_finalize(&sample);
 
+    // A role name over 255 characters is refused with its own line, and a failed reverse transform
+    // leaves nothing it copied in the record (the sample's octets are only borrowed).
+    const std::string role(256, 'r');
+    for (const bool publication : {true, false}) {
+        SCOPED_TRACE(publication ? "publication" : "subscription");
+        DAVEEndpointParameter refused;
+        DAVEEndpointParameter_initialize(&refused);
+        DISCBuiltinTopicPublicationData refusedRecord{{}, {}, &refused};
+        testsupport::LogCapture log;
+        if (publication) {
+            DDS_PublicationBuiltinTopicData pub;
+            ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&pub));
+            ASSERT_TRUE(DDS_OctetSeq_from_array(&pub.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
+            pub.publication_name.role_name = DDS_String_dup(role.c_str());
+            EXPECT_FALSE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&pub, &refusedRecord));
+            EXPECT_TRUE(log.contains("publication role_name exceeds max length")) << log.joined();
+            DDS_PublicationBuiltinTopicData_finalize(&pub);
+        } else {
+            DDS_SubscriptionBuiltinTopicData sub;
+            ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sub));
+            ASSERT_TRUE(DDS_OctetSeq_from_array(&sub.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
+            sub.subscription_name.role_name = DDS_String_dup(role.c_str());
+            EXPECT_FALSE(DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(&sub, &refusedRecord));
+            EXPECT_TRUE(log.contains("subscription role_name exceeds max length")) << log.joined();
+            DDS_SubscriptionBuiltinTopicData_finalize(&sub);
+        }
+        EXPECT_EQ(refused.topicName, nullptr);
+        EXPECT_EQ(refused.typeName, nullptr);
+        EXPECT_EQ(refused.userData.buffer, nullptr);
+        DAVEEndpointParameter_finalize(&refused);
+    }
+
     // A sample without name buffers is refused by the heap transform.
     DDS_SubscriptionBuiltinTopicData bare;
     DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(&bare);
