@@ -11,6 +11,7 @@
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "dave/discovery/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_plugin.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"
@@ -330,6 +331,49 @@ TEST(BuiltinTopicPools, AnEndpointBeyondThePoolsIsRefused)
     }
     DDS_SubscriptionBuiltinTopicData_finalize(&sample);
     DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointDetached(pool);
+}
+
+// The participant's reverse transform: names of 255 characters pass and of 256 fail, each with its
+// own line, and a refused locator list names the list.
+TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
+{
+    const std::string longest(255, 'n');
+    const std::string tooLong(256, 'n');
+    struct Row {
+        const char *what;
+        std::string name;
+        std::string role;
+        DDS_Long multicastLocators;
+        bool accepted;
+        const char *line;
+    };
+    const Row rows[] = {
+            {"longest names", longest, longest, 1, true, nullptr},
+            {"name too long", tooLong, "r", 1, false, "participant name exceeds max length"},
+            {"role name too long", "n", tooLong, 1, false, "participant role_name exceeds max length"},
+            {"17 multicast locators", "n", "r", 17, false, "metatraffic_multicast_locators"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        DDS_ParticipantBuiltinTopicData sample;
+        ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&sample));
+        sample.participant_name.name = DDS_String_dup(row.name.c_str());
+        sample.participant_name.role_name = DDS_String_dup(row.role.c_str());
+        ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&sample.metatraffic_multicast_locators, row.multicastLocators,
+                                                 row.multicastLocators));
+        DISCBuiltinTopicParticipantData record;
+        ASSERT_TRUE(DISCBuiltinTopicParticipantDataPluginSupport_initializeDataEx(&record, VOX_TRUE));
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(&sample, &record) != 0, row.accepted);
+        if (row.accepted) {
+            EXPECT_STREQ(record.parameter->participantName.name, row.name.c_str());
+        } else {
+            EXPECT_TRUE(log.contains(row.line)) << log.joined();
+        }
+        DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+        DISCBuiltinTopicParticipantDataPluginSupport_finalizeDataEx(&record, VOX_TRUE);
+        DDS_ParticipantBuiltinTopicData_finalize(&sample);
+    }
 }
 
 TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
