@@ -333,6 +333,30 @@ TEST(BuiltinTopicPools, AnEndpointBeyondThePoolsIsRefused)
     DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointDetached(pool);
 }
 
+/* Reverse-transforms a sample of T with user data and a 256-character role name: refused with
+ * `line`, and nothing it copied stays in the record. */
+template <typename T>
+void expectRoleNameRefused(DDS_Boolean (*initialize)(T *), void (*finalize)(T *), DDS_EntityNameQosPolicy T::*name,
+                           DDS_Boolean (*reverse)(const T *, void *), const char *line)
+{
+    SCOPED_TRACE(line);
+    DAVEEndpointParameter refused;
+    DAVEEndpointParameter_initialize(&refused);
+    DISCBuiltinTopicPublicationData record{{}, {}, &refused};
+    T sample;
+    ASSERT_TRUE(initialize(&sample));
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&sample.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
+    (sample.*name).role_name = DDS_String_dup(std::string(256, 'r').c_str());
+    testsupport::LogCapture log;
+    EXPECT_FALSE(reverse(&sample, &record));
+    EXPECT_TRUE(log.contains(line)) << log.joined();
+    finalize(&sample);
+    EXPECT_EQ(refused.topicName, nullptr);
+    EXPECT_EQ(refused.typeName, nullptr);
+    EXPECT_EQ(refused.userData.buffer, nullptr);
+    DAVEEndpointParameter_finalize(&refused);
+}
+
 // The participant's reverse transform: names of 255 characters pass and of 256 fail, each with its
 // own line, and a refused locator list names the list.
 TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
@@ -430,35 +454,14 @@ TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
 
     // A role name over 255 characters is refused with its own line, and a failed reverse transform
     // leaves nothing it copied in the record (the sample's octets are only borrowed).
-    const std::string role(256, 'r');
-    for (const bool publication : {true, false}) {
-        SCOPED_TRACE(publication ? "publication" : "subscription");
-        DAVEEndpointParameter refused;
-        DAVEEndpointParameter_initialize(&refused);
-        DISCBuiltinTopicPublicationData refusedRecord{{}, {}, &refused};
-        testsupport::LogCapture log;
-        if (publication) {
-            DDS_PublicationBuiltinTopicData pub;
-            ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&pub));
-            ASSERT_TRUE(DDS_OctetSeq_from_array(&pub.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
-            pub.publication_name.role_name = DDS_String_dup(role.c_str());
-            EXPECT_FALSE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&pub, &refusedRecord));
-            EXPECT_TRUE(log.contains("publication role_name exceeds max length")) << log.joined();
-            DDS_PublicationBuiltinTopicData_finalize(&pub);
-        } else {
-            DDS_SubscriptionBuiltinTopicData sub;
-            ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sub));
-            ASSERT_TRUE(DDS_OctetSeq_from_array(&sub.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
-            sub.subscription_name.role_name = DDS_String_dup(role.c_str());
-            EXPECT_FALSE(DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(&sub, &refusedRecord));
-            EXPECT_TRUE(log.contains("subscription role_name exceeds max length")) << log.joined();
-            DDS_SubscriptionBuiltinTopicData_finalize(&sub);
-        }
-        EXPECT_EQ(refused.topicName, nullptr);
-        EXPECT_EQ(refused.typeName, nullptr);
-        EXPECT_EQ(refused.userData.buffer, nullptr);
-        DAVEEndpointParameter_finalize(&refused);
-    }
+    expectRoleNameRefused<DDS_PublicationBuiltinTopicData>(
+            DDS_PublicationBuiltinTopicData_initialize, DDS_PublicationBuiltinTopicData_finalize,
+            &DDS_PublicationBuiltinTopicData::publication_name, DDS_PublicationBuiltinTopicDataReverseTransform_NoPool,
+            "publication role_name exceeds max length");
+    expectRoleNameRefused<DDS_SubscriptionBuiltinTopicData>(
+            DDS_SubscriptionBuiltinTopicData_initialize, DDS_SubscriptionBuiltinTopicData_finalize,
+            &DDS_SubscriptionBuiltinTopicData::subscription_name,
+            DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool, "subscription role_name exceeds max length");
 
     // A sample without name buffers is refused by the heap transform.
     DDS_SubscriptionBuiltinTopicData bare;
