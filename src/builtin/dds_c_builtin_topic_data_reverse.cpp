@@ -111,25 +111,51 @@ bool participantTo(DISCBuiltinTopicParticipantData *dst, const DDS_ParticipantBu
     p->vendorBuiltinEndpoints = in.vendor_builtin_endpoints;
     p->domainId = in.domain_id;
     p->serviceKind = static_cast<int32_t>(in.service.kind);
-    return locatorsTo(&p->metatrafficUnicastLocators, in.metatraffic_unicast_locators) &&
-           locatorsTo(&p->metatrafficMulticastLocators, in.metatraffic_multicast_locators) &&
-           locatorsTo(&p->defaultUnicastLocators, in.default_unicast_locators) &&
-           octetsTo(&p->userData, in.user_data.value) && nameTo(&p->participantName, in.participant_name) &&
-           partitionTo(&p->partition, in.partition);
+    const struct {
+        DAVELocatorQosPolicy *out;
+        const DDS_LocatorSeq &in;
+        const char *what;
+    } lists[] = {{&p->metatrafficUnicastLocators, in.metatraffic_unicast_locators, "metatraffic_unicast_locator"},
+                 {&p->metatrafficMulticastLocators, in.metatraffic_multicast_locators,
+                  "metatraffic_multicast_locators"},
+                 {&p->defaultUnicastLocators, in.default_unicast_locators, "default_unicast_locators"}};
+    for (const auto &list : lists) {
+        if (!locatorsTo(list.out, list.in)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, list.what);
+            return false;
+        }
+    }
+    // The names keep the bound every builtin-topic name has, in both directions.
+    const std::size_t nameLimit = static_cast<std::size_t>(DDS_BUILTIN_TOPIC_NAME_MAX_LENGTH);
+    const DDS_EntityNameQosPolicy &name = in.participant_name;
+    if (name.name != nullptr && std::strlen(name.name) > nameLimit) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "participant name exceeds max length");
+        return false;
+    }
+    if (name.role_name != nullptr && std::strlen(name.role_name) > nameLimit) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "participant role_name exceeds max length");
+        return false;
+    }
+    if (!octetsTo(&p->userData, in.user_data.value) || !nameTo(&p->participantName, name)) {
+        DDSLog_warn(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "participant data");
+        return false;
+    }
+    if (!partitionTo(&p->partition, in.partition)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "partition");
+        return false;
+    }
+    return true;
 }
 
 template <typename Record, typename Data, typename Fill>
-DDS_Boolean reverse(Record *dst, const Data *src, Fill fill, const char *what)
+DDS_Boolean reverse(Record *dst, const Data *src, Fill fill)
 {
     if (dst == nullptr || src == nullptr || dst->parameter == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, dst == nullptr ? "dst" : "src");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!fill(dst, *src)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, what);
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    // Each step of `fill` logs its own failure.
+    return fill(dst, *src) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 }  // namespace
@@ -139,7 +165,7 @@ extern "C" {
 DDS_Boolean DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(const DDS_ParticipantBuiltinTopicData *sample,
                                                                    DISCBuiltinTopicParticipantData *record)
 {
-    return reverse(record, sample, participantTo, "participant data");
+    return reverse(record, sample, participantTo);
 }
 
 void DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(DISCBuiltinTopicParticipantData *dst)

@@ -114,8 +114,11 @@ void borrowOctets(DAVEOctetSequence *core, DDS_OctetSeq *seq)
     core->buffer = core->length > 0 ? DDS_OctetSeq_get_contiguous_buffer(seq) : nullptr;
 }
 
+void reverseFree(void *record);
+
+/* The steps of the reverse transform; a failure leaves in the record what came before it. */
 template <typename T>
-DDS_Boolean reverseTransform(const T *sample, void *record)
+DDS_Boolean reverseSteps(const T *sample, void *record)
 {
     if (sample == nullptr || record == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "record");
@@ -275,10 +278,17 @@ DDS_Boolean reverseTransform(const T *sample, void *record)
     }
     // 12. Entity name and role name.
     const DDS_EntityNameQosPolicy &name = entityNameOf(s);
-    const char *const tooLong = std::is_same_v<T, Publication> ? "publication name exceeds max length"
-                                                               : "subscription name exceeds max length";
-    for (auto [text, target] : {std::pair<const char *, char **>{name.name, &p.entityName.name},
-                                std::pair<const char *, char **>{name.role_name, &p.entityName.roleName}}) {
+    constexpr bool publication = std::is_same_v<T, Publication>;
+    const char *const nameTooLong =
+            publication ? "publication name exceeds max length" : "subscription name exceeds max length";
+    const char *const roleTooLong =
+            publication ? "publication role_name exceeds max length" : "subscription role_name exceeds max length";
+    const struct {
+        const char *text;
+        char **target;
+        const char *tooLong;
+    } parts[] = {{name.name, &p.entityName.name, nameTooLong}, {name.role_name, &p.entityName.roleName, roleTooLong}};
+    for (auto [text, target, tooLong] : parts) {
         if (text == nullptr) {
             continue;
         }
@@ -299,6 +309,18 @@ DDS_Boolean reverseTransform(const T *sample, void *record)
     p.trustAlgorithmInfo[0] = s.trust_algorithm_info.value[0];
     p.trustAlgorithmInfo[1] = s.trust_algorithm_info.value[1];
     return DDS_BOOLEAN_TRUE;
+}
+
+/* A failed reverse transform releases what it copied into the record, so the caller only has the
+ * record finalized; releasing it again is harmless. */
+template <typename T>
+DDS_Boolean reverseTransform(const T *sample, void *record)
+{
+    if (reverseSteps(sample, record)) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    reverseFree(record);
+    return DDS_BOOLEAN_FALSE;
 }
 
 void reverseFree(void *record)

@@ -1,6 +1,8 @@
 /* The builtin transports' property records: defaults, and their set-up from name-value properties. */
 #include "redevadi/domain/dds_c_transport_builtin.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,7 +13,11 @@
 #include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "dave/qos/dave_property_table.h"
+#include "osapi/osapi_shared_memory.h"
 #include "zizo/zizo_string.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -217,8 +223,9 @@ bool guidPrefix(Reader &r, KOVA_Transport_Property_t *self)
     if (text == nullptr) {
         return true;
     }
+    /* The value is copied into a buffer of 33 octets. */
     if (std::strlen(text) > 32) {
-        DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_ss, "participant_guid_prefix", text);
+        DDSLog_exception(kSubmodule, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_dd, 33, static_cast<int>(std::strlen(text) + 1));
         return false;
     }
     std::string parts[3];
@@ -290,6 +297,34 @@ bool validateNames(const DDS_PropertyQosPolicy *list, const char *const *valid, 
         return false;
     }
     return true;
+}
+
+/* A UDP set-up failing after its parent set-up leaves no comm ports list behind. */
+DDS_Long failUdp(KOVA_Transport_UDP_Property_t *self, KOVA_Transport_PropertyAllocationInfo *owned)
+{
+    if (owned->comm_ports_allocated) {
+        std::free(self->comm_ports_list);
+        self->comm_ports_list = nullptr;
+        self->comm_ports_list_count = 0;
+    }
+    return -1;
+}
+
+/* An IPv4 address goes to the last four octets of the transport address, an IPv6 one fills it. */
+bool debuggingAddress(const char *text, DDS_Octet address[16])
+{
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, text, &v4) == 1) {
+        std::memset(address, 0, 16);
+        std::memcpy(address + 12, &v4, 4);
+        return true;
+    }
+    if (inet_pton(AF_INET6, text, &v6) == 1) {
+        std::memcpy(address, &v6, 16);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -428,7 +463,7 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
             privateSuffixes = PROPERTY_PLUGIN_VALID_PRIVATE_PROPERTIES_UDPV6;
         }
         if (valid != nullptr && !validateNames(list, valid, privateSuffixes)) {
-            return -1;
+            return failUdp(self, owned);
         }
     }
     std::initializer_list<std::pair<const char *, DDS_Long>> blocking = {
@@ -482,7 +517,7 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
             char *copy = DDS_String_dup(text);
             if (copy == nullptr) {
                 DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "ERROR: Out of resources for public_address. ");
-                return -1;
+                return failUdp(self, owned);
             }
             if (owned->public_address_allocated) {
                 DDS_String_free(self->public_address);
@@ -500,7 +535,7 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
                         std::calloc(1, sizeof(KOVA_Transport_UDP_WAN_CommPortsMappingInfo)));
                 if (mappings == nullptr) {
                     DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "commPortsList");
-                    return -1;
+                    return failUdp(self, owned);
                 }
                 mappings->rtps = port;
                 mappings->host = static_cast<DDS_UnsignedShort>(port);
@@ -509,7 +544,7 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
             } else if (DDS_DomainParticipant_get_plugin_supportI() == nullptr ||
                        !DDS_DomainParticipant_get_plugin_supportI()->parse_comm_ports(&mappings, &count, text)) {
                 (void) r.fail("comm_ports", text);
-                return -1;
+                return failUdp(self, owned);
             }
             if (owned->comm_ports_allocated) {
                 std::free(self->comm_ports_list);
@@ -520,12 +555,40 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
             ++r.count;
         }
     }
+    if (ok) {
+        if (const char *text = r.value("wan_listener_ptr")) {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long long v = std::strtoull(text, &end, 0);
+            if (*text == '\0' || *end != '\0' || errno != 0 || v > UINTPTR_MAX) {
+                (void) r.fail("wan_listener_ptr", text);
+                return failUdp(self, owned);
+            }
+            self->wan_listener = reinterpret_cast<void *>(static_cast<uintptr_t>(v));
+            ++r.count;
+        }
+    }
     ok = ok && r.unsignedInteger("join_multicast_group_timeout", &self->join_multicast_group_timeout) &&
          r.integer("port_offset", &self->port_offset) &&
-         r.unsignedInteger("binding_ping_period", &self->binding_ping_period) &&
-         r.unsignedInteger("binding_ping_mapping_expiration", &self->binding_ping_mapping_expiration) &&
-         r.boolean("gather_detailed_statistics", &self->gather_detailed_statistics);
-    return ok ? r.count : -1;
+         r.unsignedInteger("binding_ping_period", &self->binding_ping_period);
+    if (ok) {
+        if (const char *text = r.value("binding_ping_mapping_expiration")) {
+            uint32_t v = 0;
+            if (!ZIZOString_strToUnsignedLong(text, &v)) {
+                DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CONVERT_TEMPLATE, "'%s' value",
+                                         "binding_ping_mapping_expiration");
+                ok = false;
+            } else {
+                self->binding_ping_mapping_expiration = v;
+                ++r.count;
+            }
+        }
+    }
+    ok = ok && r.boolean("gather_detailed_statistics", &self->gather_detailed_statistics);
+    if (!ok) {
+        return failUdp(self, owned);
+    }
+    return r.count;
 }
 
 void KOVA_Transport_cleanupUDPProperty(KOVA_Transport_UDP_Property_t *self, KOVA_Transport_PropertyAllocationInfo *owned)
@@ -609,17 +672,31 @@ DDS_Long KOVA_Transport_setupShmemProperty(KOVA_Transport_Shmem_Property_t *self
               r.integer("mutexKeyFactor", &self->mutex_key_factor) &&
               r.boolean("enable_udp_debugging", &self->enable_udp_debugging);
     if (ok && self->enable_udp_debugging) {
+        if (const char *text = r.value("udp_debugging_address")) {
+            if (!debuggingAddress(text, self->udp_debugging_address)) {
+                DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "resolve UDP debugging IP address");
+                return -1;
+            }
+            ++r.count;
+        }
         ok = r.unsignedInteger("udp_debugging_port", &self->udp_debugging_port);
     }
     ok = ok && r.unsignedInteger("maxAllowedWriterDurationMillisec", &self->max_allowed_writer_duration_ms);
     if (!ok) {
         return -1;
     }
+    /* Robust shared-memory mutexes need the level that knows them. */
+    const bool robust = VOXOsapiSharedMemorySemMutex_useRobustMutex() != VOX_FALSE;
+    if (robust && self->compatibility_level <= 4) {
+        self->compatibility_level = 5;
+    }
     if (minimum_version != nullptr &&
         (minimum_version->major | minimum_version->minor | minimum_version->release | minimum_version->revision) != 0) {
         const DDS_ProductVersion_t v61 = {6, 1, 0, 0};
         const DDS_ProductVersion_t v4554 = {4, 5, 54, 0};
-        if (DDS_ProductVersion_compare(minimum_version, &v61) >= 0) {
+        if (robust) {
+            self->compatibility_level = 5;
+        } else if (DDS_ProductVersion_compare(minimum_version, &v61) >= 0) {
             self->compatibility_level = 4;
         } else if (DDS_ProductVersion_compare(minimum_version, &v4554) >= 0) {
             self->compatibility_level = 2;

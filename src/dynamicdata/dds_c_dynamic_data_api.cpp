@@ -31,6 +31,9 @@ DDS_ReturnCode_t noEngine(const DDS_DynamicData *self)
     return self == nullptr ? DDS_RETCODE_BAD_PARAMETER : DDS_RETCODE_PRECONDITION_NOT_MET;
 }
 
+// The handle takes its engine's type again (after the engine bound or lost one).
+void followEngine(DDS_DynamicData *self);
+
 }  // namespace
 
 extern "C" {
@@ -152,9 +155,28 @@ DDS_ReturnCode_t DDS_DynamicData_to_cdr_buffer(DDS_DynamicData *self, char *buff
 
 DDS_ReturnCode_t DDS_DynamicData_copy(DDS_DynamicData *self, DDS_DynamicData *other)
 {
-    DDS_DynamicData2 *impl = engineOf(self, __func__);
-    DDS_DynamicData2 *source = other != nullptr ? engineOf(other, __func__) : nullptr;
-    return impl != nullptr && source != nullptr ? DDS_DynamicData2_copy(impl, source) : DDS_RETCODE_BAD_PARAMETER;
+    if (self == nullptr || other == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2 *source = engineOf(other, __func__);
+    if (source == nullptr) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // A handle without type becomes a copy of the source, type included.
+    DDS_DynamicData2 *impl = DDS_DynamicData_get_engine(self);
+    if (impl == nullptr && self->type == nullptr) {
+        impl = self->impl = DDS_DynamicData2_new(nullptr, &self->property);
+    }
+    if (impl == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "DDS_DynamicData2");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ReturnCode_t rc = DDS_DynamicData2_copy(impl, source);
+    if (self->type != DDS_DynamicData2_get_type(impl)) {
+        followEngine(self);  // the copy took the source's type
+    }
+    return rc;
 }
 
 DDS_Boolean DDS_DynamicData_equal(DDS_DynamicData *self, DDS_DynamicData *other)
@@ -783,11 +805,12 @@ DDS_ReturnCode_t DDS_DynamicData_compact(DDS_DynamicData *self)
 DDS_ReturnCode_t DDS_DynamicData_print(DDS_DynamicData *self, FILE *fp, DDS_Long indent)
 {
     if (self == nullptr || fp == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "file");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "fp");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (indent < 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "indent");
+        DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                        "%s: indent cannot be negative (%d)\n", __func__, static_cast<int>(indent));
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     return DDS_DynamicDataFormatter_print(self, fp, indent);
@@ -880,11 +903,12 @@ DDS_ReturnCode_t DDS_DynamicData2_printI(const DDS_DynamicData2 *self, struct VO
 DDS_ReturnCode_t DDS_DynamicData2_print(const DDS_DynamicData2 *self, FILE *fp, DDS_Long indent)
 {
     if (self == nullptr || fp == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "file");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "fp");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (indent < 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "indent");
+        DDSLog_plainFor(__func__, VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                        "%s: indent cannot be negative (%d)\n", __func__, static_cast<int>(indent));
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     DDS_DynamicData handle;

@@ -2743,22 +2743,51 @@ DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self,
 
 DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
 {
-    if (inCdrForm(self, __func__) || inCdrForm(other, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (hasBoundView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
     if (self == nullptr || other == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "other");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "src");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (self == other) {
         return DDS_RETCODE_OK;
     }
-    if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "other (of another type)");
-        return DDS_RETCODE_BAD_PARAMETER;
+    // Either side may be without type (the destination then takes the source's type, or none).
+    if ((self->_type != nullptr && inCdrForm(self, __func__)) || (other->_type != nullptr && inCdrForm(other, __func__))) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (hasBoundView(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    const bool sameType = self->_type != nullptr && other->_type != nullptr &&
+                          (self->_type == other->_type || DDS_TypeCode_equal(self->_type, other->_type, nullptr));
+    if (self->_parent != nullptr) {
+        // A view is a member of its parent's sample: it keeps its type, and a failed copy leaves
+        // it unbound.
+        if (!sameType) {
+            DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+            const char *mine = self->_type != nullptr ? DDS_TypeCode_name(self->_type, &ex) : nullptr;
+            const char *theirs = other->_type != nullptr ? DDS_TypeCode_name(other->_type, &ex) : nullptr;
+            char text[256];
+            std::snprintf(text, sizeof text, "Objects have different types. self type = %s, other type = %s",
+                          mine != nullptr && *mine != '\0' ? mine : "anonymous type",
+                          theirs != nullptr && *theirs != '\0' ? theirs : "anonymous type");
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, text);
+            detachView(self);
+            return DDS_RETCODE_ERROR;
+        }
+    } else {
+        // An ordinary sample becomes a copy of the source, type and indexing base included.
+        if (!sameType) {
+            const DDS_ReturnCode_t rebound = other->_type != nullptr ? DDS_DynamicData2_bind_type(self, other->_type)
+                                                                     : DDS_DynamicData2_unbind_type(self);
+            if (rebound != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
+                return rebound;
+            }
+        }
+        self->_property.one_based_indexing = other->_property.one_based_indexing;
+        if (other->_type == nullptr) {
+            return DDS_RETCODE_OK;
+        }
     }
     Engine source(other);
     std::vector<char> bytes;
@@ -2781,6 +2810,11 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
     }
     if (!DDS_TypeCode_equal(self->_type, other->_type, nullptr)) {
         return DDS_BOOLEAN_FALSE;
+    }
+    if (self->_property.one_based_indexing != other->_property.one_based_indexing) {
+        // The indexing base is how paths are written, not a value: the values are still compared.
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                         "dynamic data objects use different based indexes");
     }
     Engine a(self);
     Engine b(other);

@@ -99,15 +99,9 @@ DDS_TypeCode *DDS_StringTypeSupport_get_typecode(void)
 
 char *DDS_StringTypeSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *params)
 {
-    if (params == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "alloc_params");
-        return nullptr;
-    }
-    char *text = DDS_String_dup("");
-    if (text == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_OUT_OF_RESOURCES_s, "sample");
-    }
-    return text;
+    // A string with the plug-in's default room (NULL parameters: NULL), as the typed writers'
+    // create_data forms hand out.
+    return DDS_StringPluginSupport_create_data_w_params(params);
 }
 
 char *DDS_StringTypeSupport_create_data(void)
@@ -116,9 +110,9 @@ char *DDS_StringTypeSupport_create_data(void)
     return DDS_StringTypeSupport_create_data_w_params(&params);
 }
 
-void DDS_StringTypeSupport_delete_data_w_params(char *sample, const struct DDS_TypeDeallocationParams_t *)
+void DDS_StringTypeSupport_delete_data_w_params(char *sample, const struct DDS_TypeDeallocationParams_t *params)
 {
-    DDS_String_free(sample);
+    DDS_StringPluginSupport_destroy_data_ex(sample, params != nullptr ? params->delete_pointers : DDS_BOOLEAN_TRUE);
 }
 
 void DDS_StringTypeSupport_delete_data(char *sample)

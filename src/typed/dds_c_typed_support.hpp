@@ -30,14 +30,14 @@ struct SupportedRecordTraits : RecordTraits<T> {
 };
 
 /* Registers a fresh plug-in of a builtin type under `typeName` (or its default name); the
- * participant keeps its own copy, so the plug-in is dropped after. */
+ * participant keeps its own copy, so the plug-in is dropped after. A NULL participant is ERROR,
+ * unlogged, for register and unregister alike. */
 inline DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName,
                                      const char *defaultName, DAVETypePlugin *(*make)(),
                                      void (*drop)(DAVETypePlugin *))
 {
     if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
+        return DDS_RETCODE_ERROR;
     }
     DAVETypePlugin *plugin = make();
     if (plugin == nullptr) {
@@ -54,8 +54,7 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
                                        const char *defaultName)
 {
     if (participant == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "participant");
-        return DDS_RETCODE_BAD_PARAMETER;
+        return DDS_RETCODE_ERROR;
     }
     return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
 }
@@ -64,7 +63,7 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
 
 /* The typed writer, typed reader and type support of a record type T with a hand-written
  * plug-in (T##Plugin_new/_delete) and plug-in support (T##PluginSupport_*): one stamp per type.
- * A NULL participant is ERROR for register and unregister, as for these types' Parts. */
+ * A NULL participant is ERROR for register and unregister (the shared helpers say so). */
 #define DDS_TYPED_RECORD_SUPPORT_DEFINE(T)                                                                     \
     namespace {                                                                                                \
     const char *T##_typeName() { return T##TYPENAME; }                                                         \
@@ -76,16 +75,10 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     extern "C" {                                                                                               \
     DDS_ReturnCode_t T##TypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)  \
     {                                                                                                          \
-        if (participant == nullptr) {                                                                          \
-            return DDS_RETCODE_ERROR;                                                                          \
-        }                                                                                                      \
         return redevadi::typed::registerType(participant, type_name, T##TYPENAME, T##Plugin_new, T##Plugin_delete); \
     }                                                                                                          \
     DDS_ReturnCode_t T##TypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name) \
     {                                                                                                          \
-        if (participant == nullptr) {                                                                          \
-            return DDS_RETCODE_ERROR;                                                                          \
-        }                                                                                                      \
         return redevadi::typed::unregisterType(participant, type_name, T##TYPENAME);                           \
     }                                                                                                          \
     const char *T##TypeSupport_get_type_name(void) { return T##TYPENAME; }                                     \

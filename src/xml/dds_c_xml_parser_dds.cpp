@@ -223,6 +223,10 @@ void DDS_XMLUserEnv_onEndTag(DDS_XMLObject *object, const char *tag, const char 
         }
     } else if (ZIZOString_iCompare(tag, "element") == 0) {
         if (self->name == nullptr || self->name[0] == '\0') {
+            // An element without a name adds nothing; the next one starts empty all the same.
+            if (!replaceText(&self->value, "")) {
+                userEnvFailure(context, "copy value");
+            }
             return;
         }
         auto *parser = static_cast<DDS_XMLParser *>(VOXXMLExtensionClass_getUserData(self->base.extensionClass));

@@ -147,18 +147,21 @@ const DDS_XMLHelperMaskEntry BUILTIN_TRANSPORT_BITS[] = {
          {"DDS_TRANSPORTBUILTIN_MASK_DEFAULT", "TRANSPORTBUILTIN_MASK_DEFAULT", "MASK_DEFAULT"}, DDS_BOOLEAN_FALSE},
         {0, 1, {"INTRA", nullptr, nullptr}, DDS_BOOLEAN_TRUE}};
 const DDS_XMLHelperMaskEntry RESERVED_PORT_BITS[] = {
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", "RTPS_RESERVED_PORT_BUILTIN_UNICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST", "RTPS_RESERVED_PORT_BUILTIN_UNICAST", "BUILTIN_UNICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "RTPS_RESERVED_PORT_BUILTIN_MULTICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "RTPS_RESERVED_PORT_BUILTIN_MULTICAST", "BUILTIN_MULTICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", "RTPS_RESERVED_PORT_USER_UNICAST", nullptr},
+        {DDS_RTPS_RESERVED_PORT_USER_UNICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_USER_UNICAST", "RTPS_RESERVED_PORT_USER_UNICAST", "USER_UNICAST"}, DDS_BOOLEAN_FALSE},
+        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 3,
+         {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", "RTPS_RESERVED_PORT_USER_MULTICAST", "USER_MULTICAST"},
          DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_USER_MULTICAST, 2, {"DDS_RTPS_RESERVED_PORT_USER_MULTICAST", "RTPS_RESERVED_PORT_USER_MULTICAST", nullptr},
-         DDS_BOOLEAN_FALSE},
-        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 2, {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", "RTPS_RESERVED_PORT_MASK_DEFAULT", nullptr},
-         DDS_BOOLEAN_FALSE},
-        {0xfu, 2, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", "RTPS_RESERVED_PORT_MASK_ALL", nullptr}, DDS_BOOLEAN_FALSE},
-        {0u, 2, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", "RTPS_RESERVED_PORT_MASK_NONE", nullptr}, DDS_BOOLEAN_FALSE}};
+        {DDS_RTPS_RESERVED_PORT_MASK_DEFAULT, 3,
+         {"DDS_RTPS_RESERVED_PORT_MASK_DEFAULT", "RTPS_RESERVED_PORT_MASK_DEFAULT", "MASK_DEFAULT"}, DDS_BOOLEAN_FALSE},
+        {0xffffffffu, 3, {"DDS_RTPS_RESERVED_PORT_MASK_ALL", "RTPS_RESERVED_PORT_MASK_ALL", "MASK_ALL"}, DDS_BOOLEAN_FALSE},
+        {0u, 3, {"DDS_RTPS_RESERVED_PORT_MASK_NONE", "RTPS_RESERVED_PORT_MASK_NONE", "MASK_NONE"}, DDS_BOOLEAN_FALSE}};
 
 // ---- Field tables -------------------------------------------------------------------------------
 
@@ -342,11 +345,39 @@ const Field TRANSFER_MODE_FIELDS[] = {
               AT(DDS_DataWriterTransferModeQosPolicy, shmem_ref_settings.enable_data_consistency_check)}};
 
 using PublishMode = DDS_PublishModeQosPolicy;
+// Each also with "DDS_" before it (the converter drops it), in any letter case.
 const EnumWord PRIORITY_WORDS[] = {{"PUBLICATION_PRIORITY_UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
-                                   {"PUBLICATION_PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC}};
-const Field PUBLISH_MODE_FIELDS[] = {enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
-                                     FIELD(PublishMode, flow_controller_name, String),
-                                     Field{"priority", Ft::Long, AT(PublishMode, priority), PRIORITY_WORDS, 2}};
+                                   {"PUBLICATION_PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC},
+                                   {"PRIORITY_UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
+                                   {"PRIORITY_AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC},
+                                   {"UNDEFINED", DDS_PUBLICATION_PRIORITY_UNDEFINED},
+                                   {"AUTOMATIC", DDS_PUBLICATION_PRIORITY_AUTOMATIC}};
+constexpr int PRIORITY_WORD_COUNT = static_cast<int>(sizeof(PRIORITY_WORDS) / sizeof(PRIORITY_WORDS[0]));
+// The texts a string field takes for its symbolic names (any letter case, "DDS_" before it or
+// not); any other text is stored as written.
+struct NameWord {
+    const char *name;
+    const char *value;
+};
+const NameWord FLOW_CONTROLLER_NAMES[] = {{"DEFAULT_FLOW_CONTROLLER_NAME", "DDS_DEFAULT_FLOW_CONTROLLER_NAME"},
+                                          {"FIXED_RATE_FLOW_CONTROLLER_NAME", "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME"},
+                                          {"ON_DEMAND_FLOW_CONTROLLER_NAME", "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME"}};
+constexpr int FLOW_CONTROLLER_NAME_COUNT =
+        static_cast<int>(sizeof(FLOW_CONTROLLER_NAMES) / sizeof(FLOW_CONTROLLER_NAMES[0]));
+const NameWord FILTER_NAMES[] = {{"SQLFILTER_NAME", redevadi::filtername::kSql},
+                                 {"SQL_FILTER_NAME", redevadi::filtername::kSql},
+                                 {"STRINGMATCHFILTER_NAME", redevadi::filtername::kStringMatch},
+                                 {"STRINGMATCH_FILTER_NAME", redevadi::filtername::kStringMatch},
+                                 {"PRIFILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRI_FILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRIORITYFILTER_NAME", redevadi::filtername::kPriority},
+                                 {"PRIORITY_FILTER_NAME", redevadi::filtername::kPriority}};
+constexpr int FILTER_NAME_COUNT = static_cast<int>(sizeof(FILTER_NAMES) / sizeof(FILTER_NAMES[0]));
+const Field PUBLISH_MODE_FIELDS[] = {
+        enumField("kind", AT(PublishMode, kind), PUBLISH_MODE_KINDS),
+        Field{"flow_controller_name", Ft::String, AT(PublishMode, flow_controller_name), FLOW_CONTROLLER_NAMES,
+              FLOW_CONTROLLER_NAME_COUNT},
+        Field{"priority", Ft::Long, AT(PublishMode, priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}};
 
 using TopicQuery = DDS_TopicQueryDispatchQosPolicy;
 const Field TOPIC_QUERY_FIELDS[] = {FIELD(TopicQuery, enable, Bool),
@@ -697,11 +728,11 @@ using Channel = DDS_ChannelSettings_t;
 const Field CHANNEL_FIELDS[] = {Field{"multicast_settings", Ft::RecordList, AT(Channel, multicast_settings),
                                       &MULTICAST_SETTINGS},
                                 FIELD(Channel, filter_expression, String),
-                                Field{"priority", Ft::Long, AT(Channel, priority), PRIORITY_WORDS, 2}};
+                                Field{"priority", Ft::Long, AT(Channel, priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}};
 RECORD_LIST(CHANNELS, ChannelOps, CHANNEL_FIELDS, DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq);
 const Field MULTI_CHANNEL_FIELDS[] = {
         Field{"channels", Ft::RecordList, AT(DDS_MultiChannelQosPolicy, channels), &CHANNELS},
-        FIELD(DDS_MultiChannelQosPolicy, filter_name, String)};
+        Field{"filter_name", Ft::String, AT(DDS_MultiChannelQosPolicy, filter_name), FILTER_NAMES, FILTER_NAME_COUNT}};
 
 const EnumWord ENCAPSULATION_IDS[] = {{"DDS_ENCAPSULATION_ID_CDR_BE", 0},
                                       {"ENCAPSULATION_ID_CDR_BE", 0},
@@ -788,8 +819,9 @@ const Field AVAILABILITY_FIELDS[] = {
             enumField(#outer "/" #member "/cpu_rotation", AT(P, outer.member.cpu_rotation), CPU_ROTATION_KINDS)
 #define SUB_PUBLISH_MODE(P, outer)                                                                       \
     enumField(#outer "/kind", AT(P, outer.kind), PUBLISH_MODE_KINDS),                                    \
-            SUB_FIELD(P, outer, flow_controller_name, String),                                           \
-            Field{#outer "/priority", Ft::Long, AT(P, outer.priority), PRIORITY_WORDS, 2}
+            Field{#outer "/flow_controller_name", Ft::String, AT(P, outer.flow_controller_name),         \
+                  FLOW_CONTROLLER_NAMES, FLOW_CONTROLLER_NAME_COUNT},                                    \
+            Field{#outer "/priority", Ft::Long, AT(P, outer.priority), PRIORITY_WORDS, PRIORITY_WORD_COUNT}
 #define SUB_WRITER_LIFECYCLE(P, outer)                                                                   \
     SUB_FIELD(P, outer, autodispose_unregistered_instances, Bool),                                       \
             SUB_FIELD(P, outer, autopurge_unregistered_instances_delay, Duration),                       \
@@ -1027,6 +1059,26 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
                DDS_XMLContext *context, bool top)
 {
     const char *word = orEmpty(text);
+    if (field.table == static_cast<const void *>(SYSLOG_LEVELS)) {
+        /* Log forwarding levels are syslog verbosity names only (any letter case): the refusal
+         * says so as the logger's reader of these names does, then names the element. */
+        for (const EnumWord &level : SYSLOG_LEVELS) {
+            if (ZIZOString_iCompare(word, level.name) == 0) {
+                std::memcpy(policy + field.offset, &level.value, sizeof(DDS_Long));
+                if (top) {
+                    record(self, field.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
+                }
+                return true;
+            }
+        }
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                 "Unknown syslog verbosity: %s\n", word);
+        const std::string what = std::string("invalid ") + orEmpty(tag) + " string";
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INTERNAL_FAILURE_ds,
+                         DDS_XMLContext_get_current_line_number(context), what.c_str());
+        context->error = 1;
+        return false;
+    }
     if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
         word += 4;
     }
@@ -1253,7 +1305,21 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         storeEnum(self, policy, field, tag, text, context, top);
         return;
     case Ft::String: {
-        if (!ddsxml::replaceString(static_cast<char **>(target), self->nil_pending ? nullptr : orEmpty(text))) {
+        const char *value = self->nil_pending ? nullptr : orEmpty(text);
+        if (value != nullptr && field.table != nullptr) {
+            const char *word = value;
+            if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
+                word += 4;
+            }
+            const auto *names = static_cast<const NameWord *>(field.table);
+            for (int i = 0; i < field.count; ++i) {
+                if (ZIZOString_iCompare(word, names[i].name) == 0) {
+                    value = names[i].value;
+                    break;
+                }
+            }
+        }
+        if (!ddsxml::replaceString(static_cast<char **>(target), value)) {
             internalFailure(context, "failed to copy string");
             return;
         }
@@ -1295,6 +1361,15 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
         }
         if (!self->sequence_started && !emptyList(field, target)) {
             internalFailure(context, "failed to set sequence maximum");
+            return;
+        }
+        // The peer list may also be written as the element's own text, peers separated by commas,
+        // when it has no items.
+        if (field.type == Ft::StringSeq && !self->sequence_started && isTag(field.path, "initial_peers") &&
+            std::strspn(orEmpty(text), " \t\r\n") != std::strlen(orEmpty(text)) &&
+            DDS_StringSeq_from_delimited_string(static_cast<DDS_StringSeq *>(target), orEmpty(text), ',') !=
+                    DDS_RETCODE_OK) {
+            internalFailure(context, "failed to parse initial peers");
             return;
         }
         listEntry(self, field);
@@ -1745,23 +1820,31 @@ void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, 
 void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                     DDS_XMLContext *context)
 {
-    self->logging_set = 1;
     struct Words {
         const char *tag;
         const DDS_LoggingQosPolicyStringMapping *table;
         int count;
         std::size_t offset;
+        const char *longPrefix;  // the long form: this, then the short form
     };
-    const Words words[] = {{"verbosity", DDS_LoggingQosPolicy_g_VerbosityStringMapping, 6, AT(Logging, verbosity)},
-                           {"category", DDS_LoggingQosPolicy_g_CategoryStringMapping, 9, AT(Logging, category)},
-                           {"print_format", DDS_LoggingQosPolicy_g_PrintFormatStringMapping, 7,
-                            AT(Logging, print_format)}};
+    const Words words[] = {
+            {"verbosity", DDS_LoggingQosPolicy_g_VerbosityStringMapping, 6, AT(Logging, verbosity),
+             "KOVA_CONFIG_LOG_VERBOSITY_"},
+            {"category", DDS_LoggingQosPolicy_g_CategoryStringMapping, 9, AT(Logging, category),
+             "KOVA_CONFIG_LOG_CATEGORY_"},
+            {"print_format", DDS_LoggingQosPolicy_g_PrintFormatStringMapping, 7, AT(Logging, print_format),
+             "KOVA_CONFIG_LOG_PRINT_FORMAT_"}};
     for (const Words &entry : words) {
         if (ZIZOString_iCompare(self->parse->closed_path, entry.tag) != 0) {
             continue;
         }
+        self->logging_set = 1;
         for (int i = 0; i < entry.count; ++i) {
-            if (ZIZOString_iCompare(orEmpty(text), entry.table[i].text) == 0) {
+            // The three status verbosities are named "..._STATUS_<short form>" in the long form.
+            const bool status = entry.table == DDS_LoggingQosPolicy_g_VerbosityStringMapping && entry.table[i].value > 0x7;
+            const std::string longForm = std::string(entry.longPrefix) + (status ? "STATUS_" : "") + entry.table[i].text;
+            if (ZIZOString_iCompare(orEmpty(text), entry.table[i].text) == 0 ||
+                ZIZOString_iCompare(orEmpty(text), longForm.c_str()) == 0) {
                 auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
                 std::memcpy(policy + entry.offset, &entry.table[i].value, sizeof(DDS_Long));
                 record(self, entry.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
@@ -1772,6 +1855,18 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
                          DDS_XMLContext_get_current_line_number(context), tag);
         context->error = 1;
         return;
+    }
+    // An empty file name or suffix keeps what the element inherited.
+    const bool fileName = ZIZOString_iCompare(self->parse->closed_path, "output_file") == 0 ||
+                          ZIZOString_iCompare(self->parse->closed_path, "output_file_suffix") == 0;
+    if (fileName && orEmpty(text)[0] == '\0') {
+        return;
+    }
+    for (const Field &field : LOGGING_FIELDS) {
+        if (ZIZOString_iCompare(self->parse->closed_path, field.path) == 0) {
+            self->logging_set = 1;
+            break;
+        }
     }
     onEndField(self, LOGGING_FIELDS, tag, text, context);
 }

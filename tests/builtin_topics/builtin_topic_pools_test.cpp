@@ -11,6 +11,7 @@
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "dave/discovery/dave_discovery_data.h"
+#include "dave/discovery/dave_discovery_plugin.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi.h"
 #include "test_support.h"
@@ -333,6 +334,73 @@ TEST(BuiltinTopicPools, AnEndpointBeyondThePoolsIsRefused)
     DDS_SubscriptionBuiltinTopicDataPlugin_onEndpointDetached(pool);
 }
 
+/* Reverse-transforms a sample of T with user data and a 256-character role name: refused with
+ * `line`, and nothing it copied stays in the record. */
+template <typename T>
+void expectRoleNameRefused(DDS_Boolean (*initialize)(T *), void (*finalize)(T *), DDS_EntityNameQosPolicy T::*name,
+                           DDS_Boolean (*reverse)(const T *, void *), const char *line)
+{
+    SCOPED_TRACE(line);
+    DAVEEndpointParameter refused;
+    DAVEEndpointParameter_initialize(&refused);
+    DISCBuiltinTopicPublicationData record{{}, {}, &refused};
+    T sample;
+    ASSERT_TRUE(initialize(&sample));
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&sample.user_data.value, reinterpret_cast<const DDS_Octet *>("ud"), 2));
+    (sample.*name).role_name = DDS_String_dup(std::string(256, 'r').c_str());
+    testsupport::LogCapture log;
+    EXPECT_FALSE(reverse(&sample, &record));
+    EXPECT_TRUE(log.contains(line)) << log.joined();
+    finalize(&sample);
+    EXPECT_EQ(refused.topicName, nullptr);
+    EXPECT_EQ(refused.typeName, nullptr);
+    EXPECT_EQ(refused.userData.buffer, nullptr);
+    DAVEEndpointParameter_finalize(&refused);
+}
+
+// The participant's reverse transform: names of 255 characters pass and of 256 fail, each with its
+// own line, and a refused locator list names the list.
+TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
+{
+    const std::string longest(255, 'n');
+    const std::string tooLong(256, 'n');
+    struct Row {
+        const char *what;
+        std::string name;
+        std::string role;
+        DDS_Long multicastLocators;
+        bool accepted;
+        const char *line;
+    };
+    const Row rows[] = {
+            {"longest names", longest, longest, 1, true, nullptr},
+            {"name too long", tooLong, "r", 1, false, "participant name exceeds max length"},
+            {"role name too long", "n", tooLong, 1, false, "participant role_name exceeds max length"},
+            {"17 multicast locators", "n", "r", 17, false, "metatraffic_multicast_locators"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        DDS_ParticipantBuiltinTopicData sample;
+        ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&sample));
+        sample.participant_name.name = DDS_String_dup(row.name.c_str());
+        sample.participant_name.role_name = DDS_String_dup(row.role.c_str());
+        ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&sample.metatraffic_multicast_locators, row.multicastLocators,
+                                                 row.multicastLocators));
+        DISCBuiltinTopicParticipantData record;
+        ASSERT_TRUE(DISCBuiltinTopicParticipantDataPluginSupport_initializeDataEx(&record, VOX_TRUE));
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(&sample, &record) != 0, row.accepted);
+        if (row.accepted) {
+            EXPECT_STREQ(record.parameter->participantName.name, row.name.c_str());
+        } else {
+            EXPECT_TRUE(log.contains(row.line)) << log.joined();
+        }
+        DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+        DISCBuiltinTopicParticipantDataPluginSupport_finalizeDataEx(&record, VOX_TRUE);
+        DDS_ParticipantBuiltinTopicData_finalize(&sample);
+    }
+}
+
 TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
 {
     Endpoint e;
@@ -384,6 +452,17 @@ TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
     DDS_PublicationBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&sample);
     EXPECT_EQ(sample.publication_name.name, nullptr);
     DDS_PublicationBuiltinTopicData_finalize(&sample);
+
+    // A role name over 255 characters is refused with its own line, and a failed reverse transform
+    // leaves nothing it copied in the record (the sample's octets are only borrowed).
+    expectRoleNameRefused<DDS_PublicationBuiltinTopicData>(
+            DDS_PublicationBuiltinTopicData_initialize, DDS_PublicationBuiltinTopicData_finalize,
+            &DDS_PublicationBuiltinTopicData::publication_name, DDS_PublicationBuiltinTopicDataReverseTransform_NoPool,
+            "publication role_name exceeds max length");
+    expectRoleNameRefused<DDS_SubscriptionBuiltinTopicData>(
+            DDS_SubscriptionBuiltinTopicData_initialize, DDS_SubscriptionBuiltinTopicData_finalize,
+            &DDS_SubscriptionBuiltinTopicData::subscription_name,
+            DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool, "subscription role_name exceeds max length");
 
     // A sample without name buffers is refused by the heap transform.
     DDS_SubscriptionBuiltinTopicData bare;

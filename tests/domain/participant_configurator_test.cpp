@@ -10,6 +10,7 @@
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
+#include "osapi/osapi_shared_memory.h"
 #include "redevadi.h"
 #include "test_support.h"
 
@@ -413,7 +414,8 @@ TEST(TransportProperties, SetupAndCleanup)
     const DDS_ProductVersion_t v61 = {6, 1, 0, 0};
     EXPECT_EQ(1, KOVA_Transport_setupShmemProperty(&shm, &ownedShm, &empty, nullptr, &v61));
     EXPECT_STREQ("rTr#####", shm.parent.thread_name_prefix);
-    EXPECT_EQ(4, shm.compatibility_level);
+    // Robust shared-memory mutexes need level 5, whatever the version asks.
+    EXPECT_EQ(VOXOsapiSharedMemorySemMutex_useRobustMutex() ? 5 : 4, shm.compatibility_level);
     KOVA_Transport_cleanupShmemProperty(&shm, &ownedShm);
     DDS_PropertyQosPolicy_finalize(&empty);
     DDS_PropertyQosPolicy_finalize(&list);

@@ -201,4 +201,83 @@ TEST(BuiltinPlugins, WanCreatedFromProperties)
     udp->delete_plugin(udp);
 }
 
+// Values of the UDP and shared-memory set-ups beyond the common converters: each row is one
+// property; a refused one fails the set-up with its own line, and a failed UDP set-up leaves no
+// comm ports list behind.
+TEST(TransportSetUp, SpecialKeysAndTheirMessages)
+{
+    struct Case {
+        const char *key;
+        const char *value;
+        bool accepted;
+        const char *message;
+    };
+    const Case udp[] = {
+            {"participant_guid_prefix", "0x00000001,0x00000002,0x00000003,0x00000004", false, "Insufficient space: 33, 44"},
+            {"binding_ping_mapping_expiration", "soon", false,
+             "Failed to convert: 'binding_ping_mapping_expiration' value"},
+            {"binding_ping_mapping_expiration", "3000", true, nullptr},
+            {"wan_listener_ptr", "0x1234", true, nullptr},
+            {"wan_listener_ptr", "somewhere", false, "wan_listener_ptr"},
+            {"gather_detailed_statistics", "perhaps", false, "gather_detailed_statistics"},
+    };
+    for (const Case &c : udp) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        Properties props;
+        props.add("comm_ports", "7400").add(c.key, c.value).add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        KOVA_Transport_UDP_Property_t record = KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT;
+        KOVA_Transport_PropertyAllocationInfo owned{};
+        testsupport::LogCapture log;
+        const DDS_Long taken = KOVA_Transport_setupUDPv4WanProperty(&record, &owned, &props.policy, nullptr);
+        if (c.accepted) {
+            EXPECT_EQ(taken, 2);  // "comm_ports" and the key
+            EXPECT_EQ(record.comm_ports_list_count, 1);
+        } else {
+            EXPECT_EQ(taken, -1);
+            EXPECT_TRUE(log.contains(c.message)) << log.joined();
+            EXPECT_EQ(record.comm_ports_list, nullptr);
+            EXPECT_EQ(record.comm_ports_list_count, 0);
+        }
+        KOVA_Transport_cleanupUDPProperty(&record, &owned);
+    }
+    {
+        Properties props;
+        props.add("wan_listener_ptr", "0x1234").add("binding_ping_mapping_expiration", "3000")
+                .add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        KOVA_Transport_UDP_Property_t record = KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT;
+        KOVA_Transport_PropertyAllocationInfo owned{};
+        EXPECT_EQ(2, KOVA_Transport_setupUDPv4WanProperty(&record, &owned, &props.policy, nullptr));
+        EXPECT_EQ(record.wan_listener, reinterpret_cast<void *>(0x1234));
+        EXPECT_EQ(record.binding_ping_mapping_expiration, 3000u);
+        KOVA_Transport_cleanupUDPProperty(&record, &owned);
+    }
+
+    // The UDP debugging address is read only when debugging is enabled.
+    struct ShmemCase {
+        const char *enabled;
+        const char *address;
+        DDS_Long taken;
+        DDS_Octet last;
+    };
+    const ShmemCase shmem[] = {{"true", "10.1.2.3", 2, 3}, {"false", "10.1.2.3", 1, 2}, {"false", "nowhere", 1, 2},
+                               {"true", "nowhere", -1, 0}};
+    for (const ShmemCase &c : shmem) {
+        SCOPED_TRACE(std::string(c.enabled) + " " + c.address);
+        Properties props;
+        props.add("enable_udp_debugging", c.enabled).add("udp_debugging_address", c.address)
+                .add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        KOVA_Transport_Shmem_Property_t record = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
+        KOVA_Transport_PropertyAllocationInfo owned{};
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.taken, KOVA_Transport_setupShmemProperty(&record, &owned, &props.policy, nullptr, nullptr));
+        if (c.taken < 0) {
+            EXPECT_TRUE(log.contains("resolve UDP debugging IP address")) << log.joined();
+        } else {
+            EXPECT_EQ(record.udp_debugging_address[15], c.last);
+            EXPECT_EQ(record.udp_debugging_address[12], c.last == 3 ? 10 : 239);
+        }
+        KOVA_Transport_cleanupShmemProperty(&record, &owned);
+    }
+}
+
 }  // namespace

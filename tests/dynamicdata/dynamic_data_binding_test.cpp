@@ -156,4 +156,62 @@ TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 2));
 }
 
+// A copy makes an ordinary sample what its source is, type included (also one without type); a
+// view keeps the type of its member, so a source of another type fails and unbinds it.
+TEST_F(DynamicDataBinding, CopyTakesTheSourcesTypeExceptIntoAView)
+{
+    DDS_DynamicData *source = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, source, "inner", kNone));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(source, "a", kNone, 7));
+    DDS_DynamicData *outer = DDS_DynamicData_new(type_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    DDS_DynamicData *typeless = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    for (DDS_DynamicData *target : {outer, typeless}) {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_copy(target, source));
+        ASSERT_NE(nullptr, DDS_DynamicData_get_type(target));
+        EXPECT_TRUE(DDS_TypeCode_equal(DDS_DynamicData_get_type(target), DDS_DynamicData_get_type(source), nullptr));
+        DDS_Long a = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(target, &a, "a", kNone));
+        EXPECT_EQ(7, a);
+        EXPECT_TRUE(DDS_DynamicData_equal(target, source));
+    }
+    DDS_DynamicData_delete(typeless);
+    DDS_DynamicData_delete(outer);
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "pair[1]", kNone));
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData_copy(view_, sample_));
+        EXPECT_TRUE(log.contains("Objects have different types")) << log.joined();
+    }
+    EXPECT_FALSE(DDS_DynamicData_is_bound(view_));
+    EXPECT_FALSE(DDS_DynamicData_is_bound(sample_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 1));
+    DDS_DynamicData_delete(source);
+}
+
+// The engine's print refuses a missing file and a negative indent with their own lines; samples
+// that differ only in their indexing base are equal, after a line saying the bases differ.
+TEST_F(DynamicDataBinding, EnginePrintAndEqualityChecks)
+{
+    DDS_DynamicData2 *engine = DDS_DynamicData_get_engine(sample_);
+    ASSERT_NE(nullptr, engine);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_print(engine, nullptr, 0));
+        EXPECT_TRUE(log.contains("Bad parameter: fp")) << log.joined();
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_print(engine, stdout, -1));
+        EXPECT_TRUE(log.contains("DDS_DynamicData2_print: indent cannot be negative (-1)")) << log.joined();
+    }
+    DDS_DynamicData2 *other = DDS_DynamicData2_new(DDS_DynamicData2_get_type(engine), nullptr);
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(other, engine));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_one_based_indexing(other, DDS_BOOLEAN_TRUE));
+    {
+        testsupport::LogCapture log;
+        EXPECT_TRUE(DDS_DynamicData2_equal(engine, other));
+        EXPECT_TRUE(log.contains("dynamic data objects use different based indexes")) << log.joined();
+    }
+    DDS_DynamicData2_delete(other);
+}
+
 }  // namespace

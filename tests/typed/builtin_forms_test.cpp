@@ -506,6 +506,43 @@ TEST(BuiltinTypeSupports, FormsWithFlagsParametersAndSizes)
     EXPECT_EQ(DDS_StringTypeSupport_delete_data_ex(s, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
 }
 
+// Without a participant every builtin type support's register and unregister give ERROR and log
+// nothing; the string type support's sample made from allocation parameters has the plug-in's
+// default room, as its plain create form, and NULL parameters give no sample.
+TEST(BuiltinTypeSupports, NullParticipantAndStringParameters)
+{
+    struct Row {
+        const char *name;
+        DDS_ReturnCode_t (*registerType)(DDS_DomainParticipant *, const char *);
+        DDS_ReturnCode_t (*unregisterType)(DDS_DomainParticipant *, const char *);
+    };
+    const Row rows[] = {
+            {"string", DDS_StringTypeSupport_register_type, DDS_StringTypeSupport_unregister_type},
+            {"octets", DDS_OctetsTypeSupport_register_type, DDS_OctetsTypeSupport_unregister_type},
+            {"keyed string", DDS_KeyedStringTypeSupport_register_type, DDS_KeyedStringTypeSupport_unregister_type},
+            {"keyed octets", DDS_KeyedOctetsTypeSupport_register_type, DDS_KeyedOctetsTypeSupport_unregister_type},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::LogCapture log;
+        EXPECT_EQ(row.registerType(nullptr, "T"), DDS_RETCODE_ERROR);
+        EXPECT_EQ(row.registerType(nullptr, nullptr), DDS_RETCODE_ERROR);
+        EXPECT_EQ(row.unregisterType(nullptr, "T"), DDS_RETCODE_ERROR);
+        EXPECT_EQ(log.count(), 0u) << log.joined();
+    }
+
+    const DDS_TypeAllocationParams_t alloc = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    const DDS_TypeDeallocationParams_t dealloc = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
+    char *made = DDS_StringTypeSupport_create_data_w_params(&alloc);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made, "");
+    const std::string text(1023, 'x');  // the default room, its NUL included
+    std::memcpy(made, text.c_str(), text.size() + 1);
+    EXPECT_EQ(std::strlen(made), text.size());
+    DDS_StringTypeSupport_delete_data_w_params(made, &dealloc);
+    EXPECT_EQ(DDS_StringTypeSupport_create_data_w_params(nullptr), nullptr);
+}
+
 class BuiltinFormsTest : public TypedTest {
 protected:
     void TearDown() override

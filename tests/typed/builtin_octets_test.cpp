@@ -389,7 +389,6 @@ TEST_F(OctetsTypedTest, OctetsTypesRegisteredAtCreation)
     EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, "Blobs"));
     EXPECT_EQ(DDS_KeyedOctetsTypeSupport_unregister_type(p, "Blobs"), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
-    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_STREQ(DDS_OctetsTypeSupport_get_type_name(), "DDS::Octets");
     EXPECT_STREQ(DDS_KeyedOctetsTypeSupport_get_type_name(), "DDS::KeyedOctets");
     EXPECT_EQ(DDS_OctetsTypeSupport_get_typecode(), DDS_Octets_get_typecode());

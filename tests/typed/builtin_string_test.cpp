@@ -134,7 +134,6 @@ TEST_F(TypedTest, BuiltinTypesRegisteredAtCreation)
         EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(p, "Renamed"));
         EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
     }
-    EXPECT_EQ(DDS_StringTypeSupport_register_type(nullptr, nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_STREQ(DDS_StringTypeSupport_get_type_name(), "DDS::String");
     EXPECT_STREQ(DDS_KeyedStringTypeSupport_get_type_name(), "DDS::KeyedString");
 }

@@ -145,14 +145,20 @@ TEST_F(XmlObjectTest, ConfigurationVariables)
                   "  <element><value>ignored</value></element>\n"
                   "  <element><name>LIB</name><value>MyLib</value></element>\n"
                   "  <element><name>EMPTY</name></element>\n"
+                  "  <element><value>stale</value></element>\n"
+                  "  <element><name>AFTER</name></element>\n"
                   "</configuration_variables>\n"
                   "<qos_library name=\"$(LIB)\"/>\n"
                   "<qos_library name=\"x$(EMPTY)y\"/>\n"
+                  "<qos_library name=\"a$(AFTER)b\"/>\n"
                   "</dds>",
                   nullptr);
     ASSERT_NE(root_, nullptr);
     EXPECT_NE(DDS_XMLObject_lookup(root_, "MyLib"), nullptr);
     EXPECT_NE(DDS_XMLObject_lookup(root_, "xy"), nullptr);
+    // The value of an element without a name is not carried into the next element.
+    EXPECT_NE(DDS_XMLObject_lookup(root_, "ab"), nullptr);
+    EXPECT_EQ(DDS_XMLObject_lookup(root_, "astaleb"), nullptr);
 
     testsupport::LogCapture capture;
     EXPECT_EQ(parse("<dds>\n<configuration_variables>\n<element><name></name></element>"

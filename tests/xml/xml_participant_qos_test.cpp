@@ -408,6 +408,110 @@ namespace {
 // What the participant QoS of an XML object is, by the object's kind: a profile's resolved
 // participant element, a standalone participant element, or the built-in default for the rest.
 // A participant element that sets nothing is the built-in default, system properties included.
+// A log forwarding level is a syslog verbosity name (any letter case) and nothing else: another
+// word, or an enumeration constant's DDS_ form, is refused naming the element.
+TEST_F(XmlParticipantQosTest, ForwardingLevelsAreSyslogNames)
+{
+    const struct {
+        const char *element;
+        const char *value;
+        const char *message;
+    } cases[] = {
+            {"middleware_forwarding_level", "LOUD", "invalid middleware_forwarding_level string"},
+            {"security_event_forwarding_level", "DDS_WARNING", "invalid security_event_forwarding_level string"},
+            {"service_forwarding_level", "", "invalid service_forwarding_level string"},
+            {"user_forwarding_level", "verbose", "invalid user_forwarding_level string"},
+            {"user_forwarding_level", "notice", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + "=" + c.value);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<participant_factory_qos><monitoring><telemetry_data><logs><") +
+                                     c.element + ">" + c.value + "</" + c.element +
+                                     "></logs></telemetry_data></monitoring></participant_factory_qos>"
+                                     "</qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        testsupport::LogCapture capture;
+        DDS_XMLObject *root = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        if (c.message == nullptr) {
+            EXPECT_NE(root, nullptr) << capture.joined();
+            if (root != nullptr) {
+                DDS_XMLParser_free_dom(parser_, root);
+            }
+            continue;
+        }
+        EXPECT_EQ(root, nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+        EXPECT_TRUE(capture.contains("Unknown syslog verbosity")) << capture.joined();
+    }
+}
+
+// The reserved-port mask takes each kind's short name too, and "all" is every bit; a peer list
+// written as the element's own text is split at its commas.
+TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
+{
+    const struct {
+        const char *mask;
+        DDS_UnsignedLong expected;
+    } masks[] = {{"BUILTIN_UNICAST|USER_UNICAST", 0x5}, {"MASK_DEFAULT", 0x7}, {"MASK_ALL", 0xFFFFFFFFu},
+                 {"DDS_RTPS_RESERVED_PORT_MASK_NONE", 0}, {"RTPS_RESERVED_PORT_USER_MULTICAST|BUILTIN_MULTICAST", 0xA}};
+    // The participant QoS of a document whose only profile holds `policies`.
+    const auto participantQos = [this](const std::string &policies) {
+        const std::string document = "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos>" +
+                                     policies + "</domain_participant_qos></qos_profile></qos_library></dds>";
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+            root_ = nullptr;
+        }
+        return profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+    };
+    for (const auto &c : masks) {
+        SCOPED_TRACE(c.mask);
+        DDS_XMLQos *element = participantQos(std::string("<wire_protocol><rtps_reserved_port_mask>") + c.mask +
+                                             "</rtps_reserved_port_mask></wire_protocol>");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(static_cast<DDS_UnsignedLong>(element->qos.wire_protocol.rtps_reserved_port_mask), c.expected);
+    }
+
+    const struct {
+        const char *peers;
+        std::vector<std::string> expected;
+    } lists[] = {{"<initial_peers>a,b</initial_peers>", {"a", "b"}},
+                 {"<initial_peers><element>a</element><element>b</element></initial_peers>", {"a", "b"}},
+                 {"<initial_peers></initial_peers>", {}}};
+    for (const auto &c : lists) {
+        SCOPED_TRACE(c.peers);
+        DDS_XMLQos *element = participantQos(std::string("<discovery>") + c.peers + "</discovery>");
+        ASSERT_NE(element, nullptr);
+        DDS_StringSeq *peers = &element->qos.discovery.initial_peers;
+        ASSERT_EQ(DDS_StringSeq_get_length(peers), static_cast<DDS_Long>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(text(peers, static_cast<DDS_Long>(i)), c.expected[i]);
+        }
+    }
+}
+
+// The logging words take their long forms too; an empty file name keeps the inherited one.
+TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
+{
+    const char *document = R"(<dds><qos_library name="L">
+  <qos_profile name="Base"><participant_factory_qos><logging><output_file>base.log</output_file>
+    <output_file_suffix>.txt</output_file_suffix></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="D" base_name="Base"><participant_factory_qos><logging>
+    <verbosity>KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL</verbosity><category>kova_config_log_category_api</category>
+    <print_format>KOVA_CONFIG_LOG_PRINT_FORMAT_MINIMAL</print_format>
+    <output_file></output_file><output_file_suffix/></logging></participant_factory_qos></qos_profile>
+</qos_library></dds>)";
+    DDS_XMLQos *element = profileQos(document, "L::D", DDS_XML_PARTICIPANT_FACTORY_QOS);
+    ASSERT_NE(element, nullptr);
+    const DDS_LoggingQosPolicy &logging = element->qos.logging;
+    EXPECT_EQ(logging.verbosity, 0xF);
+    EXPECT_EQ(logging.category, 4);
+    EXPECT_EQ(logging.print_format, 0x11);
+    EXPECT_STREQ(logging.output_file, "base.log");
+    EXPECT_STREQ(logging.output_file_suffix, ".txt");
+}
+
 TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
 {
     const char *const document = R"(<dds><qos_library name="Lib">

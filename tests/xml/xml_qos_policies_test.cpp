@@ -338,6 +338,60 @@ namespace {
 
 // One RTPS id element: the automatic id by its word, any other in hexadecimal, nothing when it
 // equals the base.
+// Symbolic texts of the publication priorities, the flow controller names and the multi-channel
+// filter names, in any letter case and with or without "DDS_"; other names are kept as written.
+TEST_F(XmlQosPolicyTest, SymbolicPrioritiesAndNames)
+{
+    struct Case {
+        const char *policy;
+        const char *priority;
+        const char *name;
+        DDS_Long expectedPriority;
+        const char *expectedName;
+    };
+    const Case cases[] = {
+            {"publish_mode", "AUTOMATIC", "default_flow_controller_name", -1, "DDS_DEFAULT_FLOW_CONTROLLER_NAME"},
+            {"publish_mode", "undefined", "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME", 0, "DDS_FIXED_RATE_FLOW_CONTROLLER_NAME"},
+            {"publish_mode", "PRIORITY_AUTOMATIC", "On_Demand_Flow_Controller_Name", -1, "DDS_ON_DEMAND_FLOW_CONTROLLER_NAME"},
+            {"publish_mode", "DDS_PUBLICATION_PRIORITY_UNDEFINED", "myController", 0, "myController"},
+            {"multi_channel", "automatic", "sql_filter_name", -1, "DDSSQL"},
+            {"multi_channel", "PRIORITY_UNDEFINED", "DDS_STRINGMATCH_FILTER_NAME", 0, "DDSSTRINGMATCH"},
+            {"multi_channel", "0x10", "priority_filter_name", 16, "DDSPRIFLTR"},
+            {"multi_channel", "3", "MyFilter", 3, "MyFilter"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.policy) + " " + c.priority + " " + c.name);
+        const bool publishMode = std::strcmp(c.policy, "publish_mode") == 0;
+        const std::string body =
+                publishMode ? std::string("<publish_mode><flow_controller_name>") + c.name +
+                                      "</flow_controller_name><priority>" + c.priority + "</priority></publish_mode>"
+                            : std::string("<multi_channel><channels><element><priority>") + c.priority +
+                                      "</priority></element></channels><filter_name>" + c.name +
+                                      "</filter_name></multi_channel>";
+        const std::string document = "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><datawriter_qos>" + body +
+                                     "</datawriter_qos></qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+        }
+        root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        ASSERT_NE(root_, nullptr);
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::P"),
+                                                                             DDS_XML_DATAWRITER_QOS, nullptr, &failed);
+        ASSERT_NE(element, nullptr);
+        if (publishMode) {
+            EXPECT_EQ(element->qos.publish_mode.priority, c.expectedPriority);
+            EXPECT_STREQ(element->qos.publish_mode.flow_controller_name, c.expectedName);
+        } else {
+            ASSERT_EQ(DDS_ChannelSettingsSeq_get_length(&element->qos.multi_channel.channels), 1);
+            EXPECT_EQ(DDS_ChannelSettingsSeq_get_reference(&element->qos.multi_channel.channels, 0)->priority,
+                      c.expectedPriority);
+            EXPECT_STREQ(element->qos.multi_channel.filter_name, c.expectedName);
+        }
+    }
+}
+
 TEST(WireProtocolSaveRtpsId, AutoWordHexAndBase)
 {
     const auto save = [](const char *name, DDS_UnsignedLong value, const DDS_UnsignedLong *base) {

@@ -1,6 +1,7 @@
 /* The builtin-topic records turned back into the core's discovery records (what a discovery
- * plug-in asserts). The destination's parameter record must be initialized; on success or failure
- * release what was copied into it with the matching _free_allocated_buffers. */
+ * plug-in asserts). The destination's parameter record must be initialized; after success release
+ * what was copied into it with the matching _free_allocated_buffers (a failed publication or
+ * subscription transform has released it already; releasing again is harmless). */
 #ifndef redevadi_dds_c_builtin_topic_reverse_h
 #define redevadi_dds_c_builtin_topic_reverse_h
 
