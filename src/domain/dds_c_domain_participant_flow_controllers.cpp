@@ -95,8 +95,8 @@ DDS_FlowController *newFacade(DDS_DomainParticipantFlowControllers *component, D
     DDS_DomainParticipant_get_user_object_qosI(component->participant, &policy);
     const DDS_UserObjectSettings_t &settings = policy.flow_controller_user_object;
     const std::size_t size = settings.size > 0 ? static_cast<std::size_t>(settings.size) : 0u;
-    const std::size_t alignment = std::max<std::size_t>(
-            alignof(DDS_FlowControllerImpl), size > 0 && settings.alignment > 0 ? static_cast<std::size_t>(settings.alignment) : 1u);
+    const std::size_t wanted = size > 0 && settings.alignment > 0 ? static_cast<std::size_t>(settings.alignment) : 1u;
+    const std::size_t alignment = std::max<std::size_t>(alignof(DDS_FlowControllerImpl), wanted);
     const std::size_t offset = (sizeof(DDS_FlowControllerImpl) + alignment - 1) / alignment * alignment;
     void *block = ::operator new(size > 0 ? offset + size : sizeof(DDS_FlowControllerImpl), std::align_val_t(alignment),
                                  std::nothrow);

@@ -119,14 +119,15 @@ const Kind kAreaKinds[] = {
                  return nullptr;
              }
              const DDS_SampleInfo value{};
-             DDS_IndexCondition *c = DDS_DataReader_create_indexcondition(
-                     e.rdr(), DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE, "byCorrelation", &value);
+             DDS_IndexCondition *c = DDS_DataReader_create_indexcondition(e.rdr(), DDS_ANY_SAMPLE_STATE,
+                                                                          DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                                                                          "byCorrelation", &value);
              return c != nullptr ? conditionArea(DDS_IndexCondition_as_readcondition(c)) : nullptr;
          }},
         {"flow_controller", &DDS_UserObjectQosPolicy::flow_controller_user_object,
          [](Entities &e) -> void * {
-             DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontroller(e.participant, "FC",
-                                                                                  &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT);
+             const DDS_FlowControllerProperty_t *property = &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+             DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontroller(e.participant, "FC", property);
              if (fc == nullptr) {
                  return nullptr;
              }
