@@ -14,6 +14,7 @@
 #include "common/sequence_impl.hpp"
 #include "dave/writer/dave_flow_controller.h"
 #include "redevadi/common/dds_c_retcode.h"
+#include "redevadi/qos/dds_c_qos_user_object.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/xml_object.h"
 
@@ -21,6 +22,11 @@ struct DDS_FlowControllerImpl {
     DAVEFlowController *core;
     struct DDS_DomainParticipantFlowControllers *component;
     DDS_Boolean is_vendor_specific;  // the creation property's, fixed for the controller's life
+    /* The application's area behind the record (the participant's flow-controller user-object
+     * settings; NULL for size 0), handed out once asserted, and the block's alignment. */
+    void *user_object;
+    DDS_Boolean user_object_asserted;
+    std::size_t block_alignment;
 };
 
 DDS_SEQUENCE_DEFINE_PRIMITIVE(DDS_FlowControllerSeq, DDS_FlowControllerPtr)
@@ -78,6 +84,40 @@ void fromCore(DDS_FlowControllerProperty_t &p, const DAVEFlowControllerProperty 
 DDS_FlowController *facadeOf(DAVEFlowController *core)
 {
     return static_cast<DDS_FlowController *>(DAVEFlowController_getUserObject(core));
+}
+
+/* A controller's record and, behind it in the same block, the room the participant's
+ * flow-controller user-object settings ask for (at their alignment); NULL when out of memory. */
+DDS_FlowController *newFacade(DDS_DomainParticipantFlowControllers *component, DDS_Boolean vendor_specific)
+{
+    DDS_UserObjectQosPolicy policy;
+    DDS_UserObjectQosPolicy_get_default(&policy);
+    DDS_DomainParticipant_get_user_object_qosI(component->participant, &policy);
+    const DDS_UserObjectSettings_t &settings = policy.flow_controller_user_object;
+    const std::size_t size = settings.size > 0 ? static_cast<std::size_t>(settings.size) : 0u;
+    const std::size_t wanted = size > 0 && settings.alignment > 0 ? static_cast<std::size_t>(settings.alignment) : 1u;
+    const std::size_t alignment = std::max<std::size_t>(alignof(DDS_FlowControllerImpl), wanted);
+    const std::size_t offset = (sizeof(DDS_FlowControllerImpl) + alignment - 1) / alignment * alignment;
+    void *block = ::operator new(size > 0 ? offset + size : sizeof(DDS_FlowControllerImpl), std::align_val_t(alignment),
+                                 std::nothrow);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    void *area = size > 0 ? static_cast<char *>(block) + offset : nullptr;
+    if (area != nullptr) {
+        std::memset(area, 0, size);
+    }
+    return new (block) DDS_FlowControllerImpl{nullptr, component, vendor_specific, area, DDS_BOOLEAN_FALSE, alignment};
+}
+
+void deleteFacade(DDS_FlowController *facade)
+{
+    if (facade == nullptr) {
+        return;
+    }
+    const std::size_t alignment = facade->block_alignment;
+    facade->~DDS_FlowControllerImpl();
+    ::operator delete(facade, std::align_val_t(alignment));
 }
 
 /* Builtin controllers in creation order. */
@@ -354,7 +394,7 @@ void DDS_DomainParticipantFlowControllers_finalize(DDS_DomainParticipantFlowCont
         std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
         DAVEFlowControllerRegistry_list(self->registry, all.data(), count);
         for (DAVEFlowController *core : all) {
-            delete facadeOf(core);
+            deleteFacade(facadeOf(core));
         }
         DAVEFlowControllerRegistry_delete(self->registry);
     }
@@ -378,7 +418,7 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         return nullptr;
     }
-    auto *facade = new (std::nothrow) DDS_FlowControllerImpl{nullptr, component, used.is_vendor_specific};
+    DDS_FlowController *facade = newFacade(component, used.is_vendor_specific);
     if (facade == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
         return nullptr;
@@ -391,7 +431,7 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
     if (facade->core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
                          rc == VOX_RETCODE_ALREADY_EXISTS ? "flow controller: name not unique" : "flow controller");
-        delete facade;
+        deleteFacade(facade);
         return nullptr;
     }
     DAVEFlowController_setUserObject(facade->core, facade);
@@ -470,7 +510,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_flowcontroller(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "flow controller");
         return toDds(rc);
     }
-    delete fc;
+    deleteFacade(fc);
     return DDS_RETCODE_OK;
 }
 
@@ -702,3 +742,17 @@ DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_Flo
 }
 
 }  // extern "C"
+
+void *DDS_FlowController_assert_user_objectI(DDS_FlowController *self)
+{
+    if (self == nullptr) {
+        return nullptr;
+    }
+    self->user_object_asserted = DDS_BOOLEAN_TRUE;
+    return self->user_object;
+}
+
+void *DDS_FlowController_get_user_objectI(DDS_FlowController *self)
+{
+    return self != nullptr && self->user_object_asserted ? self->user_object : nullptr;
+}

@@ -45,6 +45,12 @@ DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
         DDS_DomainParticipant *self, const char *name, DDS_Boolean builtin,
         const struct DDS_FlowControllerProperty_t *property);
 
+/* The application's area behind a controller's record (the participant's flow-controller
+ * user-object settings; NULL for size 0): assert marks it in use and returns it, get returns it
+ * once asserted (NULL before, and for NULL). */
+DDSCDllExport void *DDS_FlowController_assert_user_objectI(DDS_FlowController *self);
+DDSCDllExport void *DDS_FlowController_get_user_objectI(DDS_FlowController *self);
+
 /* The core controller behind an API controller (the writer's send path). */
 DDSCDllExport struct DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self);
 

@@ -11,6 +11,7 @@
 
 #include "dave/reader/dave_reader.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_qos_user_object.h"
 #include "dave/type/dave_type_plugin.h"
 #include "domain/dds_c_condition_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -81,8 +82,9 @@ VOXBoolean compile(void *, DAVEPsSampleFilter *filter, const char *expression, c
 const DAVEPsQueryClass kSqlQueryClass = {nullptr, &compile};
 
 /* Sets up the record the core reserved for a new condition; NULL (the condition deleted) when
- * there is none. */
-DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, ZIZOWorker *worker)
+ * there is none. The application's area that the participant's user-object settings of the kind
+ * reserve behind the record becomes the condition's user object. */
+DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, bool query, ZIZOWorker *worker)
 {
     auto *condition = static_cast<DDS_ReadCondition *>(DAVEReadCondition_getUserObject(core));
     if (condition == nullptr ||
@@ -92,6 +94,13 @@ DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, ZIZOWo
         DAVEPsReader_deleteReadCondition(self->pres_reader, core, worker);
         return nullptr;
     }
+    DDS_UserObjectQosPolicy userObject;
+    DDS_DomainParticipant_get_user_object_qosI(self->entity._participant, &userObject);
+    DDS_Condition_set_user_objectI(
+            &condition->base,
+            redevadi::subscription::userObjectAfter(condition, sizeof(*condition),
+                                                    query ? userObject.query_condition_user_object
+                                                          : userObject.read_condition_user_object));
     condition->reader = self;
     condition->core = core;
     condition->index = nullptr;
@@ -136,7 +145,7 @@ DDS_ReadCondition *createReadCondition(DDS_DataReader *self, DDS_SampleStateMask
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReadCondition");
         return nullptr;
     }
-    return adopt(self, core, worker);
+    return adopt(self, core, false, worker);
 }
 
 DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMask sample_states,
@@ -308,7 +317,7 @@ DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMa
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsQueryCondition");
         return nullptr;
     }
-    return adopt(self, core, worker);
+    return adopt(self, core, true, worker);
 }
 
 }  // namespace

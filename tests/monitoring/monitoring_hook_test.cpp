@@ -368,6 +368,54 @@ TEST_F(MonitoringHookTest, EnableWalksExistingEntitiesAndOldHandlesGoStale)
     EXPECT_NE(find(testmonitor::resources(), VOX_MONITORING_RESOURCE_CLASS_DOMAIN_PARTICIPANT, "late"), nullptr);
 }
 
+// The monitoring library makes the distribution threads: the factory's monitoring policy hands it
+// each distribution's thread settings whole (mask, priority, stack size, CPU list, rotation and
+// number of uses), one row per distribution, each with its own values.
+TEST_F(MonitoringHookTest, TheDistributionThreadSettingsReachTheLibrary)
+{
+    struct Row {
+        const char *name;
+        testmonitor::Distribution which;
+    };
+    const Row rows[] = {
+            {"event", testmonitor::Distribution::event},
+            {"periodic", testmonitor::Distribution::periodic},
+            {"logging", testmonitor::Distribution::logging},
+    };
+    DDS_DomainParticipantFactoryQos qos;
+    DDS_DomainParticipantFactoryQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &qos), DDS_RETCODE_OK);
+    qos.monitoring.enable = DDS_BOOLEAN_TRUE;
+    DDS_ThreadSettings_t *threads[] = {&qos.monitoring.distribution_settings.event_settings.thread,
+                                       &qos.monitoring.distribution_settings.periodic_settings.thread,
+                                       &qos.monitoring.distribution_settings.logging_settings.thread};
+    for (int i = 0; i < 3; ++i) {
+        DDS_ThreadSettings_t &t = *threads[i];
+        t.mask = DDS_THREAD_SETTINGS_FLOATING_POINT | (i == 1 ? DDS_THREAD_SETTINGS_STDIO : 0u);
+        t.priority = 10 + i;
+        t.stack_size = 65536 * (i + 1);
+        ASSERT_TRUE(DDS_LongSeq_ensure_length(&t.cpu_list, 2, 2));
+        *DDS_LongSeq_get_reference(&t.cpu_list, 0) = i;
+        *DDS_LongSeq_get_reference(&t.cpu_list, 1) = 4 + i;
+        t.cpu_rotation = i == 2 ? DDS_THREAD_SETTINGS_CPU_NO_ROTATION : DDS_THREAD_SETTINGS_CPU_RR_ROTATION;
+        t.num_uses = 3 + i;
+    }
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &qos), DDS_RETCODE_OK);
+    DDS_DomainParticipantFactoryQos_finalize(&qos);
+    ASSERT_TRUE(VOX_Monitoring_is_enabledI());
+    ASSERT_EQ(testmonitor::created(), 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const testmonitor::ThreadSeen seen = testmonitor::lastThread(rows[i].which);
+        EXPECT_EQ(seen.mask, DDS_THREAD_SETTINGS_FLOATING_POINT | (i == 1 ? DDS_THREAD_SETTINGS_STDIO : 0u));
+        EXPECT_EQ(seen.priority, 10 + i);
+        EXPECT_EQ(seen.stackSize, 65536 * (i + 1));
+        EXPECT_EQ(seen.cpus, (std::vector<int32_t>{i, 4 + i}));
+        EXPECT_EQ(seen.rotation, i == 2 ? DDS_THREAD_SETTINGS_CPU_NO_ROTATION : DDS_THREAD_SETTINGS_CPU_RR_ROTATION);
+        EXPECT_EQ(seen.uses, 3 + i);
+    }
+}
+
 // Enabling and disabling in a loop while four threads create and delete writers: no crash, no
 // race, no resource left behind, every object made is destroyed.
 TEST_F(MonitoringHookTest, EnableDisableLoopWhileThreadsCreateAndDeleteWriters)

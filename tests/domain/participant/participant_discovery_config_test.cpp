@@ -1,11 +1,11 @@
 // What a participant's discovery configuration does to its discovery, seen from a made-up remote
 // participant that a test plays by hand over a loopback socket: whether a remote participant
 // whose lease ran out is purged, whether the participant-message reader acknowledges the
-// remote's participant-message writer, which fragmented publication announcements the
-// publication reader takes, whether announcements go to the default domain, which transports
-// discovery announces and sends on, whether the participant's service kind is announced, and
-// which ports choose the participant index. Each test runs in a network namespace of its own
-// (skipped where that cannot be had).
+// remote's participant-message writer, which fragmented endpoint announcements the publication
+// and subscription readers take, whether announcements go to the default domain, which
+// transports discovery announces and sends on, whether the participant's service kind is
+// announced, and which ports choose the participant index. Each test runs in a network namespace
+// of its own (skipped where that cannot be had).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,12 +95,30 @@ bool acknowledgesParticipantMessages(const Bytes &message)
     return visitor.found;
 }
 
-/* The announcement of the made-up remote participant's writer `n` of `topic` (a string topic),
+/* Which announcement reader a case feeds: publications (the remote's writers, matched by a local
+ * reader) or subscriptions (the remote's readers, matched by a local writer). */
+struct Announcements {
+    const char *name;
+    EntityId reader;
+    EntityId writer;
+    uint32_t announcer;
+    uint32_t endpointKind;  // entity kind of the remote's endpoints
+    DDS_BuiltinTopicReaderResourceLimits_t DDS_DiscoveryConfigQosPolicy::*limits;
+};
+
+const Announcements kPublications{"publications", kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter,
+                                  disc::kBuiltinPublicationsAnnouncer, 0x02u,
+                                  &DDS_DiscoveryConfigQosPolicy::publication_reader_resource_limits};
+const Announcements kSubscriptions{"subscriptions", kEntityIdSedpSubscriptionsReader, kEntityIdSedpSubscriptionsWriter,
+                                   disc::kBuiltinSubscriptionsAnnouncer, 0x07u,
+                                   &DDS_DiscoveryConfigQosPolicy::subscription_reader_resource_limits};
+
+/* The announcement of the made-up remote participant's endpoint `n` of `topic` (a string topic),
  * with `padding` octets of user data to make it large. */
-Bytes publication(uint32_t n, const char *topic, std::size_t padding)
+Bytes endpoint(const Announcements &kind, uint32_t n, const char *topic, std::size_t padding)
 {
     disc::EndpointData d;
-    d.guid = Guid{remotePrefix(), EntityId{(n << 8) | 0x02u}};
+    d.guid = Guid{remotePrefix(), EntityId{(n << 8) | kind.endpointKind}};
     d.participantGuid = Guid{remotePrefix(), kEntityIdParticipant};
     d.topicName = topic;
     d.typeName = DDS_StringTYPENAME;
@@ -107,24 +126,24 @@ Bytes publication(uint32_t n, const char *topic, std::size_t padding)
     return disc::encodeEndpointData(d);
 }
 
-/* `payload` as the sample `sn` of the remote's publication writer: whole in one DATA, or in
+/* `payload` as the sample `sn` of the remote's announcement writer: whole in one DATA, or in
  * DATA_FRAGs of `fragmentSize` octets, one a message. */
-std::vector<Bytes> publicationMessages(SequenceNumber sn, const Bytes &payload, std::size_t fragmentSize = 0)
+std::vector<Bytes> announcementMessages(const Announcements &kind, SequenceNumber sn, const Bytes &payload,
+                                        std::size_t fragmentSize = 0)
 {
     std::vector<Bytes> messages;
     if (fragmentSize == 0) {
         MessageBuilder b(remotePrefix());
-        b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, sn, nullptr, 0, payload.data(),
-               payload.size(), false);
+        b.data(kind.reader, kind.writer, sn, nullptr, 0, payload.data(), payload.size(), false);
         messages.push_back(b.bytes());
         return messages;
     }
     for (std::size_t at = 0; at < payload.size(); at += fragmentSize) {
         MessageBuilder b(remotePrefix());
         const std::size_t size = std::min(fragmentSize, payload.size() - at);
-        b.dataFrag(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, sn,
-                   static_cast<FragmentNumber>(at / fragmentSize + 1), 1, static_cast<uint16_t>(fragmentSize),
-                   static_cast<uint32_t>(payload.size()), nullptr, 0, payload.data() + at, size, false);
+        b.dataFrag(kind.reader, kind.writer, sn, static_cast<FragmentNumber>(at / fragmentSize + 1), 1,
+                   static_cast<uint16_t>(fragmentSize), static_cast<uint32_t>(payload.size()), nullptr, 0,
+                   payload.data() + at, size, false);
         messages.push_back(b.bytes());
     }
     return messages;
@@ -147,6 +166,35 @@ bool matched(DDS_DataReader *reader)
     DDS_SubscriptionMatchedStatus status;
     return DDS_DataReader_get_subscription_matched_status(reader, &status) == DDS_RETCODE_OK &&
            status.current_count == 1;
+}
+
+/* A string writer of `topic` in `p`, and whether it matched a reader. */
+DDS_DataWriter *stringWriter(DDS_DomainParticipant *p, const char *topic)
+{
+    DDS_Topic *t = DDS_DomainParticipant_create_topic(p, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Publisher *pub = DDS_DomainParticipant_create_publisher(p, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    if (t == nullptr || pub == nullptr) {
+        return nullptr;
+    }
+    return DDS_Publisher_create_datawriter(pub, t, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+}
+
+bool matched(DDS_DataWriter *writer)
+{
+    DDS_PublicationMatchedStatus status;
+    return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+           status.current_count == 1;
+}
+
+/* The local endpoint that a remote endpoint of `topic` announced to `kind`'s reader matches. */
+std::function<bool()> localMatchOf(const Announcements &kind, DDS_DomainParticipant *p, const char *topic)
+{
+    if (&kind == &kPublications) {
+        DDS_DataReader *reader = stringReader(p, topic);
+        return [reader] { return reader != nullptr && matched(reader); };
+    }
+    DDS_DataWriter *writer = stringWriter(p, topic);
+    return [writer] { return writer != nullptr && matched(writer); };
 }
 
 /* A socket that receives what is sent to the default domain's discovery destination
@@ -275,9 +323,9 @@ TEST(ParticipantDiscoveryConfig, ParticipantMessageReaderReliabilityKindDecidesW
     });
 }
 
-// The publication reader's fragmentation limits decide which fragmented publication
-// announcements it takes: one it refuses counts as lost, and the next announcement still comes.
-TEST(ParticipantDiscoveryConfig, PublicationReaderFragmentationLimitsRefuseFragmentedAnnouncements)
+// The publication and subscription readers' fragmentation limits decide which fragmented
+// announcements they take: one they refuse counts as lost, and the next announcement still comes.
+TEST(ParticipantDiscoveryConfig, AnnouncementReaderFragmentationLimitsRefuseFragmentedAnnouncements)
 {
     struct Case {
         const char *name;
@@ -297,49 +345,48 @@ TEST(ParticipantDiscoveryConfig, PublicationReaderFragmentationLimitsRefuseFragm
     };
     runPrivately([&] {
         DDS_Long domain = 80;
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.name);
-            ++domain;
-            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
-                c.limits(qos.discovery_config.publication_reader_resource_limits);
-            });
-            ASSERT_NE(p, nullptr);
-            DDS_DataReader *large = stringReader(p, "Large");
-            DDS_DataReader *small = stringReader(p, "Small");
-            ASSERT_NE(large, nullptr);
-            ASSERT_NE(small, nullptr);
-            const Socket remote;
-            ASSERT_TRUE(remote.bound());
-            remote.sendTo(metatrafficOf(p), announcement(domain, remote.locator(), VOXNtpTime{100, 0},
-                                                         disc::kBuiltinPublicationsAnnouncer));
-            ASSERT_TRUE(waitUntil([&] { return discoveredCount(p) == 1; }));
-            const Bytes fragmented = publication(1, "Large", 6000);
-            ASSERT_GT(fragmented.size(), 5u * 1024u);
-            ASSERT_LE(fragmented.size(), 8u * 1024u);
-            // Sent until the small one, after it, is taken (a lost datagram is sent again), with
-            // a heartbeat that offers both.
-            uint32_t heartbeats = 0;
-            ASSERT_TRUE(waitUntil(
-                    [&] {
-                        for (const Bytes &m : publicationMessages(1, fragmented, 1024)) {
-                            remote.sendTo(metatrafficOf(p), m);
-                        }
-                        for (const Bytes &m : publicationMessages(2, publication(2, "Small", 0))) {
-                            remote.sendTo(metatrafficOf(p), m);
-                        }
-                        MessageBuilder heartbeat(remotePrefix());
-                        heartbeat.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 2,
-                                            ++heartbeats, false, false);
-                        remote.sendTo(metatrafficOf(p), heartbeat.bytes());
-                        return waitUntil([&] { return matched(small); }, 200ms);
-                    },
-                    30s));
-            if (c.taken) {
-                EXPECT_TRUE(waitUntil([&] { return matched(large); }));
-            } else {
-                EXPECT_FALSE(matched(large));
+        for (const Announcements *kind : {&kPublications, &kSubscriptions}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(kind->name) + ": " + c.name);
+                ++domain;
+                DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                    c.limits(qos.discovery_config.*(kind->limits));
+                });
+                ASSERT_NE(p, nullptr);
+                const std::function<bool()> largeMatched = localMatchOf(*kind, p, "Large");
+                const std::function<bool()> smallMatched = localMatchOf(*kind, p, "Small");
+                const Socket remote;
+                ASSERT_TRUE(remote.bound());
+                remote.sendTo(metatrafficOf(p),
+                              announcement(domain, remote.locator(), VOXNtpTime{100, 0}, kind->announcer));
+                ASSERT_TRUE(waitUntil([&] { return discoveredCount(p) == 1; }));
+                const Bytes fragmented = endpoint(*kind, 1, "Large", 6000);
+                ASSERT_GT(fragmented.size(), 5u * 1024u);
+                ASSERT_LE(fragmented.size(), 8u * 1024u);
+                // Sent until the small one, after it, is taken (a lost datagram is sent again),
+                // with a heartbeat that offers both.
+                uint32_t heartbeats = 0;
+                ASSERT_TRUE(waitUntil(
+                        [&] {
+                            for (const Bytes &m : announcementMessages(*kind, 1, fragmented, 1024)) {
+                                remote.sendTo(metatrafficOf(p), m);
+                            }
+                            for (const Bytes &m : announcementMessages(*kind, 2, endpoint(*kind, 2, "Small", 0))) {
+                                remote.sendTo(metatrafficOf(p), m);
+                            }
+                            MessageBuilder heartbeat(remotePrefix());
+                            heartbeat.heartbeat(kind->reader, kind->writer, 1, 2, ++heartbeats, false, false);
+                            remote.sendTo(metatrafficOf(p), heartbeat.bytes());
+                            return waitUntil(smallMatched, 200ms);
+                        },
+                        30s));
+                if (c.taken) {
+                    EXPECT_TRUE(waitUntil(largeMatched));
+                } else {
+                    EXPECT_FALSE(largeMatched());
+                }
+                destroy(p);
             }
-            destroy(p);
         }
     });
 }

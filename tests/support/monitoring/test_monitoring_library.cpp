@@ -45,6 +45,7 @@ struct State {
     std::string lastCommandBody;
     int32_t domainId = 0;
     uint32_t eventConcurrency = 0;
+    testmonitor::ThreadSeen threads[3];
     Monitor *current = nullptr;
     std::vector<Monitor *> refused;   /* objects the hook would not install (build kind) */
 };
@@ -341,6 +342,21 @@ DDS_Boolean postLog(VOX_MonitoringClass *, const char *message, DDS_Long level, 
     return DDS_BOOLEAN_TRUE;
 }
 
+testmonitor::ThreadSeen seen(const DDS_ThreadSettings_t &thread)
+{
+    testmonitor::ThreadSeen out;
+    out.mask = thread.mask;
+    out.priority = thread.priority;
+    out.stackSize = thread.stack_size;
+    auto *cpus = const_cast<DDS_LongSeq *>(&thread.cpu_list);
+    for (DDS_Long i = 0; i < DDS_LongSeq_get_length(cpus); ++i) {
+        out.cpus.push_back(DDS_LongSeq_get(cpus, i));
+    }
+    out.rotation = static_cast<int32_t>(thread.cpu_rotation);
+    out.uses = thread.num_uses;
+    return out;
+}
+
 VOX_MonitoringClass *create(DDS_DomainParticipantFactory *factory, const VOX_MonitoringProperty_t *property)
 {
     State &s = state();
@@ -351,6 +367,9 @@ VOX_MonitoringClass *create(DDS_DomainParticipantFactory *factory, const VOX_Mon
         }
         s.domainId = property->domain_id;
         s.eventConcurrency = property->event.concurrency_level;
+        s.threads[0] = seen(property->event.thread_setting);
+        s.threads[1] = seen(property->periodic.thread_setting);
+        s.threads[2] = seen(property->logging.thread_setting);
         ++s.created;
     }
     auto *monitor = new Monitor();
@@ -437,6 +456,13 @@ uint32_t lastEventConcurrency()
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.eventConcurrency;
+}
+
+ThreadSeen lastThread(Distribution which)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.threads[static_cast<int>(which)];
 }
 
 std::vector<Resource> resources()

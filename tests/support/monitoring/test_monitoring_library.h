@@ -44,6 +44,19 @@ struct LogLine {
     uint32_t concurrencyIndex = 0;
 };
 
+/* Thread settings as a create was handed them. */
+struct ThreadSeen {
+    uint32_t mask = 0;
+    int32_t priority = 0;
+    int32_t stackSize = 0;
+    std::vector<int32_t> cpus;
+    int32_t rotation = 0;
+    int32_t uses = 0;
+};
+
+/* Which distribution's thread settings (event, periodic, logging). */
+enum class Distribution { event, periodic, logging };
+
 /* Behaviour switches of the next create (reset by reset()). */
 struct Options {
     bool createReturnsNull = false;
@@ -62,6 +75,7 @@ TESTMONITOR_EXPORT int destroyed();
 /* The property handed to the last create (the fields the tests look at). */
 TESTMONITOR_EXPORT int32_t lastDomainId();
 TESTMONITOR_EXPORT uint32_t lastEventConcurrency();
+TESTMONITOR_EXPORT ThreadSeen lastThread(Distribution which);
 TESTMONITOR_EXPORT std::vector<Resource> resources();
 /* Ids of deleted resources, in deletion order (children deleted together are listed depth
  * first, the container last). */
