@@ -42,8 +42,8 @@ void setReason(DAVEReturnCode_t *slot, DAVEReturnCode_t value)
 template <typename Sample, typename Setup, typename Get, typename Copy, typename Finalize, typename Return>
 DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVEReturnCode_t *failReason,
                               const DDS_InstanceHandle_t *handle, DAVEPsEndpoint *local, const char *dataName,
-                              const char *handleName, Setup setup, Get get, Copy copy, Finalize finalize,
-                              Return giveBack)
+                              const char *handleName, const VOXLogMessageTemplate &activity, Setup setup, Get get,
+                              Copy copy, Finalize finalize, Return giveBack)
 {
     setReason(failReason, DAVE_RETCODE_OK);
     if (self == nullptr || data == nullptr || handle == nullptr || handle->isValid == 0) {
@@ -51,6 +51,7 @@ DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVERet
                          self == nullptr ? "self" : data == nullptr ? dataName : handleName);
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope scope(dds::activityOf(self), activity);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
@@ -145,7 +146,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_dataI(DDS_DomainParticipa
                                                              DAVEPsEndpoint *local)
 {
     return endpointData(self, publication_data, fail_reason, publication_handle, local, "publication_data",
-                        "publication_handle", DDS_PublicationBuiltinTopicData_setup_presentation_qos,
+                        "publication_handle", DDS_ACTIVITY_GET_PUBLICATION_DATA,
+                        DDS_PublicationBuiltinTopicData_setup_presentation_qos,
                         [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
                            DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
                             return DAVEPsService_getRemoteWriterProperty(service, reason, record, asking, guid,
@@ -161,7 +163,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_dataI(
         DAVEReturnCode_t *fail_reason, const DDS_InstanceHandle_t *subscription_handle, DAVEPsEndpoint *local)
 {
     return endpointData(self, subscription_data, fail_reason, subscription_handle, local, "subscription_data",
-                        "subscription_handle", DDS_SubscriptionBuiltinTopicData_setup_presentation_qos,
+                        "subscription_handle", DDS_ACTIVITY_GET_SUBSCRIPTION_DATA,
+                        DDS_SubscriptionBuiltinTopicData_setup_presentation_qos,
                         [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
                            DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
                             return DAVEPsService_getRemoteReaderProperty(service, reason, record, asking, guid,

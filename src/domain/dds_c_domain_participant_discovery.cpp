@@ -454,6 +454,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants(DDS_DomainPar
 DDS_ReturnCode_t DDS_DomainParticipant_get_partially_discovered_participants(
         DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_e, "DP");
     return DDS_DomainParticipant_getDiscoveredParticipantsWithParams(self, participant_handles, DDS_BOOLEAN_FALSE, nullptr,
                                                                    DDS_BOOLEAN_TRUE);
 }
@@ -461,6 +462,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_partially_discovered_participants(
 DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participants_from_subject_name(
         DDS_DomainParticipant *self, DDS_InstanceHandleSeq *participant_handles, const char *subject_name)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_FROM_SUBJECT_NAME_e, "DP");
     return DDS_DomainParticipant_getDiscoveredParticipantsWithParams(self, participant_handles, DDS_BOOLEAN_TRUE,
                                                                    subject_name, DDS_BOOLEAN_FALSE);
 }

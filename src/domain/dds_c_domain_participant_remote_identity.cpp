@@ -3,6 +3,7 @@
  * discovered, printed for diagnosis. */
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/participant/dave_participant.h"
@@ -52,6 +53,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_participant_subject_name(
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovered_participant_handle is NULL");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The remote participant's host id names it in the activity.
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_SUBJECT_NAME_eX, "DP",
+                                      redevadi::domain::guidOfHandle(*discovered_participant_handle).value[0]);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");

@@ -742,6 +742,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_topics(DDS_DomainParticipant *self, D
 DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParticipant *self,
                                                                  DDS_ContentFilteredTopicSeq *topics)
 {
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_CONTENTFILTERS);
     return collectTopics<FilteredTopicKind>(self, topics);
 }
 
@@ -961,6 +962,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_contentfilterI(
                          self == nullptr ? "self" : filter == nullptr ? "contentFilter" : "filter_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REGISTER_CONTENTFILTER_s, filter_name);
     return DDS_ContentFilter_register_filter(self, filter_name, filter, evaluate_on_serialized,
                                              writer_evaluate_on_serialized, query, builtin);
 }
@@ -983,6 +985,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_unregister_contentfilter(DDS_DomainPartic
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_ss, "Cannot unregister builtin filter:", filter_name);
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_UNREGISTER_CONTENTFILTER_s, filter_name);
     void *data = nullptr;
     return DDS_ContentFilter_unregister_filter(self, filter_name, &data);
 }

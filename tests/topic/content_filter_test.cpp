@@ -331,9 +331,9 @@ TEST_F(ContentFilterTest, SqlFilteredTopicCompilesOverTheRelatedTopicsType)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered));
 }
 
-// Reading and changing the parameters run under their own activity, so their log lines say what
-// was being done to the filtered topic's participant.
-TEST_F(ContentFilterTest, ParameterOperationsLogUnderTheirActivity)
+// Reading and changing the parameters, listing the filtered topics and registering a filter class
+// run under their own activity, so their log lines say what was being done.
+TEST_F(ContentFilterTest, FilterOperationsLogUnderTheirActivity)
 {
     Strings parameters{"6"};
     DDS_ContentFilteredTopic *filtered =
@@ -360,7 +360,26 @@ TEST_F(ContentFilterTest, ParameterOperationsLogUnderTheirActivity)
         EXPECT_TRUE(capture.contains("|GET EXPRESSION PARAMS]")) << capture.joined();
         DDS_StringSeq_unloan(&lent);
     }
+    {
+        // Listing into a lent sequence with no room: the warning names the listing.
+        DDS_ContentFilteredTopic *slot[1] = {nullptr};
+        DDS_ContentFilteredTopicSeq lent = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_TRUE(DDS_ContentFilteredTopicSeq_loan_contiguous(&lent, slot, 0, 0));
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DomainParticipant_get_contentfilteredtopics(participant_, &lent));
+        EXPECT_TRUE(capture.contains("|LOOKUP CFs]")) << capture.joined();
+        DDS_ContentFilteredTopicSeq_unloan(&lent);
+    }
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contentfilteredtopic(participant_, filtered));
+    {
+        // A filter class without compile is refused under the registration's activity.
+        DDS_ContentFilter table;
+        std::memset(&table, 0, sizeof(table));
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_register_contentfilter(participant_, "noCompile", &table));
+        EXPECT_TRUE(capture.contains("|REGISTER CF noCompile]")) << capture.joined();
+    }
 }
 
 TEST_F(ContentFilterTest, AppendAndRemoveEditOneParameterAsAList)

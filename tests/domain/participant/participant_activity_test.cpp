@@ -76,6 +76,42 @@ TEST_F(ParticipantActivity, LinesOfAnOperationNameTheParticipantAndTheOperation)
     EXPECT_TRUE(log.contains("Domain=3|CREATE Pu]")) << log.joined();
 }
 
+// The queries of what the participant discovered each name themselves in their lines.
+TEST_F(ParticipantActivity, DiscoveredDataQueriesNameTheirOperation)
+{
+    DDS_InstanceHandle_t unknown = DDS_HANDLE_NIL;
+    unknown.isValid = 1;
+    unknown.value[0] = 0x12;
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        LogCapture log;
+        DDS_PublicationBuiltinTopicData publication;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipant_get_publication_data(participant_, &publication, &unknown));
+        DDS_PublicationBuiltinTopicData_finalize(&publication);
+        EXPECT_TRUE(log.contains("|GET PUBLICATION DATA]")) << log.joined();
+        log.clear();
+        DDS_SubscriptionBuiltinTopicData subscription;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&subscription));
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipant_get_subscription_data(participant_, &subscription, &unknown));
+        DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
+        EXPECT_TRUE(log.contains("|GET SUBSCRIPTION DATA]")) << log.joined();
+    }
+    LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_partially_discovered_participants(participant_, nullptr));
+    EXPECT_TRUE(log.contains("|GET DISCOVERED DP]")) << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DomainParticipant_get_discovered_participants_from_subject_name(participant_, nullptr, "CN=x"));
+    EXPECT_TRUE(log.contains("|GET DISCOVERED DP FROM SUBJECT NAME]")) << log.joined();
+    log.clear();
+    DDS_UnsignedLong size = 0;
+    const DDS_InstanceHandle_t nil = DDS_HANDLE_NIL;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DomainParticipant_get_discovered_participant_subject_name(participant_, nullptr, &size, &nil));
+    EXPECT_TRUE(log.contains("|GET DISCOVERED DP(hid0) SUBJECT NAME]")) << log.joined();
+}
+
 TEST_F(ParticipantActivity, AFailedEnablingSaysWhichParticipantWasBeingEnabled)
 {
     LogCapture log;
