@@ -23,12 +23,22 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
 
 #define GENERIC_LOG(TEMPLATE, TEXT) DDSLog_exceptionTemplate(kSubmodule, TEMPLATE, "%s", TEXT)
 
+/* The typed reader's narrow: a missing reader or one of another type is refused with the typed
+ * family's own line. */
 bool isGenericMessageReader(DDS_DataReader *reader)
 {
-    const char *typeName = reader != nullptr && reader->topic_description != nullptr
+    if (reader == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "null reader");
+        return false;
+    }
+    const char *typeName = reader->topic_description != nullptr
                                    ? DDS_TopicDescription_get_endpoint_type_name(reader->topic_description)
                                    : nullptr;
-    return typeName != nullptr && std::strcmp(typeName, DDS_PARTICIPANT_GENERIC_MESSAGE_TYPE_NAME) == 0;
+    if (typeName == nullptr || std::strcmp(typeName, DDS_PARTICIPANT_GENERIC_MESSAGE_TYPE_NAME) != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "wrong type reader");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -529,4 +529,14 @@ TEST(ParticipantGenericMessageChannel, ClassesBatchesAndForeignReaders)
             },
             std::chrono::seconds(20), std::chrono::milliseconds(10)));
     EXPECT_EQ(got.front().first.x, 1);
+    {
+        // The refused reader is named as the typed narrow names it, then the listener's own line.
+        testsupport::LogCapture log;
+        DDS_ParticipantGenericMessageListener_onDataAvailable(nullptr, reader);
+        DDS_ParticipantGenericMessageListener_onDataAvailable(nullptr, nullptr);
+        EXPECT_EQ(log.count("wrong type reader"), 1u) << log.joined();
+        EXPECT_EQ(log.count("null reader"), 1u) << log.joined();
+        EXPECT_EQ(log.count("narrow reader"), 2u) << log.joined();
+        EXPECT_FALSE(log.contains("return loan")) << log.joined();
+    }
 }
