@@ -537,3 +537,63 @@ TEST(SharedMemory, LargeSamplesGoWholeWhereTheReadersSegmentTakesThemAndArriveIn
     }
     EXPECT_EQ(segmentsLeft(), 0);
 }
+
+/* A segment takes a whole message, so a keep-all stream over shared memory alone is held to the
+ * rules of a link that carries the largest message in one frame (as loopback UDP is): its
+ * heartbeats ride along every half of the flight limit's octets, not every quarter of a UDP
+ * socket buffer. Each heartbeat draws an acknowledgment, and each of those wakes the writer's
+ * receive thread: a stream of 1 KiB samples asked twice as often before. */
+TEST(SharedMemory, AKeepAllStreamAsksForAcknowledgmentsPerHalfOfItsFlightLimit)
+{
+    const int32_t domain = testsupport::processDomain();
+    constexpr std::size_t kSize = 1024 + 8;
+    constexpr uint32_t kCount = 3072;
+    constexpr std::size_t kFlightBytes = 64 * 1024;
+    Child child = forkChild([=](int fromParent, int toParent) {
+        LargeChecker checker(kSize);
+        auto participant = Participant::create(shmemConfig(domain));
+        if (participant == nullptr) {
+            return 2;
+        }
+        auto reader = participant->createReader(counterReaderConfig(), &checker);
+        writeByte(toParent, 'R');
+        const bool ok = checker.waitFor(kCount, kWait);
+        if (!ok) {
+            std::fprintf(stderr, "reader child: %s\n", checker.why().c_str());
+        }
+        writeByte(toParent, ok ? 'Y' : 'N');
+        readByte(fromParent, kWait);
+        reader.reset();
+        return ok ? 0 : 1;
+    });
+    ASSERT_GT(child.pid, 0);
+    {
+        MatchWaiter matched;
+        auto participant = Participant::create(shmemConfig(domain));
+        ASSERT_NE(nullptr, participant);
+        WriterConfig wc = counterWriterConfig(&matched);
+        wc.maxSamples = 4096;
+        wc.flightBytes = kFlightBytes;
+        wc.heartbeatPeriod = 30s;  // only what rides along the data is counted
+        auto writer = participant->createWriter(wc);
+        ASSERT_TRUE(matched.wait(30s));
+        EXPECT_EQ('R', readByte(child.fromChild, kWait));
+        for (uint32_t n = 1; n <= kCount; ++n) {
+            const auto payload = largePayload(n, kSize);
+            const KeyHash key = keyFor(0);
+            ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive,
+                                                    VOXNtpTime{1, 0}, 30s));
+        }
+        EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
+        EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+        /* Half of the flight limit is 31 samples of this size, a quarter 15: about 100 heartbeats
+         * for the stream against about 200, and a few more (the first data's, the wait's). */
+        const WriterStatistics stats = writer->statistics();
+        EXPECT_LT(stats.heartbeatsSent, kCount * kSize / (kFlightBytes * 3 / 8));
+        EXPECT_GE(stats.heartbeatsSent, kCount * kSize / (kFlightBytes / 2));
+        writeByte(child.toChild, 'X');
+        EXPECT_EQ(0, child.finish());
+        writer.reset();
+    }
+    EXPECT_EQ(segmentsLeft(), 0);
+}
