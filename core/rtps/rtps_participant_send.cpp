@@ -41,23 +41,42 @@ std::vector<netio::Locator> Participant::Impl::reachableLocators(const std::vect
 
 std::size_t Participant::Impl::linkPayloadMax(const std::vector<netio::Locator> &destinations)
 {
+    /* A shared-memory segment takes a whole message in one slot: nothing splits it and nothing
+     * loses a part of it, so it counts as a link whose frame holds the largest message. Counted
+     * as a frame of unknown size, it held packed messages to 16 KiB and asked for
+     * acknowledgments per quarter of a UDP socket buffer: four times the messages of a stream
+     * of 1 KiB samples, each waking the reader, and twice the acknowledgments, each waking the
+     * writer's side. A UDP locator whose link is unknown keeps the answer unknown. */
+    bool shared = false;
+    bool udpUnknown = false;
     std::size_t smallest = 0;
-    std::lock_guard<std::mutex> lock(linkPayloadMutex_);
-    for (const netio::Locator &l : destinations) {
-        if (l.kind != netio::kLocatorKindUdpv4 && l.kind != netio::kLocatorKindUdpv6) {
-            continue;
-        }
-        auto found = linkPayload_.find(l);
-        if (found == linkPayload_.end()) {
-            /* Asked once per locator (a route that changes later is not followed). */
-            if (linkPayload_.size() >= kLinkPayloadLocatorsMax) {
-                linkPayload_.clear();
+    {
+        std::lock_guard<std::mutex> lock(linkPayloadMutex_);
+        for (const netio::Locator &l : destinations) {
+            if (l.kind == netio::kLocatorKindShmem) {
+                shared = true;
+                continue;
             }
-            found = linkPayload_.emplace(l, netio::udpLinkPayloadMax(l)).first;
+            if (l.kind != netio::kLocatorKindUdpv4 && l.kind != netio::kLocatorKindUdpv6) {
+                continue;
+            }
+            auto found = linkPayload_.find(l);
+            if (found == linkPayload_.end()) {
+                /* Asked once per locator (a route that changes later is not followed). */
+                if (linkPayload_.size() >= kLinkPayloadLocatorsMax) {
+                    linkPayload_.clear();
+                }
+                found = linkPayload_.emplace(l, netio::udpLinkPayloadMax(l)).first;
+            }
+            udpUnknown = udpUnknown || found->second == 0;
+            if (found->second != 0 && (smallest == 0 || found->second < smallest)) {
+                smallest = found->second;
+            }
         }
-        if (found->second != 0 && (smallest == 0 || found->second < smallest)) {
-            smallest = found->second;
-        }
+    }
+    if (shared && !udpUnknown) {
+        const std::size_t whole = messageSizeMax();
+        smallest = smallest == 0 ? whole : std::min(smallest, whole);
     }
     return smallest;
 }

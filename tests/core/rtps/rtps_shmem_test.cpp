@@ -171,6 +171,29 @@ void writeCounter(Writer &writer, uint32_t count, uint32_t keys)
     }
 }
 
+/* The body of a forked reader: tells the parent 'R' once its reader is there, 'Y' when
+ * `checker` took `count` samples as it expects them ('N' when not), and ends on the parent's
+ * next byte. */
+template <typename SampleChecker>
+int readInChild(int fromParent, int toParent, const ParticipantConfig &config, SampleChecker &checker, uint32_t count,
+                const char *name)
+{
+    auto participant = Participant::create(config);
+    if (participant == nullptr) {
+        return 2;
+    }
+    auto reader = participant->createReader(counterReaderConfig(), &checker);
+    writeByte(toParent, 'R');
+    const bool ok = checker.waitFor(count, kWait);
+    if (!ok) {
+        std::fprintf(stderr, "reader child (%s): %s\n", name, checker.why().c_str());
+    }
+    writeByte(toParent, ok ? 'Y' : 'N');
+    readByte(fromParent, kWait);
+    reader.reset();
+    return ok ? 0 : 1;
+}
+
 /* A reader child: reads `count` samples (first sequence number `first`, 0 for any), reports
  * 'Y' or 'N', then stays until the parent says so. With `waitForGo`, it starts only when the
  * parent sends 'G' (children are forked while the parent has no threads yet). */
@@ -181,20 +204,7 @@ Child readerChild(int32_t domain, uint32_t count, uint32_t first, uint32_t keys,
             return 3;
         }
         Checker checker(keys, first);
-        auto participant = Participant::create(shmemConfig(domain));
-        if (participant == nullptr) {
-            return 2;
-        }
-        auto reader = participant->createReader(counterReaderConfig(), &checker);
-        writeByte(toParent, 'R');
-        const bool ok = checker.waitFor(count, kWait);
-        if (!ok) {
-            std::fprintf(stderr, "reader child: %s\n", checker.why().c_str());
-        }
-        writeByte(toParent, ok ? 'Y' : 'N');
-        readByte(fromParent, kWait);
-        reader.reset();
-        return ok ? 0 : 1;
+        return readInChild(fromParent, toParent, shmemConfig(domain), checker, count, "counter");
     });
 }
 
@@ -441,6 +451,17 @@ private:
     std::string why_;
 };
 
+/* Writes large samples 1 to `count` of `size` octets; a fatal failure at the first refused write. */
+void writeLargeSamples(Writer &writer, std::size_t size, uint32_t count)
+{
+    for (uint32_t n = 1; n <= count; ++n) {
+        const auto payload = largePayload(n, size);
+        const KeyHash key = keyFor(0);
+        ASSERT_EQ(VOX_RETCODE_OK, writer.write(payload.data(), payload.size(), &key, ChangeKind::Alive,
+                                               VOXNtpTime{1, 0}, 30s));
+    }
+}
+
 struct LargeSampleCase {
     const char *name;
     std::size_t sampleSize;
@@ -470,26 +491,13 @@ TEST(SharedMemory, LargeSamplesGoWholeWhereTheReadersSegmentTakesThemAndArriveIn
             if (readByte(fromParent, kWait) != 'G') {
                 return 3;
             }
-            LargeChecker checker(c.sampleSize);
             ParticipantConfig config = shmemConfig(domain);
             if (c.readerMessageSizeMax != 0) {
                 config.shmemProperty.geometry.slotSize = c.readerMessageSizeMax;
                 config.shmemProperty.geometry.slotCount = 4;
             }
-            auto participant = Participant::create(config);
-            if (participant == nullptr) {
-                return 2;
-            }
-            auto reader = participant->createReader(counterReaderConfig(), &checker);
-            writeByte(toParent, 'R');
-            const bool ok = checker.waitFor(kCount, kWait);
-            if (!ok) {
-                std::fprintf(stderr, "reader child (%s): %s\n", c.name, checker.why().c_str());
-            }
-            writeByte(toParent, ok ? 'Y' : 'N');
-            readByte(fromParent, kWait);
-            reader.reset();
-            return ok ? 0 : 1;
+            LargeChecker checker(c.sampleSize);
+            return readInChild(fromParent, toParent, config, checker, kCount, c.name);
         }));
         ASSERT_GT(children.back().pid, 0);
     }
@@ -509,12 +517,7 @@ TEST(SharedMemory, LargeSamplesGoWholeWhereTheReadersSegmentTakesThemAndArriveIn
             ASSERT_NE(udp, nullptr);
             const uint64_t udpBefore = udp->statistics().bytesSent;
             const auto started = std::chrono::steady_clock::now();
-            for (uint32_t n = 1; n <= kCount; ++n) {
-                const auto payload = largePayload(n, c.sampleSize);
-                const KeyHash key = keyFor(0);
-                ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive,
-                                                        VOXNtpTime{1, 0}, 30s));
-            }
+            ASSERT_NO_FATAL_FAILURE(writeLargeSamples(*writer, c.sampleSize, kCount));
             EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
             EXPECT_EQ('Y', readByte(child.fromChild, kWait));
             const WriterStatistics stats = writer->statistics();
@@ -534,6 +537,48 @@ TEST(SharedMemory, LargeSamplesGoWholeWhereTheReadersSegmentTakesThemAndArriveIn
             EXPECT_EQ(0, child.finish());
             writer.reset();
         }
+    }
+    EXPECT_EQ(segmentsLeft(), 0);
+}
+
+/* A segment takes a whole message, so a keep-all stream over shared memory alone is held to the
+ * rules of a link that carries the largest message in one frame (as loopback UDP is): its
+ * heartbeats ride along every half of the flight limit's octets, not every quarter of a UDP
+ * socket buffer. Each heartbeat draws an acknowledgment, and each of those wakes the writer's
+ * receive thread: a stream of 1 KiB samples asked twice as often before. */
+TEST(SharedMemory, AKeepAllStreamAsksForAcknowledgmentsPerHalfOfItsFlightLimit)
+{
+    const int32_t domain = testsupport::processDomain();
+    constexpr std::size_t kSize = 1024 + 8;
+    constexpr uint32_t kCount = 3072;
+    constexpr std::size_t kFlightBytes = 64 * 1024;
+    Child child = forkChild([=](int fromParent, int toParent) {
+        LargeChecker checker(kSize);
+        return readInChild(fromParent, toParent, shmemConfig(domain), checker, kCount, "1 KiB stream");
+    });
+    ASSERT_GT(child.pid, 0);
+    {
+        MatchWaiter matched;
+        auto participant = Participant::create(shmemConfig(domain));
+        ASSERT_NE(nullptr, participant);
+        WriterConfig wc = counterWriterConfig(&matched);
+        wc.maxSamples = 4096;
+        wc.flightBytes = kFlightBytes;
+        wc.heartbeatPeriod = 30s;  // only what rides along the data is counted
+        auto writer = participant->createWriter(wc);
+        ASSERT_TRUE(matched.wait(30s));
+        EXPECT_EQ('R', readByte(child.fromChild, kWait));
+        ASSERT_NO_FATAL_FAILURE(writeLargeSamples(*writer, kSize, kCount));
+        EXPECT_TRUE(writer->waitForAcknowledgments(kWait));
+        EXPECT_EQ('Y', readByte(child.fromChild, kWait));
+        /* Half of the flight limit is 31 samples of this size, a quarter 15: about 100 heartbeats
+         * for the stream against about 200, and a few more (the first data's, the wait's). */
+        const WriterStatistics stats = writer->statistics();
+        EXPECT_LT(stats.heartbeatsSent, kCount * kSize / (kFlightBytes * 3 / 8));
+        EXPECT_GE(stats.heartbeatsSent, kCount * kSize / (kFlightBytes / 2));
+        writeByte(child.toChild, 'X');
+        EXPECT_EQ(0, child.finish());
+        writer.reset();
     }
     EXPECT_EQ(segmentsLeft(), 0);
 }
