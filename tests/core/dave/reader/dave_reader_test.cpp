@@ -1182,8 +1182,13 @@ TEST_F(DaveReaderTest, AMillionSamplesArriveInOrderWithNothingLost)
     });
     int32_t expected = 0;
     bool inOrder = true;
-    const auto limit = std::chrono::steady_clock::now() + 100s;
-    while (expected < kSamples && inOrder && std::chrono::steady_clock::now() < limit && !failed.load()) {
+    /* Bounded by progress, not by a total time (a loaded machine may take minutes): the loop
+     * ends once no sample came for 30 s, and in any case after four minutes. */
+    const auto start = std::chrono::steady_clock::now();
+    auto lastProgress = start;
+    while (expected < kSamples && inOrder && !failed.load() &&
+           std::chrono::steady_clock::now() - lastProgress < 30s &&
+           std::chrono::steady_clock::now() - start < 4min) {
         void **data = nullptr;
         DAVESampleInfo *infos = nullptr;
         int32_t count = 0;
@@ -1198,6 +1203,7 @@ TEST_F(DaveReaderTest, AMillionSamplesArriveInOrderWithNothingLost)
             ++expected;
         }
         if (count > 0) {
+            lastProgress = std::chrono::steady_clock::now();
             ASSERT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
         } else {
             std::this_thread::sleep_for(1ms);
