@@ -7,7 +7,9 @@
 # An include is resolved as the compiler does: next to the including file first, then under the
 # include roots (include/, src/, core/). It fails with one line per fault naming the file, the line,
 # the include and the rule: a wrong-way include, an include that two roots could both satisfy, or a
-# file that belongs to no module. Includes found nowhere (system and generated headers) are skipped.
+# file that belongs to no module. Inside a module kept in rooms (redevadi_room), an include of
+# another room of the module must be one the including room USES, and every file of the module must
+# lie in a room. Includes found nowhere (system and generated headers) are skipped.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT SOURCE_DIR)
@@ -38,6 +40,20 @@ function(module_of rel out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# Room of a path of `module` relative to SOURCE_DIR: the room whose directory contains it, or "".
+function(room_of module rel out)
+  set(best "")
+  foreach(r ${REDEVADI_MODULE_${module}_ROOMS})
+    set(p ${REDEVADI_ROOM_${module}_${r}_PATH})
+    string(LENGTH "${p}/" length)
+    string(SUBSTRING "${rel}" 0 ${length} head)
+    if(head STREQUAL "${p}/")
+      set(best ${r})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
 # Line number of the first line of `file` that includes `inc`.
 function(line_of file inc out)
   file(READ "${file}" text)
@@ -51,6 +67,17 @@ function(line_of file inc out)
   endif()
   set(${out} ${line} PARENT_SCOPE)
 endfunction()
+
+# Adds to `faults` the include `inc` of file `rel`: `who` may not include `whom`; `allowed` is what
+# `name` may include (`none` when it is empty).
+macro(wrong_way_include who whom name allowed none)
+  line_of(${SOURCE_DIR}/${rel} "${inc}" at)
+  string(REPLACE ";" " " _allowed "${allowed}")
+  if(_allowed STREQUAL "")
+    set(_allowed "${none}")
+  endif()
+  list(APPEND faults "${rel}:${at}: #include \"${inc}\": ${who} may not include ${whom} (${name} may include: ${_allowed})")
+endmacro()
 
 set(faults "")
 set(files "")
@@ -68,6 +95,15 @@ foreach(rel ${files})
   if(from STREQUAL "")
     list(APPEND faults "${rel}: belongs to no module: add its directory to a module's PATHS in the module table")
     continue()
+  endif()
+  set(fromRoom "")
+  if(REDEVADI_MODULE_${from}_ROOMS)
+    room_of(${from} "${rel}" fromRoom)
+    if(fromRoom STREQUAL "")
+      string(REPLACE ";" " " rooms "${REDEVADI_MODULE_${from}_ROOMS}")
+      list(APPEND faults "${rel}: belongs to no room of module '${from}' (its rooms: ${rooms}): add a room for its directory in the module table")
+      continue()
+    endif()
   endif()
   get_filename_component(dir "${rel}" DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${rel} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
@@ -97,16 +133,22 @@ foreach(rel ${files})
       continue()
     endif()
     module_of("${target}" to)
-    if(to STREQUAL "" OR to STREQUAL from)
+    if(to STREQUAL "")
+      continue()
+    endif()
+    if(to STREQUAL from)
+      if(NOT fromRoom STREQUAL "")
+        room_of(${from} "${target}" toRoom)
+        if(NOT toRoom STREQUAL "" AND NOT toRoom STREQUAL fromRoom
+           AND NOT toRoom IN_LIST REDEVADI_ROOM_${from}_${fromRoom}_USES)
+          wrong_way_include("room '${fromRoom}' of module '${from}'" "room '${toRoom}'" ${fromRoom}
+                            "${REDEVADI_ROOM_${from}_${fromRoom}_USES}" "no other room")
+        endif()
+      endif()
       continue()
     endif()
     if(NOT to IN_LIST REDEVADI_MODULE_${from}_DEPENDS)
-      line_of(${SOURCE_DIR}/${rel} "${inc}" at)
-      string(REPLACE ";" " " allowed "${REDEVADI_MODULE_${from}_DEPENDS}")
-      if(allowed STREQUAL "")
-        set(allowed "nothing else")
-      endif()
-      list(APPEND faults "${rel}:${at}: #include \"${inc}\": module '${from}' may not include module '${to}' (${from} may include: ${allowed})")
+      wrong_way_include("module '${from}'" "module '${to}'" ${from} "${REDEVADI_MODULE_${from}_DEPENDS}" "nothing else")
     endif()
   endforeach()
 endforeach()

@@ -4,20 +4,46 @@
 #   REDEVADI_MODULE_<name>_LIBRARY       library the module belongs to
 #   REDEVADI_MODULE_<name>_PATHS         directories and files of the module
 #   REDEVADI_MODULE_<name>_DEPENDS       modules it may include
-# and checks the table: known dependencies, no module depending on itself, no cycle.
+#   REDEVADI_MODULE_<name>_ROOMS         rooms of the module (redevadi_room), if it is kept in rooms
+#   REDEVADI_ROOM_<module>_<room>_PATH   directory of a room
+#   REDEVADI_ROOM_<module>_<room>_USES   the other rooms of its module it may include
+# and checks the table: known dependencies, no module depending on itself, no cycle; rooms inside
+# their module's paths, naming only rooms of their own module (cycles between rooms are allowed).
 
 macro(redevadi_module name)
   cmake_parse_arguments(_rm "" "LIBRARY" "PATHS;DEPENDS" ${ARGN})
   if(NOT _rm_LIBRARY OR NOT _rm_PATHS)
     message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  module '${name}' needs LIBRARY and PATHS")
   endif()
-  if(name IN_LIST REDEVADI_MODULES)
+  if("${name}" IN_LIST REDEVADI_MODULES)
     message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  module '${name}' is listed twice")
   endif()
   list(APPEND REDEVADI_MODULES ${name})
   set(REDEVADI_MODULE_${name}_LIBRARY ${_rm_LIBRARY})
   set(REDEVADI_MODULE_${name}_PATHS ${_rm_PATHS})
   set(REDEVADI_MODULE_${name}_DEPENDS ${_rm_DEPENDS})
+  set(REDEVADI_MODULE_${name}_ROOMS "")
+endmacro()
+
+# A room of a module: a directory of its PATHS whose files may include, of the module's other
+# rooms, only those it USES (the module's DEPENDS stay as they are). Once a module has one room,
+# every file of the module must lie in one of its rooms.
+#
+#   redevadi_room(<module> <room> PATH <directory> [USES <room>...])
+macro(redevadi_room module room)
+  cmake_parse_arguments(_rr "" "PATH" "USES" ${ARGN})
+  if(NOT "${module}" IN_LIST REDEVADI_MODULES)
+    message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${room}' of unknown module '${module}' (declare the module first)")
+  endif()
+  if(NOT _rr_PATH)
+    message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${room}' of module '${module}' needs PATH")
+  endif()
+  if("${room}" IN_LIST REDEVADI_MODULE_${module}_ROOMS)
+    message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${room}' of module '${module}' is listed twice")
+  endif()
+  list(APPEND REDEVADI_MODULE_${module}_ROOMS ${room})
+  set(REDEVADI_ROOM_${module}_${room}_PATH ${_rr_PATH})
+  set(REDEVADI_ROOM_${module}_${room}_USES ${_rr_USES})
 endmacro()
 
 function(redevadi_check_module_table)
@@ -29,6 +55,27 @@ function(redevadi_check_module_table)
       if(d STREQUAL m)
         message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  module '${m}' depends on itself")
       endif()
+    endforeach()
+    foreach(r ${REDEVADI_MODULE_${m}_ROOMS})
+      set(inside FALSE)
+      foreach(p ${REDEVADI_MODULE_${m}_PATHS})
+        string(LENGTH "${p}/" length)
+        string(SUBSTRING "${REDEVADI_ROOM_${m}_${r}_PATH}/" 0 ${length} head)
+        if(head STREQUAL "${p}/")
+          set(inside TRUE)
+        endif()
+      endforeach()
+      if(NOT inside)
+        message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${r}' of module '${m}' lies outside the module's paths: ${REDEVADI_ROOM_${m}_${r}_PATH}")
+      endif()
+      foreach(u ${REDEVADI_ROOM_${m}_${r}_USES})
+        if(NOT u IN_LIST REDEVADI_MODULE_${m}_ROOMS)
+          message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${r}' of module '${m}' uses unknown room '${u}'")
+        endif()
+        if(u STREQUAL r)
+          message(FATAL_ERROR "Module table ${REDEVADI_MODULE_TABLE}:\n  room '${r}' of module '${m}' uses itself")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   # Peel off modules whose dependencies are all peeled off; what remains lies on a cycle.

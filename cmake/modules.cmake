@@ -65,6 +65,46 @@ redevadi_module(dave     LIBRARY daduvoriraz
                       core/dave/writer core/dave/discovery core/dave/request
                 DEPENDS platform log osapi zizo cdr event netio rtps compress store
                         dave_common dave_condition dave_transport dave_qos dave_vocabulary dave_type)
+# The rooms of `dave` and, of its other rooms, those each may include: an include across rooms
+# that a room's USES does not list fails the build like a wrong-way include between modules. The
+# rooms include one another both ways in these pairs (the includes that make each cycle):
+#   participant <-> service    participant/dave_participant_impl.h takes service/dave_service.h and
+#                              dave_group.h; service/dave_service.h takes participant/dave_participant.h,
+#                              dave_service.cpp and dave_monitoring.cpp dave_participant_impl.h
+#   participant <-> discovery  participant/dave_participant.cpp takes discovery/dave_discovery_data_impl.h,
+#                              dave_discovery_plugin_impl.h, dave_peers.h; every discovery/*.cpp takes
+#                              participant/dave_participant_impl.h or dave_participant_engine.h
+#   participant <-> topic      participant/dave_participant.cpp takes topic/dave_topic_impl.h;
+#                              topic/dave_topic_impl.h and dave_topic.cpp take dave_participant_impl.h
+#   service <-> reader         service/dave_service.cpp takes reader/dave_reader.h, dave_reader_impl.h;
+#                              reader/dave_reader.h takes service/dave_service.h, dave_reader_private.h
+#                              service/dave_group.h
+#   service <-> writer         service/dave_service.cpp takes writer/dave_writer_impl.h;
+#                              writer/dave_writer.h takes service/dave_service.h
+#   topic <-> reader           topic/dave_topic.cpp takes reader/dave_reader_impl.h;
+#                              reader/dave_reader_private.h takes topic/dave_topic_impl.h
+#   topic <-> discovery        topic/dave_topic.cpp takes discovery/dave_discovery_data_impl.h;
+#                              discovery/dave_discovery_data.h takes topic/dave_topic.h
+#   reader <-> discovery       reader/dave_reader_private.h takes discovery/dave_discovery_data.h and
+#                              dave_discovery_data_impl.h; discovery/dave_discovery_data.cpp takes
+#                              reader/dave_reader_impl.h
+#   reader <-> request         reader/dave_reader_private.h takes request/dave_instance_state_impl.h;
+#                              that header takes reader/dave_reader.h, dave_instance_state.cpp
+#                              dave_reader_impl.h, dave_topic_query.cpp dave_reader.h
+#   writer <-> request         writer/dave_writer_private.h takes request/dave_instance_state_impl.h;
+#                              that header takes writer/dave_writer.h, dave_topic_query.cpp
+#                              writer/dave_writer_impl.h
+# One way only: topic, reader, writer, request -> participant (its private records); topic,
+# discovery, request -> service; writer -> topic (the filters compile a topic's expression);
+# writer -> reader (the storage settings of dave_reader_checkpoint.h); writer, discovery -> the other
+# (announcements); discovery -> request (liveliness asks for locator reachability).
+redevadi_room(dave participant PATH core/dave/participant USES service topic discovery)
+redevadi_room(dave service     PATH core/dave/service     USES participant reader writer)
+redevadi_room(dave topic       PATH core/dave/topic       USES participant service reader discovery)
+redevadi_room(dave reader      PATH core/dave/reader      USES participant service topic discovery request)
+redevadi_room(dave writer      PATH core/dave/writer      USES participant service topic reader discovery request)
+redevadi_room(dave discovery   PATH core/dave/discovery   USES participant service topic reader request)
+redevadi_room(dave request     PATH core/dave/request     USES participant service reader writer)
 # The security hooks: the library's table of security callbacks, made into the security layer a
 # participant keeps (dave_participant_impl.h) and the engine runs; the wire forms of protected
 # content. Above the participant, which reaches it only through that layer's interface.

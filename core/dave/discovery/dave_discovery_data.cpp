@@ -4,6 +4,7 @@
 #include "dave/discovery/dave_discovery_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -1124,6 +1125,23 @@ bool topicToEngine(const DAVEGuid &guid, const char *topicName, const char *type
     t.topicData = topicData;
     *out = std::move(t);
     return true;
+}
+
+namespace {
+
+/* Moves on whenever a reader's announcement may have changed. */
+std::atomic<uint64_t> g_filterEpoch{1};
+
+}  // namespace
+
+void noteReaderFiltersChanged()
+{
+    g_filterEpoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t readerFiltersEpoch()
+{
+    return g_filterEpoch.load(std::memory_order_acquire);
 }
 
 }  // namespace vox::dave

@@ -3,6 +3,7 @@
 #ifndef daduvoriraz_dave_discovery_data_impl_h
 #define daduvoriraz_dave_discovery_data_impl_h
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,12 @@ VOXDllExport VOXCdrTypeObject *typeObjectOf(const disc::EndpointData &data);
  * from the type plug-in's TypeCode; null when there is none or it cannot be described as a
  * TypeObject (the endpoint then announces no type information and matches by type name). */
 std::shared_ptr<const disc::LocalType> localTypeOf(const VOXCdrTypeCode *typeCode);
+
+/* A reader's announcement (local or remote) may have changed somewhere in the process: the count
+ * moves on, and every writer that filters for its readers looks at their filters again before its
+ * next write (dave_writer_filter.h). */
+void noteReaderFiltersChanged();
+uint64_t readerFiltersEpoch();
 
 }  // namespace vox::dave
 

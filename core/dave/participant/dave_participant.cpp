@@ -13,7 +13,6 @@
 #include "dave/common/dave_log.h"
 #include "dave/transport/dave_netio_configurator.h"
 #include "dave/participant/dave_participant_impl.h"
-#include "dave/writer/dave_writer_filter.h"
 #include "dave/discovery/dave_discovery_data_impl.h"
 #include "dave/discovery/dave_discovery_plugin_impl.h"
 #include "dave/discovery/dave_peers.h"

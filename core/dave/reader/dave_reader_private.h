@@ -33,7 +33,6 @@
 #include "dave/request/dave_instance_state_impl.h"
 #include "dave/type/dave_type_plugin.h"
 #include "dave/vocabulary/dave_vocabulary.h"
-#include "dave/writer/dave_writer.h"
 #include "osapi/osapi_clock.h"
 #include "osapi/osapi_object.h"
 #include "osapi/osapi_scope.hpp"

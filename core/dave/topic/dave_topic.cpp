@@ -57,6 +57,23 @@ bool removeFrom(std::vector<T *> &list, T *item)
     return true;
 }
 
+/* Counts `delta` more (or fewer) writers and readers of a topic or content-filtered topic, under
+ * its participant's topic table lock; false for no topic or a count that would go below zero. */
+template <typename Topic>
+VOXBoolean addUsers(Topic *self, int32_t delta)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    auto &table = dave::topicTableOf(self->participant);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (self->users + delta < 0) {
+        return VOX_FALSE;
+    }
+    self->users += delta;
+    return VOX_TRUE;
+}
+
 /* The property's texts and topic data are copied into the topic's own storage and the
  * property's pointers lead there. */
 bool storeProperty(DAVETopic *topic, const DAVETopicProperty &property)
@@ -952,16 +969,7 @@ VOXBoolean DAVETopic_callListener(DAVETopic *self, DAVEReturnCode_t *reason, uin
 
 VOXBoolean DAVETopic_use(DAVETopic *self, int32_t delta)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    auto &table = dave::topicTableOf(self->participant);
-    std::lock_guard<std::mutex> lock(table.mutex);
-    if (self->users + delta < 0) {
-        return VOX_FALSE;
-    }
-    self->users += delta;
-    return VOX_TRUE;
+    return addUsers(self, delta);
 }
 
 void DAVETopic_setStatusEntity(DAVETopic *self, DAVEEntity *entity)
@@ -1551,16 +1559,7 @@ VOXBoolean DAVEContentFilteredTopic_disassociateReader(DAVEParticipant *particip
 
 VOXBoolean DAVEContentFilteredTopic_use(DAVEContentFilteredTopic *self, int32_t delta)
 {
-    if (self == nullptr) {
-        return VOX_FALSE;
-    }
-    auto &table = dave::topicTableOf(self->participant);
-    std::lock_guard<std::mutex> lock(table.mutex);
-    if (self->users + delta < 0) {
-        return VOX_FALSE;
-    }
-    self->users += delta;
-    return VOX_TRUE;
+    return addUsers(self, delta);
 }
 
 int32_t DAVEContentFilteredTopic_getUseCount(const DAVEContentFilteredTopic *self)

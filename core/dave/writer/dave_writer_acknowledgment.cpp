@@ -13,6 +13,31 @@ bool waitAsync(DAVEPsWriter *w, std::chrono::milliseconds limit)
                                       [&] { return w->async->queue.empty() && w->async->sending == 0; });
 }
 
+namespace {
+
+/* A wait for acknowledgments of at most `timeout`: the asynchronous writes queued before it count
+ * as unacknowledged, so it first waits for them to be sent (false: they were not within the
+ * timeout), then left() is what remains of the timeout. */
+class AcknowledgmentWait {
+public:
+    explicit AcknowledgmentWait(const VOXNtpTime &timeout)
+        : start_(SteadyClock::now()), limit_(toMilliseconds(timeout, std::chrono::hours(24 * 365)))
+    {
+    }
+    bool asyncSent(DAVEPsWriter *w) const { return waitAsync(w, limit_); }
+    std::chrono::milliseconds left() const
+    {
+        const auto left = limit_ - std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start_);
+        return std::max(left, std::chrono::milliseconds(0));
+    }
+
+private:
+    const SteadyClock::time_point start_;
+    const std::chrono::milliseconds limit_;
+};
+
+}  // namespace
+
 }  // namespace vox::dave::writer
 
 extern "C" {
@@ -30,15 +55,11 @@ DAVEReturnCode_t DAVEPsWriter_waitForAcknowledgments(DAVEPsWriter *self, const V
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
-    const auto start = SteadyClock::now();
-    const auto limit = toMilliseconds(*timeout, std::chrono::hours(24 * 365));
-    // Queued asynchronous writes count as unacknowledged.
-    if (!waitAsync(self, limit)) {
+    const dave::writer::AcknowledgmentWait wait(*timeout);
+    if (!wait.asyncSent(self)) {
         return DAVE_RETCODE_TIMEOUT;
     }
-    const auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
-    return engine->waitForAcknowledgments(std::max(left, std::chrono::milliseconds(0))) ? DAVE_RETCODE_OK
-                                                                                       : DAVE_RETCODE_TIMEOUT;
+    return engine->waitForAcknowledgments(wait.left()) ? DAVE_RETCODE_OK : DAVE_RETCODE_TIMEOUT;
 }
 
 DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(DAVEPsWriter *self, const DAVESampleIdentity *identity,
@@ -61,15 +82,12 @@ DAVEReturnCode_t DAVEPsWriter_waitForSampleAcknowledgment(DAVEPsWriter *self, co
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
     }
-    const auto start = SteadyClock::now();
-    const auto limit = toMilliseconds(*timeout, std::chrono::hours(24 * 365));
-    if (!waitAsync(self, limit)) {
+    const dave::writer::AcknowledgmentWait wait(*timeout);
+    if (!wait.asyncSent(self)) {
         return DAVE_RETCODE_TIMEOUT;
     }
     engine->flushBatch();  // what waits in the batch cannot be acknowledged
-    const auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
-    return engine->waitForAcknowledgmentsUpTo(dave::toEngine(identity->sequenceNumber),
-                                              std::max(left, std::chrono::milliseconds(0)))
+    return engine->waitForAcknowledgmentsUpTo(dave::toEngine(identity->sequenceNumber), wait.left())
                    ? DAVE_RETCODE_OK
                    : DAVE_RETCODE_TIMEOUT;
 }

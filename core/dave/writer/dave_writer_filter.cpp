@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dave/common/dave_log.h"
+#include "dave/discovery/dave_discovery_data_impl.h"
 #include "dave/participant/dave_participant.h"
 #include "dave/topic/dave_topic_impl.h"
 #include "dave/type/dave_type_plugin.h"
@@ -15,9 +16,6 @@
 namespace vox::dave {
 
 namespace {
-
-/* Moves on whenever a reader's announcement may have changed. */
-std::atomic<uint64_t> g_filterEpoch{1};
 
 /* How the cookie sequences of writer evaluations are read (set by the wrapping library). */
 std::atomic<const DAVECookieSequenceAccess *> g_cookieAccess{nullptr};
@@ -39,11 +37,6 @@ void copyIdentity(DAVEFilterSampleIdentity *out, const rtps::SampleIdentity &ide
 }
 
 }  // namespace
-
-void noteReaderFiltersChanged()
-{
-    g_filterEpoch.fetch_add(1, std::memory_order_acq_rel);
-}
 
 WriterFilterSet::WriterFilterSet(DAVEParticipant *participant, std::string typeName)
     : participant_(participant), typeName_(std::move(typeName))
@@ -70,7 +63,7 @@ void WriterFilterSet::attach(rtps::Participant *engine, const rtps::Guid &writer
     std::lock_guard<std::mutex> lock(mutex_);
     engine_ = engine;
     writer_ = writer;
-    epoch_ = g_filterEpoch.load(std::memory_order_acquire);
+    epoch_ = readerFiltersEpoch();
 }
 
 disc::ContentFilterProperty WriterFilterSet::announcedFilter(const rtps::Guid &reader) const
@@ -214,7 +207,7 @@ void WriterFilterSet::compile(const rtps::Guid &reader, ReaderState &state, cons
 
 void WriterFilterSet::refresh()
 {
-    const uint64_t epoch = g_filterEpoch.load(std::memory_order_acquire);
+    const uint64_t epoch = readerFiltersEpoch();
     std::vector<rtps::Guid> readers;
     {
         std::lock_guard<std::mutex> lock(mutex_);

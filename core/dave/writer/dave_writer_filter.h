@@ -35,10 +35,6 @@ struct InlineQos;
 
 namespace vox::dave {
 
-/* A reader's or writer's announcement changed somewhere in the process: every writer looks at the
- * filters of its readers again before its next write. */
-void noteReaderFiltersChanged();
-
 class WriterFilterSet {
 public:
     /* For a writer of `typeName` in `participant`; `writer` is its GUID (the sample information's

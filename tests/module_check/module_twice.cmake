@@ -1,0 +1,3 @@
+# A module listed twice.
+redevadi_module(low LIBRARY fixture PATHS core/low)
+redevadi_module(low LIBRARY fixture PATHS core/mid)

@@ -1,0 +1,3 @@
+#ifndef low_h
+#define low_h
+#endif

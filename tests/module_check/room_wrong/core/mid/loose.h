@@ -1,0 +1,4 @@
+#ifndef loose_h
+#define loose_h
+/* In module mid but in none of its rooms. */
+#endif

@@ -1,0 +1,3 @@
+#ifndef b_detail_h
+#define b_detail_h
+#endif

@@ -1,0 +1,4 @@
+#ifndef c_h
+#define c_h
+#include "mid/b/b.h"
+#endif
