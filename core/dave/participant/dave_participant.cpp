@@ -1,4 +1,5 @@
 #include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_autoenable.h"
 #include "osapi/osapi_clock.h"
 #include "dave/participant/dave_participant_engine.h"
 
@@ -78,6 +79,9 @@ struct DAVEParticipant {
 
     // Settings (copied).
     DAVEParticipantSettings settings{};
+    /* Whether entities created from now on are enabled with it: settings.autoenableCreatedEntities
+     * at first, then what DAVEParticipant_setAutoenableCreatedEntities says. */
+    std::atomic<int32_t> autoenableCreatedEntities{1};
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
@@ -597,7 +601,7 @@ bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DA
 
 bool participantAutoenables(const DAVEParticipant *participant)
 {
-    return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;
+    return participant->enabled.load(std::memory_order_acquire) && participant->autoenableCreatedEntities.load() != 0;
 }
 
 rtps::Participant *engineParticipant(DAVEParticipant *participant)
@@ -1178,6 +1182,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         self->threadFactories[1] = receiveThreadFactory;
         self->threadFactories[2] = asynchronousPublisherThreadFactory;
         self->settings = *settings;
+        self->autoenableCreatedEntities.store(settings->autoenableCreatedEntities);
         for (int32_t i = 0; i < settings->initialPeerCount; ++i) {
             if (settings->initialPeers[i] != nullptr) {
                 self->initialPeers.emplace_back(settings->initialPeers[i]);
@@ -1344,7 +1349,7 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
         dave::pluginsLocalParticipantEnabled(plugins, local, worker);
     }
     if (enableContained != nullptr) {
-        *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
+        *enableContained = self->autoenableCreatedEntities.load() != 0 ? 1 : 0;
     }
     return VOX_TRUE;
 }
@@ -1680,6 +1685,15 @@ VOXBoolean DAVEParticipant_setProperty(DAVEParticipant *self, DAVEReturnCode_t *
         return VOX_FALSE;
     }
     self->property.leaseDuration = property->leaseDuration;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setAutoenableCreatedEntities(DAVEParticipant *self, VOXBoolean autoenable)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    self->autoenableCreatedEntities.store(autoenable ? 1 : 0);
     return VOX_TRUE;
 }
 
