@@ -92,7 +92,13 @@ struct DAVEParticipant {
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
     /* The discovery properties (DAVEParticipant_setDiscoveryProperties), guarded by `mutex`. */
-    DAVESpdpBaseProperty spdpBase{};
+    /* Until the discovery configuration says otherwise, participant announcements are not
+     * taken in fragments. */
+    DAVESpdpBaseProperty spdpBase = [] {
+        DAVESpdpBaseProperty property{};
+        property.participantReaderFragmentation.disableFragmentationSupport = 1;
+        return property;
+    }();
     DAVESedpProperty sedp{};
     /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
     std::atomic<bool> participantMessageReaderReliable{false};
@@ -902,10 +908,12 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
         config.defaultDomainAnnouncementPeriod =
                 toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
-        for (const auto &[from, to] : {std::pair{&self->sedp.publicationReader, &config.publicationReader},
-                                       std::pair{&self->sedp.subscriptionReader, &config.subscriptionReader}}) {
+        for (const auto &[from, to] :
+             {std::pair{&self->sedp.publicationReader.fragmentation, &config.publicationReader},
+              std::pair{&self->sedp.subscriptionReader.fragmentation, &config.subscriptionReader},
+              std::pair{&self->spdpBase.participantReaderFragmentation, &config.participantReader}}) {
             rtps::ReaderConfig reader;
-            dave::fragmentLimitsToEngine(from->fragmentation, &reader);
+            dave::fragmentLimitsToEngine(*from, &reader);
             const rtps::ReaderConfig engine;
             to->fragmentsRefused = reader.fragmentsRefused;
             to->maxReassemblies = reader.maxReassemblies != engine.maxReassemblies ? reader.maxReassemblies : 0;
@@ -914,6 +922,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             to->maxFragmentsPerSample =
                     reader.maxFragmentsPerSample != engine.maxFragmentsPerSample ? reader.maxFragmentsPerSample : 0;
         }
+        config.participantFragments = !config.participantReader.fragmentsRefused;
         /* Leases are checked at least once a loss-detection period (more often by default, so
          * that a short lease is noticed soon after it ran out). */
         config.leaseCheckPeriod = std::min(config.leaseCheckPeriod,
