@@ -476,8 +476,8 @@ void ReaderImpl::accept(WriterProxy &proxy, Sample sample, std::vector<Sample> *
     const SequenceNumber sn = sample.sn;
     const std::size_t size = sample.payload.size();
     if (!proxy.reliable) {
-        if (sn > proxy.lastDelivered || resumesFarBehind(proxy, sn)) {
-            proxy.lastDelivered = sn;
+        if (config_.everyChange || sn > proxy.lastDelivered || resumesFarBehind(proxy, sn)) {
+            proxy.lastDelivered = std::max(proxy.lastDelivered, sn);
             countReceived(proxy, size);
             ready->push_back(std::move(sample));
         } else {

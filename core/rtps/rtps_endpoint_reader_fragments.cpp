@@ -38,13 +38,24 @@ void ReaderImpl::onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage 
         countFragments(proxy, m.fragmentsInSubmessage, false);
         proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
         if ((proxy.reliable && m.writerSn < proxy.next) ||
-            (!proxy.reliable && m.writerSn <= proxy.lastDelivered &&
+            (!proxy.reliable && !config_.everyChange && m.writerSn <= proxy.lastDelivered &&
              proxy.lastDelivered - m.writerSn <= kBestEffortReorderMax) ||
             (proxy.reliable && proxy.pending.count(m.writerSn) != 0)) {
             return;
         }
         auto r = proxy.reassemblies.find(m.writerSn);
         if (r == proxy.reassemblies.end()) {
+            r = startReassembly(writer, proxy, m);
+            if (r == proxy.reassemblies.end()) {
+                countFragments(proxy, m.fragmentsInSubmessage, true);
+                return;
+            }
+        }
+        if (config_.everyChange && (r->second.fragments.sampleSize() != m.sampleSize ||
+                                    r->second.fragments.fragmentSize() != m.fragmentSize)) {
+            /* Every change taken, however old its number: a change sent again under the same
+             * number with other contents starts over. */
+            discardReassembly(proxy, r);
             r = startReassembly(writer, proxy, m);
             if (r == proxy.reassemblies.end()) {
                 countFragments(proxy, m.fragmentsInSubmessage, true);

@@ -300,7 +300,7 @@ bool Participant::Impl::init()
                                  "participant: event thread\n");
         return false;
     }
-    if (!startParticipantMessages()) {
+    if (!startParticipantMessages() || !startAnnouncementReader()) {
         return false;
     }
     if (config_.endpointDiscovery || config_.endpointDiscoveryPlugins) {

@@ -212,6 +212,14 @@ struct ParticipantConfig {
     BuiltinReaderProtocol publicationReader;
     BuiltinReaderProtocol subscriptionReader;
     BuiltinReaderProtocol participantMessageReader;
+    /* Participant announcements that come in fragments: refused (dropped) unless
+     * participantFragments is set; then rebuilt within participantReader's bounds (and, unless it
+     * says less, one partial announcement per remote participant, an announcement of at most
+     * 64 KiB), from at most kMaxFragmentedAnnouncers remote participants at a time (the one heard
+     * from longest ago gives way to a new one). */
+    bool participantFragments = false;
+    BuiltinReaderProtocol participantReader;
+    static constexpr std::size_t kMaxFragmentedAnnouncers = 32;
     BuiltinReaderProtocol serviceRequestReader;
     BuiltinReaderProtocol secureVolatileReader;
     /* How long the match of a remote endpoint waits for its type to be fetched by type lookup

@@ -1043,6 +1043,94 @@ bool Participant::Impl::startParticipantMessages()
     return config_.security == nullptr || startSecureMessages();
 }
 
+/* The reader that rebuilds participant announcements sent in fragments: best effort, every
+ * announcement taken (a participant may send each with the same sequence number), within the
+ * participant reader's bounds. */
+bool Participant::Impl::startAnnouncementReader()
+{
+    if (!config_.participantFragments) {
+        return true;
+    }
+    ReaderConfig rc;
+    rc.entityId = kEntityIdSpdpReader;
+    rc.qos.reliability = disc::ReliabilityKind::BestEffort;
+    rc.everyChange = true;
+    rc.maxPendingSamples = 4;
+    rc.maxReassemblies = 1;
+    rc.maxSampleSize = 64 * 1024;
+    rc.maxReassemblyBytes = 128 * 1024;
+    config_.participantReader.applyTo(&rc);
+    announcementReader_ = std::static_pointer_cast<ReaderEndpoint>(createEndpointReader(rc, &announcementListener_));
+    return announcementReader_ != nullptr;
+}
+
+void Participant::Impl::handleSpdpFragment(const ReceiveContext &ctx, const DataFragSubmessage &m, bool viaMulticast,
+                                           const netio::Locator &source)
+{
+    if (announcementReader_ == nullptr || ctx.sourcePrefix == prefix_) {
+        return;  // not taken in fragments
+    }
+    bool known = false;
+    std::optional<GuidPrefix> givesWay;
+    {
+        std::lock_guard<std::mutex> lock(announcersMutex_);
+        auto it = std::find_if(announcers_.begin(), announcers_.end(),
+                               [&](const FragmentedAnnouncer &a) { return a.prefix == ctx.sourcePrefix; });
+        FragmentedAnnouncer latest{ctx.sourcePrefix, ctx.sourceVersion, ctx.sourceVendor, source, viaMulticast};
+        if (it != announcers_.end()) {
+            known = true;
+            announcers_.erase(it);
+        } else if (announcers_.size() >= ParticipantConfig::kMaxFragmentedAnnouncers) {
+            givesWay = announcers_.front().prefix;
+            announcers_.pop_front();
+        }
+        announcers_.push_back(latest);
+    }
+    if (givesWay) {
+        announcementReader_->unmatchWriter(Guid{*givesWay, kEntityIdSpdpWriter});
+    }
+    if (!known) {
+        announcementReader_->matchWriter(Guid{ctx.sourcePrefix, kEntityIdSpdpWriter}, {}, false);
+    }
+    announcementReader_->onDataFrag(ctx, m);
+}
+
+void Participant::Impl::onRebuiltAnnouncement(const Sample &sample)
+{
+    ReceiveContext ctx;
+    netio::Locator source;
+    bool viaMulticast = false;
+    {
+        std::lock_guard<std::mutex> lock(announcersMutex_);
+        auto it = std::find_if(announcers_.begin(), announcers_.end(),
+                               [&](const FragmentedAnnouncer &a) { return a.prefix == sample.writer.prefix; });
+        if (it == announcers_.end()) {
+            return;  // gave way to another meanwhile
+        }
+        ctx.sourceVersion = it->version;
+        ctx.sourceVendor = it->vendor;
+        source = it->source;
+        viaMulticast = it->viaMulticast;
+    }
+    ctx.sourcePrefix = sample.writer.prefix;
+    ctx.received = Clock::now();
+    DataSubmessage m;
+    m.readerId = kEntityIdSpdpReader;
+    m.writerId = kEntityIdSpdpWriter;
+    m.writerSn = sample.sn;
+    m.qos.hasKeyHash = sample.hasKeyHash;
+    m.qos.keyHash = sample.keyHash;
+    const bool disposed = sample.kind == ChangeKind::Disposed || sample.kind == ChangeKind::DisposedUnregistered;
+    const bool unregistered =
+            sample.kind == ChangeKind::Unregistered || sample.kind == ChangeKind::DisposedUnregistered;
+    m.qos.hasStatusInfo = disposed || unregistered;
+    m.qos.statusInfo = (disposed ? kStatusInfoDisposed : 0u) | (unregistered ? kStatusInfoUnregistered : 0u);
+    m.hasData = sample.kind == ChangeKind::Alive && !sample.payload.empty();
+    m.payload = sample.payload.data();
+    m.payloadSize = sample.payload.size();
+    handleSpdp(ctx, m, viaMulticast, source);
+}
+
 /* A participant-message writer and reader (the plain or the secure pair; `protect`: their
  * submessages go protected). */
 bool Participant::Impl::createParticipantMessages(EntityId writerId, EntityId readerId, bool protect,

@@ -19,9 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "event/event_thread.h"
@@ -581,6 +583,16 @@ private:
 
     void handleSpdp(const ReceiveContext &ctx, const DataSubmessage &m, bool viaMulticast, const netio::Locator &source);
 
+    /* A fragment of a participant announcement: to the announcement reader that rebuilds them
+     * (Config::participantFragments), its sender matched with it first. */
+    void handleSpdpFragment(const ReceiveContext &ctx, const DataFragSubmessage &m, bool viaMulticast,
+                            const netio::Locator &source);
+
+    /* A rebuilt participant announcement, taken as one that came whole. */
+    void onRebuiltAnnouncement(const Sample &sample);
+
+    bool startAnnouncementReader();
+
     void announceToNewParticipantAgain(const GuidPrefix &prefix, const std::vector<netio::Locator> &answerTo,
                                        int32_t left);
 
@@ -628,6 +640,15 @@ private:
     public:
         explicit ParticipantMessages(Impl &impl) : impl_(impl) {}
         void onSample(const Sample &sample) override { impl_.onParticipantMessage(sample); }
+
+    private:
+        Impl &impl_;
+    };
+
+    class RebuiltAnnouncements : public ReaderListener {
+    public:
+        explicit RebuiltAnnouncements(Impl &impl) : impl_(impl) {}
+        void onSample(const Sample &sample) override { impl_.onRebuiltAnnouncement(sample); }
 
     private:
         Impl &impl_;
@@ -822,6 +843,20 @@ private:
     ParticipantMessages messageListener_{*this};
     std::shared_ptr<WriterEndpoint> messageWriter_;
     std::shared_ptr<ReaderEndpoint> messageReader_;
+    /* The reader that rebuilds fragmented participant announcements (none unless
+     * Config::participantFragments), and the remote participants matched with it, the one heard
+     * from longest ago first, with where their latest fragment came from. */
+    struct FragmentedAnnouncer {
+        GuidPrefix prefix{};
+        ProtocolVersion version{};
+        VendorId vendor{};
+        netio::Locator source;
+        bool viaMulticast = false;
+    };
+    RebuiltAnnouncements announcementListener_{*this};
+    std::shared_ptr<ReaderEndpoint> announcementReader_;
+    std::mutex announcersMutex_;
+    std::deque<FragmentedAnnouncer> announcers_;
     SecureMessages statelessListener_{*this, SecureChannel::Stateless};
     SecureMessages volatileListener_{*this, SecureChannel::VolatileSecure};
     std::shared_ptr<WriterEndpoint> statelessWriter_;

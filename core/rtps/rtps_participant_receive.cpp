@@ -49,6 +49,12 @@ public:
     void takeClearChannelsOnly(bool only) { clearChannelsOnly_ = only; }
     void onDataFrag(const ReceiveContext &ctx, const DataFragSubmessage &m) override
     {
+        if (m.writerId == kEntityIdSpdpWriter) {
+            if (!impl_.ignoredSource(ctx.sourcePrefix)) {
+                impl_.handleSpdpFragment(ctx, m, viaMulticast_, source_);
+            }
+            return;
+        }
         forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onDataFrag(ctx, m); });
     }
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override

@@ -23,6 +23,8 @@ bool handDiscoveryPropertiesToCore(DDS_DomainParticipantDiscovery *self, DDS_Dom
 {
     DAVESpdpBaseProperty base;
     std::memset(&base, 0, sizeof(base));
+    // Participant announcements are taken in fragments only when the discovery configuration asks.
+    base.participantReaderFragmentation.disableFragmentationSupport = 1;
     if (self->spdp_enabled) {
         DAVESpdpProperty spdp;
         std::memset(&spdp, 0, sizeof(spdp));

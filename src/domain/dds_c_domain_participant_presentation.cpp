@@ -21,6 +21,7 @@
 #include "common/dds_log.h"
 #include "dave/condition/dave_condition.h"
 #include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_autoenable.h"
 #include "dave/common/dave_retcode.h"
 #include "dave/topic/dave_topic.h"
 #include "osapi/osapi_heap.h"
@@ -655,6 +656,9 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
+    // The entities created from now on follow the factory setting as it is now.
+    (void) DAVEParticipant_setAutoenableCreatedEntities(
+            self->participant, qos->entity_factory.autoenable_created_entities ? VOX_TRUE : VOX_FALSE);
     // A running participant announces a new name or user data at once.
     (void) DAVEParticipant_announceChanges(self->participant, worker);
     return DDS_RETCODE_OK;

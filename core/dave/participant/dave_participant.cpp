@@ -1,4 +1,5 @@
 #include "dave/participant/dave_participant.h"
+#include "dave/participant/dave_participant_autoenable.h"
 #include "osapi/osapi_clock.h"
 #include "dave/participant/dave_participant_engine.h"
 
@@ -77,6 +78,9 @@ struct DAVEParticipant {
 
     // Settings (copied).
     DAVEParticipantSettings settings{};
+    /* Whether entities created from now on are enabled with it: settings.autoenableCreatedEntities
+     * at first, then what DAVEParticipant_setAutoenableCreatedEntities says. */
+    std::atomic<int32_t> autoenableCreatedEntities{1};
     std::vector<std::string> initialPeers;
     std::vector<std::string> multicastAddresses;
     std::string entityName;
@@ -87,7 +91,13 @@ struct DAVEParticipant {
     DAVEBuiltinTransportSettings transportSettings{};
     bool hasTransportSettings = false;
     /* The discovery properties (DAVEParticipant_setDiscoveryProperties), guarded by `mutex`. */
-    DAVESpdpBaseProperty spdpBase{};
+    /* Until the discovery configuration says otherwise, participant announcements are not
+     * taken in fragments. */
+    DAVESpdpBaseProperty spdpBase = [] {
+        DAVESpdpBaseProperty property{};
+        property.participantReaderFragmentation.disableFragmentationSupport = 1;
+        return property;
+    }();
     DAVESedpProperty sedp{};
     /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
     std::atomic<bool> participantMessageReaderReliable{false};
@@ -596,7 +606,7 @@ bool participantListenerFor(DAVEParticipant *participant, uint32_t statusBit, DA
 
 bool participantAutoenables(const DAVEParticipant *participant)
 {
-    return participant->enabled.load(std::memory_order_acquire) && participant->settings.autoenableCreatedEntities != 0;
+    return participant->enabled.load(std::memory_order_acquire) && participant->autoenableCreatedEntities.load() != 0;
 }
 
 rtps::Participant *engineParticipant(DAVEParticipant *participant)
@@ -897,10 +907,12 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
         config.defaultDomainAnnouncementPeriod =
                 toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
-        for (const auto &[from, to] : {std::pair{&self->sedp.publicationReader, &config.publicationReader},
-                                       std::pair{&self->sedp.subscriptionReader, &config.subscriptionReader}}) {
+        for (const auto &[from, to] :
+             {std::pair{&self->sedp.publicationReader.fragmentation, &config.publicationReader},
+              std::pair{&self->sedp.subscriptionReader.fragmentation, &config.subscriptionReader},
+              std::pair{&self->spdpBase.participantReaderFragmentation, &config.participantReader}}) {
             rtps::ReaderConfig reader;
-            dave::fragmentLimitsToEngine(from->fragmentation, &reader);
+            dave::fragmentLimitsToEngine(*from, &reader);
             const rtps::ReaderConfig engine;
             to->fragmentsRefused = reader.fragmentsRefused;
             to->maxReassemblies = reader.maxReassemblies != engine.maxReassemblies ? reader.maxReassemblies : 0;
@@ -909,6 +921,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
             to->maxFragmentsPerSample =
                     reader.maxFragmentsPerSample != engine.maxFragmentsPerSample ? reader.maxFragmentsPerSample : 0;
         }
+        config.participantFragments = !config.participantReader.fragmentsRefused;
         /* Leases are checked at least once a loss-detection period (more often by default, so
          * that a short lease is noticed soon after it ran out). */
         config.leaseCheckPeriod = std::min(config.leaseCheckPeriod,
@@ -1177,6 +1190,7 @@ DAVEParticipant *DAVEParticipant_new(const DAVEGuidPrefix *guidPrefix, VOXNetioC
         self->threadFactories[1] = receiveThreadFactory;
         self->threadFactories[2] = asynchronousPublisherThreadFactory;
         self->settings = *settings;
+        self->autoenableCreatedEntities.store(settings->autoenableCreatedEntities);
         for (int32_t i = 0; i < settings->initialPeerCount; ++i) {
             if (settings->initialPeers[i] != nullptr) {
                 self->initialPeers.emplace_back(settings->initialPeers[i]);
@@ -1343,7 +1357,7 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
         dave::pluginsLocalParticipantEnabled(plugins, local, worker);
     }
     if (enableContained != nullptr) {
-        *enableContained = self->settings.autoenableCreatedEntities != 0 ? 1 : 0;
+        *enableContained = self->autoenableCreatedEntities.load() != 0 ? 1 : 0;
     }
     return VOX_TRUE;
 }
@@ -1679,6 +1693,15 @@ VOXBoolean DAVEParticipant_setProperty(DAVEParticipant *self, DAVEReturnCode_t *
         return VOX_FALSE;
     }
     self->property.leaseDuration = property->leaseDuration;
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVEParticipant_setAutoenableCreatedEntities(DAVEParticipant *self, VOXBoolean autoenable)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    self->autoenableCreatedEntities.store(autoenable ? 1 : 0);
     return VOX_TRUE;
 }
 

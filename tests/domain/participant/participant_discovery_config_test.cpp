@@ -391,6 +391,109 @@ TEST(ParticipantDiscoveryConfig, AnnouncementReaderFragmentationLimitsRefuseFrag
     });
 }
 
+/* The made-up remote participant's announcement with `padding` octets of user data, as sample
+ * `sn` of its announcement writer in DATA_FRAGs of 1 KiB, one a message. */
+std::vector<Bytes> fragmentedAnnouncement(DDS_Long domain, const netio::Locator &at, SequenceNumber sn,
+                                          std::size_t padding)
+{
+    disc::ParticipantData d;
+    d.guid = Guid{remotePrefix(), kEntityIdParticipant};
+    d.hasDomainId = true;
+    d.domainId = static_cast<uint32_t>(domain);
+    d.metatrafficUnicast = {at};
+    d.defaultUnicast = {at};
+    d.leaseDuration = VOXNtpTime{100, 0};
+    d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
+    d.userData.assign(padding, 0x44);
+    const Bytes payload = disc::encodeParticipantData(d);
+    constexpr std::size_t fragmentSize = 1024;
+    std::vector<Bytes> messages;
+    for (std::size_t offset = 0; offset < payload.size(); offset += fragmentSize) {
+        MessageBuilder b(remotePrefix());
+        const std::size_t size = std::min(fragmentSize, payload.size() - offset);
+        b.dataFrag(kEntityIdSpdpReader, kEntityIdSpdpWriter, sn, static_cast<FragmentNumber>(offset / fragmentSize + 1),
+                   1, static_cast<uint16_t>(fragmentSize), static_cast<uint32_t>(payload.size()), nullptr, 0,
+                   payload.data() + offset, size, false);
+        messages.push_back(b.bytes());
+    }
+    return messages;
+}
+
+// A participant announcement that comes in fragments is rebuilt and discovered when the
+// participant takes announcements in fragments, within the participant reader's limits; else it
+// is dropped (and a whole announcement after it is still taken).
+TEST(ParticipantDiscoveryConfig, FragmentedParticipantAnnouncementsAreRebuiltWithinTheReaderLimits)
+{
+    struct Case {
+        const char *name;
+        const char *fragmentation;  // "dds.participant.discovery_config.enable_fragmentation" (NULL: unset)
+        std::function<void(DDS_BuiltinTopicReaderResourceLimits_t &)> limits;
+        bool discovered;
+    };
+    const auto asIs = [](DDS_BuiltinTopicReaderResourceLimits_t &) {};
+    // The announcement comes in more than five fragments of 1 KiB.
+    const Case cases[] = {
+            {"not asked for", nullptr, asIs, false},
+            {"switched off", "false", asIs, false},
+            {"switched on", "true", asIs, true},
+            {"on, sixteen fragments at most", "true",
+             [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.max_fragments_per_sample = 16; }, true},
+            {"on, four fragments at most", "true",
+             [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.max_fragments_per_sample = 4; }, false},
+            {"on, fragmentation support disabled", "true",
+             [](DDS_BuiltinTopicReaderResourceLimits_t &l) { l.disable_fragmentation_support = DDS_BOOLEAN_TRUE; },
+             false},
+    };
+    runPrivately([&] {
+        DDS_Long domain = 110;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *p = create(domain, [&](DDS_DomainParticipantQos &qos) {
+                qos.resource_limits.participant_user_data_max_length = 8192;
+                if (c.fragmentation != nullptr) {
+                    DDS_PropertyQosPolicyHelper_add_property(
+                            &qos.property, "dds.participant.discovery_config.enable_fragmentation", c.fragmentation,
+                            DDS_BOOLEAN_FALSE);
+                }
+                c.limits(qos.discovery_config.participant_reader_resource_limits);
+            });
+            ASSERT_NE(p, nullptr);
+            const Socket remote;
+            ASSERT_TRUE(remote.bound());
+            const std::vector<Bytes> fragments = fragmentedAnnouncement(domain, remote.locator(), 1, 6000);
+            ASSERT_GT(fragments.size(), 5u);
+            ASSERT_LE(fragments.size(), 8u);
+            // Sent again and again (a lost datagram comes with the next round), each time under
+            // the same number as a participant's announcements are.
+            const auto sendFragments = [&] {
+                for (const Bytes &m : fragments) {
+                    remote.sendTo(metatrafficOf(p), m);
+                }
+                return discoveredCount(p) == 1;
+            };
+            if (c.discovered) {
+                EXPECT_TRUE(waitUntil(
+                        [&] {
+                            return sendFragments() || waitUntil([&] { return discoveredCount(p) == 1; }, 200ms);
+                        },
+                        20s));
+            } else {
+                EXPECT_TRUE(holdsFor([&] { return !sendFragments(); }, 1500ms, 100ms));
+                // The participant still takes an announcement that comes whole.
+                EXPECT_TRUE(waitUntil(
+                        [&] {
+                            remote.sendTo(metatrafficOf(p),
+                                          announcement(domain, remote.locator(), VOXNtpTime{100, 0}, 0));
+                            return waitUntil([&] { return discoveredCount(p) == 1; }, 200ms);
+                        },
+                        20s));
+            }
+            destroy(p);
+        }
+    });
+}
+
 // A participant of another domain that announces itself by multicast sends its announcement to
 // the default domain's discovery destination too, unless the period is infinite.
 TEST(ParticipantDiscoveryConfig, DefaultDomainAnnouncementPeriodSendsAnnouncementsToTheDefaultDomain)

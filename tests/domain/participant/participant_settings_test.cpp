@@ -359,3 +359,81 @@ TEST_F(ParticipantSettings, DocumentedPropertyKeysPassTheDefaultValidation)
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant));
     }
 }
+
+// The participant's autoenable setting as set_qos last left it decides whether the topics,
+// publishers and subscribers it creates afterwards are enabled; the writers and readers they
+// create follow the publisher's and subscriber's own setting.
+TEST_F(ParticipantSettings, SetQosAutoenableDecidesForTheEntitiesCreatedAfterIt)
+{
+    struct Case {
+        const char *name;
+        bool atCreation;  // the participant's setting when it is created
+        bool afterSetQos;  // and after set_qos
+        bool groupAutoenables;  // the publisher's and subscriber's own setting
+    };
+    const Case cases[] = {
+            {"on, then off", true, false, true},
+            {"off, then on", false, true, true},
+            {"on, then on, groups off", true, true, false},
+            {"off, then off", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qos_.entity_factory.autoenable_created_entities = c.atCreation ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_DomainParticipant *p = create();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(DDS_Entity_is_enabled(DDS_DomainParticipant_as_entity(p)));
+        DDS_DomainParticipantQos changed;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&changed));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(p, &changed));
+        changed.entity_factory.autoenable_created_entities = c.afterSetQos ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos(p, &changed));
+        DDS_DomainParticipantQos_finalize(&changed);
+
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(p, DDS_StringTYPENAME));
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(p, "Autoenabled", DDS_StringTYPENAME,
+                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)), c.afterSetQos);
+
+        DDS_PublisherQos pqos;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&pqos));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(p, &pqos));
+        pqos.entity_factory.autoenable_created_entities = c.groupAutoenables ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(p, &pqos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_PublisherQos_finalize(&pqos);
+        ASSERT_NE(publisher, nullptr);
+        EXPECT_EQ(DDS_Entity_is_enabled(DDS_Publisher_as_entity(publisher)), c.afterSetQos);
+
+        DDS_SubscriberQos sqos;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SubscriberQos_initialize(&sqos));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_subscriber_qos(p, &sqos));
+        sqos.entity_factory.autoenable_created_entities = c.groupAutoenables ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(p, &sqos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_SubscriberQos_finalize(&sqos);
+        ASSERT_NE(subscriber, nullptr);
+        EXPECT_EQ(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(subscriber)), c.afterSetQos);
+
+        // Writers and readers: enabled when their group is enabled and autoenables, or with
+        // their group when it is enabled later (only if it autoenables).
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                 nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+                DDS_STATUS_MASK_NONE);
+        ASSERT_NE(writer, nullptr);
+        ASSERT_NE(reader, nullptr);
+        const bool endpointsEnabled = c.afterSetQos && c.groupAutoenables;
+        EXPECT_EQ(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(writer)), endpointsEnabled);
+        EXPECT_EQ(DDS_Entity_is_enabled(DDS_DataReader_as_entity(reader)), endpointsEnabled);
+        if (!c.afterSetQos) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Topic_as_entity(topic)));
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Publisher_as_entity(publisher)));
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)));
+            EXPECT_EQ(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(writer)), c.groupAutoenables);
+            EXPECT_EQ(DDS_Entity_is_enabled(DDS_DataReader_as_entity(reader)), c.groupAutoenables);
+        }
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(p));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, p));
+    }
+}
