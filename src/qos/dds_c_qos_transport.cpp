@@ -59,7 +59,7 @@ bool checkPort(const char *function, int64_t port, const char *what, const char 
         return false;
     }
     if (port > 0xffff) {
-        DDSLog_warnTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "The RTPS protocol specification uses 32-bits port numbers. The TCP/IP protocol uses 16-bit "
+        DDSLog_warnTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "The RTPS protocol uses 32-bit port numbers. The TCP/IP protocol uses 16-bit "
                                "instead. Even though the %s port calculation based in your 'rtps_well_known_ports' values is "
                                "correct for RTPS, the resulting port number (%llu) is not valid for the UPD and TCP transports. "
                                "The port will be truncated to 16-bits (%hu) if you use any of these transports.",

@@ -79,7 +79,7 @@ TEST_F(QosTransport, PortChecksOverflowAnd16BitWarning)
         {interop, 232, false, true, 0, ""},
         // domain 9000: ports above 65535 are valid for RTPS, with a warning per port.
         {interop, 9000, true, true, 2,
-         "The RTPS protocol specification uses 32-bits port numbers. The TCP/IP protocol uses 16-bit instead. Even "
+         "The RTPS protocol uses 32-bit port numbers. The TCP/IP protocol uses 16-bit instead. Even "
          "though the user multicast port calculation based in your 'rtps_well_known_ports' values is correct for "
          "RTPS, the resulting port number (2257401) is not valid for the UPD and TCP transports. The port will be "
          "truncated to 16-bits (29177) if you use any of these transports."},
