@@ -797,6 +797,21 @@ DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(DDS_Doma
     return DDS_BOOLEAN_TRUE;
 }
 
+DDS_Boolean DDS_DomainParticipant_endpoint_representation_maskI(DDS_DomainParticipant *self,
+                                                                DDS_TopicDescription *topic,
+                                                                DDS_UnsignedLong *mask, DDS_Boolean *is_flat_data)
+{
+    *mask = 5;  // XCDR and XCDR2
+    if (is_flat_data != nullptr) {
+        *is_flat_data = DDS_BOOLEAN_FALSE;
+    }
+    if (topic == nullptr ||
+        DDS_DomainParticipant_get_type_pluginI(self, DDS_TopicDescription_get_type_name(topic)) == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    return DDS_DomainParticipant_get_topic_allowed_data_representation(self, topic, mask, is_flat_data);
+}
+
 DDS_Boolean DDS_DomainParticipant_is_representation_consistentI(
         DDS_DomainParticipant *self, const struct DDS_TopicDescriptionImpl *topic,
         const struct DDS_DataRepresentationQosPolicy *representation, DDS_Boolean is_writer,
@@ -806,13 +821,12 @@ DDS_Boolean DDS_DomainParticipant_is_representation_consistentI(
     DDS_UnsignedLong mask = 5;  // XCDR and XCDR2
     DDS_Boolean isFlatData = DDS_BOOLEAN_FALSE;
     auto *description = const_cast<DDS_TopicDescription *>(topic);
+    if (!DDS_DomainParticipant_endpoint_representation_maskI(self, description, &mask, &isFlatData)) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (description != nullptr) {
         subject.topic_name = DDS_TopicDescription_get_name(description);
         subject.type_name = DDS_TopicDescription_get_type_name(description);
-        if (DDS_DomainParticipant_get_type_pluginI(self, subject.type_name) != nullptr &&
-            !DDS_DomainParticipant_get_topic_allowed_data_representation(self, description, &mask, &isFlatData)) {
-            return DDS_BOOLEAN_FALSE;
-        }
     }
     return redevadi::qos::isRepresentationConsistent(representation, subject, mask, is_writer, batching_enabled,
                                                      isFlatData);

@@ -11,6 +11,7 @@
 #include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_publication_support.h"
 #include "publication/dds_c_publisher_impl.h"
+#include "topic/dds_c_topic_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
 
 namespace {
@@ -295,7 +296,11 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     } else {
         DAVEPsWriterQos core;
         DAVEPsWriterQos_initialize(&core);
-        result = DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant);
+        DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
+        result = DDS_DomainParticipant_endpoint_representation_maskI(
+                         participant, DDS_Topic_as_topicdescription(self->topic), &typeMask, nullptr)
+                         ? DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant, typeMask)
+                         : DDS_RETCODE_ERROR;
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         if (result == DDS_RETCODE_OK && !DAVEPsWriter_setQos(self->presentation_writer, &reason, &core, worker)) {
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);

@@ -41,7 +41,8 @@ DDS_Duration_t duration(const VOXNtpTime &time)
 extern "C" {
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
-                                                       struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant)
+                                                       struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant,
+                                                       DDS_DataRepresentationMask type_mask)
 {
     if (self == nullptr || core == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
@@ -94,21 +95,13 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
     core->topicQueryDispatch.publicationPeriod = ntp(self->topic_query_dispatch.publication_period);
     core->publicationName.name = self->publication_name.name;
     core->publicationName.roleName = self->publication_name.role_name;
-    /* The writer's encoding is the first representation it offers; AUTO offers XCDR. */
-    core->representation.length = 0;
-    const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&qos->representation.value);
-    for (DDS_Long i = 0; i < count && core->representation.length < DAVE_DATA_REPRESENTATION_MAX; ++i) {
-        DDS_DataRepresentationId_t id =
-                *DDS_DataRepresentationIdSeq_get_reference(&qos->representation.value, i);
-        if (id == DDS_AUTO_DATA_REPRESENTATION) {
-            id = DDS_XCDR_DATA_REPRESENTATION;
-        }
-        core->representation.value[core->representation.length++] = id;
+    /* The writer's encoding is the first representation it offers, resolved against its type
+     * (never AUTO, an id the type refuses or an unknown one: these become the type's choice);
+     * with it the algorithm, level and threshold with which the core compresses the samples. */
+    if (DDS_DataRepresentationQosPolicy_to_presentation_qos(&self->representation, &core->representation,
+                                                            type_mask) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
     }
-    core->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
-    /* The algorithm, level and threshold with which the core compresses the samples. */
-    DDS_CompressionSettings_to_presentation_qos(&qos->representation.compression_settings,
-                                                &core->representation.compressionSettings);
     /* The writer's limits, with the supply of writer-loaned samples worked out from its history. */
     DAVEWriterResourceLimitsQosPolicy limits = core->writerResourceLimits;
     if (DDS_DataWriterResourceLimitsQosPolicy_to_presentation_qos_policy(&self->writer_resource_limits, &limits,

@@ -278,6 +278,11 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_is_flat_data_topic(DDS_DomainPar
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_get_topic_allowed_data_representation(
         DDS_DomainParticipant *self, DDS_TopicDescription *topic, DDS_UnsignedLong *mask,
         DDS_Boolean *is_flat_data);
+/* The representations an endpoint's type allows and whether it is a flat-data type: 5 (XCDR and
+ * XCDR2) and FALSE without a topic or a registered type. FALSE when the type cannot say. */
+DDS_Boolean DDS_DomainParticipant_endpoint_representation_maskI(DDS_DomainParticipant *self,
+                                                                DDS_TopicDescription *topic,
+                                                                DDS_UnsignedLong *mask, DDS_Boolean *is_flat_data);
 /* The consistency check of an endpoint's data representation policy against its topic's type
  * (its allowed representations and flat-data flag; 5 and not flat-data without a topic or a
  * registered type); a refused representation is warned about with the topic and type names. */

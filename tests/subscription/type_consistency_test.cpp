@@ -640,3 +640,73 @@ TEST_F(TypeConsistencyTest, ARefusedRepresentationIsWarnedWithItsTopicAndType)
         ++round_;
     }
 }
+
+/* A writer encodes with the representation it resolves against its type: AUTO is XCDR unless the
+ * type allows XCDR2 alone, and an id the type does not allow (or an unknown one) becomes that same
+ * choice. The writer announces what it writes, and a reader of the same type takes the samples. */
+TEST_F(TypeConsistencyTest, AWriterWritesTheRepresentationItsTypeResolves)
+{
+    struct Case {
+        const char *what;
+        DDS_UnsignedLong mask;  // the type's allowed representations
+        DDS_DataRepresentationId_t writer;
+        DDS_DataRepresentationId_t written;
+    };
+    const Case cases[] = {
+        {"AUTO, any representation", 5, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+        {"AUTO, XCDR2 alone", 4, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+        {"AUTO, XCDR2 or XML", 6, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+        {"XCDR2 of an XCDR type", 1, DDS_XCDR2_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+        {"XCDR of an XCDR2 type", 4, DDS_XCDR_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+        {"unknown id", 5, 3, DDS_XCDR_DATA_REPRESENTATION},
+        {"XCDR2, any representation", 5, DDS_XCDR2_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+    };
+    constexpr int kCount = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string type = "Shape" + std::to_string(round_);
+        DDS_TypeCode *readerType = typeOf(Form::Short, type);
+        DDS_TypeCode *writerType = typeOf(Form::Short, type);
+        readerType->_annotations.allowedDataRepresentationMask = c.mask;
+        writerType->_annotations.allowedDataRepresentationMask = c.mask;
+        DDS_Topic *readerTopic = topicWith(0, readerType, type);
+        DDS_Topic *writerTopic = topicWith(1, writerType, type);
+        ASSERT_NE(readerTopic, nullptr);
+        ASSERT_NE(writerTopic, nullptr);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        DDS_DomainParticipant_get_default_datareader_qos(participants_[0], &qos);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participants_[0], DDS_Topic_as_topicdescription(readerTopic), &qos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        DDS_DynamicDataWriter *writer = DDS_DynamicDataWriter_narrow(reliableWriter(writerTopic, c.writer));
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return matched(writer); }, 30s));
+
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_TRUE(waitUntil(
+                [&] {
+                    return DDS_DataReader_get_matched_publications(reader, &handles) == DDS_RETCODE_OK &&
+                           DDS_InstanceHandleSeq_get_length(&handles) == 1;
+                },
+                30s));
+        DDS_PublicationBuiltinTopicData publication;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+        ASSERT_EQ(DDS_DataReader_get_matched_publication_data(reader, &publication,
+                                                              DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                  DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataRepresentationIdSeq_get_length(&publication.representation.value), 1);
+        EXPECT_EQ(*DDS_DataRepresentationIdSeq_get_reference(&publication.representation.value, 0), c.written);
+        DDS_PublicationBuiltinTopicData_finalize(&publication);
+        DDS_InstanceHandleSeq_finalize(&handles);
+
+        writeSamples(writer, kCount, false);
+        EXPECT_EQ(takeSamples(DDS_DynamicDataReader_narrow(reader), kCount, false, false), kCount);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[0]), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participants_[1]), DDS_RETCODE_OK);
+        ++round_;
+    }
+}
