@@ -43,8 +43,8 @@ const char *constantName(DDS_CompressionIdMask id)
             return algorithm.constant;
         }
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                     DDS_LOG_BAD_PARAMETER_s, "ids");
+    DDSLog_exceptionFor("DDS_CompressionSettings_get_compression_id_name", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                        DDS_LOG_BAD_PARAMETER_s, "ids");
     return nullptr;
 }
 

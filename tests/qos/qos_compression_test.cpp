@@ -87,7 +87,9 @@ TEST_F(QosCompression, NarrowingAnUnknownBitFails)
     testsupport::LogCapture log;
     EXPECT_EQ(DDS_CompressionSettings_copyI(&writer, &topic, DDS_BOOLEAN_TRUE), nullptr);
     EXPECT_EQ(writer.compression_ids, 8u);
-    EXPECT_TRUE(log.contains("Bad parameter: ids"));
+    // The refusal is logged under the name of the step that looks the name up.
+    EXPECT_TRUE(log.contains("DDS_CompressionSettings_get_compression_id_name:ERROR: Bad parameter: ids"))
+            << log.joined();
     EXPECT_TRUE(log.contains("Failed to get get_compression_id_name"));
 }
 
