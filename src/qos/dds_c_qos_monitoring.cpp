@@ -437,32 +437,37 @@ DDS_Boolean DDS_MonitoringDistributionSettings_is_consistent(const struct DDS_Mo
         return DDS_BOOLEAN_FALSE;
     };
     if (!self->dedicated_participant.enable) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_NOT_SUPPORTED_TEMPLATE,
-                                 "%s", "non-dedicated Participant");
+        DDSLog_exceptionTemplateFor("DDS_MonitoringDedicatedParticipantSettings_is_consistent",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_NOT_SUPPORTED_TEMPLATE, "%s",
+                                    "non-dedicated Participant");
         return inconsistent("dedicated_participant");
     }
     const DDS_Duration_t &polling = self->periodic_settings.polling_period;
     if (polling.sec == DDS_DURATION_ZERO_SEC && polling.nanosec == DDS_DURATION_ZERO_NSEC) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                 "%s", "polling_period must be greater than 0 seconds");
+        DDSLog_exceptionTemplateFor("DDS_MonitoringPeriodicDistributionSettings_is_consistent",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
+                                    "polling_period must be greater than 0 seconds");
         return inconsistent("periodic_settings");
     }
     auto levelValid = [](DDS_UnsignedLong level) { return level >= 1 && level <= kConcurrencyLevelMax; };
     if (!levelValid(self->event_settings.concurrency_level)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                 "concurrency_level %u must be within [1,100]", self->event_settings.concurrency_level);
+        DDSLog_exceptionTemplateFor("DDS_MonitoringEventDistributionSettings_is_consistent",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "concurrency_level %u must be within [1,100]",
+                                    self->event_settings.concurrency_level);
         return inconsistent("event_settings");
     }
     const DDS_MonitoringLoggingDistributionSettings &logging = self->logging_settings;
+    constexpr const char *kLoggingCheck = "DDS_MonitoringLoggingDistributionSettings_is_consistent";
     if (!levelValid(logging.concurrency_level)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                 "concurrency_level %u must be within [1,100]", logging.concurrency_level);
+        DDSLog_exceptionTemplateFor(kLoggingCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "concurrency_level %u must be within [1,100]", logging.concurrency_level);
         return inconsistent("logging_settings");
     }
     if (logging.max_historical_logs > static_cast<DDS_UnsignedLong>(kMaxHistoricalLogsMax)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                 "max_historical_logs %u must be smaller or equal than %d", logging.max_historical_logs,
-                                 kMaxHistoricalLogsMax);
+        DDSLog_exceptionTemplateFor(kLoggingCheck, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                    "max_historical_logs %u must be smaller or equal than %d",
+                                    logging.max_historical_logs, kMaxHistoricalLogsMax);
         return inconsistent("logging_settings");
     }
     return DDS_BOOLEAN_TRUE;

@@ -297,13 +297,14 @@ void expectLines(const qostest::Checked &checked, bool expected, const std::vect
 TEST_F(QosMonitoring, DistributionConsistencyTable)
 {
     using Settings = DDS_MonitoringDistributionSettings;
-    const std::string dedicated = "DDS_MonitoringDistributionSettings_is_consistent:ERROR: Not supported: "
+    // The detail is logged under the sub-record's own check, the sub-record's name under the whole.
+    const std::string dedicated = "DDS_MonitoringDedicatedParticipantSettings_is_consistent:ERROR: Not supported: "
                                   "non-dedicated Participant";
     const std::string check = "DDS_MonitoringDistributionSettings_is_consistent:ERROR: Inconsistent qos: ";
-    const std::string periodic = "DDS_MonitoringDistributionSettings_is_consistent:ERROR: Inconsistent qos: "
+    const std::string periodic = "DDS_MonitoringPeriodicDistributionSettings_is_consistent:ERROR: Inconsistent qos: "
                                  "polling_period must be greater than 0 seconds";
-    const std::string event = "DDS_MonitoringDistributionSettings_is_consistent:ERROR: Inconsistent qos: ";
-    const std::string logging = "DDS_MonitoringDistributionSettings_is_consistent:ERROR: Inconsistent qos: ";
+    const std::string event = "DDS_MonitoringEventDistributionSettings_is_consistent:ERROR: Inconsistent qos: ";
+    const std::string logging = "DDS_MonitoringLoggingDistributionSettings_is_consistent:ERROR: Inconsistent qos: ";
     struct Case {
         const char *name;
         std::function<void(Settings &)> change;
