@@ -140,6 +140,8 @@ DDS_Boolean redevadi::qos::isRepresentationConsistent(const struct DDS_DataRepre
                                                       DDS_DataRepresentationMask type_mask, DDS_Boolean is_writer,
                                                       DDS_Boolean batching_enabled, DDS_Boolean is_flat_data)
 {
+    // The lines of the check carry the public operation's name (the callers with a topic come here).
+    const char *const function = "DDS_DataRepresentationQosPolicy_is_consistentI";
     // An empty list stands for {XCDR}.
     const DDS_Long length = lengthOf(self->value);
     const DDS_Long count = length == 0 ? 1 : length;
@@ -149,19 +151,20 @@ DDS_Boolean redevadi::qos::isRepresentationConsistent(const struct DDS_DataRepre
             id = DDS_DataRepresentationQosPolicy_resolve_auto(type_mask);
         }
         if (id == kXml) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
-                             "The XML data representation is currently not supported.");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s,
+                                "The XML data representation is currently not supported.");
             return DDS_BOOLEAN_FALSE;
         }
         if (!isRepresentationAllowed(id, type_mask, subject, VOX_LOG_BIT_WARN) &&
             is_flat_data) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
-                                     "Data Representation '%s' not allowed for flat data", DAVEDataRepresentationId_toString(id));
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_INCONSISTENT_QOS_TEMPLATE,
+                                        "Data Representation '%s' not allowed for flat data",
+                                        DAVEDataRepresentationId_toString(id));
             return DDS_BOOLEAN_FALSE;
         }
     }
     if (!DDS_CompressionSettings_is_consistentI(&self->compression_settings, is_writer, batching_enabled)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "inconsistent compression_settings");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_s, "inconsistent compression_settings");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -151,14 +151,18 @@ TEST_F(QosRepresentation, Consistency)
         {{}, 1, false, 0, false, false, true, {}},
         {{}, 4, false, 0, false, false, true, {"does not allow xcdr data representation"}},
         {{}, 4, true, 0, false, false, false,
-         {"does not allow xcdr data representation", "Inconsistent qos: Data Representation 'XCDR' not allowed for flat data"}},
-        {{kXml}, 7, false, 0, false, false, false, {"The XML data representation is currently not supported."}},
+         {"does not allow xcdr data representation",
+          "DDS_DataRepresentationQosPolicy_is_consistentI:ERROR: Inconsistent qos: Data Representation 'XCDR' not "
+          "allowed for flat data"}},
+        {{kXml}, 7, false, 0, false, false, false,
+         {"DDS_DataRepresentationQosPolicy_is_consistentI:The XML data representation is currently not supported."}},
         {{kXcdr2}, 1, false, 0, false, false, true, {"does not allow xcdr2 data representation"}},
         {{kXcdr2}, 1, true, 0, false, false, false, {"does not allow xcdr2", "'XCDR2' not allowed for flat data"}},
         {{kAuto, kXcdr2}, 4, true, 0, false, false, true, {}},
         {{kXcdr, kXcdr2, kAuto, kXcdr, kXcdr2}, 5, false, 0, false, false, true, {}},
         {{kAuto}, 5, false, 3, true, false, false,
-         {"DataWriters only support one compression method.", "inconsistent compression_settings"}},
+         {"DataWriters only support one compression method.",
+          "DDS_DataRepresentationQosPolicy_is_consistentI:inconsistent compression_settings"}},
         {{kAuto}, 5, false, 3, false, false, true, {}},
     };
     for (const Case &c : cases) {
