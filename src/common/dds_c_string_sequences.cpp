@@ -178,6 +178,8 @@ DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self,
                                  (int) count);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
+    // The tokens are stored by the tokenizing step, whose name its failure lines carry.
+    constexpr const char *kTokenizeStep = "DDS_StringSeq_tokenize_source_string";
     const char *cursor = text;
     for (DDS_Long i = 0; i < count; ++i) {
         // Past the tokenizer's last token (the element after a trailing delimiter) the token is empty.
@@ -190,15 +192,15 @@ DDS_ReturnCode_t DDS_StringSeq_from_delimited_string(struct DDS_StringSeq *self,
         char **slot = DDS_StringSeq_get_reference(self, i);
         if (self->_owned) {
             if (slot == nullptr || DDS_String_replaceI(slot, token, (size_t) tokenLength) == nullptr) {
-                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                         "string sequence element");
+                DDSLog_exceptionTemplateFor(kTokenizeStep, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                            VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "string sequence element");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
         } else {
             // The lender's texts receive the token in place and must be large enough.
             if (slot == nullptr || *slot == nullptr) {
-                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                         "string sequence element");
+                DDSLog_exceptionTemplateFor(kTokenizeStep, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                            VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "string sequence element");
                 return DDS_RETCODE_OUT_OF_RESOURCES;
             }
             std::memcpy(*slot, token, (size_t) tokenLength);

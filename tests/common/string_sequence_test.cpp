@@ -271,6 +271,22 @@ TEST_F(StringSequenceTest, FromDelimitedString)
     EXPECT_EQ((Texts {"x"}), contents(&seq));
 }
 
+/* A token that cannot be stored fails with one line under the tokenizing step's name; the
+ * slots filled before it stay. */
+TEST_F(StringSequenceTest, FromDelimitedStringReportsATokenThatCannotBeStored)
+{
+    ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 2));
+    LogCapture log;
+    VOXOsapiHeap_injectFailures(1, 1);  // the first token is stored, the second is not
+    EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_StringSeq_from_delimited_string(&seq, "a,b", ','));
+    VOXOsapiHeap_injectFailures(0, 0);
+    const std::vector<std::string> lines = texts(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DDS_StringSeq_tokenize_source_string:ERROR: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("string sequence element"), std::string::npos) << lines[0];
+    EXPECT_EQ((Texts {"a", std::nullopt}), contents(&seq));
+}
+
 TEST_F(StringSequenceTest, FromDelimitedStringIntoALoanWritesTheLendersTexts)
 {
     char first[8] = ".......";
