@@ -303,12 +303,14 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         return DDS_RETCODE_OK;
     }
 
+    // The per-entry resolution's lines carry its own name.
+    constexpr const char *kPerEntry = "DDS_TransportUnicastQosPolicy_to_locators_without_default";
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_TransportUnicastSettings_t *entry = DDS_TransportUnicastSettingsSeq_get_reference(value, i);
         const DDS_ReturnCode_t joined = DDS_TransportSelectionQosPolicy_AliasList_from_StringSeq(aliases,
                                                                                                  &entry->transports);
         if (joined != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
+            DDSLog_exceptionFor(kPerEntry, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ENABLED_TRANSPORT_ALIASES);
             return joined;
         }
         const int64_t port = entry->receive_port != 0 ? entry->receive_port
@@ -317,18 +319,18 @@ DDS_ReturnCode_t DDS_TransportUnicastQosPolicy_to_default_locators(
         if (!VOXNetioConfigurator_populateUnicastLocators(configurator, &excess, &locators->count,
                                                           locators->locators, limit, aliases, port, enabled,
                                                           worker)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                             DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exceptionFor(kPerEntry, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_UNICAST_TRANSPORT_LOCATORS_ss,
+                                aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
         if (excess) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss, static_cast<int>(limit), aliases,
-                        enabled);
+            DDSLog_warnFor(kPerEntry, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_EXCESS_UNICAST_TRANSPORT_LOCATORS_dss,
+                           static_cast<int>(limit), aliases, enabled);
             return DDS_RETCODE_OK;
         }
         if (locators->count == before && DDS_StringSeq_get_length(const_cast<DDS_StringSeq *>(&entry->transports)) > 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE,
-                             DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss, aliases, enabled);
+            DDSLog_exceptionFor(kPerEntry, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_NO_UNICAST_TRANSPORT_LOCATORS_ss,
+                                aliases, enabled);
             return DDS_RETCODE_ERROR;
         }
     }

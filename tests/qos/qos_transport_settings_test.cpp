@@ -243,6 +243,8 @@ TEST_F(TransportSettings, UnicastResolutionFailures)
                                                                     nullptr),
                   DDS_RETCODE_ERROR);
         EXPECT_TRUE(log.contains("no unicast locators for"));
+        // The lines of the per-entry resolution carry its own name.
+        EXPECT_EQ(log.count("DDS_TransportUnicastQosPolicy_to_locators_without_default:"), 1u) << log.joined();
     }
     // An alias no transport has: the core refuses.
     DDS_TransportUnicastQosPolicy_finalize(&unicast_);
@@ -253,6 +255,7 @@ TEST_F(TransportSettings, UnicastResolutionFailures)
                                                                 &ports_, "", configurator_, 0, nullptr),
               DDS_RETCODE_ERROR);
     EXPECT_TRUE(log.contains("!determine unicast transport locators"));
+    EXPECT_EQ(log.count("DDS_TransportUnicastQosPolicy_to_locators_without_default:"), 1u) << log.joined();
 }
 
 TEST_F(TransportSettings, LocatorListHoldsSixteen)
