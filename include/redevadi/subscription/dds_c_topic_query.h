@@ -21,6 +21,14 @@
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/common/dds_c_type_alloc.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/typecode/dds_c_typecode.h"
+
+struct DAVETypePluginDefaultEndpointData;
+struct VOXCdrStream;
+struct VOXXCdrInterpreterPrograms;
+struct VOXXCdrSampleAccessInfo;
+struct VOXXCdrTypePlugin;
+struct DDS_PrintFormatProperty;
 
 DDS_EXTERN_C_BEGIN
 
@@ -65,6 +73,69 @@ extern DDSCDllVariable const struct DDS_TopicQuerySelection DDS_TOPIC_QUERY_SELE
 extern DDSCDllVariable const struct DDS_TopicQueryData DDS_TOPIC_QUERY_DATA_DEFAULT;
 
 /* ---- Type support ---------------------------------------------------------------------------- */
+
+/* Static type codes: the enumeration (two enumerators, default 0) and the two mutable structures
+ * (member ids 0 to 3, filter_class_name the only optional member, unbounded strings and sequence,
+ * empty-string and enumerator-0 defaults). The type-plugin information fills initialize_ex and
+ * finalize_w_return only. */
+DDSCDllExport DDS_TypeCode *DDS_TopicQuerySelectionKind_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQuerySelectionKind_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQuerySelectionKind_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize_ex(DDS_TopicQuerySelectionKind *sample,
+                                                                    DDS_Boolean allocate_pointers,
+                                                                    DDS_Boolean allocate_memory);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize(DDS_TopicQuerySelectionKind *sample);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize_ex(DDS_TopicQuerySelectionKind *sample,
+                                                           DDS_Boolean delete_pointers);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_finalize_w_return(DDS_TopicQuerySelectionKind *sample);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize_optional_members(DDS_TopicQuerySelectionKind *sample,
+                                                                         DDS_Boolean delete_pointers);
+DDSCDllExport DDS_TypeCode *DDS_TopicQuerySelection_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQuerySelection_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQuerySelection_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelection_finalize_w_return(struct DDS_TopicQuerySelection *sample);
+DDSCDllExport DDS_TypeCode *DDS_TopicQueryData_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQueryData_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQueryData_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQueryData_finalize_w_return(struct DDS_TopicQueryData *sample);
+
+/* Plug-in support: samples on the heap (initialized; NULL when allocation or initialization
+ * fails), deep copies, printing through the log's print operations (a NULL sample prints "NULL"),
+ * the key bounds of a type without key, the interpreter's programs and the text form. */
+#define DDS_TOPIC_QUERY_PLUGIN_SUPPORT(T, R) \
+    DDSCDllExport R *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *alloc_params); \
+    DDSCDllExport R *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers); \
+    DDSCDllExport R *T##PluginSupport_create_data(void); \
+    DDSCDllExport void T##PluginSupport_destroy_data_w_params(R *sample, \
+            const struct DDS_TypeDeallocationParams_t *dealloc_params); \
+    DDSCDllExport void T##PluginSupport_destroy_data_ex(R *sample, DDS_Boolean deallocate_pointers); \
+    DDSCDllExport void T##PluginSupport_destroy_data(R *sample); \
+    DDSCDllExport DDS_Boolean T##PluginSupport_copy_data(R *dst, const R *src); \
+    DDSCDllExport void T##PluginSupport_print_data(const R *sample, const char *desc, DDS_UnsignedLong indent_level); \
+    DDSCDllExport DDS_Boolean T##Plugin_copy_sample(struct DAVETypePluginDefaultEndpointData *endpoint_data, R *dst, \
+                                                    const R *src); \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size( \
+            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation, \
+            DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment); \
+    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size_for_keyhash( \
+            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_UnsignedShort encapsulation_id, \
+            DDS_UnsignedLong current_alignment); \
+    DDSCDllExport DDS_Boolean T##Plugin_deserialize_key(struct DAVETypePluginDefaultEndpointData *endpoint_data, \
+            R **sample, DDS_Boolean *drop_sample, struct VOXCdrStream *stream, \
+            DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_key, void *endpoint_plugin_qos); \
+    DDSCDllExport struct VOXXCdrInterpreterPrograms *T##Plugin_get_programs(void); \
+    DDSCDllExport DDS_ReturnCode_t T##Plugin_data_to_string(const R *sample, char *str, DDS_UnsignedLong *str_size, \
+            const struct DDS_PrintFormatProperty *property);
+
+DDS_TOPIC_QUERY_PLUGIN_SUPPORT(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
+DDS_TOPIC_QUERY_PLUGIN_SUPPORT(DDS_TopicQueryData, struct DDS_TopicQueryData)
+
+DDSCDllExport DDS_UnsignedLong DDS_TopicQuerySelectionKindPlugin_get_serialized_sample_max_size(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,
+        DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
+DDSCDllExport void DDS_TopicQuerySelectionKindPluginSupport_print_data(const DDS_TopicQuerySelectionKind *sample,
+                                                                       const char *desc,
+                                                                       DDS_UnsignedLong indent_level);
 
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize(DDS_TopicQuerySelectionKind *sample);
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize_w_params(
