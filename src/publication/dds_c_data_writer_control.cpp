@@ -295,7 +295,8 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     } else {
         DAVEPsWriterQos core;
         DAVEPsWriterQos_initialize(&core);
-        result = DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant);
+        result = DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant,
+                                                        DDS_Topic_as_topicdescription(self->topic));
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         if (result == DDS_RETCODE_OK && !DAVEPsWriter_setQos(self->presentation_writer, &reason, &core, worker)) {
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);

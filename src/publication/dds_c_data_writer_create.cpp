@@ -179,7 +179,8 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     const auto releaseChannels = [&] { DDS_DataWriter_delete_channelsI(channels.release()); };
     DAVEPsWriterQos coreQos;
     DAVEPsWriterQos_initialize(&coreQos);
-    if (DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant) != DDS_RETCODE_OK) {
+    if (DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant,
+                                               DDS_Topic_as_topicdescription(topic)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         releaseChannels();
         return nullptr;

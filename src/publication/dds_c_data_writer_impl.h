@@ -101,9 +101,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self
  * octet of the key kind and the vendor-specific and meta flags. */
 DDSCDllExport DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
                                                                const struct DDS_DataWriterProtocolQosPolicy *protocol);
+/* The writer QoS as the core writer's. With a topic description, AUTO (and an id the topic's type
+ * does not allow) in the representation list resolves over the type's allowed representations;
+ * without one, over XCDR and XCDR2. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
                                                                      struct DAVEPsWriterQos *core,
-                                                                     DDS_DomainParticipant *participant);
+                                                                     DDS_DomainParticipant *participant,
+                                                                     DDS_TopicDescription *topic_description);
 /* The writer's own receive locators from its enabled transports and unicast settings (computed
  * when either is non-empty; `meta_entity` takes the metatraffic port), with the core's mark that
  * the participant's locators stand in cleared once the record holds one; with

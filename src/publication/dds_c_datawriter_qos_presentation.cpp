@@ -17,6 +17,7 @@
 #include "redevadi/qos/dds_c_qos_encapsulation.h"
 #include "redevadi/qos/dds_c_qos_entity_name.h"
 #include "redevadi/qos/dds_c_qos_transport_settings.h"
+#include "topic/dds_c_topic_impl.h"
 #include "redevadi/qos/dds_c_qos_protocol.h"
 #include "redevadi/qos/dds_c_qos_representation.h"
 
@@ -41,11 +42,20 @@ DDS_Duration_t duration(const VOXNtpTime &time)
 extern "C" {
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
-                                                       struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant)
+                                                       struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant,
+                                                       DDS_TopicDescription *topic_description)
 {
     if (self == nullptr || core == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* The representations the topic's type allows (XCDR and XCDR2 without a topic). */
+    DDS_UnsignedLong allowed = 5;
+    if (topic_description != nullptr && participant != nullptr &&
+        !DDS_DomainParticipant_get_topic_allowed_data_representation(participant, topic_description, &allowed,
+                                                                     nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "allowed data representation");
+        return DDS_RETCODE_ERROR;
     }
     auto *qos = const_cast<DDS_DataWriterQos *>(self);
     if (DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability) != DDS_RETCODE_OK ||
@@ -94,16 +104,15 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
     core->topicQueryDispatch.publicationPeriod = ntp(self->topic_query_dispatch.publication_period);
     core->publicationName.name = self->publication_name.name;
     core->publicationName.roleName = self->publication_name.role_name;
-    /* The writer's encoding is the first representation it offers; AUTO offers XCDR. */
+    /* The writer's encoding is the first representation it offers; AUTO offers XCDR unless the
+     * type allows XCDR2 alone. */
     core->representation.length = 0;
     const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&qos->representation.value);
     for (DDS_Long i = 0; i < count && core->representation.length < DAVE_DATA_REPRESENTATION_MAX; ++i) {
-        DDS_DataRepresentationId_t id =
+        const DDS_DataRepresentationId_t id =
                 *DDS_DataRepresentationIdSeq_get_reference(&qos->representation.value, i);
-        if (id == DDS_AUTO_DATA_REPRESENTATION) {
-            id = DDS_XCDR_DATA_REPRESENTATION;
-        }
-        core->representation.value[core->representation.length++] = id;
+        core->representation.value[core->representation.length++] =
+                DDS_DataRepresentationQosPolicy_resolve_data_representation_id(id, allowed);
     }
     core->representation.maximum = DAVE_DATA_REPRESENTATION_MAX;
     /* The algorithm, level and threshold with which the core compresses the samples. */

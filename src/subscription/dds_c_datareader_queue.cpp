@@ -78,7 +78,8 @@ DDS_ReturnCode_t addQueue(const char *fn, DDS_DataReader *self, const struct DDS
     DAVEPsWriterQos coreQos;
     DAVEPsWriterQos_initialize(&coreQos);
     const DDS_ReturnCode_t converted =
-            DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, self->entity._participant);
+            DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, self->entity._participant,
+                                                    self->topic_description);
     if (converted != DDS_RETCODE_OK) {
         DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_ANY_FAILURE_s, "interpret writer QoS");
         return assertOnly ? DDS_RETCODE_ERROR : converted;
