@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/subscription/dds_c_topic_query.h"
 #include "common/sequence_impl.hpp"
@@ -198,7 +199,13 @@ DDS_Boolean serialize(char *buffer, DDS_UnsignedLong *length, const Sample *samp
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, length == nullptr ? "length" : "sample");
         return DDS_BOOLEAN_FALSE;
     }
-    if (representation != -1 && representation != 0) {
+    if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
+        return redevadi::subscription::topicQueryToXcdr2(std::is_same_v<Sample, DDS_TopicQuerySelection>, buffer,
+                                                         length, sample)
+                       ? DDS_BOOLEAN_TRUE
+                       : DDS_BOOLEAN_FALSE;
+    }
+    if (representation != DDS_AUTO_DATA_REPRESENTATION && representation != DDS_XCDR_DATA_REPRESENTATION) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "data representation not supported by the type");
         return DDS_BOOLEAN_FALSE;
     }
@@ -432,6 +439,17 @@ bool readData(Reader &r, DDS_TopicQueryData *d)
     });
 }
 
+/* A buffer whose encapsulation header names an XCDR2 form (identifiers 6 to 11). */
+bool isXcdr2(const char *buffer, DDS_UnsignedLong length)
+{
+    if (buffer == nullptr || length < 4) {
+        return false;
+    }
+    const auto *p = reinterpret_cast<const uint8_t *>(buffer);
+    const uint16_t id = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return id >= 0x0006 && id <= 0x000B;
+}
+
 /* A reader over the body after the encapsulation header; false for a header it cannot read. */
 bool openBuffer(const char *buffer, DDS_UnsignedLong length, Reader *out)
 {
@@ -462,7 +480,12 @@ DDS_Boolean deserialize(Sample *sample, const char *buffer, DDS_UnsignedLong len
     Reader r(nullptr, 0, 0, true);
     bool ok = false;
     try {
-        ok = openBuffer(buffer, length, &r) && read(r, sample);
+        if (isXcdr2(buffer, length)) {
+            ok = redevadi::subscription::topicQueryFromXcdr2(std::is_same_v<Sample, DDS_TopicQuerySelection>, sample,
+                                                             buffer, length);
+        } else {
+            ok = openBuffer(buffer, length, &r) && read(r, sample);
+        }
     } catch (const std::bad_alloc &) {
         ok = false;
     }

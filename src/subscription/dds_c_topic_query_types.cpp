@@ -13,6 +13,7 @@
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/subscription/dds_c_topic_query.h"
+#include "subscription/dds_c_subscription_local.hpp"
 
 using namespace redevadi::builtin::generated;
 
@@ -111,6 +112,20 @@ static DDS_Boolean serializeData(char *buffer, DDS_UnsignedLong *length, const v
     { \
         return dataToString(T##_get_typecode(), sample, SERIALIZE, str, str_size, property); \
     }
+
+bool redevadi::subscription::topicQueryToXcdr2(bool selection, char *buffer, DDS_UnsignedLong *length,
+                                              const void *sample)
+{
+    DDS_TypeCode *type = selection ? DDS_TopicQuerySelection_get_typecode() : DDS_TopicQueryData_get_typecode();
+    return serializeToBuffer(type, buffer, length, sample, DDS_XCDR2_DATA_REPRESENTATION);
+}
+
+bool redevadi::subscription::topicQueryFromXcdr2(bool selection, void *sample, const char *buffer,
+                                                DDS_UnsignedLong length)
+{
+    DDS_TypeCode *type = selection ? DDS_TopicQuerySelection_get_typecode() : DDS_TopicQueryData_get_typecode();
+    return deserializeFromBuffer(type, sample, buffer, length);
+}
 
 extern "C" {
 

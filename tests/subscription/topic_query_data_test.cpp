@@ -64,11 +64,11 @@ TEST(TopicQueryData, SelectAllHasTheParameterListLayout)
     std::vector<char> small(size);
     EXPECT_FALSE(
             DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(small.data(), &size, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL));
-    // A selection without expression cannot be serialized; neither can XCDR2 be asked for.
+    // A selection without expression cannot be serialized; neither can XML be asked for.
     EXPECT_FALSE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(
             nullptr, &size, &DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER));
     EXPECT_FALSE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(nullptr, &size,
-                                                                          &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL, 2));
+                                                                          &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL, 1));
     EXPECT_FALSE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(nullptr, nullptr,
                                                                        &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL));
 }
@@ -313,4 +313,46 @@ TEST(TopicQueryData, TypeCodesAndTheFamilyOperations)
     ASSERT_NE(selectionSample, nullptr);
     EXPECT_STREQ(selectionSample->filter_expression, "");
     DDS_TopicQuerySelectionPluginSupport_destroy_data(selectionSample);
+}
+
+/* An explicit XCDR2 request serializes through the type code (an XCDR2 encapsulation), and the
+ * plain deserialization reads it back by its header; an absent class name stays absent. */
+TEST(TopicQueryData, Xcdr2RequestsRoundTrip)
+{
+    DDS_TopicQueryData sent;
+    fill(&sent);
+    DDS_UnsignedLong size = 0;
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer_ex(nullptr, &size, &sent,
+                                                                   DDS_XCDR2_DATA_REPRESENTATION));
+    std::vector<char> buffer(size);
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer_ex(buffer.data(), &size, &sent,
+                                                                   DDS_XCDR2_DATA_REPRESENTATION));
+    ASSERT_GE(size, 4u);
+    const int id = static_cast<uint8_t>(buffer[0]) << 8 | static_cast<uint8_t>(buffer[1]);
+    EXPECT_GE(id, 0x0006);
+    EXPECT_LE(id, 0x000B);
+    DDS_TopicQueryData got;
+    ASSERT_TRUE(DDS_TopicQueryData_initialize(&got));
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(&got, buffer.data(), size));
+    EXPECT_TRUE(DDS_TopicQueryData_equals(&got, &sent));
+    DDS_TopicQueryData_finalize(&got);
+    DDS_TopicQueryData_finalize(&sent);
+
+    DDS_TopicQuerySelection selection;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&selection));
+    ASSERT_TRUE(DDS_TopicQuerySelection_copy(&selection, &DDS_TOPIC_QUERY_SELECTION_SELECT_ALL));
+    size = 0;
+    ASSERT_TRUE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(nullptr, &size, &selection,
+                                                                        DDS_XCDR2_DATA_REPRESENTATION));
+    buffer.assign(size, 0);
+    ASSERT_TRUE(DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(buffer.data(), &size, &selection,
+                                                                        DDS_XCDR2_DATA_REPRESENTATION));
+    DDS_TopicQuerySelection back;
+    ASSERT_TRUE(DDS_TopicQuerySelection_initialize(&back));
+    back.filter_class_name = DDS_String_dup("stale");
+    ASSERT_TRUE(DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(&back, buffer.data(), size));
+    EXPECT_EQ(back.filter_class_name, nullptr);
+    EXPECT_TRUE(DDS_TopicQuerySelection_equals(&back, &selection));
+    DDS_TopicQuerySelection_finalize(&back);
+    DDS_TopicQuerySelection_finalize(&selection);
 }

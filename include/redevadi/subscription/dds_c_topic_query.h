@@ -185,7 +185,8 @@ DDSCDllExport DDS_Boolean DDS_TopicQueryData_equals(const struct DDS_TopicQueryD
 
 /* With a NULL buffer: *length := the serialized size (header included). Otherwise serializes into
  * buffer[0 .. *length) and sets *length to the octets written; FALSE when it does not fit. The
- * representation id may be -1 (automatic) or 0 (XCDR); XCDR2 is refused. */
+ * representation id may be -1 (automatic) or 0 (XCDR), the parameter-list form; 2 (XCDR2) goes
+ * through the interpreter over the type code. Deserialization reads either, by the header. */
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(
         char *buffer, DDS_UnsignedLong *length, const struct DDS_TopicQuerySelection *sample);
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(
