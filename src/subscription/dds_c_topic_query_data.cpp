@@ -546,20 +546,6 @@ DDS_Boolean DDS_TopicQuerySelectionKind_copy(DDS_TopicQuerySelectionKind *dst, c
 
 /* ---- Selection ---------------------------------------------------------------------------------- */
 
-DDS_Boolean DDS_TopicQuerySelection_initialize(struct DDS_TopicQuerySelection *sample)
-{
-    return DDS_TopicQuerySelection_initialize_ex(sample, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
-DDS_Boolean DDS_TopicQuerySelection_initialize_ex(struct DDS_TopicQuerySelection *sample,
-                                                  DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory)
-{
-    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
-    params.allocate_pointers = allocate_pointers;
-    params.allocate_memory = allocate_memory;
-    return DDS_TopicQuerySelection_initialize_w_params(sample, &params);
-}
-
 /* An existing string set to "" (kept NULL) without allocating, or a new "" when allocating. */
 static bool initializeString(char **slot, DDS_Boolean allocate)
 {
@@ -603,18 +589,6 @@ DDS_Boolean DDS_TopicQuerySelection_initialize_w_params(struct DDS_TopicQuerySel
     }
     sample->kind = DDS_TOPIC_QUERY_SELECTION_KIND_HISTORY_SNAPSHOT;
     return DDS_BOOLEAN_TRUE;
-}
-
-void DDS_TopicQuerySelection_finalize(struct DDS_TopicQuerySelection *sample)
-{
-    DDS_TopicQuerySelection_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_TopicQuerySelection_finalize_ex(struct DDS_TopicQuerySelection *sample, DDS_Boolean delete_pointers)
-{
-    DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
-    params.delete_pointers = delete_pointers;
-    DDS_TopicQuerySelection_finalize_w_params(sample, &params);
 }
 
 void DDS_TopicQuerySelection_finalize_w_params(struct DDS_TopicQuerySelection *sample,
@@ -670,20 +644,6 @@ DDS_Boolean DDS_TopicQuerySelection_equals(const struct DDS_TopicQuerySelection 
 
 /* ---- Query data ------------------------------------------------------------------------------- */
 
-DDS_Boolean DDS_TopicQueryData_initialize(struct DDS_TopicQueryData *sample)
-{
-    return DDS_TopicQueryData_initialize_ex(sample, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
-DDS_Boolean DDS_TopicQueryData_initialize_ex(struct DDS_TopicQueryData *sample, DDS_Boolean allocate_pointers,
-                                             DDS_Boolean allocate_memory)
-{
-    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
-    params.allocate_pointers = allocate_pointers;
-    params.allocate_memory = allocate_memory;
-    return DDS_TopicQueryData_initialize_w_params(sample, &params);
-}
-
 DDS_Boolean DDS_TopicQueryData_initialize_w_params(struct DDS_TopicQueryData *sample,
                                                    const struct DDS_TypeAllocationParams_t *params)
 {
@@ -703,18 +663,6 @@ DDS_Boolean DDS_TopicQueryData_initialize_w_params(struct DDS_TopicQueryData *sa
     }
     std::memset(sample->original_related_reader_guid.value, 0, sizeof(sample->original_related_reader_guid.value));
     return DDS_BOOLEAN_TRUE;
-}
-
-void DDS_TopicQueryData_finalize(struct DDS_TopicQueryData *sample)
-{
-    DDS_TopicQueryData_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_TopicQueryData_finalize_ex(struct DDS_TopicQueryData *sample, DDS_Boolean delete_pointers)
-{
-    DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
-    params.delete_pointers = delete_pointers;
-    DDS_TopicQueryData_finalize_w_params(sample, &params);
 }
 
 void DDS_TopicQueryData_finalize_w_params(struct DDS_TopicQueryData *sample,
@@ -809,14 +757,14 @@ DDS_Boolean DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(struct DDS_Topi
                        "deserialize TopicQueryData: malformed buffer");
 }
 
-DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(void *, DDS_Boolean, DDS_UnsignedShort,
-                                                                              DDS_UnsignedLong)
+DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(struct DAVETypePluginDefaultEndpointData *, DDS_Boolean,
+        DDS_UnsignedShort, DDS_UnsignedLong)
 {
     return kUnboundedMaxSize;
 }
 
-DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(void *, DDS_Boolean, DDS_UnsignedShort,
-                                                                         DDS_UnsignedLong)
+DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(struct DAVETypePluginDefaultEndpointData *, DDS_Boolean,
+        DDS_UnsignedShort, DDS_UnsignedLong)
 {
     return kUnboundedMaxSize;
 }

@@ -236,20 +236,7 @@ DDS_GENERATED_TYPE_SAI(DDS_TopicQuerySelection, g_selection, sizeof(DDS_TopicQue
                        offsetof(DDS_TopicQuerySelection, filter_expression),
                        offsetof(DDS_TopicQuerySelection, filter_parameters), offsetof(DDS_TopicQuerySelection, kind))
 
-DDS_Boolean DDS_TopicQuerySelection_finalize_w_return(DDS_TopicQuerySelection *sample)
-{
-    DDS_TopicQuerySelection_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-    return DDS_BOOLEAN_TRUE;
-}
-
-static VOXXCdrTypePlugin g_selectionTypePlugin = {
-        initializeSlot<DDS_TopicQuerySelection, DDS_TopicQuerySelection_initialize_ex>, nullptr,
-        finalizeSlot<DDS_TopicQuerySelection, DDS_TopicQuerySelection_finalize_w_return>, nullptr, nullptr};
-
-struct VOXXCdrTypePlugin *DDS_TopicQuerySelection_get_type_plugin_info(void)
-{
-    return &g_selectionTypePlugin;
-}
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_TopicQuerySelection, DDS_TopicQuerySelection)
 
 DDS_GENERATED_PLUGIN_SUPPORT(DDS_TopicQuerySelection, DDS_TopicQuerySelection, "DDS_TopicQuerySelection")
 DDS_TOPIC_QUERY_PLUGIN_EXTRAS(DDS_TopicQuerySelection, DDS_TopicQuerySelection, serializeSelection)
@@ -286,20 +273,7 @@ DDS_GENERATED_TYPE_SAI(DDS_TopicQueryData, g_data, sizeof(DDS_TopicQueryData),
                        offsetof(DDS_TopicQueryData, sync_sequence_number), offsetof(DDS_TopicQueryData, topic_name),
                        offsetof(DDS_TopicQueryData, original_related_reader_guid))
 
-DDS_Boolean DDS_TopicQueryData_finalize_w_return(DDS_TopicQueryData *sample)
-{
-    DDS_TopicQueryData_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-    return DDS_BOOLEAN_TRUE;
-}
-
-static VOXXCdrTypePlugin g_dataTypePlugin = {
-        initializeSlot<DDS_TopicQueryData, DDS_TopicQueryData_initialize_ex>, nullptr,
-        finalizeSlot<DDS_TopicQueryData, DDS_TopicQueryData_finalize_w_return>, nullptr, nullptr};
-
-struct VOXXCdrTypePlugin *DDS_TopicQueryData_get_type_plugin_info(void)
-{
-    return &g_dataTypePlugin;
-}
+DDS_GENERATED_TYPE_LIFECYCLE(DDS_TopicQueryData, DDS_TopicQueryData)
 
 DDS_GENERATED_PLUGIN_SUPPORT(DDS_TopicQueryData, DDS_TopicQueryData, "DDS_TopicQueryData")
 DDS_TOPIC_QUERY_PLUGIN_EXTRAS(DDS_TopicQueryData, DDS_TopicQueryData, serializeData)

@@ -12,6 +12,7 @@
 #ifndef redevadi_subscription_dds_c_topic_query_h
 #define redevadi_subscription_dds_c_topic_query_h
 
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_guid.h"
@@ -99,37 +100,6 @@ DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQueryData_get_sample_acce
 DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQueryData_get_type_plugin_info(void);
 DDSCDllExport DDS_Boolean DDS_TopicQueryData_finalize_w_return(struct DDS_TopicQueryData *sample);
 
-/* Plug-in support: samples on the heap (initialized; NULL when allocation or initialization
- * fails), deep copies, printing through the log's print operations (a NULL sample prints "NULL"),
- * the key bounds of a type without key, the interpreter's programs and the text form. */
-#define DDS_TOPIC_QUERY_PLUGIN_SUPPORT(T, R) \
-    DDSCDllExport R *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *alloc_params); \
-    DDSCDllExport R *T##PluginSupport_create_data_ex(DDS_Boolean allocate_pointers); \
-    DDSCDllExport R *T##PluginSupport_create_data(void); \
-    DDSCDllExport void T##PluginSupport_destroy_data_w_params(R *sample, \
-            const struct DDS_TypeDeallocationParams_t *dealloc_params); \
-    DDSCDllExport void T##PluginSupport_destroy_data_ex(R *sample, DDS_Boolean deallocate_pointers); \
-    DDSCDllExport void T##PluginSupport_destroy_data(R *sample); \
-    DDSCDllExport DDS_Boolean T##PluginSupport_copy_data(R *dst, const R *src); \
-    DDSCDllExport void T##PluginSupport_print_data(const R *sample, const char *desc, DDS_UnsignedLong indent_level); \
-    DDSCDllExport DDS_Boolean T##Plugin_copy_sample(struct DAVETypePluginDefaultEndpointData *endpoint_data, R *dst, \
-                                                    const R *src); \
-    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size( \
-            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation, \
-            DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment); \
-    DDSCDllExport DDS_UnsignedLong T##Plugin_get_serialized_key_max_size_for_keyhash( \
-            struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_UnsignedShort encapsulation_id, \
-            DDS_UnsignedLong current_alignment); \
-    DDSCDllExport DDS_Boolean T##Plugin_deserialize_key(struct DAVETypePluginDefaultEndpointData *endpoint_data, \
-            R **sample, DDS_Boolean *drop_sample, struct VOXCdrStream *stream, \
-            DDS_Boolean deserialize_encapsulation, DDS_Boolean deserialize_key, void *endpoint_plugin_qos); \
-    DDSCDllExport struct VOXXCdrInterpreterPrograms *T##Plugin_get_programs(void); \
-    DDSCDllExport DDS_ReturnCode_t T##Plugin_data_to_string(const R *sample, char *str, DDS_UnsignedLong *str_size, \
-            const struct DDS_PrintFormatProperty *property);
-
-DDS_TOPIC_QUERY_PLUGIN_SUPPORT(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
-DDS_TOPIC_QUERY_PLUGIN_SUPPORT(DDS_TopicQueryData, struct DDS_TopicQueryData)
-
 DDSCDllExport DDS_UnsignedLong DDS_TopicQuerySelectionKindPlugin_get_serialized_sample_max_size(
         struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,
         DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
@@ -186,33 +156,17 @@ DDSCDllExport DDS_Boolean DDS_TopicQueryData_equals(const struct DDS_TopicQueryD
 /* With a NULL buffer: *length := the serialized size (header included). Otherwise serializes into
  * buffer[0 .. *length) and sets *length to the octets written; FALSE when it does not fit. The
  * representation id may be -1 (automatic) or 0 (XCDR), the parameter-list form; 2 (XCDR2) goes
- * through the interpreter over the type code. Deserialization reads either, by the header. */
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(
-        char *buffer, DDS_UnsignedLong *length, const struct DDS_TopicQuerySelection *sample);
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(
-        char *buffer, DDS_UnsignedLong *length, const struct DDS_TopicQuerySelection *sample,
-        DDS_Short representation);
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(
-        struct DDS_TopicQuerySelection *sample, const char *buffer, DDS_UnsignedLong length);
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                          const struct DDS_TopicQueryData *sample);
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
-                                                                             const struct DDS_TopicQueryData *sample,
-                                                                             DDS_Short representation);
-/* FALSE (logged) for a malformed buffer; the sample's optional members are released first, so a
- * class name the buffer does not carry ends up NULL. */
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(struct DDS_TopicQueryData *sample,
-                                                                              const char *buffer,
-                                                                              DDS_UnsignedLong length);
-/* 0x7FFFFBFF: the unbounded members have no bound. */
-DDSCDllExport DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(
-        void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
-        DDS_UnsignedLong current_alignment);
-DDSCDllExport DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(
-        void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
-        DDS_UnsignedLong current_alignment);
-DDSCDllExport DDS_Long DDS_TopicQuerySelectionPlugin_get_key_kind(void);
-DDSCDllExport DDS_Long DDS_TopicQueryDataPlugin_get_key_kind(void);
+ * through the interpreter over the type code. Deserialization reads either, by the header, and
+ * refuses (logged) a malformed buffer; the sample's optional members are released first, so a
+ * class name the buffer does not carry ends up NULL. The sample size bound is 0x7FFFFBFF (the
+ * unbounded members have none); no member is a key (key kind 0, key bounds the header at most).
+ * Besides: samples on the heap (initialized; NULL when allocation or initialization fails), deep
+ * copies, printing through the log's print operations (a NULL sample prints "NULL"), the
+ * interpreter's programs, and the text form (the serialization read through the type code). */
+DDS_INFRASTRUCTURE_PLUGIN_COMMON(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
+DDS_INFRASTRUCTURE_PLUGIN_STRUCT(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
+DDS_INFRASTRUCTURE_PLUGIN_COMMON(DDS_TopicQueryData, struct DDS_TopicQueryData)
+DDS_INFRASTRUCTURE_PLUGIN_STRUCT(DDS_TopicQueryData, struct DDS_TopicQueryData)
 
 /* ---- Topic queries of a reader --------------------------------------------------------------- */
 
