@@ -336,6 +336,11 @@ TEST(TopicQueryData, Xcdr2RequestsRoundTrip)
     ASSERT_TRUE(DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(&got, buffer.data(), size));
     EXPECT_TRUE(DDS_TopicQueryData_equals(&got, &sent));
     DDS_TopicQueryData_finalize(&got);
+    // The receiving side starts from the constant default (no strings yet).
+    DDS_TopicQueryData received = DDS_TOPIC_QUERY_DATA_DEFAULT;
+    ASSERT_TRUE(DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(&received, buffer.data(), size));
+    EXPECT_TRUE(DDS_TopicQueryData_equals(&received, &sent));
+    DDS_TopicQueryData_finalize(&received);
     DDS_TopicQueryData_finalize(&sent);
 
     DDS_TopicQuerySelection selection;
