@@ -57,6 +57,9 @@ DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWri
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "allowed data representation");
         return DDS_RETCODE_ERROR;
     }
+    if ((allowed & 5u) == 0) {
+        allowed = 5;  // a type that names neither XCDR form restricts nothing here
+    }
     auto *qos = const_cast<DDS_DataWriterQos *>(self);
     if (DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability) != DDS_RETCODE_OK ||
         DDS_DurabilityServiceQosPolicy_to_presentation_qos_policy(&self->durability_service,
