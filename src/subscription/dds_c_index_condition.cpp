@@ -79,6 +79,7 @@ DDS_ReturnCode_t createIndex(DDS_DataReader *self, const char *index_name, DAVEP
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "index_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_Entity_is_enabled(&self->entity)) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
@@ -127,19 +128,16 @@ int DDS_DataReader_related_source_guid_index_compare(const DDS_SampleInfo *left,
 
 DDS_ReturnCode_t DDS_DataReader_create_correlation_index(DDS_DataReader *self, const char *index_name)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &correlationThunk);
 }
 
 DDS_ReturnCode_t DDS_DataReader_create_related_sample_identity_index(DDS_DataReader *self, const char *index_name)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &relatedSampleIdentityThunk);
 }
 
 DDS_ReturnCode_t DDS_DataReader_create_related_source_guid_index(DDS_DataReader *self, const char *index_name)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_INDEX);
     return createIndex(self, index_name, &relatedSourceGuidThunk);
 }
 

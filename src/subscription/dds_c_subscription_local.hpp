@@ -19,6 +19,12 @@ namespace redevadi::subscription {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_SUBSCRIPTION;
 
+/* The topic-query types in XCDR2, through the core's interpreter over their type codes
+ * (`selection` chooses DDS_TopicQuerySelection, else DDS_TopicQueryData); with a NULL buffer
+ * *length receives the size. The parameter-list codec serves XCDR. */
+bool topicQueryToXcdr2(bool selection, char *buffer, DDS_UnsignedLong *length, const void *sample);
+bool topicQueryFromXcdr2(bool selection, void *sample, const char *buffer, DDS_UnsignedLong length);
+
 /* Where the application's user object starts in an area that begins with a record of
  * `recordSize` bytes: the record's size rounded up to the settings' alignment; NULL when the
  * settings ask for no user object. */

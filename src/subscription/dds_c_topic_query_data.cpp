@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "redevadi/common/dds_c_data_representation_id.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/subscription/dds_c_topic_query.h"
 #include "common/sequence_impl.hpp"
@@ -198,7 +199,13 @@ DDS_Boolean serialize(char *buffer, DDS_UnsignedLong *length, const Sample *samp
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, length == nullptr ? "length" : "sample");
         return DDS_BOOLEAN_FALSE;
     }
-    if (representation != -1 && representation != 0) {
+    if (representation == DDS_XCDR2_DATA_REPRESENTATION) {
+        return redevadi::subscription::topicQueryToXcdr2(std::is_same_v<Sample, DDS_TopicQuerySelection>, buffer,
+                                                         length, sample)
+                       ? DDS_BOOLEAN_TRUE
+                       : DDS_BOOLEAN_FALSE;
+    }
+    if (representation != DDS_AUTO_DATA_REPRESENTATION && representation != DDS_XCDR_DATA_REPRESENTATION) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "data representation not supported by the type");
         return DDS_BOOLEAN_FALSE;
     }
@@ -432,6 +439,17 @@ bool readData(Reader &r, DDS_TopicQueryData *d)
     });
 }
 
+/* A buffer whose encapsulation header names an XCDR2 form (identifiers 6 to 11). */
+bool isXcdr2(const char *buffer, DDS_UnsignedLong length)
+{
+    if (buffer == nullptr || length < 4) {
+        return false;
+    }
+    const auto *p = reinterpret_cast<const uint8_t *>(buffer);
+    const uint16_t id = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return id >= 0x0006 && id <= 0x000B;
+}
+
 /* A reader over the body after the encapsulation header; false for a header it cannot read. */
 bool openBuffer(const char *buffer, DDS_UnsignedLong length, Reader *out)
 {
@@ -462,7 +480,12 @@ DDS_Boolean deserialize(Sample *sample, const char *buffer, DDS_UnsignedLong len
     Reader r(nullptr, 0, 0, true);
     bool ok = false;
     try {
-        ok = openBuffer(buffer, length, &r) && read(r, sample);
+        if (isXcdr2(buffer, length)) {
+            ok = redevadi::subscription::topicQueryFromXcdr2(std::is_same_v<Sample, DDS_TopicQuerySelection>, sample,
+                                                             buffer, length);
+        } else {
+            ok = openBuffer(buffer, length, &r) && read(r, sample);
+        }
     } catch (const std::bad_alloc &) {
         ok = false;
     }
@@ -523,20 +546,6 @@ DDS_Boolean DDS_TopicQuerySelectionKind_copy(DDS_TopicQuerySelectionKind *dst, c
 
 /* ---- Selection ---------------------------------------------------------------------------------- */
 
-DDS_Boolean DDS_TopicQuerySelection_initialize(struct DDS_TopicQuerySelection *sample)
-{
-    return DDS_TopicQuerySelection_initialize_ex(sample, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
-DDS_Boolean DDS_TopicQuerySelection_initialize_ex(struct DDS_TopicQuerySelection *sample,
-                                                  DDS_Boolean allocate_pointers, DDS_Boolean allocate_memory)
-{
-    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
-    params.allocate_pointers = allocate_pointers;
-    params.allocate_memory = allocate_memory;
-    return DDS_TopicQuerySelection_initialize_w_params(sample, &params);
-}
-
 /* An existing string set to "" (kept NULL) without allocating, or a new "" when allocating. */
 static bool initializeString(char **slot, DDS_Boolean allocate)
 {
@@ -580,18 +589,6 @@ DDS_Boolean DDS_TopicQuerySelection_initialize_w_params(struct DDS_TopicQuerySel
     }
     sample->kind = DDS_TOPIC_QUERY_SELECTION_KIND_HISTORY_SNAPSHOT;
     return DDS_BOOLEAN_TRUE;
-}
-
-void DDS_TopicQuerySelection_finalize(struct DDS_TopicQuerySelection *sample)
-{
-    DDS_TopicQuerySelection_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_TopicQuerySelection_finalize_ex(struct DDS_TopicQuerySelection *sample, DDS_Boolean delete_pointers)
-{
-    DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
-    params.delete_pointers = delete_pointers;
-    DDS_TopicQuerySelection_finalize_w_params(sample, &params);
 }
 
 void DDS_TopicQuerySelection_finalize_w_params(struct DDS_TopicQuerySelection *sample,
@@ -647,20 +644,6 @@ DDS_Boolean DDS_TopicQuerySelection_equals(const struct DDS_TopicQuerySelection 
 
 /* ---- Query data ------------------------------------------------------------------------------- */
 
-DDS_Boolean DDS_TopicQueryData_initialize(struct DDS_TopicQueryData *sample)
-{
-    return DDS_TopicQueryData_initialize_ex(sample, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
-}
-
-DDS_Boolean DDS_TopicQueryData_initialize_ex(struct DDS_TopicQueryData *sample, DDS_Boolean allocate_pointers,
-                                             DDS_Boolean allocate_memory)
-{
-    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
-    params.allocate_pointers = allocate_pointers;
-    params.allocate_memory = allocate_memory;
-    return DDS_TopicQueryData_initialize_w_params(sample, &params);
-}
-
 DDS_Boolean DDS_TopicQueryData_initialize_w_params(struct DDS_TopicQueryData *sample,
                                                    const struct DDS_TypeAllocationParams_t *params)
 {
@@ -680,18 +663,6 @@ DDS_Boolean DDS_TopicQueryData_initialize_w_params(struct DDS_TopicQueryData *sa
     }
     std::memset(sample->original_related_reader_guid.value, 0, sizeof(sample->original_related_reader_guid.value));
     return DDS_BOOLEAN_TRUE;
-}
-
-void DDS_TopicQueryData_finalize(struct DDS_TopicQueryData *sample)
-{
-    DDS_TopicQueryData_finalize_ex(sample, DDS_BOOLEAN_TRUE);
-}
-
-void DDS_TopicQueryData_finalize_ex(struct DDS_TopicQueryData *sample, DDS_Boolean delete_pointers)
-{
-    DDS_TypeDeallocationParams_t params = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
-    params.delete_pointers = delete_pointers;
-    DDS_TopicQueryData_finalize_w_params(sample, &params);
 }
 
 void DDS_TopicQueryData_finalize_w_params(struct DDS_TopicQueryData *sample,
@@ -786,14 +757,14 @@ DDS_Boolean DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(struct DDS_Topi
                        "deserialize TopicQueryData: malformed buffer");
 }
 
-DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(void *, DDS_Boolean, DDS_UnsignedShort,
-                                                                              DDS_UnsignedLong)
+DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(struct DAVETypePluginDefaultEndpointData *, DDS_Boolean,
+        DDS_UnsignedShort, DDS_UnsignedLong)
 {
     return kUnboundedMaxSize;
 }
 
-DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(void *, DDS_Boolean, DDS_UnsignedShort,
-                                                                         DDS_UnsignedLong)
+DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(struct DAVETypePluginDefaultEndpointData *, DDS_Boolean,
+        DDS_UnsignedShort, DDS_UnsignedLong)
 {
     return kUnboundedMaxSize;
 }

@@ -8,6 +8,7 @@
 #include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_impl.h"
+#include "topic/dds_c_topic_impl.h"
 #include "publication_fixture.h"
 
 namespace {
@@ -241,6 +242,116 @@ TEST_F(WriterQosPresentationTest, SetupReservesTheCoreBuffers)
     EXPECT_EQ(DDS_DataWriterQos_setup_presentation_qosI(&qos.value, nullptr, 1, 1, 1, 1, 1, 1, 1),
               DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DataWriterQos_finalize_presentation_qosI(nullptr), DDS_RETCODE_BAD_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+/* A struct type whose type code allows only the representations of `mask`, registered with a
+ * participant under `name`, with a topic of the same name. */
+class MaskedType {
+public:
+    MaskedType(DDS_DomainParticipant *participant, const char *name, DDS_UnsignedLong mask)
+    {
+        DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        tc_ = DDS_TypeCodeFactory_create_struct_tc(factory, name, &none, &ex);
+        DDS_TypeCode_add_member(tc_, "v", 0, DDS_TypeCodeFactory_get_primitive_tc(factory, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        tc_->_annotations.allowedDataRepresentationMask = mask;
+        type_ = std::make_unique<testsupport::TestType>(tc_, name);
+        EXPECT_EQ(DDS_DomainParticipant_register_type(participant, name, type_->plugin(), nullptr), DDS_RETCODE_OK);
+        topic = DDS_DomainParticipant_create_topic(participant, name, name, &DDS_TOPIC_QOS_DEFAULT, nullptr,
+                                                   DDS_STATUS_MASK_NONE);
+    }
+    ~MaskedType()
+    {
+        type_.reset();
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), tc_, nullptr);
+    }
+    MaskedType(const MaskedType &) = delete;
+    MaskedType &operator=(const MaskedType &) = delete;
+
+    DDS_Topic *topic = nullptr;
+
+private:
+    DDS_TypeCode *tc_ = nullptr;
+    std::unique_ptr<testsupport::TestType> type_;
+};
+
+/* The representation a writer offers resolves over what its topic's type allows: AUTO (the
+ * default) is XCDR2 for a type that allows XCDR2 alone, and an id the type does not allow is
+ * replaced the same way. Such a writer then matches a reader that accepts XCDR2 only. */
+TEST_F(WriterQosPresentationTest, OfferedRepresentationFollowsTheTypesAllowedRepresentations)
+{
+    constexpr DDS_UnsignedLong kXcdr = 1;
+    constexpr DDS_UnsignedLong kXcdr2 = 4;
+    {
+        MaskedType xcdr2Only(participant_, "X2Only", kXcdr2);
+        MaskedType xcdrOnly(participant_, "X1Only", kXcdr);
+        MaskedType both(participant_, "Both", kXcdr | kXcdr2);
+        ASSERT_NE(xcdr2Only.topic, nullptr);
+        ASSERT_NE(xcdrOnly.topic, nullptr);
+        ASSERT_NE(both.topic, nullptr);
+        struct Case {
+            DDS_Topic *topic;
+            DDS_DataRepresentationId_t requested;
+            DDS_DataRepresentationId_t offered;
+        };
+        const std::vector<Case> cases = {
+                {xcdr2Only.topic, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+                {xcdr2Only.topic, DDS_XCDR_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+                {xcdrOnly.topic, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+                {both.topic, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+                {both.topic, DDS_XCDR2_DATA_REPRESENTATION, DDS_XCDR2_DATA_REPRESENTATION},
+                {nullptr, DDS_AUTO_DATA_REPRESENTATION, DDS_XCDR_DATA_REPRESENTATION},
+        };
+        for (const Case &c : cases) {
+            pubtest::WriterQos qos;
+            ASSERT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos.value.representation.value, 1, 1));
+            *DDS_DataRepresentationIdSeq_get_reference(&qos.value.representation.value, 0) = c.requested;
+            DAVEPsWriterQos core;
+            DAVEPsWriterQos_initialize(&core);
+            DDS_UnsignedLong mask = 5;  // XCDR and XCDR2 without a topic
+            if (c.topic != nullptr) {
+                ASSERT_TRUE(DDS_DomainParticipant_get_topic_allowed_data_representation(
+                        participant_, DDS_Topic_as_topicdescription(c.topic), &mask, nullptr));
+            }
+            ASSERT_EQ(DDS_DataWriterQos_to_presentation_qosI(&qos.value, &core, participant_, mask), DDS_RETCODE_OK);
+            ASSERT_EQ(core.representation.length, 1u);
+            EXPECT_EQ(core.representation.value[0], c.offered)
+                    << "requested " << c.requested << " on "
+                    << (c.topic != nullptr ? DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(c.topic))
+                                           : "no topic");
+        }
+
+        DDS_Publisher *publisher = createPublisher();
+        ASSERT_NE(publisher, nullptr);
+        DDS_DataWriter *writer = createWriter(publisher, xcdr2Only.topic);
+        ASSERT_NE(writer, nullptr);
+        DDS_Subscriber *subscriber =
+                DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(subscriber, nullptr);
+        DDS_DataReaderQos readerQos;
+        DDS_DataReaderQos_initialize(&readerQos);
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, &readerQos), DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&readerQos.representation.value, 1, 1));
+        *DDS_DataRepresentationIdSeq_get_reference(&readerQos.representation.value, 0) = DDS_XCDR2_DATA_REPRESENTATION;
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(
+                subscriber, DDS_Topic_as_topicdescription(xcdr2Only.topic), &readerQos, nullptr, 0);
+        DDS_DataReaderQos_finalize(&readerQos);
+        ASSERT_NE(reader, nullptr);
+        DDS_PublicationMatchedStatus matched;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    return DDS_DataWriter_get_publication_matched_status(writer, &matched) == DDS_RETCODE_OK &&
+                           matched.current_count == 1;
+                },
+                std::chrono::seconds(20)));
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+    }
 }
 
 }  // namespace

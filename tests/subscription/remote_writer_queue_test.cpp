@@ -3,6 +3,7 @@
 // unregisters reach the reader's cache as the queue writer's, with the source time stamp and the
 // instance the write parameters name; deleting it removes the writer from the reader's instances.
 #include <cstring>
+#include <functional>
 
 #include "subscription_fixture.h"
 
@@ -151,6 +152,60 @@ TEST_F(RemoteWriterQueueTest, BadArgumentsAndDisabledReader)
     EXPECT_EQ(DDS_DataReader_acknowledge_all(disabled), DDS_RETCODE_NOT_ENABLED);
     const DDS_Duration_t zero = {0, 0};
     EXPECT_EQ(DDS_DataReader_wait_for_historical_data(disabled, &zero), DDS_RETCODE_NOT_ENABLED);
+}
+
+/* A refused argument is logged before the operation's activity is pushed, and deleting every queue
+ * pushes none; a refusal after the checks (a reader not enabled) is framed by the activity. The
+ * reader index creation follows the same order. */
+TEST_F(RemoteWriterQueueTest, ActivitiesFrameOnlyWhatFollowsTheArgumentChecks)
+{
+    DDS_SubscriberQos sq;
+    DDS_SubscriberQos_initialize(&sq);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq), DDS_RETCODE_OK);
+    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *manual = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
+    DDS_SubscriberQos_finalize(&sq);
+    ASSERT_NE(manual, nullptr);
+    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(manual, DDS_Topic_as_topicdescription(topic_),
+                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(disabled, nullptr);
+
+    struct Case {
+        const char *what;
+        std::function<DDS_ReturnCode_t()> call;
+        DDS_ReturnCode_t code;
+        const char *activity;
+        bool framed;
+    };
+    const std::vector<Case> cases = {
+            {"add without GUID", [&] { return DDS_DataReader_add_remote_writer_queue(reader_, nullptr, &writerQos_); },
+             DDS_RETCODE_BAD_PARAMETER, "ADD REMOTE DW", false},
+            {"add without reader", [&] { return DDS_DataReader_add_remote_writer_queue(nullptr, &guid_, &writerQos_); },
+             DDS_RETCODE_BAD_PARAMETER, "ADD REMOTE DW", false},
+            {"assert without QoS", [&] { return DDS_DataReader_assert_remote_writer_queue(reader_, &guid_, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER, "ASSERT REMOTE DW", false},
+            {"add to a disabled reader",
+             [&] { return DDS_DataReader_add_remote_writer_queue(disabled, &guid_, &writerQos_); },
+             DDS_RETCODE_NOT_ENABLED, "ADD REMOTE DW", true},
+            {"assert on a disabled reader",
+             [&] { return DDS_DataReader_assert_remote_writer_queue(disabled, &guid_, &writerQos_); },
+             DDS_RETCODE_NOT_ENABLED, "ASSERT REMOTE DW", true},
+            {"delete all of a disabled reader", [&] { return DDS_DataReader_delete_all_remote_writer_queues(disabled); },
+             DDS_RETCODE_NOT_ENABLED, "REMOTE DW", false},
+            {"index without reader", [&] { return DDS_DataReader_create_correlation_index(nullptr, "i"); },
+             DDS_RETCODE_BAD_PARAMETER, "CREATE INDEX", false},
+            {"index of a disabled reader", [&] { return DDS_DataReader_create_correlation_index(disabled, "i"); },
+             DDS_RETCODE_NOT_ENABLED, "CREATE INDEX", true},
+    };
+    const testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    for (const Case &c : cases) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(c.call(), c.code) << c.what;
+        ASSERT_GE(log.count(), 1u) << c.what;
+        EXPECT_EQ(log.contains(c.activity), c.framed) << c.what << ":\n" << log.joined();
+    }
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(manual, disabled), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, manual), DDS_RETCODE_OK);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #ifndef redevadi_subscription_dds_c_topic_query_h
 #define redevadi_subscription_dds_c_topic_query_h
 
+#include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/common/dds_c_basic_types.h"
 #include "redevadi/common/dds_c_domain_fwd.h"
 #include "redevadi/common/dds_c_guid.h"
@@ -21,6 +22,14 @@
 #include "redevadi/common/dds_c_string_sequences.h"
 #include "redevadi/common/dds_c_type_alloc.h"
 #include "redevadi/subscription/dds_c_subscription_seq.h"
+#include "redevadi/typecode/dds_c_typecode.h"
+
+struct DAVETypePluginDefaultEndpointData;
+struct VOXCdrStream;
+struct VOXXCdrInterpreterPrograms;
+struct VOXXCdrSampleAccessInfo;
+struct VOXXCdrTypePlugin;
+struct DDS_PrintFormatProperty;
 
 DDS_EXTERN_C_BEGIN
 
@@ -65,6 +74,38 @@ extern DDSCDllVariable const struct DDS_TopicQuerySelection DDS_TOPIC_QUERY_SELE
 extern DDSCDllVariable const struct DDS_TopicQueryData DDS_TOPIC_QUERY_DATA_DEFAULT;
 
 /* ---- Type support ---------------------------------------------------------------------------- */
+
+/* Static type codes: the enumeration (two enumerators, default 0) and the two mutable structures
+ * (member ids 0 to 3, filter_class_name the only optional member, unbounded strings and sequence,
+ * empty-string and enumerator-0 defaults). The type-plugin information fills initialize_ex and
+ * finalize_w_return only. */
+DDSCDllExport DDS_TypeCode *DDS_TopicQuerySelectionKind_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQuerySelectionKind_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQuerySelectionKind_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize_ex(DDS_TopicQuerySelectionKind *sample,
+                                                                    DDS_Boolean allocate_pointers,
+                                                                    DDS_Boolean allocate_memory);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize(DDS_TopicQuerySelectionKind *sample);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize_ex(DDS_TopicQuerySelectionKind *sample,
+                                                           DDS_Boolean delete_pointers);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_finalize_w_return(DDS_TopicQuerySelectionKind *sample);
+DDSCDllExport void DDS_TopicQuerySelectionKind_finalize_optional_members(DDS_TopicQuerySelectionKind *sample,
+                                                                         DDS_Boolean delete_pointers);
+DDSCDllExport DDS_TypeCode *DDS_TopicQuerySelection_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQuerySelection_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQuerySelection_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQuerySelection_finalize_w_return(struct DDS_TopicQuerySelection *sample);
+DDSCDllExport DDS_TypeCode *DDS_TopicQueryData_get_typecode(void);
+DDSCDllExport struct VOXXCdrSampleAccessInfo *DDS_TopicQueryData_get_sample_access_info(void);
+DDSCDllExport struct VOXXCdrTypePlugin *DDS_TopicQueryData_get_type_plugin_info(void);
+DDSCDllExport DDS_Boolean DDS_TopicQueryData_finalize_w_return(struct DDS_TopicQueryData *sample);
+
+DDSCDllExport DDS_UnsignedLong DDS_TopicQuerySelectionKindPlugin_get_serialized_sample_max_size(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_Boolean include_encapsulation,
+        DDS_UnsignedShort encapsulation_id, DDS_UnsignedLong current_alignment);
+DDSCDllExport void DDS_TopicQuerySelectionKindPluginSupport_print_data(const DDS_TopicQuerySelectionKind *sample,
+                                                                       const char *desc,
+                                                                       DDS_UnsignedLong indent_level);
 
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize(DDS_TopicQuerySelectionKind *sample);
 DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionKind_initialize_w_params(
@@ -114,33 +155,18 @@ DDSCDllExport DDS_Boolean DDS_TopicQueryData_equals(const struct DDS_TopicQueryD
 
 /* With a NULL buffer: *length := the serialized size (header included). Otherwise serializes into
  * buffer[0 .. *length) and sets *length to the octets written; FALSE when it does not fit. The
- * representation id may be -1 (automatic) or 0 (XCDR); XCDR2 is refused. */
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer(
-        char *buffer, DDS_UnsignedLong *length, const struct DDS_TopicQuerySelection *sample);
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_serialize_to_cdr_buffer_ex(
-        char *buffer, DDS_UnsignedLong *length, const struct DDS_TopicQuerySelection *sample,
-        DDS_Short representation);
-DDSCDllExport DDS_Boolean DDS_TopicQuerySelectionPlugin_deserialize_from_cdr_buffer(
-        struct DDS_TopicQuerySelection *sample, const char *buffer, DDS_UnsignedLong length);
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,
-                                                                          const struct DDS_TopicQueryData *sample);
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,
-                                                                             const struct DDS_TopicQueryData *sample,
-                                                                             DDS_Short representation);
-/* FALSE (logged) for a malformed buffer; the sample's optional members are released first, so a
- * class name the buffer does not carry ends up NULL. */
-DDSCDllExport DDS_Boolean DDS_TopicQueryDataPlugin_deserialize_from_cdr_buffer(struct DDS_TopicQueryData *sample,
-                                                                              const char *buffer,
-                                                                              DDS_UnsignedLong length);
-/* 0x7FFFFBFF: the unbounded members have no bound. */
-DDSCDllExport DDS_UnsignedLong DDS_TopicQuerySelectionPlugin_get_serialized_sample_max_size(
-        void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
-        DDS_UnsignedLong current_alignment);
-DDSCDllExport DDS_UnsignedLong DDS_TopicQueryDataPlugin_get_serialized_sample_max_size(
-        void *endpoint_data, DDS_Boolean include_encapsulation, DDS_UnsignedShort encapsulation_id,
-        DDS_UnsignedLong current_alignment);
-DDSCDllExport DDS_Long DDS_TopicQuerySelectionPlugin_get_key_kind(void);
-DDSCDllExport DDS_Long DDS_TopicQueryDataPlugin_get_key_kind(void);
+ * representation id may be -1 (automatic) or 0 (XCDR), the parameter-list form; 2 (XCDR2) goes
+ * through the interpreter over the type code. Deserialization reads either, by the header, and
+ * refuses (logged) a malformed buffer; the sample's optional members are released first, so a
+ * class name the buffer does not carry ends up NULL. The sample size bound is 0x7FFFFBFF (the
+ * unbounded members have none); no member is a key (key kind 0, key bounds the header at most).
+ * Besides: samples on the heap (initialized; NULL when allocation or initialization fails), deep
+ * copies, printing through the log's print operations (a NULL sample prints "NULL"), the
+ * interpreter's programs, and the text form (the serialization read through the type code). */
+DDS_INFRASTRUCTURE_PLUGIN_COMMON(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
+DDS_INFRASTRUCTURE_PLUGIN_STRUCT(DDS_TopicQuerySelection, struct DDS_TopicQuerySelection)
+DDS_INFRASTRUCTURE_PLUGIN_COMMON(DDS_TopicQueryData, struct DDS_TopicQueryData)
+DDS_INFRASTRUCTURE_PLUGIN_STRUCT(DDS_TopicQueryData, struct DDS_TopicQueryData)
 
 /* ---- Topic queries of a reader --------------------------------------------------------------- */
 
