@@ -928,7 +928,6 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
                                          DDS_TypeCode **tcOut, DDS_UnsignedLong length, DDS_ExceptionCode_t *ex)
 {
     const char *const function = __func__;
-    (void) length;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
         badParameter(function, "self", ex);
@@ -954,7 +953,9 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
             return;
         }
         uint32_t needed = streamLength > 0 ? static_cast<uint32_t>(streamLength) : VOXCdrTypeCode_get_serialized_size(0, tcIn);
-        if (needed == 0 || !VOXCdrTypeCode_initialize_stream(*tcOut, needed)) {
+        // The caller's buffer holds `length` bytes: a serialized form that does not fit is refused,
+        // never written past its end.
+        if (needed == 0 || needed > length || !VOXCdrTypeCode_initialize_stream(*tcOut, needed)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "type code");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;

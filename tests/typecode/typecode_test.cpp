@@ -532,6 +532,27 @@ TEST_F(TypeCodeTest, SerializedFormAnswersLikeTheInMemoryForm)
     EXPECT_TRUE(DDS_TypeCode_equal(memCopy, ser, &ex));
     DDS_TypeCode_add_member(memCopy, "extra", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, 2, &ex);
     EXPECT_FALSE(DDS_TypeCode_equal(memCopy, tc, &ex));
+
+    // A copy into the caller's buffer: written whole when it fits, refused (never written past the
+    // end) when the buffer is shorter than the serialized form, from either form.
+    const auto needed = static_cast<DDS_UnsignedLong>(VOXCdrTypeCode_get_stream_length(ser));
+    for (const DDS_TypeCode *source : {static_cast<const DDS_TypeCode *>(tc), static_cast<const DDS_TypeCode *>(ser)}) {
+        SCOPED_TRACE(source == tc ? "in memory" : "serialized");
+        std::vector<uint32_t> fits(needed / 4 + 1, 0);
+        DDS_TypeCode *out = reinterpret_cast<DDS_TypeCode *>(fits.data());
+        DDS_TypeCodeFactory_clone_tc_no_mem(factory_, source, DDS_BOOLEAN_FALSE, &out, needed, &ex);
+        EXPECT_EQ(0, ex);
+        EXPECT_TRUE(DDS_TypeCode_equal(out, tc, &ex));
+        // Exactly the shorter length on the heap, so that a write past it is caught.
+        const DDS_UnsignedLong shorter = needed - 4;
+        auto *small = new uint32_t[shorter / 4];
+        out = reinterpret_cast<DDS_TypeCode *>(small);
+        testsupport::LogCapture log;
+        DDS_TypeCodeFactory_clone_tc_no_mem(factory_, source, DDS_BOOLEAN_FALSE, &out, shorter, &ex);
+        EXPECT_NE(0, ex);
+        EXPECT_TRUE(log.contains("type code")) << log.joined();
+        delete[] small;
+    }
     DDS_TypeCodeFactory_delete_tc(factory_, ser, &ex);
     EXPECT_EQ(0, ex);
 }
