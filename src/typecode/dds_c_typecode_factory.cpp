@@ -1266,8 +1266,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_string_tcI(DDS_TypeCodeFactory *self,
                                                       DDS_UnsignedLong bound, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr) {
-        badParameter("DDS_TypeCodeFactory_initialize_string_tcI", "self", ex);
+    // The record is checked last: callers pass one, and a missing one is refused, not written to.
+    if (!argumentsPresent("DDS_TypeCodeFactory_initialize_string_tcI", {{self, "self"}, {tc, "tc"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, kind, DDS_BOOLEAN_FALSE);
@@ -1281,7 +1281,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_sequence_tcI(DDS_TypeCodeFactory *sel
 {
     const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
+    // The record is checked last: callers pass one, and a missing one is refused, not written to.
+    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}, {tc, "tc"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);

@@ -1,5 +1,6 @@
 // TypeCodes built through the factory and queried back, in memory and in serialized form.
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -391,6 +392,56 @@ TEST_F(TypeCodeTest, UnionsEnumsAliasesArrays)
     EXPECT_EQ(1024u, DDS_TypeCode_length(raw, &ex));
     DDS_TypeCode *ws = keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 0x7FFFFFFF, &ex));
     EXPECT_EQ(DDS_TK_WSTRING, DDS_TypeCode_kind(ws, &ex));
+}
+
+// Every initializer refuses a missing record with "tc" (after the arguments it checks first) and
+// writes nothing.
+TEST_F(TypeCodeTest, InitializersRefuseAMissingRecord)
+{
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    const DDS_UnsignedLong five = 5;
+    DDS_UnsignedLongSeq_from_array(&dims, &five, 1);
+    DDS_TypeCodeFactory *f = factory_;
+    struct Case {
+        const char *what;
+        std::function<DDS_Boolean(DDS_ExceptionCode_t *)> call;
+    };
+    const Case cases[] = {
+        {"struct", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_struct_tcI(f, nullptr, "S", DDS_FINAL_EXTENSIBILITY, nullptr, ex);
+         }},
+        {"value", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_value_tcI(f, nullptr, "V", DDS_FINAL_EXTENSIBILITY, DDS_VM_NONE,
+                                                             nullptr, nullptr, DDS_BOOLEAN_TRUE, ex);
+         }},
+        {"union", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_union_tcI(f, nullptr, "U", DDS_FINAL_EXTENSIBILITY, &DDS_g_tc_long,
+                                                             -1, nullptr, ex);
+         }},
+        {"enum", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_enum_tcI(f, nullptr, "E", DDS_FINAL_EXTENSIBILITY, nullptr, ex);
+         }},
+        {"alias", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_alias_tcI(f, nullptr, "A", &DDS_g_tc_long, DDS_BOOLEAN_FALSE, ex);
+         }},
+        {"string", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_string_tcI(f, nullptr, DDS_TK_STRING, 8, ex);
+         }},
+        {"sequence", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_sequence_tcI(f, nullptr, 8, &DDS_g_tc_long, DDS_BOOLEAN_TRUE, ex);
+         }},
+        {"array", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_array_tcI(f, nullptr, &dims, &DDS_g_tc_long, DDS_BOOLEAN_TRUE, ex);
+         }},
+    };
+    for (const Case &c : cases) {
+        testsupport::LogCapture log;
+        DDS_ExceptionCode_t ex = 0;
+        EXPECT_FALSE(c.call(&ex)) << c.what;
+        EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex) << c.what;
+        EXPECT_TRUE(log.contains("Bad parameter: tc")) << c.what << ": " << log.joined();
+    }
+    DDS_UnsignedLongSeq_finalize(&dims);
 }
 
 // Element counts are products of 32-bit dimensions: one that does not fit 32 bits is refused, never
