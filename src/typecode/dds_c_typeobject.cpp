@@ -167,6 +167,11 @@ void *DDS_TypeObjectLibraryElement_get_type(DDS_TypeLibraryElement *element)
 
 int DDS_TypeId_compare(const DDS_TypeId *a, const DDS_TypeId *b)
 {
+    // A missing id orders before every id (and equals another missing one), so that a sort or a
+    // search over ids never reads through NULL.
+    if (a == nullptr || b == nullptr) {
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
     if (a->_d != b->_d) {
         return a->_d > b->_d ? 1 : -1;
     }

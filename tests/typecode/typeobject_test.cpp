@@ -317,6 +317,11 @@ TEST(TypeIdTest, OrdersByKindThenId)
         EXPECT_EQ(c.expected, DDS_TypeId_compare(&c.a, &c.b));
         EXPECT_EQ(-c.expected, DDS_TypeId_compare(&c.b, &c.a));
     }
+    // A missing id is no crash: it orders first.
+    const DDS_TypeId any = primitiveId(5, 2);
+    EXPECT_EQ(-1, DDS_TypeId_compare(nullptr, &any));
+    EXPECT_EQ(1, DDS_TypeId_compare(&any, nullptr));
+    EXPECT_EQ(0, DDS_TypeId_compare(nullptr, nullptr));
 }
 
 TEST(TypeLibraryTest, FindsTheFirstMatchDepthFirst)
