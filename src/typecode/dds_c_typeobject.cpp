@@ -68,7 +68,7 @@ DDS_TypeObject *DDS_TypeObject_create_from_typecode(const DDS_TypeCode *typeCode
 DDS_TypeCode *DDS_TypeObject_convert_to_typecode_w_vendor_id(const DDS_TypeObject *self, DDS_UnsignedShort vendorId)
 {
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self\n");
         return nullptr;
     }
     VOXCdrTypeObjectConversionProperty property;
@@ -86,7 +86,7 @@ DDS_TypeCode *DDS_TypeObject_convert_to_typecode(const DDS_TypeObject *self)
     DDS_TypeCode *tc = DDS_TypeObject_convert_to_typecode_w_vendor_id(self, kVendorOwn);
     if (tc == nullptr) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_FAILED_TO_CONVERT_TEMPLATE,
-                                 "TypeObject to TypeCode");
+                                 "TypeObject to TypeCode\n");
     }
     return tc;
 }

@@ -116,6 +116,16 @@ TEST_F(TypeObjectApiTest, BadArgumentsAreRefusedWithTheirMessages)
     EXPECT_TRUE(log.contains("Failed to create TypeObject"));
     EXPECT_TRUE(log.contains("Failed to convert: TypeObject to TypeCode"));
     EXPECT_TRUE(log.contains("Bad parameter: self"));
+    // The conversion's two lines are two lines, each ended.
+    int ended = 0;
+    for (const testsupport::LogLine &line : log.lines()) {
+        for (const char *text : {"Bad parameter failure: self\n", "Failed to convert: TypeObject to TypeCode\n"}) {
+            const std::string tail(text);
+            ended += line.text.size() >= tail.size() &&
+                     line.text.compare(line.text.size() - tail.size(), tail.size(), tail) == 0;
+        }
+    }
+    EXPECT_EQ(2, ended) << log.joined();
 }
 
 // A type that holds a union, structures, an enumeration, arrays, sequences, keys and optional
