@@ -20,32 +20,10 @@ constexpr DDS_UnsignedLong kProgramMax = DDS_TYPECODE_PROGRAM_MAX_SIZE;
 constexpr DDS_UnsignedLong kProgramMin = DDS_TYPECODE_PROGRAM_MIN_SIZE;
 constexpr DDS_UnsignedShort kEncapsulationCdrLe = 1;
 constexpr DDS_UnsignedShort kEncapsulationCdr2Le = 7;
-// Alias chains followed before a type is taken as malformed.
-constexpr int kMaxAliasChain = 1024;
 
 bool isAggregated(DDS_TCKind kind)
 {
     return kindIn(kind, {DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_VALUE, DDS_TK_SPARSE});
-}
-
-// The kind at the end of tc's alias chain.
-bool resolveAliasKind(const DDS_TypeCode *tc, DDS_TCKind *kind)
-{
-    for (int i = 0; i < kMaxAliasChain; ++i) {
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        *kind = DDS_TypeCode_kind(tc, &ex);
-        if (ex != DDS_EXCEPTION_NONE) {
-            return false;
-        }
-        if (*kind != DDS_TK_ALIAS) {
-            return true;
-        }
-        tc = DDS_TypeCode_content_type(tc, &ex);
-        if (ex != DDS_EXCEPTION_NONE) {
-            return false;
-        }
-    }
-    return false;
 }
 
 // What one call made and must release: the in-memory copy, the wrapper struct, the programs taken.
@@ -96,8 +74,9 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
         }
         measured = owned.copy;
     }
-    DDS_TCKind kind = DDS_TK_NULL;
-    if (!resolveAliasKind(measured, &kind)) {
+    DDS_ExceptionCode_t kindEx = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_resolve_alias_kind(measured, &kindEx);
+    if (kindEx != DDS_EXCEPTION_NONE) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GET_FAILURE_s, "typecode kind");
         return 0;
     }
