@@ -921,6 +921,12 @@ DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode
     if (!argumentsPresent(function, {{self, "self"}, {result, "result"}, {tcIn, "tc_in"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
+    // A record copy reads the source's fields: a serialized TypeCode has none to read (its plain
+    // copy is DDS_TypeCodeFactory_clone_tc, which keeps it serialized).
+    if (isSerialized(tcIn)) {
+        badParameter(function, "tc_in", ex);
+        return DDS_BOOLEAN_FALSE;
+    }
     return copyRecord(self, result, tcIn, nullptr, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 

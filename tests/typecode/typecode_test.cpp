@@ -604,6 +604,16 @@ TEST_F(TypeCodeTest, SerializedFormAnswersLikeTheInMemoryForm)
         EXPECT_TRUE(log.contains("type code")) << log.joined();
         delete[] small;
     }
+    // A record copy of the serialized form is refused: it has no record fields to copy.
+    {
+        DDS_TypeCode *record = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_NULL, DDS_BOOLEAN_FALSE);
+        ASSERT_NE(nullptr, record);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_TypeCodeFactory_copy_tcI(factory_, record, ser, &ex));
+        EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+        EXPECT_TRUE(log.contains("Bad parameter: tc_in")) << log.joined();
+        DDS_TypeCodeFactory_delete_tc(factory_, record, &ex);
+    }
     DDS_TypeCodeFactory_delete_tc(factory_, ser, &ex);
     EXPECT_EQ(0, ex);
 }
