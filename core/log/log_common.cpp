@@ -220,7 +220,12 @@ void printParamString(int facility, int level, int moduleId, const char *file, i
     startLine(line, mask, level, moduleId, tmpl->id, file, lineNumber, function);
     line.append(tmpl->format);
     line.appendV(format, args);
-    const char *text = line.finish(endsWithLineFeed(format));
+    // A template line is a whole message: it ends the line even when the caller's format does not,
+    // so that it never runs into the next message.
+    if (!endsWithLineFeed(format)) {
+        line.append("\n");
+    }
+    const char *text = line.finish(true);
     deliver(level, moduleId, tmpl->id, text, line.length(), facility);
 }
 

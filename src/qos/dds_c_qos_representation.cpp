@@ -7,20 +7,11 @@
 #include "dave/qos/dave_qos_extension.h"
 #include "qos/qos_policy_impl.hpp"
 #include "qos/representation_impl.hpp"
+#include "common/dds_c_representation_check.h"
 #include "common/sequence_impl.hpp"
 #include "redevadi/typecode/dds_c_typeobject.h"
 
 using namespace redevadi::qos;
-
-// A plain formatted message at LEVEL, printed only when the level and the infrastructure
-// submodule are enabled.
-#define REPRESENTATION_PRINT(LEVEL, FUNCTION, FORMAT, ...) \
-    do { \
-        if (DDSLog_enabled((LEVEL), DDS_SUBMODULE_MASK_INFRASTRUCTURE)) { \
-            VOXLogParamString_printWithParams(-1, (LEVEL), VOX_LOG_MODULE_DDS, __FILE__, __LINE__, (FUNCTION), \
-                                              (FORMAT), ##__VA_ARGS__); \
-        } \
-    } while (0)
 
 extern "C" DDS_Boolean DDS_DataRepresentationId_t_equals(const DDS_DataRepresentationId_t *left,
                                                          const DDS_DataRepresentationId_t *right)
@@ -41,7 +32,6 @@ constexpr DDS_DataRepresentationId_t kXcdr = 0;
 constexpr DDS_DataRepresentationId_t kXml = 1;
 constexpr DDS_DataRepresentationId_t kXcdr2 = 2;
 constexpr DDS_DataRepresentationMask kMaskXcdr = 0x1;
-constexpr DDS_DataRepresentationMask kMaskXml = 0x2;
 constexpr DDS_DataRepresentationMask kMaskXcdr2 = 0x4;
 constexpr DDS_DataRepresentationMask kMaskDefault = kMaskXcdr | kMaskXcdr2;
 constexpr DDS_EncapsulationId_t kNoEncapsulation = 0xFFFF;
@@ -103,36 +93,8 @@ DDS_Boolean redevadi::qos::isRepresentationAllowed(DDS_DataRepresentationId_t id
                                                    DDS_DataRepresentationMask type_mask,
                                                    const RepresentationSubject &subject, DDS_Long log_level)
 {
-    const char *refusal = nullptr;
-    switch (id) {
-    case kAuto:
-        return DDS_BOOLEAN_TRUE;
-    case kXcdr:
-        refusal = (type_mask & kMaskXcdr) != 0 ? nullptr : "This type does not allow xcdr data representation";
-        break;
-    case kXml:
-        refusal = (type_mask & kMaskXml) != 0 ? nullptr : "This type does not allow xml data representation";
-        break;
-    case kXcdr2:
-        refusal = (type_mask & kMaskXcdr2) != 0 ? nullptr : "This type does not allow xcdr2 data representation";
-        break;
-    default:
-        refusal = "The data representation does not match xcdr, xcdr2, or auto";
-        break;
-    }
-    if (refusal == nullptr) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (log_level != 0) {
-        const char *const function = "DDS_DataRepresentationQosPolicy_is_representation_allowed";
-        if (subject.topic_name != nullptr && subject.type_name != nullptr) {
-            REPRESENTATION_PRINT(log_level, function, "%s: %s (topic: '%s', type: '%s')\n", function, refusal,
-                                 subject.topic_name, subject.type_name);
-        } else {
-            REPRESENTATION_PRINT(log_level, function, "%s: %s\n", function, refusal);
-        }
-    }
-    return DDS_BOOLEAN_FALSE;
+    return redevadi::common::isRepresentationAllowed(id, type_mask, subject.topic_name, subject.type_name,
+                                                     log_level);
 }
 
 DDS_Boolean redevadi::qos::isRepresentationConsistent(const struct DDS_DataRepresentationQosPolicy *self,

@@ -921,6 +921,12 @@ DDS_Boolean DDS_TypeCodeFactory_copy_tcI(DDS_TypeCodeFactory *self, DDS_TypeCode
     if (!argumentsPresent(function, {{self, "self"}, {result, "result"}, {tcIn, "tc_in"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
+    // A record copy reads the source's fields: a serialized TypeCode has none to read (its plain
+    // copy is DDS_TypeCodeFactory_clone_tc, which keeps it serialized).
+    if (isSerialized(tcIn)) {
+        badParameter(function, "tc_in", ex);
+        return DDS_BOOLEAN_FALSE;
+    }
     return copyRecord(self, result, tcIn, nullptr, ex) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
@@ -928,7 +934,6 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
                                          DDS_TypeCode **tcOut, DDS_UnsignedLong length, DDS_ExceptionCode_t *ex)
 {
     const char *const function = __func__;
-    (void) length;
     setEx(ex, DDS_EXCEPTION_NONE);
     if (self == nullptr) {
         badParameter(function, "self", ex);
@@ -954,7 +959,9 @@ void DDS_TypeCodeFactory_clone_tc_no_mem(DDS_TypeCodeFactory *self, const DDS_Ty
             return;
         }
         uint32_t needed = streamLength > 0 ? static_cast<uint32_t>(streamLength) : VOXCdrTypeCode_get_serialized_size(0, tcIn);
-        if (needed == 0 || !VOXCdrTypeCode_initialize_stream(*tcOut, needed)) {
+        // The caller's buffer holds `length` bytes: a serialized form that does not fit is refused,
+        // never written past its end.
+        if (needed == 0 || needed > length || !VOXCdrTypeCode_initialize_stream(*tcOut, needed)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "type code");
             setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
             return;
@@ -1265,8 +1272,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_string_tcI(DDS_TypeCodeFactory *self,
                                                       DDS_UnsignedLong bound, DDS_ExceptionCode_t *ex)
 {
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (self == nullptr) {
-        badParameter("DDS_TypeCodeFactory_initialize_string_tcI", "self", ex);
+    // The record is checked last: callers pass one, and a missing one is refused, not written to.
+    if (!argumentsPresent("DDS_TypeCodeFactory_initialize_string_tcI", {{self, "self"}, {tc, "tc"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, kind, DDS_BOOLEAN_FALSE);
@@ -1280,7 +1287,8 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_sequence_tcI(DDS_TypeCodeFactory *sel
 {
     const char *const function = __func__;
     setEx(ex, DDS_EXCEPTION_NONE);
-    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}}, ex)) {
+    // The record is checked last: callers pass one, and a missing one is refused, not written to.
+    if (!argumentsPresent(function, {{self, "self"}, {elementType, "element_type"}, {tc, "tc"}}, ex)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_SEQUENCE, DDS_BOOLEAN_FALSE);

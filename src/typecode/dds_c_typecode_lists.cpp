@@ -155,7 +155,7 @@ ProgEntry *DDS_TypeCodeFactory_assert_programs_w_parameters(DDS_TypeCodeFactory 
     Lists *lists = listsOf(self);
     if (lists == nullptr || tc == nullptr || (bound == nullptr && property == nullptr)) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
-                            lists == nullptr ? "self" : "type_code");
+                            lists == nullptr ? "self" : (tc == nullptr ? "type_code" : "property"));
         return nullptr;
     }
     Guard guard(self, held, function);

@@ -143,7 +143,7 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
     uint32_t size = 0;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, nullptr, &size, format)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
-                                 "TypeCode to string");
+                                 "TypeCode to string\n");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     if (*cursor == nullptr) {
@@ -152,13 +152,13 @@ void DDS_TypeCode_to_string_w_format_complete(const DDS_TypeCode *self, ZIZOInli
     }
     if (*remaining < size) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                 "str_size is not large enough");
+                                 "str_size is not large enough\n");
         return fail(DDS_EXCEPTION_BAD_PARAMETER);
     }
     uint32_t room = *remaining;
     if (!VOXCdrTypeCodePrint_to_string_w_format(self, *cursor, &room, format)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
-                                 "TypeCode to string");
+                                 "TypeCode to string\n");
         return fail(DDS_EXCEPTION_SYSTEM);
     }
     // A dependency's NUL becomes the separating newline once something follows it; the main type,
@@ -185,11 +185,11 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
         }
         if (str != nullptr && *str_size != sizeIn) {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                     "str_size is not large enough");
+                                     "str_size is not large enough\n");
             setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
         } else {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_CONVERT_TYPE_TEMPLATE,
-                                     "TypeCode to string");
+                                     "TypeCode to string\n");
             setEx(ex, DDS_EXCEPTION_SYSTEM);
         }
         return;
@@ -197,7 +197,7 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
 
     ZIZOInlineList *seen = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&seen, ZIZOInlineList)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "seenTypes (require %zu bytes)",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "seenTypes (require %zu bytes)\n",
                                  sizeof(ZIZOInlineList));
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return;
@@ -205,7 +205,7 @@ void DDS_TypeCode_to_string_w_format(const DDS_TypeCode *self, char *str, DDS_Un
     ZIZOInlineList_init(seen);
     ZIZOInlineListUserDataNode *mainNode = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&mainNode, ZIZOInlineListUserDataNode)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "mainType (require %zu bytes)",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "mainType (require %zu bytes)\n",
                                  sizeof(ZIZOInlineListUserDataNode));
         VOXOsapiHeap_freeStructure(seen);
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
@@ -262,7 +262,7 @@ void printToLog(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format,
     if (text == nullptr) {
         if (printIdl) {
             DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                        "string for TypeCode (require %u bytes)", size);
+                                        "string for TypeCode (require %u bytes)\n", size);
         } else {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_INSUFFICIENT_SPACE_FAILURE_uu, size, 0u);
         }
@@ -276,7 +276,7 @@ void printToLog(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat *format,
     } else if (!VOXLogString_printWithParams(0, 0, 0, __FILE__, __LINE__, function, text, size)) {
         if (printIdl) {
             DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_FAILED_TO_RETURN_TEMPLATE,
-                                        "VOXLogString_printPlain");
+                                        "VOXLogString_printPlain\n");
         } else {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_ANY_FAILURE_s, "print string");
         }
@@ -301,7 +301,7 @@ void DDS_TypeCode_print_IDL(const DDS_TypeCode *self, DDS_Long indent, DDS_Excep
         return;
     }
     if (indent < 0) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "indent (%u) exceeds %d.",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "indent (%u) exceeds %d.\n",
                                  static_cast<unsigned>(indent), kMaxIndent);
         *code = DDS_EXCEPTION_BAD_PARAMETER;
         return;
@@ -317,7 +317,7 @@ void DDS_TypeCode_print(const DDS_TypeCode *self, const DDS_TypeCodePrintFormat 
     DDS_ExceptionCode_t *code = ex != nullptr ? ex : &local;
     *code = DDS_EXCEPTION_NONE;
     if (self == nullptr || format == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
                                  self == nullptr ? "self" : "format");
         *code = DDS_EXCEPTION_BAD_PARAMETER;
         return;

@@ -106,7 +106,7 @@ int DDS_TypeCode_assert_tc_in_list(const DDS_TypeCode *tc, struct ZIZOInlineList
     ZIZOInlineListUserDataNode *node = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&node, ZIZOInlineListUserDataNode)) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE,
-                                 "Allocate Inline List Node");
+                                 "Allocate Inline List Node\n");
         setEx(ex, DDS_EXCEPTION_NO_MEMORY);
         return 0;
     }

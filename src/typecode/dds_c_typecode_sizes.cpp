@@ -5,6 +5,7 @@
 #include "redevadi/typecode/dds_c_typecode.h"
 
 #include "cdr/cdr_interpreter.h"
+#include "common/dds_c_representation_check.h"
 #include "dave/type/dave_type_plugin.h"
 #include "typecode/dds_c_program_hooks.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
@@ -19,32 +20,10 @@ constexpr DDS_UnsignedLong kProgramMax = DDS_TYPECODE_PROGRAM_MAX_SIZE;
 constexpr DDS_UnsignedLong kProgramMin = DDS_TYPECODE_PROGRAM_MIN_SIZE;
 constexpr DDS_UnsignedShort kEncapsulationCdrLe = 1;
 constexpr DDS_UnsignedShort kEncapsulationCdr2Le = 7;
-// Alias chains followed before a type is taken as malformed.
-constexpr int kMaxAliasChain = 1024;
 
 bool isAggregated(DDS_TCKind kind)
 {
     return kindIn(kind, {DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_VALUE, DDS_TK_SPARSE});
-}
-
-// The kind at the end of tc's alias chain.
-bool resolveAliasKind(const DDS_TypeCode *tc, DDS_TCKind *kind)
-{
-    for (int i = 0; i < kMaxAliasChain; ++i) {
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        *kind = DDS_TypeCode_kind(tc, &ex);
-        if (ex != DDS_EXCEPTION_NONE) {
-            return false;
-        }
-        if (*kind != DDS_TK_ALIAS) {
-            return true;
-        }
-        tc = DDS_TypeCode_content_type(tc, &ex);
-        if (ex != DDS_EXCEPTION_NONE) {
-            return false;
-        }
-    }
-    return false;
 }
 
 // What one call made and must release: the in-memory copy, the wrapper struct, the programs taken.
@@ -71,18 +50,6 @@ struct Owned {
     }
 };
 
-// Whether a representation id is allowed by a type's representation mask.
-bool isRepresentationAllowed(DDS_DataRepresentationId_t id, DDS_UnsignedLong mask)
-{
-    if (id == DDS_XCDR_DATA_REPRESENTATION) {
-        return (mask & VOX_CDR_DATA_REPRESENTATION_MASK_XCDR) != 0;
-    }
-    if (id == DDS_XCDR2_DATA_REPRESENTATION) {
-        return (mask & VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2) != 0;
-    }
-    return (mask & (VOX_CDR_DATA_REPRESENTATION_MASK_XCDR | VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2)) != 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -107,8 +74,9 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes(
         }
         measured = owned.copy;
     }
-    DDS_TCKind kind = DDS_TK_NULL;
-    if (!resolveAliasKind(measured, &kind)) {
+    DDS_ExceptionCode_t kindEx = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_resolve_alias_kind(measured, &kindEx);
+    if (kindEx != DDS_EXCEPTION_NONE) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_GET_FAILURE_s, "typecode kind");
         return 0;
     }
@@ -251,7 +219,9 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(const DDS
         setEx(ex, qex);
         return 0;
     }
-    if (!isRepresentationAllowed(representation_id, mask) || mask == VOX_CDR_DATA_REPRESENTATION_MASK_XML) {
+    // A refused id is logged with its reason by the check itself.
+    if (!redevadi::common::isRepresentationAllowed(representation_id, mask, nullptr, nullptr, VOX_LOG_BIT_EXCEPTION) ||
+        mask == VOX_CDR_DATA_REPRESENTATION_MASK_XML) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_BAD_PARAMETER_s,
                          "representation_id: mismatch between allowed and requested representations");
         setEx(ex, DDS_EXCEPTION_BAD_PARAMETER);
@@ -262,10 +232,7 @@ DDS_UnsignedLong DDS_TypeCode_get_cdr_serialized_sample_sizes_w_checks(const DDS
         encapsulation = kEncapsulationCdr2Le;
     } else if (representation_id == DDS_AUTO_DATA_REPRESENTATION) {
         // AUTO is XCDR2 for flat-data types and for types that allow XCDR2 alone.
-        const DDS_UnsignedLong cdrMask = mask & (VOX_CDR_DATA_REPRESENTATION_MASK_XCDR |
-                                                 VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2);
-        if (DDS_TypeCode_is_flat_data_language_binding(self, nullptr) ||
-            cdrMask == VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2) {
+        if (DDS_TypeCode_is_flat_data_language_binding(self, nullptr) || mask == VOX_CDR_DATA_REPRESENTATION_MASK_XCDR2) {
             encapsulation = kEncapsulationCdr2Le;
         }
     }

@@ -68,7 +68,7 @@ DDS_TypeObject *DDS_TypeObject_create_from_typecode(const DDS_TypeCode *typeCode
 DDS_TypeCode *DDS_TypeObject_convert_to_typecode_w_vendor_id(const DDS_TypeObject *self, DDS_UnsignedShort vendorId)
 {
     if (self == nullptr) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "self\n");
         return nullptr;
     }
     VOXCdrTypeObjectConversionProperty property;
@@ -86,7 +86,7 @@ DDS_TypeCode *DDS_TypeObject_convert_to_typecode(const DDS_TypeObject *self)
     DDS_TypeCode *tc = DDS_TypeObject_convert_to_typecode_w_vendor_id(self, kVendorOwn);
     if (tc == nullptr) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_TYPEOBJECT, VOX_LOG_FAILED_TO_CONVERT_TEMPLATE,
-                                 "TypeObject to TypeCode");
+                                 "TypeObject to TypeCode\n");
     }
     return tc;
 }
@@ -167,6 +167,11 @@ void *DDS_TypeObjectLibraryElement_get_type(DDS_TypeLibraryElement *element)
 
 int DDS_TypeId_compare(const DDS_TypeId *a, const DDS_TypeId *b)
 {
+    // A missing id orders before every id (and equals another missing one), so that a sort or a
+    // search over ids never reads through NULL.
+    if (a == nullptr || b == nullptr) {
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
     if (a->_d != b->_d) {
         return a->_d > b->_d ? 1 : -1;
     }

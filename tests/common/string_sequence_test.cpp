@@ -187,7 +187,7 @@ TEST_F(StringSequenceTest, AddElementReportsAFailedDuplicate)
     EXPECT_FALSE(DDS_StringSeq_addElement(&seq, "abcd"));
     VOXOsapiHeap_injectFailures(0, 0);
     EXPECT_EQ(std::vector<std::string> {"DDS_StringSeq_addElement:ERROR: Out of resources failure: duplicating "
-                                        "string of length 4"},
+                                        "string of length 4\n"},
               texts(log));
     EXPECT_EQ((Texts {"a", std::nullopt}), contents(&seq));
 }

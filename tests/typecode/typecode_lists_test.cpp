@@ -178,6 +178,26 @@ TEST_F(ListsTest, WithoutInterpreterHooksProgramsCannotBeMade)
     EXPECT_TRUE(log.contains("resultPrograms"));
 }
 
+// A refused assert names the argument that is missing.
+TEST_F(ListsTest, MissingArgumentsAreNamed)
+{
+    struct Case {
+        DDS_TypeCodeFactory *factory;
+        const DDS_TypeCode *type;
+        const DDS_TypeCodeProgramsGenProperty *property;
+        const char *named;
+    };
+    const DDS_UnsignedLong before = DDS_TypeCodeFactory_get_global_list_program_count(factory_);
+    for (const Case &c : {Case{nullptr, tc_, &property_, "Bad parameter: self"},
+                          Case{factory_, nullptr, &property_, "Bad parameter: type_code"},
+                          Case{factory_, tc_, nullptr, "Bad parameter: property"}}) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(nullptr, DDS_TypeCodeFactory_assert_programs_in_global_list(c.factory, c.type, c.property, 0x10));
+        EXPECT_TRUE(log.contains(c.named)) << log.joined();
+    }
+    EXPECT_EQ(before, DDS_TypeCodeFactory_get_global_list_program_count(factory_));
+}
+
 TEST_F(ListsTest, ConcurrentHoldersShareAndReleaseCleanly)
 {
     constexpr int kThreads = 8;

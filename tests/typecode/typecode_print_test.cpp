@@ -101,6 +101,14 @@ const char *const kOuterText =
         "    sequence<unsigned long long> any;\n"
         "};";
 
+// Each refusal is a line of its own: it ends with a line feed instead of running into the next.
+void expectEveryLineEnded(const testsupport::LogCapture &log)
+{
+    for (const testsupport::LogLine &line : log.lines()) {
+        EXPECT_TRUE(!line.text.empty() && line.text.back() == '\n') << "[" << line.text << "]";
+    }
+}
+
 TEST_F(PrintTest, PlainModeRendersOneTypeWithMembersByName)
 {
     DDS_TypeCode *tc = outer();
@@ -140,6 +148,7 @@ TEST_F(PrintTest, BufferProtocol)
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
         EXPECT_EQ(size, small);
         EXPECT_TRUE(log.contains("str_size is not large enough"));
+        expectEveryLineEnded(log);
         log.clear();
 
         DDS_TypeCode_to_string(nullptr, nullptr, &size, &ex);
@@ -288,12 +297,14 @@ TEST_F(PrintTest, PrintingToTheLog)
         DDS_TypeCode_print(tc, nullptr, &ex);
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
         EXPECT_TRUE(log.contains("format"));
+        expectEveryLineEnded(log);
         DDS_TypeCode_print_IDL(nullptr, 0, nullptr);  // no exception code to set
         // An absurd indentation is refused by the printer instead of rendering gigabytes of blanks.
         log.clear();
         DDS_TypeCode_print_IDL(tc, 2147483647, &ex);
         EXPECT_EQ(DDS_EXCEPTION_SYSTEM, ex);
         EXPECT_TRUE(log.contains("TypeCode to string"));
+        expectEveryLineEnded(log);
     }
 }
 

@@ -280,11 +280,22 @@ TEST_F(SizesTest, CheckedFormsRefuseWrongKindsAndRepresentations)
         EXPECT_EQ(0u, DDS_TypeCode_cdr_serialized_sample_max_size(od, DDS_XCDR_DATA_REPRESENTATION, &ex));
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
         EXPECT_TRUE(log.contains("mismatch between allowed and requested representations"));
+        // The check says why before the refusal.
+        EXPECT_TRUE(log.contains("DDS_DataRepresentationQosPolicy_is_representation_allowed: This type does not "
+                                 "allow xcdr data representation"))
+                << log.joined();
         // XML alone allows no size at all.
         od->_annotations.allowedDataRepresentationMask = VOX_CDR_DATA_REPRESENTATION_MASK_XML;
         EXPECT_EQ(0u, DDS_TypeCode_cdr_serialized_sample_max_size(od, DDS_AUTO_DATA_REPRESENTATION, &ex));
         EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+        log.clear();
+        EXPECT_EQ(0u, DDS_TypeCode_cdr_serialized_sample_max_size(od, DDS_XCDR2_DATA_REPRESENTATION, &ex));
+        EXPECT_TRUE(log.contains("This type does not allow xcdr2 data representation")) << log.joined();
     }
+    // A type that names no CDR version still answers for AUTO, as XCDR (what AUTO resolves to).
+    od->_annotations.allowedDataRepresentationMask = 0;
+    EXPECT_EQ(20u, DDS_TypeCode_cdr_serialized_sample_max_size(od, DDS_AUTO_DATA_REPRESENTATION, &ex));
+    EXPECT_EQ(0, ex);
     // A union is measured too: encapsulation header, DHEADER, the discriminator alone (other values
     // select nothing) or with its long member.
     DDS_TypeCode *u = keep(DDS_TypeCodeFactory_create_union_tc(factory_, "U", &DDS_g_tc_long, -1, nullptr, &ex));

@@ -1,5 +1,6 @@
 // TypeCodes built through the factory and queried back, in memory and in serialized form.
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -393,6 +394,56 @@ TEST_F(TypeCodeTest, UnionsEnumsAliasesArrays)
     EXPECT_EQ(DDS_TK_WSTRING, DDS_TypeCode_kind(ws, &ex));
 }
 
+// Every initializer refuses a missing record with "tc" (after the arguments it checks first) and
+// writes nothing.
+TEST_F(TypeCodeTest, InitializersRefuseAMissingRecord)
+{
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    const DDS_UnsignedLong five = 5;
+    DDS_UnsignedLongSeq_from_array(&dims, &five, 1);
+    DDS_TypeCodeFactory *f = factory_;
+    struct Case {
+        const char *what;
+        std::function<DDS_Boolean(DDS_ExceptionCode_t *)> call;
+    };
+    const Case cases[] = {
+        {"struct", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_struct_tcI(f, nullptr, "S", DDS_FINAL_EXTENSIBILITY, nullptr, ex);
+         }},
+        {"value", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_value_tcI(f, nullptr, "V", DDS_FINAL_EXTENSIBILITY, DDS_VM_NONE,
+                                                             nullptr, nullptr, DDS_BOOLEAN_TRUE, ex);
+         }},
+        {"union", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_union_tcI(f, nullptr, "U", DDS_FINAL_EXTENSIBILITY, &DDS_g_tc_long,
+                                                             -1, nullptr, ex);
+         }},
+        {"enum", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_enum_tcI(f, nullptr, "E", DDS_FINAL_EXTENSIBILITY, nullptr, ex);
+         }},
+        {"alias", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_alias_tcI(f, nullptr, "A", &DDS_g_tc_long, DDS_BOOLEAN_FALSE, ex);
+         }},
+        {"string", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_string_tcI(f, nullptr, DDS_TK_STRING, 8, ex);
+         }},
+        {"sequence", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_sequence_tcI(f, nullptr, 8, &DDS_g_tc_long, DDS_BOOLEAN_TRUE, ex);
+         }},
+        {"array", [&](DDS_ExceptionCode_t *ex) {
+             return DDS_TypeCodeFactory_initialize_array_tcI(f, nullptr, &dims, &DDS_g_tc_long, DDS_BOOLEAN_TRUE, ex);
+         }},
+    };
+    for (const Case &c : cases) {
+        testsupport::LogCapture log;
+        DDS_ExceptionCode_t ex = 0;
+        EXPECT_FALSE(c.call(&ex)) << c.what;
+        EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex) << c.what;
+        EXPECT_TRUE(log.contains("Bad parameter: tc")) << c.what << ": " << log.joined();
+    }
+    DDS_UnsignedLongSeq_finalize(&dims);
+}
+
 // Element counts are products of 32-bit dimensions: one that does not fit 32 bits is refused, never
 // taken modulo 2^32 (long[65536][65536] would hold 0 elements, long[65536][65537] 65536).
 TEST_F(TypeCodeTest, ArrayElementCountsDoNotWrap)
@@ -532,6 +583,37 @@ TEST_F(TypeCodeTest, SerializedFormAnswersLikeTheInMemoryForm)
     EXPECT_TRUE(DDS_TypeCode_equal(memCopy, ser, &ex));
     DDS_TypeCode_add_member(memCopy, "extra", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, 2, &ex);
     EXPECT_FALSE(DDS_TypeCode_equal(memCopy, tc, &ex));
+
+    // A copy into the caller's buffer: written whole when it fits, refused (never written past the
+    // end) when the buffer is shorter than the serialized form, from either form.
+    const auto needed = static_cast<DDS_UnsignedLong>(VOXCdrTypeCode_get_stream_length(ser));
+    for (const DDS_TypeCode *source : {static_cast<const DDS_TypeCode *>(tc), static_cast<const DDS_TypeCode *>(ser)}) {
+        SCOPED_TRACE(source == tc ? "in memory" : "serialized");
+        std::vector<uint32_t> fits(needed / 4 + 1, 0);
+        DDS_TypeCode *out = reinterpret_cast<DDS_TypeCode *>(fits.data());
+        DDS_TypeCodeFactory_clone_tc_no_mem(factory_, source, DDS_BOOLEAN_FALSE, &out, needed, &ex);
+        EXPECT_EQ(0, ex);
+        EXPECT_TRUE(DDS_TypeCode_equal(out, tc, &ex));
+        // Exactly the shorter length on the heap, so that a write past it is caught.
+        const DDS_UnsignedLong shorter = needed - 4;
+        auto *small = new uint32_t[shorter / 4];
+        out = reinterpret_cast<DDS_TypeCode *>(small);
+        testsupport::LogCapture log;
+        DDS_TypeCodeFactory_clone_tc_no_mem(factory_, source, DDS_BOOLEAN_FALSE, &out, shorter, &ex);
+        EXPECT_NE(0, ex);
+        EXPECT_TRUE(log.contains("type code")) << log.joined();
+        delete[] small;
+    }
+    // A record copy of the serialized form is refused: it has no record fields to copy.
+    {
+        DDS_TypeCode *record = DDS_TypeCodeFactory_create_typecodeI(DDS_TK_NULL, DDS_BOOLEAN_FALSE);
+        ASSERT_NE(nullptr, record);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_TypeCodeFactory_copy_tcI(factory_, record, ser, &ex));
+        EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+        EXPECT_TRUE(log.contains("Bad parameter: tc_in")) << log.joined();
+        DDS_TypeCodeFactory_delete_tc(factory_, record, &ex);
+    }
     DDS_TypeCodeFactory_delete_tc(factory_, ser, &ex);
     EXPECT_EQ(0, ex);
 }

@@ -116,6 +116,16 @@ TEST_F(TypeObjectApiTest, BadArgumentsAreRefusedWithTheirMessages)
     EXPECT_TRUE(log.contains("Failed to create TypeObject"));
     EXPECT_TRUE(log.contains("Failed to convert: TypeObject to TypeCode"));
     EXPECT_TRUE(log.contains("Bad parameter: self"));
+    // The conversion's two lines are two lines, each ended.
+    int ended = 0;
+    for (const testsupport::LogLine &line : log.lines()) {
+        for (const char *text : {"Bad parameter failure: self\n", "Failed to convert: TypeObject to TypeCode\n"}) {
+            const std::string tail(text);
+            ended += line.text.size() >= tail.size() &&
+                     line.text.compare(line.text.size() - tail.size(), tail.size(), tail) == 0;
+        }
+    }
+    EXPECT_EQ(2, ended) << log.joined();
 }
 
 // A type that holds a union, structures, an enumeration, arrays, sequences, keys and optional
@@ -317,6 +327,11 @@ TEST(TypeIdTest, OrdersByKindThenId)
         EXPECT_EQ(c.expected, DDS_TypeId_compare(&c.a, &c.b));
         EXPECT_EQ(-c.expected, DDS_TypeId_compare(&c.b, &c.a));
     }
+    // A missing id is no crash: it orders first.
+    const DDS_TypeId any = primitiveId(5, 2);
+    EXPECT_EQ(-1, DDS_TypeId_compare(nullptr, &any));
+    EXPECT_EQ(1, DDS_TypeId_compare(&any, nullptr));
+    EXPECT_EQ(0, DDS_TypeId_compare(nullptr, nullptr));
 }
 
 TEST(TypeLibraryTest, FindsTheFirstMatchDepthFirst)

@@ -46,6 +46,21 @@ TEST(Log, TemplateLinesCarryTheFunctionAndReachTheMethod)
     EXPECT_EQ(0, lines[2].messageId);
 }
 
+// A template line is one whole message: a caller's format without a line feed still ends it, so
+// that the next message starts a line of its own (a plain format prints unchanged, above).
+TEST(Log, TemplateLinesEndEvenWhenTheFormatDoesNot)
+{
+    LogCapture capture;
+    VOXLogMessageParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, __FILE__, __LINE__,
+                                             "f", &VOX_LOG_FAILURE_TEMPLATE, "%s", "first");
+    VOXLogMessageParamString_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, __FILE__, __LINE__,
+                                             "g", &VOX_LOG_FAILURE_TEMPLATE, "%s\n", "second");
+    const auto lines = capture.lines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(std::string("f:") + VOX_LOG_FAILURE_TEMPLATE.format + "first\n", lines[0].text);
+    EXPECT_EQ(std::string("g:") + VOX_LOG_FAILURE_TEMPLATE.format + "second\n", lines[1].text);
+}
+
 TEST(Log, PrintersIgnoreTheMasks)
 {
     LogCapture capture;
