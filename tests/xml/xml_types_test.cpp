@@ -405,6 +405,15 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"const from a later const", "<const name=\"C\" type=\"short\" value=\"D * 2\"/>"
                                          "<const name=\"D\" type=\"long\" value=\"20000\"/>",
              "Value 40000 of const 'C' is outside the range"},
+            {"member without name or bit field", "<struct name=\"A\"><member type=\"long\"/></struct>",
+             "required attribute failure: 3 name"},
+            {"negative member id", "<struct name=\"A\"><member name=\"a\" type=\"long\" id=\"-1\"/></struct>",
+             "id attribute must be in the interval [0,268419071]"},
+            {"id on a typedef", "<typedef name=\"T\" type=\"long\" id=\"3\"/>", "attribute 'id' is not declared"},
+            {"default not a number", "<struct name=\"A\"><member name=\"a\" type=\"long\" default=\"abc\"/></struct>",
+             "Parse error at line 3 getting default annotation value"},
+            {"min not a number", "<struct name=\"A\"><member name=\"a\" type=\"long\" min=\"abc\"/></struct>",
+             "Parse error at line 3 getting min annotation value"},
             {"deep nesting", "<const name=\"C\" type=\"long\" value=\"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))\"/>",
              "expression nested too deeply"},
     };
@@ -443,6 +452,10 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
   <struct name="R1"><member name="r" type="nonBasic" nonBasicTypeName="R2"/></struct>
   <struct name="R2"><member name="r" type="nonBasic" nonBasicTypeName="R1" sequenceMaxLength="2"/></struct>
   <const name="STR" type="string" value="abc"/>
+  <struct name="C1"><member name="c" type="nonBasic" nonBasicTypeName="C2"/><member name="s" type="string" stringMaxLength="UNB"/></struct>
+  <struct name="C2"><member name="c" type="nonBasic" nonBasicTypeName="C3"/></struct>
+  <struct name="C3"><member name="x" type="long"/></struct>
+  <const name="UNB" type="long" value="-1"/>
 </types></dds>)");
     ASSERT_NE(root_, nullptr);
     DDS_TypeCode *s = typeOf(root_, "S");
@@ -460,6 +473,14 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     DDS_TypeCode *v = typeOf(root_, "V");
     EXPECT_EQ(DDS_TypeCode_member_id(v, 0, nullptr), 2);
     EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(v));
+    // A chain of forward references resolves at the one end tag; a later constant of -1 as a
+    // string bound is the unbounded length.
+    DDS_TypeCode *c1 = typeOf(root_, "C1");
+    EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(c1));
+    DDS_TypeCode *c2 = DDS_TypeCode_member_type(c1, 0, nullptr);
+    EXPECT_EQ(DDS_TypeCode_member_count(DDS_TypeCode_member_type(c2, 0, nullptr), nullptr), 1u);
+    EXPECT_EQ(DDS_TypeCode_length(DDS_TypeCode_member_type(c1, 1, nullptr), nullptr),
+              static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX));
     // Mutually recursive structs keep their placeholders without failing the document.
     EXPECT_TRUE(DDS_TypeCode_has_unresolved_symbols(typeOf(root_, "R1")));
 }
