@@ -212,6 +212,47 @@ TEST_F(XmlTypesTest, LibraryGivesTheFactoryTypesAndSavesBackToThem)
     DDS_XMLParser_free_dom(parser_, again);
 }
 
+// What the saver writes for bounds inside arrays, sparse types, negative enumerators, default
+// extensibility and representation masks, and bit fields.
+TEST_F(XmlTypesTest, SavedTextOfBoundsMasksAndBitFields)
+{
+    root_ = parse(R"(<dds><types>
+  <struct name="A" extensibility="appendable">
+    <member name="seq" type="long" sequenceMaxLength="10"/>
+    <member name="arr" type="string" stringMaxLength="20" arrayDimensions="3"/>
+    <member name="bits" type="short" bitField="3"/>
+    <member name="names" type="wstring" stringMaxLength="7" sequenceMaxLength="4"/>
+  </struct>
+  <struct name="X2" allowed_data_representation="xcdr2"><member name="a" type="long"/></struct>
+  <struct name="M" extensibility="mutable"><member name="a" type="long"/></struct>
+  <sparse_valuetype name="S"><member name="a" type="long" id="1"/></sparse_valuetype>
+  <enum name="E"><enumerator name="NEG" value="-1"/><enumerator name="ONE" value="1"/></enum>
+</types></dds>)");
+    ASSERT_NE(root_, nullptr);
+    DDS_XMLObject *types = VOXXMLObject_getFirstChild(root_);
+    const std::string saved = xmltest::saveAndCount([&](VOXXMLSaveContext *c) { DDS_XMLObject_save(types, c); });
+    const char *const EXPECTED[] = {
+            "<member name=\"seq\" type=\"long\" sequenceMaxLength=\"10\"/>",
+            "<member name=\"bits\" type=\"short\" bitField=\"3\"/>",
+            "<struct name=\"A\">",
+            "<struct name=\"X2\" allowed_data_representation=\"xcdr2\">",
+            "<struct name=\"M\" extensibility=\"mutable\">",
+            "<valuetype name=\"S\">",
+            "<enumerator name=\"NEG\" value=\"-1\"/>",
+            // Kept where the saved text would otherwise read back as unbounded strings.
+            "<member name=\"arr\" type=\"string\" stringMaxLength=\"20\" arrayDimensions=\"3\"/>",
+            "<member name=\"names\" type=\"wstring\" stringMaxLength=\"7\" sequenceMaxLength=\"4\"/>",
+    };
+    for (const char *line : EXPECTED) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    }
+    DDS_XMLObject *again = parse("<dds>" + saved + "</dds>");
+    ASSERT_NE(again, nullptr) << saved;
+    DDS_ExceptionCode_t ex = 0;
+    EXPECT_TRUE(DDS_TypeCode_equal(typeOf(again, "A"), typeOf(root_, "A"), &ex)) << saved;
+    DDS_XMLParser_free_dom(parser_, again);
+}
+
 TEST_F(XmlTypesTest, TypeFileGivesAnOptimizedCopyOwnedByTheCaller)
 {
     char dir[] = "/tmp/xmltypesXXXXXX";
