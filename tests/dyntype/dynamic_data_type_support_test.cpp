@@ -357,11 +357,16 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     };
     for (const Case &c : {Case {0, false}, Case {1, false}, Case {2, true}, Case {0xffffffffu, true}}) {
         property.serialization.max_size_serialized = c.maxSizeSerialized;
+        testsupport::LogCapture capture;
         DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         EXPECT_EQ(support != nullptr, c.accepted) << c.maxSizeSerialized;
+        // Both layers name the setting, then the type support that could not be made.
+        EXPECT_EQ(capture.count("property.serialization.max_size_serialized"), c.accepted ? 0u : 1u) << capture.joined();
+        EXPECT_EQ(capture.count("Failed to initialize type support"), c.accepted ? 0u : 1u) << capture.joined();
         DDS_DynamicDataTypeSupport_delete(support);
         DDS_DynamicData2TypeSupport *engineLevel = DDS_DynamicData2TypeSupport_new(typeCode_, &property);
         EXPECT_EQ(engineLevel != nullptr, c.accepted) << c.maxSizeSerialized;
+        EXPECT_EQ(capture.count("Failed to initialize type support"), c.accepted ? 0u : 2u) << capture.joined();
         DDS_DynamicData2TypeSupport_delete(engineLevel);
     }
     // A type the engine cannot hold as a sample.
@@ -384,6 +389,15 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     EXPECT_EQ(DDS_DynamicData_set_long(&local, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 5), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, &local), DDS_RETCODE_OK);
     EXPECT_EQ(local.impl, nullptr);
+    {
+        // A handle that holds no sample is not deleted: it may live in the caller's storage.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, &local), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data_ex(support_, &local, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(capture.count("Bad parameter: a_data"), 2u) << capture.joined();
+        EXPECT_EQ(capture.count("Failed to delete type support"), 2u) << capture.joined();
+    }
     EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(nullptr, &local), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
