@@ -1841,11 +1841,14 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
 // missing text of a required member is empty, of an optional one absent), sequences by length and
 // elements, unions by discriminator and selected member, optional members by presence and value.
 // Unused bytes (a sequence's spare capacity, the branches a union does not select) are not read.
+// The first difference is named at the local-status level: what differs (a string, a sequence
+// length, a value set on one side only), then the innermost member or element that holds it.
 class EqualWalk {
 public:
     EqualWalk(Engine &a, Engine &b) : a_(a), b_(b) {}
 
-    bool value(TC *tc, char *va, char *vb, int depth)
+    // `where` names the member whose value this is (for the elements of a collection).
+    bool value(TC *tc, char *va, char *vb, int depth, const char *where = nullptr, TC *whereType = nullptr)
     {
         tc = resolve(tc);
         if (tc == nullptr || depth > kMaxDepth) {
@@ -1864,7 +1867,9 @@ public:
             for (const MemberRef &ref : members) {
                 const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
                 uint32_t offset = ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset;
-                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1)) {
+                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1,
+                          m._name, tc)) {
+                    memberDiffers(m._name, tc);
                     return false;
                 }
             }
@@ -1873,19 +1878,26 @@ public:
         if (kind == DDS_TK_UNION) {
             uint32_t at = tc->_sampleAccessInfo->memberAccessInfos[0].offset;
             int64_t da = readDiscriminator(tc, va + at);
+            int32_t selected = selectedBy(tc, da);
+            const char *branch = selected >= 0 ? tc->_members[selected]._name : nullptr;
             if (da != readDiscriminator(tc, vb + at)) {
+                branch != nullptr ? memberDiffers(branch, tc) : elementDiffers(-1, nullptr, nullptr);
                 return false;
             }
-            int32_t selected = selectedBy(tc, da);
-            return selected < 0 ||
-                   slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1);
+            if (selected >= 0 &&
+                !slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1, branch, tc)) {
+                memberDiffers(branch, tc);
+                return false;
+            }
+            return true;
         }
         if (kind == DDS_TK_ARRAY) {
             TC *element = resolve(tc->_typeCode);
             uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
             uint32_t stride = slotSize(element);
             for (uint32_t i = 0; i < count; ++i) {
-                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1)) {
+                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1, nullptr, nullptr)) {
+                    elementDiffers(static_cast<int>(i), where, whereType);
                     return false;
                 }
             }
@@ -1895,8 +1907,42 @@ public:
     }
 
 private:
+    // The innermost member that differs is named once; the levels above it stay silent.
+    void memberDiffers(const char *name, TC *container)
+    {
+        if (!reported_) {
+            reported_ = true;
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_NAME_ss,
+                           name != nullptr ? name : "", typeName(container));
+        }
+    }
+    void elementDiffers(int index, const char *collection, TC *enclosing)
+    {
+        if (reported_) {
+            return;
+        }
+        reported_ = true;
+        if (collection != nullptr) {
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                           DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_dss, index, collection, typeName(enclosing));
+        } else {
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_d,
+                           index);
+        }
+    }
+    static bool presenceDiffers(bool hasA, bool hasB)
+    {
+        if (hasA == hasB) {
+            return false;
+        }
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BOTH_MEMBERS_NOT_SET_ss,
+                       hasA ? "self" : "other", hasA ? "other" : "self");
+        return true;
+    }
+
+    // `name` and `container`: the member this slot is, or NULL for an element.
     bool slot(TC *type, char *ca, char *cb, uint32_t offset, const DDS_TypeCodeMember *member, bool optional,
-              int depth)
+              int depth, const char *name, TC *container)
     {
         type = resolve(type);
         DDS_TCKind kind = kindOf(type);
@@ -1914,12 +1960,18 @@ private:
                                                    cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context());
             bool hasA = !ta.nil && ta.value != nullptr;
             bool hasB = !tb.nil && tb.value != nullptr;
-            if (optional && hasA != hasB) {
+            if (optional && presenceDiffers(hasA, hasB)) {
                 return false;
             }
             size_t na = hasA ? textUnits(ta.value, wide) : 0;
             size_t nb = hasB ? textUnits(tb.value, wide) : 0;
-            return na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+            bool same = na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+            if (!same && !wide) {
+                DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_STRING_NOT_EQUAL_ss,
+                               hasA ? static_cast<const char *>(ta.value) : "",
+                               hasB ? static_cast<const char *>(tb.value) : "");
+            }
+            return same;
         }
         if (kind == DDS_TK_SEQUENCE) {
             const DDS_TypeCodeMember *holder = optional ? member : nullptr;
@@ -1927,11 +1979,15 @@ private:
                     DDS_DynamicData2Interpreter_sequenceRecord(ca, offset, holder, 0, &a_.self()->_memoryManager);
             DDS_DynamicData2SequenceMember *sb =
                     DDS_DynamicData2Interpreter_sequenceRecord(cb, offset, holder, 0, &b_.self()->_memoryManager);
-            if (optional && (sa == nullptr) != (sb == nullptr)) {
+            if (optional && presenceDiffers(sa != nullptr, sb != nullptr)) {
                 return false;
             }
             uint32_t length = sa != nullptr ? sa->length : 0;
-            if (length != (sb != nullptr ? sb->length : 0)) {
+            uint32_t otherLength = sb != nullptr ? sb->length : 0;
+            if (length != otherLength) {
+                DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                               DDS_LOG_DYNAMICDATA2_SEQUENCE_LENGTH_NOT_EQUAL_dd, static_cast<int>(length),
+                               static_cast<int>(otherLength));
                 return false;
             }
             if (length == 0) {
@@ -1944,14 +2000,15 @@ private:
             }
             TC *element = resolve(type->_typeCode);
             for (uint32_t i = 0; i < length; ++i) {
-                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1)) {
+                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1, nullptr, nullptr)) {
+                    elementDiffers(static_cast<int>(i), name, container);
                     return false;
                 }
             }
             return true;
         }
         if (!optional) {
-            return value(type, ca + offset, cb + offset, depth);
+            return value(type, ca + offset, cb + offset, depth, name, container);
         }
         VOXXCdrMemberValue pa = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
                 ca, nullptr, offset, nullptr, type, member, VOX_FALSE, a_.context());
@@ -1959,14 +2016,15 @@ private:
                 cb, nullptr, offset, nullptr, type, member, VOX_FALSE, b_.context());
         bool hasA = !pa.nil && pa.value != nullptr;
         bool hasB = !pb.nil && pb.value != nullptr;
-        if (hasA != hasB) {
+        if (presenceDiffers(hasA, hasB)) {
             return false;
         }
-        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth);
+        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth, name, container);
     }
 
     Engine &a_;
     Engine &b_;
+    bool reported_ = false;
 };
 
 // The encapsulation id of an object's CDR form (0xFFFF when the buffer has no header).
