@@ -516,6 +516,8 @@ public:
     bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
     VOXXCdrProgramContext *context() { return &ctx_.program; }
     DDS_DynamicData2 *self() { return self_; }
+    // The member is asked for by its index (id = index + 1): a miss names the index.
+    void askByIndex() { byIndex_ = true; }
 
 private:
     DDS_ReturnCode_t step(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
@@ -523,6 +525,7 @@ private:
     DDS_DynamicData2 *self_;
     CallContext ctx_;
     bool absent_ = false;  // resolving through the type below a value the sample does not hold
+    bool byIndex_ = false;
 };
 
 bool Engine::programsFor(TC *node, VOXXCdrInterpreterPrograms *programs)
@@ -659,7 +662,17 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
             if (named != index->byName.end()) {
                 found = static_cast<int64_t>(named->second);
             }
-            if (found < 0 || (id != 0 && found != id - 1)) {
+            if (found >= 0 && id != 0 && found != id - 1) {
+                // An id among the own members of the type that declares the name names another member.
+                const MemberRef &named = members[static_cast<size_t>(found)];
+                const int64_t first = found - static_cast<int64_t>(named.index) + 1;
+                if (id >= first && id < first + static_cast<int64_t>(named.declaring->_memberCount)) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                                     static_cast<int>(id), name);
+                }
+                return kNoSuchMember;
+            }
+            if (found < 0) {
                 return kNoSuchMember;
             }
         } else {
@@ -927,7 +940,10 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
     }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
-        if (rc == kNoSuchMember) {
+        if (rc == kNoSuchMember && byIndex_) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
+                             static_cast<int>(id) - 1, typeName(type));
+        } else if (rc == kNoSuchMember) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
                              name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
         }
@@ -2610,17 +2626,33 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
     return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+namespace {
+DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
+                            const char *member_name, DDS_DynamicDataMemberId member_id, bool byIndex);
+}
+
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
     if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, info, "info"); checked != DDS_RETCODE_OK) {
         return checked;
     }
+    return memberInfo(self, info, member_name, member_id, false);
+}
+
+namespace {
+DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
+                            const char *member_name, DDS_DynamicDataMemberId member_id, bool byIndex)
+{
     Engine e(self);
+    if (byIndex) {
+        e.askByIndex();
+    }
     Place place;
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "get_member_info");
+        DDSLog_exceptionFor("DDS_DynamicData2_get_member_info", DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                            "get_member_info");
         return rc;
     }
     std::memset(info, 0, sizeof *info);
@@ -2648,6 +2680,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, 
     }
     return DDS_RETCODE_OK;
 }
+}  // namespace
 
 DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const char *member_name,
                                            DDS_DynamicDataMemberId member_id)
@@ -2916,7 +2949,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // An index past the members is no argument error here: there is simply no such member.
-    DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    if (info == nullptr) {
+        return DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    }
+    DDS_ReturnCode_t rc = memberInfo(self, info, nullptr, static_cast<DDS_Long>(index + 1), true);
     return rc == DDS_RETCODE_NO_DATA || rc == kNoSuchMember ? DDS_RETCODE_ERROR : rc;
 }
 

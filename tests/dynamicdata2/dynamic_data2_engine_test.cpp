@@ -1291,4 +1291,34 @@ TEST_F(Engine, HandleInCdrForm)
     DDS_DynamicData_delete(handle);
 }
 
+
+// A member asked for by a name and an id of another member, or by an index past the members,
+// names what was asked.
+TEST_F(Engine, MemberInfoMissesNameWhatWasAsked)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    DDS_DynamicDataMemberInfo info;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_get_member_info_by_index(d, &info, 99));
+        EXPECT_TRUE(capture.contains(" Cannot find a member with index 99 in type Outer.\n")) << capture.joined();
+        EXPECT_FALSE(capture.contains("Cannot find a member (name")) << capture.joined();
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(d, &info, "id", 5));
+        EXPECT_TRUE(capture.contains(" The provided member_id (5) and member_name (id) do not match.\n"))
+                << capture.joined();
+    }
+    {
+        // An id outside the type's members is simply not that member.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(d, &info, "id", 99));
+        EXPECT_FALSE(capture.contains("do not match")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info_by_index(d, &info, 2));
+    EXPECT_STREQ("name", info.member_name);
+}
+
 }  // namespace
