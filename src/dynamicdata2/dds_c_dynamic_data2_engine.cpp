@@ -2710,6 +2710,10 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    if (self->_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     DDS_UnsignedShort native = DDS_TypeCode_get_native_encapsulation(self->_userType, representation);
     if (native == kInvalidEncapsulation) {
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2786,15 +2790,22 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
 
 DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
 {
-    if (inCdrForm(self, __func__)) {
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self->_cdr != nullptr) {
+        // Its own words: the general CDR-form message suggests this very operation.
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+                                 "This operation cannot be invoked in a DynamicDataobject that is in CDR format.");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (self == nullptr || buffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);

@@ -1321,4 +1321,35 @@ TEST_F(Engine, MemberInfoMissesNameWhatWasAsked)
     EXPECT_STREQ("name", info.member_name);
 }
 
+
+// Serializing an object without type, and reading into an object in CDR form, are refused with
+// their own lines.
+TEST_F(Engine, SerializationRefusalsNameTheirReason)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    ASSERT_NE(none, nullptr);
+    DDS_UnsignedLong length = 0;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_to_cdr_buffer(none, nullptr, &length));
+        EXPECT_TRUE(capture.contains("does not have an associated type")) << capture.joined();
+        capture.clear();
+        char byte = 0;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_from_cdr_buffer(none, &byte, 1));
+        EXPECT_TRUE(capture.contains("does not have an associated type")) << capture.joined();
+    }
+    DDS_DynamicData2_delete(none);
+    std::vector<char> bytes(512);
+    length = static_cast<DDS_UnsignedLong>(bytes.size());
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_cdr_buffer(d, bytes.data(), length));
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_from_cdr_buffer(d, bytes.data(), length));
+    EXPECT_TRUE(capture.contains("This operation cannot be invoked in a DynamicDataobject that is in CDR format.\n"))
+            << capture.joined();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, nullptr, length));
+}
+
 }  // namespace
