@@ -2211,6 +2211,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         detachView(self->_boundView);
     }
     if (self->_parent != nullptr) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
         detachView(self);
     }
     releaseContent(self);
