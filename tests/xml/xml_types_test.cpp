@@ -497,6 +497,7 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
   <struct name="C2"><member name="c" type="nonBasic" nonBasicTypeName="C3"/></struct>
   <struct name="C3"><member name="x" type="long"/></struct>
   <const name="UNB" type="long" value="-1"/>
+  <struct name="Dims"><member name="two" type="long" arrayDimensions="2, 3"/><member name="spaced" type="long" arrayDimensions="1 0"/></struct>
 </types></dds>)");
     ASSERT_NE(root_, nullptr);
     DDS_TypeCode *s = typeOf(root_, "S");
@@ -522,6 +523,15 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     EXPECT_EQ(DDS_TypeCode_member_count(DDS_TypeCode_member_type(c2, 0, nullptr), nullptr), 1u);
     EXPECT_EQ(DDS_TypeCode_length(DDS_TypeCode_member_type(c1, 1, nullptr), nullptr),
               static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX));
+    // Dimensions are separated by commas; blanks inside are dropped ("1 0" is ten).
+    DDS_TypeCode *dims = typeOf(root_, "Dims");
+    DDS_TypeCode *two = DDS_TypeCode_member_type(dims, 0, nullptr);
+    ASSERT_EQ(DDS_TypeCode_array_dimension_count(two, nullptr), 2u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(two, 0, nullptr), 2u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(two, 1, nullptr), 3u);
+    DDS_TypeCode *spaced = DDS_TypeCode_member_type(dims, 1, nullptr);
+    ASSERT_EQ(DDS_TypeCode_array_dimension_count(spaced, nullptr), 1u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(spaced, 0, nullptr), 10u);
     // Mutually recursive structs keep their placeholders without failing the document.
     EXPECT_TRUE(DDS_TypeCode_has_unresolved_symbols(typeOf(root_, "R1")));
 }
