@@ -940,12 +940,17 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
     }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
+        // Collections have no name of their own: a miss names their kind.
+        const DDS_TCKind ownerKind = kindOf(type);
+        const char *owner = ownerKind == DDS_TK_ARRAY      ? "array"
+                            : ownerKind == DDS_TK_SEQUENCE ? "sequence"
+                                                           : typeName(type);
         if (rc == kNoSuchMember && byIndex_) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
-                             static_cast<int>(id) - 1, typeName(type));
+                             static_cast<int>(id) - 1, owner);
         } else if (rc == kNoSuchMember) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
-                             name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
+                             name != nullptr ? name : "NULL", static_cast<int>(id), owner);
         }
         return rc;
     }

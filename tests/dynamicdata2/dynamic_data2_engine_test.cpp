@@ -1319,6 +1319,32 @@ TEST_F(Engine, MemberInfoMissesNameWhatWasAsked)
     }
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info_by_index(d, &info, 2));
     EXPECT_STREQ("name", info.member_name);
+    // Views of an array and of a sequence member: no element by name or by id 0; the miss names
+    // the collection's kind.
+    const struct {
+        const char *member;
+        const char *byName;
+        const char *byIdZero;
+        const char *kind;
+    } COLLECTIONS[] = {
+            {"pair", "A member of an array may not be referenced by name",
+             "Member IDs for an array must be greater than 0 ", "array"},
+            {"numbers", "A member of a sequence may not be referenced by name",
+             "Member IDs for sequences must be greater than 0 ", "sequence"},
+    };
+    for (const auto &c : COLLECTIONS) {
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, nullptr);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(d, view, c.member, 0)) << c.member;
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(view, &info, "x", 0));
+        EXPECT_TRUE(capture.contains(c.byName)) << capture.joined();
+        EXPECT_TRUE(capture.contains(std::string("Cannot find a member (name = \"x\", id = 0) in type ") + c.kind))
+                << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(view, &info, nullptr, 0));
+        EXPECT_TRUE(capture.contains(c.byIdZero)) << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(d, view));
+        DDS_DynamicData2_delete(view);
+    }
 }
 
 
