@@ -370,6 +370,9 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"valuetype on sparse base", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"1\"/></sparse_valuetype>"
                                          "<valuetype name=\"V\" baseClass=\"S\"/>",
              "base type 'S' is not a valuetype"},
+            {"sparse on a struct base", "<struct name=\"B\"><member name=\"a\" type=\"long\"/></struct>"
+                                        "<sparse_valuetype name=\"S\" baseClass=\"B\"/>",
+             "base type 'B' is not a sparse_valuetype"},
             {"sparse member without id", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\"/></sparse_valuetype>",
              "Attributes 'id' or 'hashid' are required"},
             {"sparse id too large", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"65520\"/></sparse_valuetype>",
@@ -584,6 +587,8 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
   <struct name="WrappedDims"><member name="a" type="long" arrayDimensions="-1>>60, NARROW"/></struct>
   <valuetype name="MutBase" extensibility="mutable"/>
   <valuetype name="Derived" baseClass="MutBase"/>
+  <valuetype name="VNotTop" topLevel="false"/>
+  <valuetype name="VNested" nested="true"/>
 </types></dds>)");
     ASSERT_NE(root_, nullptr);
     auto element = [&](const char *name) {
@@ -596,6 +601,9 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
     EXPECT_TRUE(DDS_XMLTypeCode_is_top_level(element("App")));
     EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("U")));
     EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("T")));
+    // A value type ignores topLevel: only nested makes it not top-level.
+    EXPECT_TRUE(DDS_XMLTypeCode_is_top_level(element("VNotTop")));
+    EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("VNested")));
     DDS_TypeCode *u = typeOf(root_, "U");
     EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, nullptr), nullptr), DDS_TK_SHORT);
     EXPECT_EQ(DDS_TypeCode_default_index(u, nullptr), 2);
