@@ -1,5 +1,5 @@
 /* Templates of the dynamic data messages about bound members, member paths and the public
- * property check: declared here (for the dynamic data sources that print them) and defined with
+ * property check, and the equality walk's differences: declared here (for the dynamic data sources that print them) and defined with
  * the other templates of the API library in dds_log.cpp. */
 #ifndef redevadi_common_dds_log_templates_dynamicdata_h
 #define redevadi_common_dds_log_templates_dynamicdata_h
@@ -13,7 +13,17 @@
     X(DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_INDEX_OUT_OF_BOUNDS_dd, 0x020F481A, " Multidimensional array index number %d (with value %d) out of bounds.\n") \
     X(DDS_LOG_DYNAMICDATA2_MULTIDIMENSIONAL_ARRAY_DIMENSION_MISMATCH_dd, 0x020F481B, " Number of indexes provided (%d) do not match the array dimension (%d).\n") \
     X(DDS_LOG_DYNAMICDATA_INVALID_PROPERTY_s, 0x020F481C, "property invalid: %s\n") \
-    X(DDS_LOG_DYNAMICDATA_INCONSISTENT_PROPERTIES_ss, 0x020F481D, "properties inconsistent: %s, %s\n")
+    X(DDS_LOG_DYNAMICDATA_INCONSISTENT_PROPERTIES_ss, 0x020F481D, "properties inconsistent: %s, %s\n") \
+    X(DDS_LOG_DYNAMICDATA2_BOTH_MEMBERS_NOT_SET_ss, 0x020F481E, " Members not equal, '%s' is set but '%s' is not\n") \
+    X(DDS_LOG_DYNAMICDATA2_STRING_NOT_EQUAL_ss, 0x020F481F, " Strings are not equal \"%s\" != \"%s\"\n") \
+    X(DDS_LOG_DYNAMICDATA2_SEQUENCE_LENGTH_NOT_EQUAL_dd, 0x020F4820, "Sequence lengths are not equal %d != %d\n") \
+    X(DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_NAME_ss, 0x020F4821, " Member %s not equal in type %s\n") \
+    X(DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_dss, 0x020F4822, " Member with index %d not equal in member %s in type %s\n") \
+    X(DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_d, 0x020F4823, " Member with index %d not equal\n") \
+    X(DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds, 0x020F4824, " Cannot find a member with index %d in type %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_AUTO_UNBIND, 0x020F4825, " finalizing object bound to a member, automatically unbinding now.\n") \
+    X(DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s, 0x020F4826, \
+      " DynamicData only supports zero copy types when combined with flat data. Zero copy will not be supported for type %s.\n")
 
 DDS_EXTERN_C_BEGIN
 #define DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE(name, id, text) \

@@ -136,7 +136,7 @@
     X(DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss, 0x020F480F, " Value of type (%s) cannot be mapped into a value of type (%s)\n") \
     X(DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE, 0x020F4810, " Invalid API to set an enumeration. Only setters for DDS_TK_LONG and DDS_TK_ULONG are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd, 0x020F4811, " The union member (name = \"%s\", label = %d) is not the currently selected member (label = %d).\n") \
-    X(DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds, 0x020F4812, " The member id %d and the member name %s refer to different members.\n") \
+    X(DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds, 0x020F4812, " The provided member_id (%d) and member_name (%s) do not match.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss, 0x020F4813, \
       " DynamicData object has invalid TypeCode kind %s for this operation. Only DynamicData objects with TypeCode kind %s are valid.\n") \
     X(DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d, 0x020F4814, " The value %d is not an enumerator of the member type.\n") \

@@ -516,6 +516,8 @@ public:
     bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
     VOXXCdrProgramContext *context() { return &ctx_.program; }
     DDS_DynamicData2 *self() { return self_; }
+    // The member is asked for by its index (id = index + 1): a miss names the index.
+    void askByIndex() { byIndex_ = true; }
 
 private:
     DDS_ReturnCode_t step(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
@@ -523,6 +525,7 @@ private:
     DDS_DynamicData2 *self_;
     CallContext ctx_;
     bool absent_ = false;  // resolving through the type below a value the sample does not hold
+    bool byIndex_ = false;
 };
 
 bool Engine::programsFor(TC *node, VOXXCdrInterpreterPrograms *programs)
@@ -659,7 +662,17 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
             if (named != index->byName.end()) {
                 found = static_cast<int64_t>(named->second);
             }
-            if (found < 0 || (id != 0 && found != id - 1)) {
+            if (found >= 0 && id != 0 && found != id - 1) {
+                // An id among the own members of the type that declares the name names another member.
+                const MemberRef &named = members[static_cast<size_t>(found)];
+                const int64_t first = found - static_cast<int64_t>(named.index) + 1;
+                if (id >= first && id < first + static_cast<int64_t>(named.declaring->_memberCount)) {
+                    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                                     static_cast<int>(id), name);
+                }
+                return kNoSuchMember;
+            }
+            if (found < 0) {
                 return kNoSuchMember;
             }
         } else {
@@ -927,9 +940,17 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
     }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
-        if (rc == kNoSuchMember) {
+        // Collections have no name of their own: a miss names their kind.
+        const DDS_TCKind ownerKind = kindOf(type);
+        const char *owner = ownerKind == DDS_TK_ARRAY      ? "array"
+                            : ownerKind == DDS_TK_SEQUENCE ? "sequence"
+                                                           : typeName(type);
+        if (rc == kNoSuchMember && byIndex_) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
+                             static_cast<int>(id) - 1, owner);
+        } else if (rc == kNoSuchMember) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
-                             name != nullptr ? name : "NULL", static_cast<int>(id), typeName(type));
+                             name != nullptr ? name : "NULL", static_cast<int>(id), owner);
         }
         return rc;
     }
@@ -1841,11 +1862,14 @@ DDS_ReturnCode_t deserializeValue(Engine &e, TC *node, char *value, const char *
 // missing text of a required member is empty, of an optional one absent), sequences by length and
 // elements, unions by discriminator and selected member, optional members by presence and value.
 // Unused bytes (a sequence's spare capacity, the branches a union does not select) are not read.
+// The first difference is named at the local-status level: what differs (a string, a sequence
+// length, a value set on one side only), then the innermost member or element that holds it.
 class EqualWalk {
 public:
     EqualWalk(Engine &a, Engine &b) : a_(a), b_(b) {}
 
-    bool value(TC *tc, char *va, char *vb, int depth)
+    // `where` names the member whose value this is (for the elements of a collection).
+    bool value(TC *tc, char *va, char *vb, int depth, const char *where = nullptr, TC *whereType = nullptr)
     {
         tc = resolve(tc);
         if (tc == nullptr || depth > kMaxDepth) {
@@ -1864,7 +1888,9 @@ public:
             for (const MemberRef &ref : members) {
                 const DDS_TypeCodeMember &m = ref.declaring->_members[ref.index];
                 uint32_t offset = ref.declaring->_sampleAccessInfo->memberAccessInfos[ref.index].offset;
-                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1)) {
+                if (!slot(m._typeCode, va, vb, offset, &m, m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL, depth + 1,
+                          m._name, tc)) {
+                    memberDiffers(m._name, tc);
                     return false;
                 }
             }
@@ -1873,19 +1899,26 @@ public:
         if (kind == DDS_TK_UNION) {
             uint32_t at = tc->_sampleAccessInfo->memberAccessInfos[0].offset;
             int64_t da = readDiscriminator(tc, va + at);
+            int32_t selected = selectedBy(tc, da);
+            const char *branch = selected >= 0 ? tc->_members[selected]._name : nullptr;
             if (da != readDiscriminator(tc, vb + at)) {
+                branch != nullptr ? memberDiffers(branch, tc) : elementDiffers(-1, nullptr, nullptr);
                 return false;
             }
-            int32_t selected = selectedBy(tc, da);
-            return selected < 0 ||
-                   slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1);
+            if (selected >= 0 &&
+                !slot(tc->_members[selected]._typeCode, va, vb, branchOffset(tc), nullptr, false, depth + 1, branch, tc)) {
+                memberDiffers(branch, tc);
+                return false;
+            }
+            return true;
         }
         if (kind == DDS_TK_ARRAY) {
             TC *element = resolve(tc->_typeCode);
             uint32_t count = DDS_TypeCode_element_count(tc, nullptr);
             uint32_t stride = slotSize(element);
             for (uint32_t i = 0; i < count; ++i) {
-                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1)) {
+                if (!slot(element, va, vb, i * stride, nullptr, false, depth + 1, nullptr, nullptr)) {
+                    elementDiffers(static_cast<int>(i), where, whereType);
                     return false;
                 }
             }
@@ -1895,8 +1928,42 @@ public:
     }
 
 private:
+    // The innermost member that differs is named once; the levels above it stay silent.
+    void memberDiffers(const char *name, TC *container)
+    {
+        if (!reported_) {
+            reported_ = true;
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_NAME_ss,
+                           name != nullptr ? name : "", typeName(container));
+        }
+    }
+    void elementDiffers(int index, const char *collection, TC *enclosing)
+    {
+        if (reported_) {
+            return;
+        }
+        reported_ = true;
+        if (collection != nullptr) {
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                           DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_dss, index, collection, typeName(enclosing));
+        } else {
+            DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_MEMBER_NOT_EQUAL_INDEX_d,
+                           index);
+        }
+    }
+    static bool presenceDiffers(bool hasA, bool hasB)
+    {
+        if (hasA == hasB) {
+            return false;
+        }
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BOTH_MEMBERS_NOT_SET_ss,
+                       hasA ? "self" : "other", hasA ? "other" : "self");
+        return true;
+    }
+
+    // `name` and `container`: the member this slot is, or NULL for an element.
     bool slot(TC *type, char *ca, char *cb, uint32_t offset, const DDS_TypeCodeMember *member, bool optional,
-              int depth)
+              int depth, const char *name, TC *container)
     {
         type = resolve(type);
         DDS_TCKind kind = kindOf(type);
@@ -1914,12 +1981,18 @@ private:
                                                    cb, &lb, offset, nullptr, type, member, VOX_FALSE, b_.context());
             bool hasA = !ta.nil && ta.value != nullptr;
             bool hasB = !tb.nil && tb.value != nullptr;
-            if (optional && hasA != hasB) {
+            if (optional && presenceDiffers(hasA, hasB)) {
                 return false;
             }
             size_t na = hasA ? textUnits(ta.value, wide) : 0;
             size_t nb = hasB ? textUnits(tb.value, wide) : 0;
-            return na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+            bool same = na == nb && (na == 0 || std::memcmp(ta.value, tb.value, na * (wide ? 2u : 1u)) == 0);
+            if (!same && !wide) {
+                DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_STRING_NOT_EQUAL_ss,
+                               hasA ? static_cast<const char *>(ta.value) : "",
+                               hasB ? static_cast<const char *>(tb.value) : "");
+            }
+            return same;
         }
         if (kind == DDS_TK_SEQUENCE) {
             const DDS_TypeCodeMember *holder = optional ? member : nullptr;
@@ -1927,11 +2000,15 @@ private:
                     DDS_DynamicData2Interpreter_sequenceRecord(ca, offset, holder, 0, &a_.self()->_memoryManager);
             DDS_DynamicData2SequenceMember *sb =
                     DDS_DynamicData2Interpreter_sequenceRecord(cb, offset, holder, 0, &b_.self()->_memoryManager);
-            if (optional && (sa == nullptr) != (sb == nullptr)) {
+            if (optional && presenceDiffers(sa != nullptr, sb != nullptr)) {
                 return false;
             }
             uint32_t length = sa != nullptr ? sa->length : 0;
-            if (length != (sb != nullptr ? sb->length : 0)) {
+            uint32_t otherLength = sb != nullptr ? sb->length : 0;
+            if (length != otherLength) {
+                DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                               DDS_LOG_DYNAMICDATA2_SEQUENCE_LENGTH_NOT_EQUAL_dd, static_cast<int>(length),
+                               static_cast<int>(otherLength));
                 return false;
             }
             if (length == 0) {
@@ -1944,14 +2021,15 @@ private:
             }
             TC *element = resolve(type->_typeCode);
             for (uint32_t i = 0; i < length; ++i) {
-                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1)) {
+                if (!slot(element, ea, eb, i * sa->member_size, nullptr, false, depth + 1, nullptr, nullptr)) {
+                    elementDiffers(static_cast<int>(i), name, container);
                     return false;
                 }
             }
             return true;
         }
         if (!optional) {
-            return value(type, ca + offset, cb + offset, depth);
+            return value(type, ca + offset, cb + offset, depth, name, container);
         }
         VOXXCdrMemberValue pa = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
                 ca, nullptr, offset, nullptr, type, member, VOX_FALSE, a_.context());
@@ -1959,14 +2037,15 @@ private:
                 cb, nullptr, offset, nullptr, type, member, VOX_FALSE, b_.context());
         bool hasA = !pa.nil && pa.value != nullptr;
         bool hasB = !pb.nil && pb.value != nullptr;
-        if (hasA != hasB) {
+        if (presenceDiffers(hasA, hasB)) {
             return false;
         }
-        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth);
+        return !hasA || value(type, static_cast<char *>(pa.value), static_cast<char *>(pb.value), depth, name, container);
     }
 
     Engine &a_;
     Engine &b_;
+    bool reported_ = false;
 };
 
 // The encapsulation id of an object's CDR form (0xFFFF when the buffer has no header).
@@ -2137,6 +2216,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         detachView(self->_boundView);
     }
     if (self->_parent != nullptr) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
         detachView(self);
     }
     releaseContent(self);
@@ -2552,17 +2632,33 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
     return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+namespace {
+DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
+                            const char *member_name, DDS_DynamicDataMemberId member_id, bool byIndex);
+}
+
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
     if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, info, "info"); checked != DDS_RETCODE_OK) {
         return checked;
     }
+    return memberInfo(self, info, member_name, member_id, false);
+}
+
+namespace {
+DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicDataMemberInfo *info,
+                            const char *member_name, DDS_DynamicDataMemberId member_id, bool byIndex)
+{
     Engine e(self);
+    if (byIndex) {
+        e.askByIndex();
+    }
     Place place;
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "get_member_info");
+        DDSLog_exceptionFor("DDS_DynamicData2_get_member_info", DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
+                            "get_member_info");
         return rc;
     }
     std::memset(info, 0, sizeof *info);
@@ -2590,6 +2686,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info(const DDS_DynamicData2 *self, 
     }
     return DDS_RETCODE_OK;
 }
+}  // namespace
 
 DDS_Boolean DDS_DynamicData2_member_exists(const DDS_DynamicData2 *self, const char *member_name,
                                            DDS_DynamicDataMemberId member_id)
@@ -2618,6 +2715,10 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
     if (self == nullptr || length == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "length");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     DDS_UnsignedShort native = DDS_TypeCode_get_native_encapsulation(self->_userType, representation);
     if (native == kInvalidEncapsulation) {
@@ -2695,15 +2796,22 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
 
 DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
 {
-    if (inCdrForm(self, __func__)) {
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self->_cdr != nullptr) {
+        // Its own words: the general CDR-form message suggests this very operation.
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+                                 "This operation cannot be invoked in a DynamicDataobject that is in CDR format.");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     if (hasBoundView(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (self == nullptr || buffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
@@ -2858,7 +2966,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // An index past the members is no argument error here: there is simply no such member.
-    DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    if (info == nullptr) {
+        return DDS_DynamicData2_get_member_info(self, info, nullptr, static_cast<DDS_Long>(index + 1));
+    }
+    DDS_ReturnCode_t rc = memberInfo(self, info, nullptr, static_cast<DDS_Long>(index + 1), true);
     return rc == DDS_RETCODE_NO_DATA || rc == kNoSuchMember ? DDS_RETCODE_ERROR : rc;
 }
 

@@ -12,6 +12,7 @@
 
 #include "cdr/cdr_stream.h"
 #include "common/dds_log.h"
+#include "common/dds_log_templates_dynamicdata.h"
 #include "dave/type/dave_type_plugin.h"
 #include "dave/common/dave_types.h"
 #include "osapi/osapi_heap.h"
@@ -170,6 +171,12 @@ void *onParticipantAttached(void *registrationData, const void *, VOXBoolean, vo
         return nullptr;
     }
     pd->support = static_cast<DDS_DynamicData2PluginSupport *>(registrationData);
+    if (DDS_TypeCode_is_shmem_ref_transfer_mode(pd->support->type, nullptr)) {
+        // No zero-copy transfer library is ever attached here: such a type travels serialized.
+        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s,
+                    "registry record for metp library. Zero copy for DynamicData will not be enabled in this "
+                    "participant.");
+    }
     return pd;
 }
 
@@ -567,6 +574,11 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
     }
     self->marked = DDS_BOOLEAN_TRUE;
     self->keyed = keyedType(self->type) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr) &&
+        !DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s,
+                    DDS_TypeCode_name(type, nullptr));
+    }
     DDS_UnsignedLong max = 0;
     if (DDS_DynamicData2_get_serialized_sample_max_size(DDS_DynamicData_get_engine(self->prototype), &max,
                                                         DDS_BOOLEAN_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE) ==

@@ -91,6 +91,22 @@ void printEngine(const DDS_DynamicData2 *sample)
 
 }  // namespace
 
+/* Deletes a handle the type support made. A handle that holds no sample (ended by finalize_data,
+ * or never made one) is refused and kept: it may be a record in the caller's own storage. */
+static DDS_ReturnCode_t deleteSample(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data, const char *function)
+{
+    if (badParameter(function, self, "self") || badParameter(function, a_data, "a_data")) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (a_data->impl == nullptr && a_data->buffer == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "a_data");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DELETE_FAILURE_s, "type support");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2PluginSupport_delete_data(self->support, a_data);
+    return DDS_RETCODE_OK;
+}
+
 DDS_DynamicDataTypeSupport *DDS_DynamicDataTypeSupport_new(const DDS_TypeCode *type,
                                                            const struct DDS_DynamicDataTypeProperty_t *props)
 {
@@ -99,6 +115,8 @@ DDS_DynamicDataTypeSupport *DDS_DynamicDataTypeSupport_new(const DDS_TypeCode *t
     }
     DDS_DynamicData2PluginSupport *support = supportFor(type, props, __func__);
     if (support == nullptr) {
+        // The engine-level type support could not be made: the same line as its own creation.
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "type support");
         return nullptr;
     }
     auto *self = new (std::nothrow) DDS_DynamicDataTypeSupport {support};
@@ -164,11 +182,7 @@ DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data(DDS_DynamicDataTypeSuppo
 
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data)
 {
-    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DynamicData2PluginSupport_delete_data(self->support, a_data);
-    return DDS_RETCODE_OK;
+    return deleteSample(self, a_data, __func__);
 }
 
 DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSupport *self, DDS_Boolean)
@@ -182,11 +196,7 @@ DDS_DynamicData *DDS_DynamicDataTypeSupport_create_data_ex(DDS_DynamicDataTypeSu
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_delete_data_ex(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data,
                                                            DDS_Boolean)
 {
-    if (badParameter(__func__, self, "self") || badParameter(__func__, a_data, "a_data")) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DDS_DynamicData2PluginSupport_delete_data(self->support, a_data);
-    return DDS_RETCODE_OK;
+    return deleteSample(self, a_data, __func__);
 }
 
 DDS_ReturnCode_t DDS_DynamicDataTypeSupport_initialize_data(DDS_DynamicDataTypeSupport *self, DDS_DynamicData *a_data)

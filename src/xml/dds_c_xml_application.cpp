@@ -44,7 +44,7 @@ bool badParameter(const char *method, const void *value, const char *name)
 }
 
 template <typename T>
-T *narrowTo(const char *method, DDS_XMLObject *object, const char *tag, const char *what)
+T *narrowTo(const char *method, DDS_XMLObject *object, const char *tag, const char *what, const char *separator = ":")
 {
     if (object == nullptr) {
         return nullptr;
@@ -52,7 +52,8 @@ T *narrowTo(const char *method, DDS_XMLObject *object, const char *tag, const ch
     if (!tagIs(object, tag)) {
         if (DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
             DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                                      "%s:Element \"%s\" is not a XML %s object\n", method, nameOf(object), what);
+                                      "%s%sElement \"%s\" is not a XML %s object\n", method, separator,
+                                      nameOf(object), what);
         }
         return nullptr;
     }
@@ -933,7 +934,15 @@ DDS_Boolean DDS_XMLRegisterType_isXmlRegisterTypeObject(DDS_XMLObject *object)
 
 DDS_XMLRegisterType *DDS_XMLRegisterType_narrow(DDS_XMLObject *object)
 {
-    return narrowTo<DDS_XMLRegisterType>(__func__, object, "register_type", "RegisterType");
+    if (object == nullptr || tagIs(object, "register_type")) {
+        return reinterpret_cast<DDS_XMLRegisterType *>(object);
+    }
+    // This notice names the element only, as a plain line.
+    if (DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
+        const std::string line = std::string("Element \"") + nameOf(object) + "\" is not a XML RegisterType object";
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, line.c_str());
+    }
+    return nullptr;
 }
 
 DDS_Boolean DDS_XMLRegisterType_setRegisteredBuiltinTypeNameFromKind(DDS_XMLRegisterType *self, const char *kind)
@@ -987,9 +996,9 @@ DDS_XMLObject *DDS_XMLRegisterType_lookUpXmlTypeCode(DDS_XMLRegisterType *self)
     }
     DDS_XMLObject *found = DDS_XMLHelper_lookupXmlTypeCode(root, self->type_ref);
     if (found == nullptr && DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
-        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                            "XML TypeCode \"%s\" not found referred by XML RegisterType \"%s\"\n", self->type_ref,
-                            nameOf(&self->base));
+        const std::string line = std::string("XML TypeCode \"") + self->type_ref +
+                                 "\" not found referred by XML RegisterType \"" + nameOf(&self->base) + "\"";
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, line.c_str());
     }
     return found;
 }
@@ -1054,9 +1063,11 @@ DDS_XMLParticipant *DDS_XMLParticipantLibrary_getXmlParticipant(DDS_XMLParticipa
     }
     DDS_XMLObject *child = childNamed(&self->base, name);
     if (child == nullptr) {
-        DDSLog_warnTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILURE_TEMPLATE,
-                            "XML Participant \"%s\" not found in XML ParticipantLibrary \"%s\"\n", name,
-                            nameOf(&self->base));
+        if (DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
+            const std::string line = std::string("XML Participant \"") + name +
+                                     "\" not found in XML ParticipantLibrary \"" + nameOf(&self->base) + "\"";
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, line.c_str());
+        }
         return nullptr;
     }
     return DDS_XMLParticipant_narrow(child);
@@ -1072,7 +1083,7 @@ DDS_XMLParticipant *DDS_XMLParticipant_narrow(DDS_XMLObject *xml_object)
     if (badParameter(__func__, xml_object, "xml_object")) {
         return nullptr;
     }
-    return narrowTo<DDS_XMLParticipant>(__func__, xml_object, "domain_participant", "Participant");
+    return narrowTo<DDS_XMLParticipant>(__func__, xml_object, "domain_participant", "Participant", ": ");
 }
 
 DDS_XMLParticipant *DDS_XMLParticipant_getBase(DDS_XMLParticipant *self)

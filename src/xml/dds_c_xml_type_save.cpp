@@ -60,6 +60,15 @@ void saveMemberType(VOXXMLSaveContext *dst, const DDS_TypeCode *type, DDS_Short 
         } else {
             VOXXMLSaveContext_freeform(dst, " type=\"nonBasic\" nonBasicTypeName=\"%s\"", nameOf(element));
         }
+        // Strings keep their bound inside a collection too: without it the text reads back as
+        // unbounded strings, another type.
+        const DDS_TCKind elementKind = DDS_TypeCode_kind(element, nullptr);
+        if (elementKind == DDS_TK_STRING || elementKind == DDS_TK_WSTRING) {
+            const DDS_UnsignedLong bound = DDS_TypeCode_length(element, nullptr);
+            if (bound != 0) {
+                VOXXMLSaveContext_freeform(dst, " stringMaxLength=\"%u\"", static_cast<unsigned>(bound));
+            }
+        }
         if (kind == DDS_TK_SEQUENCE || element != content) {
             const DDS_UnsignedLong bound = DDS_TypeCode_length(kind == DDS_TK_SEQUENCE ? type : content, nullptr);
             if (bound != 0) {

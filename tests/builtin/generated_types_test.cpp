@@ -359,4 +359,30 @@ TEST(GeneratedTypeTable, KeyedTableHashesAndMovesKeys)
     DDS_VirtualSubscriptionBuiltinTopicDataPlugin_delete(plugin);
 }
 
+
+// Durable-subscription records: strings start empty, or stay NULL without memory; finalize is
+// safe twice; the type support's name is not the type code's.
+TEST(GeneratedTypeTable, VirtualSubscriptionRecordsStartEmptyAndFinalizeTwice)
+{
+    DDS_VirtualSubscriptionBuiltinTopicData v{};
+    ASSERT_TRUE(DDS_VirtualSubscriptionBuiltinTopicData_initialize(&v));
+    ASSERT_NE(v.topic_name, nullptr);
+    ASSERT_NE(v.name, nullptr);
+    EXPECT_STREQ(v.topic_name, "");
+    EXPECT_STREQ(v.name, "");
+    EXPECT_EQ(v.quorum, 0);
+    DDS_VirtualSubscriptionBuiltinTopicData_finalize(&v);
+    EXPECT_EQ(v.topic_name, nullptr);
+    DDS_VirtualSubscriptionBuiltinTopicData_finalize(&v);
+    DDS_VirtualSubscriptionBuiltinTopicData bare{};
+    EXPECT_TRUE(DDS_VirtualSubscriptionBuiltinTopicData_initialize_ex(&bare, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(bare.topic_name, nullptr);
+    EXPECT_EQ(bare.name, nullptr);
+    DDS_VirtualSubscriptionBuiltinTopicData_finalize(&bare);
+    EXPECT_STREQ(DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_get_type_name(),
+                 "DDS_VirtualSubscriptionBuiltinTopicData");
+    EXPECT_STREQ(DDS_TypeCode_name(DDS_VirtualSubscriptionBuiltinTopicData_get_typecode(), nullptr),
+                 "DDS::VirtualSubscriptionBuiltinTopicData");
+}
+
 }  // namespace

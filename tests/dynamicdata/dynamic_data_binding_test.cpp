@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "redevadi.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "test_support.h"
 #include "../dynamicdata2/dynamic_data2_outer_type.h"
 
@@ -146,8 +147,14 @@ TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
     const DDS_Long values[3] = {7, 8, 9};
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, nullptr, 3, 9));
     EXPECT_EQ(3u, DDS_DynamicData_get_member_count(view_));
-    DDS_DynamicData_delete(view_);
-    view_ = nullptr;
+    {
+        // Deleting the view unbinds it first, and says so.
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        testsupport::LogCapture log;
+        DDS_DynamicData_delete(view_);
+        view_ = nullptr;
+        EXPECT_TRUE(log.contains(" finalizing object bound to a member, automatically unbinding now.\n")) << log.joined();
+    }
     DDS_Long out[3] = {};
     DDS_UnsignedLong length = 3;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long_array(sample_, out, &length, "numbers", kNone));

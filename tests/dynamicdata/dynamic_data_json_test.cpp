@@ -144,6 +144,37 @@ TEST_F(DynamicJson, DocumentsThatDoNotFitAreRefusedAndChangeNothing)
     EXPECT_EQ(-42, l);
 }
 
+// Scalars follow the member's kind: an integer for a real, an enumerator by name or by digits,
+// booleans from text; an array replaces a sequence's elements and overwrites an array's first ones.
+TEST_F(DynamicJson, ValuesConvertByTheMembersKind)
+{
+    DDS_TypeCode *tc = type(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = sample(tc);
+    fill(d, 0);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(
+                                      d, "{\"d\": 5, \"color\": \"7\", \"numbers\": [9], \"pair\": [{\"a\": 4}]}"));
+    DDS_Double real = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_double(d, &real, "d", 0));
+    EXPECT_EQ(5.0, real);
+    DDS_Long l = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "color", 0));
+    EXPECT_EQ(7, l);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(d, "{\"color\": \"GREEN\"}"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "color", 0));
+    EXPECT_EQ(1, l);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "numbers[0]", 0));
+    EXPECT_EQ(9, l);
+    EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "numbers[1]", 0));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "pair[0].a", 0));
+    EXPECT_EQ(4, l);
+    char text[16] = {};
+    DDS_UnsignedLong size = sizeof text;
+    char *out = text;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(d, &out, &size, "pair[1].s", 0));
+    EXPECT_STREQ("p1", text);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(d, "{\"id\": 5.5}"));
+}
+
 TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
 {
     DDS_TypeCode *tc = type(DDS_MUTABLE_EXTENSIBILITY);
@@ -238,6 +269,17 @@ TEST_F(DynamicJson, OtherKindsReadBack)
     DDS_DynamicData2 *back = sample(tc);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(back, printed.c_str()));
     EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
+    // Boolean text: "1" or "true" in any case is TRUE, any other text FALSE.
+    const std::pair<const char *, DDS_Boolean> BOOLEANS[] = {
+            {"{\"b\": \"TRUE\"}", DDS_BOOLEAN_TRUE}, {"{\"b\": \"no\"}", DDS_BOOLEAN_FALSE},
+            {"{\"b\": \"1\"}", DDS_BOOLEAN_TRUE}, {"{\"b\": \"yes\"}", DDS_BOOLEAN_FALSE}};
+    for (const auto &[document, expected] : BOOLEANS) {
+        DDS_Boolean b = !expected;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_from_json_engine(back, document)) << document;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_boolean(back, &b, "b", 0));
+        EXPECT_EQ(expected, b) << document;
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_boolean(back, "b", 0, DDS_BOOLEAN_TRUE));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"o\": 256}"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"ld\": \"0x12\"}"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicDataFormatter_from_json_engine(back, "{\"c\": \"too long\"}"));

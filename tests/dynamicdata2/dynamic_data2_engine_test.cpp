@@ -18,6 +18,7 @@
 #include "redevadi/typecode/dds_c_interpreter_support.h"
 #include "cdr/cdr_interpreter.h"
 #include "cdr/cdr_stream.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "test_support.h"
 #include "typecode_test_fixture.h"
 #include "dynamic_data2_outer_type.h"
@@ -361,6 +362,67 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &l, "id", 0));
     EXPECT_EQ(0, l);
     EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "opt", 0));
+}
+
+// Comparing samples that differ in one place names what differs and the innermost member holding
+// it, once, at the local-status level; equal samples say nothing.
+TEST_F(Engine, EqualityNamesTheFirstDifference)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DDS_DynamicData2 *)> change;
+        std::vector<const char *> lines;
+    };
+    const Case CASES[] = {
+            {"long", [](DDS_DynamicData2 *d) { DDS_DynamicData2_set_long(d, "id", 0, 9); },
+             {" Member id not equal in type Outer\n"}},
+            {"string", [](DDS_DynamicData2 *d) { DDS_DynamicData2_set_string(d, "name", 0, "x"); },
+             {" Strings are not equal \"x\" != \"\"\n", " Member name not equal in type Outer\n"}},
+            {"optional set on one side", [](DDS_DynamicData2 *d) { DDS_DynamicData2_set_long(d, "opt", 0, 1); },
+             {" Members not equal, 'self' is set but 'other' is not\n", " Member opt not equal in type Outer\n"}},
+            {"sequence length",
+             [](DDS_DynamicData2 *d) {
+                 const DDS_Long numbers[] = {1, 2};
+                 DDS_DynamicData2_set_long_array(d, "numbers", 0, 2, numbers);
+             },
+             {"Sequence lengths are not equal 2 != 0\n", " Member numbers not equal in type Outer\n"}},
+            {"nested member", [](DDS_DynamicData2 *d) { DDS_DynamicData2_set_long(d, "pair[1].a", 0, 3); },
+             {" Member a not equal in type Inner\n"}},
+    };
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    for (const Case &c : CASES) {
+        DDS_DynamicData2 *a = engine(tc);
+        DDS_DynamicData2 *b = engine(tc);
+        c.change(a);
+        testsupport::LogCapture capture;
+        EXPECT_FALSE(DDS_DynamicData2_equal(a, b)) << c.what;
+        std::vector<std::string> texts;
+        for (const testsupport::LogLine &line : capture.lines()) {
+            const std::string &text = line.text;
+            texts.push_back(text.substr(text.find(':') + 1));
+        }
+        ASSERT_EQ(texts.size(), c.lines.size()) << c.what << "\n" << capture.joined();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i], c.lines[i]) << c.what;
+        }
+        capture.clear();
+        EXPECT_TRUE(DDS_DynamicData2_equal(a, a));
+        c.change(b);
+        EXPECT_TRUE(DDS_DynamicData2_equal(a, b)) << c.what;
+        EXPECT_EQ(capture.count(), 0u) << capture.joined();
+    }
+    // An element of a sequence of primitives names its collection member.
+    DDS_DynamicData2 *a = engine(tc);
+    DDS_DynamicData2 *b = engine(tc);
+    const DDS_Long one[] = {1, 2};
+    const DDS_Long two[] = {1, 3};
+    DDS_DynamicData2_set_long_array(a, "numbers", 0, 2, one);
+    DDS_DynamicData2_set_long_array(b, "numbers", 0, 2, two);
+    testsupport::LogCapture capture;
+    EXPECT_FALSE(DDS_DynamicData2_equal(a, b));
+    EXPECT_TRUE(capture.contains(" Member with index 1 not equal in member numbers in type Outer\n")) << capture.joined();
+    EXPECT_EQ(capture.count(), 1u) << capture.joined();
 }
 
 TEST_F(Engine, CopyAndComplexMembers)
@@ -1227,6 +1289,93 @@ TEST_F(Engine, HandleInCdrForm)
     EXPECT_TRUE(DDS_DynamicData2_equal(DDS_DynamicData_get_engine(copy), d));
     DDS_DynamicData_delete(copy);
     DDS_DynamicData_delete(handle);
+}
+
+
+// A member asked for by a name and an id of another member, or by an index past the members,
+// names what was asked.
+TEST_F(Engine, MemberInfoMissesNameWhatWasAsked)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    DDS_DynamicDataMemberInfo info;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_get_member_info_by_index(d, &info, 99));
+        EXPECT_TRUE(capture.contains(" Cannot find a member with index 99 in type Outer.\n")) << capture.joined();
+        EXPECT_FALSE(capture.contains("Cannot find a member (name")) << capture.joined();
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(d, &info, "id", 5));
+        EXPECT_TRUE(capture.contains(" The provided member_id (5) and member_name (id) do not match.\n"))
+                << capture.joined();
+    }
+    {
+        // An id outside the type's members is simply not that member.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(d, &info, "id", 99));
+        EXPECT_FALSE(capture.contains("do not match")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info_by_index(d, &info, 2));
+    EXPECT_STREQ("name", info.member_name);
+    // Views of an array and of a sequence member: no element by name or by id 0; the miss names
+    // the collection's kind.
+    const struct {
+        const char *member;
+        const char *byName;
+        const char *byIdZero;
+        const char *kind;
+    } COLLECTIONS[] = {
+            {"pair", "A member of an array may not be referenced by name",
+             "Member IDs for an array must be greater than 0 ", "array"},
+            {"numbers", "A member of a sequence may not be referenced by name",
+             "Member IDs for sequences must be greater than 0 ", "sequence"},
+    };
+    for (const auto &c : COLLECTIONS) {
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, nullptr);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(d, view, c.member, 0)) << c.member;
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(view, &info, "x", 0));
+        EXPECT_TRUE(capture.contains(c.byName)) << capture.joined();
+        EXPECT_TRUE(capture.contains(std::string("Cannot find a member (name = \"x\", id = 0) in type ") + c.kind))
+                << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(view, &info, nullptr, 0));
+        EXPECT_TRUE(capture.contains(c.byIdZero)) << capture.joined();
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(d, view));
+        DDS_DynamicData2_delete(view);
+    }
+}
+
+
+// Serializing an object without type, and reading into an object in CDR form, are refused with
+// their own lines.
+TEST_F(Engine, SerializationRefusalsNameTheirReason)
+{
+    DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
+    DDS_DynamicData2 *d = engine(tc);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    ASSERT_NE(none, nullptr);
+    DDS_UnsignedLong length = 0;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_to_cdr_buffer(none, nullptr, &length));
+        EXPECT_TRUE(capture.contains("does not have an associated type")) << capture.joined();
+        capture.clear();
+        char byte = 0;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_from_cdr_buffer(none, &byte, 1));
+        EXPECT_TRUE(capture.contains("does not have an associated type")) << capture.joined();
+    }
+    DDS_DynamicData2_delete(none);
+    std::vector<char> bytes(512);
+    length = static_cast<DDS_UnsignedLong>(bytes.size());
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_cdr_buffer(d, bytes.data(), length));
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_from_cdr_buffer(d, bytes.data(), length));
+    EXPECT_TRUE(capture.contains("This operation cannot be invoked in a DynamicDataobject that is in CDR format.\n"))
+            << capture.joined();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_from_cdr_buffer(d, nullptr, length));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dave/type/dave_type_plugin.h"
 #include "dave/common/dave_types.h"
 #include "redevadi.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "test_support.h"
 #include "test_type_plugin.h"
 #include "../dynamicdata2/dynamic_data2_outer_type.h"
@@ -346,6 +347,40 @@ TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
     }
 }
 
+// A type marked for shared-memory reference transfer: without flat data the type support warns
+// once that zero copy is not supported; no zero-copy library is attached at registration either,
+// and samples still travel serialized.
+TEST_F(DynamicTypeSupportTest, ZeroCopyTypesWarnAndTravelSerialized)
+{
+    DDS_TypeCode *marked = DDS_TypeCodeFactory_clone_tc(DDS_TypeCodeFactory_get_instance(), typeCode_, nullptr);
+    ASSERT_NE(marked, nullptr);
+    marked->_kind |= DDS_TYPECODE_SHMEM_REF_FLAG;
+    createParticipant();
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture capture;
+    DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(marked, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(support, nullptr);
+    EXPECT_EQ(capture.count(" DynamicData only supports zero copy types when combined with flat data. Zero copy will not "
+                            "be supported for type Shape.\n"),
+              1u)
+            << capture.joined();
+    ASSERT_EQ(DDS_DynamicDataTypeSupport_register_type(support, participant_, "Marked"), DDS_RETCODE_OK);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "MarkedTopic", "Marked", &DDS_TOPIC_QOS_DEFAULT,
+                                                          nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataWriter *writer = DDS_DomainParticipant_create_datawriter(participant_, topic, &DDS_DATAWRITER_QOS_DEFAULT,
+                                                                     nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(capture.contains("registry record for metp library. Zero copy for DynamicData will not be enabled in "
+                                 "this participant."))
+            << capture.joined();
+    EXPECT_EQ(capture.count("DynamicData only supports zero copy"), 1u) << capture.joined();
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support, participant_, "Marked"), DDS_RETCODE_OK);
+    DDS_DynamicDataTypeSupport_delete(support);
+    DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), marked, nullptr);
+}
+
 TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
 {
     DDS_DynamicDataTypeProperty_t property = DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT;
@@ -357,11 +392,16 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     };
     for (const Case &c : {Case {0, false}, Case {1, false}, Case {2, true}, Case {0xffffffffu, true}}) {
         property.serialization.max_size_serialized = c.maxSizeSerialized;
+        testsupport::LogCapture capture;
         DDS_DynamicDataTypeSupport *support = DDS_DynamicDataTypeSupport_new(typeCode_, &property);
         EXPECT_EQ(support != nullptr, c.accepted) << c.maxSizeSerialized;
+        // Both layers name the setting, then the type support that could not be made.
+        EXPECT_EQ(capture.count("property.serialization.max_size_serialized"), c.accepted ? 0u : 1u) << capture.joined();
+        EXPECT_EQ(capture.count("Failed to initialize type support"), c.accepted ? 0u : 1u) << capture.joined();
         DDS_DynamicDataTypeSupport_delete(support);
         DDS_DynamicData2TypeSupport *engineLevel = DDS_DynamicData2TypeSupport_new(typeCode_, &property);
         EXPECT_EQ(engineLevel != nullptr, c.accepted) << c.maxSizeSerialized;
+        EXPECT_EQ(capture.count("Failed to initialize type support"), c.accepted ? 0u : 2u) << capture.joined();
         DDS_DynamicData2TypeSupport_delete(engineLevel);
     }
     // A type the engine cannot hold as a sample.
@@ -384,6 +424,15 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     EXPECT_EQ(DDS_DynamicData_set_long(&local, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, 5), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, &local), DDS_RETCODE_OK);
     EXPECT_EQ(local.impl, nullptr);
+    {
+        // A handle that holds no sample is not deleted: it may live in the caller's storage.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data(support_, &local), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_delete_data_ex(support_, &local, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(capture.count("Bad parameter: a_data"), 2u) << capture.joined();
+        EXPECT_EQ(capture.count("Failed to delete type support"), 2u) << capture.joined();
+    }
     EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(nullptr, &local), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_initialize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_finalize_data(support_, nullptr), DDS_RETCODE_BAD_PARAMETER);

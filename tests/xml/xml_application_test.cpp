@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "log/log_common.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_application.h"
 #include "xml/dds_c_xml_parser.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 
 namespace {
 
@@ -56,6 +58,17 @@ const char *const DOCUMENT = R"(<dds>
   </domain_participant>
 </domain_participant_library>
 </dds>)";
+
+// Whether a warning line reads exactly `text`.
+bool warnedExactly(const testsupport::LogCapture &capture, const std::string &text)
+{
+    for (const testsupport::LogLine &line : capture.lines()) {
+        if (line.level == VOX_LOG_BIT_WARN && line.text == text) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class XmlApplicationTest : public testsupport::XmlParserFixture {
 protected:
@@ -192,13 +205,287 @@ TEST_F(XmlApplicationTest, BadDocumentsAreRefused)
                                      "</domain_participant>",
              "sample_buffer_min_size cannot be a negative number"},
             {"bad domain id", "<domain_participant name=\"P\" domain_id=\"abc\"/>", "No valid digit found"},
+            {"two participant QoS", "<domain_participant name=\"P\"><domain_participant_qos/><participant_qos/>"
+                                    "</domain_participant>",
+             "tag 'participant_qos' already previously defined"},
     };
     for (const BadApplication &c : CASES) {
         testsupport::LogCapture capture;
         const std::string text =
                 std::string("<dds><domain_participant_library name=\"L\">") + c.body + "</domain_participant_library></dds>";
         const char *pieces[] = {text.c_str()};
-        EXPECT_EQ(DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr), nullptr) << c.what;
+        DDS_XMLObject *parsed = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        EXPECT_EQ(parsed, nullptr) << c.what;
+        if (parsed != nullptr) {
+            DDS_XMLParser_free_dom(parser_, parsed);
+        }
+        EXPECT_TRUE(capture.contains(c.message)) << c.what << ":\n" << capture.joined();
+    }
+}
+
+
+// Domain ids, bases, lookups across kinds and register-type names, each document on its own.
+TEST_F(XmlApplicationTest, DomainsRegisterTypesAndTopicsFollowTheirRules)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    const char *document = R"(<dds>
+<types>
+  <struct name="S"><member name="a" type="long"/></struct>
+  <typedef name="Alias" type="long"/>
+  <module name="M"><struct name="Inner"><member name="a" type="long"/></struct></module>
+</types>
+<domain_library name="DL">
+  <domain name="Zero"/>
+  <domain name="Hex" domain_id="0x10"/>
+  <domain name="B" domain_id="7">
+    <register_type name="X" type_ref="S"/>
+    <topic name="X" register_type_ref="X"/>
+    <topic name="t1" register_type_ref="X"/>
+    <topic name="t2" register_type_ref="X"/>
+    <topic name="t3" register_type_ref="X"><registered_name>T3</registered_name></topic>
+  </domain>
+  <domain name="D" base_name="B">
+    <topic name="t2" register_type_ref="X"/>
+    <topic name="t4" register_type_ref="X"/>
+    <topic name="t3" register_type_ref="X"/>
+    <register_type name="Builtin" kind="builtin.string"/>
+    <register_type name="User" kind="userGenerated"><registered_name>Named</registered_name></register_type>
+    <register_type name="Plain"/>
+    <register_type name="ToAlias" type_ref="Alias"/>
+    <register_type name="ToModule" type_ref="M"/>
+  </domain>
+  <domain name="Own" base_name="B" domain_id="3"/>
+</domain_library>
+</dds>)";
+    root_ = parse(document);
+    ASSERT_NE(root_, nullptr);
+    auto *library = find<DDS_XMLDomainLibrary>("DL");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Zero")), 0);
+    EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Hex")), 16);
+    DDS_XMLDomain *derived = DDS_XMLDomainLibrary_getXmlDomain(library, "D");
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(DDS_XMLDomain_get_domain_id(derived), 7);
+    EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Own")), 3);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLDomainLibrary_getXmlDomain(library, "None"), nullptr);
+        EXPECT_TRUE(capture.contains("DDS_XMLDomainLibrary_getXmlDomain:XML Domain \"None\" not found in XML DomainLibrary \"DL\"")) << capture.joined();
+    }
+
+    // X names a register type first: the topic lookup stops there.
+    DDS_XMLDomain *base = DDS_XMLDomain_getBase(derived);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLDomain_getXmlTopic(base, "X"), nullptr);
+        EXPECT_TRUE(capture.contains("Element \"X\" is not a XML Topic object")) << capture.joined();
+    }
+    {
+        // The register type's notice names the element alone.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLDomain_getXmlRegisterType(base, "t1"), nullptr);
+        EXPECT_TRUE(warnedExactly(capture, "DDS_XMLRegisterType_narrow:Element \"t1\" is not a XML RegisterType object\n"))
+                << capture.joined();
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLParticipant_narrow(&base->base), nullptr);
+        EXPECT_TRUE(warnedExactly(capture, "DDS_XMLParticipant_narrow:ERROR: Failure: DDS_XMLParticipant_narrow: Element "
+                                           "\"B\" is not a XML Participant object\n"))
+                << capture.joined();
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLDomain_getXmlTopic(derived, "none"), nullptr);
+        EXPECT_TRUE(capture.contains("XML Topic \"none\" not found in XML Domain \"B\"")) << capture.joined();
+    }
+
+    // D redefines t2 and t3: the base's are skipped.
+    std::string order;
+    for (DDS_XMLTopic *t = DDS_XMLDomain_get_first_xml_topic(derived); t != nullptr;
+         t = DDS_XMLDomain_get_next_xml_topic(derived, t)) {
+        order += std::string(t->base.name) + " ";
+    }
+    EXPECT_EQ(order, "t2 t4 t3 X t1 ");
+    EXPECT_STREQ(DDS_XMLTopic_get_topic_name(DDS_XMLDomain_getXmlTopic(base, "t3")), "T3");
+    EXPECT_STREQ(DDS_XMLTopic_get_topic_name(DDS_XMLDomain_getXmlTopic(derived, "t3")), "t3");
+
+    EXPECT_STREQ(DDS_XMLRegisterType_get_registered_type_name(DDS_XMLDomain_getXmlRegisterType(derived, "User")), "Named");
+    EXPECT_STREQ(DDS_XMLRegisterType_get_registered_type_name(DDS_XMLDomain_getXmlRegisterType(derived, "Plain")), "Plain");
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLRegisterType_get_type_code(DDS_XMLDomain_getXmlRegisterType(derived, "Builtin")), nullptr);
+        EXPECT_EQ(capture.count(), 0u) << capture.joined();
+    }
+    {
+        // A typedef is not a type definition: the miss is a plain warning line, then the get failure.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLRegisterType_get_type_code(DDS_XMLDomain_getXmlRegisterType(derived, "ToAlias")), nullptr);
+        EXPECT_TRUE(warnedExactly(capture, "DDS_XMLRegisterType_lookUpXmlTypeCode:XML TypeCode \"Alias\" not found "
+                                           "referred by XML RegisterType \"ToAlias\"\n"))
+                << capture.joined();
+        EXPECT_TRUE(capture.contains("Get failure: XML TypeCode not found")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_XMLRegisterType_get_type_code(DDS_XMLDomain_getXmlRegisterType(derived, "ToModule")), nullptr);
+    EXPECT_NE(DDS_XMLRegisterType_get_type_code(DDS_XMLDomain_getXmlRegisterType(base, "X")), nullptr);
+
+    // The topic without its own QoS takes the library's default.
+    DDS_XMLQosPayload qos;
+    DDS_XMLQosPayload_initialize(&qos);
+    EXPECT_TRUE(DDS_XMLTopic_get_topic_qos(DDS_XMLDomain_getXmlTopic(base, "t1"), &qos));
+    DDS_XMLQosPayload_finalize(&qos);
+}
+
+// Domain ids through references and bases, memory settings, the QoS element rule and lookups.
+TEST_F(XmlApplicationTest, ParticipantsResolveDomainsAndDefaults)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    root_ = parse(R"(<dds>
+<domain_library name="DL">
+  <domain name="D" domain_id="5"><register_type name="R" type_ref="S"/><topic name="inDomain" register_type_ref="R"/></domain>
+</domain_library>
+<domain_participant_library name="PL">
+  <domain_participant name="P" domain_ref="DL::D">
+    <publisher name="Pub"/><publisher name="Other"/>
+    <memory_management><sample_buffer_min_size>-1</sample_buffer_min_size></memory_management>
+  </domain_participant>
+  <domain_participant name="P7" domain_ref="DL::D" domain_id="7"/>
+  <domain_participant name="Q" base_name="P"/>
+  <domain_participant name="Q9" base_name="P" domain_id="9"><publisher name="Pub"/></domain_participant>
+  <domain_participant name="Plain"/>
+  <domain_participant name="Lost" domain_ref="Nowhere"/>
+</domain_participant_library>
+</dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto id = [this](const char *name) { return DDS_XMLParticipant_get_domain_id(find<DDS_XMLParticipant>(name)); };
+    EXPECT_EQ(id("PL::P"), 5);
+    EXPECT_EQ(id("PL::P7"), 7);
+    EXPECT_EQ(id("PL::Q"), 5);
+    EXPECT_EQ(id("PL::Q9"), 9);
+    EXPECT_EQ(id("PL::Plain"), 0);
+    auto *lost = find<DDS_XMLParticipant>("PL::Lost");
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLParticipant_get_xml_domain(lost), nullptr);
+        EXPECT_TRUE(capture.contains("XML Domain \"Nowhere\" not found referred by XML Participant \"Lost\"")) << capture.joined();
+    }
+    EXPECT_EQ(DDS_XMLParticipant_get_domain_id(lost), 0);
+
+    auto *p = find<DDS_XMLParticipant>("PL::P");
+    EXPECT_EQ(p->sample_buffer_min_size, DDS_LENGTH_UNLIMITED);
+    EXPECT_NE(DDS_XMLParticipant_get_xml_topic(p, "inDomain"), nullptr);
+    EXPECT_EQ(DDS_XMLParticipant_getFirstXmlTopic(p), nullptr);
+
+    // Q9 redefines Pub: its own first, then the base's Other; the base's Pub is not repeated.
+    auto *q9 = find<DDS_XMLParticipant>("PL::Q9");
+    std::string order;
+    for (DDS_XMLPublisher *pub = DDS_XMLParticipant_get_first_xml_publisher(q9); pub != nullptr;
+         pub = DDS_XMLParticipant_get_next_xml_publisher(q9, pub)) {
+        order += std::string(pub->base.name) + (pub->base.parent == &q9->base ? "(own) " : " ");
+    }
+    EXPECT_EQ(order, "Pub(own) Other ");
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLParticipant_getXmlDataWriter(q9, "none"), nullptr);
+        EXPECT_TRUE(capture.contains("XML DataWriter \"none\" not found in XML Participant")) << capture.joined();
+    }
+    {
+        testsupport::LogCapture capture;
+        auto *plain = find<DDS_XMLParticipant>("PL::Plain");
+        EXPECT_EQ(DDS_XMLParticipant_get_xml_topic(plain, "none"), nullptr);
+        EXPECT_TRUE(capture.contains("XML Topic \"none\" not found in XML Participant \"Plain\"")) << capture.joined();
+        EXPECT_EQ(DDS_XMLParticipant_get_xml_register_type(plain, "none"), nullptr);
+    }
+    {
+        testsupport::LogCapture capture;
+        auto *library = find<DDS_XMLParticipantLibrary>("PL");
+        EXPECT_EQ(DDS_XMLParticipantLibrary_getXmlParticipant(library, "none"), nullptr);
+        EXPECT_TRUE(warnedExactly(capture, "DDS_XMLParticipantLibrary_getXmlParticipant:XML Participant \"none\" not "
+                                           "found in XML ParticipantLibrary \"PL\"\n"))
+                << capture.joined();
+    }
+    DDS_XMLQosPayload qos;
+    DDS_XMLQosPayload_initialize(&qos);
+    EXPECT_TRUE(DDS_XMLParticipant_get_participant_qos(p, &qos));
+    DDS_XMLQosPayload_finalize(&qos);
+}
+
+// Multiplicities, filters without a name, a kind or an expression, duplicate writer QoS and the
+// default profile of the document.
+TEST_F(XmlApplicationTest, EndpointsReadTheirFiltersAndQos)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    root_ = parse(R"(<dds>
+<qos_library name="Lib">
+  <qos_profile name="Default" is_default_qos="true">
+    <datawriter_qos topic_filter="T"><history><depth>9</depth></history></datawriter_qos>
+  </qos_profile>
+</qos_library>
+<domain_library name="DL"><domain name="D"><register_type name="R"/><topic name="T" register_type_ref="R"/></domain></domain_library>
+<domain_participant_library name="PL">
+  <domain_participant name="P" domain_ref="DL::D">
+    <publisher name="Pub" multiplicity="LENGTH_UNLIMITED">
+      <data_writer name="W0" topic_ref="T"/>
+      <data_writer name="W1" topic_ref="T"><datawriter_qos/><datawriter_qos/></data_writer>
+    </publisher>
+    <subscriber name="Sub">
+      <data_reader name="Unnamed" topic_ref="T"><content_filter kind="builtin.sql"><expression>x &gt; 1</expression></content_filter></data_reader>
+      <data_reader name="NoKind" topic_ref="T"><content_filter name="F"><expression>x &gt; 1</expression></content_filter></data_reader>
+      <data_reader name="Empty" topic_ref="T"><content_filter name="F" kind="builtin.sql"><expression></expression></content_filter></data_reader>
+    </subscriber>
+  </domain_participant>
+</domain_participant_library>
+</dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *participant = find<DDS_XMLParticipant>("PL::P");
+    auto *publisher = DDS_XMLParticipant_getXmlPublisher(participant, "Pub");
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_XMLPublisher_get_multiplicity(publisher), -1);
+    auto *w0 = DDS_XMLPublisher_getXmlDataWriter(publisher, "W0");
+    ASSERT_NE(DDS_XMLPublisher_getXmlDataWriter(publisher, "W1"), nullptr);
+    {
+        testsupport::LogCapture capture;
+        DDS_XMLQosPayload qos;
+        DDS_XMLQosPayload_initialize(&qos);
+        EXPECT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w0, &qos));
+        EXPECT_EQ(qos.history.depth, 9);
+        DDS_XMLQosPayload_finalize(&qos);
+        EXPECT_TRUE(capture.contains("Default QoS profile will be used for entity")) << capture.joined();
+    }
+    auto *subscriber = DDS_XMLParticipant_getXmlSubscriber(participant, "Sub");
+    auto *unnamed = DDS_XMLSubscriber_getXmlDataReader(subscriber, "Unnamed");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_TRUE(DDS_XMLDataReader_has_filter(unnamed));
+    EXPECT_STREQ(DDS_XMLDataReader_get_filtered_topic_name(unnamed), "T::filtered");
+    EXPECT_FALSE(DDS_XMLDataReader_has_filter(DDS_XMLSubscriber_getXmlDataReader(subscriber, "NoKind")));
+    EXPECT_FALSE(DDS_XMLDataReader_has_filter(DDS_XMLSubscriber_getXmlDataReader(subscriber, "Empty")));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_XMLSubscriber_getXmlDataReader(subscriber, "none"), nullptr);
+        EXPECT_TRUE(capture.contains("XML DataReader \"none\" not found in XML Subscriber \"Sub\"")) << capture.joined();
+    }
+}
+
+TEST_F(XmlApplicationTest, BadDomainsAreRefused)
+{
+    const BadApplication CASES[] = {
+            {"id not a number", "<domain name=\"D\" domain_id=\"abc\"/>", "No valid digit found"},
+            {"missing base", "<domain name=\"D\" base_name=\"None\"/>", "base 'None'"},
+            {"base not a domain", "<domain name=\"A\"><topic name=\"t\" register_type_ref=\"x\"/></domain>"
+                                  "<domain name=\"D\" base_name=\"A::t\"/>", "Base"},
+            {"builtin kind renamed", "<domain name=\"D\"><register_type name=\"R\" kind=\"builtin.string\">"
+                                     "<registered_name>N</registered_name></register_type></domain>",
+             "registered type name cannot be overridden for a built-in type"},
+    };
+    for (const BadApplication &c : CASES) {
+        testsupport::LogCapture capture;
+        const std::string text = std::string("<dds><domain_library name=\"L\">") + c.body + "</domain_library></dds>";
+        const char *pieces[] = {text.c_str()};
+        DDS_XMLObject *parsed = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        EXPECT_EQ(parsed, nullptr) << c.what;
+        if (parsed != nullptr) {
+            DDS_XMLParser_free_dom(parser_, parsed);
+        }
         EXPECT_TRUE(capture.contains(c.message)) << c.what << ":\n" << capture.joined();
     }
 }

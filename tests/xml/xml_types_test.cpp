@@ -212,6 +212,47 @@ TEST_F(XmlTypesTest, LibraryGivesTheFactoryTypesAndSavesBackToThem)
     DDS_XMLParser_free_dom(parser_, again);
 }
 
+// What the saver writes for bounds inside arrays, sparse types, negative enumerators, default
+// extensibility and representation masks, and bit fields.
+TEST_F(XmlTypesTest, SavedTextOfBoundsMasksAndBitFields)
+{
+    root_ = parse(R"(<dds><types>
+  <struct name="A" extensibility="appendable">
+    <member name="seq" type="long" sequenceMaxLength="10"/>
+    <member name="arr" type="string" stringMaxLength="20" arrayDimensions="3"/>
+    <member name="bits" type="short" bitField="3"/>
+    <member name="names" type="wstring" stringMaxLength="7" sequenceMaxLength="4"/>
+  </struct>
+  <struct name="X2" allowed_data_representation="xcdr2"><member name="a" type="long"/></struct>
+  <struct name="M" extensibility="mutable"><member name="a" type="long"/></struct>
+  <sparse_valuetype name="S"><member name="a" type="long" id="1"/></sparse_valuetype>
+  <enum name="E"><enumerator name="NEG" value="-1"/><enumerator name="ONE" value="1"/></enum>
+</types></dds>)");
+    ASSERT_NE(root_, nullptr);
+    DDS_XMLObject *types = VOXXMLObject_getFirstChild(root_);
+    const std::string saved = xmltest::saveAndCount([&](VOXXMLSaveContext *c) { DDS_XMLObject_save(types, c); });
+    const char *const EXPECTED[] = {
+            "<member name=\"seq\" type=\"long\" sequenceMaxLength=\"10\"/>",
+            "<member name=\"bits\" type=\"short\" bitField=\"3\"/>",
+            "<struct name=\"A\">",
+            "<struct name=\"X2\" allowed_data_representation=\"xcdr2\">",
+            "<struct name=\"M\" extensibility=\"mutable\">",
+            "<valuetype name=\"S\">",
+            "<enumerator name=\"NEG\" value=\"-1\"/>",
+            // Kept where the saved text would otherwise read back as unbounded strings.
+            "<member name=\"arr\" type=\"string\" stringMaxLength=\"20\" arrayDimensions=\"3\"/>",
+            "<member name=\"names\" type=\"wstring\" stringMaxLength=\"7\" sequenceMaxLength=\"4\"/>",
+    };
+    for (const char *line : EXPECTED) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    }
+    DDS_XMLObject *again = parse("<dds>" + saved + "</dds>");
+    ASSERT_NE(again, nullptr) << saved;
+    DDS_ExceptionCode_t ex = 0;
+    EXPECT_TRUE(DDS_TypeCode_equal(typeOf(again, "A"), typeOf(root_, "A"), &ex)) << saved;
+    DDS_XMLParser_free_dom(parser_, again);
+}
+
 TEST_F(XmlTypesTest, TypeFileGivesAnOptimizedCopyOwnedByTheCaller)
 {
     char dir[] = "/tmp/xmltypesXXXXXX";
@@ -329,6 +370,9 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"valuetype on sparse base", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"1\"/></sparse_valuetype>"
                                          "<valuetype name=\"V\" baseClass=\"S\"/>",
              "base type 'S' is not a valuetype"},
+            {"sparse on a struct base", "<struct name=\"B\"><member name=\"a\" type=\"long\"/></struct>"
+                                        "<sparse_valuetype name=\"S\" baseClass=\"B\"/>",
+             "base type 'B' is not a sparse_valuetype"},
             {"sparse member without id", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\"/></sparse_valuetype>",
              "Attributes 'id' or 'hashid' are required"},
             {"sparse id too large", "<sparse_valuetype name=\"S\"><member name=\"a\" type=\"long\" id=\"65520\"/></sparse_valuetype>",
@@ -405,6 +449,15 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
             {"const from a later const", "<const name=\"C\" type=\"short\" value=\"D * 2\"/>"
                                          "<const name=\"D\" type=\"long\" value=\"20000\"/>",
              "Value 40000 of const 'C' is outside the range"},
+            {"member without name or bit field", "<struct name=\"A\"><member type=\"long\"/></struct>",
+             "required attribute failure: 3 name"},
+            {"negative member id", "<struct name=\"A\"><member name=\"a\" type=\"long\" id=\"-1\"/></struct>",
+             "id attribute must be in the interval [0,268419071]"},
+            {"id on a typedef", "<typedef name=\"T\" type=\"long\" id=\"3\"/>", "attribute 'id' is not declared"},
+            {"default not a number", "<struct name=\"A\"><member name=\"a\" type=\"long\" default=\"abc\"/></struct>",
+             "Parse error at line 3 getting default annotation value"},
+            {"min not a number", "<struct name=\"A\"><member name=\"a\" type=\"long\" min=\"abc\"/></struct>",
+             "Parse error at line 3 getting min annotation value"},
             {"deep nesting", "<const name=\"C\" type=\"long\" value=\"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))\"/>",
              "expression nested too deeply"},
     };
@@ -443,6 +496,11 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
   <struct name="R1"><member name="r" type="nonBasic" nonBasicTypeName="R2"/></struct>
   <struct name="R2"><member name="r" type="nonBasic" nonBasicTypeName="R1" sequenceMaxLength="2"/></struct>
   <const name="STR" type="string" value="abc"/>
+  <struct name="C1"><member name="c" type="nonBasic" nonBasicTypeName="C2"/><member name="s" type="string" stringMaxLength="UNB"/></struct>
+  <struct name="C2"><member name="c" type="nonBasic" nonBasicTypeName="C3"/></struct>
+  <struct name="C3"><member name="x" type="long"/></struct>
+  <const name="UNB" type="long" value="-1"/>
+  <struct name="Dims"><member name="two" type="long" arrayDimensions="2, 3"/><member name="spaced" type="long" arrayDimensions="1 0"/></struct>
 </types></dds>)");
     ASSERT_NE(root_, nullptr);
     DDS_TypeCode *s = typeOf(root_, "S");
@@ -460,6 +518,23 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     DDS_TypeCode *v = typeOf(root_, "V");
     EXPECT_EQ(DDS_TypeCode_member_id(v, 0, nullptr), 2);
     EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(v));
+    // A chain of forward references resolves at the one end tag; a later constant of -1 as a
+    // string bound is the unbounded length.
+    DDS_TypeCode *c1 = typeOf(root_, "C1");
+    EXPECT_FALSE(DDS_TypeCode_has_unresolved_symbols(c1));
+    DDS_TypeCode *c2 = DDS_TypeCode_member_type(c1, 0, nullptr);
+    EXPECT_EQ(DDS_TypeCode_member_count(DDS_TypeCode_member_type(c2, 0, nullptr), nullptr), 1u);
+    EXPECT_EQ(DDS_TypeCode_length(DDS_TypeCode_member_type(c1, 1, nullptr), nullptr),
+              static_cast<DDS_UnsignedLong>(DDS_XML_UNBOUNDED_MAX));
+    // Dimensions are separated by commas; blanks inside are dropped ("1 0" is ten).
+    DDS_TypeCode *dims = typeOf(root_, "Dims");
+    DDS_TypeCode *two = DDS_TypeCode_member_type(dims, 0, nullptr);
+    ASSERT_EQ(DDS_TypeCode_array_dimension_count(two, nullptr), 2u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(two, 0, nullptr), 2u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(two, 1, nullptr), 3u);
+    DDS_TypeCode *spaced = DDS_TypeCode_member_type(dims, 1, nullptr);
+    ASSERT_EQ(DDS_TypeCode_array_dimension_count(spaced, nullptr), 1u);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(spaced, 0, nullptr), 10u);
     // Mutually recursive structs keep their placeholders without failing the document.
     EXPECT_TRUE(DDS_TypeCode_has_unresolved_symbols(typeOf(root_, "R1")));
 }
@@ -512,6 +587,8 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
   <struct name="WrappedDims"><member name="a" type="long" arrayDimensions="-1>>60, NARROW"/></struct>
   <valuetype name="MutBase" extensibility="mutable"/>
   <valuetype name="Derived" baseClass="MutBase"/>
+  <valuetype name="VNotTop" topLevel="false"/>
+  <valuetype name="VNested" nested="true"/>
 </types></dds>)");
     ASSERT_NE(root_, nullptr);
     auto element = [&](const char *name) {
@@ -524,6 +601,9 @@ TEST_F(XmlTypesTest, SettingsOfTheTypeElements)
     EXPECT_TRUE(DDS_XMLTypeCode_is_top_level(element("App")));
     EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("U")));
     EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("T")));
+    // A value type ignores topLevel: only nested makes it not top-level.
+    EXPECT_TRUE(DDS_XMLTypeCode_is_top_level(element("VNotTop")));
+    EXPECT_FALSE(DDS_XMLTypeCode_is_top_level(element("VNested")));
     DDS_TypeCode *u = typeOf(root_, "U");
     EXPECT_EQ(DDS_TypeCode_kind(DDS_TypeCode_discriminator_type(u, nullptr), nullptr), DDS_TK_SHORT);
     EXPECT_EQ(DDS_TypeCode_default_index(u, nullptr), 2);
