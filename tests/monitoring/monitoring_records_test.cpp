@@ -278,6 +278,13 @@ TEST_F(MonitoringRecordsTest, MetricGroupIndexes)
         void *something = &group;
         EXPECT_FALSE(VOX_Monitoring_returnDataWriterMetricGroup(&something, 4));
         EXPECT_FALSE(VOX_Monitoring_returnDataReaderMetricGroup(&something, 6));
+        // Each refusal is logged under the getter or return function that was called.
+        for (const char *head : {"VOX_Monitoring_getDataWriterMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex",
+                                 "VOX_Monitoring_getPublisherMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex",
+                                 "VOX_Monitoring_returnDataWriterMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex: 4",
+                                 "VOX_Monitoring_returnDataReaderMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex: 6"}) {
+            EXPECT_TRUE(log.contains(head)) << head << "\n" << log.joined();
+        }
     }
     void *none = nullptr;
     EXPECT_TRUE(VOX_Monitoring_returnDataReaderMetricGroup(&none, 6));
