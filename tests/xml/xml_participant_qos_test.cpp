@@ -374,10 +374,12 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
 
 TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
 {
+    const std::string longAddress(2048, 'a');  // one more than a setting's value holds
     const struct {
-        const char *settings;
+        std::string settings;
         const char *message;
     } cases[] = {
+            {"<udpv4><public_address>" + longAddress + "</public_address></udpv4>", "value too long"},
             {"<udpv4><port_offset>65536</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
             {"<udpv4><port_offset>LENGTH_UNLIMITED</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
             {"<udpv4><thread_name_prefix>ninechars</thread_name_prefix></udpv4>", "thread_name_prefix too long"},
@@ -389,7 +391,7 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
             {"<udpv4><message_size_max>big</message_size_max></udpv4>", "No valid digit found"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.settings);
+        SCOPED_TRACE(c.settings.substr(0, 80));
         const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
                                                  "<domain_participant_qos><transport_builtin>") +
                                      c.settings +
