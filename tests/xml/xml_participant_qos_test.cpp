@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dds_log.h"
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
@@ -370,6 +371,47 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
               "{\"default\":{\"host\":7000,\"public\":7001},\"mappings\":[{\"rtps\":7400,\"host\":7402,\"public\":7403}]}");
     EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.parent.deny_interfaces_list"), "");
     EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv6.builtin.no_zero_copy"), "true");
+}
+
+// The builtin transport mask: names in any letter case joined by bars with blanks around them;
+// MASK_NONE adds nothing; an empty text is no transport; "INTRA" is accepted with a warning and
+// adds no bit.
+TEST_F(XmlParticipantQosTest, BuiltinTransportMaskNames)
+{
+    const struct {
+        const char *text;
+        uint32_t mask;
+        const char *warning;
+    } cases[] = {
+            {"UDPv4 | UDPv6", 0x9, nullptr},
+            {"udpv4_wan", 0x10, nullptr},
+            {"MASK_NONE|UDPv6", 0x8, nullptr},
+            {"DDS_TRANSPORTBUILTIN_MASK_DEFAULT", 0x3, nullptr},
+            {"TRANSPORTBUILTIN_MASK_ALL", 0xFFFFFFFFu, nullptr},
+            {"", 0, nullptr},
+            {"INTRA", 0, "INTRA"},
+            {"INTRA|SHMEM", 0x2, "INTRA"},
+    };
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<domain_participant_qos><transport_builtin><mask>") +
+                                     c.text +
+                                     "</mask></transport_builtin></domain_participant_qos></qos_profile>"
+                                     "</qos_library></dds>";
+        testsupport::LogCapture capture;
+        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(static_cast<uint32_t>(element->qos.transport_builtin.mask), c.mask);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(capture.contains(c.warning)) << capture.joined();
+        }
+        DDS_XMLParser_free_dom(parser_, root_);
+        root_ = nullptr;
+    }
+    DDSLog_g_instrumentationMask = savedMask;
 }
 
 TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
