@@ -733,7 +733,8 @@ DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, co
         }
     }
     WriteLock lock(*self);
-    if (!lock.taken() || (isInstalled(*self) && !selectBuiltinFile(file != nullptr ? file : self->outputFile))) {
+    /* NULL is standard output again, also when the application had handed a file of its own. */
+    if (!lock.taken() || (isInstalled(*self) && !selectBuiltinFile(file))) {
         if (file != nullptr) {
             std::fclose(file);
         }
@@ -747,9 +748,7 @@ DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, co
         return DDS_BOOLEAN_FALSE;
     }
     self->outputFileByName = file;
-    if (file != nullptr) {
-        self->outputFile = nullptr;
-    }
+    self->outputFile = nullptr;
     updateHook(*self);
     return DDS_BOOLEAN_TRUE;
 }

@@ -1137,32 +1137,36 @@ DDS_Boolean VOX_Monitoring_dispatch_command(const void *request, const struct DD
 
 namespace {
 
-/* One status event converted and pushed: Public is the DDS record, Core the core's. */
+/* One status event converted and pushed: Public is the DDS record, Core the core's. Lines are
+ * logged in the name of the hook that called (function). */
 template <typename Public, typename Core>
-void pushStatus(const void *coreStatus, DDS_Entity *entity, DDS_UnsignedLong index, const char *typeName,
-                bool failureTested, DDS_ReturnCode_t (*initialize)(Public *), DDS_ReturnCode_t (*finalize)(Public *),
-                DDS_ReturnCode_t (*convert)(Public *, const Core *))
+void pushStatus(const char *function, const void *coreStatus, DDS_Entity *entity, DDS_UnsignedLong index,
+                const char *typeName, bool failureTested, DDS_ReturnCode_t (*initialize)(Public *),
+                DDS_ReturnCode_t (*finalize)(Public *), DDS_ReturnCode_t (*convert)(Public *, const Core *))
 {
     const VOX_MonitoringResourceHandle handle = loadHandle(entity);
     Public status;
     std::memset(static_cast<void *>(&status), 0, sizeof(status));
     initialize(&status);
     if (convert(&status, static_cast<const Core *>(coreStatus)) != DDS_RETCODE_OK && failureTested) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s from presentation status", typeName);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                    "%s from presentation status", typeName);
         finalize(&status);
         return;
     }
     if (!VOX_Monitoring_push_event_metric(&status, &handle, index)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_PUSH_TEMPLATE, "%s to Zuvoruziri Zuvevud 2.0", typeName);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_PUSH_TEMPLATE,
+                                    "%s to Zuvoruziri Zuvevud 2.0", typeName);
     }
     if (finalize(&status) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", typeName);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s",
+                                    typeName);
     }
 }
 
 #define VOX_PUSH(PUBLIC, CORE, TESTED) \
-    pushStatus<PUBLIC, CORE>(core_status, entity, index, #PUBLIC, TESTED, &PUBLIC##_initialize, &PUBLIC##_finalize, \
-                             &PUBLIC##_from_presentation_status)
+    pushStatus<PUBLIC, CORE>(__func__, core_status, entity, index, #PUBLIC, TESTED, &PUBLIC##_initialize, \
+                             &PUBLIC##_finalize, &PUBLIC##_from_presentation_status)
 
 }  // namespace
 

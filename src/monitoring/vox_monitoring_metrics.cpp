@@ -78,16 +78,19 @@ struct ReaderRecords {
     DDS_DataReaderProtocolStatus protocol;
 } g_reader;
 
-bool refused(DDS_UnsignedLong)
+/* The helpers below report on behalf of the getter or return function that called them: FUNCTION
+ * is that function's name. */
+DDS_Boolean refused(const char *function)
 {
-    VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", "Unknown metricGroupIndex");
-    return false;
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                "Unknown metricGroupIndex");
+    return DDS_BOOLEAN_FALSE;
 }
 
-bool getFailed(const char *what)
+DDS_Boolean getFailed(const char *function, const char *what)
 {
-    VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", what);
-    return false;
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", what);
+    return DDS_BOOLEAN_FALSE;
 }
 
 /* FALSE, logged in the name of the metric group getter `function`, when an argument is missing. */
@@ -126,11 +129,11 @@ bool readStatus(Status *record, DDS_ReturnCode_t (*initialize)(Status *), DDS_Re
     return get(entity, record, DDS_BOOLEAN_FALSE) == DDS_RETCODE_OK;
 }
 
-bool topicName(NameRecord &record, DDS_TopicDescription *description, bool type)
+bool topicName(const char *function, NameRecord &record, DDS_TopicDescription *description, bool type)
 {
     const char *name = type ? DDS_TopicDescription_get_type_name(description) : DDS_TopicDescription_get_name(description);
     if (!copyName(record, name)) {
-        return getFailed(type ? "Type Name" : "Topic Name");
+        return getFailed(function, type ? "Type Name" : "Topic Name");
     }
     return true;
 }
@@ -140,36 +143,39 @@ bool topicName(NameRecord &record, DDS_TopicDescription *description, bool type)
 
 /* Hands over a status record just read; one that could not be read is logged by its type's name. */
 template <typename T>
-DDS_Boolean handStatus(void **metric_group, bool read, T *record, const char *typeName)
+DDS_Boolean handStatus(const char *function, void **metric_group, bool read, T *record, const char *typeName)
 {
     if (!read) {
-        return getFailed(typeName) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return getFailed(function, typeName);
     }
     return hand(metric_group, record);
 }
 
 #define VOX_HAND_STATUS(RECORD, TYPE, GET, ENTITY) \
-    handStatus(metric_group, VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY), &(RECORD), #TYPE)
+    handStatus(__func__, metric_group, VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY), &(RECORD), #TYPE)
 /* The same for the statuses whose failed read logs nothing here. */
 #define VOX_HAND_STATUS_QUIET(RECORD, TYPE, GET, ENTITY) \
     (VOX_READ_STATUS(RECORD, TYPE, GET, ENTITY) ? hand(metric_group, &(RECORD)) : DDS_BOOLEAN_FALSE)
 
 /* The status records' release after use. */
 template <typename Status>
-DDS_Boolean giveBack(void **metric_group, DDS_ReturnCode_t (*finalize)(Status *), const char *typeName)
+DDS_Boolean giveBack(const char *function, void **metric_group, DDS_ReturnCode_t (*finalize)(Status *),
+                     const char *typeName)
 {
     if (finalize(static_cast<Status *>(*metric_group)) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", typeName);
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s",
+                                    typeName);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
 }
 
-#define VOX_GIVE_BACK(TYPE) giveBack<TYPE>(metric_group, &TYPE##_finalize, #TYPE)
+#define VOX_GIVE_BACK(TYPE) giveBack<TYPE>(__func__, metric_group, &TYPE##_finalize, #TYPE)
 
-DDS_Boolean unknownReturn(DDS_UnsignedLong index)
+DDS_Boolean unknownReturn(const char *function, DDS_UnsignedLong index)
 {
-    VOX_MonitoringLog_error(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "Unknown metricGroupIndex: %u", index);
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                "Unknown metricGroupIndex: %u", index);
     return DDS_BOOLEAN_FALSE;
 }
 
@@ -206,11 +212,11 @@ DDS_Boolean VOX_Monitoring_getTransportUtilizationStatistics(VOX_MonitoringTrans
 {
     VOX_MonitoringGlobals *g = VOX_MonitoringGlobals_get_instance();
     if (g == nullptr || g->clock == nullptr) {
-        return getFailed("VOX_MonitoringGlobals") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return getFailed(__func__, "VOX_MonitoringGlobals");
     }
     VOXNtpTime now{0, 0};
     if (!g->clock->getTime(g->clock, &now)) {
-        return getFailed("current period") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return getFailed(__func__, "current period");
     }
     const bool v6 = index >= 33;
     uint64_t counters[8];
@@ -294,7 +300,7 @@ DDS_Boolean VOX_Monitoring_getDomainParticipantMetricGroup(void **metric_group, 
         return hand(metric_group, &g_participant.version);
     case 3:
         if (!VOXOsapiUtility_getTarget(g_participant.target.text, sizeof(g_participant.target.text))) {
-            return getFailed("Target") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            return getFailed(__func__, "Target");
         }
         return hand(metric_group, &g_participant.target);
     case 21: case 24: case 27: case 30: case 33: case 36: case 39: case 42: {
@@ -306,7 +312,7 @@ DDS_Boolean VOX_Monitoring_getDomainParticipantMetricGroup(void **metric_group, 
         return hand(metric_group, &g_participant.utilization[k]);
     }
     default:
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
 }
 
@@ -316,7 +322,7 @@ DDS_Boolean VOX_Monitoring_getPublisherMetricGroup(void **metric_group, void *us
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
     DDS_Entity_get_guid(static_cast<DDS_Entity *>(user_resource), &g_publisher.guid);
     return hand(metric_group, &g_publisher.guid);
@@ -328,7 +334,7 @@ DDS_Boolean VOX_Monitoring_getSubscriberMetricGroup(void **metric_group, void *u
         return DDS_BOOLEAN_FALSE;
     }
     if (index != 0) {
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
     DDS_Entity_get_guid(static_cast<DDS_Entity *>(user_resource), &g_subscriber.guid);
     return hand(metric_group, &g_subscriber.guid);
@@ -347,7 +353,7 @@ DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_r
         return hand(metric_group, &g_topic.guid);
     case 1:
     case 2:
-        if (topic == nullptr || !topicName(index == 1 ? g_topic.name : g_topic.typeName,
+        if (topic == nullptr || !topicName(__func__, index == 1 ? g_topic.name : g_topic.typeName,
                                            DDS_Topic_as_topicdescription(topic), index == 2)) {
             return DDS_BOOLEAN_FALSE;
         }
@@ -355,11 +361,11 @@ DDS_Boolean VOX_Monitoring_getTopicMetricGroup(void **metric_group, void *user_r
     case 3:
         if (topic == nullptr || !VOX_READ_STATUS(g_topic.inconsistent, DDS_InconsistentTopicStatus,
                                                  DDS_Topic_get_inconsistent_topic_status_ex, topic)) {
-            return getFailed("DDS_InconsistentTopicStatus") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            return getFailed(__func__, "DDS_InconsistentTopicStatus");
         }
         return hand(metric_group, &g_topic.inconsistent);
     default:
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
 }
 
@@ -393,12 +399,11 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
     case 8: {
         DDS_Topic *topic = DDS_DataWriter_get_topic(writer);
         if (topic == nullptr) {
-            return getFailed("DDS_Topic") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            return getFailed(__func__, "DDS_Topic");
         }
         if (VOX_Monitoring_getTopicMetricGroup(metric_group, DDS_Topic_as_entity(topic), index == 7 ? 1 : 2) ==
             DDS_BOOLEAN_FALSE) {
-            return getFailed(index == 7 ? "Topic name" : "Topic registered type name") ? DDS_BOOLEAN_TRUE
-                                                                                          : DDS_BOOLEAN_FALSE;
+            return getFailed(__func__, index == 7 ? "Topic name" : "Topic registered type name");
         }
         return DDS_BOOLEAN_TRUE;
     }
@@ -411,7 +416,7 @@ DDS_Boolean VOX_Monitoring_getDataWriterMetricGroup(void **metric_group, void *u
         return VOX_HAND_STATUS_QUIET(r.cacheChanged, DDS_ReliableWriterCacheChangedStatus,
                                      DDS_DataWriter_get_reliable_writer_cache_changed_status_ex, writer);
     default:
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
 }
 
@@ -447,10 +452,10 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
     case 9: {
         DDS_TopicDescription *description = DDS_DataReader_get_topicdescription(reader);
         if (description == nullptr) {
-            return getFailed("DDS_TopicDescription") ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            return getFailed(__func__, "DDS_TopicDescription");
         }
         NameRecord &record = index == 8 ? r.topicName : r.typeName;
-        if (!topicName(record, description, index == 9)) {
+        if (!topicName(__func__, record, description, index == 9)) {
             return DDS_BOOLEAN_FALSE;
         }
         return hand(metric_group, &record);
@@ -461,7 +466,7 @@ DDS_Boolean VOX_Monitoring_getDataReaderMetricGroup(void **metric_group, void *u
         return VOX_HAND_STATUS_QUIET(r.protocol, DDS_DataReaderProtocolStatus,
                                      DDS_DataReader_get_datareader_protocol_status_ex, reader);
     default:
-        return refused(index) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        return refused(__func__);
     }
 }
 
@@ -473,7 +478,7 @@ DDS_Boolean VOX_Monitoring_returnTopicMetricGroup(void **metric_group, DDS_Unsig
     switch (index) {
     case 0: case 1: case 2: return DDS_BOOLEAN_TRUE;
     case 3: return VOX_GIVE_BACK(DDS_InconsistentTopicStatus);
-    default: return unknownReturn(index);
+    default: return unknownReturn(__func__, index);
     }
 }
 
@@ -492,7 +497,7 @@ DDS_Boolean VOX_Monitoring_returnDataWriterMetricGroup(void **metric_group, DDS_
     case 11: return VOX_GIVE_BACK(DDS_DataWriterCacheStatus);
     case 14: return VOX_GIVE_BACK(DDS_DataWriterProtocolStatus);
     case 16: return VOX_GIVE_BACK(DDS_ReliableWriterCacheChangedStatus);
-    default: return unknownReturn(index);
+    default: return unknownReturn(__func__, index);
     }
 }
 
@@ -511,7 +516,7 @@ DDS_Boolean VOX_Monitoring_returnDataReaderMetricGroup(void **metric_group, DDS_
     case 7: return VOX_GIVE_BACK(DDS_SubscriptionMatchedStatus);
     case 12: return VOX_GIVE_BACK(DDS_DataReaderCacheStatus);
     case 15: return VOX_GIVE_BACK(DDS_DataReaderProtocolStatus);
-    default: return unknownReturn(index);
+    default: return unknownReturn(__func__, index);
     }
 }
 

@@ -20,10 +20,13 @@ constexpr KOVA_Config_SyslogVerbosity kWarning = 31;
 #define VOX_THREAD_SETTINGS_DEFAULT \
     {0, kThreadPriorityDefault, -1, DDS_SEQUENCE_INITIALIZER, static_cast<DDS_ThreadSettingsCpuRotationKind>(0), 0}
 
+/* Helpers log on behalf of the operation that called them: `function` is its name. */
+#define LOG_FOR_CALLER(TEMPLATE, FORMAT, ...) \
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, TEMPLATE, FORMAT, ##__VA_ARGS__)
+
 bool badParameter(const char *function, const char *what)
 {
-    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
-                                what);
+    LOG_FOR_CALLER(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n", what);
     return false;
 }
 
@@ -38,9 +41,9 @@ bool replaceString(char **slot, const char *value)
     return DDS_String_replace(slot, value) != nullptr;
 }
 
-void copyFailed(const char *what)
+void copyFailed(const char *function, const char *what)
 {
-    VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", what);
+    LOG_FOR_CALLER(VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", what);
 }
 
 /* The QoS kinds a property can own: their type name and operations. */
@@ -94,16 +97,16 @@ struct QosOps<DDS_DataWriterQos> {
 
 /* A new, initialized QoS record from the core heap; NULL (logged) on failure. */
 template <typename Qos>
-Qos *newQos(const char *member)
+Qos *newQos(const char *function, const char *member)
 {
     Qos *qos = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&qos, Qos)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, QosOps<Qos>::kName, sizeof(Qos));
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, QosOps<Qos>::kName, sizeof(Qos));
         return nullptr;
     }
     std::memset(static_cast<void *>(qos), 0, sizeof(Qos));
     if (QosOps<Qos>::initialize(qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", member);
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", member);
         VOXOsapiHeap_freeStructure(qos);
         return nullptr;
     }
@@ -112,14 +115,14 @@ Qos *newQos(const char *member)
 
 /* Finalizes and frees an owned record; FALSE when the finalize failed (freed all the same). */
 template <typename Qos>
-bool deleteQos(Qos *qos, const char *member)
+bool deleteQos(const char *function, Qos *qos, const char *member)
 {
     if (qos == nullptr) {
         return true;
     }
     const bool finalized = QosOps<Qos>::finalize(qos) == DDS_RETCODE_OK;
     if (!finalized) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", member);
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_FINALIZE_TEMPLATE, "%s", member);
     }
     VOXOsapiHeap_freeStructure(qos);
     return finalized;
@@ -127,7 +130,7 @@ bool deleteQos(Qos *qos, const char *member)
 
 /* One QoS pointer: shallow shares it; deep gives the target an owned copy (or none). */
 template <typename Qos>
-bool copyQos(Qos *&target, Qos *source, bool shallow, const char *member)
+bool copyQos(const char *function, Qos *&target, Qos *source, bool shallow, const char *member)
 {
     if (shallow) {
         target = source;
@@ -135,14 +138,14 @@ bool copyQos(Qos *&target, Qos *source, bool shallow, const char *member)
     }
     if (source == nullptr) {
         if (target != nullptr) {
-            const bool ok = deleteQos(target, member);
+            const bool ok = deleteQos(function, target, member);
             target = nullptr;
             return ok;
         }
         return true;
     }
     if (target == nullptr) {
-        target = newQos<Qos>(member);
+        target = newQos<Qos>(function, member);
         if (target == nullptr) {
             return false;
         }
@@ -169,10 +172,10 @@ bool threadEquals(const DDS_ThreadSettings_t &a, const DDS_ThreadSettings_t &b)
     return DDS_ThreadSettings_is_equal(&a, &b) != DDS_BOOLEAN_FALSE;
 }
 
-bool copyThread(DDS_ThreadSettings_t &to, const DDS_ThreadSettings_t &from)
+bool copyThread(const char *function, DDS_ThreadSettings_t &to, const DDS_ThreadSettings_t &from)
 {
     if (DDS_ThreadSettings_t_copy(&to, &from) == nullptr) {
-        copyFailed("thread_setting");
+        copyFailed(function, "thread_setting");
         return false;
     }
     return true;
@@ -200,12 +203,12 @@ Record *copyWriterRecord(const char *function, Record *self, const Record *from,
         badParameter(function, self == nullptr ? "self" : "from");
         return nullptr;
     }
-    if (!copyThread(self->thread_setting, from->thread_setting)) {
+    if (!copyThread(function, self->thread_setting, from->thread_setting)) {
         return nullptr;
     }
     copyMembers(*self, *from);
-    if (!copyQos(self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
-        copyFailed("writer_qos");
+    if (!copyQos(function, self->writer_qos, from->writer_qos, shallow != DDS_BOOLEAN_FALSE, "writer_qos")) {
+        copyFailed(function, "writer_qos");
         return nullptr;
     }
     return self;
@@ -231,11 +234,11 @@ bool publicationEquals(const Record &left, const Record &right)
 
 /* The members every sub-record with a writer QoS shares: its thread settings and its writer QoS. */
 template <typename Record>
-void finalizeWriterRecord(Record *self, bool shallow)
+void finalizeWriterRecord(const char *function, Record *self, bool shallow)
 {
     DDS_ThreadSettings_t_finalize(&self->thread_setting);
     if (!shallow) {
-        deleteQos(self->writer_qos, "writer_qos");
+        deleteQos(function, self->writer_qos, "writer_qos");
     }
     self->writer_qos = nullptr;
 }
@@ -330,7 +333,7 @@ struct VOX_MonitoringCommandDispatcherProperty_t *VOX_MonitoringCommandDispatche
         badParameter(__func__, self == nullptr ? "self" : "from");
         return nullptr;
     }
-    if (!copyThread(self->thread_setting, from->thread_setting)) {
+    if (!copyThread(__func__, self->thread_setting, from->thread_setting)) {
         return nullptr;
     }
     self->library_period_1 = from->library_period_1;
@@ -395,7 +398,7 @@ void VOX_MonitoringPeriodicProperty_t_finalize_ex(struct VOX_MonitoringPeriodicP
         badParameter(__func__, "self");
         return;
     }
-    finalizeWriterRecord(self, shallow != DDS_BOOLEAN_FALSE);
+    finalizeWriterRecord(__func__, self, shallow != DDS_BOOLEAN_FALSE);
     self->polling_period = VOX_MonitoringProperty_t_DEFAULT.periodic.polling_period;
 }
 
@@ -448,7 +451,7 @@ void VOX_MonitoringEventProperty_t_finalize_ex(struct VOX_MonitoringEventPropert
         badParameter(__func__, "self");
         return;
     }
-    finalizeWriterRecord(self, shallow != DDS_BOOLEAN_FALSE);
+    finalizeWriterRecord(__func__, self, shallow != DDS_BOOLEAN_FALSE);
     const VOX_MonitoringEventProperty_t &d = VOX_MonitoringProperty_t_DEFAULT.event;
     copyPublication(*self, d);
     self->library_setting_1 = d.library_setting_1;
@@ -495,7 +498,7 @@ struct VOX_MonitoringLoggingProperty_t *VOX_MonitoringLoggingProperty_t_copy_ex(
         return nullptr;
     }
     if (VOX_MonitoringLoggingVerbositySetting_t_copy(&self->forwarding_level, &from->forwarding_level) == nullptr) {
-        copyFailed("forwarding_level");
+        copyFailed(__func__, "forwarding_level");
         return nullptr;
     }
     return self;
@@ -513,7 +516,7 @@ void VOX_MonitoringLoggingProperty_t_finalize_ex(struct VOX_MonitoringLoggingPro
         badParameter(__func__, "self");
         return;
     }
-    finalizeWriterRecord(self, shallow != DDS_BOOLEAN_FALSE);
+    finalizeWriterRecord(__func__, self, shallow != DDS_BOOLEAN_FALSE);
     const VOX_MonitoringLoggingProperty_t &d = VOX_MonitoringProperty_t_DEFAULT.logging;
     self->forwarding_level = d.forwarding_level;
     copyPublication(*self, d);
@@ -566,43 +569,43 @@ struct VOX_MonitoringProperty_t *VOX_MonitoringProperty_t_copy_ex(struct VOX_Mon
         return nullptr;
     }
     if (VOX_MonitoringPeriodicProperty_t_copy_ex(&self->periodic, &from->periodic, shallow) == nullptr) {
-        copyFailed("periodic");
+        copyFailed(__func__, "periodic");
         return nullptr;
     }
     if (VOX_MonitoringEventProperty_t_copy_ex(&self->event, &from->event, shallow) == nullptr) {
-        copyFailed("event");
+        copyFailed(__func__, "event");
         return nullptr;
     }
     if (VOX_MonitoringLoggingProperty_t_copy_ex(&self->logging, &from->logging, shallow) == nullptr) {
-        copyFailed("logging");
+        copyFailed(__func__, "logging");
         return nullptr;
     }
     if (VOX_MonitoringCommandDispatcherProperty_t_copy(&self->command_dispatcher, &from->command_dispatcher) ==
         nullptr) {
-        copyFailed("command_dispatcher");
+        copyFailed(__func__, "command_dispatcher");
         return nullptr;
     }
     if (!replaceString(&self->application_name, from->application_name)) {
-        copyFailed("application_name");
+        copyFailed(__func__, "application_name");
         return nullptr;
     }
     self->domain_id = from->domain_id;
     if (DDS_MonitoringMetricSelectionSeq_copy(&self->metric_selection_list, &from->metric_selection_list) ==
         nullptr) {
-        copyFailed("metric_selection_list");
+        copyFailed(__func__, "metric_selection_list");
         return nullptr;
     }
     if (DDS_StringSeq_copy(&self->collector_initial_peers, &from->collector_initial_peers) == nullptr) {
-        copyFailed("collector_initial_peers");
+        copyFailed(__func__, "collector_initial_peers");
         return nullptr;
     }
     const bool isShallow = shallow != DDS_BOOLEAN_FALSE;
-    if (!copyQos(self->participant_qos, from->participant_qos, isShallow, "participant_qos")) {
-        copyFailed("participant_qos");
+    if (!copyQos(__func__, self->participant_qos, from->participant_qos, isShallow, "participant_qos")) {
+        copyFailed(__func__, "participant_qos");
         return nullptr;
     }
-    if (!copyQos(self->publisher_qos, from->publisher_qos, isShallow, "publisher_qos")) {
-        copyFailed("publisher_qos");
+    if (!copyQos(__func__, self->publisher_qos, from->publisher_qos, isShallow, "publisher_qos")) {
+        copyFailed(__func__, "publisher_qos");
         return nullptr;
     }
     return self;
@@ -629,8 +632,8 @@ void VOX_MonitoringProperty_t_finalize_ex(struct VOX_MonitoringProperty_t *self,
     DDS_MonitoringMetricSelectionSeq_finalize(&self->metric_selection_list);
     DDS_StringSeq_finalize(&self->collector_initial_peers);
     if (!shallow) {
-        deleteQos(self->participant_qos, "participant_qos");
-        deleteQos(self->publisher_qos, "publisher_qos");
+        deleteQos(__func__, self->participant_qos, "participant_qos");
+        deleteQos(__func__, self->publisher_qos, "publisher_qos");
     }
     self->participant_qos = nullptr;
     self->publisher_qos = nullptr;
@@ -692,29 +695,30 @@ constexpr size_t kQualifiedNameBuffer = 128;
 
 /* Resolves one named profile into a new QoS record of the working property. */
 template <typename Qos, typename Getter>
-bool qosFromProfile(Qos *&slot, const char *qualified, const char *member, const char *type, Getter get)
+bool qosFromProfile(const char *function, Qos *&slot, const char *qualified, const char *member, const char *type,
+                    Getter get)
 {
     char buffer[kQualifiedNameBuffer];
     const char *library = nullptr;
     const char *profile = nullptr;
     if (!VOX_MonitoringProperty_splitQualifiedProfileName(&library, &profile, buffer, sizeof(buffer), qualified)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s", member);
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s", member);
         return false;
     }
     Qos *qos = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&qos, Qos)) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, QosOps<Qos>::kName, sizeof(Qos));
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, QosOps<Qos>::kName, sizeof(Qos));
         return false;
     }
     std::memset(static_cast<void *>(qos), 0, sizeof(Qos));
     if (QosOps<Qos>::initialize(qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", type);
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", type);
         VOXOsapiHeap_freeStructure(qos);
         return false;
     }
     slot = qos;   /* released by the caller, found or not */
     if (get(qos, library, profile) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_FIND_TEMPLATE, "%s", member);
+        LOG_FOR_CALLER(VOX_LOG_FAILED_TO_FIND_TEMPLATE, "%s", member);
         return false;
     }
     return true;
@@ -752,11 +756,11 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
             break;
         }
         if (!replaceString(&working->application_name, policy->application_name)) {
-            copyFailed("application_name");
+            copyFailed(__func__, "application_name");
             break;
         }
         if (ds.publisher_qos_profile_name != nullptr &&
-            !qosFromProfile(publisherQos, ds.publisher_qos_profile_name,
+            !qosFromProfile(__func__, publisherQos, ds.publisher_qos_profile_name,
                             "distribution_settings.publisher_qos_profile_name", "DDS_PublisherQos",
                             [qos_provider](DDS_PublisherQos *q, const char *l, const char *p) {
                                 return DDS_QosProvider_get_publisher_qos_from_profile(qos_provider, q, l, p);
@@ -766,7 +770,7 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
         working->publisher_qos = publisherQos;
         working->domain_id = ds.dedicated_participant.domain_id;
         if (ds.dedicated_participant.participant_qos_profile_name != nullptr &&
-            !qosFromProfile(participantQos, ds.dedicated_participant.participant_qos_profile_name,
+            !qosFromProfile(__func__, participantQos, ds.dedicated_participant.participant_qos_profile_name,
                             "distribution_settings.dedicated_participant.participant_qos_profile_name",
                             "DDS_DomainParticipantQos",
                             [qos_provider](DDS_DomainParticipantQos *q, const char *l, const char *p) {
@@ -777,26 +781,26 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
         working->participant_qos = participantQos;
         if (DDS_StringSeq_copy(&working->collector_initial_peers, &ds.dedicated_participant.collector_initial_peers) ==
             nullptr) {
-            copyFailed("collector_initial_peers");
+            copyFailed(__func__, "collector_initial_peers");
             break;
         }
         const auto writerQosGetter = [qos_provider](DDS_DataWriterQos *q, const char *l, const char *p) {
             return DDS_QosProvider_get_datawriter_qos_from_profile(qos_provider, q, l, p, nullptr);
         };
         if (ds.periodic_settings.datawriter_qos_profile_name != nullptr &&
-            !qosFromProfile(periodicQos, ds.periodic_settings.datawriter_qos_profile_name,
+            !qosFromProfile(__func__, periodicQos, ds.periodic_settings.datawriter_qos_profile_name,
                             "distribution_settings.periodic_settings.datawriter_qos_profile_name", "DDS_DataWriterQos",
                             writerQosGetter)) {
             break;
         }
         working->periodic.writer_qos = periodicQos;
         if (DDS_ThreadSettings_t_copy(&working->periodic.thread_setting, &ds.periodic_settings.thread) == nullptr) {
-            copyFailed("distribution_settings.periodic_settings.thread");
+            copyFailed(__func__, "distribution_settings.periodic_settings.thread");
             break;
         }
         working->periodic.polling_period = ds.periodic_settings.polling_period;
         if (ds.event_settings.datawriter_qos_profile_name != nullptr &&
-            !qosFromProfile(eventQos, ds.event_settings.datawriter_qos_profile_name,
+            !qosFromProfile(__func__, eventQos, ds.event_settings.datawriter_qos_profile_name,
                             "distribution_settings.event_settings.datawriter_qos_profile_name", "DDS_DataWriterQos",
                             writerQosGetter)) {
             break;
@@ -804,12 +808,12 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
         working->event.writer_qos = eventQos;
         working->event.concurrency_level = ds.event_settings.concurrency_level;
         if (DDS_ThreadSettings_t_copy(&working->event.thread_setting, &ds.event_settings.thread) == nullptr) {
-            copyFailed("distribution_settings.event_settings.thread");
+            copyFailed(__func__, "distribution_settings.event_settings.thread");
             break;
         }
         working->event.publication_period = ds.event_settings.publication_period;
         if (ds.logging_settings.datawriter_qos_profile_name != nullptr &&
-            !qosFromProfile(loggingQos, ds.logging_settings.datawriter_qos_profile_name,
+            !qosFromProfile(__func__, loggingQos, ds.logging_settings.datawriter_qos_profile_name,
                             "distribution_settings.logging_settings.datawriter_qos_profile_name", "DDS_DataWriterQos",
                             writerQosGetter)) {
             break;
@@ -824,7 +828,7 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
         }
         working->logging.max_historical_logs = ds.logging_settings.max_historical_logs;
         if (DDS_ThreadSettings_t_copy(&working->logging.thread_setting, &ds.logging_settings.thread) == nullptr) {
-            copyFailed("distribution_settings.logging_settings.thread");
+            copyFailed(__func__, "distribution_settings.logging_settings.thread");
             break;
         }
         working->logging.publication_period = ds.logging_settings.publication_period;
@@ -835,21 +839,21 @@ extern "C" DDS_Boolean VOX_MonitoringProperty_fromMonitoringQosPolicy(struct VOX
         working->logging.forwarding_level.user = logs.user_forwarding_level;
         if (DDS_MonitoringMetricSelectionSeq_copy(&working->metric_selection_list, &policy->telemetry_data.metrics) ==
             nullptr) {
-            copyFailed("metrics");
+            copyFailed(__func__, "metrics");
             break;
         }
         if (VOX_MonitoringProperty_t_copy_ex(self, working, DDS_BOOLEAN_FALSE) == nullptr) {
-            copyFailed("property");
+            copyFailed(__func__, "property");
             break;
         }
         ok = true;
     } while (false);
     VOX_MonitoringProperty_t_finalize_ex(working, DDS_BOOLEAN_TRUE);
     VOXOsapiHeap_freeStructure(working);
-    ok = deleteQos(loggingQos, "loggingWriterQos") && ok;
-    ok = deleteQos(eventQos, "eventWriterQos") && ok;
-    ok = deleteQos(periodicQos, "periodicWriterQos") && ok;
-    ok = deleteQos(participantQos, "dedicatedParticipantQos") && ok;
-    ok = deleteQos(publisherQos, "publisherQos") && ok;
+    ok = deleteQos(__func__, loggingQos, "loggingWriterQos") && ok;
+    ok = deleteQos(__func__, eventQos, "eventWriterQos") && ok;
+    ok = deleteQos(__func__, periodicQos, "periodicWriterQos") && ok;
+    ok = deleteQos(__func__, participantQos, "dedicatedParticipantQos") && ok;
+    ok = deleteQos(__func__, publisherQos, "publisherQos") && ok;
     return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }

@@ -1963,7 +1963,8 @@ const BuiltinTransport BUILTIN_TRANSPORTS[] = {
         {"udpv4_wan", "dds.transport.UDPv4_WAN.builtin.", COMMON | UDP | UDPV4_ONLY | WAN_ONLY | ANY_UDP},
         {"udpv6", "dds.transport.UDPv6.builtin.", COMMON | UDP | UDPV6_ONLY | ANY_UDP}};
 
-constexpr std::size_t TRANSPORT_TEXT_MAX = 32767;
+constexpr std::size_t TRANSPORT_TEXT_MAX = 32767;  // an interface list or the comm_ports text
+constexpr std::size_t TRANSPORT_VALUE_MAX = 2047;  // any other setting's text
 
 bool appendValue(DDS_XMLQos *self, const char *text, DDS_XMLContext *context)
 {
@@ -1993,9 +1994,10 @@ void resetValue(DDS_XMLQos *self)
     self->nv_value = nullptr;
 }
 
-bool assertTransportProperty(DDS_XMLQos *self, const std::string &key, const char *value, DDS_XMLContext *context)
+bool assertTransportProperty(DDS_XMLQos *self, const std::string &key, const char *value, DDS_XMLContext *context,
+                             std::size_t valueMax = TRANSPORT_TEXT_MAX)
 {
-    if (key.size() > 2047 || std::strlen(value) > TRANSPORT_TEXT_MAX) {
+    if (key.size() > 2047 || std::strlen(value) > valueMax) {
         parseFailureAt(context, "value too long");
         return false;
     }
@@ -2219,7 +2221,7 @@ void DDS_XMLQos_onEndTransportBuiltinElement(struct DDS_XMLQos *self, const char
         std::string key = transport->prefix;
         key += setting.group == COMMON ? "parent." : "";
         key += setting.check == Check::ZeroCopy ? "no_zero_copy" : setting.tag;
-        assertTransportProperty(self, key, value.c_str(), context);
+        assertTransportProperty(self, key, value.c_str(), context, TRANSPORT_VALUE_MAX);
         return;
     }
 }

@@ -347,6 +347,20 @@ TEST_F(LoggerDevicesTest, InstallationHandsTheOutputsToTheBackEnd)
     EXPECT_EQ(nullptr, KOVA_Config_Logger_get_output_device(logger_));
     logError("to-file;");
     ASSERT_TRUE(KOVA_Config_Logger_set_output_file_name(logger_, nullptr));
+    // An application's file handed before is forgotten by closing the named file: standard output.
+    const std::string own = tempPrefix("installed_own.log");
+    FILE *ownFile = std::fopen(own.c_str(), "w");
+    ASSERT_NE(nullptr, ownFile);
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file(logger_, ownFile));
+    logError("to-own;");
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file_name(logger_, nullptr));
+    EXPECT_EQ(nullptr, KOVA_Config_Logger_get_output_file(logger_));
+    logError("to-stdout;");
+    std::fclose(ownFile);
+    const std::string ownText = readFile(own);
+    std::remove(own.c_str());
+    EXPECT_NE(std::string::npos, ownText.find("to-own;"));
+    EXPECT_EQ(std::string::npos, ownText.find("to-stdout;"));
     const std::string text = readFile(path);
     std::remove(path.c_str());
     EXPECT_NE(std::string::npos, second.joined().find("still-device;"));

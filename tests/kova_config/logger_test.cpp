@@ -153,6 +153,33 @@ TEST_F(LoggerTest, FileDeviceGetsTheLinesOfTheChosenVerbosity)
     std::remove(path.c_str());
 }
 
+// Closing the file opened by name returns to standard output even when the application had
+// handed a file of its own before: that file is forgotten and gets no more lines.
+TEST_F(LoggerTest, ClosingTheNamedFileForgetsTheApplicationsFile)
+{
+    const std::string own = tempPath("own.log");
+    const std::string named = tempPath("named.log");
+    std::remove(own.c_str());
+    std::remove(named.c_str());
+    FILE *file = std::fopen(own.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file(logger_, file));
+    EXPECT_EQ(file, KOVA_Config_Logger_get_output_file(logger_));
+    logAt(VOX_LOG_BIT_EXCEPTION, "own-line;");
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file_name(logger_, named.c_str()));
+    EXPECT_EQ(nullptr, KOVA_Config_Logger_get_output_file(logger_));
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file(logger_, file));
+    ASSERT_TRUE(KOVA_Config_Logger_set_output_file_name(logger_, nullptr));
+    EXPECT_EQ(nullptr, KOVA_Config_Logger_get_output_file(logger_));
+    logAt(VOX_LOG_BIT_EXCEPTION, "stdout-line;");
+    std::fclose(file);
+    const std::string text = readFile(own);
+    EXPECT_NE(std::string::npos, text.find("own-line;"));
+    EXPECT_EQ(std::string::npos, text.find("stdout-line;"));
+    std::remove(own.c_str());
+    std::remove(named.c_str());
+}
+
 // Lines logged by several threads while the output changes between two devices and a file (never
 // passing through standard output): each line arrives once, in exactly one of them.
 TEST_F(LoggerTest, SwitchingOutputsWhileLoggingLosesAndRepeatsNoLine)

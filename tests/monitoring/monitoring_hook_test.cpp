@@ -15,6 +15,7 @@
 
 #include "monitoring/test_monitoring_library.h"
 #include "redevadi.h"
+#include "redevadi/common/vox_monitoring_globals.h"
 #include "redevadi/monitoring/vox_monitoring.h"
 #include "test_support.h"
 
@@ -279,9 +280,13 @@ TEST_F(MonitoringHookTest, ProfileEnabledLibrarySeesTreeMetricsEventsLogsAndDele
                                                  KOVA_CONFIG_LOG_VERBOSITY_WARNING);
     EXPECT_EQ(testmonitor::loggingNotifications(), notifications + 1);
     KOVA_Config_Logger_warning(logger, "a line for the monitoring library");
+    // The logging level is the one of the first enable in this process (an earlier test's may
+    // differ from this profile's 2): the line's index is below that level.
+    const DDS_UnsignedLong loggingLevel = VOX_MonitoringGlobals_get_instance()->logging_concurrency.concurrency_level;
     bool forwarded = false;
     for (const testmonitor::LogLine &line : testmonitor::logLines()) {
-        forwarded = forwarded || (line.text == "a line for the monitoring library" && line.concurrencyIndex < 2);
+        forwarded = forwarded ||
+                    (line.text == "a line for the monitoring library" && line.concurrencyIndex < loggingLevel);
     }
     EXPECT_TRUE(forwarded);
 

@@ -122,27 +122,30 @@ TEST_F(MonitoringRecordsTest, PropertyFromThePolicy)
     EXPECT_EQ(property.participant_qos, nullptr);
     EXPECT_EQ(property.publisher_qos, nullptr);
 
+    // Each refusal is logged under the conversion's own name, with the text of its step.
     struct Refused {
         const char *what;
         void (*spoil)(DDS_MonitoringQosPolicy &);
+        const char *text;
     };
     const Refused refused[] = {
             {"dedicated participant off",
-             [](DDS_MonitoringQosPolicy &p) { p.distribution_settings.dedicated_participant.enable = DDS_BOOLEAN_FALSE; }},
+             [](DDS_MonitoringQosPolicy &p) { p.distribution_settings.dedicated_participant.enable = DDS_BOOLEAN_FALSE; },
+             "instead of a dedicated Participant"},
             {"history bound", [](DDS_MonitoringQosPolicy &p) {
                  p.distribution_settings.logging_settings.max_historical_logs = 2147483648u;
-             }},
+             }, "max_historical_logs 2147483648 must be smaller or equal than 2147483647"},
             {"no separator", [](DDS_MonitoringQosPolicy &p) {
                  p.distribution_settings.publisher_qos_profile_name = DDS_String_dup("NoSeparator");
-             }},
+             }, "distribution_settings.publisher_qos_profile_name"},
             {"too long", [](DDS_MonitoringQosPolicy &p) {
                  p.distribution_settings.periodic_settings.datawriter_qos_profile_name =
                          DDS_String_dup(("Lib::" + std::string(123, 'p')).c_str());
-             }},
+             }, "distribution_settings.periodic_settings.datawriter_qos_profile_name"},
             {"unknown profile", [](DDS_MonitoringQosPolicy &p) {
                  p.distribution_settings.event_settings.datawriter_qos_profile_name =
                          DDS_String_dup("NoSuchLibrary::NoSuchProfile");
-             }},
+             }, "distribution_settings.event_settings.datawriter_qos_profile_name"},
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.what);
@@ -152,6 +155,12 @@ TEST_F(MonitoringRecordsTest, PropertyFromThePolicy)
         testsupport::LogCapture log;
         EXPECT_FALSE(VOX_MonitoringProperty_fromMonitoringQosPolicy(&property, &spoiled, nullptr));
         EXPECT_EQ(property.domain_id, 12);
+        bool named = false;
+        for (const testsupport::LogLine &line : log.lines()) {
+            named = named || (line.text.rfind("VOX_MonitoringProperty_fromMonitoringQosPolicy:ERROR: ", 0) == 0 &&
+                              line.text.find(r.text) != std::string::npos);
+        }
+        EXPECT_TRUE(named) << log.joined();
         DDS_MonitoringQosPolicy_finalize(&spoiled);
     }
     VOX_MonitoringProperty_t_finalize_ex(&property, DDS_BOOLEAN_FALSE);
@@ -278,6 +287,13 @@ TEST_F(MonitoringRecordsTest, MetricGroupIndexes)
         void *something = &group;
         EXPECT_FALSE(VOX_Monitoring_returnDataWriterMetricGroup(&something, 4));
         EXPECT_FALSE(VOX_Monitoring_returnDataReaderMetricGroup(&something, 6));
+        // Each refusal is logged under the getter or return function that was called.
+        for (const char *head : {"VOX_Monitoring_getDataWriterMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex",
+                                 "VOX_Monitoring_getPublisherMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex",
+                                 "VOX_Monitoring_returnDataWriterMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex: 4",
+                                 "VOX_Monitoring_returnDataReaderMetricGroup:ERROR: Bad parameter failure: Unknown metricGroupIndex: 6"}) {
+            EXPECT_TRUE(log.contains(head)) << head << "\n" << log.joined();
+        }
     }
     void *none = nullptr;
     EXPECT_TRUE(VOX_Monitoring_returnDataReaderMetricGroup(&none, 6));

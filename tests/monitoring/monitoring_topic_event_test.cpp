@@ -91,4 +91,42 @@ TEST(MonitoringTopicEvent, InconsistentTopicReachesTheLibrary)
     testmonitor::reset();
 }
 
+// A status event the monitoring library refuses is logged under the core's event hook with the
+// status's type name.
+TEST(MonitoringTopicEvent, ARefusedEventIsLoggedUnderTheEventHook)
+{
+    testmonitor::reset();
+    testmonitor::Options options;
+    options.pushRefuses = true;
+    testmonitor::setOptions(options);
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_TRUE(VOX_Monitoring_enable(factory));
+    DDS_DomainParticipant *participant = createParticipant(factory);
+    ASSERT_NE(participant, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Refused", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
+                                                                      DDS_STATUS_MASK_NONE);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(participant, &DDS_SUBSCRIBER_QOS_DEFAULT,
+                                                                         nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_TRUE(publisher != nullptr && subscriber != nullptr);
+    testsupport::LogCapture log;
+    ASSERT_NE(DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr,
+                                              DDS_STATUS_MASK_NONE),
+              nullptr);
+    ASSERT_NE(DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE),
+              nullptr);
+    const std::string line =
+            "VOX_Monitoring_pushEventMetricToDds:ERROR: Failed to push: DDS_PublicationMatchedStatus to ";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return log.contains(line); })) << log.joined();
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    VOX_Monitoring_disable();
+    testmonitor::reset();
+}
+
 }  // namespace

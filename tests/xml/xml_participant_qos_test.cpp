@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dds_log.h"
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
@@ -372,12 +373,55 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
     EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv6.builtin.no_zero_copy"), "true");
 }
 
-TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
+// The builtin transport mask: names in any letter case joined by bars with blanks around them;
+// MASK_NONE adds nothing; an empty text is no transport; "INTRA" is accepted with a warning and
+// adds no bit.
+TEST_F(XmlParticipantQosTest, BuiltinTransportMaskNames)
 {
     const struct {
-        const char *settings;
+        const char *text;
+        uint32_t mask;
+        const char *warning;
+    } cases[] = {
+            {"UDPv4 | UDPv6", 0x9, nullptr},
+            {"udpv4_wan", 0x10, nullptr},
+            {"MASK_NONE|UDPv6", 0x8, nullptr},
+            {"DDS_TRANSPORTBUILTIN_MASK_DEFAULT", 0x3, nullptr},
+            {"TRANSPORTBUILTIN_MASK_ALL", 0xFFFFFFFFu, nullptr},
+            {"", 0, nullptr},
+            {"INTRA", 0, "INTRA"},
+            {"INTRA|SHMEM", 0x2, "INTRA"},
+    };
+    const uint32_t savedMask = DDSLog_g_instrumentationMask;
+    DDSLog_g_instrumentationMask |= VOX_LOG_BIT_WARN;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
+                                                 "<domain_participant_qos><transport_builtin><mask>") +
+                                     c.text +
+                                     "</mask></transport_builtin></domain_participant_qos></qos_profile>"
+                                     "</qos_library></dds>";
+        testsupport::LogCapture capture;
+        DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(static_cast<uint32_t>(element->qos.transport_builtin.mask), c.mask);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(capture.contains(c.warning)) << capture.joined();
+        }
+        DDS_XMLParser_free_dom(parser_, root_);
+        root_ = nullptr;
+    }
+    DDSLog_g_instrumentationMask = savedMask;
+}
+
+TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
+{
+    const std::string longAddress(2048, 'a');  // one more than a setting's value holds
+    const struct {
+        std::string settings;
         const char *message;
     } cases[] = {
+            {"<udpv4><public_address>" + longAddress + "</public_address></udpv4>", "value too long"},
             {"<udpv4><port_offset>65536</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
             {"<udpv4><port_offset>LENGTH_UNLIMITED</port_offset></udpv4>", "integer in the interval [0,65535] expected"},
             {"<udpv4><thread_name_prefix>ninechars</thread_name_prefix></udpv4>", "thread_name_prefix too long"},
@@ -389,7 +433,7 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportMistakes)
             {"<udpv4><message_size_max>big</message_size_max></udpv4>", "No valid digit found"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.settings);
+        SCOPED_TRACE(c.settings.substr(0, 80));
         const std::string document = std::string("<dds><qos_library name=\"L\"><qos_profile name=\"P\">"
                                                  "<domain_participant_qos><transport_builtin>") +
                                      c.settings +

@@ -103,6 +103,12 @@ TEST_F(XmlQosBadInputTest, RefusedValuesFailTheDocumentNamingFileAndLine)
             {"datawriter_qos", "<publication_name><name xsi:nil=\"maybe\">a</name></publication_name>",
              "boolean expected"},
             {"datawriter_qos", "<history><depth>1</depth></history><history><depth>2</depth></history>", "history"},
+            // Policies of another entity kind.
+            {"datareader_qos", "<publication_name><name>a</name></publication_name>", "publication_name"},
+            {"subscriber_qos", "<asynchronous_publisher><disable_asynchronous_write>true</disable_asynchronous_write>"
+                               "</asynchronous_publisher>",
+             "asynchronous_publisher"},
+            {"publisher_qos", "<reliability><kind>RELIABLE_RELIABILITY_QOS</kind></reliability>", "reliability"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.policy);

@@ -279,7 +279,7 @@ DDS_Boolean pushEvent(VOX_MonitoringClass *, void *group, void *resource, DDS_Un
     event.totalCount = *static_cast<const DDS_Long *>(group);
     s.events.push_back(event);
     s.changed.notify_all();
-    return DDS_BOOLEAN_TRUE;
+    return s.options.pushRefuses ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean notifyLogging(VOX_MonitoringClass *)

@@ -65,6 +65,7 @@ struct Options {
     bool pauseRefuses = false;
     bool assertRefuses = false;
     bool commandRefuses = false;
+    bool pushRefuses = false;             /* push_event_metric records the event and answers FALSE */
 };
 
 TESTMONITOR_EXPORT void reset();
