@@ -122,6 +122,21 @@ DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWork
     return DDS_RETCODE_OK;
 }
 
+/* The banish operations' checks after their arguments: the participant enabled, and the call
+ * legal on the table area (refused with a message of their own). */
+DDS_ReturnCode_t readyToBanish(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legalAtTable(self, worker)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
 /* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
 DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
                                  ZIZOWorker **worker)
@@ -583,13 +598,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant 
     }
     const DAVEGuid guid = guidOfHandle(*handle);
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BANISH_eX, "DP", guid.value[0]);
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtTable(self, worker)) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     DAVEParticipant *core = self->presentation.participant;
     /* Without authentication there are no keys to renew: banishing is ignoring. */
@@ -644,13 +655,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
                                  "property.\n");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtTable(self, worker)) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     if (!trust->revise_keys(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Trigger key regeneration.\n");
