@@ -163,4 +163,6 @@
     X(DDS_LOG_TRANSPORT_RECEIVE_ROUTE, 0x020F2802, "!add receive route\n") \
     X(DDS_LOG_TRANSPORT_REGISTER_LISTENER_FAILURE_s, 0x020F2803, "failed to register network listener: %s\n") \
     X(DDS_LOG_INSTALL_WRITERHISTORY_PLUGINS_s, 0x020F3C01, "!install history plugin name = %s\n") \
+    X(DDS_LOG_MONITORING_ATTACH_FAILURE_s, 0x020F2A01, "Failed to attach %s\n") \
+    X(DDS_LOG_MONITORING_LIBRARY_NOT_ATTACHED, 0x020F2A02, "Library is not attached\n") \
     X(DDS_LOG_UTILITY_NETWORK_CAPTURE_ENABLE, 0x020F2901, "!get network capture manager for DomainParticipant. Network capture must be enabled before creating the DomainParticipant\n")

@@ -122,6 +122,21 @@ DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWork
     return DDS_RETCODE_OK;
 }
 
+/* The banish operations' checks after their arguments: the participant enabled, and the call
+ * legal on the table area (refused with a message of their own). */
+DDS_ReturnCode_t readyToBanish(DDS_DomainParticipant *self, ZIZOWorker *worker)
+{
+    if (!participantEnabled(self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
+    if (!legalAtTable(self, worker)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    return DDS_RETCODE_OK;
+}
+
 /* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
 DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
                                  ZIZOWorker **worker)
@@ -185,13 +200,16 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const DAVEGuid guid = guidOfHandle(*handle);
+    static const char *const kKinds[] = {"DP", "Topic", "DW", "DR"};
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_IGNORE_eX,
+                                      kKinds[static_cast<int>(what)], guid.value[0]);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtTable, &worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
     DAVEParticipant *core = self->presentation.participant;
-    const DAVEGuid guid = guidOfHandle(*handle);
     bool done = false;
     const char *text = "participant";
     switch (what) {
@@ -569,36 +587,36 @@ DDS_ReturnCode_t DDS_DomainParticipant_ignore_subscription(DDS_DomainParticipant
 DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant *self,
                                                           const DDS_InstanceHandle_t *handle)
 {
-    if (self != nullptr && handle != nullptr && handle->isValid != 0 && !isParticipantHandle(*handle)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "handle");
+    if (self == nullptr || handle == nullptr || !isParticipantHandle(*handle)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DAVEParticipant *core = self != nullptr ? self->presentation.participant : nullptr;
-    if (core == nullptr || !DAVEParticipant_isAuthenticationEnabled(core) || handle == nullptr ||
-        handle->isValid == 0) {
-        /* Without authentication there are no keys to renew: banishing is ignoring. */
-        const DDS_ReturnCode_t result = ignore(self, handle, Ignored::kParticipant);
-        if (result == DDS_RETCODE_ERROR) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Ignore remote participant.\n");
-        }
-        return result;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
     }
-    ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtTable, &worker);
+    const DAVEGuid guid = guidOfHandle(*handle);
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BANISH_eX, "DP", guid.value[0]);
+    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
-    const DAVEGuid guid = guidOfHandle(*handle);
-    const bool authenticated = DAVEParticipant_isRemoteParticipantAuthenticated(core, &guid, worker) != VOX_FALSE;
+    DAVEParticipant *core = self->presentation.participant;
+    /* Without authentication there are no keys to renew: banishing is ignoring. */
+    const bool authenticated = DAVEParticipant_isAuthenticationEnabled(core) &&
+                               DAVEParticipant_isRemoteParticipantAuthenticated(core, &guid, worker) != VOX_FALSE;
     if (!DAVEParticipant_ignoreRemoteParticipant(core, &guid, worker)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Ignore remote participant.\n");
         return DDS_RETCODE_ERROR;
     }
-    /* The banished participant knows the current keys: the others get new ones. */
+    /* The banished participant knows the current keys: the others get new ones. It stays ignored
+     * when that fails. */
     void *state = self->trust_plugins;
     const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
     if (authenticated && state != nullptr && trust->key_revision_enabled(state) && !trust->revise_keys(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Trigger key regeneration.\n");
+        return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
 }
@@ -637,13 +655,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
                                  "property.\n");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
-        return DDS_RETCODE_NOT_ENABLED;
-    }
-    if (!legalAtTable(self, worker)) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
-        return DDS_RETCODE_ILLEGAL_OPERATION;
+    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
+    if (ready != DDS_RETCODE_OK) {
+        return ready;
     }
     if (!trust->revise_keys(state)) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "Trigger key regeneration.\n");

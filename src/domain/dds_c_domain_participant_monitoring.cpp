@@ -249,6 +249,11 @@ DDS_ReturnCode_t DDS_DomainParticipantMonitoring_initializeI(DDS_DomainParticipa
     *library_value = static_cast<DDS_DomainParticipantMonitoringValue *>(DDS_Registry_assertRecord(
             &status, registry, library->value, &createValue, &param, &finalizeValue, nullptr));
     if (*library_value == nullptr) {
+        /* A record whose library could not be made holds nothing: it is not kept, so that a later
+         * participant naming the library (its settings corrected) loads it again. */
+        if (status == DDS_REGISTRY_STATUS_OK) {
+            DDS_Registry_releaseRecord(registry, library->value);
+        }
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "monitoring library instance");
         return DDS_RETCODE_ERROR;
     }
@@ -303,7 +308,7 @@ DDS_ReturnCode_t DDS_DomainParticipantMonitoring_enableI(DDS_DomainParticipantMo
     DDS_Long status = 0;
     self->participant_handle = monitoringClass->attach_participant(&status, monitoringClass, participant);
     if (status != DDS_MONITORING_STATUS_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "attach participant");
+        DDSLog_exception(kSubmodule, DDS_LOG_MONITORING_ATTACH_FAILURE_s, "participant");
         return DDS_RETCODE_ERROR;
     }
     self->participant_factory = DDS_DomainParticipant_get_participant_factoryI(participant);
@@ -365,7 +370,7 @@ DDS_Long DDS_DomainParticipantMonitoringListener_notify_library(DDS_DomainPartic
         return 0;
     }
     if (!attached(self)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "Library is not attached");
+        DDSLog_exception(kSubmodule, DDS_LOG_MONITORING_LIBRARY_NOT_ATTACHED);
         return 0;
     }
     return self->library_value->monitoring_class->notify_event(self->participant_handle, code, entity, extra);

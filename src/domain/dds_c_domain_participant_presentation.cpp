@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "common/dds_activity.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "dave/condition/dave_condition.h"
@@ -473,10 +474,18 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
     }
     int32_t contained = 0;
     /* The engine reserves the participant index and its entry ports while it enables; the
-     * locators it computed for them are the participant's. */
-    if (!DAVEParticipant_enable(self->participant, &contained, &self->default_unicast_locators,
-                                &self->metatraffic_unicast_locators, &self->metatraffic_multicast_locators, nullptr,
-                                worker)) {
+     * locators it computed for them are the participant's. Its lines say that the index was being
+     * computed; the verdicts below are printed after. */
+    bool enabled = false;
+    {
+        const dds::ActivityScope activity(
+                dds::activityOf(DDS_DomainParticipantPresentation_record_of(self->participant)),
+                DDS_ACTIVITY_AUTO_ID_COMPUTE);
+        enabled = DAVEParticipant_enable(self->participant, &contained, &self->default_unicast_locators,
+                                         &self->metatraffic_unicast_locators, &self->metatraffic_multicast_locators,
+                                         nullptr, worker) != VOX_FALSE;
+    }
+    if (!enabled) {
         if (DAVEParticipant_hasNoUnicastLocator(self->participant)) {
             /* No unicast locator and an automatic participant index: nothing to enable. */
             warnNoValidLocators();

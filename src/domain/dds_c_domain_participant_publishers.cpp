@@ -392,6 +392,7 @@ DDS_Publisher *DDS_DomainParticipant_lookup_publisher_by_name(DDS_DomainParticip
                          self == nullptr ? "self" : "publisher_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "Pu", publisher_name);
     if (DDS_Entity_lock(entityOf(self)) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
         return nullptr;

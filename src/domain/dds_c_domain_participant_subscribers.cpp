@@ -179,6 +179,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_implicit_subscriberI(DDS_DomainPartici
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     vox::zizo::AreaGuard guard(worker, self->concurrency.table_ea);
     if (self->implicit_subscriber == nullptr) {
+        const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_IMPLICIT_SUBSCRIBER);
         DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber_disabledI(
                 self, need_enable, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
         self->implicit_subscriber = subscriber;
@@ -336,6 +337,7 @@ DDS_Subscriber *DDS_DomainParticipant_lookup_subscriber_by_name(DDS_DomainPartic
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "subscriber_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "Su", subscriber_name);
     if (DDS_Entity_lock(entityOf(self)) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
         return nullptr;
@@ -377,6 +379,7 @@ DDS_DataReader *DDS_DomainParticipant_lookup_datareader_by_name(DDS_DomainPartic
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "datareader_full_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "DR", datareader_full_name);
     return redevadi::domain::lookupByFullName<DDS_DataReader>(
             datareader_full_name, static_cast<DDS_Subscriber *>(self->implicit_subscriber),
             [self](const char *name) { return DDS_DomainParticipant_lookup_subscriber_by_name(self, name); },

@@ -841,9 +841,20 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_topic_data_protection_kindI(DDS_Domai
                          self == nullptr ? "self" : protection_kind == nullptr ? "protection_kind" : "topic_name");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    /* Data is protected only by a security plug-in suite, which participants do not run yet. */
     *protection_kind = 0;
-    return DDS_RETCODE_OK;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Worker.\n");
+        return DDS_RETCODE_ERROR;
+    }
+    const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_TOPIC_PROTECTION_KIND_s, topic_name);
+    /* Only a security plug-in suite protects data. */
+    if (!DDS_DomainParticipant_isSecurityEnabled(self) || self->trust_plugins == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    return DDS_DomainParticipant_get_trust_hooksI()->topic_protection_kind(self->trust_plugins, topic_name,
+                                                                            protection_kind);
 }
 
 /* ---- Content-filtered topics and multi-topics ------------------------------------------------ */

@@ -60,6 +60,9 @@ struct DDS_DomainParticipantTrustHooks {
     /* Whether the layer protects the submessages or payloads of the participant's writer (or
      * reader) of the topic. */
     DDS_Boolean (*endpoint_protected)(const void *state, const char *topic_name, DDS_Boolean is_writer);
+    /* What the access control says a reader of the topic protects: 2 the key, 1 the payload, 0
+     * neither (OK), or the refusal logged (ERROR). */
+    DDS_ReturnCode_t (*topic_protection_kind)(const void *state, const char *topic_name, DDS_Long *kind);
 };
 
 /* Installs the adapter's operations (once, when the library loads). */

@@ -440,6 +440,7 @@ DDS_DataWriter *DDS_DomainParticipant_lookup_datawriter_by_name(DDS_DomainPartic
                          self == nullptr ? "self" : "datawriter_full_name");
         return nullptr;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_es, "DW", datawriter_full_name);
     return redevadi::domain::lookupByFullName<DDS_DataWriter>(
             datawriter_full_name, static_cast<DDS_Publisher *>(self->implicit_publisher),
             [self](const char *name) { return DDS_DomainParticipant_lookup_publisher_by_name(self, name); },

@@ -417,6 +417,32 @@ DDS_Boolean endpointProtected(const void *state, const char *topic_name, DDS_Boo
                    : DDS_BOOLEAN_FALSE;
 }
 
+DDS_ReturnCode_t topicProtectionKind(const void *state, const char *topic_name, DDS_Long *kind)
+{
+    const DDS_DomainParticipantTrustState *trust = trustState(state);
+    DDS_TrustAccessControlPlugin *AC =
+            trust->plugins.suite != nullptr ? &trust->plugins.suite->access_control : nullptr;
+    DDS_EndpointTrustAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    dds::trust::Exception ex;
+    if (AC == nullptr || AC->get_datareader_sec_attributes == nullptr ||
+        !AC->get_datareader_sec_attributes(AC, trust->record.permissions_handle,
+                                           DDS_DomainParticipantTrustPlugins_getExternalTopicName(topic_name),
+                                           &attributes, &ex.value)) {
+        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "Topic \"%s\" security attributes.%s%s\n", topic_name,
+                                 DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+        return DDS_RETCODE_ERROR;
+    }
+    *kind = attributes.is_key_protected ? 2 : attributes.is_payload_protected ? 1 : 0;
+    /* What the plug-in allocated for the record goes back to it. */
+    dds::trust::Exception returned;
+    if (AC->return_datareader_sec_attributes != nullptr) {
+        (void) AC->return_datareader_sec_attributes(AC, &attributes, &returned.value);
+    }
+    return DDS_RETCODE_OK;
+}
+
 const DDS_DomainParticipantTrustHooks kTrustHooks = {
         createState,
         createChannel,
@@ -432,6 +458,7 @@ const DDS_DomainParticipantTrustHooks kTrustHooks = {
         keyRevisionSupported,
         reviseKeys,
         endpointProtected,
+        topicProtectionKind,
 };
 
 /* Installed when the library loads, before any participant can be made. */

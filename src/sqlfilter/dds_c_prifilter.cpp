@@ -175,11 +175,11 @@ bool evaluateCompound(const Program &program, int32_t &pos, int32_t level, int64
             case kOpGt: value = priority > term.value; break;
             case kOpEq: value = priority == term.value; break;
             case kOpEnd:
-                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_SQLFILTER_MESSAGE_s, "overrun expression length");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s, "overrun expression length");
                 ok = false;
                 return false;
             default:
-                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_SQLFILTER_MESSAGE_s, "illegal opcode in expression");
+                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s, "illegal opcode in expression");
                 ok = false;
                 return false;
             }
@@ -211,7 +211,8 @@ DDS_ReturnCode_t DDS_PriFilter_compile(
     int code = 0;
     Program *program = compileExpression(expression, code);
     if (program == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, DDS_LOG_PRIFILTER_COMPILER_ERROR_s, errorText(code));
+        DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_ss,
+                         "PRIORITY FILTER compiler failed with error-code ", errorText(code));
         return DDS_RETCODE_ERROR;
     }
     *compile_data = program;

@@ -88,21 +88,49 @@ bool has(DDS_UnsignedLong code)
     return false;
 }
 
-DDS_DomainParticipant *createParticipant(bool library, bool createKey)
+void *refusingAttach(DDS_Long *status, DDS_MonitoringClass *, DDS_DomainParticipant *)
+{
+    *status = 1;
+    return nullptr;
+}
+
+DDS_Long detachNothing(void *)
+{
+    return DDS_MONITORING_STATUS_OK;
+}
+
+DDS_MonitoringClass *refusingCreateClass(DDS_Long *status, DDS_DomainParticipantFactory *factory,
+                                         DDS_ProductVersion_t version)
+{
+    DDS_MonitoringClass *made = createClass(status, factory, version);
+    made->attach_participant = &refusingAttach;
+    made->detach_participant = &detachNothing;  // handed the handle of the refused attach
+    return made;
+}
+
+DDS_MonitoringClass *failingCreateClass(DDS_Long *status, DDS_DomainParticipantFactory *, DDS_ProductVersion_t)
+{
+    *status = 1;
+    return nullptr;
+}
+
+DDS_DomainParticipant *createParticipant(bool library, bool createKey, const char *libraryName = "test-monitor",
+                                         DDS_MonitoringClass *(*create)(DDS_Long *, DDS_DomainParticipantFactory *,
+                                                                        DDS_ProductVersion_t) = &createClass)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     DDS_DomainParticipantQos qos;
     DDS_DomainParticipantQos_initialize(&qos);
     EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
     if (library) {
-        EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "vox.monitor.library", "test-monitor",
+        EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "vox.monitor.library", libraryName,
                                                            DDS_BOOLEAN_FALSE),
                   DDS_RETCODE_OK);
     }
     if (createKey) {
         char address[32];
         std::snprintf(address, sizeof(address), "0x%llx",
-                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&createClass)));
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(create)));
         EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, "vox.monitor.create_function_ptr", address,
                                                            DDS_BOOLEAN_FALSE),
                   DDS_RETCODE_OK);
@@ -171,6 +199,47 @@ TEST(ParticipantMonitoring, PropertiesDecide)
         EXPECT_EQ(createParticipant(true, false), nullptr);
     }
     EXPECT_EQ(g_created, 0);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), plain),
+              DDS_RETCODE_OK);
+}
+
+// A library whose class could not be made is not remembered: a later participant naming it, with a
+// create function that works, loads it. A class that cannot attach and a component without a class
+// say so.
+TEST(ParticipantMonitoring, FailedLoadsAndAttachesAndEventsWithoutALibrary)
+{
+    g_created = g_deleted = 0;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(createParticipant(true, true, "retried-monitor", &failingCreateClass), nullptr);
+        EXPECT_TRUE(log.contains("Failed to get monitoring class")) << log.joined();
+    }
+    DDS_DomainParticipant *participant = createParticipant(true, true, "retried-monitor");
+    ASSERT_NE(participant, nullptr);
+    EXPECT_EQ(g_created, 1);
+    EXPECT_NE(DDS_DomainParticipant_get_monitoringI(participant), nullptr);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), participant),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(g_deleted, 1);
+
+    // A class that refuses to attach the participant refuses its creation; the class goes with it.
+    g_created = g_deleted = 0;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(createParticipant(true, true, "refusing-monitor", &refusingCreateClass), nullptr);
+        EXPECT_TRUE(log.contains("Failed to attach participant")) << log.joined();
+    }
+    EXPECT_EQ(g_created, 1);
+    EXPECT_EQ(g_deleted, 1);
+    // An event for a component without a library is dropped with its line.
+    DDS_DomainParticipantMonitoring detached{};
+    DDS_DomainParticipant *plain = createParticipant(false, false);
+    ASSERT_NE(plain, nullptr);
+    testsupport::LogCapture log;
+    EXPECT_EQ(0, DDS_DomainParticipantMonitoringListener_notify_library(&detached, DDS_DomainParticipant_as_entity(plain),
+                                                                        0x0010, nullptr));
+    EXPECT_TRUE(log.contains("Library is not attached")) << log.joined();
+    EXPECT_FALSE(log.contains("Failure: Library")) << log.joined();
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(DDS_DomainParticipantFactory_get_instance(), plain),
               DDS_RETCODE_OK);
 }

@@ -50,9 +50,10 @@ TEST(PriFilterTest, Expressions)
     for (const Case &c : cases) {
         EXPECT_EQ(c.expected, priority(c.expression, c.priority)) << c.expression << " @ " << c.priority;
     }
-    EXPECT_TRUE(log.contains("PRIORITY FILTER compiler failed with error-code SYNTAX_ERROR"));
-    EXPECT_TRUE(log.contains("EMPTY_EXPRESSION"));
-    EXPECT_TRUE(log.contains("UNMATCHED_NESTING"));
+    const std::string failed = "ERROR: Failure: PRIORITY FILTER compiler failed with error-code  ";
+    for (const char *code : {"SYNTAX_ERROR", "EMPTY_EXPRESSION", "UNMATCHED_NESTING"}) {
+        EXPECT_TRUE(log.contains(failed + code)) << log.joined();
+    }
 }
 
 TEST(PriFilterTest, BoundsAndArguments)

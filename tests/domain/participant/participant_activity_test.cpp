@@ -112,6 +112,86 @@ TEST_F(ParticipantActivity, DiscoveredDataQueriesNameTheirOperation)
     EXPECT_TRUE(log.contains("|GET DISCOVERED DP(hid0) SUBJECT NAME]")) << log.joined();
 }
 
+// Ignoring and banishing say what kind of remote entity they act on and its host id.
+TEST_F(ParticipantActivity, IgnoreAndBanishNameTheRemoteEntity)
+{
+    DDS_InstanceHandle_t remote = DDS_HANDLE_NIL;
+    remote.isValid = 1;
+    remote.length = 16;
+    const DDS_Octet host[4] = {0x12, 0x34, 0xAB, 0xCD};
+    for (int i = 0; i < 4; ++i) {
+        remote.value[i] = host[i];
+    }
+    remote.value[14] = 0x01;
+    remote.value[15] = 0xC1;
+    LogCapture log;
+    /* No topic has this handle: refused inside the operation. */
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_ignore_topic(participant_, &remote));
+    EXPECT_TRUE(log.contains("Domain=3|IGNORE Topic(hid1234ABCD)]")) << log.joined();
+
+    /* On a participant not enabled yet every one of them is refused under its own activity. */
+    DDS_DomainParticipantFactoryQos factoryQos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactoryQos_initialize(&factoryQos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory_, &factoryQos));
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos));
+    DDS_DomainParticipant *disabled =
+            DDS_DomainParticipantFactory_create_participant(factory_, 5, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &factoryQos));
+    DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+    ASSERT_NE(disabled, nullptr);
+    using Operation = DDS_ReturnCode_t (*)(DDS_DomainParticipant *, const DDS_InstanceHandle_t *);
+    const struct {
+        Operation operation;
+        const char *activity;
+    } rows[] = {
+            {DDS_DomainParticipant_ignore_participant, "IGNORE DP(hid1234ABCD)]"},
+            {DDS_DomainParticipant_ignore_topic, "IGNORE Topic(hid1234ABCD)]"},
+            {DDS_DomainParticipant_ignore_publication, "IGNORE DW(hid1234ABCD)]"},
+            {DDS_DomainParticipant_ignore_subscription, "IGNORE DR(hid1234ABCD)]"},
+            {DDS_DomainParticipant_banish_participant, "BANISH DP(hid1234ABCD)]"},
+    };
+    for (const auto &row : rows) {
+        log.clear();
+        EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, row.operation(disabled, &remote)) << row.activity;
+        EXPECT_EQ(1u, log.count(row.activity)) << log.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, disabled));
+}
+
+// Looking an entity up by name says what is looked for.
+TEST_F(ParticipantActivity, LookupsByNameNameWhatTheyLookFor)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_datawriter_by_name(participant_, "a::b::c"));
+    EXPECT_TRUE(log.contains("Domain=3|LOOKUP DW a::b::c]")) << log.joined();
+    log.clear();
+    EXPECT_EQ(nullptr, DDS_DomainParticipant_lookup_datareader_by_name(participant_, "a::b::c"));
+    EXPECT_TRUE(log.contains("Domain=3|LOOKUP DR a::b::c]")) << log.joined();
+}
+
+// The implicit subscriber's creation and the participant index's reservation say so in their lines.
+TEST_F(ParticipantActivity, ImplicitSubscriberAndParticipantIndexNameTheirStep)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    LogCapture log;
+    ASSERT_NE(nullptr, DDS_DomainParticipant_get_implicit_subscriber(participant_));
+    EXPECT_TRUE(log.contains("Domain=3|GET IMPLICIT SUB]")) << log.joined();
+    /* Asked again, there is nothing to create. */
+    log.clear();
+    ASSERT_NE(nullptr, DDS_DomainParticipant_get_implicit_subscriber(participant_));
+    EXPECT_FALSE(log.contains("GET IMPLICIT SUB]")) << log.joined();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
+
+    log.clear();
+    DDS_DomainParticipant *another =
+            DDS_DomainParticipantFactory_create_participant(factory_, 6, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(another, nullptr);
+    EXPECT_TRUE(log.contains("Domain=6|AUTO ID COMPUTE]")) << log.joined();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, another));
+}
+
 TEST_F(ParticipantActivity, AFailedEnablingSaysWhichParticipantWasBeingEnabled)
 {
     LogCapture log;

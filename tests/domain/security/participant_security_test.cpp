@@ -18,6 +18,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "topic/dds_c_topic_impl.h"
 #include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
@@ -165,6 +166,30 @@ TEST_F(SecureParticipants, LocalEndpointsFollowThePermissions)
     EXPECT_FALSE(DDS_DomainParticipant_getLocalDataReaderSecurityState(p, &attributes, nullptr, "Circle", nullptr,
                                                                        nullptr, 0x00000107u, worker));
     EXPECT_TRUE(log.contains("topic not in the subscribe list")) << log.joined();
+}
+
+// What a reader of a topic protects, as the access control says, and its refusal named with the topic.
+TEST_F(SecureParticipants, TopicProtectionKindFollowsTheAccessControl)
+{
+    const struct {
+        const char *protection;
+        DDS_Long kind;
+    } rows[] = {{"payload", 1}, {"key,payload", 2}, {"submessage", 0}};
+    for (const auto &row : rows) {
+        DDS_DomainParticipant *p = create(secret_, {{"dds.sec.access.protection", row.protection}});
+        ASSERT_NE(p, nullptr) << row.protection;
+        DDS_Long kind = -1;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_topic_data_protection_kindI(p, &kind, "Square"));
+        EXPECT_EQ(row.kind, kind) << row.protection;
+    }
+    DDS_DomainParticipant *refusing = create(secret_, {{"dds.sec.test.fail", "get_datareader_sec_attributes"}});
+    ASSERT_NE(refusing, nullptr);
+    testsupport::LogCapture log;
+    DDS_Long kind = -1;
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipant_get_topic_data_protection_kindI(refusing, &kind, "Square"));
+    EXPECT_EQ(0, kind);
+    EXPECT_TRUE(log.contains("Topic \"Square\" security attributes. Plugin message: refused by test")) << log.joined();
+    EXPECT_TRUE(log.contains("|GET TOPIC Square PROTECTION KIND]")) << log.joined();
 }
 
 TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)

@@ -8,7 +8,7 @@
  * Access control: "dds.sec.access.publish" and "dds.sec.access.subscribe" list the topic names (a
  * trailing '*' matches any suffix) the participant may write and read; the list travels in the
  * permissions token with an HMAC under the credential; "dds.sec.access.protection" names what is
- * protected (rtps, discovery, liveliness, submessage, payload; "discovery" protects the discovery of
+ * protected (rtps, discovery, liveliness, submessage, payload, key; "discovery" protects the discovery of
  * the participant and of every user topic).
  * Cryptography: AES-256-GCM. Each participant has a master key with a key id; it is sent to an
  * authenticated peer in a crypto token, itself sealed with AES-GCM under the session secret. A key
@@ -902,7 +902,7 @@ DDS_Boolean endpointAttributes(Suite *s, const char *slot, const char *topic, DD
     a->is_liveliness_protected = s->fail.count("endpoint_inconsistent") != 0;
     a->is_submessage_protected = s->protection.count("submessage") != 0;
     a->is_payload_protected = s->protection.count("payload") != 0;
-    a->is_key_protected = DDS_BOOLEAN_FALSE;
+    a->is_key_protected = s->protection.count("key") != 0;
     /* A MAC per receiver on its protected submessages. */
     a->plugin_endpoint_attributes = s->protection.count("origin") != 0 ? 0x00000004u : 0u;
     DDS_PropertySeq_initialize(&a->ac_endpoint_properties);
