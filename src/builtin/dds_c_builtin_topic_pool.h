@@ -113,6 +113,16 @@ DDS_EXTERN_C_BEGIN
 
 /* ---- Participant ---- */
 
+struct DISCBuiltinTopicParticipantData;
+/* Heap road: the sample (freshly initialized) gets every member of the discovered participant in
+ * storage of its own; names over 255 characters are refused. After the transform, successful or
+ * not, call the free function, then finalize the sample. */
+DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicDataTransform_NoPool(
+        DDS_ParticipantBuiltinTopicData *sample, const struct DISCBuiltinTopicParticipantData *record,
+        struct ZIZOWorker *worker);
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(
+        DDS_ParticipantBuiltinTopicData *sample);
+
 /* Makes the endpoint data from the endpoint information's properties (absent: 0); NULL on
  * failure (logged: a mode or a limit that does not parse). */
 DDSCDllExport DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(
