@@ -628,13 +628,15 @@ void returnKey(void *ed, void *key, void *)
     deleteSample(ed, key);
 }
 
-/* Copies the key alone, its storage fitted to the source. */
-VOXBoolean copyKey(void *dst, const void *src)
+/* Copies the key alone, its storage fitted to the source: a missing key, or one over the
+ * endpoint's key bound, is refused ("coping key"). */
+VOXBoolean copyKey(Bounds bounds, void *dst, const void *src)
 {
     auto *d = static_cast<DDS_KeyedOctets *>(dst);
     const auto *s = static_cast<const DDS_KeyedOctets *>(src);
-    if (d == nullptr || s == nullptr || s->key == nullptr) {
-        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+    if (d == nullptr || s == nullptr || s->key == nullptr ||
+        (!unbounded(bounds.key) && std::strlen(s->key) + 1u > static_cast<size_t>(bounds.key))) {
+        OCTETS_LOG(VOX_LOG_ANY_FAILURE_s, "coping key");
         return VOX_FALSE;
     }
     char *copy = DDS_String_dup(s->key);
@@ -647,14 +649,18 @@ VOXBoolean copyKey(void *dst, const void *src)
     return VOX_TRUE;
 }
 
-VOXBoolean instanceToKey(void *, void *key, const void *sample)
+VOXBoolean instanceToKey(void *ed, void *key, const void *sample)
 {
-    return copyKey(key, sample);
+    return copyKey(boundsOf(ed), key, sample);
 }
 
-VOXBoolean keyToInstance(void *, void *sample, const void *key)
+VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
 {
-    return copyKey(sample, key);
+    if (sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+        return VOX_FALSE;
+    }
+    return copyKey(boundsOf(ed), sample, key);
 }
 
 DAVETypePlugin *newPlugin(bool keyed)
@@ -1563,14 +1569,16 @@ int DDS_KeyedOctetsPlugin_deserialize_key(void *endpoint_data, DDS_KeyedOctets *
                                                         deserialize_encapsulation, deserialize_key, true));
 }
 
-int DDS_KeyedOctetsPlugin_instance_to_key(void *, DDS_KeyedOctets *key_holder, const DDS_KeyedOctets *sample)
+int DDS_KeyedOctetsPlugin_instance_to_key(void *endpoint_data, DDS_KeyedOctets *key_holder,
+                                          const DDS_KeyedOctets *sample)
 {
-    return copyKey(key_holder, sample);
+    return instanceToKey(endpoint_data, key_holder, sample);
 }
 
-int DDS_KeyedOctetsPlugin_key_to_instance(void *, DDS_KeyedOctets *sample, const DDS_KeyedOctets *key_holder)
+int DDS_KeyedOctetsPlugin_key_to_instance(void *endpoint_data, DDS_KeyedOctets *sample,
+                                          const DDS_KeyedOctets *key_holder)
 {
-    return copyKey(sample, key_holder);
+    return keyToInstance(endpoint_data, sample, key_holder);
 }
 
 int DDS_KeyedOctetsPlugin_instance_to_keyhash(void *, void *key_hash, const DDS_KeyedOctets *sample,

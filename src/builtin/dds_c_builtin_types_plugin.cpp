@@ -1359,10 +1359,11 @@ int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int 
     return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key) ? VOX_TRUE : VOX_FALSE;
 }
 
-/* The key alone, its storage fitted to the source key (the value is not touched). */
-static int copyKeyedStringKey(DDS_KeyedString *dst, const DDS_KeyedString *src)
+/* The key alone, its storage fitted to the source key (the value is not touched); a key over the
+ * endpoint's key bound is refused. */
+static int copyKeyedStringKey(void *ed, DDS_KeyedString *dst, const DDS_KeyedString *src)
 {
-    if (dst == nullptr || src == nullptr || src->key == nullptr) {
+    if (dst == nullptr || src == nullptr || src->key == nullptr || overBound(src->key, boundsOf(ed).key)) {
         BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "coping key");
         return VOX_FALSE;
     }
@@ -1373,18 +1374,20 @@ static int copyKeyedStringKey(DDS_KeyedString *dst, const DDS_KeyedString *src)
     return VOX_TRUE;
 }
 
-int DDS_KeyedStringPlugin_instance_to_key(void *, DDS_KeyedString *key_holder, const DDS_KeyedString *sample)
+int DDS_KeyedStringPlugin_instance_to_key(void *endpoint_data, DDS_KeyedString *key_holder,
+                                          const DDS_KeyedString *sample)
 {
-    return copyKeyedStringKey(key_holder, sample);
+    return copyKeyedStringKey(endpoint_data, key_holder, sample);
 }
 
-int DDS_KeyedStringPlugin_key_to_instance(void *, DDS_KeyedString *sample, const DDS_KeyedString *key_holder)
+int DDS_KeyedStringPlugin_key_to_instance(void *endpoint_data, DDS_KeyedString *sample,
+                                          const DDS_KeyedString *key_holder)
 {
     if (sample == nullptr) {
         BUILTIN_LOG(DDS_LOG_COPY_FAILURE_s, "key");
         return VOX_FALSE;
     }
-    return copyKeyedStringKey(sample, key_holder);
+    return copyKeyedStringKey(endpoint_data, sample, key_holder);
 }
 
 /* The key hash of the key's XCDR1 form, whatever encoding the sample is written in. */

@@ -375,3 +375,61 @@ TEST(BuiltinBoundsPlugin, MaximumSizesOfABoundedEndpoint)
 }
 
 }  // namespace
+
+namespace {
+
+// The key holders of the keyed types take a key that fits the endpoint's key bound and refuse a
+// missing or longer one with "coping key"; a NULL sample is refused by key_to_instance.
+TEST(BuiltinBoundsPlugin, KeyHoldersWithinTheKeyBound)
+{
+    DAVETypePluginParticipantInfo participant {};
+    participant.builtinTypes.maxKeySize[DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS] = 4;
+    participant.builtinTypes.maxKeySize[DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING] = 4;
+    DAVETypePluginEndpointInfo endpoint {};
+    endpoint.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
+    void *octetsPd = DDS_KeyedOctetsPlugin_on_participant_attached(nullptr, &participant, 1, nullptr, nullptr);
+    void *octetsEd = DDS_KeyedOctetsPlugin_on_endpoint_attached(octetsPd, &endpoint, 1, nullptr, nullptr);
+    void *stringPd = DDS_KeyedStringPlugin_on_participant_attached(nullptr, &participant, 1, nullptr, nullptr);
+    void *stringEd = DDS_KeyedStringPlugin_on_endpoint_attached(stringPd, &endpoint, 1, nullptr, nullptr);
+    ASSERT_TRUE(octetsEd != nullptr && stringEd != nullptr);
+
+    const struct {
+        const char *key;
+        bool fits;
+    } rows[] = {{"abc", true}, {"abcd", false}, {nullptr, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key != nullptr ? row.key : "NULL");
+        DDS_KeyedOctets octets {row.key != nullptr ? DDS_String_dup(row.key) : nullptr, 0, nullptr};
+        DDS_KeyedOctets octetsHolder {nullptr, 0, nullptr};
+        DDS_KeyedString text {row.key != nullptr ? DDS_String_dup(row.key) : nullptr, nullptr};
+        DDS_KeyedString textHolder {nullptr, nullptr};
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_KeyedOctetsPlugin_instance_to_key(octetsEd, &octetsHolder, &octets) != 0, row.fits);
+        EXPECT_EQ(DDS_KeyedOctetsPlugin_key_to_instance(octetsEd, &octetsHolder, &octets) != 0, row.fits);
+        EXPECT_EQ(DDS_KeyedStringPlugin_instance_to_key(stringEd, &textHolder, &text) != 0, row.fits);
+        EXPECT_EQ(DDS_KeyedStringPlugin_key_to_instance(stringEd, &textHolder, &text) != 0, row.fits);
+        if (row.fits) {
+            EXPECT_STREQ(octetsHolder.key, row.key);
+            EXPECT_STREQ(textHolder.key, row.key);
+        } else {
+            EXPECT_EQ(log.count("coping key"), 4u) << log.joined();
+        }
+        DDS_KeyedOctets_finalize(&octets);
+        DDS_KeyedOctets_finalize(&octetsHolder);
+        DDS_KeyedString_finalize(&text);
+        DDS_KeyedString_finalize(&textHolder);
+    }
+    {
+        DDS_KeyedOctets holder {DDS_String_dup("k"), 0, nullptr};
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_KeyedOctetsPlugin_key_to_instance(octetsEd, nullptr, &holder));
+        EXPECT_TRUE(log.contains("key")) << log.joined();
+        DDS_KeyedOctets_finalize(&holder);
+    }
+    DDS_KeyedOctetsPlugin_on_endpoint_detached(octetsEd);
+    DDS_KeyedOctetsPlugin_on_participant_detached(octetsPd);
+    DDS_KeyedStringPlugin_on_endpoint_detached(stringEd);
+    DDS_KeyedStringPlugin_on_participant_detached(stringPd);
+}
+
+}  // namespace
