@@ -438,18 +438,35 @@ VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBool
     if (serializeSample && !writable(programs->keyed, boundsOf(ed), sample)) {
         return VOX_FALSE;
     }
+    // An identifier without a header form, or no room for the header.
+    if (encapsulate && (stream == nullptr || !redevadi::builtin::validId(id) ||
+                        VOXCdrStream_getRemainder(stream) < VOX_CDR_ENCAPSULATION_HEADER_SIZE)) {
+        BUILTIN_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
+        return VOX_FALSE;
+    }
     return DDS_InterpretedPlugin_serializeI(ed, sample, stream, encapsulate, id, serializeSample, qos);
 }
 
 VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
                        VOXBoolean deserializeSample, void *qos)
 {
-    if (sample == nullptr || *sample == nullptr ||
-        !DAVETypePlugin_interpretedDeserialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), *sample, stream,
-                                               deencapsulate, deserializeSample, qos)) {
+    if (sample == nullptr || *sample == nullptr || stream == nullptr) {
         return VOX_FALSE;
     }
-    return deserializeSample && !readFits(keyedEndpoint(ed), boundsOf(ed), *sample, false) ? VOX_FALSE : VOX_TRUE;
+    if (deencapsulate && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+        return VOX_FALSE;
+    }
+    if (!deserializeSample) {
+        return VOX_TRUE;
+    }
+    const bool keyed = keyedEndpoint(ed);
+    if (!DAVETypePlugin_interpretedDeserialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), *sample, stream,
+                                               VOX_FALSE, VOX_TRUE, qos)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, keyed ? "sample" : "value");
+        return VOX_FALSE;
+    }
+    return readFits(keyed, boundsOf(ed), *sample, false) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
@@ -814,7 +831,7 @@ using redevadi::builtin::validId;
 
 /* Reads the key of a serialized keyed string sample or key (its header first when asked) into
  * *key, replaced to fit; an XCDR2 body is then passed whole through its DHeader. */
-bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key)
+bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key, uint32_t keyBound)
 {
     if (stream == nullptr || key == nullptr) {
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, stream == nullptr ? "stream" : "sample");
@@ -832,7 +849,7 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         char *body = nullptr;
         VOXCdrStreamSavedBounds saved {};
         if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
-            const bool read = VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE) != 0;
+            const bool read = VOXCdrStream_deserializeStringEx(stream, key, keyBound, VOX_TRUE) != 0;
             VOXXCdrStream_restoreBounds(stream, &saved);
             if (read) {
                 stream->_currentPosition = body + bodyLength;
@@ -841,7 +858,7 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         }
         stream->_currentPosition = start;
     }
-    if (!VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE)) {
+    if (!VOXCdrStream_deserializeStringEx(stream, key, keyBound, VOX_TRUE)) {
         BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
         return false;
     }
@@ -1342,7 +1359,7 @@ int DDS_KeyedStringPlugin_serialize_key(void *endpoint_data, const DDS_KeyedStri
 
 /* Reads the key alone, of a serialized key or of a whole sample (whose XCDR2 body is passed
  * whole); the sample's value is not touched. */
-int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
+int DDS_KeyedStringPlugin_deserialize_key(void *endpoint_data, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
                                           int deserialize_encapsulation, int deserialize_key, void *)
 {
     if (!deserialize_key) {
@@ -1356,7 +1373,10 @@ int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int 
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
         return VOX_FALSE;
     }
-    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key) ? VOX_TRUE : VOX_FALSE;
+    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key,
+                              static_cast<uint32_t>(boundsOf(endpoint_data).key))
+                   ? VOX_TRUE
+                   : VOX_FALSE;
 }
 
 /* The key alone, its storage fitted to the source key (the value is not touched); a key over the
@@ -1417,7 +1437,8 @@ int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXC
     }
     DDS_KeyedString scratch {nullptr, nullptr};
     int result = VOX_FALSE;
-    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key)) {
+    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key,
+                           static_cast<uint32_t>(boundsOf(endpoint_data).key))) {
         result = DDS_KeyedStringPlugin_instance_to_keyhash(endpoint_data, key_hash, &scratch, 0);
         if (!result) {
             BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "instance to keyhash");
@@ -1427,9 +1448,10 @@ int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXC
     return result;
 }
 
-DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
+DDS_Boolean DDS_KeyedStringPlugin_skip(void *endpoint_data, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
                                        DDS_Boolean skip_sample)
 {
+    const Bounds bounds = boundsOf(endpoint_data);
     if (stream == nullptr) {
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "stream");
         return DDS_BOOLEAN_FALSE;
@@ -1451,11 +1473,11 @@ DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean
         stream->_currentPosition = body + bodyLength;
         return DDS_BOOLEAN_TRUE;
     }
-    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+    if (!VOXCdrStream_skipString(stream, static_cast<uint32_t>(bounds.key))) {
         BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "key");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+    if (!VOXCdrStream_skipString(stream, static_cast<uint32_t>(bounds.value))) {
         BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "value");
         return DDS_BOOLEAN_FALSE;
     }

@@ -2,11 +2,13 @@
 // writer's or reader's own) bound what its writers send and what its readers accept.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cdr/cdr_stream.h"
 #include "dave/type/dave_type_plugin.h"
 #include "redevadi.h"
 #include "take_strings.h"
@@ -419,6 +421,26 @@ TEST(BuiltinBoundsPlugin, KeyHoldersWithinTheKeyBound)
         DDS_KeyedString_finalize(&text);
         DDS_KeyedString_finalize(&textHolder);
     }
+    // A serialized keyed string whose key is over the bound: its key is not read, nor skipped.
+    {
+        DDS_KeyedString sample {const_cast<char *>("abcd"), const_cast<char *>("v")};
+        char buffer[64];
+        DDS_UnsignedLong length = sizeof(buffer);
+        ASSERT_TRUE(DDS_KeyedStringPlugin_serialize_to_cdr_buffer(buffer, &length, &sample));
+        DDS_KeyedString holder {nullptr, nullptr};
+        DDS_KeyedString *target = &holder;
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, buffer, length);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_KeyedStringPlugin_deserialize_key(stringEd, &target, nullptr, &stream, 1, 1, nullptr));
+        EXPECT_TRUE(log.contains("key")) << log.joined();
+        VOXCdrStream_set(&stream, buffer, length);
+        EXPECT_FALSE(DDS_KeyedStringPlugin_skip(stringEd, &stream, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE));
+        VOXCdrStream_set(&stream, buffer, length);
+        EXPECT_TRUE(DDS_KeyedStringPlugin_skip(nullptr, &stream, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE));
+        DDS_KeyedString_finalize(&holder);
+    }
     {
         DDS_KeyedOctets holder {DDS_String_dup("k"), 0, nullptr};
         testsupport::LogCapture log;
@@ -430,6 +452,81 @@ TEST(BuiltinBoundsPlugin, KeyHoldersWithinTheKeyBound)
     DDS_KeyedOctetsPlugin_on_participant_detached(octetsPd);
     DDS_KeyedStringPlugin_on_endpoint_detached(stringEd);
     DDS_KeyedStringPlugin_on_participant_detached(stringPd);
+}
+
+}  // namespace
+
+namespace {
+
+// The string plug-ins name a header they cannot write or read ("cdr encapsulation") and the member
+// they cannot read; a stream too short for the sample fails without a line.
+TEST(StringPluginLines, HeaderAndMemberFailures)
+{
+    void *pd = DDS_StringPlugin_on_participant_attached(nullptr, nullptr, 1, nullptr, nullptr);
+    DAVETypePluginEndpointInfo endpoint {};
+    endpoint.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
+    void *ed = DDS_StringPlugin_on_endpoint_attached(pd, &endpoint, 1, nullptr, nullptr);
+    ASSERT_NE(ed, nullptr);
+    char text[] = "abc";
+    DDS_StringWrapper wrapper {text};
+    char buffer[64] = {};
+    const struct {
+        const char *what;
+        uint16_t id;
+        uint32_t room;
+        const char *line;  // nullptr: no line
+    } writes[] = {
+            {"identifier 5", 5, sizeof(buffer), "cdr encapsulation"},
+            {"no room for the header", 1, 3, "cdr encapsulation"},
+            {"no room for the text", 1, 8, nullptr},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.what);
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, buffer, w.room);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_StringPlugin_serialize(ed, &wrapper, &stream, 1, w.id, 1, nullptr));
+        if (w.line != nullptr) {
+            EXPECT_TRUE(log.contains(w.line)) << log.joined();
+        } else {
+            EXPECT_EQ(log.count(), 0u) << log.joined();
+        }
+    }
+    // abc in XCDR1 little-endian, then cut short or with a bad identifier.
+    const char good[] = {0, 1, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0};
+    const struct {
+        const char *what;
+        char first;
+        uint32_t length;
+        const char *line;
+    } reads[] = {
+            {"whole", 0, sizeof(good), nullptr},
+            {"identifier 5", 5, sizeof(good), "cdr encapsulation"},
+            {"truncated header", 0, 3, "cdr encapsulation"},
+            {"truncated text", 0, 10, "value"},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.what);
+        char copy[sizeof(good)];
+        std::memcpy(copy, good, sizeof(good));
+        copy[1] = r.first != 0 ? r.first : copy[1];
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, copy, r.length);
+        DDS_StringWrapper into {DDS_String_dup("")};
+        DDS_StringWrapper *target = &into;
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_StringPlugin_deserialize(ed, &target, nullptr, &stream, 1, 1, nullptr) != 0, r.line == nullptr);
+        if (r.line != nullptr) {
+            EXPECT_TRUE(log.contains(r.line)) << log.joined();
+        } else {
+            EXPECT_STREQ(into.value, "abc");
+        }
+        DDS_String_free(into.value);
+    }
+    DDS_StringPlugin_on_endpoint_detached(ed);
+    DDS_StringPlugin_on_participant_detached(pd);
 }
 
 }  // namespace
