@@ -482,6 +482,18 @@ void DDS_PublicationBuiltinTopicData_initialize_no_string_allocI(DDS_Publication
     initializeNoStringAlloc(self, DDS_PublicationBuiltinTopicData_initialize);
 }
 
+void DDS_TopicBuiltinTopicData_initialize_no_string_allocI(DDS_TopicBuiltinTopicData *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return;
+    }
+    (void) DDS_TopicBuiltinTopicData_initialize(self);
+    DDS_String_free(self->name);
+    DDS_String_free(self->type_name);
+    self->name = self->type_name = nullptr;
+}
+
 void DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(DDS_SubscriptionBuiltinTopicData *self)
 {
     initializeNoStringAlloc(self, DDS_SubscriptionBuiltinTopicData_initialize);

@@ -199,6 +199,8 @@ DDSCDllExport void DDS_SubscriptionBuiltinTopicDataTransform_NoPool_free_allocat
 /* ---- Both: the records' initialize without the name buffers, and the discovered-endpoint query ---- */
 
 DDSCDllExport void DDS_PublicationBuiltinTopicData_initialize_no_string_allocI(DDS_PublicationBuiltinTopicData *self);
+/* A topic record initialized without its two name strings (both NULL), for callers that set them. */
+DDSCDllExport void DDS_TopicBuiltinTopicData_initialize_no_string_allocI(DDS_TopicBuiltinTopicData *self);
 DDSCDllExport void DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(
         DDS_SubscriptionBuiltinTopicData *self);
 /* Before the core fills `record` (a DAVEEndpointParameter) with a discovered endpoint: the sample

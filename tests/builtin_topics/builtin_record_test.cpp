@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "dave/common/dave_types.h"
 
 #include "redevadi.h"
@@ -328,6 +329,32 @@ TEST_F(BuiltinOfParticipant, DiscoveryReadersCarryTheSizeLimitProperties)
     EXPECT_EQ(property(topicProperties, "DiscBuiltinTopicDataMaxLength"), "-1");
     DDS_PropertyQosPolicy_finalize(&topicProperties);
     DDS_DomainParticipantQos_finalize(&participantQos);
+}
+
+// A topic record made without its name strings takes the names a copy brings; a copy from a
+// record without names leaves the destination without them (it does not invent empty ones).
+TEST(TopicBuiltinTopicDataRecord, NamesWithoutStringsAndCopiedAbsence)
+{
+    DDS_TopicBuiltinTopicData source;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_initialize(&source));
+    ASSERT_NE(source.name, nullptr);
+    EXPECT_STREQ(source.name, "");
+    DDS_TopicBuiltinTopicData bare;
+    DDS_TopicBuiltinTopicData_initialize_no_string_allocI(&bare);
+    EXPECT_EQ(bare.name, nullptr);
+    EXPECT_EQ(bare.type_name, nullptr);
+    std::strcpy(source.name, "Square");
+    std::strcpy(source.type_name, "Shape");
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_copy(&bare, &source));
+    EXPECT_STREQ(bare.name, "Square");
+    EXPECT_STREQ(bare.type_name, "Shape");
+    DDS_String_free(source.name);
+    source.name = nullptr;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_copy(&bare, &source));
+    EXPECT_EQ(bare.name, nullptr);
+    EXPECT_STREQ(bare.type_name, "Shape");
+    DDS_TopicBuiltinTopicData_finalize(&bare);
+    DDS_TopicBuiltinTopicData_finalize(&source);
 }
 
 }  // namespace
