@@ -340,17 +340,18 @@ void reverseFree(void *record)
     DAVEEndpointParameter_finalize(p);
 }
 
+/* A record initialized, then without its two name strings (`name` and type_name). */
 template <typename T>
-void initializeNoStringAlloc(T *self, DDS_Boolean (*initialize)(T *))
+void initializeNoStringAlloc(T *self, DDS_Boolean (*initialize)(T *), char *T::*name = &T::topic_name)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     (void) initialize(self);
-    DDS_String_free(self->topic_name);
+    DDS_String_free(self->*name);
     DDS_String_free(self->type_name);
-    self->topic_name = self->type_name = nullptr;
+    self->*name = self->type_name = nullptr;
 }
 
 template <typename T>
@@ -484,14 +485,7 @@ void DDS_PublicationBuiltinTopicData_initialize_no_string_allocI(DDS_Publication
 
 void DDS_TopicBuiltinTopicData_initialize_no_string_allocI(DDS_TopicBuiltinTopicData *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return;
-    }
-    (void) DDS_TopicBuiltinTopicData_initialize(self);
-    DDS_String_free(self->name);
-    DDS_String_free(self->type_name);
-    self->name = self->type_name = nullptr;
+    initializeNoStringAlloc(self, DDS_TopicBuiltinTopicData_initialize, &DDS_TopicBuiltinTopicData::name);
 }
 
 void DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(DDS_SubscriptionBuiltinTopicData *self)
