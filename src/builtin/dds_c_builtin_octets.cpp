@@ -176,10 +176,13 @@ Fields fieldsOf(bool keyed, const void *sample)
     return fieldsOf(keyed, const_cast<void *>(sample));
 }
 
-/* The plug-ins keep no per-participant or per-endpoint state beyond this marker: the types are
- * unbounded, so there is nothing to size pools by. */
+/* The participant data and the endpoint data of both plug-ins: the type, the participant's
+ * bounds of the builtin types and, for an endpoint, its own bounds (unbounded in participant
+ * data). */
 struct AttachedData {
     bool keyed;
+    DAVETypePluginDefaultParticipantBuiltinTypeConfigData participant;
+    DAVETypePluginDefaultEndpointBuiltinTypeConfigData endpoint;
 };
 
 bool keyedOf(void *ed)
@@ -187,21 +190,86 @@ bool keyedOf(void *ed)
     return ed != nullptr && static_cast<AttachedData *>(ed)->keyed;
 }
 
-void *attach(bool keyed)
+/* The largest value (octets) and key (characters with the NUL) an endpoint's samples may hold. */
+struct Bounds {
+    int32_t value = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    int32_t key = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+};
+
+/* The bounds of endpoint data made by the attach operations; none without endpoint data (the
+ * CDR-buffer operations). */
+Bounds boundsOf(const void *ed)
+{
+    Bounds bounds;
+    if (ed != nullptr) {
+        const auto *data = static_cast<const AttachedData *>(ed);
+        bounds.value = data->endpoint.allocSize;
+        bounds.key = data->endpoint.keyAllocSize;
+    }
+    return bounds;
+}
+
+bool unbounded(int32_t bound)
+{
+    return bound == DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+}
+
+int32_t kindOf(bool keyed)
+{
+    return keyed ? DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS : DAVE_TYPE_PLUGIN_BUILTIN_OCTETS;
+}
+
+/* Participant data with the participant's bounds of the builtin types (participantInfo, see
+ * dave_type_plugin.h). */
+void *attachParticipant(bool keyed, const void *participantInfo)
 {
     auto *data = static_cast<AttachedData *>(VOXOsapiHeap_calloc(1, sizeof(AttachedData)));
     if (data == nullptr) {
-        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "participant data");
         return nullptr;
     }
     data->keyed = keyed;
+    if (!DAVETypePluginDefaultParticipantBuiltinTypeConfigData_initialize(&data->participant, participantInfo,
+                                                                          kindOf(keyed))) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "participant data");
+        VOXOsapiHeap_free(data);
+        return nullptr;
+    }
+    data->endpoint.allocSize = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    data->endpoint.keyAllocSize = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    data->endpoint.keyHashMaxSize = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    return data;
+}
+
+/* Endpoint data with the endpoint's bounds: its own where the endpoint info gives them, else its
+ * participant's. */
+void *attachEndpoint(void *pd, const DAVETypePluginEndpointInfo *info)
+{
+    if (pd == nullptr) {
+        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        return nullptr;
+    }
+    const auto *participant = static_cast<const AttachedData *>(pd);
+    auto *data = static_cast<AttachedData *>(VOXOsapiHeap_calloc(1, sizeof(AttachedData)));
+    if (data == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "endpoint data");
+        return nullptr;
+    }
+    data->keyed = participant->keyed;
+    data->participant = participant->participant;
+    if (!DAVETypePluginDefaultEndpointBuiltinTypeConfigData_initialize(&data->endpoint, &data->participant, info,
+                                                                       kindOf(data->keyed))) {
+        OCTETS_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "endpoint data");
+        VOXOsapiHeap_free(data);
+        return nullptr;
+    }
     return data;
 }
 
 template <bool Keyed>
-void *onParticipantAttached(void *, const void *, VOXBoolean, void *, VOXCdrTypeCode *)
+void *onParticipantAttached(void *, const void *participantInfo, VOXBoolean, void *, VOXCdrTypeCode *)
 {
-    return attach(Keyed);
+    return attachParticipant(Keyed, participantInfo);
 }
 
 void detach(void *data)
@@ -209,13 +277,9 @@ void detach(void *data)
     VOXOsapiHeap_free(data);
 }
 
-void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *, VOXBoolean, void *, void *)
+void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
 {
-    if (pd == nullptr) {
-        OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");
-        return nullptr;
-    }
-    return attach(keyedOf(pd));
+    return attachEndpoint(pd, info);
 }
 
 void *createSample(void *ed)
@@ -242,9 +306,10 @@ VOXBoolean copySample(void *ed, void *dst, const void *src)
                              : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src)));
 }
 
-/* Writes the whole sample, or only its key (keyOnly), after the optional header. */
-bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
-                     VOXBoolean serializeSample, bool keyOnly)
+/* Writes the whole sample, or only its key (keyOnly), after the optional header; a value or a key
+ * over the endpoint's bounds is refused before anything is written. */
+bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate,
+                     uint16_t id, VOXBoolean serializeSample, bool keyOnly)
 {
     if (stream == nullptr) {
         return false;
@@ -261,6 +326,14 @@ bool serializeFields(bool keyed, const void *sample, VOXCdrStream *stream, VOXBo
         }
         if (keyed && *f.key == nullptr) {
             OCTETS_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+            return false;
+        }
+        if (!keyOnly && *f.length > bounds.value) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "value length cannot be greater than alloc size");
+            return false;
+        }
+        if (keyed && !unbounded(bounds.key) && std::strlen(*f.key) >= static_cast<size_t>(bounds.key)) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "key length cannot be greater or equal than alloc key size");
             return false;
         }
     }
@@ -306,12 +379,13 @@ template <bool KeyOnly>
 VOXBoolean serializeSlot(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                          VOXBoolean members, void *)
 {
-    return toVox(serializeFields(keyedOf(ed), sample, stream, encapsulate, id, members, KeyOnly));
+    return toVox(serializeFields(keyedOf(ed), boundsOf(ed), sample, stream, encapsulate, id, members, KeyOnly));
 }
 
-/* Reads the sample (or only its key) into `sample`. A length that is negative or larger than what
- * the stream still holds is refused before anything is allocated. */
-bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+/* Reads the sample (or only its key) into `sample`. A key or a length over the endpoint's bounds, a
+ * negative length or one larger than what the stream still holds is refused before anything is
+ * allocated. */
+bool deserializeFields(bool keyed, Bounds bounds, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
                        VOXBoolean deserializeSample, bool keyOnly)
 {
     if (stream == nullptr || sample == nullptr) {
@@ -332,17 +406,18 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
         char *start = stream->_currentPosition;
         uint32_t framed = 0;
         char *inside = nullptr;
-        VOXCdrStreamSavedBounds bounds {};
-        if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &framed, &inside, &bounds)) {
-            const bool read = VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE) != 0;
-            VOXXCdrStream_restoreBounds(stream, &bounds);
+        VOXCdrStreamSavedBounds frame {};
+        if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &framed, &inside, &frame)) {
+            const bool read =
+                    VOXCdrStream_deserializeStringEx(stream, f.key, static_cast<uint32_t>(bounds.key), VOX_TRUE) != 0;
+            VOXXCdrStream_restoreBounds(stream, &frame);
             if (read) {
                 stream->_currentPosition = inside + framed;
                 return true;
             }
         }
         stream->_currentPosition = start;
-        if (!VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE)) {
+        if (!VOXCdrStream_deserializeStringEx(stream, f.key, static_cast<uint32_t>(bounds.key), VOX_TRUE)) {
             OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
             return false;
         }
@@ -355,7 +430,7 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
         OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "dheader");
         return false;
     }
-    if (keyed && !VOXCdrStream_deserializeStringEx(stream, f.key, 0x7fffffffu, VOX_TRUE)) {
+    if (keyed && !VOXCdrStream_deserializeStringEx(stream, f.key, static_cast<uint32_t>(bounds.key), VOX_TRUE)) {
         OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
         return false;
     }
@@ -363,6 +438,10 @@ bool deserializeFields(bool keyed, void *sample, VOXCdrStream *stream, VOXBoolea
         int32_t length = 0;
         if (!VOXCdrStream_deserializeLong(stream, &length)) {
             OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "length");
+            return false;
+        }
+        if (length > bounds.value) {
+            OCTETS_LOG(VOX_LOG_ANY_s, "value length is greater than alloc size");
             return false;
         }
         if (length < 0 || static_cast<uint32_t>(length) > VOXCdrStream_getRemainder(stream)) {
@@ -393,18 +472,49 @@ VOXBoolean deserializeSlot(void *ed, void **sample, VOXBoolean *, VOXCdrStream *
                            VOXBoolean members, void *)
 {
     return toVox(sample != nullptr &&
-                 deserializeFields(keyedOf(ed), *sample, stream, deencapsulate, members, KeyOnly));
+                 deserializeFields(keyedOf(ed), boundsOf(ed), *sample, stream, deencapsulate, members, KeyOnly));
 }
 
 VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
                                 VOXBoolean members, void *)
 {
-    return toVox(deserializeFields(keyedOf(ed), sample, stream, deencapsulate, members, true));
+    return toVox(deserializeFields(keyedOf(ed), boundsOf(ed), sample, stream, deencapsulate, members, true));
 }
 
-uint32_t maxSize(void *, VOXBoolean, uint16_t, uint32_t)
+bool idChecked(VOXBoolean include, uint16_t id)
 {
-    return kUnboundedSize;
+    if (include && !validId(id)) {
+        OCTETS_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return false;
+    }
+    return true;
+}
+
+uint32_t capped(uint64_t size)
+{
+    return size >= kUnboundedSize ? kUnboundedSize : static_cast<uint32_t>(size);
+}
+
+/* The largest sample of a bounded endpoint: the key's length word and characters, then the
+ * value's length word and octets; unbounded (kUnboundedSize) when either is not bounded. */
+uint32_t maxSizeOf(bool keyed, Bounds bounds, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    if (unbounded(bounds.value) || (keyed && unbounded(bounds.key))) {
+        return kUnboundedSize;
+    }
+    if (!idChecked(include, id)) {
+        return 1;
+    }
+    uint64_t p = bodyStart(include, id, c);
+    if (keyed) {
+        p = ((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.key);
+    }
+    return capped(((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.value) - c);
+}
+
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    return maxSizeOf(keyedOf(ed), boundsOf(ed), include, id, c);
 }
 
 uint32_t minSizeOf(bool keyed, VOXBoolean include, uint16_t id, uint32_t c)
@@ -493,9 +603,18 @@ VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16
     return keyedOf(ed) ? keyHashOf(keyHash, sample) : VOX_FALSE;
 }
 
-uint32_t keyMaxSize(void *, VOXBoolean, uint16_t, uint32_t)
+/* The largest serialized key: its length word and characters. */
+uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
 {
-    return kUnboundedSize;
+    const Bounds bounds = boundsOf(ed);
+    if (unbounded(bounds.key)) {
+        return kUnboundedSize;
+    }
+    if (!idChecked(include, id)) {
+        return 1;
+    }
+    const uint64_t p = bodyStart(include, id, c);
+    return capped(((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.key) - c);
 }
 
 /* A key holder is a whole sample of which only the key counts. */
@@ -509,13 +628,15 @@ void returnKey(void *ed, void *key, void *)
     deleteSample(ed, key);
 }
 
-/* Copies the key alone, its storage fitted to the source. */
-VOXBoolean copyKey(void *dst, const void *src)
+/* Copies the key alone, its storage fitted to the source: a missing key, or one over the
+ * endpoint's key bound, is refused ("coping key"). */
+VOXBoolean copyKey(Bounds bounds, void *dst, const void *src)
 {
     auto *d = static_cast<DDS_KeyedOctets *>(dst);
     const auto *s = static_cast<const DDS_KeyedOctets *>(src);
-    if (d == nullptr || s == nullptr || s->key == nullptr) {
-        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+    if (d == nullptr || s == nullptr || s->key == nullptr ||
+        (!unbounded(bounds.key) && std::strlen(s->key) + 1u > static_cast<size_t>(bounds.key))) {
+        OCTETS_LOG(VOX_LOG_ANY_FAILURE_s, "coping key");
         return VOX_FALSE;
     }
     char *copy = DDS_String_dup(s->key);
@@ -528,14 +649,18 @@ VOXBoolean copyKey(void *dst, const void *src)
     return VOX_TRUE;
 }
 
-VOXBoolean instanceToKey(void *, void *key, const void *sample)
+VOXBoolean instanceToKey(void *ed, void *key, const void *sample)
 {
-    return copyKey(key, sample);
+    return copyKey(boundsOf(ed), key, sample);
 }
 
-VOXBoolean keyToInstance(void *, void *sample, const void *key)
+VOXBoolean keyToInstance(void *ed, void *sample, const void *key)
 {
-    return copyKey(sample, key);
+    if (sample == nullptr) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "key");
+        return VOX_FALSE;
+    }
+    return copyKey(boundsOf(ed), sample, key);
 }
 
 DAVETypePlugin *newPlugin(bool keyed)
@@ -598,7 +723,9 @@ bool toCdrBuffer(bool keyed, char *buffer, DDS_UnsignedLong *length, const void 
     return redevadi::builtin::serializeToCdrBuffer(
             DDS_SUBMODULE_MASK_BUILTINTYPES, buffer, length,
             [&] { return sampleSizeOf(keyed, VOX_TRUE, id, 0, sample); },
-            [&](VOXCdrStream *stream) { return serializeFields(keyed, sample, stream, VOX_TRUE, id, VOX_TRUE, false); });
+            [&](VOXCdrStream *stream) {
+                return serializeFields(keyed, Bounds {}, sample, stream, VOX_TRUE, id, VOX_TRUE, false);
+            });
 }
 
 bool fromCdrBuffer(bool keyed, void *sample, const char *buffer, DDS_UnsignedLong length)
@@ -610,7 +737,7 @@ bool fromCdrBuffer(bool keyed, void *sample, const char *buffer, DDS_UnsignedLon
     VOXCdrStream stream;
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, const_cast<char *>(buffer), length);
-    return deserializeFields(keyed, sample, &stream, VOX_TRUE, VOX_TRUE, false);
+    return deserializeFields(keyed, Bounds {}, sample, &stream, VOX_TRUE, VOX_TRUE, false);
 }
 
 void printHeader(const char *desc, DDS_UnsignedLong indent)
@@ -1136,19 +1263,18 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
 
 // ---- Plug-in operations ---------------------------------------------------------------------------
 
-/* The table's operations under their exported names. The endpoint and participant data carry no
- * bounds (both types are unbounded), so each operation works for its own type whatever data it
- * is given. */
+/* The table's operations under their exported names, over the data the exported attach
+ * operations return (the bounds of that endpoint; NULL endpoint data: unbounded). */
 #define OCTETS_PLUGIN_SLOTS_DEFINE(P, T, KEYED)                                                                    \
-    void *P##_on_participant_attached(void *, const void *, int, void *, VOXCdrTypeCode *) { return attach(KEYED); } \
-    void P##_on_participant_detached(void *participant_data) { detach(participant_data); }                         \
-    void *P##_on_endpoint_attached(void *participant_data, const DAVETypePluginEndpointInfo *, int, void *, void *) \
+    void *P##_on_participant_attached(void *, const void *participant_info, int, void *, VOXCdrTypeCode *)         \
     {                                                                                                              \
-        if (participant_data == nullptr) {                                                                         \
-            OCTETS_LOG(DDS_LOG_CREATE_FAILURE_s, "endpoint data");                                                 \
-            return nullptr;                                                                                        \
-        }                                                                                                          \
-        return attach(KEYED);                                                                                      \
+        return attachParticipant(KEYED, participant_info);                                                         \
+    }                                                                                                              \
+    void P##_on_participant_detached(void *participant_data) { detach(participant_data); }                         \
+    void *P##_on_endpoint_attached(void *participant_data, const DAVETypePluginEndpointInfo *endpoint_info, int,   \
+                                   void *, void *)                                                                 \
+    {                                                                                                              \
+        return attachEndpoint(participant_data, endpoint_info);                                                    \
     }                                                                                                              \
     void P##_on_endpoint_detached(void *endpoint_data) { detach(endpoint_data); }                                  \
     int P##_copy(void *, T *dst, const T *src)                                                                     \
@@ -1159,23 +1285,24 @@ DDS_Boolean DDS_KeyedOctetsPlugin_deserialize_from_cdr_buffer(DDS_KeyedOctets *s
         }                                                                                                          \
         return toVox(T##_copy(dst, src));                                                                          \
     }                                                                                                              \
-    int P##_serialize(void *, const T *sample, VOXCdrStream *stream, int serialize_encapsulation,                  \
+    int P##_serialize(void *endpoint_data, const T *sample, VOXCdrStream *stream, int serialize_encapsulation,     \
                       DDS_UnsignedShort encapsulation_id, int serialize_sample, void *)                            \
     {                                                                                                              \
-        return toVox(serializeFields(KEYED, sample, stream, serialize_encapsulation, encapsulation_id,             \
-                                     serialize_sample, false));                                                    \
+        return toVox(serializeFields(KEYED, boundsOf(endpoint_data), sample, stream, serialize_encapsulation,      \
+                                     encapsulation_id, serialize_sample, false));                                  \
     }                                                                                                              \
-    int P##_deserialize(void *, T **sample, int *, VOXCdrStream *stream, int deserialize_encapsulation,            \
-                        int deserialize_sample, void *)                                                            \
+    int P##_deserialize(void *endpoint_data, T **sample, int *, VOXCdrStream *stream,                              \
+                        int deserialize_encapsulation, int deserialize_sample, void *)                             \
     {                                                                                                              \
-        return toVox(sample != nullptr && deserializeFields(KEYED, *sample, stream, deserialize_encapsulation,     \
-                                                            deserialize_sample, false));                           \
+        return toVox(sample != nullptr && deserializeFields(KEYED, boundsOf(endpoint_data), *sample, stream,       \
+                                                            deserialize_encapsulation, deserialize_sample, false)); \
     }                                                                                                              \
     DDS_UnsignedLong P##_get_serialized_sample_max_size(void *endpoint_data, int include_encapsulation,            \
                                                         DDS_UnsignedShort encapsulation_id,                        \
                                                         DDS_UnsignedLong current_alignment)                        \
     {                                                                                                              \
-        return maxSize(endpoint_data, include_encapsulation, encapsulation_id, current_alignment);                 \
+        return maxSizeOf(KEYED, boundsOf(endpoint_data), include_encapsulation, encapsulation_id,                  \
+                         current_alignment);                                                                       \
     }                                                                                                              \
     DDS_UnsignedLong P##_get_serialized_sample_min_size(void *, int include_encapsulation,                         \
                                                         DDS_UnsignedShort encapsulation_id,                        \
@@ -1364,11 +1491,12 @@ DDS_KeyedOctets *DDS_KeyedOctetsPluginSupport_create_data_w_size(DDS_Long key_si
     return DDS_KeyedOctetsPluginSupport_create_data_w_size_ex(key_size, size, DDS_BOOLEAN_TRUE);
 }
 
-/* Passes over one serialized sample. The key and the value are unbounded here, so only the stream
- * bounds them; a negative value length is malformed and refused. */
-DDS_Boolean DDS_KeyedOctetsPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
+/* Passes over one serialized sample, its key and value within the endpoint's bounds (and the
+ * stream's); a negative value length is malformed and refused. */
+DDS_Boolean DDS_KeyedOctetsPlugin_skip(void *endpoint_data, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
                                        DDS_Boolean skip_sample)
 {
+    const Bounds bounds = boundsOf(endpoint_data);
     if (stream == nullptr) {
         OCTETS_LOG(DDS_LOG_BAD_PARAMETER_s, "stream");
         return DDS_BOOLEAN_FALSE;
@@ -1392,13 +1520,17 @@ DDS_Boolean DDS_KeyedOctetsPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean
         stream->_currentPosition = body + bodyLength;
         return DDS_BOOLEAN_TRUE;
     }
-    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+    if (!VOXCdrStream_skipString(stream, static_cast<uint32_t>(bounds.key))) {
         OCTETS_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "key");
         return DDS_BOOLEAN_FALSE;
     }
     int32_t length = 0;
     if (!VOXCdrStream_deserializeLong(stream, &length)) {
         OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "length");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (length > bounds.value) {
+        OCTETS_LOG(VOX_LOG_ANY_s, "value length is greater than alloc size");
         return DDS_BOOLEAN_FALSE;
     }
     if (length < 0 || (length > 0 && !VOXCdrStream_skipOctets(stream, static_cast<uint32_t>(length)))) {
@@ -1422,28 +1554,31 @@ DDS_UnsignedLong DDS_KeyedOctetsPlugin_get_serialized_key_max_size(void *endpoin
     return keyMaxSize(endpoint_data, include_encapsulation, encapsulation_id, current_alignment);
 }
 
-int DDS_KeyedOctetsPlugin_serialize_key(void *, const DDS_KeyedOctets *sample, VOXCdrStream *stream,
+int DDS_KeyedOctetsPlugin_serialize_key(void *endpoint_data, const DDS_KeyedOctets *sample, VOXCdrStream *stream,
                                         int serialize_encapsulation, DDS_UnsignedShort encapsulation_id,
                                         int serialize_key, void *)
 {
-    return toVox(serializeFields(true, sample, stream, serialize_encapsulation, encapsulation_id, serialize_key, true));
+    return toVox(serializeFields(true, boundsOf(endpoint_data), sample, stream, serialize_encapsulation,
+                                 encapsulation_id, serialize_key, true));
 }
 
-int DDS_KeyedOctetsPlugin_deserialize_key(void *, DDS_KeyedOctets **sample, int *, VOXCdrStream *stream,
+int DDS_KeyedOctetsPlugin_deserialize_key(void *endpoint_data, DDS_KeyedOctets **sample, int *, VOXCdrStream *stream,
                                           int deserialize_encapsulation, int deserialize_key, void *)
 {
-    return toVox(sample != nullptr &&
-                 deserializeFields(true, *sample, stream, deserialize_encapsulation, deserialize_key, true));
+    return toVox(sample != nullptr && deserializeFields(true, boundsOf(endpoint_data), *sample, stream,
+                                                        deserialize_encapsulation, deserialize_key, true));
 }
 
-int DDS_KeyedOctetsPlugin_instance_to_key(void *, DDS_KeyedOctets *key_holder, const DDS_KeyedOctets *sample)
+int DDS_KeyedOctetsPlugin_instance_to_key(void *endpoint_data, DDS_KeyedOctets *key_holder,
+                                          const DDS_KeyedOctets *sample)
 {
-    return copyKey(key_holder, sample);
+    return instanceToKey(endpoint_data, key_holder, sample);
 }
 
-int DDS_KeyedOctetsPlugin_key_to_instance(void *, DDS_KeyedOctets *sample, const DDS_KeyedOctets *key_holder)
+int DDS_KeyedOctetsPlugin_key_to_instance(void *endpoint_data, DDS_KeyedOctets *sample,
+                                          const DDS_KeyedOctets *key_holder)
 {
-    return copyKey(sample, key_holder);
+    return keyToInstance(endpoint_data, sample, key_holder);
 }
 
 int DDS_KeyedOctetsPlugin_instance_to_keyhash(void *, void *key_hash, const DDS_KeyedOctets *sample,
@@ -1454,11 +1589,12 @@ int DDS_KeyedOctetsPlugin_instance_to_keyhash(void *, void *key_hash, const DDS_
 
 /* Reads only the key (an XCDR2 body is then passed whole through its DHeader) into a scratch
  * record and hashes it. */
-int DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(void *, VOXCdrStream *stream, void *key_hash,
+int DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXCdrStream *stream, void *key_hash,
                                                        int deserialize_encapsulation, void *)
 {
     DDS_KeyedOctets scratch {nullptr, 0, nullptr};
-    if (!deserializeFields(true, &scratch, stream, deserialize_encapsulation, VOX_TRUE, true)) {
+    if (!deserializeFields(true, boundsOf(endpoint_data), &scratch, stream, deserialize_encapsulation, VOX_TRUE,
+                           true)) {
         DDS_String_free(scratch.key);
         return VOX_FALSE;
     }

@@ -520,8 +520,10 @@ constexpr Member<T> defaulted(const char *label)
 }
 
 /* A topic or type name: a buffer of 255 characters the record owns, filled by copy (a longer
- * name fails the copy rather than being cut), compared by text. */
-template <typename T, auto M>
+ * name fails the copy rather than being cut), compared by text. With `NullCopied` a source without
+ * the name leaves the destination without it too (the topic record's names); otherwise the
+ * destination gets the empty name. */
+template <typename T, auto M, bool NullCopied = false>
 constexpr Member<T> name(const char *label, const char *copyLabel)
 {
     return Member<T>{label,
@@ -533,7 +535,10 @@ constexpr Member<T> name(const char *label, const char *copyLabel)
                          }
                          return true;
                      },
-                     [](T *dst, const T *src) { return copyName(&(dst->*M), src->*M); },
+                     [](T *dst, const T *src) {
+                         return NullCopied && src->*M == nullptr ? copyText(&(dst->*M), nullptr)
+                                                                 : copyName(&(dst->*M), src->*M);
+                     },
                      [](const T *l, const T *r) { return sameText(l->*M, r->*M); },
                      [](T *self) {
                          DDS_String_free(self->*M);
@@ -724,8 +729,8 @@ constexpr auto kParticipantMembers = std::to_array<Member<Participant>>({
 
 constexpr auto kTopicMembers = std::to_array<Member<Topic>>({
         key<Topic, &Topic::key>("key"),
-        name<Topic, &Topic::name>("name", "name"),
-        name<Topic, &Topic::type_name>("type_name", "name"),
+        name<Topic, &Topic::name, true>("name", "name"),
+        name<Topic, &Topic::type_name, true>("type_name", "name"),
         policy<Topic, &Topic::durability, DDS_DurabilityQosPolicy_get_default, DDS_DurabilityQosPolicy_copy,
                DDS_DurabilityQosPolicy_equals, DDS_DurabilityQosPolicy_finalize>("durability"),
         defaulted<Topic, &Topic::durability_service, DDS_DurabilityServiceQosPolicy_get_default, nullptr>(

@@ -11,6 +11,7 @@
 #include "redevadi/builtin/dds_c_builtin_topic_reverse.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_locator.h"
+#include "redevadi/qos/dds_c_property.h"
 
 namespace {
 
@@ -74,6 +75,46 @@ bool partitionTo(DAVEStringList *out, const DDS_PartitionQosPolicy &in)
         out->length = i + 1;
     }
     return true;
+}
+
+/* The properties into the record's heap list (its length counts what was copied, so a failure
+ * part-way leaves a list the record's finalize releases). */
+bool propertiesTo(DAVESequenceProperty *out, const DDS_PropertyQosPolicy &in)
+{
+    DDS_PropertySeq *list = const_cast<DDS_PropertySeq *>(&in.value);
+    const DDS_Long count = DDS_PropertySeq_get_length(list);
+    if (count <= 0) {
+        return true;
+    }
+    out->elements = static_cast<DAVEProperty *>(VOXOsapiHeap_calloc(static_cast<std::size_t>(count), sizeof(DAVEProperty)));
+    if (out->elements == nullptr) {
+        return false;
+    }
+    out->maximum = static_cast<uint32_t>(count);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const DDS_Property_t *from = DDS_PropertySeq_get_reference(list, i);
+        DAVEProperty &to = out->elements[i];
+        to.name = heapString(from->name);
+        to.value = heapString(from->value);
+        to.propagate = from->propagate ? 1 : 0;
+        out->length = static_cast<uint32_t>(i + 1);
+        if (to.name == nullptr || to.value == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The domain tag a sample carries as its property (an empty value is no tag). */
+bool domainTagTo(char **out, const DDS_PropertyQosPolicy &in)
+{
+    const DDS_Property_t *tag = DDS_PropertyQosPolicyHelper_lookup_property(
+            const_cast<DDS_PropertyQosPolicy *>(&in), "dds.domain_participant.domain_tag");
+    if (tag == nullptr || tag->value == nullptr || tag->value[0] == '\0') {
+        return true;
+    }
+    *out = heapString(tag->value);
+    return *out != nullptr;
 }
 
 bool nameTo(DAVEEntityNameQosPolicy *out, const DDS_EntityNameQosPolicy &in)
@@ -140,10 +181,18 @@ bool participantTo(DISCBuiltinTopicParticipantData *dst, const DDS_ParticipantBu
         DDSLog_warn(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "participant data");
         return false;
     }
+    if (!propertiesTo(&p->property, in.property) || !domainTagTo(&p->domainTag, in.property)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "property");
+        return false;
+    }
     if (!partitionTo(&p->partition, in.partition)) {
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "partition");
         return false;
     }
+    p->trustProtectionInfo[0] = in.trust_protection_info.bitmask;
+    p->trustProtectionInfo[1] = in.trust_protection_info.plugin_bitmask;
+    static_assert(sizeof(p->trustAlgorithmInfo) == sizeof(in.trust_algorithm_info.value), "trust algorithm words");
+    std::memcpy(p->trustAlgorithmInfo, in.trust_algorithm_info.value, sizeof(p->trustAlgorithmInfo));
     return true;
 }
 

@@ -340,17 +340,18 @@ void reverseFree(void *record)
     DAVEEndpointParameter_finalize(p);
 }
 
+/* A record initialized, then without its two name strings (`name` and type_name). */
 template <typename T>
-void initializeNoStringAlloc(T *self, DDS_Boolean (*initialize)(T *))
+void initializeNoStringAlloc(T *self, DDS_Boolean (*initialize)(T *), char *T::*name = &T::topic_name)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return;
     }
     (void) initialize(self);
-    DDS_String_free(self->topic_name);
+    DDS_String_free(self->*name);
     DDS_String_free(self->type_name);
-    self->topic_name = self->type_name = nullptr;
+    self->*name = self->type_name = nullptr;
 }
 
 template <typename T>
@@ -379,7 +380,59 @@ DDS_Boolean setupPresentation(T *self, void *record, char *partitionBuffer, cons
 
 }  // namespace
 
+namespace redevadi::builtin {
+bool participantFromDiscovery(DDS_ParticipantBuiltinTopicData *self, const DISCBuiltinTopicParticipantData &record);
+}
+
 extern "C" {
+
+DDS_Boolean DDS_ParticipantBuiltinTopicDataTransform_NoPool(DDS_ParticipantBuiltinTopicData *sample,
+                                                           const DISCBuiltinTopicParticipantData *record, ZIZOWorker *)
+{
+    if (sample == nullptr || record == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "record");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (record->parameter == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DAVEEntityNameQosPolicy &names = record->parameter->participantName;
+    if (names.name != nullptr && std::strlen(names.name) > static_cast<std::size_t>(kNameCapacity)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "participant name exceeds max length");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (names.roleName != nullptr && std::strlen(names.roleName) > static_cast<std::size_t>(kNameCapacity)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "participant roleName exceeds max length");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!redevadi::builtin::participantFromDiscovery(sample, *record)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "transform members");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+/* Releases what the transform gave the sample (also after a failed one), leaving it to be
+ * finalized. */
+void DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(DDS_ParticipantBuiltinTopicData *sample)
+{
+    if (sample == nullptr) {
+        return;
+    }
+    DDS_StringSeq_set_maximum(&sample->partition.name, 0);
+    DDS_OctetSeq_set_maximum(&sample->user_data.value, 0);
+    DDS_PropertySeq_finalize(&sample->property.value);
+    DDS_TransportInfoSeq_set_maximum(&sample->transport_info, 0);
+    for (DDS_LocatorSeq *locators : {&sample->metatraffic_unicast_locators, &sample->metatraffic_multicast_locators,
+                                     &sample->default_unicast_locators}) {
+        DDS_LocatorSeq_set_maximum(locators, 0);
+    }
+    DDS_String_free(sample->participant_name.name);
+    DDS_String_free(sample->participant_name.role_name);
+    sample->participant_name.name = nullptr;
+    sample->participant_name.role_name = nullptr;
+}
 
 DDS_Boolean DDS_PublicationBuiltinTopicDataTransform_NoPool(DDS_PublicationBuiltinTopicData *sample,
                                                            const void *record, ZIZOWorker *)
@@ -428,6 +481,11 @@ void DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool_free_allocated_buff
 void DDS_PublicationBuiltinTopicData_initialize_no_string_allocI(DDS_PublicationBuiltinTopicData *self)
 {
     initializeNoStringAlloc(self, DDS_PublicationBuiltinTopicData_initialize);
+}
+
+void DDS_TopicBuiltinTopicData_initialize_no_string_allocI(DDS_TopicBuiltinTopicData *self)
+{
+    initializeNoStringAlloc(self, DDS_TopicBuiltinTopicData_initialize, &DDS_TopicBuiltinTopicData::name);
 }
 
 void DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(DDS_SubscriptionBuiltinTopicData *self)

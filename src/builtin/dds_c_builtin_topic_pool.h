@@ -113,6 +113,16 @@ DDS_EXTERN_C_BEGIN
 
 /* ---- Participant ---- */
 
+struct DISCBuiltinTopicParticipantData;
+/* Heap road: the sample (freshly initialized) gets every member of the discovered participant in
+ * storage of its own; names over 255 characters are refused. After the transform, successful or
+ * not, call the free function, then finalize the sample. */
+DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicDataTransform_NoPool(
+        DDS_ParticipantBuiltinTopicData *sample, const struct DISCBuiltinTopicParticipantData *record,
+        struct ZIZOWorker *worker);
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(
+        DDS_ParticipantBuiltinTopicData *sample);
+
 /* Makes the endpoint data from the endpoint information's properties (absent: 0); NULL on
  * failure (logged: a mode or a limit that does not parse). */
 DDSCDllExport DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(
@@ -189,6 +199,8 @@ DDSCDllExport void DDS_SubscriptionBuiltinTopicDataTransform_NoPool_free_allocat
 /* ---- Both: the records' initialize without the name buffers, and the discovered-endpoint query ---- */
 
 DDSCDllExport void DDS_PublicationBuiltinTopicData_initialize_no_string_allocI(DDS_PublicationBuiltinTopicData *self);
+/* A topic record initialized without its two name strings (both NULL), for callers that set them. */
+DDSCDllExport void DDS_TopicBuiltinTopicData_initialize_no_string_allocI(DDS_TopicBuiltinTopicData *self);
 DDSCDllExport void DDS_SubscriptionBuiltinTopicData_initialize_no_string_allocI(
         DDS_SubscriptionBuiltinTopicData *self);
 /* Before the core fills `record` (a DAVEEndpointParameter) with a discovered endpoint: the sample

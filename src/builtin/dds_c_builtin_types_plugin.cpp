@@ -223,34 +223,337 @@ VOXBoolean instanceToKeyHash(void *ed, void *keyHash, const void *sample, uint16
     return DDS_InterpretedPlugin_instance_to_keyhashI(ed, keyHash, sample, encapsulationId);
 }
 
+// ---- Bounds of an endpoint -------------------------------------------------------------------------
+
+/* The largest size a plug-in reports: the core treats it as "no bound". */
+constexpr uint32_t kUnboundedSize = 0x7ffffbffu;
+
+/* A size asked with the header of an id that has none is 1 (never 0, which means "cannot be
+ * measured"), after a log. */
+bool sizeIdValid(int includeEncapsulation, uint16_t id)
+{
+    if (includeEncapsulation && !redevadi::builtin::validId(id)) {
+        BUILTIN_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
+        return false;
+    }
+    return true;
+}
+
+
+using ParticipantConfig = DAVETypePluginDefaultParticipantBuiltinTypeConfigData;
+using EndpointConfig = DAVETypePluginDefaultEndpointBuiltinTypeConfigData;
+
+/* The largest string of a member an endpoint's samples may hold, in characters with the NUL. */
+struct Bounds {
+    int32_t value = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    int32_t key = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+};
+
+/* The bounds of endpoint data made by the attach operations below; none for other endpoint data
+ * (the CDR-buffer operations' local endpoint). */
+Bounds boundsOf(void *ed)
+{
+    Bounds bounds;
+    const auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
+    if (data != nullptr && data->userData != nullptr) {
+        const auto *config = static_cast<const EndpointConfig *>(data->userData);
+        bounds.value = config->allocSize;
+        bounds.key = config->keyAllocSize;
+    }
+    return bounds;
+}
+
+bool unbounded(int32_t bound)
+{
+    return bound == DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+}
+
+/* A string that does not fit a bound (its characters and NUL above it). */
+bool overBound(const char *text, int32_t bound)
+{
+    return text != nullptr && !unbounded(bound) && std::strlen(text) >= static_cast<size_t>(bound);
+}
+
+/* Participant data of the interpreter with the participant's bounds of the builtin types in its
+ * user pointer. */
+template <bool Keyed>
+void *onParticipantAttached(void *registrationData, const void *participantInfo, VOXBoolean topLevel,
+                            void *containerContext, VOXCdrTypeCode *typeCode)
+{
+    auto *config = static_cast<ParticipantConfig *>(VOXOsapiHeap_calloc(1, sizeof(ParticipantConfig)));
+    if (config == nullptr) {
+        BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "participant data");
+        return nullptr;
+    }
+    if (!DAVETypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
+                config, participantInfo,
+                Keyed ? DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING : DAVE_TYPE_PLUGIN_BUILTIN_STRING)) {
+        BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "participant data");
+        VOXOsapiHeap_free(config);
+        return nullptr;
+    }
+    void *pd = DDS_InterpretedPlugin_on_participant_attachedI(registrationData, participantInfo, topLevel,
+                                                              containerContext, typeCode);
+    if (pd == nullptr) {
+        VOXOsapiHeap_free(config);
+        return nullptr;
+    }
+    static_cast<DAVETypePluginDefaultParticipantData *>(pd)->userData = config;
+    return pd;
+}
+
+void onParticipantDetached(void *pd)
+{
+    if (pd != nullptr) {
+        VOXOsapiHeap_free(static_cast<DAVETypePluginDefaultParticipantData *>(pd)->userData);
+    }
+    DDS_InterpretedPlugin_on_participant_detachedI(pd);
+}
+
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c);
+
+/* Endpoint data of the interpreter with the endpoint's bounds in its user pointer: its own where
+ * the endpoint info gives them, else its participant's. */
+void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean topLevel,
+                         void *containerContext, void *listener)
+{
+    const auto *participant =
+            pd != nullptr ? static_cast<const ParticipantConfig *>(
+                                    static_cast<DAVETypePluginDefaultParticipantData *>(pd)->userData)
+                          : nullptr;
+    EndpointConfig *config = nullptr;
+    if (participant != nullptr) {
+        config = static_cast<EndpointConfig *>(VOXOsapiHeap_calloc(1, sizeof(EndpointConfig)));
+        if (config == nullptr) {
+            BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "endpoint data");
+            return nullptr;
+        }
+        if (!DAVETypePluginDefaultEndpointBuiltinTypeConfigData_initialize(config, participant, info,
+                                                                           participant->kind)) {
+            BUILTIN_LOG(DDS_LOG_INITIALIZE_FAILURE_s, "endpoint data");
+            VOXOsapiHeap_free(config);
+            return nullptr;
+        }
+    }
+    void *ed = DDS_InterpretedPlugin_on_endpoint_attachedI(pd, info, topLevel, containerContext, listener);
+    if (ed == nullptr) {
+        VOXOsapiHeap_free(config);
+        return nullptr;
+    }
+    auto *data = static_cast<DAVETypePluginDefaultEndpointData *>(ed);
+    data->userData = config;
+    if (config != nullptr && !unbounded(config->allocSize) && !unbounded(config->keyAllocSize)) {
+        data->maxSerializedSampleSize = maxSize(ed, VOX_TRUE, VOX_CDR_ENCAPSULATION_ID_CDR_LE, 0);
+    }
+    return ed;
+}
+
+void onEndpointDetached(void *ed)
+{
+    if (ed != nullptr) {
+        VOXOsapiHeap_free(static_cast<DAVETypePluginDefaultEndpointData *>(ed)->userData);
+    }
+    DDS_InterpretedPlugin_on_endpoint_detachedI(ed);
+}
+
+/* The keyed string's members: key first, then value. */
+const DDS_KeyedString *keyedOf(const void *sample)
+{
+    return static_cast<const DDS_KeyedString *>(sample);
+}
+
+/* NULL members cannot be serialized, nor strings over the endpoint's bounds: refused with the
+ * member's message before anything is written. */
+bool writable(bool keyed, Bounds bounds, const void *sample)
+{
+    if (!keyed) {
+        const char *text = sample != nullptr ? static_cast<const DDS_StringWrapper *>(sample)->value : nullptr;
+        if (text == nullptr) {
+            BUILTIN_LOG(VOX_LOG_ANY_s, "string cannot be NULL");
+            return false;
+        }
+        if (overBound(text, bounds.value)) {
+            BUILTIN_LOG(VOX_LOG_ANY_s, "string length cannot be greater or equal than alloc size");
+            return false;
+        }
+        return true;
+    }
+    if (sample == nullptr || keyedOf(sample)->value == nullptr) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "value cannot be NULL");
+        return false;
+    }
+    if (keyedOf(sample)->key == nullptr) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+        return false;
+    }
+    if (overBound(keyedOf(sample)->key, bounds.key)) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "key length cannot be greater or equal than alloc key size");
+        return false;
+    }
+    if (overBound(keyedOf(sample)->value, bounds.value)) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "value length cannot be greater or equal than alloc size");
+        return false;
+    }
+    return true;
+}
+
+/* A sample read that does not fit the endpoint's bounds is refused with the member's name. */
+bool readFits(bool keyed, Bounds bounds, const void *sample, bool keyOnly)
+{
+    if (sample == nullptr) {
+        return true;
+    }
+    if (!keyed) {
+        if (overBound(static_cast<const DDS_StringWrapper *>(sample)->value, bounds.value)) {
+            BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
+            return false;
+        }
+        return true;
+    }
+    if (overBound(keyedOf(sample)->key, bounds.key)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
+        return false;
+    }
+    if (!keyOnly && overBound(keyedOf(sample)->value, bounds.value)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
+        return false;
+    }
+    return true;
+}
+
+bool keyedEndpoint(void *ed)
+{
+    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
+    return programs != nullptr && programs->keyed;
+}
+
 VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                      VOXBoolean serializeSample, void *qos)
 {
     const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
-    if (programs == nullptr || (serializeSample && !membersPresent(programs->typeCode, sample))) {
+    if (programs == nullptr) {
         BUILTIN_LOG(VOX_LOG_ANY_s, "string cannot be NULL");
+        return VOX_FALSE;
+    }
+    if (serializeSample && !writable(programs->keyed, boundsOf(ed), sample)) {
+        return VOX_FALSE;
+    }
+    // An identifier without a header form, or no room for the header.
+    if (encapsulate && (stream == nullptr || !redevadi::builtin::validId(id) ||
+                        VOXCdrStream_getRemainder(stream) < VOX_CDR_ENCAPSULATION_HEADER_SIZE)) {
+        BUILTIN_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
         return VOX_FALSE;
     }
     return DDS_InterpretedPlugin_serializeI(ed, sample, stream, encapsulate, id, serializeSample, qos);
 }
 
+VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                       VOXBoolean deserializeSample, void *qos)
+{
+    if (sample == nullptr || *sample == nullptr || stream == nullptr) {
+        return VOX_FALSE;
+    }
+    if (deencapsulate && !VOXXCdrStream_deserializeAndSetCdrEncapsulation(stream)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "cdr encapsulation");
+        return VOX_FALSE;
+    }
+    if (!deserializeSample) {
+        return VOX_TRUE;
+    }
+    const bool keyed = keyedEndpoint(ed);
+    if (!DAVETypePlugin_interpretedDeserialize(static_cast<DAVETypePluginDefaultEndpointData *>(ed), *sample, stream,
+                                               VOX_FALSE, VOX_TRUE, qos)) {
+        BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, keyed ? "sample" : "value");
+        return VOX_FALSE;
+    }
+    return readFits(keyed, boundsOf(ed), *sample, false) ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                                VOXBoolean deserializeKeyMembers, void *qos)
+{
+    if (!DAVETypePlugin_interpretedDeserializeKey(static_cast<DAVETypePluginDefaultEndpointData *>(ed), sample,
+                                                  stream, deencapsulate, deserializeKeyMembers, qos)) {
+        return VOX_FALSE;
+    }
+    return deserializeKeyMembers && !readFits(true, boundsOf(ed), sample, true) ? VOX_FALSE : VOX_TRUE;
+}
+
+VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
+                          VOXBoolean deserializeKeyMembers, void *qos)
+{
+    return sample != nullptr && *sample != nullptr
+                   ? deserializeKeySample(ed, *sample, stream, deencapsulate, deserializeKeyMembers, qos)
+                   : VOX_FALSE;
+}
+
 uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment, const void *sample)
 {
     const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
-    if (programs == nullptr || !membersPresent(programs->typeCode, sample)) {
+    if (programs == nullptr || sample == nullptr) {
+        return 0;
+    }
+    if (programs->keyed && keyedOf(sample)->key == nullptr) {
+        BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+        return 0;
+    }
+    if (!membersPresent(programs->typeCode, sample)) {
         BUILTIN_LOG(VOX_LOG_ANY_s, "value cannot be NULL");
         return 0;
     }
     return DDS_InterpretedPlugin_get_serialized_sample_sizeI(ed, include, id, alignment, sample);
 }
 
+/* The largest sample of a bounded endpoint: each string member's length word, characters and
+ * NUL (the key first); the interpreter's answer (no bound) when a member is unbounded. */
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    const Bounds bounds = boundsOf(ed);
+    const bool keyed = keyedEndpoint(ed);
+    if (unbounded(bounds.value) || (keyed && unbounded(bounds.key))) {
+        VOXBoolean overflow = VOX_FALSE;
+        return DAVETypePlugin_interpretedGetSerializedSampleMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
+                                                                    &overflow, include, id, c);
+    }
+    if (!sizeIdValid(include, id)) {
+        return 1;
+    }
+    uint64_t p = redevadi::builtin::bodyStart(include, id, c);
+    if (keyed) {
+        p = ((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.key);
+    }
+    const uint64_t size = ((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.value) - c;
+    return size >= kUnboundedSize ? kUnboundedSize : static_cast<uint32_t>(size);
+}
+
+uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t c)
+{
+    const Bounds bounds = boundsOf(ed);
+    if (unbounded(bounds.key)) {
+        VOXBoolean overflow = VOX_FALSE;
+        return DAVETypePlugin_interpretedGetSerializedKeyMaxSize(static_cast<DAVETypePluginDefaultEndpointData *>(ed),
+                                                                 &overflow, include, id, c);
+    }
+    if (!sizeIdValid(include, id)) {
+        return 1;
+    }
+    const uint64_t p = redevadi::builtin::bodyStart(include, id, c);
+    const uint64_t size = ((p + 3u) & ~uint64_t{3}) + 4u + static_cast<uint64_t>(bounds.key) - c;
+    return size >= kUnboundedSize ? kUnboundedSize : static_cast<uint32_t>(size);
+}
+
 VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                         VOXBoolean serializeKeyMembers, void *qos)
 {
-    const VOXXCdrInterpreterPrograms *programs = DDS_InterpretedPlugin_get_programsI(ed);
-    if (programs != nullptr && serializeKeyMembers && !membersPresent(programs->typeCode, sample)) {
-        BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
-        return VOX_FALSE;
+    if (serializeKeyMembers) {
+        if (sample == nullptr || keyedOf(sample)->key == nullptr) {
+            BUILTIN_LOG(VOX_LOG_ANY_s, "key cannot be NULL");
+            return VOX_FALSE;
+        }
+        if (overBound(keyedOf(sample)->key, boundsOf(ed).key)) {
+            BUILTIN_LOG(VOX_LOG_ANY_s, "key length cannot be greater or equal than alloc key size");
+            return VOX_FALSE;
+        }
     }
     return DDS_InterpretedPlugin_serialize_keyI(ed, sample, stream, encapsulate, id, serializeKeyMembers, qos);
 }
@@ -259,15 +562,25 @@ VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXB
 void fillOperations(DAVETypePlugin *plugin, const BuiltinType *type)
 {
     DDS_InterpretedPlugin_fillI(plugin, type->keyed ? VOX_TRUE : VOX_FALSE);
+    plugin->onParticipantAttached = type->keyed ? onParticipantAttached<true> : onParticipantAttached<false>;
+    plugin->onParticipantDetached = onParticipantDetached;
+    plugin->onEndpointAttached = onEndpointAttached;
+    plugin->onEndpointDetached = onEndpointDetached;
     plugin->copySample = copySample;
     plugin->createSample = createSample;
     plugin->deleteSample = deleteSample;
-    // The string members must be present before the interpreter sees them.
+    // The string members must be present, and within the endpoint's bounds, before the
+    // interpreter sees them.
     plugin->serialize = serialize;
+    plugin->deserialize = deserialize;
+    plugin->getSerializedSampleMaxSize = maxSize;
     plugin->getSerializedSampleSize = sampleSize;
     if (type->keyed) {
         plugin->instanceToKeyHash = instanceToKeyHash;
         plugin->serializeKey = serializeKey;
+        plugin->deserializeKey = deserializeKey;
+        plugin->deserializeKeySample = deserializeKeySample;
+        plugin->getSerializedKeyMaxSize = keyMaxSize;
     }
 }
 
@@ -516,20 +829,9 @@ namespace {
 using redevadi::builtin::isXcdr2;
 using redevadi::builtin::validId;
 
-/* A size asked with the header of an id that has none is 1 (never 0, which means "cannot be
- * measured"), after a log. */
-bool sizeIdValid(int includeEncapsulation, uint16_t id)
-{
-    if (includeEncapsulation && !validId(id)) {
-        BUILTIN_LOG(VOX_CDR_LOG_INVALID_ENCAPSULATION_ID_d, static_cast<int>(id));
-        return false;
-    }
-    return true;
-}
-
 /* Reads the key of a serialized keyed string sample or key (its header first when asked) into
  * *key, replaced to fit; an XCDR2 body is then passed whole through its DHeader. */
-bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key)
+bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char **key, uint32_t keyBound)
 {
     if (stream == nullptr || key == nullptr) {
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, stream == nullptr ? "stream" : "sample");
@@ -547,7 +849,7 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         char *body = nullptr;
         VOXCdrStreamSavedBounds saved {};
         if (VOXXCdrStream_deserializeDHeader(stream, nullptr, &bodyLength, &body, &saved)) {
-            const bool read = VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE) != 0;
+            const bool read = VOXCdrStream_deserializeStringEx(stream, key, keyBound, VOX_TRUE) != 0;
             VOXXCdrStream_restoreBounds(stream, &saved);
             if (read) {
                 stream->_currentPosition = body + bodyLength;
@@ -556,7 +858,7 @@ bool readKeyedStringKey(VOXCdrStream *stream, int deserializeEncapsulation, char
         }
         stream->_currentPosition = start;
     }
-    if (!VOXCdrStream_deserializeStringEx(stream, key, 0x7fffffffu, VOX_TRUE)) {
+    if (!VOXCdrStream_deserializeStringEx(stream, key, keyBound, VOX_TRUE)) {
         BUILTIN_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "key");
         return false;
     }
@@ -1057,7 +1359,7 @@ int DDS_KeyedStringPlugin_serialize_key(void *endpoint_data, const DDS_KeyedStri
 
 /* Reads the key alone, of a serialized key or of a whole sample (whose XCDR2 body is passed
  * whole); the sample's value is not touched. */
-int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
+int DDS_KeyedStringPlugin_deserialize_key(void *endpoint_data, DDS_KeyedString **sample, int *, VOXCdrStream *stream,
                                           int deserialize_encapsulation, int deserialize_key, void *)
 {
     if (!deserialize_key) {
@@ -1071,13 +1373,17 @@ int DDS_KeyedStringPlugin_deserialize_key(void *, DDS_KeyedString **sample, int 
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "sample");
         return VOX_FALSE;
     }
-    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key) ? VOX_TRUE : VOX_FALSE;
+    return readKeyedStringKey(stream, deserialize_encapsulation, &(*sample)->key,
+                              static_cast<uint32_t>(boundsOf(endpoint_data).key))
+                   ? VOX_TRUE
+                   : VOX_FALSE;
 }
 
-/* The key alone, its storage fitted to the source key (the value is not touched). */
-static int copyKeyedStringKey(DDS_KeyedString *dst, const DDS_KeyedString *src)
+/* The key alone, its storage fitted to the source key (the value is not touched); a key over the
+ * endpoint's key bound is refused. */
+static int copyKeyedStringKey(void *ed, DDS_KeyedString *dst, const DDS_KeyedString *src)
 {
-    if (dst == nullptr || src == nullptr || src->key == nullptr) {
+    if (dst == nullptr || src == nullptr || src->key == nullptr || overBound(src->key, boundsOf(ed).key)) {
         BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "coping key");
         return VOX_FALSE;
     }
@@ -1088,18 +1394,20 @@ static int copyKeyedStringKey(DDS_KeyedString *dst, const DDS_KeyedString *src)
     return VOX_TRUE;
 }
 
-int DDS_KeyedStringPlugin_instance_to_key(void *, DDS_KeyedString *key_holder, const DDS_KeyedString *sample)
+int DDS_KeyedStringPlugin_instance_to_key(void *endpoint_data, DDS_KeyedString *key_holder,
+                                          const DDS_KeyedString *sample)
 {
-    return copyKeyedStringKey(key_holder, sample);
+    return copyKeyedStringKey(endpoint_data, key_holder, sample);
 }
 
-int DDS_KeyedStringPlugin_key_to_instance(void *, DDS_KeyedString *sample, const DDS_KeyedString *key_holder)
+int DDS_KeyedStringPlugin_key_to_instance(void *endpoint_data, DDS_KeyedString *sample,
+                                          const DDS_KeyedString *key_holder)
 {
     if (sample == nullptr) {
         BUILTIN_LOG(DDS_LOG_COPY_FAILURE_s, "key");
         return VOX_FALSE;
     }
-    return copyKeyedStringKey(sample, key_holder);
+    return copyKeyedStringKey(endpoint_data, sample, key_holder);
 }
 
 /* The key hash of the key's XCDR1 form, whatever encoding the sample is written in. */
@@ -1129,7 +1437,8 @@ int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXC
     }
     DDS_KeyedString scratch {nullptr, nullptr};
     int result = VOX_FALSE;
-    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key)) {
+    if (readKeyedStringKey(stream, deserialize_encapsulation, &scratch.key,
+                           static_cast<uint32_t>(boundsOf(endpoint_data).key))) {
         result = DDS_KeyedStringPlugin_instance_to_keyhash(endpoint_data, key_hash, &scratch, 0);
         if (!result) {
             BUILTIN_LOG(VOX_LOG_ANY_FAILURE_s, "instance to keyhash");
@@ -1139,9 +1448,10 @@ int DDS_KeyedStringPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXC
     return result;
 }
 
-DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
+DDS_Boolean DDS_KeyedStringPlugin_skip(void *endpoint_data, VOXCdrStream *stream, DDS_Boolean skip_encapsulation,
                                        DDS_Boolean skip_sample)
 {
+    const Bounds bounds = boundsOf(endpoint_data);
     if (stream == nullptr) {
         BUILTIN_LOG(DDS_LOG_BAD_PARAMETER_s, "stream");
         return DDS_BOOLEAN_FALSE;
@@ -1163,11 +1473,11 @@ DDS_Boolean DDS_KeyedStringPlugin_skip(void *, VOXCdrStream *stream, DDS_Boolean
         stream->_currentPosition = body + bodyLength;
         return DDS_BOOLEAN_TRUE;
     }
-    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+    if (!VOXCdrStream_skipString(stream, static_cast<uint32_t>(bounds.key))) {
         BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "key");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!VOXCdrStream_skipString(stream, 0x7fffffffu)) {
+    if (!VOXCdrStream_skipString(stream, static_cast<uint32_t>(bounds.value))) {
         BUILTIN_LOG(VOX_CDR_LOG_SKIP_FAILURE_s, "value");
         return DDS_BOOLEAN_FALSE;
     }

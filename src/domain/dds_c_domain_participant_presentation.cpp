@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "builtin/dds_c_builtin_type_settings.h"
 #include "common/dds_activity.h"
 #include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
@@ -221,7 +222,10 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     settings.acceptUnknownPeers = qos.discovery.accept_unknown_peers ? 1 : 0;
     settings.metatrafficTransportPriority = qos.discovery.metatraffic_transport_priority;
     settings.computedCrcKind = computedCrcKind(qos);
-    return true;
+    /* The limits of the builtin data types, which their plug-ins read when attached. */
+    return DDS_BuiltinTypes_sizes_from_propertiesI(&qos.property, DDS_BOOLEAN_TRUE,
+                                                   &settings.typePluginInfo.builtinTypes,
+                                                   "DDS_DomainParticipantPresentation_initialize") != 0;
 }
 
 void warnNoValidLocators()

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "builtin/dds_c_builtin_type_settings.h"
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "dave/condition/dave_condition.h"
@@ -183,6 +184,12 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     if (!DDS_DomainParticipant_endpoint_representation_maskI(participant, description, &typeMask, nullptr) ||
         DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant, typeMask) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+        releaseChannels();
+        return nullptr;
+    }
+    /* The writer's own limits of the builtin data types' samples. */
+    if (!DDS_BuiltinTypes_sizes_from_propertiesI(&qos->property, DDS_BOOLEAN_FALSE, &coreQos.builtinTypes,
+                                                 "DDS_Publisher_create_datawriter")) {
         releaseChannels();
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
+#include "builtin/dds_c_builtin_type_settings.h"
 #include "common/dds_activity.h"
 
 #include <cstring>
@@ -150,8 +151,12 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
                                                DDS_TopicDescription_get_type_name(description),
                                                DDS_DomainParticipant_get_workerI(participant))
                                      : nullptr;
-        t->participant_data =
-                plugin->onParticipantAttached(registration, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+        t->participant_data = plugin->onParticipantAttached(
+                registration,
+                participant != nullptr ? DAVEParticipant_getTypePluginParticipantInfo(
+                                                 DDS_DomainParticipant_get_presentation_participantI(participant))
+                                       : nullptr,
+                VOX_TRUE, nullptr, plugin->typeCode);
         if (t->participant_data == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "type participant data");
             detachType(t);
@@ -165,6 +170,12 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
         info.propertyList = properties;
         info.maximumSampleCount = -1;
         info.typePlugin = plugin;
+        // The reader's own limits of the builtin data types' samples.
+        if (!DDS_BuiltinTypes_sizes_from_propertiesI(properties, DDS_BOOLEAN_FALSE, &info.builtinTypes,
+                                                     "DDS_Subscriber_create_datareader")) {
+            detachType(t);
+            return nullptr;
+        }
         t->endpoint_data = plugin->onEndpointAttached(t->participant_data, &info, VOX_TRUE, nullptr, nullptr);
         if (t->endpoint_data == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "type endpoint data");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "dave/common/dave_types.h"
 
 #include "redevadi.h"
@@ -328,6 +329,99 @@ TEST_F(BuiltinOfParticipant, DiscoveryReadersCarryTheSizeLimitProperties)
     EXPECT_EQ(property(topicProperties, "DiscBuiltinTopicDataMaxLength"), "-1");
     DDS_PropertyQosPolicy_finalize(&topicProperties);
     DDS_DomainParticipantQos_finalize(&participantQos);
+}
+
+// A topic record made without its name strings takes the names a copy brings; a copy from a
+// record without names leaves the destination without them (it does not invent empty ones).
+TEST(TopicBuiltinTopicDataRecord, NamesWithoutStringsAndCopiedAbsence)
+{
+    DDS_TopicBuiltinTopicData source;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_initialize(&source));
+    ASSERT_NE(source.name, nullptr);
+    EXPECT_STREQ(source.name, "");
+    DDS_TopicBuiltinTopicData bare;
+    DDS_TopicBuiltinTopicData_initialize_no_string_allocI(&bare);
+    EXPECT_EQ(bare.name, nullptr);
+    EXPECT_EQ(bare.type_name, nullptr);
+    std::strcpy(source.name, "Square");
+    std::strcpy(source.type_name, "Shape");
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_copy(&bare, &source));
+    EXPECT_STREQ(bare.name, "Square");
+    EXPECT_STREQ(bare.type_name, "Shape");
+    DDS_String_free(source.name);
+    source.name = nullptr;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_copy(&bare, &source));
+    EXPECT_EQ(bare.name, nullptr);
+    EXPECT_STREQ(bare.type_name, "Shape");
+    DDS_TopicBuiltinTopicData_finalize(&bare);
+    DDS_TopicBuiltinTopicData_finalize(&source);
+}
+
+// The builtin-topic type supports: no type code and no serialized form (UNSUPPORTED, nothing
+// touched), the name read from the type's exported variable, and the sample forms with flags and
+// parameters behaving as the plain ones.
+template <typename T>
+struct SupportOps {
+    DDS_TypeCode *(*getTypecode)();
+    const char *(*getTypeName)();
+    DDS_ReturnCode_t (*serialize)(char *, DDS_UnsignedLong *, const T *);
+    DDS_ReturnCode_t (*serializeEx)(char *, DDS_UnsignedLong *, const T *, DDS_Short);
+    DDS_ReturnCode_t (*deserialize)(T *, const char *, DDS_UnsignedLong);
+    DDS_ReturnCode_t (*toString)(const T *, char *, DDS_UnsignedLong *, const DDS_PrintFormatProperty *);
+    T *(*createEx)(DDS_Boolean);
+    T *(*createWithParams)(const DDS_TypeAllocationParams_t *);
+    DDS_ReturnCode_t (*deleteWithParams)(T *, const DDS_TypeDeallocationParams_t *);
+    DDS_ReturnCode_t (*initializeEx)(T *, DDS_Boolean);
+    DDS_ReturnCode_t (*finalizeEx)(T *, DDS_Boolean);
+};
+
+template <typename T>
+void checkSupport(const SupportOps<T> &ops, const char **nameVariable, const char *name)
+{
+    EXPECT_EQ(ops.getTypecode(), nullptr);
+    EXPECT_STREQ(ops.getTypeName(), name);
+    const char *kept = *nameVariable;
+    *nameVariable = "Renamed";
+    EXPECT_STREQ(ops.getTypeName(), "Renamed");
+    *nameVariable = kept;
+    T *sample = ops.createWithParams(nullptr);
+    ASSERT_NE(sample, nullptr);
+    char buffer[8] = {'x'};
+    DDS_UnsignedLong length = 8;
+    char text[8] = {'y'};
+    DDS_UnsignedLong textSize = 8;
+    EXPECT_EQ(ops.serialize(buffer, &length, sample), DDS_RETCODE_UNSUPPORTED);
+    EXPECT_EQ(ops.serializeEx(buffer, &length, sample, DDS_XCDR2_DATA_REPRESENTATION), DDS_RETCODE_UNSUPPORTED);
+    EXPECT_EQ(ops.deserialize(sample, buffer, length), DDS_RETCODE_UNSUPPORTED);
+    EXPECT_EQ(ops.toString(sample, text, &textSize, nullptr), DDS_RETCODE_UNSUPPORTED);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(length, 8u);
+    EXPECT_EQ(text[0], 'y');
+    EXPECT_EQ(textSize, 8u);
+    EXPECT_EQ(ops.finalizeEx(sample, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(ops.initializeEx(sample, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_EQ(ops.deleteWithParams(sample, nullptr), DDS_RETCODE_OK);
+    T *other = ops.createEx(DDS_BOOLEAN_FALSE);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ops.deleteWithParams(other, nullptr), DDS_RETCODE_OK);
+}
+
+#define SUPPORT_OPS(TS, T)                                                                                 \
+    SupportOps<T> {TS##_get_typecode, TS##_get_type_name, TS##_serialize_data_to_cdr_buffer,               \
+                   TS##_serialize_data_to_cdr_buffer_ex, TS##_deserialize_data_from_cdr_buffer,            \
+                   TS##_data_to_string, TS##_create_data_ex, TS##_create_data_w_params,                    \
+                   TS##_delete_data_w_params, TS##_initialize_data_ex, TS##_finalize_data_ex}
+
+TEST(BuiltinTopicTypeSupports, NoSerializedFormAndTheExportedNames)
+{
+    checkSupport(SUPPORT_OPS(DDS_ParticipantBuiltinTopicDataTypeSupport, DDS_ParticipantBuiltinTopicData),
+                 &DDS_PARTICIPANT_TYPE_NAME, "DDS_ParticipantBuiltinTopicData");
+    checkSupport(SUPPORT_OPS(DDS_TopicBuiltinTopicDataTypeSupport, DDS_TopicBuiltinTopicData), &DDS_TOPIC_TYPE_NAME,
+                 "DDS_TopicBuiltinTopicData");
+    checkSupport(SUPPORT_OPS(DDS_PublicationBuiltinTopicDataTypeSupport, DDS_PublicationBuiltinTopicData),
+                 &DDS_PUBLICATION_TYPE_NAME, "DDS_PublicationBuiltinTopicData");
+    checkSupport(SUPPORT_OPS(DDS_SubscriptionBuiltinTopicDataTypeSupport, DDS_SubscriptionBuiltinTopicData),
+                 &DDS_SUBSCRIPTION_TYPE_NAME, "DDS_SubscriptionBuiltinTopicData");
 }
 
 }  // namespace

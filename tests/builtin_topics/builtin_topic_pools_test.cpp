@@ -401,6 +401,106 @@ TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
     }
 }
 
+// The participant's heap road from a core record to a sample: what the reverse transform made of
+// a sample comes back whole; names over 255 characters are refused with their lines; the release
+// leaves nothing for the finalize to find twice.
+TEST(BuiltinTopicPools, ParticipantHeapTransformRoundTripAndNames)
+{
+    DDS_ParticipantBuiltinTopicData sample;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&sample));
+    sample.participant_name.name = DDS_String_dup("part");
+    sample.participant_name.role_name = DDS_String_dup("role");
+    const DDS_Octet data[] = {1, 2, 3};
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&sample.user_data.value, data, 3));
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&sample.property, "k", "v", DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&sample.partition.name, 2, 2));
+    *DDS_StringSeq_get_reference(&sample.partition.name, 0) = DDS_String_dup("p1");
+    *DDS_StringSeq_get_reference(&sample.partition.name, 1) = DDS_String_dup("p2");
+    ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&sample.default_unicast_locators, 2, 2));
+    DDS_LocatorSeq_get_reference(&sample.default_unicast_locators, 1)->port = 7411;
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&sample.property, "dds.domain_participant.domain_tag", "blue",
+                                                       DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    sample.domain_id = 5;
+    sample.trust_protection_info.bitmask = 5;
+    sample.trust_algorithm_info.value[1] = 9;
+    DISCBuiltinTopicParticipantData record;
+    ASSERT_TRUE(DISCBuiltinTopicParticipantDataPluginSupport_initializeDataEx(&record, VOX_TRUE));
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(&sample, &record));
+    // The properties, the domain tag among them, and the trust words reach the core record.
+    EXPECT_EQ(record.parameter->property.length, 2u);
+    EXPECT_STREQ(record.parameter->domainTag, "blue");
+    EXPECT_EQ(record.parameter->trustProtectionInfo[0], 5u);
+
+    DDS_ParticipantBuiltinTopicData back;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&back));
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform_NoPool(&back, &record, nullptr));
+    EXPECT_STREQ(back.participant_name.name, "part");
+    EXPECT_STREQ(back.participant_name.role_name, "role");
+    EXPECT_EQ(DDS_OctetSeq_get_length(&back.user_data.value), 3);
+    ASSERT_EQ(DDS_StringSeq_get_length(&back.partition.name), 2);
+    EXPECT_STREQ(*DDS_StringSeq_get_reference(&back.partition.name, 1), "p2");
+    ASSERT_EQ(DDS_LocatorSeq_get_length(&back.default_unicast_locators), 2);
+    EXPECT_EQ(DDS_LocatorSeq_get_reference(&back.default_unicast_locators, 1)->port, 7411);
+    const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(&back.property, "k");
+    ASSERT_NE(property, nullptr);
+    EXPECT_STREQ(property->value, "v");
+    EXPECT_EQ(back.domain_id, 5);
+    EXPECT_EQ(back.trust_protection_info.bitmask, 5u);
+    EXPECT_EQ(back.trust_algorithm_info.value[1], 9u);
+    EXPECT_EQ(std::memcmp(&back.key, &sample.key, 12), 0);  // the GUID prefix (the entity id is the participant's)
+    DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&back);
+    EXPECT_EQ(back.participant_name.name, nullptr);
+    EXPECT_EQ(DDS_StringSeq_get_length(&back.partition.name), 0);
+    DDS_ParticipantBuiltinTopicData_finalize(&back);
+
+    // Names of 255 characters pass; one more fails with the name's own line.
+    std::string name(255, 'n');
+    std::string role(255, 'r');
+    char *kept[2] = {record.parameter->participantName.name, record.parameter->participantName.roleName};
+    record.parameter->participantName.name = &name[0];
+    record.parameter->participantName.roleName = &role[0];
+    const struct {
+        const char *what;
+        std::size_t nameLength;
+        std::size_t roleLength;
+        const char *line;
+    } rows[] = {
+            {"longest names", 255, 255, nullptr},
+            {"name too long", 256, 1, "participant name exceeds max length"},
+            {"role name too long", 1, 256, "participant roleName exceeds max length"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        name.assign(row.nameLength, 'n');
+        role.assign(row.roleLength, 'r');
+        record.parameter->participantName.name = &name[0];
+        record.parameter->participantName.roleName = &role[0];
+        DDS_ParticipantBuiltinTopicData other;
+        ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&other));
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_ParticipantBuiltinTopicDataTransform_NoPool(&other, &record, nullptr) != 0, row.line == nullptr);
+        if (row.line != nullptr) {
+            EXPECT_TRUE(log.contains(row.line)) << log.joined();
+        } else {
+            EXPECT_EQ(std::strlen(other.participant_name.name), 255u);
+        }
+        DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&other);
+        DDS_ParticipantBuiltinTopicData_finalize(&other);
+    }
+    record.parameter->participantName.name = kept[0];
+    record.parameter->participantName.roleName = kept[1];
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_ParticipantBuiltinTopicDataTransform_NoPool(nullptr, &record, nullptr));
+        EXPECT_FALSE(DDS_ParticipantBuiltinTopicDataTransform_NoPool(&back, nullptr, nullptr));
+        DDS_ParticipantBuiltinTopicDataTransform_NoPool_free_allocated_buffers(nullptr);
+    }
+    DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+    DISCBuiltinTopicParticipantDataPluginSupport_finalizeDataEx(&record, VOX_TRUE);
+    DDS_ParticipantBuiltinTopicData_finalize(&sample);
+}
+
 TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
 {
     Endpoint e;

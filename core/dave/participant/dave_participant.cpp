@@ -2167,6 +2167,12 @@ DAVETypePlugin *DAVEParticipant_lookupTypePlugin(DAVEParticipant *self, const ch
     return found != self->types.end() ? &found->second.plugin : nullptr;
 }
 
+const DAVETypePluginParticipantInfo *DAVEParticipant_getTypePluginParticipantInfo(const DAVEParticipant *self)
+{
+    // Set at creation and never changed: read without a lock.
+    return self != nullptr ? &self->settings.typePluginInfo : nullptr;
+}
+
 void *DAVEParticipant_getTypeRegistrationData(DAVEParticipant *self, const char *typeName, ZIZOWorker * /*worker*/)
 {
     if (self == nullptr || typeName == nullptr) {

@@ -31,6 +31,7 @@
 #include "dave/transport/dave_netio_configurator.h"
 #include "dave/qos/dave_qos_participant.h"
 #include "dave/qos/dave_qos_participant_limits.h"
+#include "dave/type/dave_type_plugin.h"
 
 struct ZIZOWorker;
 struct ZIZOWorkerFactory;
@@ -173,6 +174,9 @@ struct DAVEParticipantSettings {
      * well-known port when it is free, otherwise one the system hands out, which the participant
      * announces as its default unicast locators. */
     int32_t userUnicastPortNotReserved;
+    /* The limits of the builtin data types' samples, told to their type plug-ins when attached
+     * for the participant's endpoints (DAVEParticipant_getTypePluginParticipantInfo). */
+    struct DAVETypePluginParticipantInfo typePluginInfo;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */
@@ -564,6 +568,9 @@ VOXDllExport VOXBoolean DAVEParticipant_unregisterType(struct DAVEParticipant *s
 /* The participant's copy of the plug-in, NULL when not registered. */
 VOXDllExport struct DAVETypePlugin *DAVEParticipant_lookupTypePlugin(struct DAVEParticipant *self,
                                                                      const char *typeName, struct ZIZOWorker *worker);
+/* What type plug-ins are told of this participant (participantInfo of on_participant_attached). */
+VOXDllExport const struct DAVETypePluginParticipantInfo *DAVEParticipant_getTypePluginParticipantInfo(
+        const struct DAVEParticipant *self);
 VOXDllExport void *DAVEParticipant_getTypeRegistrationData(struct DAVEParticipant *self, const char *typeName,
                                                            struct ZIZOWorker *worker);
 /* Counts a user of a registered type in (+1) or out (-1); FALSE for an unknown type. */

@@ -14,7 +14,7 @@
 
 /* Prefixes under which names are validated: X(kinds, prefix). */
 #define DAVE_PROPERTY_PREFIX_LIST(X) \
-    X(DAVE_PROPERTY_P, "dds.builtin_type.") \
+    X(DAVE_PROPERTY_P | DAVE_PROPERTY_W | DAVE_PROPERTY_R, "dds.builtin_type.") \
     X(DAVE_PROPERTY_P, "dds.clock.") \
     X(DAVE_PROPERTY_P, "dds.content_filter.") \
     X(DAVE_PROPERTY_P, "dds.discovery.") \
@@ -29,6 +29,18 @@
 /* Full names: X(kinds, public (1) or private (0), name, mutability class). */
 #define DAVE_PROPERTY_NAME_LIST(X) \
     X(DAVE_PROPERTY_P, 1, "dds.builtin_type.auto_register", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.keyed_octets.alloc_size", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.keyed_octets.key_alloc_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.keyed_octets.max_key_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.keyed_octets.max_size", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.keyed_string.alloc_size", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.keyed_string.key_alloc_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.keyed_string.max_key_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.keyed_string.max_size", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.octets.alloc_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.octets.max_size", 2) \
+    X(DAVE_PROPERTY_W | DAVE_PROPERTY_R, 1, "dds.builtin_type.string.alloc_size", 2) \
+    X(DAVE_PROPERTY_P, 1, "dds.builtin_type.string.max_size", 2) \
     X(DAVE_PROPERTY_P, 1, "dds.clock.external_clock", 2) \
     X(DAVE_PROPERTY_P, 1, "dds.clock.internal_clock", 2) \
     X(DAVE_PROPERTY_P, 1, "dds.content_filter.sql.deserialized_sample.min_buffer_size", 2) \

@@ -120,9 +120,85 @@ bool beginEncapsulation(const VOXXCdrInterpreterPrograms *programs, VOXCdrStream
                                   : VOXCdrStream_setEncapsulationKind(stream, id) != 0;
 }
 
+bool boundValid(int32_t bound)
+{
+    return bound > 0;  // DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED included
+}
+
+bool builtinKindValid(int32_t kind)
+{
+    return kind >= 0 && kind < DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT;
+}
+
+bool builtinKindKeyed(int32_t kind)
+{
+    return kind == DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING || kind == DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS;
+}
+
+// A configured bound, or `fallback` where none is set.
+int32_t boundOr(int32_t configured, int32_t fallback)
+{
+    return configured != 0 ? configured : fallback;
+}
+
 }  // namespace
 
 extern "C" {
+
+VOXBoolean DAVETypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
+        DAVETypePluginDefaultParticipantBuiltinTypeConfigData *self, const void *participantInfo, int32_t kind)
+{
+    if (self == nullptr || !builtinKindValid(kind)) {
+        return VOX_FALSE;
+    }
+    DAVETypePluginBuiltinTypeSizes sizes{};
+    if (participantInfo != nullptr) {
+        sizes = static_cast<const DAVETypePluginParticipantInfo *>(participantInfo)->builtinTypes;
+    }
+    *self = DAVETypePluginDefaultParticipantBuiltinTypeConfigData{};
+    int32_t *const values[DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT] = {&self->stringMaxSize, &self->octetsMaxSize,
+                                                                 &self->keyedStringMaxSize, &self->keyedOctetsMaxSize};
+    for (int32_t i = 0; i < DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT; ++i) {
+        *values[i] = boundOr(sizes.maxSize[i], DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED);
+    }
+    self->keyedStringMaxKeySize =
+            boundOr(sizes.maxKeySize[DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING], DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED);
+    self->keyedOctetsMaxKeySize =
+            boundOr(sizes.maxKeySize[DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS], DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED);
+    self->kind = kind;
+    for (const int32_t bound : {self->stringMaxSize, self->octetsMaxSize, self->keyedStringMaxSize,
+                                self->keyedOctetsMaxSize, self->keyedStringMaxKeySize, self->keyedOctetsMaxKeySize}) {
+        if (!boundValid(bound)) {
+            return VOX_FALSE;
+        }
+    }
+    return VOX_TRUE;
+}
+
+VOXBoolean DAVETypePluginDefaultEndpointBuiltinTypeConfigData_initialize(
+        DAVETypePluginDefaultEndpointBuiltinTypeConfigData *self,
+        const DAVETypePluginDefaultParticipantBuiltinTypeConfigData *participantConfig,
+        const DAVETypePluginEndpointInfo *endpointInfo, int32_t kind)
+{
+    if (self == nullptr || participantConfig == nullptr || !builtinKindValid(kind)) {
+        return VOX_FALSE;
+    }
+    const int32_t participantMax[DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT] = {
+            participantConfig->stringMaxSize, participantConfig->octetsMaxSize, participantConfig->keyedStringMaxSize,
+            participantConfig->keyedOctetsMaxSize};
+    const int32_t participantKeyMax =
+            kind == DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING  ? participantConfig->keyedStringMaxKeySize
+            : kind == DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS ? participantConfig->keyedOctetsMaxKeySize
+                                                            : DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    const DAVETypePluginBuiltinTypeSizes own = endpointInfo != nullptr ? endpointInfo->builtinTypes
+                                                                       : DAVETypePluginBuiltinTypeSizes{};
+    *self = DAVETypePluginDefaultEndpointBuiltinTypeConfigData{};
+    self->allocSize = boundOr(own.maxSize[kind], participantMax[kind]);
+    self->keyAllocSize = builtinKindKeyed(kind) ? boundOr(own.maxKeySize[kind], participantKeyMax)
+                                                : DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    self->keyHashMaxSize = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+    return boundValid(self->allocSize) && boundValid(self->keyAllocSize) ? VOX_TRUE : VOX_FALSE;
+}
 
 VOXBoolean DAVETypePlugin_interpretedSerialize(DAVETypePluginDefaultEndpointData *endpointData, const void *sample,
                                                VOXCdrStream *stream, VOXBoolean serializeEncapsulation,

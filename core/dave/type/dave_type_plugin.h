@@ -16,6 +16,30 @@ struct VOXCdrStream;
 #define DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER 1
 #define DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER 2
 
+/* The builtin data types (string, octets, keyed string, keyed octets): their kinds, which index
+ * the size tables below, and the mark of a member that has no bound. */
+#define DAVE_TYPE_PLUGIN_BUILTIN_STRING       0
+#define DAVE_TYPE_PLUGIN_BUILTIN_OCTETS       1
+#define DAVE_TYPE_PLUGIN_BUILTIN_KEYED_STRING 2
+#define DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS 3
+#define DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT   4
+#define DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED    0x7fffffff
+
+/* The largest value and the largest key the samples of each builtin data type may hold, as a
+ * participant or an endpoint was configured: octets of an octets value, characters of a string
+ * with its NUL. 0: not set (an endpoint then takes its participant's, a participant has none);
+ * DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED: no bound. The unkeyed types' key sizes are not read. */
+struct DAVETypePluginBuiltinTypeSizes {
+    int32_t maxSize[DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT];
+    int32_t maxKeySize[DAVE_TYPE_PLUGIN_BUILTIN_KIND_COUNT];
+};
+
+/* What a type plug-in is told of the participant it is attached for (participantInfo of
+ * on_participant_attached; NULL: nothing configured). */
+struct DAVETypePluginParticipantInfo {
+    struct DAVETypePluginBuiltinTypeSizes builtinTypes;
+};
+
 struct DAVETypePluginEndpointInfo {
     int32_t endpointKind;                 /* DAVE_TYPE_PLUGIN_ENDPOINT_KIND_* */
     const void *propertyList;             /* the endpoint's name-value list, or NULL */
@@ -23,6 +47,8 @@ struct DAVETypePluginEndpointInfo {
     int32_t maximumSampleCount;           /* -1: unlimited */
     struct DAVETypePlugin *typePlugin;
     VOXBoolean keyHashStream;             /* the endpoint computes key hashes over a stream */
+    /* The endpoint's own limits of the builtin data types (zero: its participant's). */
+    struct DAVETypePluginBuiltinTypeSizes builtinTypes;
 };
 
 /* Key kinds a plug-in reports. */
@@ -137,10 +163,10 @@ struct DAVETypePlugin {
     int32_t deserializeOverwrites;
 };
 
-/* The storage an endpoint of a builtin data type gives the samples and key holders of its pools:
- * octets of the value and characters of the key, its NUL included, each
- * DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED for storage sized on demand (by reads and copies). */
-#define DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED 0x7fffffff
+/* The bounds of an endpoint of a builtin data type: the largest value (octets of an octets value,
+ * characters of a string with its NUL) and the largest key (characters with the NUL) its samples
+ * may hold, each DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED for none (storage sized on demand, by reads
+ * and copies); and the size of the serialized key above which the key hash is an MD5 digest. */
 struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData {
     int32_t allocSize;
     int32_t keyAllocSize;
@@ -148,13 +174,30 @@ struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData {
     int32_t keyHashMaxSize;
 };
 
+/* The bounds of the builtin data types of a participant, read by the plug-in of one of them
+ * (`kind`): the four value bounds, two unused words, the two key bounds. `typeCodeClone` is the
+ * plug-in's to use and release (the core leaves it NULL). */
+struct DAVETypePluginDefaultParticipantBuiltinTypeConfigData {
+    int32_t stringMaxSize;
+    int32_t octetsMaxSize;
+    int32_t keyedStringMaxSize;
+    int32_t keyedOctetsMaxSize;
+    int32_t reserved[2];
+    int32_t keyedStringMaxKeySize;
+    int32_t keyedOctetsMaxKeySize;
+    int32_t kind;
+    struct VOXCdrTypeCode *typeCodeClone;
+};
+
 struct DAVETypePluginDefaultParticipantData {
-    uint8_t reserved0[72];
+    void *userData;                                 /* 0: the plug-in's own */
+    uint8_t reserved8[64];
     struct VOXXCdrInterpreterPrograms *programs;    /* 72 */
 };
 
 struct DAVETypePluginDefaultEndpointData {
-    uint8_t reserved0[136];
+    void *userData;                                              /* 0: the plug-in's own */
+    uint8_t reserved8[128];
     uint32_t maxSerializedSampleSize;                            /* 136 */
     uint32_t reserved140;
     struct DAVETypePluginDefaultParticipantData *participantData;  /* 144 */
@@ -167,6 +210,21 @@ struct DAVETypePluginDefaultEndpointData {
 };
 
 VOX_EXTERN_C_BEGIN
+
+/* Fills `self` for the builtin type `kind` (DAVE_TYPE_PLUGIN_BUILTIN_*) from the participant's
+ * settings (`participantInfo`, a struct DAVETypePluginParticipantInfo, or NULL): a bound not set
+ * is unbounded. FALSE for an unknown kind or a bound that is neither positive nor unbounded. */
+VOXDllExport VOXBoolean DAVETypePluginDefaultParticipantBuiltinTypeConfigData_initialize(
+        struct DAVETypePluginDefaultParticipantBuiltinTypeConfigData *self, const void *participantInfo, int32_t kind);
+/* Derives the bounds of one endpoint: the endpoint's own where set, else its participant's; an
+ * unkeyed type has no key bound. The key hash is always an MD5 digest (keyHashMaxSize
+ * unbounded), so that endpoints of one type agree on instances whatever their bounds. FALSE for a
+ * NULL participant configuration, an unknown kind or a bound that is neither positive nor
+ * unbounded. */
+VOXDllExport VOXBoolean DAVETypePluginDefaultEndpointBuiltinTypeConfigData_initialize(
+        struct DAVETypePluginDefaultEndpointBuiltinTypeConfigData *self,
+        const struct DAVETypePluginDefaultParticipantBuiltinTypeConfigData *participantConfig,
+        const struct DAVETypePluginEndpointInfo *endpointInfo, int32_t kind);
 
 /* Writes the encapsulation header when asked (the id's XCDR version and byte order, adjusted to
  * the type's extensibility: parameter-list ids for mutable types, delimited XCDR2 for appendable

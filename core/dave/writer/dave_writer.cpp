@@ -359,7 +359,8 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
     if (plugin->onParticipantAttached != nullptr) {
         w->participantData = plugin->onParticipantAttached(DAVEParticipant_getTypeRegistrationData(participant,
                                                                                                    typeName, worker),
-                                                           nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+                                                           DAVEParticipant_getTypePluginParticipantInfo(participant),
+                                                           VOX_TRUE, nullptr, plugin->typeCode);
         if (w->participantData == nullptr) {
             WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "type plug-in participant data");
             setReason(reason, DAVE_RETCODE_ERROR);
@@ -372,6 +373,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         info.initialSampleCount = qos->resourceLimits.sampleAllocation.initial;
         info.maximumSampleCount = qos->resourceLimits.sampleAllocation.maximal;
         info.typePlugin = plugin;
+        info.builtinTypes = qos->builtinTypes;
         w->endpointData = plugin->onEndpointAttached(w->participantData, &info, VOX_TRUE, nullptr, nullptr);
         if (w->endpointData == nullptr) {
             WRITER_LOG(VOX_LOG_CREATION_FAILURE_s, "type plug-in endpoint data");

@@ -45,6 +45,7 @@
 #include "dave/common/dave_retcode.h"
 #include "dave/service/dave_service.h"
 #include "dave/common/dave_types.h"
+#include "dave/type/dave_type_plugin.h"
 
 struct ZIZOWorker;
 struct DAVEParticipant;
@@ -168,6 +169,9 @@ struct DAVEPsWriterQos {
      * channel's own topics). */
     int32_t instanceStateConsistency;
     struct DAVEWriterChannels channels;
+    /* The writer's own limits of the builtin data types' samples (zero: the participant's),
+     * told to the type plug-in when attached. */
+    struct DAVETypePluginBuiltinTypeSizes builtinTypes;
 };
 
 /* ---- Status records --------------------------------------------------------------------------- */
