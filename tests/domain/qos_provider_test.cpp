@@ -811,3 +811,37 @@ TEST_F(QosProviderTest, DefaultParticipantQosIsTheLoadedDocumentsRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a document's default mark counts follows the provider's policy at each (re)load, in
+// either direction: a provider that first read its documents ignoring the marks takes them once the
+// policy stops ignoring them, and the reverse.
+TEST_F(QosProviderTest, TheDefaultMarkFollowsThePolicyAcrossReloads)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib"><qos_profile name="P" is_default_qos="true"><participant_qos>
+  <participant_name><name>marked</name></participant_name></participant_qos></qos_profile></qos_library></dds>)");
+    const struct {
+        bool ignoredFirst;
+        bool ignoredThen;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ignoredFirst) + " then " + std::to_string(c.ignoredThen));
+        policy_.ignore_is_default_qos_attribute = c.ignoredFirst ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_QosProvider_delete(provider_);
+        makeProvider();
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(provider_) != nullptr, !c.ignoredFirst);
+
+        policy_.ignore_is_default_qos_attribute = c.ignoredThen ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        ASSERT_NE(DDS_QosProvider_set_profile_qos(provider_, &policy_), nullptr);
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+        const DDS_DomainParticipantQos *qos = DDS_QosProvider_get_default_participant_qos(provider_);
+        EXPECT_EQ(qos != nullptr, !c.ignoredThen);
+        if (qos != nullptr) {
+            EXPECT_STREQ(qos->participant_name.name, "marked");
+        }
+    }
+}
+
+}  // namespace
