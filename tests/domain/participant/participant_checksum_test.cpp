@@ -87,6 +87,26 @@ Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
     return out;
 }
 
+/* A reliable, keep-all string writer on `a` and reader on `b` of `topic`, once they match. */
+void matchedStringPair(DDS_DomainParticipant *a, DDS_DomainParticipant *b, const char *topic, DDS_DataWriter **writer,
+                       DDS_DataReader **reader)
+{
+    DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(ta, nullptr);
+    ASSERT_NE(tb, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, writer, reader);
+    ASSERT_NE(*writer, nullptr);
+    ASSERT_NE(*reader, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        return DDS_DataWriter_get_publication_matched_status(*writer, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+}
+
 }  // namespace
 
 TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
@@ -116,25 +136,9 @@ TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
                       static_cast<int>(c.sent));
             EXPECT_EQ(checkMessageChecksum(seen.data(), seen.size()), ChecksumCheck::Valid);
 
-            DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, "Checked", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, "Checked", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            ASSERT_NE(ta, nullptr);
-            ASSERT_NE(tb, nullptr);
-            DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-            DDS_Subscriber *subscriber =
-                    DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
             DDS_DataWriter *writer = nullptr;
             DDS_DataReader *reader = nullptr;
-            testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, &writer, &reader);
-            ASSERT_NE(writer, nullptr);
-            ASSERT_NE(reader, nullptr);
-            ASSERT_TRUE(waitUntil([&] {
-                DDS_PublicationMatchedStatus status;
-                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                       status.current_count == 1;
-            }));
+            ASSERT_NO_FATAL_FAILURE(matchedStringPair(a, b, "Checked", &writer, &reader));
             constexpr int kSamples = 5;
             for (int i = 0; i < kSamples; ++i) {
                 const std::string text = "sample " + std::to_string(i);
@@ -279,23 +283,9 @@ TEST(ParticipantChecksum, ATamperingListenerChangesWhatLeavesAfterTheChecksum)
             DDS_DomainParticipant *b = create(domain, false, c.checked);
             ASSERT_NE(a, nullptr);
             ASSERT_NE(b, nullptr);
-            DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, "Tampered", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, "Tampered", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-            DDS_Subscriber *subscriber =
-                    DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
             DDS_DataWriter *writer = nullptr;
             DDS_DataReader *reader = nullptr;
-            testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, &writer, &reader);
-            ASSERT_NE(writer, nullptr);
-            ASSERT_NE(reader, nullptr);
-            ASSERT_TRUE(waitUntil([&] {
-                DDS_PublicationMatchedStatus status;
-                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                       status.current_count == 1;
-            }));
+            ASSERT_NO_FATAL_FAILURE(matchedStringPair(a, b, "Tampered", &writer, &reader));
 
             int replaced = 0;
             const DAVEMessageTamperingListener listener{&replaced, &replaceAbc};
