@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,44 @@
 struct VOXNetioCapManager;
 
 namespace vox::rtps {
+
+/* A hook on the messages a participant sends, to damage them on purpose (tests of what peers make
+ * of a corrupted or forged message): the function sees each message as it leaves (after
+ * protection and the checksum) and may change its octets in place. Set, replaced or removed (an
+ * empty function) at any time from any thread; a message already on its way keeps the function
+ * it was given. */
+class MessageTampering {
+public:
+    using Function = std::function<void(uint8_t *message, std::size_t length)>;
+    void set(Function function)
+    {
+        std::shared_ptr<const Function> next = function ? std::make_shared<const Function>(std::move(function))
+                                                         : nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_.store(next != nullptr, std::memory_order_release);
+        function_ = std::move(next);
+    }
+    bool active() const { return active_.load(std::memory_order_acquire); }
+    /* false when there is no function (the message is left as it was). */
+    bool apply(uint8_t *message, std::size_t length) const
+    {
+        std::shared_ptr<const Function> function;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            function = function_;
+        }
+        if (function == nullptr) {
+            return false;
+        }
+        (*function)(message, length);
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Function> function_;
+    std::atomic<bool> active_{false};
+};
 
 struct ParticipantConfig {
     int32_t domainId = 0;
@@ -146,6 +186,10 @@ struct ParticipantConfig {
      * without a checksum is taken. Changes of this process's writers then reach this participant
      * as messages. */
     bool checkMessageChecksum = false;
+    /* Shared with whoever sets its function; NULL: messages leave as built. While a function is
+     * set, this participant's writers' changes reach the participants of this process as
+     * messages too (so that they see what the function made of them). */
+    std::shared_ptr<MessageTampering> tampering;
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;

@@ -121,13 +121,24 @@ std::size_t Participant::Impl::outgoingReserve() const
 }
 
 /* The message as it leaves: with the header extension and its checksum in front when this
- * participant computes one (after protection, so that the checksum covers what is sent). */
+ * participant computes one (after protection, so that the checksum covers what is sent), then as
+ * the tampering function, when one is set, makes it (on a copy: the built message may be sent
+ * again). */
 void Participant::Impl::addChecksum(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *storage) const
 {
     if (config_.messageChecksum != ChecksumKind::None &&
         addMessageChecksum(*data, *size, config_.messageChecksum, true, storage)) {
         *data = storage->data();
         *size = storage->size();
+    }
+    if (config_.tampering != nullptr && config_.tampering->active()) {
+        if (*data != storage->data()) {
+            storage->assign(*data, *data + *size);
+        }
+        if (config_.tampering->apply(storage->data(), storage->size())) {
+            *data = storage->data();
+            *size = storage->size();
+        }
     }
 }
 
@@ -188,8 +199,9 @@ void Participant::Impl::route(const std::vector<netio::Locator> &destinations, b
 void Participant::Impl::sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change,
                 int32_t priority)
 {
-    if (config_.security != nullptr || config_.messageChecksum != ChecksumKind::None) {
-        /* The message, protected and given its checksum by sendMessage. */
+    if (config_.security != nullptr || config_.messageChecksum != ChecksumKind::None ||
+        (config_.tampering != nullptr && config_.tampering->active())) {
+        /* The message, protected, given its checksum and tampered with by sendMessage. */
         EndpointHost::sendChange(destinations, change, priority);
         return;
     }

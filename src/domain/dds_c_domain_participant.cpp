@@ -21,6 +21,7 @@
 #include "domain/dds_c_domain_participant_factory_profiles.h"
 #include "xml/dds_c_xml_object.h"
 #include "domain/dds_c_domain_participant_trust.h"
+#include "domain/dds_c_domain_participant_service_qos.h"
 
 #include <arpa/inet.h>
 
@@ -1290,6 +1291,14 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
                          "immutable policy: resource_limits QoS (max_partitions)");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
+    }
+    if (result == DDS_RETCODE_OK) {
+        /* The publish-subscribe service was sized once: a change of its part is refused
+         * (before the core takes anything, like the other immutable values). */
+        result = DDS_DomainParticipantService_set_qos(&self->service, &copy);
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "publish/subscribe service QoS");
+        }
     }
     if (result == DDS_RETCODE_OK) {
         result = DDS_DomainParticipantDiscovery_check_qosI(&self->discovery, &copy);

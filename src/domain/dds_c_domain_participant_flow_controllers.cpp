@@ -756,3 +756,8 @@ void *DDS_FlowController_get_user_objectI(DDS_FlowController *self)
 {
     return self != nullptr && self->user_object_asserted ? self->user_object : nullptr;
 }
+
+DDS_Long DDS_FlowController_get_record_sizeI(void)
+{
+    return static_cast<DDS_Long>(sizeof(DDS_FlowControllerImpl));
+}

@@ -50,6 +50,8 @@ DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
  * once asserted (NULL before, and for NULL). */
 DDSCDllExport void *DDS_FlowController_assert_user_objectI(DDS_FlowController *self);
 DDSCDllExport void *DDS_FlowController_get_user_objectI(DDS_FlowController *self);
+/* The size of a controller's own record, before the application's area. */
+DDSCDllExport DDS_Long DDS_FlowController_get_record_sizeI(void);
 
 /* The core controller behind an API controller (the writer's send path). */
 DDSCDllExport struct DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self);

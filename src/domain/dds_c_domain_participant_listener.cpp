@@ -13,6 +13,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
+#include "dave/participant/dave_participant.h"
 #include "dave/service/dave_service.h"
 #include "redevadi/publication/dds_c_data_writer_listener.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
@@ -231,6 +232,31 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_listenerX(DDS_DomainParticipant *self
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_LISTENER);
     *listener = DDS_DomainParticipant_get_listener(self);
     return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipant_set_tampering_listener(DDS_DomainParticipant *self,
+                                                             const struct DAVEMessageTamperingListener *listener)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOCK_ENTITY_FAILURE);
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_RETCODE_OK;
+    void *facade = DAVEParticipant_getFacade(DDS_DomainParticipant_get_presentation_participantI(self));
+    if (facade == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "facade");
+        result = DDS_RETCODE_ERROR;
+    } else if (!DAVEParticipant_setTamperingListener(static_cast<DAVEParticipant *>(facade), listener)) {
+        result = DDS_RETCODE_ERROR;
+    }
+    if (DDS_Entity_unlock(&self->entity) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    return result;
 }
 
 }  // extern "C"

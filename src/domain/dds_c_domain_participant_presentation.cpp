@@ -103,10 +103,7 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DAVEParticipantProperty_initialize(&property);
     DAVEParticipantSettings_initialize(&settings);
     DDS_UserObjectRecordSizesI sizes;
-    std::memset(&sizes, 0, sizeof(sizes));
-    sizes.participant = static_cast<DDS_Long>(sizeof(DDS_DomainParticipantImpl));
-    sizes.topic = static_cast<DDS_Long>(sizeof(DDS_TopicImpl));
-    sizes.content_filtered_topic = static_cast<DDS_Long>(sizeof(DDS_ContentFilteredTopicImpl));
+    DDS_UserObjectRecordSizes_getI(&sizes);
     if (!DDS_DomainParticipantQos_to_participant_property(&qos, &property, &settings, &sizes)) {
         return false;
     }
@@ -321,6 +318,11 @@ void releaseCached(DDS_DomainParticipantPresentation *self)
 
 extern "C" {
 
+const DAVEParticipantListener *DDS_DomainParticipant_get_topic_listener(void)
+{
+    return &kParticipantListener;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         DDS_DomainParticipantPresentation *self, DDS_DomainParticipantFactory *, DDS_Long domain_id,
         const DDS_DomainParticipantQos *qos, const DDS_UnsignedLong prefix[3], const char *thread_participant_id,
@@ -392,7 +394,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
             DDS_DomainParticipantGlobals_get_worker_factoryI(), database, internal_clock, external_clock,
             concurrency->table_ea,
             concurrency->record_ea, concurrency->remote_ea, nullptr, &kFinalizeHooks, &property, &settings,
-            listener_given ? &kParticipantListener : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
+            listener_given ? DDS_DomainParticipant_get_topic_listener() : nullptr, DDS_StatusMask_get_presentation_maskI(mask), nullptr,
             thread_factories[0], thread_factories[1], thread_factories[2], worker);
     if (self->participant == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant core");
@@ -696,7 +698,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_listener(DDS_DomainPartic
                                                                 DDS_Boolean installed, DDS_StatusMask mask,
                                                                 ZIZOWorker *worker)
 {
-    if (!DAVEParticipant_setListener(self->participant, installed ? &kParticipantListener : nullptr,
+    if (!DAVEParticipant_setListener(self->participant, installed ? DDS_DomainParticipant_get_topic_listener() : nullptr,
                                      DDS_StatusMask_get_presentation_maskI(mask), worker)) {
         return DDS_RETCODE_ERROR;
     }

@@ -295,6 +295,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_unlock_all_groupsI(DDS_DomainParticipant 
     return DDS_RETCODE_OK;
 }
 
+DDS_Long DDS_DomainParticipant_get_user_group_countI(DDS_DomainParticipant *self, DDS_Long group_kind)
+{
+    if (self == nullptr || (group_kind != 0 && group_kind != 1)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "groupKind");
+        return 0;
+    }
+    DAVEPsService *service = serviceOf(self);
+    if (service == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "service");
+        return 0;
+    }
+    return DAVEPsService_getUserGroupCount(service, group_kind == 0 ? DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS
+                                                                    : DAVE_PS_SERVICE_ITERATOR_READER_GROUPS);
+}
+
 DDS_ReturnCode_t DDS_DomainParticipant_get_publishers(DDS_DomainParticipant *self, struct DDS_PublisherSeq *publishers)
 {
     if (self == nullptr || publishers == nullptr) {

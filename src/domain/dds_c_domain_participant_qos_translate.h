@@ -59,6 +59,9 @@ struct DDS_DomainParticipantSedpSettingsI {
 
 DDS_EXTERN_C_BEGIN
 
+/* The sizes of this library's own record of each entity kind (dds_c_user_object_record_sizes.cpp). */
+DDSCDllExport void DDS_UserObjectRecordSizes_getI(struct DDS_UserObjectRecordSizesI *sizes);
+
 /* TRUE on success; FALSE (logged) at the first member that cannot be converted. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipantQos_to_participant_property(
         const struct DDS_DomainParticipantQos *qos, struct DAVEParticipantProperty *property,

@@ -453,6 +453,19 @@ DDSCDllExport struct VOXClock *DDS_DomainParticipant_get_external_clockI(
         const struct DDS_DomainParticipantQos *qos, const struct DDS_DomainParticipantGlobals *globals);
 DDSCDllExport struct VOXClock *DDS_DomainParticipant_get_internal_clockI(
         const struct DDS_DomainParticipantQos *qos, const struct DDS_DomainParticipantGlobals *globals);
+/* The two fixed tables through which the core reaches the participant's listener: the
+ * participant table (its own status and inconsistent topics) and the publish-subscribe service
+ * table (writer, reader and subscriber statuses). */
+struct DAVEParticipantListener;
+struct DAVEPsListener;
+DDSCDllExport const struct DAVEParticipantListener *DDS_DomainParticipant_get_topic_listener(void);
+DDSCDllExport const struct DAVEPsListener *DDS_DomainParticipant_get_presentation_listener(void);
+/* Hands the core's message-generator tampering listener (dave_participant.h) to the participant's
+ * facade unchanged: NULL removes it. BAD_PARAMETER for a NULL participant, ERROR without a core
+ * participant. */
+struct DAVEMessageTamperingListener;
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_set_tampering_listener(
+        DDS_DomainParticipant *self, const struct DAVEMessageTamperingListener *listener);
 /* Copies of the stored listener in and out, safe against the core's threads reading it while it
  * changes (a NULL listener clears it). */
 DDSCDllExport void DDS_DomainParticipant_get_listenerXI(DDS_DomainParticipant *self,

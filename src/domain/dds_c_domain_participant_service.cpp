@@ -11,6 +11,7 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_retcode.h"
 #include "dave/service/dave_service.h"
+#include "redevadi/qos/dds_c_qos_user_object.h"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_data_writer_listener_impl.h"
 #include "publication/dds_c_publisher_impl.h"
@@ -77,13 +78,13 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
         return DDS_RETCODE_ERROR;
     }
     DDS_DiscoveryConfigQosPolicy_to_service_property(&qos->discovery_config, &property.limits);
-    /* Publishers and data writers live in their core records' user-object areas. */
-    property.limits.writerGroupUserObjectSize = DDS_Publisher_calculate_total_sizeI(&qos->user_object.publisher_user_object);
-    property.limits.writerGroupUserObjectAlignment =
-            DDS_Publisher_calculate_total_alignmentI(&qos->user_object.publisher_user_object);
-    property.limits.writerUserObjectSize = DDS_DataWriter_calculate_total_sizeI(&qos->user_object.data_writer_user_object);
-    property.limits.writerUserObjectAlignment =
-            DDS_DataWriter_calculate_total_alignmentI(&qos->user_object.data_writer_user_object);
+    /* Publishers, data writers, subscribers, data readers and conditions live in their core
+     * records' user-object areas; a total that cannot be formed (beyond 32 bits) fails the
+     * creation rather than reach the core as a negative size. */
+    if (!DDS_UserObjectQosPolicy_to_service_property(&qos->user_object, &property.limits)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "UserObject QoS could not be converted");
+        return DDS_RETCODE_ERROR;
+    }
     property.finalizeHooks.writerGroup.function = DDS_Publisher_finalizeI;
     property.finalizeHooks.writer.function = DDS_DataWriter_finalizeI;
     property.participant = presentation->participant;
@@ -103,8 +104,7 @@ DDS_ReturnCode_t DDS_DomainParticipantService_initialize(DDS_DomainParticipantSe
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipantService_set_listener(DDS_DomainParticipantService *self, DDS_Boolean installed,
-                                                          DDS_StatusMask mask, ZIZOWorker *worker)
+const DAVEPsListener *DDS_DomainParticipant_get_presentation_listener(void)
 {
     /* The reader part's slots (reader events, data on readers) and the writer part's slots
      * (writer events) share no index: one table holds both. */
@@ -118,6 +118,13 @@ DDS_ReturnCode_t DDS_DomainParticipantService_set_listener(DDS_DomainParticipant
         }
         return merged;
     }();
+    return &table;
+}
+
+DDS_ReturnCode_t DDS_DomainParticipantService_set_listener(DDS_DomainParticipantService *self, DDS_Boolean installed,
+                                                          DDS_StatusMask mask, ZIZOWorker *worker)
+{
+    const DAVEPsListener &table = *DDS_DomainParticipant_get_presentation_listener();
     if (self == nullptr || self->service == nullptr) {
         return DDS_RETCODE_OK;
     }

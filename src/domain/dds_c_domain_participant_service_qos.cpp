@@ -33,10 +33,11 @@ DDS_ReturnCode_t DDS_DomainParticipantService_set_qos(const struct DDS_DomainPar
     DDS_DomainParticipantQos current;
     DDS_DomainParticipantQos_initialize(&current);
     DDS_DomainParticipantService_get_qos(self, &current);
-    /* The resource limits the core service was sized by (the user objects of its entities are
-     * checked with the participant's user-object policy). */
-    const bool equal = DDS_DomainParticipantResourceLimitsQosPolicy_is_service_qos_consistent(
-                               &qos->resource_limits, &current.resource_limits, DDS_BOOLEAN_FALSE) != DDS_BOOLEAN_FALSE;
+    /* The resource limits the core service was sized by and the user objects of its entities
+     * (the service holds totals; the policy given may hold the application's values). */
+    DDS_UserObjectRecordSizesI sizes;
+    DDS_UserObjectRecordSizes_getI(&sizes);
+    const bool equal = DDS_DomainParticipantQos_is_service_qos_equal(qos, &current, &sizes) != DDS_BOOLEAN_FALSE;
     DDS_DomainParticipantQos_finalize(&current);
     if (!equal) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "QoS");

@@ -1046,7 +1046,15 @@ struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *se
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "policy");
         return nullptr;
     }
-    return DDS_ProfileQosPolicy_copy(&self->profile_policy, policy);
+    if (DDS_ProfileQosPolicy_copy(&self->profile_policy, policy) == nullptr) {
+        return nullptr;
+    }
+    // The parser drops the default marks of what it reads while the policy says to ignore them:
+    // it follows the policy from the next parse on (a reload), in either direction.
+    if (self->parser != nullptr) {
+        self->parser->ignore_is_default_qos_attribute = policy->ignore_is_default_qos_attribute ? 1 : 0;
+    }
+    return &self->profile_policy;
 }
 
 DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,

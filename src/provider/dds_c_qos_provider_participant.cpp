@@ -2,8 +2,10 @@
 // participant QoS record, the participant QoS an XML object stands for, and the provider's
 // participant-QoS getters built on them.
 #include <cstring>
+#include <new>
 
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 
@@ -79,25 +81,40 @@ const char *fillFromPayload(DDS_DomainParticipantQos *qos, const DDS_XMLQosPaylo
     return nullptr;
 }
 
-// The resolved participant element of a profile or the element itself; *defaults is set when the
-// object carries no participant QoS (another kind of element, or a profile with none).
+// The element holding the participant QoS of an object: a profile's resolved participant element
+// or a participant QoS element itself; NULL when the object carries none (another kind of
+// element, or a profile without one).
+DDS_XMLQos *participantElementOf(DDS_XMLObject *object, bool *failed = nullptr)
+{
+    if (std::strcmp(object->tagName, "qos_profile") == 0) {
+        DDS_Boolean profileFailed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(object, DDS_XML_PARTICIPANT_QOS,
+                                                                             nullptr, &profileFailed);
+        if (failed != nullptr) {
+            *failed = profileFailed != DDS_BOOLEAN_FALSE;
+        }
+        return element;
+    }
+    if (DDS_XMLQos_is_participant_qos(object->tagName)) {
+        return reinterpret_cast<DDS_XMLQos *>(object);
+    }
+    return nullptr;
+}
+
+// The payload of that element; *defaults is set when there is none (read as the built-in
+// defaults, as for the other entity kinds).
 void payloadOfObject(DDS_XMLObject *object, const DDS_XMLQosPayload **payload, bool *defaults)
 {
-    *payload = nullptr;
-    *defaults = false;
-    if (std::strcmp(object->tagName, "qos_profile") == 0) {
-        // No element (the profile and its bases have no participant QoS) reads as the defaults,
-        // as for the other entity kinds.
-        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
-        DDS_XMLQos *element =
-                DDS_XMLQosProfile_get_generic_dds_qos_filtered(object, DDS_XML_PARTICIPANT_QOS, nullptr, &failed);
-        if (element != nullptr) {
-            *payload = &element->qos;
-        }
-    } else if (DDS_XMLQos_is_participant_qos(object->tagName)) {
-        *payload = &reinterpret_cast<DDS_XMLQos *>(object)->qos;
-    }
+    DDS_XMLQos *element = participantElementOf(object);
+    *payload = element != nullptr ? &element->qos : nullptr;
     *defaults = *payload == nullptr;
+}
+
+void deleteParticipantQosView(void *view)
+{
+    auto *qos = static_cast<DDS_DomainParticipantQos *>(view);
+    DDS_DomainParticipantQos_finalize(qos);
+    delete qos;
 }
 
 }  // namespace
@@ -155,19 +172,41 @@ DDS_ReturnCode_t DDS_QosProvider_get_default_participant_qosI(DDS_QosProvider *s
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // A default element of another kind, or a profile without participant QoS, leaves the
+    // default participant QoS as it is.
+    const DDS_DomainParticipantQos *found = DDS_QosProvider_get_default_participant_qos(self);
+    return found != nullptr ? DDS_DomainParticipantQos_copy(qos, found) : DDS_RETCODE_NO_DATA;
+}
+
+const struct DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(DDS_QosProvider *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
     DDS_XMLObject *object = DDS_QosProvider_get_default_qos_profileI(self);
-    if (object == nullptr) {
-        return DDS_RETCODE_NO_DATA;
+    bool failed = false;
+    DDS_XMLQos *element = object != nullptr ? participantElementOf(object, &failed) : nullptr;
+    if (element == nullptr || failed) {
+        return nullptr;
     }
-    const DDS_XMLQosPayload *payload = nullptr;
-    bool defaults = false;
-    payloadOfObject(object, &payload, &defaults);
-    if (defaults) {
-        // A default element of another kind, or a profile without participant QoS, leaves the
-        // default participant QoS as it is.
-        return DDS_RETCODE_NO_DATA;
+    // Built once from the element and kept with it, so that it lives as long as the documents.
+    if (element->view == nullptr) {
+        auto *qos = new (std::nothrow) DDS_DomainParticipantQos;
+        if (qos == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                             static_cast<int>(sizeof(DDS_DomainParticipantQos)));
+            return nullptr;
+        }
+        DDS_DomainParticipantQos_initialize(qos);
+        if (DDS_DomainParticipantQos_from_xml_payloadI(qos, &element->qos) != DDS_RETCODE_OK) {
+            deleteParticipantQosView(qos);
+            return nullptr;
+        }
+        element->view = qos;
+        element->view_delete = &deleteParticipantQosView;
     }
-    return DDS_DomainParticipantQos_from_xml_payloadI(qos, payload);
+    return static_cast<const DDS_DomainParticipantQos *>(element->view);
 }
 
 DDS_ReturnCode_t DDS_QosProvider_get_participant_qos_from_profile(DDS_QosProvider *self,

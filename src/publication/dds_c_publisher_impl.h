@@ -125,6 +125,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_publishersI(DDS_Doma
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_delete_implicit_publisherI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_lock_all_groupsI(DDS_DomainParticipant *self);
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_unlock_all_groupsI(DDS_DomainParticipant *self);
+/* The number of the participant's user publishers (group kind 0) or user subscribers (kind 1);
+ * 0 (logged) for a NULL participant, another kind or a participant without its service. */
+DDSCDllExport DDS_Long DDS_DomainParticipant_get_user_group_countI(DDS_DomainParticipant *self, DDS_Long group_kind);
 
 DDS_EXTERN_C_END
 

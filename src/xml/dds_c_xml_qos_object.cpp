@@ -609,6 +609,8 @@ DDS_Boolean DDS_XMLQos_initialize(struct DDS_XMLQos *self, DDS_XMLExtensionClass
     self->current_policy_id = 0;
     self->end_tag_handler = nullptr;
     self->inherit = 1;
+    self->view = nullptr;
+    self->view_delete = nullptr;
     self->parse = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self->parse, DDS_XMLQosParseState)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
@@ -664,6 +666,11 @@ void DDS_XMLQos_finalize(struct DDS_XMLQos *self)
     }
     VOXXMLObject_finalize(&self->base);
     endParse(self);
+    if (self->view != nullptr && self->view_delete != nullptr) {
+        self->view_delete(self->view);
+    }
+    self->view = nullptr;
+    self->view_delete = nullptr;
     DDS_XMLQosPayload_finalize(&self->qos);
     DDS_PropertyQosPolicy_finalize(&self->typed_properties);
     DDS_String_free(self->topic_filter);

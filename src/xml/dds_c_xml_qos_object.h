@@ -229,6 +229,11 @@ struct DDS_XMLQos {
     DDS_Boolean multicast_receive_addresses_set;
     /* Longest chain of bases below the element (0 without bases). */
     DDS_Long inheritance_depth;
+    /* An entity QoS record a reader of the tree built from qos and handed out as the tree's own
+     * (the provider's default participant QoS), freed through view_delete with the element;
+     * NULL until built. */
+    void *view;
+    void (*view_delete)(void *view);
 };
 
 /* qos_profile: its bases (attribute base first, then the base_name list) and the QoS elements. */

@@ -209,3 +209,91 @@ TEST_F(ParticipantQosTranslateTest, ParticipantDiscoveryWithoutCoreParticipantFa
 }
 
 }  // namespace
+
+#include <climits>
+
+#include "domain/dds_c_domain_participant_flow_controllers_impl.h"
+#include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_data_writer_impl.h"
+#include "publication/dds_c_publisher_impl.h"
+#include "subscription/dds_c_subscription_impl.h"
+#include "topic/dds_c_topic_impl.h"
+
+namespace {
+
+// The public user-object conversions need no record sizes from the caller: each total they store
+// is what the entity of that kind computes for its settings. A policy read back holds totals and
+// still agrees with the one given; a changed member does not; a total beyond 32 bits fails.
+TEST(UserObjectConversions, TotalsAreTheEntitiesOwnAndAgreeWithThePolicyGiven)
+{
+    DDS_UserObjectQosPolicy given;
+    DDS_UserObjectQosPolicy_get_default(&given);
+    given.participant_user_object = {10, 16};
+    given.topic_user_object = {3, 4};
+    given.content_filtered_topic_user_object = {5, 64};
+    given.flow_controller_user_object = {7, 32};
+    given.publisher_user_object = {5, 32};
+    given.data_writer_user_object = {12, 16};
+    given.data_reader_user_object = {9, 128};
+    given.read_condition_user_object = {4, 8};
+    given.index_condition_user_object = {2, 2};
+
+    DAVEParticipantProperty participant;
+    DAVEParticipantProperty_initialize(&participant);
+    ASSERT_TRUE(DDS_UserObjectQosPolicy_to_participant_property(&given, &participant));
+    DAVEParticipantServiceProperty service;
+    std::memset(&service, 0, sizeof(service));
+    ASSERT_TRUE(DDS_UserObjectQosPolicy_to_service_property(&given, &service));
+
+    auto total = [](const DDS_UserObjectSettings_t &settings, DDS_Long record) {
+        return DDS_UserObjectSettings_calculate_total_sizeI(&settings, record);
+    };
+    const DDS_Long readCondition = DDS_ReadCondition_get_record_sizeI();
+    const struct {
+        const char *kind;
+        int32_t stored;
+        DDS_Long expected;
+    } cases[] = {
+            {"participant", participant.participantUserObjectSize,
+             DDS_DomainParticipant_calculate_total_sizeI(&given.participant_user_object)},
+            {"topic", participant.topicUserObjectSize, DDS_Topic_calculate_total_sizeI(3, 4)},
+            {"content-filtered topic", participant.contentFilteredTopicUserObjectSize,
+             DDS_ContentFilteredTopic_calculate_total_sizeI(5, 64)},
+            {"flow controller", participant.flowControllerUserObjectSize,
+             total(given.flow_controller_user_object, DDS_FlowController_get_record_sizeI())},
+            {"publisher", service.writerGroupUserObjectSize,
+             DDS_Publisher_calculate_total_sizeI(&given.publisher_user_object)},
+            {"data writer", service.writerUserObjectSize,
+             DDS_DataWriter_calculate_total_sizeI(&given.data_writer_user_object)},
+            {"subscriber", service.readerGroupUserObjectSize,
+             DDS_Subscriber_calculate_total_sizeI(&given.subscriber_user_object)},
+            {"data reader", service.readerUserObjectSize,
+             total(given.data_reader_user_object, DDS_DataReader_get_record_sizeI())},
+            {"read condition", service.readConditionUserObjectSize, total(given.read_condition_user_object, readCondition)},
+            {"query condition", service.queryConditionUserObjectSize, total(given.query_condition_user_object, readCondition)},
+            {"index condition", service.indexConditionUserObjectSize, total(given.index_condition_user_object, readCondition)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_GT(c.expected, 0) << c.kind;
+        EXPECT_EQ(c.stored, c.expected) << c.kind;
+    }
+    EXPECT_EQ(service.readerUserObjectAlignment, 128);
+    EXPECT_EQ(participant.flowControllerUserObjectAlignment, 32);
+
+    DDS_UserObjectQosPolicy back;
+    DDS_UserObjectQosPolicy_get_default(&back);
+    DDS_UserObjectQosPolicy_from_service_property(&back, &service);
+    EXPECT_FALSE(DDS_UserObjectQosPolicy_equals(&back, &given));
+    EXPECT_TRUE(DDS_UserObjectQosPolicy_is_service_qos_equal(&given, &back));
+    EXPECT_TRUE(DDS_UserObjectQosPolicy_is_service_qos_equal(&back, &given));
+    back.data_writer_user_object.size += 8;
+    EXPECT_FALSE(DDS_UserObjectQosPolicy_is_service_qos_equal(&given, &back));
+
+    testsupport::LogCapture log;
+    given.data_writer_user_object.size = INT_MAX;
+    EXPECT_FALSE(DDS_UserObjectQosPolicy_to_service_property(&given, &service));
+    EXPECT_TRUE(log.contains("dst->writerUserObjectSize")) << log.joined();
+    EXPECT_FALSE(DDS_UserObjectQosPolicy_is_service_qos_equal(nullptr, &given));
+}
+
+}  // namespace

@@ -733,3 +733,115 @@ TEST_F(QosProviderTest, DocumentsNamingNothingBuiltinLeaveTheBuiltinDocumentsWai
 }
 
 }  // namespace
+
+namespace {
+
+// The default participant QoS is handed out as the loaded documents' own record: built from the
+// default profile's resolved participant QoS, the same record on every call until a reload, and
+// NULL when there is none to give (also when the default mark is to be ignored).
+TEST_F(QosProviderTest, DefaultParticipantQosIsTheLoadedDocumentsRecord)
+{
+    struct Case {
+        const char *document;
+        const char *name;  // NULL: no record expected
+        DDS_Long initial_records;
+    };
+    const Case cases[] = {
+            {R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_qos><database><initial_records>300</initial_records></database>
+  </participant_qos></qos_profile>
+  <qos_profile name="Leaf" base_name="Base" is_default_qos="true"><participant_qos>
+    <participant_name><name>leaf</name></participant_name></participant_qos></qos_profile>
+</qos_library></dds>)",
+             "leaf", 300},
+            // A default profile without participant QoS, no default marked, the mark ignored.
+            {R"(<dds><qos_library name="Lib"><qos_profile name="P" is_default_qos="true"><datawriter_qos/>
+  </qos_profile></qos_library></dds>)",
+             nullptr, 0},
+            {R"(<dds><qos_library name="Lib"><qos_profile name="P"><participant_qos/></qos_profile>
+  </qos_library></dds>)",
+             nullptr, 0},
+            {nullptr, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document != nullptr ? c.document : "the first, ignoring is_default_qos");
+        writeUserFile(c.document != nullptr ? c.document : cases[0].document);
+        policy_.ignore_is_default_qos_attribute = c.document == nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_QosProvider_delete(provider_);
+        makeProvider();
+        // Nothing loaded yet: nothing to give.
+        EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(provider_), nullptr);
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+        const DDS_DomainParticipantQos *qos = DDS_QosProvider_get_default_participant_qos(provider_);
+        DDS_DomainParticipantQos copy;
+        DDS_DomainParticipantQos_initialize(&copy);
+        if (c.name == nullptr) {
+            EXPECT_EQ(qos, nullptr);
+            EXPECT_EQ(DDS_QosProvider_get_default_participant_qosI(provider_, &copy), DDS_RETCODE_NO_DATA);
+        } else {
+            ASSERT_NE(qos, nullptr);
+            EXPECT_STREQ(qos->participant_name.name, c.name);
+            if (c.initial_records >= 0) {
+                EXPECT_EQ(qos->database.initial_records, c.initial_records);
+            }
+            EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(provider_), qos);
+            ASSERT_EQ(DDS_QosProvider_get_default_participant_qosI(provider_, &copy), DDS_RETCODE_OK);
+            EXPECT_TRUE(DDS_DomainParticipantQos_equals(&copy, qos));
+        }
+        DDS_DomainParticipantQos_finalize(&copy);
+    }
+
+    // A reload builds the record again from the new documents (the old one went with them).
+    policy_.ignore_is_default_qos_attribute = DDS_BOOLEAN_FALSE;
+    DDS_QosProvider_delete(provider_);
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    ASSERT_NE(DDS_QosProvider_get_default_participant_qos(provider_), nullptr);
+    std::string changed = cases[0].document;
+    changed.replace(changed.find("<name>leaf</name>"), 17, "<name>fall</name>");
+    writeUserFile(changed);
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    const DDS_DomainParticipantQos *reloaded = DDS_QosProvider_get_default_participant_qos(provider_);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_STREQ(reloaded->participant_name.name, "fall");
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(nullptr), nullptr);
+    EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a document's default mark counts follows the provider's policy at each (re)load, in
+// either direction: a provider that first read its documents ignoring the marks takes them once the
+// policy stops ignoring them, and the reverse.
+TEST_F(QosProviderTest, TheDefaultMarkFollowsThePolicyAcrossReloads)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib"><qos_profile name="P" is_default_qos="true"><participant_qos>
+  <participant_name><name>marked</name></participant_name></participant_qos></qos_profile></qos_library></dds>)");
+    const struct {
+        bool ignoredFirst;
+        bool ignoredThen;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ignoredFirst) + " then " + std::to_string(c.ignoredThen));
+        policy_.ignore_is_default_qos_attribute = c.ignoredFirst ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_QosProvider_delete(provider_);
+        makeProvider();
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_QosProvider_get_default_participant_qos(provider_) != nullptr, !c.ignoredFirst);
+
+        policy_.ignore_is_default_qos_attribute = c.ignoredThen ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        ASSERT_NE(DDS_QosProvider_set_profile_qos(provider_, &policy_), nullptr);
+        ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+        const DDS_DomainParticipantQos *qos = DDS_QosProvider_get_default_participant_qos(provider_);
+        EXPECT_EQ(qos != nullptr, !c.ignoredThen);
+        if (qos != nullptr) {
+            EXPECT_STREQ(qos->participant_name.name, "marked");
+        }
+    }
+}
+
+}  // namespace

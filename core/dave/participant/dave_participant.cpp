@@ -119,6 +119,8 @@ struct DAVEParticipant {
      * engine may call the listeners (which take `mutex`) from inside such a call. */
     mutable std::shared_mutex engineMutex;
     std::unique_ptr<vox::rtps::Participant> engine;
+    /* The tampering listener's hook, shared with the engine from its creation. */
+    const std::shared_ptr<vox::rtps::MessageTampering> tampering = std::make_shared<vox::rtps::MessageTampering>();
 
     std::atomic<bool> enabled{false};
     std::atomic<bool> enabling{false};  // one enable at a time, and only once
@@ -880,6 +882,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
                                      ? static_cast<rtps::ChecksumKind>(crcKind)
                                      : rtps::ChecksumKind::None;
     config.checkMessageChecksum = self->settings.facade.checkCrc != 0;
+    config.tampering = self->tampering;
     config.multicast = false;
     for (const std::string &address : self->multicastAddresses) {
         /* The discovery QoS names each address with its transport ("builtin.udpv4://239.255.0.1");
@@ -1572,6 +1575,22 @@ DAVEParticipant *DAVEParticipant_fromUserObject(const void *userObject)
 void *DAVEParticipant_getFacade(const DAVEParticipant *self)
 {
     return const_cast<DAVEParticipant *>(self);
+}
+
+VOXBoolean DAVEParticipant_setTamperingListener(DAVEParticipant *self, const DAVEMessageTamperingListener *listener)
+{
+    if (self == nullptr) {
+        return VOX_FALSE;
+    }
+    if (listener == nullptr || listener->onMessage == nullptr) {
+        self->tampering->set(nullptr);
+    } else {
+        const DAVEMessageTamperingListener copy = *listener;
+        self->tampering->set([copy](uint8_t *message, std::size_t length) {
+            copy.onMessage(copy.listenerData, message, length);
+        });
+    }
+    return VOX_TRUE;
 }
 
 DAVEPsService *DAVEParticipant_getService(const DAVEParticipant *self)

@@ -361,6 +361,20 @@ VOXDllExport void *DAVEParticipant_getUserObject(const struct DAVEParticipant *s
 VOXDllExport struct DAVEParticipant *DAVEParticipant_fromUserObject(const void *userObject);
 /* The facade: the participant itself until the facade has operations of its own. */
 VOXDllExport void *DAVEParticipant_getFacade(const struct DAVEParticipant *self);
+/* The message generator's tampering listener: onMessage sees each RTPS message the participant
+ * sends as it leaves (after protection and the checksum, on whichever thread sends it) and may
+ * change its `length` octets in place, to damage messages on purpose (what do peers make of a
+ * corrupted or forged message). While one is installed, the participant's changes reach the
+ * participants of this process as messages too. */
+struct DAVEMessageTamperingListener {
+    void *listenerData;
+    void (*onMessage)(void *listenerData, uint8_t *message, size_t length);
+};
+/* Installs a copy of `listener` (a participant not yet enabled uses it from its first message),
+ * or removes it (NULL, or a NULL onMessage); false for a NULL participant. `self` is the
+ * participant or its facade. */
+VOXDllExport VOXBoolean DAVEParticipant_setTamperingListener(struct DAVEParticipant *self,
+                                                            const struct DAVEMessageTamperingListener *listener);
 /* The participant's network capture (netio/netio_capture.h): NULL unless capture was enabled when
  * the participant was made. */
 VOXDllExport struct VOXNetioCapManager *DAVEParticipant_getCaptureManager(const struct DAVEParticipant *self);

@@ -30,6 +30,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvid
                                                                    const char *profile_name);
 DDSCDllExport const char *DDS_QosProvider_get_default_library(DDS_QosProvider *self);
 DDSCDllExport const char *DDS_QosProvider_get_default_profile(DDS_QosProvider *self);
+/* The participant QoS of the loaded documents' default QoS element (a profile's resolved
+ * participant QoS, or a participant QoS element's own); NULL when nothing is loaded, there is no
+ * default element or it gives no participant QoS. The record belongs to the loaded documents: it
+ * stays valid until they are unloaded or reloaded, and is copied, not changed, by callers. */
+DDSCDllExport const struct DDS_DomainParticipantQos *DDS_QosProvider_get_default_participant_qos(
+        DDS_QosProvider *self);
 DDSCDllExport const char *DDS_QosProvider_get_default_profile_library(DDS_QosProvider *self);
 
 DDSCDllExport struct DDS_ProfileQosPolicy *DDS_QosProvider_get_profile_qos(DDS_QosProvider *self,

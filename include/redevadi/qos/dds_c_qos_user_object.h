@@ -104,6 +104,15 @@ DDSCDllExport DDS_Boolean DDS_UserObjectQosPolicy_is_service_qos_equalI(const st
                                                                         const struct DDS_UserObjectQosPolicy *b,
                                                                         const struct DDS_UserObjectRecordSizesI *sizes);
 
+/* The same three with the sizes of this library's own entity records: TRUE when every total
+ * could be computed (or the policies agree). */
+DDSCDllExport DDS_Boolean DDS_UserObjectQosPolicy_to_participant_property(const struct DDS_UserObjectQosPolicy *self,
+                                                                          struct DAVEParticipantProperty *property);
+DDSCDllExport DDS_Boolean DDS_UserObjectQosPolicy_to_service_property(const struct DDS_UserObjectQosPolicy *self,
+                                                                      struct DAVEParticipantServiceProperty *property);
+DDSCDllExport DDS_Boolean DDS_UserObjectQosPolicy_is_service_qos_equal(const struct DDS_UserObjectQosPolicy *a,
+                                                                       const struct DDS_UserObjectQosPolicy *b);
+
 DDS_EXTERN_C_END
 
 #endif

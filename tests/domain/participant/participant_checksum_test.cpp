@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dave/participant/dave_participant.h"
 #include "dave/participant/dave_participant_engine.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "loopback_rtps.h"
@@ -86,6 +87,26 @@ Bytes checksummed(const Bytes &message, ChecksumKind kind = ChecksumKind::Crc32)
     return out;
 }
 
+/* A reliable, keep-all string writer on `a` and reader on `b` of `topic`, once they match. */
+void matchedStringPair(DDS_DomainParticipant *a, DDS_DomainParticipant *b, const char *topic, DDS_DataWriter **writer,
+                       DDS_DataReader **reader)
+{
+    DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, topic, DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(ta, nullptr);
+    ASSERT_NE(tb, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, writer, reader);
+    ASSERT_NE(*writer, nullptr);
+    ASSERT_NE(*reader, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        DDS_PublicationMatchedStatus status;
+        return DDS_DataWriter_get_publication_matched_status(*writer, &status) == DDS_RETCODE_OK &&
+               status.current_count == 1;
+    }));
+}
+
 }  // namespace
 
 TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
@@ -115,25 +136,9 @@ TEST(ParticipantChecksum, ParticipantsThatComputeAndCheckExchangeSamples)
                       static_cast<int>(c.sent));
             EXPECT_EQ(checkMessageChecksum(seen.data(), seen.size()), ChecksumCheck::Valid);
 
-            DDS_Topic *ta = DDS_DomainParticipant_create_topic(a, "Checked", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            DDS_Topic *tb = DDS_DomainParticipant_create_topic(b, "Checked", DDS_StringTYPENAME,
-                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
-            ASSERT_NE(ta, nullptr);
-            ASSERT_NE(tb, nullptr);
-            DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(a, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
-            DDS_Subscriber *subscriber =
-                    DDS_DomainParticipant_create_subscriber(b, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
             DDS_DataWriter *writer = nullptr;
             DDS_DataReader *reader = nullptr;
-            testsupport::createReliableKeepAllPair(publisher, ta, subscriber, tb, &writer, &reader);
-            ASSERT_NE(writer, nullptr);
-            ASSERT_NE(reader, nullptr);
-            ASSERT_TRUE(waitUntil([&] {
-                DDS_PublicationMatchedStatus status;
-                return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                       status.current_count == 1;
-            }));
+            ASSERT_NO_FATAL_FAILURE(matchedStringPair(a, b, "Checked", &writer, &reader));
             constexpr int kSamples = 5;
             for (int i = 0; i < kSamples; ++i) {
                 const std::string text = "sample " + std::to_string(i);
@@ -232,4 +237,87 @@ TEST(ParticipantChecksum, CheckingParticipantDropsWrongChecksumsAndTakesTheRest)
         destroy(trusting);
         destroy(checking);
     });
+}
+
+namespace {
+
+/* Replaces every "abc" of a message by "xyz" (the sample's text; nothing else of the message
+ * holds those octets). */
+void replaceAbc(void *count, uint8_t *message, size_t length)
+{
+    for (size_t i = 0; i + 3 <= length; ++i) {
+        if (std::memcmp(message + i, "abc", 3) == 0) {
+            std::memcpy(message + i, "xyz", 3);
+            ++*static_cast<int *>(count);
+        }
+    }
+}
+
+/* Takes whatever the reader holds now. */
+std::vector<std::string> takeNow(DDS_DataReader *reader)
+{
+    std::vector<std::string> got;
+    (void) testsupport::takeStrings(reader, got, 0);
+    return got;
+}
+
+}  // namespace
+
+// The tampering listener sees each message a participant sends as it leaves, after the checksum:
+// a peer that does not check takes the changed sample, one that checks drops it (and takes it
+// once the listener is removed and the writer repairs it). NULL removes the listener; a NULL
+// participant is refused.
+TEST(ParticipantChecksum, ATamperingListenerChangesWhatLeavesAfterTheChecksum)
+{
+    struct Case {
+        const char *name;
+        bool checked;  // the writer's side computes checksums and the reader's side checks them
+    };
+    const Case cases[] = {{"unchecked", false}, {"checked", true}};
+    runPrivately([&] {
+        DDS_Long domain = 60;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ++domain;
+            DDS_DomainParticipant *a = create(domain, c.checked, false);
+            DDS_DomainParticipant *b = create(domain, false, c.checked);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            DDS_DataWriter *writer = nullptr;
+            DDS_DataReader *reader = nullptr;
+            ASSERT_NO_FATAL_FAILURE(matchedStringPair(a, b, "Tampered", &writer, &reader));
+
+            int replaced = 0;
+            const DAVEMessageTamperingListener listener{&replaced, &replaceAbc};
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_tampering_listener(a, &listener));
+            ASSERT_EQ(DDS_RETCODE_OK,
+                      DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "abc 1", &DDS_HANDLE_NIL));
+            std::vector<std::string> got;
+            if (!c.checked) {
+                EXPECT_TRUE(testsupport::takeStrings(reader, got, 1));
+                ASSERT_EQ(got.size(), 1u);
+                EXPECT_EQ(got[0], "xyz 1");
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return engineOf(b)->receiveStatistics().wrongChecksums > 0; }));
+                EXPECT_TRUE(takeNow(reader).empty());
+            }
+            EXPECT_GT(replaced, 0);
+
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_tampering_listener(a, nullptr));
+            ASSERT_EQ(DDS_RETCODE_OK,
+                      DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "abc 2", &DDS_HANDLE_NIL));
+            got.clear();
+            EXPECT_TRUE(testsupport::takeStrings(reader, got, c.checked ? 2u : 1u));
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got.back(), "abc 2");
+            if (c.checked) {
+                EXPECT_EQ(got.front(), "abc 1");  // repaired once the listener was gone
+            }
+            destroy(b);
+            destroy(a);
+        }
+    });
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_set_tampering_listener(nullptr, nullptr));
+    EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();
 }

@@ -437,3 +437,134 @@ TEST_F(ParticipantSettings, SetQosAutoenableDecidesForTheEntitiesCreatedAfterIt)
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, p));
     }
 }
+
+#include "publication/dds_c_publisher_impl.h"
+
+namespace {
+
+// The publish-subscribe service is sized once, by the resource limits and user objects it was
+// made with: set_qos refuses a change of what sized it (nothing else of the QoS is taken), while a
+// different user-object policy is not a change (the participant keeps its own) and the rest of
+// the resource limits may change.
+TEST_F(ParticipantSettings, SetQosRefusesAChangeOfWhatSizedThePublishSubscribeService)
+{
+    participant_ = create();
+    ASSERT_NE(participant_, nullptr);
+    struct Case {
+        const char *name;
+        void (*change)(DDS_DomainParticipantQos &);
+        DDS_ReturnCode_t expected;
+    };
+    const Case cases[] = {
+            {"local writers' initial count",
+             [](DDS_DomainParticipantQos &q) { q.resource_limits.local_writer_allocation.initial_count += 1; },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"local readers' increment",
+             [](DDS_DomainParticipantQos &q) { q.resource_limits.local_reader_allocation.incremental_count = 3; },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"read conditions' maximum",
+             [](DDS_DomainParticipantQos &q) { q.resource_limits.read_condition_allocation.max_count = 5; },
+             DDS_RETCODE_IMMUTABLE_POLICY},
+            {"a data writer's user object",
+             [](DDS_DomainParticipantQos &q) { q.user_object.data_writer_user_object = {64, 16}; }, DDS_RETCODE_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_DomainParticipantQos before;
+        DDS_DomainParticipantQos changed;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&before));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&changed));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &before));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_copy(&changed, &before));
+        c.change(changed);
+        changed.participant_name.name = DDS_String_dup("renamed");
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(DDS_DomainParticipant_set_qos(participant_, &changed), c.expected);
+            if (c.expected != DDS_RETCODE_OK) {
+                EXPECT_TRUE(log.contains("publish/subscribe service QoS")) << log.joined();
+            }
+        }
+        DDS_DomainParticipantQos after;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&after));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &after));
+        EXPECT_TRUE(DDS_UserObjectQosPolicy_equals(&after.user_object, &before.user_object));
+        EXPECT_TRUE(DDS_DomainParticipantResourceLimitsQosPolicy_equals(&after.resource_limits, &before.resource_limits));
+        EXPECT_STREQ(after.participant_name.name, c.expected == DDS_RETCODE_OK ? "renamed" : before.participant_name.name);
+        // Back to the creation name for the next case.
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos(participant_, &before));
+        for (DDS_DomainParticipantQos *q : {&before, &changed, &after}) {
+            DDS_DomainParticipantQos_finalize(q);
+        }
+    }
+}
+
+// The participant's count of its user publishers (kind 0) and subscribers (kind 1); 0 for any
+// other kind or no participant.
+TEST_F(ParticipantSettings, UserGroupCountCountsTheUserPublishersAndSubscribers)
+{
+    participant_ = create();
+    ASSERT_NE(participant_, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr,
+                                                         DDS_STATUS_MASK_NONE),
+                  nullptr);
+    }
+    ASSERT_NE(DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr,
+                                                      DDS_STATUS_MASK_NONE),
+              nullptr);
+    const struct {
+        DDS_DomainParticipant *participant;
+        DDS_Long kind;
+        DDS_Long count;
+        const char *logged;
+    } cases[] = {
+            {participant_, 0, 2, nullptr},
+            {participant_, 1, 1, nullptr},
+            {participant_, 2, 0, "groupKind"},
+            {participant_, -1, 0, "groupKind"},
+            {nullptr, 0, 0, "self"},
+    };
+    for (const auto &c : cases) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_get_user_group_countI(c.participant, c.kind), c.count) << c.kind;
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.contains(std::string("Bad parameter: ") + c.logged)) << log.joined();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A user object whose total size (the library's record plus the application's bytes) passes 32
+// bits cannot be given to the core: the participant is not created, whatever the entity kind.
+TEST_F(ParticipantSettings, AUserObjectBeyond32BitsFailsTheCreation)
+{
+    const struct {
+        const char *kind;
+        DDS_UserObjectSettings_t DDS_UserObjectQosPolicy::*member;
+    } cases[] = {
+            {"participant", &DDS_UserObjectQosPolicy::participant_user_object},
+            {"topic", &DDS_UserObjectQosPolicy::topic_user_object},
+            {"publisher", &DDS_UserObjectQosPolicy::publisher_user_object},
+            {"data writer", &DDS_UserObjectQosPolicy::data_writer_user_object},
+            {"subscriber", &DDS_UserObjectQosPolicy::subscriber_user_object},
+            {"data reader", &DDS_UserObjectQosPolicy::data_reader_user_object},
+            {"read condition", &DDS_UserObjectQosPolicy::read_condition_user_object},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        DDS_UserObjectQosPolicy_get_default(&qos_.user_object);
+        qos_.user_object.*c.member = {2147483647, 8};
+        testsupport::LogCapture log;
+        DDS_DomainParticipant *p = create();
+        EXPECT_EQ(p, nullptr);
+        if (p != nullptr) {
+            EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, p));
+        }
+    }
+}
+
+}  // namespace
