@@ -913,8 +913,10 @@ void DDS_XMLQos_createModificationEntry(struct DDS_XMLQos *self, DDS_UnsignedSho
 {
     DDS_XMLQosModificationEntry *entry = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&entry, DDS_XMLQosModificationEntry)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLQosModificationEntry)));
+        // The allocation's own line names the entry's constructor, the second line this operation.
+        DDSLog_exceptionFor("DDS_XMLQosModificationEntry_new", DDS_SUBMODULE_MASK_XML,
+                            VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                            static_cast<int>(sizeof(DDS_XMLQosModificationEntry)));
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "failed to create an XML modification entry");
         return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_parser.h"
@@ -207,6 +208,39 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
     EXPECT_EQ(e->qos.deadline.period.sec, 2);
     EXPECT_EQ(e->qos.deadline.period.nanosec, 7u);
     EXPECT_EQ(e->modifications.count, 3);
+}
+
+// An entry that cannot be allocated leaves the list as it was and says so under the entry's
+// constructor and then the operation; the next one is appended at the tail, shifted by the
+// current policy's location.
+TEST_F(XmlQosTest, ModificationEntryThatCannotBeAllocatedIsReportedAndSkipped)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <datawriter_qos name="w"><history><depth>4</depth></history></datawriter_qos>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *w = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::w"));
+    ASSERT_NE(w, nullptr);
+    const DDS_Long before = w->modifications.count;
+    w->base_offset = 8;
+    {
+        testsupport::LogCapture log;
+        VOXOsapiHeap_injectFailures(0, 1);
+        DDS_XMLQos_createModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD);
+        VOXOsapiHeap_injectFailures(0, 0);
+        EXPECT_EQ(w->modifications.count, before);
+        EXPECT_TRUE(log.contains("DDS_XMLQosModificationEntry_new:ERROR: Memory log out of heap struct: "))
+                << log.joined();
+        EXPECT_TRUE(log.contains("DDS_XMLQos_createModificationEntry:") &&
+                    log.contains("failed to create an XML modification entry"))
+                << log.joined();
+    }
+    DDS_XMLQos_createModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD);
+    EXPECT_EQ(w->modifications.count, before + 1);
+    EXPECT_EQ(w->modifications.last->offset, 12);
+    EXPECT_TRUE(DDS_XMLQos_compareLastModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD));
+    EXPECT_FALSE(DDS_XMLQos_compareLastModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_STRING));
+    EXPECT_FALSE(DDS_XMLQos_compareLastModificationEntry(w, 12, 4, DDS_XML_QOS_COPY_FIELD));
 }
 
 struct BadDocument {
