@@ -243,6 +243,46 @@ TEST_F(XmlQosTest, ModificationEntryThatCannotBeAllocatedIsReportedAndSkipped)
     EXPECT_FALSE(DDS_XMLQos_compareLastModificationEntry(w, 12, 4, DDS_XML_QOS_COPY_FIELD));
 }
 
+// A replay that cannot copy an entry stops there and names what failed: the list type and the
+// copy kind, or the property that is not at the entry's index.
+TEST_F(XmlQosTest, ReplayFailuresNameTheListOrPropertyAndTheCopyKind)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <datawriter_qos name="lists"><representation><value><element>XCDR2_DATA_REPRESENTATION</element>
+          <element>XCDR_DATA_REPRESENTATION</element><element>XCDR2_DATA_REPRESENTATION</element></value>
+        </representation></datawriter_qos>
+        <datawriter_qos name="props"><property><value><element><name>a</name><value>1</value></element></value>
+        </property></datawriter_qos>
+        <datawriter_qos name="target"/>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *lists = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::lists"));
+    auto *props = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::props"));
+    auto *target = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::target"));
+    ASSERT_TRUE(lists != nullptr && props != nullptr && target != nullptr);
+    {
+        testsupport::LogCapture log;
+        VOXOsapiHeap_injectFailures(0, 1);
+        const DDS_Boolean applied = DDS_XMLQos_applyModificationChanges(target, lists, DDS_BOOLEAN_TRUE);
+        VOXOsapiHeap_injectFailures(0, 0);
+        EXPECT_FALSE(applied);
+        EXPECT_TRUE(log.contains("Failed to copy DDS_DataRepresentationIdSeq")) << log.joined();
+        EXPECT_TRUE(log.contains("failure in function  CopyDataRepresentationIdSeq")) << log.joined();
+    }
+    EXPECT_TRUE(DDS_XMLQos_applyModificationChanges(target, lists, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(DDS_DataRepresentationIdSeq_get_length(&target->qos.representation.value), 3);
+    {
+        // The entry's index names no property of its source.
+        ASSERT_EQ(props->modifications.last->copy_kind, DDS_XML_QOS_COPY_PROPERTY);
+        props->modifications.last->width = 7;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_XMLQos_applyModificationChanges(target, props, DDS_BOOLEAN_TRUE));
+        EXPECT_TRUE(log.contains("Failed to get: Property in ::L::P::props at index 7.")) << log.joined();
+        EXPECT_TRUE(log.contains("failure in function  CopyProperty")) << log.joined();
+        props->modifications.last->width = 0;
+    }
+}
+
 struct BadDocument {
     const char *name;
     const char *body;  // inside <dds><qos_library name="L">...</qos_library></dds>
