@@ -283,6 +283,25 @@ TEST_F(XmlQosTest, ReplayFailuresNameTheListOrPropertyAndTheCopyKind)
     }
 }
 
+// A base_name list after a list policy adds a base without touching the list: the element's own
+// partition wins over its base's, and the base's other settings come through.
+TEST_F(XmlQosTest, BaseListAfterAListPolicyKeepsTheList)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <publisher_qos name="b"><partition><name><element>x</element></name></partition>
+          <presentation><ordered_access>true</ordered_access></presentation></publisher_qos>
+        <publisher_qos name="p"><partition><name><element>a</element><element>c</element></name></partition>
+          <base_name><element>b</element></base_name></publisher_qos>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *p = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::p"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(DDS_StringSeq_get_length(&p->qos.partition.name), 2);
+    EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 0), "a");
+    EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 1), "c");
+    EXPECT_TRUE(p->qos.presentation.ordered_access);
+}
+
 struct BadDocument {
     const char *name;
     const char *body;  // inside <dds><qos_library name="L">...</qos_library></dds>
