@@ -880,7 +880,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
             DDS_DomainParticipantMonitoring_participantNotifyEnableContainedEntities(
                     DDS_DomainParticipant_get_monitoringI(self), self);
         }
-        DDS_DomainParticipant_registerWithMonitoringI(self, contained, named ? monitoringName.c_str() : nullptr);
+        DDS_DomainParticipant_registerWithMonitoringI(self, contained, named ? monitoringName.c_str() : nullptr,
+                                                      __func__);
     }
     return result;
 }

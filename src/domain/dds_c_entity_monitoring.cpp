@@ -29,45 +29,45 @@ const DDS_EntityMonitoringHooks *DDS_Entity_get_monitoring_hooksI(void)
 }  // extern "C"
 
 void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *participant, bool contained,
-                                                   const char *name)
+                                                   const char *name, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_participant(participant, contained, name);
+        h->register_participant(participant, contained, name, function);
     }
 }
 
-void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic)
+void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_topic(topic);
+        h->register_topic(topic, function);
     }
 }
 
-void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher)
+void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_publisher(publisher);
+        h->register_publisher(publisher, function);
     }
 }
 
-void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber)
+void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_subscriber(subscriber);
+        h->register_subscriber(subscriber, function);
     }
 }
 
-void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer)
+void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_writer(writer);
+        h->register_writer(writer, function);
     }
 }
 
-void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader)
+void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader, const char *function)
 {
     if (const DDS_EntityMonitoringHooks *h = hooks()) {
-        h->register_reader(reader);
+        h->register_reader(reader, function);
     }
 }
 

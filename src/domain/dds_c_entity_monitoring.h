@@ -57,12 +57,15 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_apply_monitoring_qosI(DDS_DomainPa
 
 /* The hook's operations, installed once when the library loads. */
 struct DDS_EntityMonitoringHooks {
-    void (*register_participant)(DDS_DomainParticipant *participant, bool contained, const char *name);
-    void (*register_topic)(struct DDS_TopicImpl *topic);
-    void (*register_publisher)(DDS_Publisher *publisher);
-    void (*register_subscriber)(DDS_Subscriber *subscriber);
-    void (*register_writer)(DDS_DataWriter *writer);
-    void (*register_reader)(DDS_DataReader *reader);
+    /* The registrations; `function` is the enabling operation's name, under which a failure is
+     * logged. */
+    void (*register_participant)(DDS_DomainParticipant *participant, bool contained, const char *name,
+                                 const char *function);
+    void (*register_topic)(struct DDS_TopicImpl *topic, const char *function);
+    void (*register_publisher)(DDS_Publisher *publisher, const char *function);
+    void (*register_subscriber)(DDS_Subscriber *subscriber, const char *function);
+    void (*register_writer)(DDS_DataWriter *writer, const char *function);
+    void (*register_reader)(DDS_DataReader *reader, const char *function);
     bool (*pause_children)(DDS_Entity *entity, struct VOX_MonitoringResourceHandle *copy);
     void (*delete_children)(const struct VOX_MonitoringResourceHandle *copy);
     /* An entity's resource: its handle, whether the handle names one, and pausing, resuming and
@@ -85,14 +88,15 @@ DDSCDllExport const struct DDS_EntityMonitoringHooks *DDS_Entity_get_monitoring_
 }
 
 /* Registration of one entity at its enable (participant: with its contained entities when they
- * were enabled with it; publisher and subscriber: with their endpoints when they autoenable). */
+ * were enabled with it; publisher and subscriber: with their endpoints when they autoenable).
+ * `function` is the enabling operation's name (its __func__): a failure is logged under it. */
 void DDS_DomainParticipant_registerWithMonitoringI(DDS_DomainParticipant *participant, bool contained,
-                                                   const char *name);
-void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic);
-void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher);
-void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber);
-void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer);
-void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader);
+                                                   const char *name, const char *function);
+void DDS_Topic_registerWithMonitoringI(struct DDS_TopicImpl *topic, const char *function);
+void DDS_Publisher_registerWithMonitoringI(DDS_Publisher *publisher, const char *function);
+void DDS_Subscriber_registerWithMonitoringI(DDS_Subscriber *subscriber, const char *function);
+void DDS_DataWriter_registerWithMonitoringI(DDS_DataWriter *writer, const char *function);
+void DDS_DataReader_registerWithMonitoringI(DDS_DataReader *reader, const char *function);
 
 /* Around the deletion of a container's contained entities: the children's resources paused first,
  * deleted after, with the container's handle copy kept. */

@@ -23,16 +23,20 @@
 
 namespace {
 
-void logAssertFailure(const char *kind, DDS_Entity *entity, const char *name)
+/* A refused resource, logged under the enabling operation; the name follows `label` (a topic's
+ * line spells it " ,Topic: "), nothing when there is no name. */
+void logAssertFailure(const char *function, const char *kind, DDS_Entity *entity, const char *name,
+                      const char *label = ", NAME: ")
 {
     DDS_GUID_t guid;
     DDS_Entity_get_guid(entity, &guid);
     const DDS_Octet *g = guid.value;
-    VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
-                            "Monitoring %s resource (GUID: 0x%02X%02X%02X%02X,0x%02X%02X%02X%02X,0x%02X%02X%02X%02X:"
-                            "0x%02X%02X%02X%02X%s%s)\n",
-                            kind, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12],
-                            g[13], g[14], g[15], name != nullptr ? ", NAME: " : "", name != nullptr ? name : "");
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+                                "Monitoring %s resource (GUID: 0x%02X%02X%02X%02X,0x%02X%02X%02X%02X,"
+                                "0x%02X%02X%02X%02X:0x%02X%02X%02X%02X%s%s)\n",
+                                kind, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11],
+                                g[12], g[13], g[14], g[15], name != nullptr ? label : "",
+                                name != nullptr ? name : "");
 }
 
 /* Reads a QoS record for the registration, releasing it at scope end. */
@@ -51,15 +55,16 @@ struct ScopedQos {
 };
 
 
-void registerParticipant(DDS_DomainParticipant *participant, bool contained, const char *name)
+void registerParticipant(DDS_DomainParticipant *participant, bool contained, const char *name,
+                         const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
     }
     if (contained) {
         if (!VOX_Monitoring_collectParticipantEntities(participant, DDS_BOOLEAN_FALSE)) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
-                                    "Monitoring DomainParticipant resource and all its contained entities");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                        "Monitoring DomainParticipant resource and all its contained entities");
         }
         return;
     }
@@ -67,11 +72,11 @@ void registerParticipant(DDS_DomainParticipant *participant, bool contained, con
     DDS_Entity *entity = DDS_DomainParticipant_as_entity(participant);
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_DOMAIN_PARTICIPANT, name,
                                                 &VOX_MONITORING_RESOURCE_HANDLE_NIL, &forwarder)) {
-        logAssertFailure("DP", entity, name);
+        logAssertFailure(function, "DP", entity, name);
     }
 }
 
-void registerTopic(DDS_Topic *topic)
+void registerTopic(DDS_Topic *topic, const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -87,11 +92,11 @@ void registerTopic(DDS_Topic *topic)
     const char *name = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic));
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_TOPIC, name, &parent,
                                                 &forwarder)) {
-        logAssertFailure("Topic", entity, name);
+        logAssertFailure(function, "Topic", entity, name, " ,Topic: ");
     }
 }
 
-void registerPublisher(DDS_Publisher *publisher)
+void registerPublisher(DDS_Publisher *publisher, const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -99,26 +104,27 @@ void registerPublisher(DDS_Publisher *publisher)
     DDS_Entity *entity = DDS_Publisher_as_entity(publisher);
     ScopedQos<DDS_PublisherQos> qos(&DDS_PublisherQos_initialize, &DDS_PublisherQos_finalize);
     if (DDS_Publisher_get_qos(publisher, &qos.qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Publisher QoS");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                    "Publisher QoS");
         return;
     }
     const VOX_MonitoringResourceHandle parent =
             DDS_Entity_get_monitoring_resource_handle(DDS_DomainParticipant_as_entity(entity->_participant));
     if (qos.qos.entity_factory.autoenable_created_entities) {
         if (!VOX_Monitoring_collectPublisherEntities(&parent, publisher, DDS_BOOLEAN_FALSE)) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
-                                    "Monitoring Publisher resource and all its contained entities");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                        "Monitoring Publisher resource and all its contained entities");
         }
         return;
     }
     const VOX_MonitoringResourceForwarder forwarder = {&VOX_Monitoring_getPublisherMetricGroup, nullptr};
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_PUBLISHER,
                                                 qos.qos.publisher_name.name, &parent, &forwarder)) {
-        logAssertFailure("Pu", entity, qos.qos.publisher_name.name);
+        logAssertFailure(function, "Pu", entity, qos.qos.publisher_name.name);
     }
 }
 
-void registerSubscriber(DDS_Subscriber *subscriber)
+void registerSubscriber(DDS_Subscriber *subscriber, const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -126,26 +132,27 @@ void registerSubscriber(DDS_Subscriber *subscriber)
     DDS_Entity *entity = DDS_Subscriber_as_entity(subscriber);
     ScopedQos<DDS_SubscriberQos> qos(&DDS_SubscriberQos_initialize, &DDS_SubscriberQos_finalize);
     if (DDS_Subscriber_get_qos(subscriber, &qos.qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Subscriber QoS");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                    "Subscriber QoS");
         return;
     }
     const VOX_MonitoringResourceHandle parent =
             DDS_Entity_get_monitoring_resource_handle(DDS_DomainParticipant_as_entity(entity->_participant));
     if (qos.qos.entity_factory.autoenable_created_entities) {
         if (!VOX_Monitoring_collectSubscriberEntities(&parent, subscriber, DDS_BOOLEAN_FALSE)) {
-            VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
-                                    "Monitoring subscriber resource and all its contained entities");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s",
+                                        "Monitoring Subscriber resource and all its contained entities");
         }
         return;
     }
     const VOX_MonitoringResourceForwarder forwarder = {&VOX_Monitoring_getSubscriberMetricGroup, nullptr};
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_SUBSCRIBER,
                                                 qos.qos.subscriber_name.name, &parent, &forwarder)) {
-        logAssertFailure("Su", entity, qos.qos.subscriber_name.name);
+        logAssertFailure(function, "Su", entity, qos.qos.subscriber_name.name);
     }
 }
 
-void registerWriter(DDS_DataWriter *writer)
+void registerWriter(DDS_DataWriter *writer, const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -156,7 +163,8 @@ void registerWriter(DDS_DataWriter *writer)
     }
     ScopedQos<DDS_DataWriterQos> qos(&DDS_DataWriterQos_initialize, &DDS_DataWriterQos_finalize);
     if (DDS_DataWriter_get_qos(writer, &qos.qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataWriterQos\n");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                    "DataWriterQos\n");
         return;
     }
     const VOX_MonitoringResourceHandle parent =
@@ -165,11 +173,11 @@ void registerWriter(DDS_DataWriter *writer)
                                                        &VOX_Monitoring_returnDataWriterMetricGroup};
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_DATA_WRITER,
                                                 qos.qos.publication_name.name, &parent, &forwarder)) {
-        logAssertFailure("DW", entity, qos.qos.publication_name.name);
+        logAssertFailure(function, "DW", entity, qos.qos.publication_name.name);
     }
 }
 
-void registerReader(DDS_DataReader *reader)
+void registerReader(DDS_DataReader *reader, const char *function)
 {
     if (!VOX_Monitoring_is_enabledI()) {
         return;
@@ -180,7 +188,8 @@ void registerReader(DDS_DataReader *reader)
     }
     ScopedQos<DDS_DataReaderQos> qos(&DDS_DataReaderQos_initialize, &DDS_DataReaderQos_finalize);
     if (DDS_DataReader_get_qos(reader, &qos.qos) != DDS_RETCODE_OK) {
-        VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataReaderQos\n");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_MONITORING, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
+                                    "DataReaderQos\n");
         return;
     }
     const VOX_MonitoringResourceHandle parent =
@@ -189,7 +198,7 @@ void registerReader(DDS_DataReader *reader)
                                                        &VOX_Monitoring_returnDataReaderMetricGroup};
     if (!DDS_Entity_assertMonitoringDdsResource(entity, VOX_MONITORING_RESOURCE_CLASS_DATA_READER,
                                                 qos.qos.subscription_name.name, &parent, &forwarder)) {
-        logAssertFailure("DR", entity, qos.qos.subscription_name.name);
+        logAssertFailure(function, "DR", entity, qos.qos.subscription_name.name);
     }
 }
 

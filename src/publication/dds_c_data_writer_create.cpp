@@ -420,7 +420,7 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
         DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "service request channel");
     }
     DDS_MONITORING_CALL_HOOK(participant, datawriter_enable_after, entity);
-    DDS_DataWriter_registerWithMonitoringI(self);
+    DDS_DataWriter_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
 }
 

@@ -243,7 +243,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
     DDS_MONITORING_CALL_HOOK(participant, publisher_enable_after, entity);
-    DDS_Publisher_registerWithMonitoringI(self);
+    DDS_Publisher_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
 }
 

@@ -490,6 +490,10 @@ private:
 
 }  // namespace
 
+/* The policy's operation and this one on the core's list are one operation: its lines carry the
+ * policy operation's name. */
+constexpr const char *kParseActionFunction = "DDS_PropertyQosPolicy_parse_property_validation_action";
+
 extern "C" {
 
 DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct DAVESequenceProperty *properties)
@@ -515,13 +519,13 @@ DDS_Boolean DDS_PropertyValidation_parse_action(DDS_Long *action, const struct D
     }
     int32_t number = 0;
     if (!ZIZOString_strToLong(value, &number)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss, kActionKey,
-                         value);
+        DDSLog_exceptionFor(kParseActionFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_BAD_STRING_FORMAT_ss,
+                            kActionKey, value);
         return DDS_BOOLEAN_FALSE;
     }
     if (number < -1 || number > 1) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss,
-                         kActionKey, "[-1 , 1]");
+        DDSLog_exceptionFor(kParseActionFunction, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            VOX_LOG_PARSER_VALUE_OUT_OF_RANGE_ss, kActionKey, "[-1 , 1]");
         return DDS_BOOLEAN_FALSE;
     }
     *action = number;
@@ -545,8 +549,8 @@ DDS_Boolean DDS_PropertyValidation_validate_property_names_per_entity(const stru
 {
     PluginNames plugins;
     if (!populatePluginProperties(plugins, properties, entity_kind)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s,
-                         "plugin properties");
+        DDSLog_exceptionFor("DDS_PropertyQosPolicy_validate_property_names_per_entity",
+                            DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "plugin properties");
         return DDS_BOOLEAN_FALSE;
     }
     const char *const *prefixes = nullptr;

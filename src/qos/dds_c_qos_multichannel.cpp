@@ -186,8 +186,11 @@ DDS_Boolean DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(const struct DD
     if (length == 0) {
         return DDS_BOOLEAN_TRUE;
     }
+    // This is the writer's channel check with the participant's limits unpacked: its lines carry
+    // that check's name.
     auto fail = [&](const char *text) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text);
+        DDSLog_exceptionFor("DDS_MultiChannelQosPolicy_is_consistentI", DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                            VOX_LOG_ANY_FAILURE_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (length > channel_seq_max_length) {

@@ -480,7 +480,7 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
     }
     DDS_DataReader_enable_topic_queriesI(self);
     DDS_MONITORING_CALL_HOOK(participant, datareader_enable_after, entity);
-    DDS_DataReader_registerWithMonitoringI(self);
+    DDS_DataReader_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
 }
 

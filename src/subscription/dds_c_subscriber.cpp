@@ -279,7 +279,7 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->pres_subscriber);
     DDS_MONITORING_CALL_HOOK(participant, subscriber_enable_after, entity);
-    DDS_Subscriber_registerWithMonitoringI(self);
+    DDS_Subscriber_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
 }
 

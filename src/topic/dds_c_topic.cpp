@@ -613,7 +613,7 @@ DDS_ReturnCode_t DDS_Topic_enableI(DDS_Entity *entity)
                            static_cast<unsigned>(guid.value[0]), static_cast<unsigned>(guid.value[1]),
                            static_cast<unsigned>(guid.value[2]), static_cast<unsigned>(guid.value[3]));
     DDS_MONITORING_CALL_HOOK(participant, topic_enable_after, entity);
-    DDS_Topic_registerWithMonitoringI(self);
+    DDS_Topic_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
 }
 

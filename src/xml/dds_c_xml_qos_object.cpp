@@ -920,8 +920,10 @@ void DDS_XMLQos_createModificationEntry(struct DDS_XMLQos *self, DDS_UnsignedSho
 {
     DDS_XMLQosModificationEntry *entry = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&entry, DDS_XMLQosModificationEntry)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLQosModificationEntry)));
+        // The allocation's own line names the entry's constructor, the second line this operation.
+        DDSLog_exceptionFor("DDS_XMLQosModificationEntry_new", DDS_SUBMODULE_MASK_XML,
+                            VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                            static_cast<int>(sizeof(DDS_XMLQosModificationEntry)));
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "failed to create an XML modification entry");
         return;
     }
@@ -973,6 +975,8 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
         const void *source = from + entry->offset;
         bool copied = true;
         const char *what = "CopyField";
+        // The list type whose copy failed, when the kind copies a whole list.
+        const char *listType = nullptr;
         switch (entry->copy_kind) {
         case DDS_XML_QOS_COPY_FIELD:
             if (entry->width != 0) {
@@ -984,28 +988,28 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
             copied = ddsxml::replaceString(static_cast<char **>(target), *static_cast<char *const *>(source));
             break;
         }
-        case DDS_XML_QOS_COPY_STRING_SEQ:
-            what = "CopyStringSeq";
-            copied = DDS_StringSeq_copy(static_cast<DDS_StringSeq *>(target),
-                                        static_cast<const DDS_StringSeq *>(source)) != nullptr;
-            break;
-        case DDS_XML_QOS_COPY_OCTET_SEQ:
-            what = "CopyOctetSeq";
-            copied = DDS_OctetSeq_copy(static_cast<DDS_OctetSeq *>(target),
-                                       static_cast<const DDS_OctetSeq *>(source)) != nullptr;
-            break;
-#define COPY_LIST(KIND, SEQ)                                                                                   \
+#define COPY_LIST(KIND, NAME, SEQ)                                                                             \
     case KIND:                                                                                                 \
-        what = #SEQ "_copy";                                                                                   \
+        what = "Copy" NAME;                                                                                    \
+        listType = "DDS_" NAME;                                                                                \
         copied = SEQ##_copy(static_cast<SEQ *>(target), static_cast<const SEQ *>(source)) != nullptr;          \
         break;
-            COPY_LIST(DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ, DDS_EndpointGroupSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ, DDS_TransportUnicastSettingsSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ, DDS_TransportMulticastMappingSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, DDS_TransportMulticastSettingsSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, DDS_ChannelSettingsSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, DDS_TransportEncapsulationSettingsSeq)
-            COPY_LIST(DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ, DDS_DataRepresentationIdSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_STRING_SEQ, "StringSeq", DDS_StringSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_OCTET_SEQ, "OctetSeq", DDS_OctetSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_LONG_SEQ, "LongSeq", DDS_LongSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ, "EndpointGroupSeq", DDS_EndpointGroupSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_UNICAST_SETTINGS_SEQ, "TransportUnicastSettingsSeq",
+                      DDS_TransportUnicastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_MAPPING_SEQ, "TransportMulticastMappingSeq",
+                      DDS_TransportMulticastMappingSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_MULTICAST_SETTINGS_SEQ, "TransportMulticastSettingsSeq",
+                      DDS_TransportMulticastSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_CHANNEL_SETTINGS_SEQ, "ChannelSettingsSeq", DDS_ChannelSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TRANSPORT_ENCAPSULATION_SETTINGS_SEQ, "TransportEncapsulationSettingsSeq",
+                      DDS_TransportEncapsulationSettingsSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_TAG_SEQ, "TagSeq", DDS_TagSeq)
+            COPY_LIST(DDS_XML_QOS_COPY_DATA_REPRESENTATION_ID_SEQ, "DataRepresentationIdSeq",
+                      DDS_DataRepresentationIdSeq)
 #undef COPY_LIST
         case DDS_XML_QOS_COPY_METRIC_SELECTION_SEQ: {
             // Selections accumulate along a chain of bases: the source's are appended.
@@ -1018,9 +1022,17 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
                 break;
             }
             copied = DDS_MonitoringMetricSelectionSeq_ensure_length(to_list, have + add, have + add);
+            if (!copied) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                                         "destination DDS_MonitoringMetricSelectionSeq length to %d", have + add);
+            }
             for (DDS_Long i = 0; copied && i < add; ++i) {
                 copied = DDS_MonitoringMetricSelection_copy(DDS_MonitoringMetricSelectionSeq_get_reference(to_list, have + i),
                                                             DDS_MonitoringMetricSelectionSeq_get_reference(from_list, i));
+                if (!copied) {
+                    DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s",
+                                             "DDS_MonitoringMetricSelection");
+                }
             }
             break;
         }
@@ -1033,11 +1045,9 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
                                                                      property->value, property->propagate) ==
                          DDS_RETCODE_OK;
             }
-            break;
-        case DDS_XML_QOS_COPY_TAG_SEQ:
-            what = "CopyTagSeq";
-            copied = DDS_TagSeq_copy(static_cast<DDS_TagSeq *>(target), static_cast<const DDS_TagSeq *>(source)) !=
-                     nullptr;
+            if (!copied) {
+                listType = "DDS_PropertySeq";
+            }
             break;
         case DDS_XML_QOS_COPY_PROPERTY: {
             // One property of the source's list, found by its index, asserted into the target's list
@@ -1052,22 +1062,32 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
                     entry->width < DDS_PropertySeq_get_length(&from_list->value)
                             ? DDS_PropertySeq_get_reference(&from_list->value, entry->width)
                             : nullptr;
-            copied = property != nullptr && property->name != nullptr &&
-                     DDS_PropertyQosPolicyHelper_assert_property(list, property->name,
+            if (property == nullptr || property->name == nullptr) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                         "Property in %s at index %u.",
+                                         DDS_XMLObject_get_fully_qualified_name(&src->base),
+                                         static_cast<unsigned>(entry->width));
+                copied = false;
+                break;
+            }
+            copied = DDS_PropertyQosPolicyHelper_assert_property(list, property->name,
                                                                  property->value != nullptr ? property->value : "",
                                                                  property->propagate) == DDS_RETCODE_OK;
+            if (!copied) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE,
+                                         "Property '%s' could not be asserted in %s.", property->name,
+                                         DDS_XMLObject_get_fully_qualified_name(&dst->base));
+            }
             break;
         }
-        case DDS_XML_QOS_COPY_LONG_SEQ:
-            what = "CopyLongSeq";
-            copied = DDS_LongSeq_copy(static_cast<DDS_LongSeq *>(target),
-                                      static_cast<const DDS_LongSeq *>(source)) != nullptr;
-            break;
         default:
             copied = false;
             break;
         }
         if (!copied) {
+            if (listType != nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, listType);
+            }
             DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "failure in function ", what);
             return DDS_BOOLEAN_FALSE;
         }

@@ -84,6 +84,8 @@ TEST_F(PropertyValidation, ParseActionTable)
         } else {
             ASSERT_EQ(r.lines.size(), 1u);
             EXPECT_NE(r.lines[0].text.find(c.message), std::string::npos) << r.lines[0].text;
+            EXPECT_EQ(r.lines[0].text.rfind("DDS_PropertyQosPolicy_parse_property_validation_action:", 0), 0u)
+                    << r.lines[0].text;
         }
     }
     EXPECT_STREQ(DDS_PropertyValidation_action_text(-1), "VALIDATION_ACTION_WARNING");
@@ -172,7 +174,11 @@ TEST_F(PropertyValidation, PluginListedTwiceFails)
     Properties props {{"dds.transport.load_plugins", "dds.transport.TCPv4.a,dds.transport.TCPv4.a"}};
     Outcome r = run([&] { return DDS_PropertyValidation_validate_property_names_per_entity(props.get(), 1, 0) != 0; });
     EXPECT_FALSE(r.result);
-    EXPECT_FALSE(r.lines.empty());
+    ASSERT_FALSE(r.lines.empty());
+    // The step's own line, then the whole validation's under its operation's name.
+    EXPECT_EQ(r.lines.back().text.rfind("DDS_PropertyQosPolicy_validate_property_names_per_entity:", 0), 0u)
+            << r.lines.back().text;
+    EXPECT_NE(r.lines.back().text.find("plugin properties"), std::string::npos) << r.lines.back().text;
     Properties empty {{"dds.transport.load_plugins", "dds.transport.TCPv4.a,"}};
     EXPECT_FALSE(run([&] { return DDS_PropertyValidation_validate_property_names_per_entity(empty.get(), 1, 0) != 0; }).result);
 }

@@ -97,7 +97,9 @@ TEST_F(MultiChannel, ConsistencyTable)
                                  return DDS_MultiChannelQosPolicy_is_consistent_with_limitsI(&policy_, 2,
                                                                                              c.expressionMax, 2);
                              }),
-                             c.expected, c.message, c.message);
+                             c.expected,
+                             std::string("DDS_MultiChannelQosPolicy_is_consistentI:ERROR: Failure: ") + c.message,
+                             c.message);
     }
 }
 

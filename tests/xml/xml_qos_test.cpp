@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dds_log.h"
+#include "osapi/osapi_heap.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_parser.h"
@@ -207,6 +208,98 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
     EXPECT_EQ(e->qos.deadline.period.sec, 2);
     EXPECT_EQ(e->qos.deadline.period.nanosec, 7u);
     EXPECT_EQ(e->modifications.count, 3);
+}
+
+// An entry that cannot be allocated leaves the list as it was and says so under the entry's
+// constructor and then the operation; the next one is appended at the tail, shifted by the
+// current policy's location.
+TEST_F(XmlQosTest, ModificationEntryThatCannotBeAllocatedIsReportedAndSkipped)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <datawriter_qos name="w"><history><depth>4</depth></history></datawriter_qos>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *w = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::w"));
+    ASSERT_NE(w, nullptr);
+    const DDS_Long before = w->modifications.count;
+    w->base_offset = 8;
+    {
+        testsupport::LogCapture log;
+        VOXOsapiHeap_injectFailures(0, 1);
+        DDS_XMLQos_createModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD);
+        VOXOsapiHeap_injectFailures(0, 0);
+        EXPECT_EQ(w->modifications.count, before);
+        EXPECT_TRUE(log.contains("DDS_XMLQosModificationEntry_new:ERROR: Memory log out of heap struct: "))
+                << log.joined();
+        EXPECT_TRUE(log.contains("DDS_XMLQos_createModificationEntry:") &&
+                    log.contains("failed to create an XML modification entry"))
+                << log.joined();
+    }
+    DDS_XMLQos_createModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD);
+    EXPECT_EQ(w->modifications.count, before + 1);
+    EXPECT_EQ(w->modifications.last->offset, 12);
+    EXPECT_TRUE(DDS_XMLQos_compareLastModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_FIELD));
+    EXPECT_FALSE(DDS_XMLQos_compareLastModificationEntry(w, 4, 4, DDS_XML_QOS_COPY_STRING));
+    EXPECT_FALSE(DDS_XMLQos_compareLastModificationEntry(w, 12, 4, DDS_XML_QOS_COPY_FIELD));
+}
+
+// A replay that cannot copy an entry stops there and names what failed: the list type and the
+// copy kind, or the property that is not at the entry's index.
+TEST_F(XmlQosTest, ReplayFailuresNameTheListOrPropertyAndTheCopyKind)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <datawriter_qos name="lists"><representation><value><element>XCDR2_DATA_REPRESENTATION</element>
+          <element>XCDR_DATA_REPRESENTATION</element><element>XCDR2_DATA_REPRESENTATION</element></value>
+        </representation></datawriter_qos>
+        <datawriter_qos name="props"><property><value><element><name>a</name><value>1</value></element></value>
+        </property></datawriter_qos>
+        <datawriter_qos name="target"/>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *lists = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::lists"));
+    auto *props = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::props"));
+    auto *target = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::target"));
+    ASSERT_TRUE(lists != nullptr && props != nullptr && target != nullptr);
+    {
+        testsupport::LogCapture log;
+        VOXOsapiHeap_injectFailures(0, 1);
+        const DDS_Boolean applied = DDS_XMLQos_applyModificationChanges(target, lists, DDS_BOOLEAN_TRUE);
+        VOXOsapiHeap_injectFailures(0, 0);
+        EXPECT_FALSE(applied);
+        EXPECT_TRUE(log.contains("Failed to copy DDS_DataRepresentationIdSeq")) << log.joined();
+        EXPECT_TRUE(log.contains("failure in function  CopyDataRepresentationIdSeq")) << log.joined();
+    }
+    EXPECT_TRUE(DDS_XMLQos_applyModificationChanges(target, lists, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(DDS_DataRepresentationIdSeq_get_length(&target->qos.representation.value), 3);
+    {
+        // The entry's index names no property of its source.
+        ASSERT_EQ(props->modifications.last->copy_kind, DDS_XML_QOS_COPY_PROPERTY);
+        props->modifications.last->width = 7;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_XMLQos_applyModificationChanges(target, props, DDS_BOOLEAN_TRUE));
+        EXPECT_TRUE(log.contains("Failed to get: Property in ::L::P::props at index 7.")) << log.joined();
+        EXPECT_TRUE(log.contains("failure in function  CopyProperty")) << log.joined();
+        props->modifications.last->width = 0;
+    }
+}
+
+// A base_name list after a list policy adds a base without touching the list: the element's own
+// partition wins over its base's, and the base's other settings come through.
+TEST_F(XmlQosTest, BaseListAfterAListPolicyKeepsTheList)
+{
+    root_ = parse(R"(<dds><qos_library name="L"><qos_profile name="P">
+        <publisher_qos name="b"><partition><name><element>x</element></name></partition>
+          <presentation><ordered_access>true</ordered_access></presentation></publisher_qos>
+        <publisher_qos name="p"><partition><name><element>a</element><element>c</element></name></partition>
+          <base_name><element>b</element></base_name></publisher_qos>
+      </qos_profile></qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *p = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::p"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(DDS_StringSeq_get_length(&p->qos.partition.name), 2);
+    EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 0), "a");
+    EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 1), "c");
+    EXPECT_TRUE(p->qos.presentation.ordered_access);
 }
 
 struct BadDocument {
