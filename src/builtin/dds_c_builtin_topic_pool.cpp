@@ -472,7 +472,11 @@ void returnType(T &sample, const typename Traits<T>::Pool &pool)
         sample.type_code = nullptr;
     }
     if (sample.type != nullptr) {
-        VOXCdrTypeObjectFactory_deleteTypeObject(pool.typeObjectFactory, sample.type);
+        /* A sample copied into (the reader's key sample) holds a heap copy, which the pool's
+         * factory does not own: it is released as such, not dropped. */
+        if (!VOXCdrTypeObjectFactory_deleteTypeObject(pool.typeObjectFactory, sample.type)) {
+            VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, sample.type);
+        }
         sample.type = nullptr;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
+#include "cdr/cdr_typeobject.h"
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/discovery/dave_discovery_plugin.h"
 #include "osapi/osapi_heap.h"
@@ -354,8 +355,19 @@ TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
     e.property("color", "blue");
     e.p.entityName.name = heapText("writer-1");
     e.p.entityName.roleName = heapText("role-1");
+    // With a type object: the key sample's copy of it is a heap record of its own, not the pool's.
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", &none, &ex);
+    DDS_TypeCode_add_member(tc, "x", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    e.p.typeObject = VOXCdrTypeObjectFactory_createTypeObjectFromTypeCode(nullptr, tc);
+    ASSERT_NE(e.p.typeObject, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, tc, nullptr);
     testsupport::LogCapture log;
-    for (int round = 0; round < 2; ++round) {
+    std::size_t liveAfterFirstRound = 0;
+    for (int round = 0; round < 3; ++round) {
         auto *sample = static_cast<DDS_PublicationBuiltinTopicData *>(
                 ZIZOFastBufferPool_getBufferWithSize(pool->defaultEndpointData, -1));
         auto *key = static_cast<DDS_PublicationBuiltinTopicData *>(
@@ -365,9 +377,16 @@ TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
         ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform(sample, &e.record, pool)) << log.joined();
         ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(key, sample));
         EXPECT_STREQ(key->publication_name.role_name, "role-1");
+        EXPECT_NE(key->type, nullptr);
         DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, sample, nullptr);
         DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, key, nullptr);
         EXPECT_EQ(key->publication_name.name, nullptr);
+        // Nothing stays behind a round: the pools' buffers are reused, the copies released.
+        if (round == 0) {
+            liveAfterFirstRound = VOXOsapiHeap_getLiveBlockCount(0);
+        } else {
+            EXPECT_EQ(VOXOsapiHeap_getLiveBlockCount(0), liveAfterFirstRound) << "round " << round;
+        }
     }
     EXPECT_FALSE(log.contains("not of this pool")) << log.joined();
     EXPECT_FALSE(log.contains("not lent")) << log.joined();
