@@ -19,6 +19,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_data.h"
+#include "redevadi/qos/dds_c_qos_locator_filter.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "redevadi/typecode/dds_c_typeobject.h"
 #include "zizo/zizo_string.h"
@@ -71,12 +72,8 @@ struct Traits<Publication> {
     static DDS_EntityNameQosPolicy &entityName(Publication &s) { return s.publication_name; }
     static ZIZOFastBufferPool *namePool(const Pool &p) { return p.publicationNamePool; }
     static DDS_Long representationsPerBuffer() { return 1; }
-    static bool fillOwn(Publication &s, const DAVEEndpointParameter &p, const Pool &)
-    {
-        redevadi::builtin::ownPlainFrom(&s, p);
-        return true;
-    }
-    static void returnOwn(Publication &, Pool &) {}
+    static bool fillOwn(Publication &s, const DAVEEndpointParameter &p, const Pool &pool, DDS_Boolean copy);
+    static void returnOwn(Publication &s, Pool &pool);
 };
 
 template <>
@@ -90,7 +87,7 @@ struct Traits<Subscription> {
     static DDS_EntityNameQosPolicy &entityName(Subscription &s) { return s.subscription_name; }
     static ZIZOFastBufferPool *namePool(const Pool &p) { return p.subscriptionNamePool; }
     static DDS_Long representationsPerBuffer() { return 4; }
-    static bool fillOwn(Subscription &s, const DAVEEndpointParameter &p, const Pool &pool);
+    static bool fillOwn(Subscription &s, const DAVEEndpointParameter &p, const Pool &pool, DDS_Boolean copy);
     static void returnOwn(Subscription &s, Pool &pool);
 };
 
@@ -475,7 +472,11 @@ void returnType(T &sample, const typename Traits<T>::Pool &pool)
         sample.type_code = nullptr;
     }
     if (sample.type != nullptr) {
-        VOXCdrTypeObjectFactory_deleteTypeObject(pool.typeObjectFactory, sample.type);
+        /* A sample copied into (the reader's key sample) holds a heap copy, which the pool's
+         * factory does not own: it is released as such, not dropped. */
+        if (!VOXCdrTypeObjectFactory_deleteTypeObject(pool.typeObjectFactory, sample.type)) {
+            VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, sample.type);
+        }
         sample.type = nullptr;
     }
 }
@@ -553,7 +554,7 @@ DDS_Boolean transformI(T *sample, const void *record, typename Traits<T>::Pool *
         return DDS_BOOLEAN_FALSE;
     }
     // What only one of the two records has.
-    if (!Traits<T>::fillOwn(s, p, pools)) {
+    if (!Traits<T>::fillOwn(s, p, pools, copy)) {
         return DDS_BOOLEAN_FALSE;
     }
     // The entity name.
@@ -901,6 +902,108 @@ void returnSample(Pool *pool, Sample *sample, void (*destroy)(Sample *))
 
 }  // namespace
 
+/* ---- Publication's own members ------------------------------------------------------------------- */
+
+/* The writer's channels: the filters in one buffer of the locator-filter pool with their
+ * expressions behind them, each filter's locators in a buffer of the locator-filter locators
+ * pool. A publication with more channels than the participant's channel_seq_max_length, or an
+ * expression longer than its channel_filter_expression_max_length, is refused (the buffer holds
+ * no more). */
+bool locatorFilterOnLoan(DDS_LocatorFilterQosPolicy *policy, const DAVELocatorFilterQosProperty &core,
+                         const PublicationPool &pool, DDS_Boolean copy)
+{
+    DDS_LocatorFilterSeq *filters = &policy->locator_filters;
+    DDS_LocatorFilterSeq_initialize(filters);
+    const DDS_Long count = core.length;
+    if (count == 0) {
+        return true;
+    }
+    if (pool.locatorFilterPool == nullptr || pool.locatorFilterLocatorsPool == nullptr) {
+        return fail("NULL locatorFilterPool/locatorFilterLocatorsPool");
+    }
+    if (count < 0 || count > pool.locatorFilterSeqMaximumLength || core.elements == nullptr) {
+        return fail("locator filter max length");
+    }
+    for (DDS_Long i = 0; i < count; ++i) {
+        const DAVELocatorFilterProperty &element = core.elements[i];
+        if (element.expressionLength < 0 || element.expressionLength - 1 > pool.locatorFilterExpMaximumLength) {
+            return fail("locator filter expression max length");
+        }
+        if (element.locators.count > kLocatorsPerBuffer) {
+            return fail("unmatched locators max length in locatorFilter");
+        }
+    }
+    auto *buffer = static_cast<DDS_LocatorFilter_t *>(ZIZOFastBufferPool_getBufferWithSize(pool.locatorFilterPool, -1));
+    if (buffer == nullptr) {
+        return outOfResources("locator filter data");
+    }
+    if (!DDS_LocatorFilterSeq_loan_contiguous(filters, buffer, 0, pool.locatorFilterSeqMaximumLength)) {
+        ZIZOFastBufferPool_returnBuffer(pool.locatorFilterPool, buffer);
+        return fail("loan contiguous locatorFilterPool");
+    }
+    if (!DDS_LocatorFilterSeq_set_length(filters, count)) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s", "Locator filter sequence length");
+        return false;
+    }
+    for (DDS_Long i = 0; i < count; ++i) {
+        DDS_LocatorFilter_t *filter = DDS_LocatorFilterSeq_get_reference(filters, i);
+        if (filter == nullptr) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Locator filter reference");
+            return false;
+        }
+        DDS_LocatorFilter_t_initialize(filter);
+        if (core.elements[i].locators.count <= 0) {
+            continue;
+        }
+        auto *locators =
+                static_cast<DDS_Locator_t *>(ZIZOFastBufferPool_getBufferWithSize(pool.locatorFilterLocatorsPool, -1));
+        if (locators == nullptr) {
+            return outOfResources("locatorFilter locators data");
+        }
+        if (!DDS_LocatorSeq_loan_contiguous(&filter->locators, locators, 0, kLocatorsPerBuffer)) {
+            ZIZOFastBufferPool_returnBuffer(pool.locatorFilterLocatorsPool, locators);
+            return fail("loan contiguous locatorFilterLocatorsPool");
+        }
+    }
+    DDS_LocatorFilterSeq_set_length(filters, 0);
+    if (!copy) {
+        policy->filter_name = core.filterName;
+    }
+    if (DDS_LocatorFilterQosPolicy_from_presentation_qos_property(policy, &core) != DDS_RETCODE_OK) {
+        return getFailure("locator_filter");
+    }
+    return true;
+}
+
+void returnLocatorFilter(DDS_LocatorFilterQosPolicy *policy, PublicationPool &pool)
+{
+    DDS_LocatorFilterSeq *filters = &policy->locator_filters;
+    if (DDS_LocatorFilterSeq_has_ownership(filters)) {
+        return;
+    }
+    for (DDS_Long i = 0; i < DDS_LocatorFilterSeq_get_length(filters); ++i) {
+        returnLocators(&DDS_LocatorFilterSeq_get_reference(filters, i)->locators, pool.locatorFilterLocatorsPool);
+    }
+    DDS_LocatorFilter_t *buffer = DDS_LocatorFilterSeq_get_contiguous_buffer(filters);
+    DDS_LocatorFilterSeq_set_length(filters, 0);
+    DDS_LocatorFilterSeq_unloan(filters);
+    if (buffer != nullptr && pool.locatorFilterPool != nullptr) {
+        ZIZOFastBufferPool_returnBuffer(pool.locatorFilterPool, buffer);
+    }
+}
+
+bool Traits<Publication>::fillOwn(Publication &s, const DAVEEndpointParameter &p, const PublicationPool &pool,
+                                  DDS_Boolean copy)
+{
+    redevadi::builtin::ownPlainFrom(&s, p);
+    return locatorFilterOnLoan(&s.locator_filter, p.locatorFilter, pool, copy);
+}
+
+void Traits<Publication>::returnOwn(Publication &s, PublicationPool &pool)
+{
+    returnLocatorFilter(&s.locator_filter, pool);
+}
+
 /* ---- Subscription's own members ------------------------------------------------------------------ */
 
 /* The reader's content filter: its texts in one buffer of the content-filter pool, the parameters
@@ -966,7 +1069,8 @@ void returnFilter(DDS_ContentFilterProperty_t *filter, SubscriptionPool &pool)
     }
 }
 
-bool Traits<Subscription>::fillOwn(Subscription &s, const DAVEEndpointParameter &p, const SubscriptionPool &pool)
+bool Traits<Subscription>::fillOwn(Subscription &s, const DAVEEndpointParameter &p, const SubscriptionPool &pool,
+                                   DDS_Boolean)
 {
     redevadi::builtin::ownPlainFrom(&s, p);
     return locatorsOnLoan(&s.multicast_locators, p.multicastLocators, pool.multicastLocatorsPool,

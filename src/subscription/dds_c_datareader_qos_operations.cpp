@@ -9,6 +9,7 @@
 
 #include "dave/reader/dave_reader.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "topic/dds_c_topic_impl.h"
 #include "redevadi/qos/dds_c_qos_delivery.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
@@ -167,8 +168,11 @@ static DDS_ReturnCode_t readerSetQosUnhooked(DDS_DataReader *self, const DDS_Dat
         DAVEPsReaderQos current;
         DAVEPsReaderQos_initialize(&current);
         DAVEPsReaderQos next;
+        DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
         if (!DAVEPsReader_getQos(self->pres_reader, &current, worker) ||
-            DDS_DataReaderQos_to_presentation_qosI(qos, &next) != DDS_RETCODE_OK) {
+            !DDS_DomainParticipant_endpoint_representation_maskI(participant, self->topic_description, &typeMask,
+                                                                 nullptr) ||
+            DDS_DataReaderQos_to_presentation_qosI(qos, &next, typeMask) != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "interpret DataReader QoS");
             result = DDS_RETCODE_ERROR;
         } else {

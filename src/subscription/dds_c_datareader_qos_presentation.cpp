@@ -19,12 +19,14 @@
 #include "redevadi/qos/dds_c_qos_representation.h"
 #include "redevadi/qos/dds_c_qos_timing.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
+#include "topic/dds_c_topic_impl.h"
 
 using redevadi::subscription::kSubmodule;
 
 extern "C" {
 
-DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos *self, DAVEPsReaderQos *core)
+DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos *self, DAVEPsReaderQos *core,
+                                                        DDS_DataRepresentationMask type_mask)
 {
     if (self == nullptr || core == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
@@ -119,24 +121,26 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const DDS_DataReaderQos 
     DDS_Duration_to_ntp_time(&self->availability.max_endpoint_availability_waiting_time,
                              &core->availability.maxEndpointAvailabilityWaitingTime);
     /* The representations the reader accepts. AUTO (the default) or an empty list accepts what
-     * the type allows, XCDR and XCDR2 (the core's empty list); otherwise only the ids listed. */
-    core->dataRepresentation.length = 0;
-    core->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
-    /* The compression algorithms whose samples the reader restores (and announces). */
-    DDS_CompressionSettings_to_presentation_qos(&mutableSelf.representation.compression_settings,
-                                                &core->dataRepresentation.compressionSettings);
+     * the type allows, XCDR and XCDR2 (the core's empty list). Otherwise the ids listed, each
+     * resolved against the type as a writer's is: an id the type refuses or an unknown one
+     * becomes the type's choice (more than four are refused). */
     const DDS_Long count = DDS_DataRepresentationIdSeq_get_length(&mutableSelf.representation.value);
-    for (DDS_Long i = 0; i < count; ++i) {
-        const DDS_DataRepresentationId_t id =
-                *DDS_DataRepresentationIdSeq_get_reference(&mutableSelf.representation.value, i);
-        if (id == DDS_AUTO_DATA_REPRESENTATION) {
-            core->dataRepresentation.length = 0;
-            break;
-        }
-        if (core->dataRepresentation.length < DAVE_DATA_REPRESENTATION_MAX) {
-            core->dataRepresentation.value[core->dataRepresentation.length++] = id;
-        }
+    bool acceptsAny = count == 0;
+    for (DDS_Long i = 0; i < count && !acceptsAny; ++i) {
+        acceptsAny = *DDS_DataRepresentationIdSeq_get_reference(&mutableSelf.representation.value, i) ==
+                     DDS_AUTO_DATA_REPRESENTATION;
     }
+    if (DDS_DataRepresentationQosPolicy_to_presentation_qos(&self->representation, &core->dataRepresentation,
+                                                            type_mask) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "data representation");
+        return DDS_RETCODE_ERROR;
+    }
+    if (acceptsAny) {
+        core->dataRepresentation.length = 0;
+    }
+    /* The compression algorithms whose samples the reader restores (and announces) came with
+     * the representations. */
+    core->dataRepresentation.maximum = DAVE_DATA_REPRESENTATION_MAX;
     return DDS_RETCODE_OK;
 }
 
@@ -261,7 +265,12 @@ DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(const struct DDS_DataRead
         return DDS_RETCODE_BAD_PARAMETER;
     }
     /* The policies the core reader works with (each failure logged with its policy's name). */
-    DDS_ReturnCode_t result = DDS_DataReaderQos_to_presentation_qosI(qos, core_qos);
+    DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
+    if (!DDS_DomainParticipant_endpoint_representation_maskI(participant, topic_description, &typeMask, nullptr)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "allowed data representation");
+        return DDS_RETCODE_ERROR;
+    }
+    DDS_ReturnCode_t result = DDS_DataReaderQos_to_presentation_qosI(qos, core_qos, typeMask);
     if (result != DDS_RETCODE_OK) {
         return result;
     }

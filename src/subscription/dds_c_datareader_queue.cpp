@@ -63,6 +63,9 @@ DDS_ReturnCode_t addQueue(const char *fn, DDS_DataReader *self, const struct DDS
         (qos == nullptr && badArgument(fn, "datawriterQos"))) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The reader's activity frames what follows the argument checks.
+    const dds::ActivityScope activity(dds::activityOf(self),
+                                      assertOnly ? DDS_ACTIVITY_ASSERT_REMOTE_DW : DDS_ACTIVITY_ADD_REMOTE_DW);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(fn, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
@@ -127,7 +130,6 @@ extern "C" {
 DDS_ReturnCode_t DDS_DataReader_add_remote_writer_queue(DDS_DataReader *self, const struct DDS_GUID_t *queue_writer_guid,
                                                         const struct DDS_DataWriterQos *datawriterQos)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_REMOTE_DW);
     return addQueue(__func__, self, queue_writer_guid, datawriterQos, false);
 }
 
@@ -135,7 +137,6 @@ DDS_ReturnCode_t DDS_DataReader_assert_remote_writer_queue(DDS_DataReader *self,
                                                            const struct DDS_GUID_t *queue_writer_guid,
                                                            const struct DDS_DataWriterQos *datawriterQos)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ASSERT_REMOTE_DW);
     return addQueue(__func__, self, queue_writer_guid, datawriterQos, true);
 }
 
@@ -167,7 +168,6 @@ DDS_ReturnCode_t DDS_DataReader_delete_all_remote_writer_queues(DDS_DataReader *
     if (self == nullptr && badArgument(__func__, "self")) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_REMOTE_DW);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(__func__, self, &worker, true);
     if (checked != DDS_RETCODE_OK) {

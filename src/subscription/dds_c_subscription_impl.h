@@ -9,6 +9,7 @@
 #define redevadi_subscription_dds_c_subscription_impl_h
 
 #include "redevadi/qos/dds_c_qos_participant_threads.h"
+#include "redevadi/qos/dds_c_qos_representation.h"
 #include "redevadi/qos/dds_c_qos_user_object.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/topic/dds_c_topic.h"
@@ -207,9 +208,12 @@ DDSCDllExport DDS_Boolean DDS_Subscription_setup_service_propertyI(struct DAVEPs
 DDSCDllExport DDS_Long DDS_ReadCondition_get_record_sizeI(void);
 DDSCDllExport void DDS_ReadCondition_finalizeI(void *finalizers, void *record, void *arg);
 
-/* Fills the core reader QoS from a reader QoS (texts and octets lent from `self`). */
+/* Fills the core reader QoS from a reader QoS (texts and octets lent from `self`). `type_mask`:
+ * the representations the reader's type allows, against which the ids it lists are resolved (an
+ * id the type refuses or an unknown one becomes the type's choice; AUTO accepts XCDR and XCDR2). */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qosI(const struct DDS_DataReaderQos *self,
-                                                                      struct DAVEPsReaderQos *core);
+                                                                      struct DAVEPsReaderQos *core,
+                                                                      DDS_DataRepresentationMask type_mask);
 /* The reader's multicast policy with an automatic first setting (address "AUTOMATIC", or empty
  * with the automatic kind) resolved: one setting whose address the participant's multicast
  * mapping chooses for the topic, at the first setting's port; any other policy copied. `resolved`

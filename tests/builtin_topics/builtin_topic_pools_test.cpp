@@ -10,6 +10,7 @@
 
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
+#include "cdr/cdr_typeobject.h"
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/discovery/dave_discovery_plugin.h"
 #include "osapi/osapi_heap.h"
@@ -64,6 +65,29 @@ struct Endpoint {
         p.property.elements = grown;
         grown[p.property.length] = DAVEProperty{heapText(name), heapText(value), 1};
         p.property.maximum = ++p.property.length;
+    }
+    /* The writer's channels: one filter per expression, the filter at `withLocators` (if any)
+     * with `locatorCount` locators. */
+    void channels(const std::vector<std::string> &expressions, int withLocators = -1, int locatorCount = 0)
+    {
+        DAVELocatorFilterQosProperty &filter = p.locatorFilter;
+        filter.elements = static_cast<DAVELocatorFilterProperty *>(
+                VOXOsapiHeap_calloc(expressions.size(), sizeof(DAVELocatorFilterProperty)));
+        filter.buffer = filter.elements;
+        filter.maximum = filter.length = static_cast<int32_t>(expressions.size());
+        filter.filterName = heapText("DDSSQL");
+        for (std::size_t i = 0; i < expressions.size(); ++i) {
+            DAVELocatorFilterProperty &element = filter.elements[i];
+            element.expression = heapText(expressions[i]);
+            element.expressionLength = element.expressionMaximum = static_cast<int32_t>(expressions[i].size() + 1);
+            if (static_cast<int>(i) == withLocators) {
+                element.locators.count = locatorCount;
+                for (int j = 0; j < locatorCount && j < DAVE_LOCATOR_LIST_MAX; ++j) {
+                    element.locators.locators[j].kind = 1;
+                    element.locators.locators[j].port = 7600u + static_cast<uint32_t>(j);
+                }
+            }
+        }
     }
     void locators(int count)
     {
@@ -246,6 +270,76 @@ TEST(BuiltinTopicPools, PooledTransformLendsBuffersAndTakesThemBack)
     DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(pool);
 }
 
+// A discovered writer's channels come with its publication within the participant's channel
+// limits (number of channels, length of an expression): in one lent buffer, the locators of each
+// in another, all given back with the sample. A publication beyond them is refused.
+TEST(BuiltinTopicPools, ChannelsOfADiscoveredWriterWithinTheChannelLimits)
+{
+    Properties props;
+    props.defaults().set("DiscBuiltinLocatorFilterSeqMaxLength", "2").set("DiscBuiltinLocatorFilterExpMaxLength", "8");
+    DDS_PublicationBuiltinTopicDataPool *pool =
+            DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached(nullptr, &props.info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    Endpoint e;
+    e.channels({"x < 10", "12345678"}, 1, 2);
+    DDS_PublicationBuiltinTopicData sample;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&sample));
+    for (int round = 0; round < 2; ++round) {
+        testsupport::LogCapture log;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransformI(&sample, &e.record, pool, DDS_BOOLEAN_TRUE, nullptr))
+                << log.joined();
+        DDS_LocatorFilterSeq &filters = sample.locator_filter.locator_filters;
+        ASSERT_EQ(DDS_LocatorFilterSeq_get_length(&filters), 2);
+        EXPECT_FALSE(DDS_LocatorFilterSeq_has_ownership(&filters));
+        EXPECT_STREQ(sample.locator_filter.filter_name, "DDSSQL");
+        EXPECT_STREQ(DDS_LocatorFilterSeq_get_reference(&filters, 0)->filter_expression, "x < 10");
+        EXPECT_EQ(DDS_LocatorSeq_get_length(&DDS_LocatorFilterSeq_get_reference(&filters, 0)->locators), 0);
+        DDS_LocatorFilter_t *second = DDS_LocatorFilterSeq_get_reference(&filters, 1);
+        EXPECT_STREQ(second->filter_expression, "12345678");
+        ASSERT_EQ(DDS_LocatorSeq_get_length(&second->locators), 2);
+        EXPECT_EQ(DDS_LocatorSeq_get_reference(&second->locators, 1)->port, 7601u);
+        DDS_PublicationBuiltinTopicDataTransform_returnBuffers(&sample, pool);
+        EXPECT_EQ(DDS_LocatorFilterSeq_get_length(&filters), 0);
+        EXPECT_TRUE(DDS_LocatorFilterSeq_has_ownership(&filters));
+    }
+    DDS_PublicationBuiltinTopicData_finalize(&sample);
+
+    const struct {
+        const char *what;
+        bool pools;
+        void (*make)(Endpoint &);
+        const char *message;
+    } refused[] = {
+            {"three channels", true, [](Endpoint &e) { e.channels({"a", "b", "c"}); }, "locator filter max length"},
+            {"an expression of nine characters", true, [](Endpoint &e) { e.channels({"a", "123456789"}); },
+             "locator filter expression max length"},
+            {"seventeen locators", true, [](Endpoint &e) { e.channels({"a"}, 0, 17); },
+             "unmatched locators max length in locatorFilter"},
+            {"no channel limits", false, [](Endpoint &e) { e.channels({"a"}); },
+             "NULL locatorFilterPool/locatorFilterLocatorsPool"},
+    };
+    Properties noChannels;
+    noChannels.defaults();
+    DDS_PublicationBuiltinTopicDataPool *unlimited = DDS_PublicationBuiltinTopicDataPlugin_onEndpointAttached(
+            nullptr, &noChannels.info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(unlimited, nullptr);
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        Endpoint refusedEndpoint;
+        c.make(refusedEndpoint);
+        DDS_PublicationBuiltinTopicDataPool *target = c.pools ? pool : unlimited;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&sample));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransformI(&sample, &refusedEndpoint.record, target,
+                                                               DDS_BOOLEAN_TRUE, nullptr));
+        EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        DDS_PublicationBuiltinTopicDataTransform_returnBuffers(&sample, target);
+        DDS_PublicationBuiltinTopicData_finalize(&sample);
+    }
+    DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(unlimited);
+    DDS_PublicationBuiltinTopicDataPlugin_onEndpointDetached(pool);
+}
+
 // A reader keeps a copy of a sample for an instance's key in another sample of the pool: the copy
 // owns its members, and giving both back returns only the lent buffers to the pools.
 TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
@@ -261,8 +355,19 @@ TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
     e.property("color", "blue");
     e.p.entityName.name = heapText("writer-1");
     e.p.entityName.roleName = heapText("role-1");
+    // With a type object: the key sample's copy of it is a heap record of its own, not the pool's.
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc(tcf, "Shape", &none, &ex);
+    DDS_TypeCode_add_member(tc, "x", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                            DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    e.p.typeObject = VOXCdrTypeObjectFactory_createTypeObjectFromTypeCode(nullptr, tc);
+    ASSERT_NE(e.p.typeObject, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, tc, nullptr);
     testsupport::LogCapture log;
-    for (int round = 0; round < 2; ++round) {
+    std::size_t liveAfterFirstRound = 0;
+    for (int round = 0; round < 3; ++round) {
         auto *sample = static_cast<DDS_PublicationBuiltinTopicData *>(
                 ZIZOFastBufferPool_getBufferWithSize(pool->defaultEndpointData, -1));
         auto *key = static_cast<DDS_PublicationBuiltinTopicData *>(
@@ -272,9 +377,16 @@ TEST(BuiltinTopicPools, ACopyIntoAPooledSampleGoesBackWithoutTouchingThePools)
         ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform(sample, &e.record, pool)) << log.joined();
         ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(key, sample));
         EXPECT_STREQ(key->publication_name.role_name, "role-1");
+        EXPECT_NE(key->type, nullptr);
         DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, sample, nullptr);
         DDS_PublicationBuiltinTopicDataPlugin_returnSample(pool, key, nullptr);
         EXPECT_EQ(key->publication_name.name, nullptr);
+        // Nothing stays behind a round: the pools' buffers are reused, the copies released.
+        if (round == 0) {
+            liveAfterFirstRound = VOXOsapiHeap_getLiveBlockCount(0);
+        } else {
+            EXPECT_EQ(VOXOsapiHeap_getLiveBlockCount(0), liveAfterFirstRound) << "round " << round;
+        }
     }
     EXPECT_FALSE(log.contains("not of this pool")) << log.joined();
     EXPECT_FALSE(log.contains("not lent")) << log.joined();

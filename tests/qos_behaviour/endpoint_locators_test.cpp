@@ -995,6 +995,34 @@ TEST_F(EndpointLocatorsTest, ReadersSubscribeToTheChannelsTheWriterAnnounces)
         DDS_PublicationBuiltinTopicData_finalize(&data);
         DDS_InstanceHandleSeq_finalize(&handles);
     }
+    // The same channels come with the writer's publication on the builtin publication reader.
+    {
+        auto *publications = DDS_PublicationBuiltinTopicDataDataReader_narrow(DDS_Subscriber_lookup_datareader(
+                DDS_DomainParticipant_get_builtin_subscriber(other_), "DCPSPublication"));
+        ASSERT_NE(publications, nullptr);
+        std::vector<std::string> expressions;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            DDS_PublicationBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+            DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+            if (DDS_PublicationBuiltinTopicDataDataReader_read(publications, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                               DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                               DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+                return false;
+            }
+            for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos) && expressions.empty(); ++i) {
+                DDS_PublicationBuiltinTopicData *sample = DDS_PublicationBuiltinTopicDataSeq_get_reference(&data, i);
+                for (DDS_Long f = 0; f < DDS_LocatorFilterSeq_get_length(&sample->locator_filter.locator_filters);
+                     ++f) {
+                    expressions.emplace_back(
+                            DDS_LocatorFilterSeq_get_reference(&sample->locator_filter.locator_filters, f)
+                                    ->filter_expression);
+                }
+            }
+            DDS_PublicationBuiltinTopicDataDataReader_return_loan(publications, &data, &infos);
+            return !expressions.empty();
+        }));
+        EXPECT_EQ(expressions, (std::vector<std::string>{"x < 100", "x >= 100"}));
+    }
 
     probeChannel(writer, lowReader, low, 0);
     const int32_t xs[] = {1, 150, 2, 250, 3};

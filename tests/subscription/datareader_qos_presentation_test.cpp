@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "dave/transport/dave_netio_configurator.h"
@@ -15,6 +17,7 @@
 #include "subscription/dds_c_datareader_qos_from_presentation.h"
 #include "subscription/dds_c_subscription_impl.h"
 #include "test_support.h"
+#include "test_type_plugin.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ TEST(DataReaderQosPresentation, PoliciesComeBackAsTheyWent)
     ASSERT_TRUE(DDS_OctetSeq_from_array(&qos.user_data.value, octets, 3));
 
     DAVEPsReaderQos core;
-    ASSERT_EQ(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataReaderQos_to_presentation_qosI(&qos, &core, 5), DDS_RETCODE_OK);
     DDS_DataReaderQos back;
     DDS_DataReaderQos_initialize(&back);
     ASSERT_EQ(DDS_DataReaderQos_from_presentation_qos(&back, &core), DDS_RETCODE_OK);
@@ -90,7 +93,7 @@ TEST(DataReaderQosPresentation, TypeConsistencyReachesTheCore)
             qos.type_consistency.force_type_validation = DDS_BOOLEAN_TRUE;
         }
         DAVEPsReaderQos core;
-        ASSERT_EQ(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK) << c.kind;
+        ASSERT_EQ(DDS_DataReaderQos_to_presentation_qosI(&qos, &core, 5), DDS_RETCODE_OK) << c.kind;
         EXPECT_EQ(core.typeConsistency.kind, c.coreKind) << c.kind;
         EXPECT_EQ(core.typeConsistency.ignoreSequenceBounds, c.flags ? 0 : 1) << c.kind;
         EXPECT_EQ(core.typeConsistency.ignoreStringBounds, c.flags ? 0 : 1) << c.kind;
@@ -111,7 +114,7 @@ TEST(DataReaderQosPresentation, TypeConsistencyReachesTheCore)
     DDS_DataReaderQos_initialize(&qos);
     qos.type_consistency.kind = static_cast<DDS_TypeConsistencyKind>(7);
     DAVEPsReaderQos core;
-    EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+    EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core, 5), DDS_RETCODE_OK);
     DDS_DataReaderQos_finalize(&qos);
 }
 
@@ -145,7 +148,7 @@ TEST(DataReaderQosPresentation, FirstFailingPolicyEndsTheConversion)
         c.breakIt(qos);
         DAVEPsReaderQos core;
         testsupport::LogCapture log;
-        EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core), DDS_RETCODE_OK);
+        EXPECT_NE(DDS_DataReaderQos_to_presentation_qosI(&qos, &core, 5), DDS_RETCODE_OK);
         EXPECT_TRUE(log.contains(c.message)) << log.joined();
         EXPECT_EQ(core.ownership.kind != 0, c.ownershipConverted);
         DDS_DataReaderQos_finalize(&qos);
@@ -437,6 +440,137 @@ TEST_F(ReaderTransportConversion, AutoTypeConsistencyWithEncapsulations)
         DDS_DataReaderQos_finalize(&qos);
     }
     EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, topic), DDS_RETCODE_OK);
+}
+
+/* The representations a reader accepts resolve against its type's allowed ones, as a writer's
+ * offer does: an id the type refuses or an unknown one becomes the type's choice, an allowed one
+ * stays, AUTO accepts XCDR and XCDR2, and more than four ids are refused. Each reader is seen
+ * through the default writer of its own topic: matched, with the list the reader announces, or
+ * incompatible. */
+TEST_F(ReaderTransportConversion, AcceptedRepresentationsFollowTheTypesAllowedRepresentations)
+{
+    const DDS_DataRepresentationId_t kXcdr = DDS_XCDR_DATA_REPRESENTATION;
+    const DDS_DataRepresentationId_t kXcdr2 = DDS_XCDR2_DATA_REPRESENTATION;
+    const DDS_DataRepresentationId_t kAuto = DDS_AUTO_DATA_REPRESENTATION;
+    struct Case {
+        const char *name;
+        DDS_UnsignedLong typeMask;
+        std::vector<DDS_DataRepresentationId_t> requested;
+        std::vector<DDS_DataRepresentationId_t> announced; /* empty: the writer finds it incompatible */
+    };
+    const Case cases[] = {
+            {"refused id", 4, {kXcdr}, {kXcdr2}},
+            {"unknown id", 5, {9}, {kXcdr}},
+            {"unknown after an allowed one", 5, {kXcdr2, 9}, {kXcdr2, kXcdr}},
+            {"allowed id kept", 5, {kXcdr2}, {}},
+            {"AUTO", 4, {kAuto}, {kXcdr, kXcdr2}},
+    };
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    /* One type (allowing the case's representations) and topic per case. */
+    struct Typed {
+        DDS_TypeCode *tc = nullptr;
+        std::unique_ptr<testsupport::TestType> type;
+    };
+    std::vector<Typed> types;
+    const auto topicFor = [&](const std::string &name, DDS_UnsignedLong mask) -> DDS_TopicDescription * {
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        Typed &typed = types.emplace_back();
+        typed.tc = DDS_TypeCodeFactory_create_struct_tc(tcf, name.c_str(), &none, &ex);
+        DDS_TypeCode_add_member(typed.tc, "v", 0, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG),
+                                DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+        typed.tc->_annotations.allowedDataRepresentationMask = mask;
+        typed.type = std::make_unique<testsupport::TestType>(typed.tc, name.c_str());
+        if (DDS_DomainParticipant_register_type(participant_, name.c_str(), typed.type->plugin(), nullptr) !=
+            DDS_RETCODE_OK) {
+            return nullptr;
+        }
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, name.c_str(), name.c_str(),
+                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        return topic != nullptr ? DDS_Topic_as_topicdescription(topic) : nullptr;
+    };
+    const auto readerQos = [&](const std::vector<DDS_DataRepresentationId_t> &ids, DDS_DataReaderQos *qos) {
+        ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber, qos), DDS_RETCODE_OK);
+        const auto length = static_cast<DDS_Long>(ids.size());
+        ASSERT_TRUE(DDS_DataRepresentationIdSeq_ensure_length(&qos->representation.value, length, length));
+        for (DDS_Long i = 0; i < length; ++i) {
+            *DDS_DataRepresentationIdSeq_get_reference(&qos->representation.value, i) =
+                    ids[static_cast<std::size_t>(i)];
+        }
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_TopicDescription *topic = topicFor("Rep" + std::to_string(index++), c.typeMask);
+        ASSERT_NE(topic, nullptr);
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(
+                publisher, DDS_Topic_narrow(topic), &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        readerQos(c.requested, &qos);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, topic, &qos, nullptr, 0);
+        DDS_DataReaderQos_finalize(&qos);
+        ASSERT_NE(reader, nullptr);
+        if (c.announced.empty()) {
+            DDS_OfferedIncompatibleQosStatus incompatible;
+            EXPECT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        return DDS_DataWriter_get_offered_incompatible_qos_status(writer, &incompatible) ==
+                                       DDS_RETCODE_OK &&
+                               incompatible.total_count > 0;
+                    },
+                    std::chrono::seconds(20)));
+            continue;
+        }
+        DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+        EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    return DDS_DataWriter_get_matched_subscriptions(writer, &handles) == DDS_RETCODE_OK &&
+                           DDS_InstanceHandleSeq_get_length(&handles) == 1;
+                },
+                std::chrono::seconds(20)));
+        if (DDS_InstanceHandleSeq_get_length(&handles) == 1) {
+            DDS_SubscriptionBuiltinTopicData data;
+            DDS_SubscriptionBuiltinTopicData_initialize(&data);
+            ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, &data,
+                                                                   DDS_InstanceHandleSeq_get_reference(&handles, 0)),
+                      DDS_RETCODE_OK);
+            std::vector<DDS_DataRepresentationId_t> announced;
+            for (DDS_Long i = 0; i < DDS_DataRepresentationIdSeq_get_length(&data.representation.value); ++i) {
+                announced.push_back(*DDS_DataRepresentationIdSeq_get_reference(&data.representation.value, i));
+            }
+            EXPECT_EQ(announced, c.announced);
+            DDS_SubscriptionBuiltinTopicData_finalize(&data);
+        }
+        DDS_InstanceHandleSeq_finalize(&handles);
+    }
+
+    /* More than four ids are refused when the reader is made. */
+    DDS_TopicDescription *topic = topicFor("RepMany", 5);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    readerQos({kXcdr, kXcdr2, kXcdr, kXcdr2, kXcdr}, &qos);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_Subscriber_create_datareader(subscriber, topic, &qos, nullptr, 0), nullptr);
+        EXPECT_TRUE(log.contains("Maximum number of data representations currently supported are 4"))
+                << log.joined();
+    }
+    DDS_DataReaderQos_finalize(&qos);
+
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
+    for (Typed &typed : types) {
+        typed.type.reset();
+        DDS_TypeCodeFactory_delete_tc(tcf, typed.tc, nullptr);
+    }
 }
 
 }  // namespace
