@@ -2795,6 +2795,20 @@ static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong
     return DDS_RETCODE_OK;
 }
 
+// The native object's values encoded in `encapsulation` into the caller's buffer (NULL: the length).
+static DDS_ReturnCode_t serializeInto(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation, char *buffer,
+                                      DDS_UnsignedLong *length)
+{
+    std::vector<char> bytes;
+    Engine e(self);
+    if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
+        return DDS_RETCODE_ERROR;
+    }
+    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
+                   "serialize into buffer (too small)");
+}
+
 DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation)
@@ -2820,11 +2834,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
         if (collectionAtTop(self, __func__)) {
             return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
-        Engine e(self);
-        if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
-            return DDS_RETCODE_ERROR;
-        }
+        return serializeInto(self, encapsulation, buffer, length);
     }
     return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
                    "serialize into buffer (too small)");
@@ -2837,14 +2847,7 @@ DDS_ReturnCode_t DDS_DynamicData2_values_to_cdr_bufferI(const DDS_DynamicData2 *
         self->_parent != nullptr) {
         return DDS_DynamicData2_to_cdr_buffer_ex(self, buffer, length, DDS_AUTO_DATA_REPRESENTATION);
     }
-    std::vector<char> bytes;
-    Engine e(self);
-    if (serializeValue(e, self->_type, self->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
-        return DDS_RETCODE_ERROR;
-    }
-    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
-                   "serialize into buffer (too small)");
+    return serializeInto(self, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, buffer, length);
 }
 
 // Replaces the values of a native object with those of an encapsulated sample of its type.
