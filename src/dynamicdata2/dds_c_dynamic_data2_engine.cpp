@@ -2574,11 +2574,20 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
     }
     Engine e(self);
     Place place;
-    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__); rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    if (kindOf(place.type) != DDS_TK_SEQUENCE) {
-        return refuseMemberType(kindOf(place.type), __func__);
+    DDS_DynamicData2SequenceMember *seq = nullptr;
+    if ((member_name == nullptr || member_name[0] == '\0') && member_id == 0 && self->_parent == nullptr &&
+        kindOf(self->_type) == DDS_TK_SEQUENCE) {
+        // The object is a top-level sequence: its own length.
+        place.type = self->_type;
+        seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
+    } else {
+        if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__);
+            rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        if (kindOf(place.type) != DDS_TK_SEQUENCE) {
+            return refuseMemberType(kindOf(place.type), __func__);
+        }
     }
     uint32_t bound = place.type->_length;
     if (!isUnbounded(bound) && length > bound) {
@@ -2587,10 +2596,12 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
                          static_cast<int>(bound));
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
+    if (seq == nullptr) {
+        if (e.select(place) != DDS_RETCODE_OK) {
+            return DDS_RETCODE_ERROR;
+        }
+        seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
     }
-    auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
     if (seq == nullptr) {
         return DDS_RETCODE_ERROR;
     }

@@ -202,6 +202,12 @@ TEST_F(Formatter, TopLevelSequencePrintsItsElements)
     const std::string json = toString(seq, DDS_PRINT_FORMAT_KIND_JSON, 0);
     EXPECT_NE(std::string::npos, json.find('5')) << json;
     EXPECT_NE(std::string::npos, json.find("-6")) << json;
+    // The printed text reads back into an equal sample.
+    DDS_DynamicData *back = DDS_DynamicData_new(longs, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_string(back, json.c_str(), DDS_PRINT_FORMAT_KIND_JSON)) << json;
+    EXPECT_TRUE(DDS_DynamicData_equal(back, seq));
+    DDS_DynamicData_delete(back);
     {
         testsupport::LogCapture capture;
         DDS_UnsignedLong length = 0;

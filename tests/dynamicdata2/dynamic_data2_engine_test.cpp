@@ -1467,6 +1467,18 @@ TEST_F(MoreKinds, TopLevelCollectionsHoldTheirElements)
     EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(twin));
     EXPECT_TRUE(DDS_DynamicData2_equal(twin, single));
 
+    // The length of a top-level sequence is its own: shortened (the strings of dropped elements
+    // given back) and refused past the bound.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(many, nullptr, 0, 1));
+    EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(many));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_sequence_length(seq, nullptr, 0, 5));
+        EXPECT_TRUE(capture.contains("Provided length (5), max length (4)"));
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(seq, nullptr, 0, 4));
+    EXPECT_EQ(4u, DDS_DynamicData2_get_member_count(seq));
+
     // Views of sequence members of two samples compare their elements.
     DDS_TypeCode *holder = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Holder", nullptr, &ex));
     DDS_TypeCode_add_member(holder, "v", DDS_TYPECODE_MEMBER_ID_AUTO, longs, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
