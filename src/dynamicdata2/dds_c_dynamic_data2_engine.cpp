@@ -2798,7 +2798,7 @@ static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong
         return DDS_RETCODE_OK;
     }
     if (*length < needed) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, what);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_SERIALIZE_FAILURE_s, what);
         return DDS_RETCODE_ERROR;
     }
     std::memcpy(buffer, bytes.data(), needed);
@@ -2813,11 +2813,10 @@ static DDS_ReturnCode_t serializeInto(const DDS_DynamicData2 *self, DDS_Unsigned
     std::vector<char> bytes;
     Engine e(self);
     if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "buffer");
         return DDS_RETCODE_ERROR;
     }
-    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
-                   "serialize into buffer (too small)");
+    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length, "buffer");
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
@@ -3494,7 +3493,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
         return DDS_RETCODE_ERROR;
     }
     return copyOut(bytes, static_cast<DDS_UnsignedLong>(4u + VOXCdrStream_getCurrentPositionOffset(&stream)), buffer,
-                   length, "serialize key into buffer (too small)");
+                   length, "key buffer");
 }
 
 /* A received sample, or (keyOnly) a received key-only payload, into the sample's values. A payload

@@ -1544,3 +1544,42 @@ TEST_F(MoreKinds, TopLevelCollectionsHoldTheirElements)
 }
 
 }  // namespace
+
+namespace {
+
+// The size a NULL buffer reports is what a buffer of that size receives; one byte less is a
+// serialize failure of the buffer, for the sample and for its key.
+TEST_F(MoreKinds, BufferOneByteShortIsASerializeFailure)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Small", nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "k", DDS_TYPECODE_MEMBER_ID_AUTO,
+                            DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), DDS_TYPECODE_MEMBER_KEY, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "k", 0, 3));
+    DDS_UnsignedLong needed = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &needed));
+    std::vector<char> bytes(needed);
+    DDS_UnsignedLong length = needed;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+    EXPECT_EQ(needed, length);
+    {
+        testsupport::LogCapture capture;
+        length = needed - 1;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+        EXPECT_TRUE(capture.contains("Serialize failure: buffer")) << capture.joined();
+    }
+    DDS_UnsignedLong keyNeeded = 0;
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DynamicData2_to_key_cdr_bufferI(d, nullptr, &keyNeeded, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
+    ASSERT_GT(keyNeeded, 0u);
+    testsupport::LogCapture capture;
+    length = keyNeeded - 1;
+    EXPECT_EQ(DDS_RETCODE_ERROR,
+              DDS_DynamicData2_to_key_cdr_bufferI(d, bytes.data(), &length, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
+    EXPECT_TRUE(capture.contains("Serialize failure: key buffer")) << capture.joined();
+}
+
+}  // namespace
