@@ -1583,3 +1583,56 @@ TEST_F(MoreKinds, BufferOneByteShortIsASerializeFailure)
 }
 
 }  // namespace
+
+namespace {
+
+// Element access of top-level collections by id: an array's element by name, id 0 or past the
+// count, and a sequence's element past its length, are not there; setting past the length grows the
+// sequence; an array counts the product of its dimensions; an object without type refuses member
+// access with the no-associated-type line.
+TEST_F(MoreKinds, CollectionElementsByIdFollowTheirBounds)
+{
+    DDS_ExceptionCode_t ex = 0;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    DDS_UnsignedLong dimensions[] = {2, 3};
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, dimensions, 2);
+    DDS_TypeCode *grid = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, longTc, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *ten = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 10, longTc, &ex));
+    DDS_DynamicData2 *arr = DDS_DynamicData2_new(grid, nullptr);
+    DDS_DynamicData2 *seq = DDS_DynamicData2_new(ten, nullptr);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    ASSERT_TRUE(arr != nullptr && seq != nullptr && none != nullptr);
+    engines_.insert(engines_.end(), {arr, seq, none});
+
+    EXPECT_EQ(6u, DDS_DynamicData2_get_member_count(arr));
+    DDS_Long value = 0;
+    struct Case {
+        DDS_DynamicData2 *d;
+        const char *name;
+        DDS_DynamicDataMemberId id;
+        DDS_ReturnCode_t expected;
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(arr, nullptr, 6, 66));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 3, 33));
+    for (const Case &c : {Case {arr, nullptr, 6, DDS_RETCODE_OK}, Case {arr, nullptr, 7, DDS_RETCODE_NO_DATA},
+                          Case {arr, "x", 0, DDS_RETCODE_NO_DATA}, Case {seq, nullptr, 3, DDS_RETCODE_OK},
+                          Case {seq, nullptr, 4, DDS_RETCODE_NO_DATA}, Case {seq, nullptr, 11, DDS_RETCODE_NO_DATA}}) {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(c.expected, DDS_DynamicData2_get_long(c.d, &value, c.name, c.id))
+                << (c.d == arr ? "array " : "sequence ") << c.id;
+    }
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(seq, nullptr, 4));
+    EXPECT_TRUE(DDS_DynamicData2_member_exists(seq, nullptr, 3));
+    EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(seq));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 6, 60));
+    EXPECT_EQ(6u, DDS_DynamicData2_get_member_count(seq));
+
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long(none, &value, "x", 0));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_set_long(none, "x", 0, 1));
+    EXPECT_TRUE(capture.contains("This DynamicData object does not have an associated type.")) << capture.joined();
+}
+
+}  // namespace
