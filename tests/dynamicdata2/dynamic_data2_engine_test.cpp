@@ -1537,7 +1537,11 @@ TEST_F(MoreKinds, TopLevelCollectionsHoldTheirElements)
     for (const DDS_TypeCode *tc : {longTc, static_cast<const DDS_TypeCode *>(e)}) {
         testsupport::LogCapture capture;
         EXPECT_EQ(nullptr, make(tc));
-        EXPECT_TRUE(capture.contains("DynamicData object has invalid TypeCode kind"));
+        // A rebind to it fails and leaves the object without type.
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_bind_type(copy, tc));
+        EXPECT_EQ(DDS_TK_NULL, DDS_DynamicData2_get_type_kind(copy));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_type(copy, longs));
+        EXPECT_EQ(2u, capture.count("DynamicData object has invalid TypeCode kind"));
         EXPECT_TRUE(capture.contains("Only DynamicData objects with TypeCode kind DDS_TK_ARRAY, DDS_TK_SEQUENCE, "
                                      "DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION are valid."));
     }
