@@ -23,7 +23,9 @@
     X(DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds, 0x020F4824, " Cannot find a member with index %d in type %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_AUTO_UNBIND, 0x020F4825, " finalizing object bound to a member, automatically unbinding now.\n") \
     X(DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s, 0x020F4826, \
-      " DynamicData only supports zero copy types when combined with flat data. Zero copy will not be supported for type %s.\n")
+      " DynamicData only supports zero copy types when combined with flat data. Zero copy will not be supported for type %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_SERIALIZATION_OPERATION_NOT_SUPPORTED_s, 0x020F4827, \
+      " This operation is not supported for dynamic data objects with TypeCode kind %s.\n")
 
 DDS_EXTERN_C_BEGIN
 #define DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE(name, id, text) \

@@ -19,6 +19,7 @@
 #include "cdr/cdr_stream_walk.hpp"
 #include "cdr/cdr_typecode.h"
 #include "common/dds_log.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "osapi/osapi_heap.h"
 #include "xml/xml_save_context.h"
 
@@ -895,13 +896,12 @@ DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXX
     if (handle->impl != nullptr) {
         // The engine's values count: they are serialized and walked like a sample read from CDR.
         DDS_UnsignedLong length = 0;
-        DDS_ReturnCode_t rc = DDS_DynamicData2_to_cdr_buffer_ex(handle->impl, nullptr, &length,
-                                                                DDS_AUTO_DATA_REPRESENTATION);
+        DDS_ReturnCode_t rc = DDS_DynamicData2_values_to_cdr_bufferI(handle->impl, nullptr, &length);
         if (rc != DDS_RETCODE_OK) {
             return rc;
         }
         bytes.resize(length);
-        rc = DDS_DynamicData2_to_cdr_buffer_ex(handle->impl, bytes.data(), &length, DDS_AUTO_DATA_REPRESENTATION);
+        rc = DDS_DynamicData2_values_to_cdr_bufferI(handle->impl, bytes.data(), &length);
         if (rc != DDS_RETCODE_OK) {
             return rc;
         }

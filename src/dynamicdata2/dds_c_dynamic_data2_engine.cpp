@@ -1069,12 +1069,27 @@ bool isView(const DDS_DynamicData2 *self, const char *function, const char *what
     return true;
 }
 
+// An object bound at top level to a sequence or array type: only structures, value types and
+// unions serialize.
+bool collectionAtTop(const DDS_DynamicData2 *self, const char *function)
+{
+    if (self->_type == nullptr || self->_hasPrograms || self->_parent != nullptr) {
+        return false;
+    }
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SERIALIZATION_OPERATION_NOT_SUPPORTED_s,
+                        DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(self->_type)));
+    return true;
+}
+
 // Whole-sample operations (serialization, sizes, key hashes) run the object's interpreter
 // programs: an object without type has none, nor has a view of an array or sequence member.
 bool noPrograms(const DDS_DynamicData2 *self, const char *function)
 {
     if (self->_type == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return true;
+    }
+    if (collectionAtTop(self, function)) {
         return true;
     }
     if (!self->_hasPrograms) {
@@ -1868,6 +1883,10 @@ class EqualWalk {
 public:
     EqualWalk(Engine &a, Engine &b) : a_(a), b_(b) {}
 
+    // Two whole values of a type: a sample, or a sequence held in place (a top-level sequence, a
+    // view of a sequence member).
+    bool whole(TC *tc, char *va, char *vb) { return slot(tc, va, vb, 0, nullptr, false, 0, nullptr, nullptr); }
+
     // `where` names the member whose value this is (for the elements of a collection).
     bool value(TC *tc, char *va, char *vb, int depth, const char *where = nullptr, TC *whereType = nullptr)
     {
@@ -2168,8 +2187,19 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     std::vector<TC *> visited;
     self->_type = resolve(self->_copy);
     DDS_TCKind kind = kindOf(self->_type);
+    // Structures, value types and unions are whole samples; a sequence or an array may be bound at
+    // top level too, for its elements' values (it has no interpreter programs: it is not serialized).
+    const bool sample = isAggregate(kind) || kind == DDS_TK_UNION;
+    const bool collection = kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY;
+    if (self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr && !sample && !collection) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kind),
+                         "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
+        DDS_DynamicData2_delete(self);
+        return nullptr;
+    }
     bool ok = self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
-              (isAggregate(kind) || kind == DDS_TK_UNION) && ownNodes(self->_copy, visited, 0);
+              ownNodes(self->_copy, visited, 0);
     std::vector<const TC *> chain;
     CycleWalk cycles;
     ok = ok && cycles.check(self->_type, chain, 0);
@@ -2182,7 +2212,7 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     std::vector<const TC *> checked;
     ok = ok && referencesReachable(self->_type, checked, 0) &&
          VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
-    self->_hasPrograms = ok;
+    self->_hasPrograms = ok && sample;
     if (ok) {
         DDS_DynamicData2ManagerProperty managerProperty;
         DDS_DynamicData2_getManagerProperty(&managerProperty, &p);
@@ -2544,11 +2574,20 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
     }
     Engine e(self);
     Place place;
-    if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__); rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    if (kindOf(place.type) != DDS_TK_SEQUENCE) {
-        return refuseMemberType(kindOf(place.type), __func__);
+    DDS_DynamicData2SequenceMember *seq = nullptr;
+    if ((member_name == nullptr || member_name[0] == '\0') && member_id == 0 && self->_parent == nullptr &&
+        kindOf(self->_type) == DDS_TK_SEQUENCE) {
+        // The object is a top-level sequence: its own length.
+        place.type = self->_type;
+        seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
+    } else {
+        if (DDS_ReturnCode_t rc = locateMember(e, member_name, member_id, true, &place, __func__);
+            rc != DDS_RETCODE_OK) {
+            return rc;
+        }
+        if (kindOf(place.type) != DDS_TK_SEQUENCE) {
+            return refuseMemberType(kindOf(place.type), __func__);
+        }
     }
     uint32_t bound = place.type->_length;
     if (!isUnbounded(bound) && length > bound) {
@@ -2557,10 +2596,12 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
                          static_cast<int>(bound));
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    if (e.select(place) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
+    if (seq == nullptr) {
+        if (e.select(place) != DDS_RETCODE_OK) {
+            return DDS_RETCODE_ERROR;
+        }
+        seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
     }
-    auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, true));
     if (seq == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -2720,6 +2761,9 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_ex(const DDS_DynamicData2 *self,
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    if (collectionAtTop(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     DDS_UnsignedShort native = DDS_TypeCode_get_native_encapsulation(self->_userType, representation);
     if (native == kInvalidEncapsulation) {
         return DDS_RETCODE_BAD_PARAMETER;
@@ -2754,12 +2798,25 @@ static DDS_ReturnCode_t copyOut(const std::vector<char> &bytes, DDS_UnsignedLong
         return DDS_RETCODE_OK;
     }
     if (*length < needed) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, what);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_SERIALIZE_FAILURE_s, what);
         return DDS_RETCODE_ERROR;
     }
     std::memcpy(buffer, bytes.data(), needed);
     *length = needed;
     return DDS_RETCODE_OK;
+}
+
+// The native object's values encoded in `encapsulation` into the caller's buffer (NULL: the length).
+static DDS_ReturnCode_t serializeInto(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation, char *buffer,
+                                      DDS_UnsignedLong *length)
+{
+    std::vector<char> bytes;
+    Engine e(self);
+    if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_SERIALIZE_FAILURE_s, "buffer");
+        return DDS_RETCODE_ERROR;
+    }
+    return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length, "buffer");
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_DynamicData2 *self, char *buffer,
@@ -2784,14 +2841,40 @@ DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(const DDS_Dynamic
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
             return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
-        Engine e(self);
-        if (serializeValue(e, self->_type, self->_value, encapsulation, bytes) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "serialize");
-            return DDS_RETCODE_ERROR;
+        if (collectionAtTop(self, __func__)) {
+            return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
+        return serializeInto(self, encapsulation, buffer, length);
     }
     return copyOut(bytes, static_cast<DDS_UnsignedLong>(bytes.size()), buffer, length,
                    "serialize into buffer (too small)");
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_values_to_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
+                                                        DDS_UnsignedLong *length)
+{
+    if (self == nullptr || length == nullptr || self->_cdr != nullptr || self->_type == nullptr || self->_hasPrograms ||
+        self->_parent != nullptr) {
+        return DDS_DynamicData2_to_cdr_buffer_ex(self, buffer, length, DDS_AUTO_DATA_REPRESENTATION);
+    }
+    return serializeInto(self, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, buffer, length);
+}
+
+// Replaces the values of a native object with those of an encapsulated sample of its type.
+static DDS_ReturnCode_t readValues(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
+{
+    Engine e(self);
+    DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
+    if (rc == DDS_RETCODE_OK) {
+        markWritten(self);
+    }
+    if (rc == DDS_RETCODE_BAD_PARAMETER) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         "buffer (not an encapsulated sample of the type)");
+    } else if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "deserialize");
+    }
+    return rc;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong length)
@@ -2810,21 +2893,10 @@ DDS_ReturnCode_t DDS_DynamicData2_from_cdr_buffer(DDS_DynamicData2 *self, const 
                                  "This operation cannot be invoked in a DynamicDataobject that is in CDR format.");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    if (hasBoundView(self, __func__)) {
+    if (hasBoundView(self, __func__) || collectionAtTop(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    Engine e(self);
-    DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
-    if (rc == DDS_RETCODE_OK) {
-        markWritten(self);
-    }
-    if (rc == DDS_RETCODE_BAD_PARAMETER) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                         "buffer (not an encapsulated sample of the type)");
-    } else if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "deserialize");
-    }
-    return rc;
+    return readValues(self, buffer, length);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_compute_key_hash(const DDS_DynamicData2 *self, DDS_UnsignedShort encapsulation_id,
@@ -2902,7 +2974,9 @@ DDS_ReturnCode_t DDS_DynamicData2_copy(DDS_DynamicData2 *self, const DDS_Dynamic
     if (serializeValue(source, other->_type, other->_value, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    return DDS_DynamicData2_from_cdr_buffer(self, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
+    // The values travel through an encoding even where the type itself does not serialize (a
+    // top-level sequence or array).
+    return readValues(self, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size()));
 }
 
 DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
@@ -2927,7 +3001,7 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
     Engine a(self);
     Engine b(other);
     EqualWalk walk(a, b);
-    return walk.value(self->_type, self->_value, other->_value, 0) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return walk.whole(self->_type, self->_value, other->_value) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData2 *self,
@@ -3148,6 +3222,9 @@ DDS_ReturnCode_t DDS_DynamicData2_get_serialized_sample_max_size(const DDS_Dynam
     }
     if (self->_userType == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (collectionAtTop(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     *size = DDS_TypeCode_get_cdr_serialized_sample_sizes(self->_userType, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
@@ -3416,7 +3493,7 @@ DDS_ReturnCode_t DDS_DynamicData2_to_key_cdr_bufferI(const DDS_DynamicData2 *sel
         return DDS_RETCODE_ERROR;
     }
     return copyOut(bytes, static_cast<DDS_UnsignedLong>(4u + VOXCdrStream_getCurrentPositionOffset(&stream)), buffer,
-                   length, "serialize key into buffer (too small)");
+                   length, "key buffer");
 }
 
 /* A received sample, or (keyOnly) a received key-only payload, into the sample's values. A payload

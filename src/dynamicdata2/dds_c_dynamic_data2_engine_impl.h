@@ -29,6 +29,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer_encapsulationI(con
                                                                DDS_UnsignedLong *length,
                                                                DDS_UnsignedShort encapsulation);
 
+/* The values of the object encoded for reading back or printing: as to_cdr_buffer_ex with the
+ * automatic representation for a sample, and in little-endian XCDR2 for a top-level sequence or
+ * array, whose type is not serialized otherwise. A NULL buffer gives the length needed. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_values_to_cdr_bufferI(const DDS_DynamicData2 *self, char *buffer,
+                                                                     DDS_UnsignedLong *length);
+
 /* The key of the sample after the 4-byte header of `encapsulation`, as a key-only payload
  * (dispose, unregister) carries it: the key members in that encoding, in XCDR2 with the DHEADERs
  * and member headers of appendable and mutable types (VOXXCdrInterpreter_serializeKey); a type without key members has its whole sample as

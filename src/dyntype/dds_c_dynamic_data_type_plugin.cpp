@@ -566,6 +566,14 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
         DDS_DynamicData2PluginSupport_delete(self);
         return nullptr;
     }
+    // Samples of a topic serialize: a top-level sequence or array holds values but is no sample.
+    const DDS_TCKind kind = DDS_DynamicData2_get_type_kind(DDS_DynamicData_get_engine(self->prototype));
+    if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SERIALIZATION_OPERATION_NOT_SUPPORTED_s,
+                         kind == DDS_TK_SEQUENCE ? "DDS_TK_SEQUENCE" : "DDS_TK_ARRAY");
+        DDS_DynamicData2PluginSupport_delete(self);
+        return nullptr;
+    }
     // The plug-in hands this type code to content filters: its samples are handles.
     if (!DDS_DynamicData_mark_handle_typeI(self->type)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DynamicData2PluginSupport");

@@ -187,4 +187,35 @@ TEST_F(Formatter, FreshSamplePrintsItsInitialValues)
     DDS_DynamicData_delete(fresh);
 }
 
+// A handle of a top-level sequence type holds and prints its elements, though the sample does not
+// serialize.
+TEST_F(Formatter, TopLevelSequencePrintsItsElements)
+{
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *longs = DDS_TypeCodeFactory_create_sequence_tc(
+            factory_, 8, DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), &ex);
+    ASSERT_NE(nullptr, longs);
+    DDS_DynamicData *seq = DDS_DynamicData_new(longs, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, seq);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(seq, nullptr, 1, 5));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(seq, nullptr, 2, -6));
+    const std::string json = toString(seq, DDS_PRINT_FORMAT_KIND_JSON, 0);
+    EXPECT_NE(std::string::npos, json.find('5')) << json;
+    EXPECT_NE(std::string::npos, json.find("-6")) << json;
+    // The printed text reads back into an equal sample.
+    DDS_DynamicData *back = DDS_DynamicData_new(longs, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_string(back, json.c_str(), DDS_PRINT_FORMAT_KIND_JSON)) << json;
+    EXPECT_TRUE(DDS_DynamicData_equal(back, seq));
+    DDS_DynamicData_delete(back);
+    {
+        testsupport::LogCapture capture;
+        DDS_UnsignedLong length = 0;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_to_cdr_buffer(seq, nullptr, &length));
+        EXPECT_TRUE(capture.contains("not supported for dynamic data objects with TypeCode kind DDS_TK_SEQUENCE"));
+    }
+    DDS_DynamicData_delete(seq);
+    DDS_TypeCodeFactory_delete_tc(factory_, longs, nullptr);
+}
+
 }  // namespace

@@ -1379,3 +1379,264 @@ TEST_F(Engine, SerializationRefusalsNameTheirReason)
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence or array type bound at top level holds its elements' values: elements are set and
+// read by index (member id index + 1), a sequence grows to the highest index set within its bound,
+// a view binds to an element, copies and equality cover the whole collection; serialization is
+// refused naming the kind, and a type that is neither a collection nor an aggregate is refused with
+// the invalid-kind line.
+TEST_F(MoreKinds, TopLevelCollectionsHoldTheirElements)
+{
+    DDS_ExceptionCode_t ex = 0;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    DDS_TypeCode *text = keep(DDS_TypeCodeFactory_create_string_tc(factory_, 0x7FFFFFFF, &ex));
+    DDS_TypeCode *point = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Point", nullptr, &ex));
+    DDS_TypeCode_add_member(point, "x", DDS_TYPECODE_MEMBER_ID_AUTO, longTc, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(point, "name", DDS_TYPECODE_MEMBER_ID_AUTO, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode *longs = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 4, longTc, &ex));
+    DDS_TypeCode *points = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, point, &ex));
+    DDS_UnsignedLong three = 3;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &three, 1);
+    DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, text, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    auto make = [&](const DDS_TypeCode *tc) {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        if (d != nullptr) {
+            engines_.push_back(d);
+        }
+        return d;
+    };
+
+    DDS_DynamicData2 *seq = make(longs);
+    ASSERT_NE(nullptr, seq);
+    EXPECT_EQ(DDS_TK_SEQUENCE, DDS_DynamicData2_get_type_kind(seq));
+    EXPECT_EQ(0u, DDS_DynamicData2_get_member_count(seq));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 3, 30));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 1, 10));
+    EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(seq));
+    DDS_Long value = -1;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(seq, &value, nullptr, 3));
+    EXPECT_EQ(30, value);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(seq, &value, nullptr, 2));
+    EXPECT_EQ(0, value);
+    {
+        testsupport::LogCapture capture;
+        EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 5, 50));  // past the bound of 4
+        EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(seq));
+    }
+
+    DDS_DynamicData2 *copy = make(longs);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_FALSE(DDS_DynamicData2_equal(seq, copy));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(copy, seq));
+    EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(copy));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(copy, &value, nullptr, 3));
+    EXPECT_EQ(30, value);
+    EXPECT_TRUE(DDS_DynamicData2_equal(seq, copy));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(copy, nullptr, 2, 20));
+    EXPECT_FALSE(DDS_DynamicData2_equal(seq, copy));
+
+    // A view of a structure element of a top-level sequence writes into the sequence.
+    DDS_DynamicData2 *many = make(points);
+    ASSERT_NE(nullptr, many);
+    DDS_DynamicData2 *view = make(nullptr);
+    ASSERT_NE(nullptr, view);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(many, view, nullptr, 2));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(view, "x", 0, 7));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(view, "name", 0, "second"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(many, view));
+    EXPECT_EQ(2u, DDS_DynamicData2_get_member_count(many));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(many, &value, "[1].x", 0));
+    EXPECT_EQ(7, value);
+    char *s = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(many, &s, nullptr, "[1].name", 0));
+    EXPECT_STREQ("second", s);
+    DDS_String_free(s);
+    s = nullptr;
+
+    // A copy of a sequence of structures holding strings, and a copy of a shorter one over it.
+    DDS_DynamicData2 *twin = make(points);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(twin, many));
+    EXPECT_TRUE(DDS_DynamicData2_equal(twin, many));
+    DDS_DynamicData2 *single = make(points);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(single, "[0].x", 0, 1));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(twin, single));
+    EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(twin));
+    EXPECT_TRUE(DDS_DynamicData2_equal(twin, single));
+
+    // The length of a top-level sequence is its own: shortened (the strings of dropped elements
+    // given back) and refused past the bound.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(many, nullptr, 0, 1));
+    EXPECT_EQ(1u, DDS_DynamicData2_get_member_count(many));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_sequence_length(seq, nullptr, 0, 5));
+        EXPECT_TRUE(capture.contains("Provided length (5), max length (4)"));
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_sequence_length(seq, nullptr, 0, 4));
+    EXPECT_EQ(4u, DDS_DynamicData2_get_member_count(seq));
+
+    // Views of sequence members of two samples compare their elements.
+    DDS_TypeCode *holder = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Holder", nullptr, &ex));
+    DDS_TypeCode_add_member(holder, "v", DDS_TYPECODE_MEMBER_ID_AUTO, longs, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_DynamicData2 *h1 = make(holder);
+    DDS_DynamicData2 *h2 = make(holder);
+    ASSERT_TRUE(h1 != nullptr && h2 != nullptr);
+    const DDS_Long values[] = {4, 5};
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(h1, "v", 0, 2, values));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long_array(h2, "v", 0, 2, values));
+    DDS_DynamicData2 *v1 = make(nullptr);
+    DDS_DynamicData2 *v2 = make(nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(h1, v1, "v", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(h2, v2, "v", 0));
+    EXPECT_TRUE(DDS_DynamicData2_equal(v1, v2));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(v2, nullptr, 2, 6));
+    EXPECT_FALSE(DDS_DynamicData2_equal(v1, v2));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(h1, v1));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(h2, v2));
+
+    // An array has all its elements from the start.
+    DDS_DynamicData2 *arr = make(names);
+    ASSERT_NE(nullptr, arr);
+    EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(arr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(arr, nullptr, 3, "last"));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(arr, &s, nullptr, nullptr, 3));
+    EXPECT_STREQ("last", s);
+    DDS_String_free(s);
+    s = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_string(arr, &s, nullptr, nullptr, 1));
+    EXPECT_STREQ("", s);
+    DDS_String_free(s);
+
+    // Only structures, value types and unions serialize.
+    for (DDS_DynamicData2 *d : {seq, arr}) {
+        const char *kind = d == seq ? "DDS_TK_SEQUENCE" : "DDS_TK_ARRAY";
+        SCOPED_TRACE(kind);
+        testsupport::LogCapture capture;
+        DDS_UnsignedLong length = 0;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &length));
+        EXPECT_TRUE(capture.contains(std::string("This operation is not supported for dynamic data objects with "
+                                                 "TypeCode kind ") + kind + "."));
+        const char bytes[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_from_cdr_buffer(d, bytes, sizeof bytes));
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
+                  DDS_DynamicData2_get_serialized_sample_max_size(d, &size, DDS_BOOLEAN_TRUE,
+                                                                  VOX_CDR_ENCAPSULATION_ID_CDR_LE));
+        DDS_Octet hash[16] = {};
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET,
+                  DDS_DynamicData2_compute_key_hash(d, VOX_CDR_ENCAPSULATION_ID_CDR_LE, hash));
+    }
+
+    // A bare long or an enumeration cannot be bound.
+    DDS_TypeCode *e = keep(DDS_TypeCodeFactory_create_enum_tc(factory_, "E", nullptr, &ex));
+    DDS_TypeCode_add_member_to_enum(e, "A", 0, &ex);
+    for (const DDS_TypeCode *tc : {longTc, static_cast<const DDS_TypeCode *>(e)}) {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(nullptr, make(tc));
+        // A rebind to it fails and leaves the object without type.
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_bind_type(copy, tc));
+        EXPECT_EQ(DDS_TK_NULL, DDS_DynamicData2_get_type_kind(copy));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_type(copy, longs));
+        EXPECT_EQ(2u, capture.count("DynamicData object has invalid TypeCode kind"));
+        EXPECT_TRUE(capture.contains("Only DynamicData objects with TypeCode kind DDS_TK_ARRAY, DDS_TK_SEQUENCE, "
+                                     "DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION are valid."));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The size a NULL buffer reports is what a buffer of that size receives; one byte less is a
+// serialize failure of the buffer, for the sample and for its key.
+TEST_F(MoreKinds, BufferOneByteShortIsASerializeFailure)
+{
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Small", nullptr, &ex));
+    DDS_TypeCode_add_member(tc, "k", DDS_TYPECODE_MEMBER_ID_AUTO,
+                            DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), DDS_TYPECODE_MEMBER_KEY, &ex);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    ASSERT_NE(nullptr, d);
+    engines_.push_back(d);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "k", 0, 3));
+    DDS_UnsignedLong needed = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, nullptr, &needed));
+    std::vector<char> bytes(needed);
+    DDS_UnsignedLong length = needed;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+    EXPECT_EQ(needed, length);
+    {
+        testsupport::LogCapture capture;
+        length = needed - 1;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_to_cdr_buffer(d, bytes.data(), &length));
+        EXPECT_TRUE(capture.contains("Serialize failure: buffer")) << capture.joined();
+    }
+    DDS_UnsignedLong keyNeeded = 0;
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DynamicData2_to_key_cdr_bufferI(d, nullptr, &keyNeeded, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
+    ASSERT_GT(keyNeeded, 0u);
+    testsupport::LogCapture capture;
+    length = keyNeeded - 1;
+    EXPECT_EQ(DDS_RETCODE_ERROR,
+              DDS_DynamicData2_to_key_cdr_bufferI(d, bytes.data(), &length, VOX_CDR_ENCAPSULATION_ID_CDR_LE));
+    EXPECT_TRUE(capture.contains("Serialize failure: key buffer")) << capture.joined();
+}
+
+}  // namespace
+
+namespace {
+
+// Element access of top-level collections by id: an array's element by name, id 0 or past the
+// count, and a sequence's element past its length, are not there; setting past the length grows the
+// sequence; an array counts the product of its dimensions; an object without type refuses member
+// access with the no-associated-type line.
+TEST_F(MoreKinds, CollectionElementsByIdFollowTheirBounds)
+{
+    DDS_ExceptionCode_t ex = 0;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG);
+    DDS_UnsignedLong dimensions[] = {2, 3};
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, dimensions, 2);
+    DDS_TypeCode *grid = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, longTc, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *ten = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 10, longTc, &ex));
+    DDS_DynamicData2 *arr = DDS_DynamicData2_new(grid, nullptr);
+    DDS_DynamicData2 *seq = DDS_DynamicData2_new(ten, nullptr);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    ASSERT_TRUE(arr != nullptr && seq != nullptr && none != nullptr);
+    engines_.insert(engines_.end(), {arr, seq, none});
+
+    EXPECT_EQ(6u, DDS_DynamicData2_get_member_count(arr));
+    DDS_Long value = 0;
+    struct Case {
+        DDS_DynamicData2 *d;
+        const char *name;
+        DDS_DynamicDataMemberId id;
+        DDS_ReturnCode_t expected;
+    };
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(arr, nullptr, 6, 66));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 3, 33));
+    for (const Case &c : {Case {arr, nullptr, 6, DDS_RETCODE_OK}, Case {arr, nullptr, 7, DDS_RETCODE_NO_DATA},
+                          Case {arr, "x", 0, DDS_RETCODE_NO_DATA}, Case {seq, nullptr, 3, DDS_RETCODE_OK},
+                          Case {seq, nullptr, 4, DDS_RETCODE_NO_DATA}, Case {seq, nullptr, 11, DDS_RETCODE_NO_DATA}}) {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(c.expected, DDS_DynamicData2_get_long(c.d, &value, c.name, c.id))
+                << (c.d == arr ? "array " : "sequence ") << c.id;
+    }
+    EXPECT_FALSE(DDS_DynamicData2_member_exists(seq, nullptr, 4));
+    EXPECT_TRUE(DDS_DynamicData2_member_exists(seq, nullptr, 3));
+    EXPECT_EQ(3u, DDS_DynamicData2_get_member_count(seq));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(seq, nullptr, 6, 60));
+    EXPECT_EQ(6u, DDS_DynamicData2_get_member_count(seq));
+
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long(none, &value, "x", 0));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_set_long(none, "x", 0, 1));
+    EXPECT_TRUE(capture.contains("This DynamicData object does not have an associated type.")) << capture.joined();
+}
+
+}  // namespace

@@ -408,6 +408,18 @@ TEST_F(DynamicTypeSupportTest, BadArgumentsAndPropertiesAreRefused)
     DDS_TypeCode *longTc =
             const_cast<DDS_TypeCode *>(DDS_TypeCodeFactory_get_primitive_tc(DDS_TypeCodeFactory_get_instance(), DDS_TK_LONG));
     EXPECT_EQ(DDS_DynamicDataTypeSupport_new(longTc, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT), nullptr);
+    // A top-level sequence holds values in a dynamic data object but is no topic sample.
+    {
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_TypeCode *longs =
+                DDS_TypeCodeFactory_create_sequence_tc(DDS_TypeCodeFactory_get_instance(), 4, longTc, &ex);
+        ASSERT_NE(longs, nullptr);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_DynamicDataTypeSupport_new(longs, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT), nullptr);
+        EXPECT_TRUE(capture.contains("not supported for dynamic data objects with TypeCode kind DDS_TK_SEQUENCE"))
+                << capture.joined();
+        DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), longs, nullptr);
+    }
 
     EXPECT_EQ(DDS_DynamicDataTypeSupport_register_type(nullptr, participant_, "T"), DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_register_type(support_, nullptr, "T"), DDS_RETCODE_BAD_PARAMETER);
