@@ -849,10 +849,17 @@ Participant::Participant(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Participant::~Participant() = default;
 
-std::unique_ptr<Participant> Participant::create(const ParticipantConfig &config, ParticipantListener *listener)
+std::unique_ptr<Participant> Participant::create(const ParticipantConfig &config, ParticipantListener *listener,
+                                                 bool *indexUnavailable)
 {
+    if (indexUnavailable != nullptr) {
+        *indexUnavailable = false;
+    }
     auto impl = std::make_unique<Impl>(config, listener);
     if (!impl->init()) {
+        if (indexUnavailable != nullptr) {
+            *indexUnavailable = impl->indexUnavailable_;
+        }
         return nullptr;
     }
     return std::unique_ptr<Participant>(new Participant(std::move(impl)));

@@ -359,9 +359,12 @@ VOXDllExport bool parsePeerDescriptor(const std::string &text, PeerDescriptor *p
 
 class VOXDllExport Participant {
 public:
-    /* NULL (logged) when no transport or no participant index could be had. */
+    /* NULL (logged) when no transport or no participant index could be had. *indexUnavailable (may
+     * be NULL) is then true when every participant index tried was taken or gave ports outside the
+     * UDP range, false for any other failure. */
     static std::unique_ptr<Participant> create(const ParticipantConfig &config,
-                                               ParticipantListener *listener = nullptr);
+                                               ParticipantListener *listener = nullptr,
+                                               bool *indexUnavailable = nullptr);
     /* Tells the peers that this participant leaves, then stops every thread. */
     ~Participant();
     Participant(const Participant &) = delete;

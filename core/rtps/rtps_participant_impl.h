@@ -342,6 +342,9 @@ public:
     std::map<netio::Locator, std::size_t> linkPayload_;
     GuidPrefix prefix_{};
     int32_t index_ = -1;
+    /* Set when no participant index could be reserved because every one tried was taken or gave
+     * ports outside the UDP range (not when the process ran short of something). */
+    bool indexUnavailable_ = false;
     std::vector<std::shared_ptr<netio::Transport>> transports_;
     std::vector<std::unique_ptr<netio::ReceiveResource>> receivers_;
     /* Receive ports of the writers and readers that have locators of their own: unicast ones by

@@ -579,6 +579,7 @@ bool Participant::Impl::reserveIndex()
             return false;
         }
     }
+    indexUnavailable_ = true;
     VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
                              "No index available for participant\n");
     return false;

@@ -502,6 +502,21 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
                                      "interfaces can change, you should manually set wire protocol's participant id]");
             return DDS_RETCODE_NO_DATA;
         }
+        if (DAVEParticipant_isIndexUnavailable(self->participant)) {
+            if (self->participant_index_specified) {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE,
+                                         "Participant index %d is in use or led to an invalid port calculation. "
+                                         "PLEASE SPECIFY A DIFFERENT PARTICIPANT INDEX.\n",
+                                         static_cast<int>(DDS_DomainParticipant_get_participant_indexI(
+                                                 DDS_DomainParticipantPresentation_record_of(self->participant))));
+            } else {
+                DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE,
+                                         "Automatic participant index failed to initialize. PLEASE VERIFY CONSISTENT "
+                                         "TRANSPORT / DISCOVERY CONFIGURATION. %s\n",
+                                         "");
+            }
+            return DDS_RETCODE_ERROR;
+        }
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "enable");
         return DDS_RETCODE_ERROR;
     }

@@ -130,6 +130,7 @@ struct DAVEParticipant {
     // The last enable found no unicast locator (it failed with an automatic participant index,
     // went on with a fixed one).
     std::atomic<bool> noUnicastLocator{false};
+    std::atomic<bool> indexUnavailable{false};
     std::atomic<int64_t> cleanupCount{0};
     std::atomic<uint32_t> statusChanges{0};
 
@@ -1301,13 +1302,15 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     std::unique_lock<std::shared_mutex> engineLock(self->engineMutex);
     std::unique_ptr<rtps::Participant> engine;
     rtps::ParticipantConfig config;
+    bool indexUnavailable = false;
     try {
         config = engineConfig(self, worker);
-        engine = rtps::Participant::create(config, &self->engineListener);
+        engine = rtps::Participant::create(config, &self->engineListener, &indexUnavailable);
     } catch (const std::bad_alloc &) {
         engine.reset();
     }
     self->noUnicastLocator.store(false);
+    self->indexUnavailable.store(engine == nullptr && indexUnavailable);
     if (engine == nullptr) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_PARTICIPANT, VOX_LOG_CREATION_FAILURE_s, "engine participant");
         return VOX_FALSE;
@@ -1368,6 +1371,11 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
 VOXBoolean DAVEParticipant_hasNoUnicastLocator(const DAVEParticipant *self)
 {
     return self != nullptr && self->noUnicastLocator.load() ? VOX_TRUE : VOX_FALSE;
+}
+
+VOXBoolean DAVEParticipant_isIndexUnavailable(const DAVEParticipant *self)
+{
+    return self != nullptr && self->indexUnavailable.load() ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean DAVEParticipant_setTransportSettings(DAVEParticipant *self, const DAVEBuiltinTransportSettings *settings,

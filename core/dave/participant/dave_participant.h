@@ -314,6 +314,10 @@ VOXDllExport VOXBoolean DAVEParticipant_enable(struct DAVEParticipant *self, int
  * with an address): it then failed with an automatic participant index, and went on with a fixed
  * one. */
 VOXDllExport VOXBoolean DAVEParticipant_hasNoUnicastLocator(const struct DAVEParticipant *self);
+/* True when the last enable failed because no participant index could be reserved: the fixed
+ * one, or every automatic one, was taken by another participant or gave ports outside the UDP
+ * range. */
+VOXDllExport VOXBoolean DAVEParticipant_isIndexUnavailable(const struct DAVEParticipant *self);
 /* Replaces the builtin transports and their settings that DAVEParticipant_enable makes the engine
  * participant's transports from (copied; NULL: back to the creation settings' builtinTransports
  * mask with the engine's defaults). The library's transport configurator chooses them when the

@@ -35,6 +35,11 @@ protected:
 
 TEST_F(ParticipantComponents, AddPeerReachesAParticipantAndRemovePeerForgetsIt)
 {
+    // Loopback only, on any machine: a participant on a host with other interfaces up receives on
+    // those and announces their addresses, and a peer at 127.0.0.1 would then reach nobody.
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_PropertyQosPolicyHelper_add_property(&qos_.property, "dds.transport.UDPv4.builtin.parent.allow_interfaces",
+                                                       "127.0.0.1", DDS_BOOLEAN_FALSE));
     DDS_DomainParticipant *a = DDS_DomainParticipantFactory_create_participant(factory_, 3, &qos_, nullptr, DDS_STATUS_MASK_NONE);
     // b announces itself once at start and then only when it discovers a (it answers at once), so
     // no announcement of b is under way while a removes the peer: a participant that keeps

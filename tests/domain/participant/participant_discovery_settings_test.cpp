@@ -130,7 +130,14 @@ protected:
 // locators are among its peers: one at an index the peer list covers, not one beyond it.
 TEST_F(DiscoverySettings, APeersOnlyParticipantIgnoresParticipantsOutsideItsPeers)
 {
+    // Loopback only, on any machine: a participant on a host with other interfaces up announces
+    // their addresses, which are not among A's peers.
+    const auto loopbackOnly = [](DDS_DomainParticipantQos &qos) {
+        DDS_PropertyQosPolicyHelper_add_property(&qos.property, "dds.transport.UDPv4.builtin.parent.allow_interfaces",
+                                                 "127.0.0.1", DDS_BOOLEAN_FALSE);
+    };
     Settings a;
+    a.more = loopbackOnly;
     a.name = "A";
     a.index = 0;
     a.peers = {"1@127.0.0.1"};  // indexes 0 and 1
@@ -140,10 +147,12 @@ TEST_F(DiscoverySettings, APeersOnlyParticipantIgnoresParticipantsOutsideItsPeer
     Settings known;
     known.name = "known";
     known.index = 1;
+    known.more = loopbackOnly;
     ASSERT_NE(create(known), nullptr);
     Settings stranger;
     stranger.name = "stranger";
     stranger.index = 3;
+    stranger.more = loopbackOnly;
     DDS_DomainParticipant *ps = create(stranger);
     ASSERT_NE(ps, nullptr);
 

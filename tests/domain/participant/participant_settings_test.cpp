@@ -213,6 +213,31 @@ TEST_F(ParticipantSettings, EnablingWithoutAUsableLocatorIsNoDataUnlessTheIndexI
     }
 }
 
+// A fixed participant index another participant of the domain holds fails creation with the line
+// that tells the application to choose another index; the holder is untouched and the index is
+// free again once it is deleted.
+TEST_F(ParticipantSettings, AFixedParticipantIndexAlreadyTakenNamesTheIndex)
+{
+    qos_.wire_protocol.participant_id = 4;
+    participant_ = create(6);
+    ASSERT_NE(participant_, nullptr);
+    {
+        testsupport::LogCapture log;
+        other_ = create(6);
+        EXPECT_EQ(other_, nullptr);
+        EXPECT_TRUE(log.contains("Participant index 4 is in use or led to an invalid port calculation. PLEASE "
+                                 "SPECIFY A DIFFERENT PARTICIPANT INDEX."))
+                << log.joined();
+        EXPECT_FALSE(log.contains("Automatic participant index failed")) << log.joined();
+    }
+    // Another domain's ports differ: the same index is free there.
+    other_ = create(7);
+    ASSERT_NE(other_, nullptr);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+    participant_ = create(6);
+    EXPECT_NE(participant_, nullptr);
+}
+
 // The getters' answers for a missing participant.
 TEST_F(ParticipantSettings, GettersOfAMissingParticipant)
 {
