@@ -76,27 +76,10 @@ DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_SubscriptionBuiltinTopicDataDataReader, 
     void T##TypeSupport_finalize(void) {}                                                                    \
     const char *T##TypeSupport_get_type_name(void) { return NAME_VARIABLE; }                                 \
     T *T##TypeSupport_create_data(void) { return T##PluginSupport_create_data(); }                           \
-    T *T##TypeSupport_create_data_ex(DDS_Boolean allocate_pointers)                                          \
-    {                                                                                                        \
-        return T##PluginSupport_create_data_ex(allocate_pointers);                                           \
-    }                                                                                                        \
-    T *T##TypeSupport_create_data_w_params(const DDS_TypeAllocationParams_t *params)                         \
-    {                                                                                                        \
-        return T##PluginSupport_create_data_w_params(params);                                                \
-    }                                                                                                        \
+    DDS_TYPED_SUPPORT_DATA_FORMS_DEFINE(T)                                                                   \
     DDS_ReturnCode_t T##TypeSupport_delete_data(T *sample)                                                   \
     {                                                                                                        \
         T##PluginSupport_destroy_data(sample);                                                               \
-        return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_delete_data_ex(T *sample, DDS_Boolean delete_pointers)                   \
-    {                                                                                                        \
-        T##PluginSupport_destroy_data_ex(sample, delete_pointers);                                           \
-        return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_delete_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params) \
-    {                                                                                                        \
-        T##PluginSupport_destroy_data_w_params(sample, params);                                              \
         return DDS_RETCODE_OK;                                                                               \
     }                                                                                                        \
     DDS_ReturnCode_t T##TypeSupport_copy_data(T *dst, const T *src)                                          \
@@ -104,33 +87,6 @@ DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_SubscriptionBuiltinTopicDataDataReader, 
         return T##_copy(dst, src) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                                      \
     }                                                                                                        \
     void T##TypeSupport_print_data(const T *sample) { T##PluginSupport_print_data(sample, nullptr, 0); }     \
-    DDS_ReturnCode_t T##TypeSupport_initialize_data(T *sample)                                               \
-    {                                                                                                        \
-        return T##_initialize(sample) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                                  \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_initialize_data_ex(T *sample, DDS_Boolean allocate_pointers)             \
-    {                                                                                                        \
-        return T##_initialize_ex(sample, allocate_pointers, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR; \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_initialize_data_w_params(T *sample, const DDS_TypeAllocationParams_t *params) \
-    {                                                                                                        \
-        return T##_initialize_w_params(sample, params) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;                 \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_finalize_data(T *sample)                                                 \
-    {                                                                                                        \
-        T##_finalize(sample);                                                                                \
-        return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_finalize_data_ex(T *sample, DDS_Boolean delete_pointers)                 \
-    {                                                                                                        \
-        T##_finalize_ex(sample, delete_pointers);                                                            \
-        return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
-    DDS_ReturnCode_t T##TypeSupport_finalize_data_w_params(T *sample, const DDS_TypeDeallocationParams_t *params) \
-    {                                                                                                        \
-        T##_finalize_w_params(sample, params);                                                               \
-        return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
     DDS_TypeCode *T##TypeSupport_get_typecode(void) { return nullptr; }                                      \
     DDS_ReturnCode_t T##TypeSupport_serialize_data_to_cdr_buffer(char *, DDS_UnsignedLong *, const T *)      \
     {                                                                                                        \

@@ -149,13 +149,10 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     }
 
 
-/* The rest of the type-support family of a generated record type T (besides what
- * DDS_TYPED_RECORD_SUPPORT_DEFINE stamps): the forms with allocation flags and parameters, in-place
- * initialize and finalize, the TypeCode and the CDR buffer conversions, over T##_* and the plug-in
- * support and plug-in T##PluginSupport_* and T##Plugin_*. */
-#define DDS_TYPED_GENERATED_SUPPORT_FORMS_DEFINE(T)                                                          \
-    extern "C" {                                                                                             \
-    void T##TypeSupport_finalize(void) {}                                                                    \
+/* The data forms of the type-support family of a record type T, over its T##_* record functions and
+ * its plug-in support T##PluginSupport_*: create and delete with allocation flags or parameters, and
+ * in-place initialize and finalize in their three forms. Used inside an extern "C" block. */
+#define DDS_TYPED_SUPPORT_DATA_FORMS_DEFINE(T)                                                               \
     T *T##TypeSupport_create_data_ex(DDS_Boolean allocate_pointers)                                          \
     {                                                                                                        \
         return T##PluginSupport_create_data_ex(allocate_pointers);                                           \
@@ -200,7 +197,16 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     {                                                                                                        \
         T##_finalize_w_params(sample, params);                                                               \
         return DDS_RETCODE_OK;                                                                               \
-    }                                                                                                        \
+    }
+
+/* The rest of the type-support family of a generated record type T (besides what
+ * DDS_TYPED_RECORD_SUPPORT_DEFINE stamps): the forms with allocation flags and parameters, in-place
+ * initialize and finalize, the TypeCode and the CDR buffer conversions, over T##_* and the plug-in
+ * support and plug-in T##PluginSupport_* and T##Plugin_*. */
+#define DDS_TYPED_GENERATED_SUPPORT_FORMS_DEFINE(T)                                                          \
+    extern "C" {                                                                                             \
+    void T##TypeSupport_finalize(void) {}                                                                    \
+    DDS_TYPED_SUPPORT_DATA_FORMS_DEFINE(T)                                                                   \
     DDS_TypeCode *T##TypeSupport_get_typecode(void) { return T##_get_typecode(); }                           \
     DDS_ReturnCode_t T##TypeSupport_serialize_data_to_cdr_buffer(char *buffer, DDS_UnsignedLong *length,     \
                                                                  const T *sample)                            \
