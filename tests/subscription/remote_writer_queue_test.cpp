@@ -51,6 +51,22 @@ protected:
         return out;
     }
 
+    /* A reader of a subscriber that does not enable what it creates (NULL if either is refused). */
+    DDS_DataReader *createDisabledReader()
+    {
+        DDS_SubscriberQos sq;
+        DDS_SubscriberQos_initialize(&sq);
+        DDS_Subscriber *manual = nullptr;
+        if (DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq) == DDS_RETCODE_OK) {
+            sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+            manual = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
+        }
+        DDS_SubscriberQos_finalize(&sq);
+        return manual == nullptr ? nullptr
+                                 : DDS_Subscriber_create_datareader(manual, DDS_Topic_as_topicdescription(topic_),
+                                                                    &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    }
+
     DDS_GUID_t guid_{};
     DDS_DataWriterQos writerQos_;
     DDS_WriteParams_t params_;
@@ -135,15 +151,7 @@ TEST_F(RemoteWriterQueueTest, BadArgumentsAndDisabledReader)
               DDS_RETCODE_BAD_PARAMETER);
 
     // A reader of a subscriber that does not enable what it creates.
-    DDS_SubscriberQos sq;
-    DDS_SubscriberQos_initialize(&sq);
-    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq), DDS_RETCODE_OK);
-    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    DDS_Subscriber *manual = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
-    DDS_SubscriberQos_finalize(&sq);
-    ASSERT_NE(manual, nullptr);
-    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(manual, DDS_Topic_as_topicdescription(topic_),
-                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *disabled = createDisabledReader();
     ASSERT_NE(disabled, nullptr);
     EXPECT_EQ(DDS_DataReader_add_remote_writer_queue(disabled, &guid_, &writerQos_), DDS_RETCODE_NOT_ENABLED);
     EXPECT_EQ(DDS_DataReader_delete_all_remote_writer_queues(disabled), DDS_RETCODE_NOT_ENABLED);
@@ -159,15 +167,7 @@ TEST_F(RemoteWriterQueueTest, BadArgumentsAndDisabledReader)
  * reader index creation follows the same order. */
 TEST_F(RemoteWriterQueueTest, ActivitiesFrameOnlyWhatFollowsTheArgumentChecks)
 {
-    DDS_SubscriberQos sq;
-    DDS_SubscriberQos_initialize(&sq);
-    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &sq), DDS_RETCODE_OK);
-    sq.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    DDS_Subscriber *manual = DDS_DomainParticipant_create_subscriber(participant_, &sq, nullptr, 0);
-    DDS_SubscriberQos_finalize(&sq);
-    ASSERT_NE(manual, nullptr);
-    DDS_DataReader *disabled = DDS_Subscriber_create_datareader(manual, DDS_Topic_as_topicdescription(topic_),
-                                                                &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *disabled = createDisabledReader();
     ASSERT_NE(disabled, nullptr);
 
     struct Case {
@@ -204,6 +204,7 @@ TEST_F(RemoteWriterQueueTest, ActivitiesFrameOnlyWhatFollowsTheArgumentChecks)
         ASSERT_GE(log.count(), 1u) << c.what;
         EXPECT_EQ(log.contains(c.activity), c.framed) << c.what << ":\n" << log.joined();
     }
+    DDS_Subscriber *manual = DDS_DataReader_get_subscriber(disabled);
     EXPECT_EQ(DDS_Subscriber_delete_datareader(manual, disabled), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, manual), DDS_RETCODE_OK);
 }
