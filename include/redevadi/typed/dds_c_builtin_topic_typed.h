@@ -15,6 +15,8 @@
 
 DDS_EXTERN_C_BEGIN
 
+struct DDS_PrintFormatProperty;
+
 /* ---- Type supports --------------------------------------------------------------------------------- */
 
 /* get_type_name reads the type's exported name variable (DDS_PARTICIPANT_TYPE_NAME and the others) at
