@@ -536,7 +536,11 @@ DDS_ReturnCode_t loadFromEnvironment(DDS_QosProvider *self, Tree &tree)
     if (VOXOsapi_envVarOrFileGet(value, sizeof(value), "KOVA_QOS_PROFILES", nullptr, 0, 0) == nullptr) {
         return DDS_RETCODE_OK;
     }
-    return loadUrlList(self, tree, value);
+    const DDS_ReturnCode_t rc = loadUrlList(self, tree, value);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+    }
+    return rc;
 }
 
 // A ';'-separated list of groups, each loaded in turn.
@@ -623,13 +627,18 @@ DDS_ReturnCode_t loadUrlGroups(DDS_QosProvider *self, Tree &tree, DDS_StringSeq 
     return DDS_RETCODE_OK;
 }
 
+// The policy's URL groups, then its strings; a failure of either is reported here too, after the
+// loader's own line.
 DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, Tree &tree)
 {
-    const DDS_ReturnCode_t rc = loadUrlGroups(self, tree, &self->profile_policy.url_profile);
-    if (rc != DDS_RETCODE_OK) {
-        return rc;
+    DDS_ReturnCode_t rc = loadUrlGroups(self, tree, &self->profile_policy.url_profile);
+    if (rc == DDS_RETCODE_OK) {
+        rc = loadStrings(self, tree, &self->profile_policy.string_profile);
     }
-    return loadStrings(self, tree, &self->profile_policy.string_profile);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+    }
+    return rc;
 }
 
 // The profiles loaded for a call on `self`: OK, or the return code, logged.

@@ -366,6 +366,52 @@ TEST_F(QosProviderTest, UrlListRefusesAnEmptyGroup)
     std::remove(other.c_str());
 }
 
+// A failing source is reported by every loader on its way up: the loader that met the fault,
+// each loader that called it, and the load itself, one "loading profiles" line each.
+TEST_F(QosProviderTest, EveryLoaderOnTheFailingPathReportsTheFailure)
+{
+    struct Case {
+        const char *name;
+        const char *environment;  // KOVA_QOS_PROFILES, or NULL for none
+        const char *url;          // the policy's one URL group, or NULL
+        const char *text;         // the policy's one string, or NULL
+        std::size_t lines;
+    };
+    const Case cases[] = {
+            // string loader, policy loader, load
+            {"a policy string that does not parse", nullptr, nullptr, "<dds><qos_library name=", 3},
+            // group, sequence loader, policy loader, load
+            {"a policy URL group with an empty URL", nullptr, "file://", nullptr, 4},
+            // group, list loader, environment loader, load
+            {"an environment URL list with an empty URL", "file://", nullptr, nullptr, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDS_QosProvider_delete(provider_);
+        provider_ = nullptr;
+        DDS_ProfileQosPolicy_finalize(&policy_);
+        DDS_ProfileQosPolicy_initialize(&policy_);
+        policy_.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+        policy_.ignore_environment_profile = c.environment == nullptr ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        for (const auto &[seq, value] : {std::pair{&policy_.url_profile, c.url}, std::pair{&policy_.string_profile, c.text}}) {
+            if (value != nullptr) {
+                ASSERT_TRUE(DDS_StringSeq_ensure_length(seq, 1, 1));
+                *DDS_StringSeq_get_reference(seq, 0) = DDS_String_dup(value);
+            }
+        }
+        if (c.environment != nullptr) {
+            ASSERT_EQ(::setenv("KOVA_QOS_PROFILES", c.environment, 1), 0);
+        }
+        makeProvider();
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_ERROR);
+        ::unsetenv("KOVA_QOS_PROFILES");
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+        EXPECT_EQ(log.count("ERROR: loading profiles") - log.count("ERROR: loading profiles file"), c.lines)
+                << log.joined();
+    }
+}
+
 TEST_F(QosProviderTest, BuiltinProfilesLoadResolveAndReadBackEqual)
 {
     makeProvider();
