@@ -469,7 +469,11 @@ extern "C" {
 
 struct DDS_QosProvider *DDS_DomainParticipantFactory_get_qos_providerI(DDS_DomainParticipantFactory *self)
 {
-    return self != nullptr ? self->qosProvider : nullptr;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->qosProvider;
 }
 
 // ---- Enable and disable --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "monitoring/vox_monitoring_impl.h"
 #include "osapi/osapi_thread.h"
 #include "test_support.h"
 #include "zizo/zizo_worker.h"
@@ -91,6 +92,17 @@ TEST(FactoryInternals, XmlRootOfTheLoadedProfiles)
     testsupport::LogCapture log;
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(nullptr));
     EXPECT_TRUE(log.contains("self"));
+}
+
+TEST(FactoryInternals, QosProviderOfTheFactory)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_load_profiles(factory));
+    EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_qos_providerI(factory));
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_qos_providerI(nullptr));
+    EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();
 }
 
 struct Finalized {
