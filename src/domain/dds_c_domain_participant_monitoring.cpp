@@ -603,6 +603,10 @@ DDS_ReturnCode_t DDS_DomainParticipant_unset_monitoring_listener(DDS_DomainParti
 
 struct DDS_DomainParticipantMonitoring *DDS_DomainParticipant_get_monitoringI(DDS_DomainParticipant *self)
 {
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
     MonitoringState *state = stateOf(self);
     return state != nullptr && self->monitoring_listener_set ? &state->component : nullptr;
 }

@@ -193,6 +193,11 @@ TEST(ParticipantMonitoring, PropertiesDecide)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(DDS_DomainParticipant_get_monitoringI(plain), nullptr);
     EXPECT_EQ(g_created, 0);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_get_monitoringI(nullptr), nullptr);
+        EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();
+    }
     // A library without a create key refuses the participant.
     {
         testsupport::LogCapture log;
