@@ -231,6 +231,8 @@ TEST_F(FlowControllers, ListingIntoALoanedSequenceKeepsWhatFits)
         LogCapture log;
         EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DomainParticipant_get_flowcontrollers(participant(), &loaned));
         EXPECT_TRUE(log.contains("sequence out of space")) << log.joined();
+        // The line says which listing it comes from.
+        EXPECT_TRUE(log.contains("LOOKUP FLOWCONTROLLER(ALL)]")) << log.joined();
     }
     DDSLog_g_instrumentationMask = savedMask;
     ASSERT_EQ(2, DDS_FlowControllerSeq_get_length(&loaned));
