@@ -391,7 +391,7 @@ bool bothGiven(const void *self, const void *src)
 template <typename T>
 struct Member {
     const char *label;      /* logged when the members differ */
-    const char *copyLabel;  /* logged when the copy fails */
+    const char *copyLabel;  /* logged when the copy fails (nullptr: the copy step logs itself) */
     bool (*initialize)(T *);
     bool (*copy)(T *, const T *);
     bool (*equal)(const T *, const T *);
@@ -521,10 +521,10 @@ constexpr Member<T> defaulted(const char *label)
 
 /* A topic or type name: a buffer of 255 characters the record owns, filled by copy (a longer
  * name fails the copy rather than being cut), compared by text. With `NullCopied` a source without
- * the name leaves the destination without it too (the topic record's names); otherwise the
- * destination gets the empty name. */
+ * the name leaves the destination without it too (the topic record's names); otherwise a source
+ * without the name, or with a longer one, is a bad parameter named by the label. */
 template <typename T, auto M, bool NullCopied = false>
-constexpr Member<T> name(const char *label, const char *copyLabel)
+constexpr Member<T> name(const char *label, const char *copyLabel = nullptr)
 {
     return Member<T>{label,
                      copyLabel,
@@ -536,8 +536,15 @@ constexpr Member<T> name(const char *label, const char *copyLabel)
                          return true;
                      },
                      [](T *dst, const T *src) {
-                         return NullCopied && src->*M == nullptr ? copyText(&(dst->*M), nullptr)
-                                                                 : copyName(&(dst->*M), src->*M);
+                         if constexpr (NullCopied) {
+                             return src->*M == nullptr ? copyText(&(dst->*M), nullptr) : copyName(&(dst->*M), src->*M);
+                         } else {
+                             if (src->*M == nullptr || !copyName(&(dst->*M), src->*M)) {
+                                 DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, M == &T::topic_name ? "topic_name" : "type_name");
+                                 return false;
+                             }
+                             return true;
+                         }
                      },
                      [](const T *l, const T *r) { return sameText(l->*M, r->*M); },
                      [](T *self) {
@@ -589,7 +596,7 @@ constexpr Member<T> productVersion(const char *label)
 }
 
 template <typename T, auto M>
-constexpr Member<T> service(const char *label, bool compared)
+constexpr Member<T> service(const char *label)
 {
     return Member<T>{label,
                      label,
@@ -598,7 +605,7 @@ constexpr Member<T> service(const char *label, bool compared)
                          DDS_ServiceQosPolicy_copy(&(dst->*M), &(src->*M));
                          return true;
                      },
-                     compared ? equalBy<T, M, DDS_ServiceQosPolicy_equals> : nullptr,
+                     equalBy<T, M, DDS_ServiceQosPolicy_equals>,
                      nullptr};
 }
 
@@ -662,7 +669,9 @@ DDS_Boolean copyRecord(T *dst, const T *src, const Members<T, N> &members)
     }
     for (const Member<T> &member : members) {
         if (!member.copy(dst, src)) {
-            copyFailed(member.copyLabel);
+            if (member.copyLabel != nullptr) {
+                copyFailed(member.copyLabel);
+            }
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -719,7 +728,7 @@ constexpr auto kParticipantMembers = std::to_array<Member<Participant>>({
         entityName<Participant, &Participant::participant_name>("participant_name"),
         duration<Participant, &Participant::reachability_lease_duration, true>("reachability_lease_duration"),
         plain<Participant, &Participant::vendor_builtin_endpoints>("vendor_builtin_endpoints"),
-        service<Participant, &Participant::service>("service", true),
+        service<Participant, &Participant::service>("service"),
         plain<Participant, &Participant::trust_protection_info>("trust_protection_info"),
         plain<Participant, &Participant::trust_algorithm_info>("trust_algorithm_info"),
         plain<Participant, &Participant::partial_configuration>("partial_configuration"),
@@ -808,21 +817,23 @@ bool sameTypeObject(const T *l, const T *r)
     return VOXCdrTypeObject_equals(l->type, r->type) != VOX_FALSE;
 }
 
-/* The members the publication and subscription records share. */
-template <typename T>
-constexpr auto endpointMembers()
+/* The members the publication and subscription records share; the three keys come first, so a
+ * copy that fails at a name has already taken them. */
+template <typename T, auto GroupKey>
+constexpr auto endpointMembers(const char *groupKeyLabel)
 {
     return std::to_array<Member<T>>({
             key<T, &T::key>("key"),
             key<T, &T::participant_key>("participant_key"),
-            name<T, &T::topic_name>("topic_name", "topic_name"),
-            name<T, &T::type_name>("type_name", "topic_name"),
+            key<T, GroupKey>(groupKeyLabel),
+            name<T, &T::topic_name>("topic_name"),
+            name<T, &T::type_name>("type_name"),
             policy<T, &T::durability, DDS_DurabilityQosPolicy_get_default, DDS_DurabilityQosPolicy_copy,
                    DDS_DurabilityQosPolicy_equals, DDS_DurabilityQosPolicy_finalize>("durability"),
             defaulted<T, &T::deadline, deadlineDefault,
                       DDS_DeadlineQosPolicy_equals>("deadline"),
             defaulted<T, &T::latency_budget, latencyBudgetDefault,
-                      nullptr>("latency_budget"),
+                      DDS_LatencyBudgetQosPolicy_equalI>("latency_budget"),
             defaulted<T, &T::liveliness, DDS_LivelinessQosPolicy_get_default, DDS_LivelinessQosPolicy_equals>(
                     "liveliness"),
             defaulted<T, &T::reliability, DDS_ReliabilityQosPolicy_get_default, DDS_ReliabilityQosPolicy_equals>(
@@ -854,21 +865,21 @@ constexpr auto endpointMembers()
             locators<T, &T::unicast_locators>("unicast_locators"),
             defaulted<T, &T::virtual_guid, guidDefault, DDS_GUID_equals>(
                     "virtual_guid"),
-            service<T, &T::service>("service", false),
+            service<T, &T::service>("service"),
             plain<T, &T::rtps_protocol_version>("rtps_protocol_version"),
             plain<T, &T::rtps_vendor_id>("rtps_vendor_id"),
             productVersion<T, &T::product_version>("product_version"),
             plain<T, &T::disable_positive_acks>("disable_positive_acks"),
             plain<T, &T::is_incompatible>("is_incompatible"),
-            plain<T, &T::trust_protection_info>("trust_protection_info", false),
-            plain<T, &T::trust_algorithm_info>("trust_algorithm_info", false),
+            plain<T, &T::trust_protection_info>("trust_protection_info"),
+            plain<T, &T::trust_algorithm_info>("trust_algorithm_info"),
     });
 }
 
 constexpr auto kPublicationOwnMembers = std::to_array<Member<Publication>>({
         plain<Publication, &Publication::max_sample_serialized_size>("max_sample_serialized_size"),
-        defaulted<Publication, &Publication::durability_service, DDS_DurabilityServiceQosPolicy_get_default, nullptr>(
-                "durability_service"),
+        defaulted<Publication, &Publication::durability_service, DDS_DurabilityServiceQosPolicy_get_default,
+                  DDS_DurabilityServiceQosPolicy_equals>("durability_service"),
         defaulted<Publication, &Publication::lifespan,
                   lifespanDefault,
                   +[](DDS_LifespanQosPolicy *l, DDS_LifespanQosPolicy *r) {
@@ -877,11 +888,11 @@ constexpr auto kPublicationOwnMembers = std::to_array<Member<Publication>>({
                   }>("lifespan"),
         defaulted<Publication, &Publication::ownership_strength, DDS_OwnershipStrengthQosPolicy_get_default,
                   sameOctets<DDS_OwnershipStrengthQosPolicy>>("ownership_strength"),
-        key<Publication, &Publication::publisher_key>("publisher_key"),
         policy<Publication, &Publication::locator_filter, DDS_LocatorFilterQosPolicy_initialize,
-               DDS_LocatorFilterQosPolicy_copy, nullptr, DDS_LocatorFilterQosPolicy_finalize>("locator_filter"),
-        defaulted<Publication, &Publication::send_queue_size, +[](DDS_Long *n) { *n = 1; }, nullptr>(
-                "send_queue_size"),
+               DDS_LocatorFilterQosPolicy_copy, DDS_LocatorFilterQosPolicy_equals,
+               DDS_LocatorFilterQosPolicy_finalize>("locator_filter"),
+        defaulted<Publication, &Publication::send_queue_size, +[](DDS_Long *n) { *n = 1; },
+                  sameOctets<DDS_Long>>("send_queue_size"),
         entityName<Publication, &Publication::publication_name>("publication_name"),
 });
 
@@ -890,7 +901,6 @@ constexpr auto kSubscriptionOwnMembers = std::to_array<Member<Subscription>>({
                   DDS_TimeBasedFilterQosPolicy_equals>("time_based_filter"),
         defaulted<Subscription, &Subscription::type_consistency, DDS_TypeConsistencyEnforcementQosPolicy_get_default,
                   DDS_TypeConsistencyEnforcementQosPolicy_equals>("type_consistency"),
-        key<Subscription, &Subscription::subscriber_key>("subscriber_key"),
         locators<Subscription, &Subscription::multicast_locators>("multicast_locators"),
         policy<Subscription, &Subscription::content_filter_property, DDS_ContentFilterProperty_t_initialize,
                DDS_ContentFilterProperty_t_copy, DDS_ContentFilterProperty_equals,
@@ -901,8 +911,9 @@ constexpr auto kSubscriptionOwnMembers = std::to_array<Member<Subscription>>({
         entityName<Subscription, &Subscription::subscription_name>("subscription_name"),
 });
 
-constexpr auto kPublicationMembers = join(endpointMembers<Publication>(), kPublicationOwnMembers);
-constexpr auto kSubscriptionMembers = join(endpointMembers<Subscription>(), kSubscriptionOwnMembers);
+constexpr auto kPublicationMembers = join(endpointMembers<Publication, &Publication::publisher_key>("publisher_key"), kPublicationOwnMembers);
+constexpr auto kSubscriptionMembers = join(endpointMembers<Subscription, &Subscription::subscriber_key>("subscriber_key"),
+                                              kSubscriptionOwnMembers);
 
 }  // namespace
 

@@ -315,6 +315,7 @@ DDS_ReturnCode_t DDS_FlowControllerProperty_copy(DDS_FlowControllerProperty_t *s
                                                  const DDS_FlowControllerProperty_t *source)
 {
     if (self == nullptr || source == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "out" : "in");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *self = *source;
@@ -536,6 +537,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_flowcontrollers(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "flow_controllers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_FLOWCONTROLLER_s, "ALL");
     DDS_DomainParticipantFlowControllers *component = componentOf(self);
     if (component == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
@@ -665,12 +667,20 @@ int DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self, co
 
 const char *DDS_FlowController_get_name(DDS_FlowController *self)
 {
-    return self != nullptr ? DAVEFlowController_getName(self->core) : nullptr;
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return DAVEFlowController_getName(self->core);
 }
 
 DDS_DomainParticipant *DDS_FlowController_get_participant(DDS_FlowController *self)
 {
-    return self != nullptr ? self->component->participant : nullptr;
+    if (self == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->component->participant;
 }
 
 DDS_ReturnCode_t DDS_FlowController_get_property(DDS_FlowController *self, DDS_FlowControllerProperty_t *property)

@@ -32,6 +32,8 @@ DDS_ReturnCode_t acknowledge(const char *fn, DDS_DataReader *self, const struct 
         DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "sample_info");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // Every form, with or without a response, frames what follows its argument checks.
+    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     ZIZOWorker *worker = nullptr;
     const DDS_ReturnCode_t checked = checkEnabledAndLegal(fn, self, &worker, false);
     if (checked != DDS_RETCODE_OK) {
@@ -80,7 +82,6 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_sample_w_response(DDS_DataReader *se
                                                               const struct DDS_SampleInfo *sample_info,
                                                               struct DDS_AckResponseData_t *response_data)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, sample_info, response_data, AckForm::Sample);
 }
 
@@ -94,7 +95,6 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_up_through_sample_w_response(DDS_Dat
                                                                          const struct DDS_SampleInfo *sample_info,
                                                                          struct DDS_AckResponseData_t *response_data)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, sample_info, response_data, AckForm::UpThrough);
 }
 
@@ -106,7 +106,6 @@ DDS_ReturnCode_t DDS_DataReader_acknowledge_all(DDS_DataReader *self)
 DDS_ReturnCode_t DDS_DataReader_acknowledge_all_w_response(DDS_DataReader *self,
                                                            struct DDS_AckResponseData_t *response_data)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ACK_SAMPLES);
     return acknowledge(__func__, self, nullptr, response_data, AckForm::All);
 }
 

@@ -277,7 +277,7 @@ DDS_TopicQuery *DDS_DataReader_create_topic_query(DDS_DataReader *self, const st
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "selection");
         return nullptr;
     }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "TOPIC QUERY");
+    // The internal creation pushes the activity: pushing it here too would frame its lines twice.
     if (!DDS_DomainParticipant_is_service_request_channel_enabledI(self->entity._participant)) {
         DDSLog_exception(kSubmodule, DDS_LOG_CREATE_FAILURE_s,
                          "topic query because the service request channel is disabled by the "

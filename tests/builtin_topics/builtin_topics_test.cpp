@@ -630,10 +630,19 @@ TEST(BuiltinTopicData, CopyCarriesAndEqualsComparesEachMember)
             {"ownership_strength", [](Publication *p) { p->ownership_strength.value = 3; }, true},
             {"publisher_key", [](Publication *p) { p->publisher_key.value[3] = 0x3C8; }, true},
             {"publication_name", [](Publication *p) { p->publication_name.name = DDS_String_dup("w"); }, true},
-            // Copied, but not part of what makes two records of one publication differ.
-            {"latency_budget", [](Publication *p) { p->latency_budget.duration = DDS_Duration_t{1, 0}; }, false},
-            {"send_queue_size", [](Publication *p) { p->send_queue_size = 5; }, false},
-            {"trust_protection_info", [](Publication *p) { p->trust_protection_info.bitmask = 1; }, false},
+            {"latency_budget", [](Publication *p) { p->latency_budget.duration = DDS_Duration_t{1, 0}; }, true},
+            {"send_queue_size", [](Publication *p) { p->send_queue_size = 5; }, true},
+            {"trust_protection_info", [](Publication *p) { p->trust_protection_info.bitmask = 1; }, true},
+            {"trust_algorithm_info", [](Publication *p) { p->trust_algorithm_info.value[1] = 2; }, true},
+            {"durability_service", [](Publication *p) { p->durability_service.history_depth = 9; }, true},
+            {"service", [](Publication *p) { p->service.kind = DDS_PERSISTENCE_SERVICE_QOS; }, true},
+            {"locator_filter",
+             [](Publication *p) {
+                 ASSERT_TRUE(DDS_LocatorFilterSeq_ensure_length(&p->locator_filter.locator_filters, 1, 1));
+                 DDS_LocatorFilterSeq_get_reference(&p->locator_filter.locator_filters, 0)->filter_expression =
+                         DDS_String_dup("x = 1");
+             },
+             true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.member);
@@ -644,7 +653,11 @@ TEST(BuiltinTopicData, CopyCarriesAndEqualsComparesEachMember)
         ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&changed));
         ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&copy));
         c.change(&changed);
-        EXPECT_EQ(c.compared, !DDS_PublicationBuiltinTopicData_equals(&fresh, &changed));
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(c.compared, !DDS_PublicationBuiltinTopicData_equals(&fresh, &changed));
+            EXPECT_EQ(c.compared, log.contains(std::string("Field ") + c.member + " unequal")) << log.joined();
+        }
         ASSERT_TRUE(DDS_PublicationBuiltinTopicData_copy(&copy, &changed));
         EXPECT_TRUE(DDS_PublicationBuiltinTopicData_equals(&copy, &changed));
         EXPECT_EQ(0, std::memcmp(&copy.latency_budget, &changed.latency_budget, sizeof(copy.latency_budget)));
@@ -657,6 +670,77 @@ TEST(BuiltinTopicData, CopyCarriesAndEqualsComparesEachMember)
         DDS_PublicationBuiltinTopicData_finalize(&changed);
         DDS_PublicationBuiltinTopicData_finalize(&copy);
     }
+}
+
+// A copy needs both names of the source, each at most 255 characters: a missing or longer one is
+// a bad parameter named after the member, and the keys copied before it stay copied.
+TEST(BuiltinTopicData, CopyRefusesAMissingOrOverlongNameAfterTheKeys)
+{
+    const std::string overlong(256, 'n');
+    struct Case {
+        const char *member;
+        bool topicName;  // otherwise the type name
+        bool missing;    // otherwise overlong
+    };
+    const Case cases[] = {
+            {"topic_name", true, true},
+            {"topic_name", true, false},
+            {"type_name", false, true},
+            {"type_name", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.member) + (c.missing ? " missing" : " overlong"));
+        DDS_PublicationBuiltinTopicData src;
+        DDS_PublicationBuiltinTopicData dst;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&src));
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&dst));
+        src.key.value[3] = 0x102;
+        src.participant_key.value[3] = 0x1C1;
+        src.publisher_key.value[3] = 0x103;
+        char **name = c.topicName ? &src.topic_name : &src.type_name;
+        DDS_String_free(*name);
+        *name = c.missing ? nullptr : DDS_String_dup(overlong.c_str());
+        {
+            testsupport::LogCapture log;
+            EXPECT_FALSE(DDS_PublicationBuiltinTopicData_copy(&dst, &src));
+            EXPECT_TRUE(log.contains(std::string("Bad parameter: ") + c.member)) << log.joined();
+            EXPECT_FALSE(log.contains("Failed to copy")) << log.joined();
+        }
+        EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&dst.key, &src.key));
+        EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&dst.participant_key, &src.participant_key));
+        EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&dst.publisher_key, &src.publisher_key));
+        EXPECT_STREQ(dst.type_name, "");
+        DDS_PublicationBuiltinTopicData_finalize(&src);
+        DDS_PublicationBuiltinTopicData_finalize(&dst);
+    }
+
+    DDS_SubscriptionBuiltinTopicData src;
+    DDS_SubscriptionBuiltinTopicData dst;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&src));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&dst));
+    src.subscriber_key.value[3] = 0x104;
+    DDS_String_free(src.topic_name);
+    src.topic_name = DDS_String_dup(overlong.c_str());
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_copy(&dst, &src));
+        EXPECT_TRUE(log.contains("Bad parameter: topic_name")) << log.joined();
+    }
+    EXPECT_TRUE(DDS_BuiltinTopicKey_equals(&dst.subscriber_key, &src.subscriber_key));
+    // Members outside equals of the publication twin: compared here too.
+    std::strcpy(src.topic_name, "T");
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_copy(&dst, &src));
+    dst.latency_budget.duration = DDS_Duration_t{1, 0};
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_equals(&dst, &src));
+        EXPECT_TRUE(log.contains("Field latency_budget unequal")) << log.joined();
+    }
+    dst.latency_budget = src.latency_budget;
+    dst.service.kind = DDS_PERSISTENCE_SERVICE_QOS;
+    EXPECT_FALSE(DDS_SubscriptionBuiltinTopicData_equals(&dst, &src));
+    DDS_SubscriptionBuiltinTopicData_finalize(&src);
+    DDS_SubscriptionBuiltinTopicData_finalize(&dst);
 }
 
 /* A core endpoint record as discovery would hand it, with what the tests set. */

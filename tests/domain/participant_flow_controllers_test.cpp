@@ -2,6 +2,7 @@
 // sentinel, the public operations and controllers made from token-bucket properties.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,34 @@ TEST_F(FlowControllers, VendorSpecificMarkIsFixed)
     EXPECT_EQ(4, propertyOf("marked").token_bucket.max_tokens);
 }
 
+// A missing argument is named in the refusal.
+TEST_F(FlowControllers, MissingArgumentsAreNamed)
+{
+    DDS_FlowControllerProperty_t property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+    struct Case {
+        const char *what;
+        std::function<bool()> refused;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+            {"name of no controller", [] { return DDS_FlowController_get_name(nullptr) == nullptr; },
+             "Bad parameter: self"},
+            {"participant of no controller", [] { return DDS_FlowController_get_participant(nullptr) == nullptr; },
+             "Bad parameter: self"},
+            {"copy into nothing",
+             [&] { return DDS_FlowControllerProperty_copy(nullptr, &property) == DDS_RETCODE_BAD_PARAMETER; },
+             "Bad parameter: out"},
+            {"copy from nothing",
+             [&] { return DDS_FlowControllerProperty_copy(&property, nullptr) == DDS_RETCODE_BAD_PARAMETER; },
+             "Bad parameter: in"},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        EXPECT_TRUE(c.refused()) << c.what;
+        EXPECT_TRUE(log.contains(c.message)) << c.what << ":\n" << log.joined();
+    }
+}
+
 // A loaned sequence too short for every controller keeps those that fit.
 TEST_F(FlowControllers, ListingIntoALoanedSequenceKeepsWhatFits)
 {
@@ -231,6 +260,8 @@ TEST_F(FlowControllers, ListingIntoALoanedSequenceKeepsWhatFits)
         LogCapture log;
         EXPECT_EQ(DDS_RETCODE_OUT_OF_RESOURCES, DDS_DomainParticipant_get_flowcontrollers(participant(), &loaned));
         EXPECT_TRUE(log.contains("sequence out of space")) << log.joined();
+        // The line says which listing it comes from.
+        EXPECT_TRUE(log.contains("LOOKUP FLOWCONTROLLER(ALL)]")) << log.joined();
     }
     DDSLog_g_instrumentationMask = savedMask;
     ASSERT_EQ(2, DDS_FlowControllerSeq_get_length(&loaned));

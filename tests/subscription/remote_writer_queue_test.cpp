@@ -196,6 +196,28 @@ TEST_F(RemoteWriterQueueTest, ActivitiesFrameOnlyWhatFollowsTheArgumentChecks)
              DDS_RETCODE_BAD_PARAMETER, "CREATE INDEX", false},
             {"index of a disabled reader", [&] { return DDS_DataReader_create_correlation_index(disabled, "i"); },
              DDS_RETCODE_NOT_ENABLED, "CREATE INDEX", true},
+            // Acknowledgement, with or without a response: the refused sample info is not framed, a
+            // reader not enabled is.
+            {"acknowledge without sample info",
+             [&] { return DDS_DataReader_acknowledge_sample_w_response(reader_, nullptr, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER, "ACK SAMPLES", false},
+            {"acknowledge up through without sample info",
+             [&] { return DDS_DataReader_acknowledge_up_through_sample_w_response(reader_, nullptr, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER, "ACK SAMPLES", false},
+            {"acknowledge all of a disabled reader", [&] { return DDS_DataReader_acknowledge_all(disabled); },
+             DDS_RETCODE_NOT_ENABLED, "ACK SAMPLES", true},
+            {"acknowledge a sample of a disabled reader",
+             [&] {
+                 DDS_SampleInfo info = DDS_SAMPLEINFO_DEFAULT;
+                 return DDS_DataReader_acknowledge_sample(disabled, &info);
+             },
+             DDS_RETCODE_NOT_ENABLED, "ACK SAMPLES", true},
+            {"wait for historical data of a disabled reader",
+             [&] {
+                 const DDS_Duration_t zero = {0, 0};
+                 return DDS_DataReader_wait_for_historical_data(disabled, &zero);
+             },
+             DDS_RETCODE_NOT_ENABLED, "WAIT FOR HIST DATA", true},
     };
     const testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
     for (const Case &c : cases) {

@@ -364,9 +364,25 @@ TEST_F(TopicQueryApiTest, BadArgumentsAreRefused)
     EXPECT_EQ(DDS_TopicQuery_get_datareader(nullptr), nullptr);
     EXPECT_EQ(DDS_TopicQuery_get_user_object(nullptr), nullptr);
 
-    // No filter expression: refused, and so is a copy of the reader-filter constant.
+    // No filter expression: refused, and so is a copy of the reader-filter constant. The refusal
+    // is framed by the creation's activity once.
     s.filter_expression = nullptr;
-    EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, &s), nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, &s), nullptr);
+        EXPECT_TRUE(log.contains("filter_expression cannot be NULL")) << log.joined();
+        bool found = false;
+        for (const testsupport::LogLine &line : log.lines()) {
+            if (line.text.find("Bad parameter: selection") == std::string::npos) {
+                continue;
+            }
+            found = true;
+            const std::size_t first = line.text.find("CREATE TOPIC QUERY");
+            EXPECT_NE(first, std::string::npos) << line.text;
+            EXPECT_EQ(line.text.find("CREATE TOPIC QUERY", first + 1), std::string::npos) << line.text;
+        }
+        EXPECT_TRUE(found) << log.joined();
+    }
     DDS_TopicQuerySelection copy = DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER;
     EXPECT_EQ(DDS_DataReader_create_topic_query(reader_, &copy), nullptr);
     DDS_TopicQuery *own = DDS_DataReader_create_topic_query(reader_, &DDS_TOPIC_QUERY_SELECTION_USE_READER_CONTENT_FILTER);
