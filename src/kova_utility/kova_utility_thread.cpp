@@ -67,12 +67,14 @@ void releaseThread(KOVA_StackManagedThread *thread)
     VOXOsapiHeap_freeStructure(thread);
 }
 
-/* A thread record that could not be completed: released, and both layers' failures told. */
+/* A thread record that could not be completed: released, and both layers' failures told under
+ * the creating operation's name. */
 void failThread(KOVA_StackManagedThread *thread)
 {
     releaseThread(thread);
-    DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "KOVA_StackManagedThread object");
-    DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_INITIALIZE_FAILURE_s, "KOVA_StackManagedThread");
+    const char *method = "KOVA_StackManagedThreadFactory_createThread";
+    DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "KOVA_StackManagedThread object");
+    DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_INITIALIZE_FAILURE_s, "KOVA_StackManagedThread");
 }
 
 }  // namespace
