@@ -253,6 +253,26 @@ TEST_F(XmlTypesTest, SavedTextOfBoundsMasksAndBitFields)
     DDS_XMLParser_free_dom(parser_, again);
 }
 
+// Text values of member annotations go into attributes: their quote, ampersand and angle brackets
+// are written as entities, so the saved text reads back as the same type.
+TEST_F(XmlTypesTest, SavedAnnotationTextsAreEscaped)
+{
+    root_ = parse(R"(<dds><types>
+  <struct name="T">
+    <member name="s" type="string" stringMaxLength="20" default="a&amp;&quot;&lt;b&gt;'"/>
+  </struct>
+</types></dds>)");
+    ASSERT_NE(root_, nullptr);
+    DDS_XMLObject *types = VOXXMLObject_getFirstChild(root_);
+    const std::string saved = xmltest::saveAndCount([&](VOXXMLSaveContext *c) { DDS_XMLObject_save(types, c); });
+    EXPECT_NE(saved.find("default=\"a&amp;&quot;&lt;b&gt;&apos;\""), std::string::npos) << saved;
+    DDS_XMLObject *again = parse("<dds>" + saved + "</dds>");
+    ASSERT_NE(again, nullptr) << saved;
+    DDS_ExceptionCode_t ex = 0;
+    EXPECT_TRUE(DDS_TypeCode_equal(typeOf(again, "T"), typeOf(root_, "T"), &ex)) << saved;
+    DDS_XMLParser_free_dom(parser_, again);
+}
+
 TEST_F(XmlTypesTest, TypeFileGivesAnOptimizedCopyOwnedByTheCaller)
 {
     char dir[] = "/tmp/xmltypesXXXXXX";
