@@ -6,6 +6,7 @@
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_primitive_sequences.h"
 #include "redevadi/common/dds_c_string_sequences.h"
+#include "common/dds_c_xml_escape.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -55,10 +56,15 @@ const char *entityOf(char c)
     }
 }
 
+}  // namespace
+
 // Writes the text with the five XML special characters as entities; runs of other characters
 // are written unchanged in one piece.
-void writeEscaped(struct VOXXMLSaveContext *context, const char *text)
+void DDS_XMLHelper_writeEscapedI(struct VOXXMLSaveContext *context, const char *text)
 {
+    if (text == nullptr) {
+        return;
+    }
     const char *run = text;
     for (const char *p = text; *p != '\0'; ++p) {
         const char *entity = entityOf(*p);
@@ -75,8 +81,6 @@ void writeEscaped(struct VOXXMLSaveContext *context, const char *text)
         VOXXMLSaveContext_freeform(context, "%s", run);
     }
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -214,7 +218,7 @@ DDSCDllExport void DDS_XMLHelper_save_string(const char *name, const char *value
     if (!canWrite(context) || value == nullptr || (base != nullptr && std::strcmp(base, value) == 0)) {
         return;
     }
-    saveValueElement(name, in_comment, context, [&] { writeEscaped(context, value); });
+    saveValueElement(name, in_comment, context, [&] { DDS_XMLHelper_writeEscapedI(context, value); });
 }
 
 DDSCDllExport void DDS_XMLHelper_save_length(const char *name, DDS_Long value, const DDS_Long *base,

@@ -67,6 +67,16 @@ void releaseThread(KOVA_StackManagedThread *thread)
     VOXOsapiHeap_freeStructure(thread);
 }
 
+/* A thread record that could not be completed: released, and both layers' failures told under
+ * the creating operation's name. */
+void failThread(KOVA_StackManagedThread *thread)
+{
+    releaseThread(thread);
+    const char *method = "KOVA_StackManagedThreadFactory_createThread";
+    DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "KOVA_StackManagedThread object");
+    DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_INITIALIZE_FAILURE_s, "KOVA_StackManagedThread");
+}
+
 }  // namespace
 
 extern "C" {
@@ -100,7 +110,7 @@ void *KOVA_StackManagedThreadFactory_createThread(void *factoryData, const char 
     thread->name = DDS_String_dup(name != nullptr ? name : "");
     if (thread->name == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "copy thread name");
-        releaseThread(thread);
+        failThread(thread);
         return nullptr;
     }
     thread->stack = stack;
@@ -116,7 +126,13 @@ void *KOVA_StackManagedThreadFactory_createThread(void *factoryData, const char 
     for (int attempt = wantBinding ? 0 : 1; attempt < 2; ++attempt) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
-        pthread_attr_setstack(&attr, stack, static_cast<size_t>(size));
+        /* A stack the system cannot run on (the allocator may shrink the size) is refused: the
+         * thread would otherwise run on a stack of the system's, and its use would read as 0. */
+        error = pthread_attr_setstack(&attr, stack, static_cast<size_t>(size));
+        if (error != 0) {
+            pthread_attr_destroy(&attr);
+            break;
+        }
         if (attempt == 0) {
             cpu_set_t set;
             CPU_ZERO(&set);
@@ -139,7 +155,7 @@ void *KOVA_StackManagedThreadFactory_createThread(void *factoryData, const char 
     }
     if (error != 0) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "thread");
-        releaseThread(thread);
+        failThread(thread);
         return nullptr;
     }
     thread->started = true;

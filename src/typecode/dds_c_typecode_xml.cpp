@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/dds_c_xml_escape.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -10,6 +11,19 @@ namespace {
 bool canWrite(const struct VOXXMLSaveContext *context)
 {
     return context != nullptr && context->error == 0;
+}
+
+/* Writes the format's text before its "%s", the text `write` gives, then the rest of the format. */
+template <typename Write>
+void aroundText(struct VOXXMLSaveContext *context, const char *format, Write write)
+{
+    const char *at = std::strstr(format, "%s");
+    if (at == nullptr) {
+        return;
+    }
+    VOXXMLSaveContext_freeform(context, "%.*s", static_cast<int>(at - format), format);
+    write();
+    VOXXMLSaveContext_freeform(context, "%s", at + 2);
 }
 
 }  // namespace
@@ -69,30 +83,28 @@ DDSCDllExport void DDS_XMLHelper_saveAnnotationParameterValue(struct VOXXMLSaveC
     case DDS_TK_OCTET: VOXXMLSaveContext_freeform(context, format, static_cast<int>(v.octetValue)); break;
     case DDS_TK_ENUM: VOXXMLSaveContext_freeform(context, format, static_cast<int>(v.enumValue)); break;
     case DDS_TK_STRING:
-        VOXXMLSaveContext_freeform(context, format, v.stringValue != nullptr ? v.stringValue : "");
+        // The value goes into an attribute: its special characters are written as entities.
+        aroundText(context, format, [&] { DDS_XMLHelper_writeEscapedI(context, v.stringValue); });
         break;
     case DDS_TK_LONGLONG: VOXXMLSaveContext_freeform(context, format, static_cast<long long>(v.longlongValue)); break;
     case DDS_TK_ULONGLONG:
         VOXXMLSaveContext_freeform(context, format, static_cast<unsigned long long>(v.ulonglongValue));
         break;
     case DDS_TK_WCHAR: VOXXMLSaveContext_freeform(context, format, static_cast<unsigned>(v.wcharValue)); break;
-    case DDS_TK_WSTRING: {
-        // A wide text is written unit by unit below 128; other units as character references.
-        const char *at = std::strstr(format, "%s");
-        if (at == nullptr) {
-            break;
-        }
-        VOXXMLSaveContext_freeform(context, "%.*s", static_cast<int>(at - format), format);
-        for (const uint16_t *w = v.wstringValue; w != nullptr && *w != 0; ++w) {
-            if (*w < 128) {
-                VOXXMLSaveContext_freeform(context, "%c", static_cast<char>(*w));
-            } else {
-                VOXXMLSaveContext_freeform(context, "&#x%04X;", static_cast<unsigned>(*w));
+    case DDS_TK_WSTRING:
+        // A wide text is written unit by unit below 128 (special characters as entities); other
+        // units as character references.
+        aroundText(context, format, [&] {
+            for (const uint16_t *w = v.wstringValue; w != nullptr && *w != 0; ++w) {
+                if (*w < 128) {
+                    const char unit[2] = {static_cast<char>(*w), '\0'};
+                    DDS_XMLHelper_writeEscapedI(context, unit);
+                } else {
+                    VOXXMLSaveContext_freeform(context, "&#x%04X;", static_cast<unsigned>(*w));
+                }
             }
-        }
-        VOXXMLSaveContext_freeform(context, "%s", at + 2);
+        });
         break;
-    }
     default: break;
     }
 }

@@ -108,7 +108,14 @@ void saveValue(VOXXMLSaveContext *dst, const char *attribute, const DDS_Annotati
     if (value.kind == DDS_TK_NULL) {
         return;
     }
-    const char *valueFormat = DDS_XMLHelper_getTcKindFormat(static_cast<DDS_TCKind>(value.kind));
+    // The reader takes a default, min or max as an expression: a character is written as its code
+    // (an expression has numbers, not characters) and a floating value with every digit it needs
+    // to read back the same (six decimals would turn 1e-07 into 0).
+    const char *valueFormat = value.kind == DDS_TK_CHAR     ? "%d"
+                              : value.kind == DDS_TK_FLOAT  ? "%.9g"
+                              : value.kind == DDS_TK_DOUBLE ? "%.17g"
+                                                            : DDS_XMLHelper_getTcKindFormat(
+                                                                      static_cast<DDS_TCKind>(value.kind));
     if (valueFormat == nullptr) {
         return;
     }

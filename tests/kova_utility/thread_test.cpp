@@ -156,6 +156,31 @@ TEST(StackManagedThreadFactory, NamedOperationsKeepTheListAndTheUserObject)
     KOVA_StackManagedThreadFactory_delete(factory);
 }
 
+// An allocator may change the size; a stack too small for the system to run a thread on fails the
+// creation instead of the thread running elsewhere with its use read as 0.
+TEST(StackManagedThreadFactory, AStackTheSystemCannotUseFailsTheThread)
+{
+    alignas(64) static unsigned char small[1024];
+    KOVA_ThreadStackAllocator allocator {small, [](void *data, DDS_Long *size) -> void * {
+                                             *size = static_cast<DDS_Long>(sizeof(small));
+                                             return data;
+                                         }};
+    KOVA_StackManagedThreadFactory *factory = KOVA_StackManagedThreadFactory_new(&allocator);
+    ASSERT_NE(nullptr, factory);
+    DDS_ThreadSettings_t settings;
+    DDS_ThreadSettings_t_initialize(&settings);
+    Work work;
+    void *thread = KOVA_StackManagedThreadFactory_createThread(factory, "kvSmall", &settings, useStack, &work);
+    EXPECT_EQ(nullptr, thread);
+    EXPECT_EQ(0, KOVA_StackManagedThreadFactory_get_thread_count(factory));
+    if (thread != nullptr) {
+        KOVA_StackManagedThreadFactory_deleteThread(factory, thread);
+    }
+    EXPECT_EQ(0, work.runs.load());
+    DDS_ThreadSettings_t_finalize(&settings);
+    KOVA_StackManagedThreadFactory_delete(factory);
+}
+
 TEST(TimingUtilities, SpinCalibrationIsStable)
 {
     const DDS_UnsignedLongLong rate = KOVA_Utility_get_spin_per_microsecond();

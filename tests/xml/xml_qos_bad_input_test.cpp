@@ -439,3 +439,79 @@ TEST_F(XmlQosListTest, ListsReplayWholeThroughMultipleInheritance)
 }
 
 }  // namespace
+
+namespace {
+
+// Edge cases of the protocol, asynchronous-publisher and property elements: what each value
+// stores, and what each misplaced element or oversized value refuses with.
+TEST_F(XmlQosBadInputTest, ProtocolAsynchronousAndPropertyEdgeCases)
+{
+    ASSERT_NE(parseFile("datareader_qos",
+                        "<protocol><virtual_guid><value>guid_auto</value></virtual_guid></protocol>"),
+              nullptr);
+    const DDS_XMLQosPayload *reader = qos(DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(reader, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(reader->datareader_protocol.virtual_guid.value[i], 0) << i;
+    }
+    ASSERT_NE(parseFile("datareader_qos",
+                        "<protocol><virtual_guid><value>257,-1,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17</value>"
+                        "</virtual_guid></protocol>"),
+              nullptr);
+    reader = qos(DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->datareader_protocol.virtual_guid.value[0], 1);
+    EXPECT_EQ(reader->datareader_protocol.virtual_guid.value[1], 255);
+    EXPECT_EQ(reader->datareader_protocol.virtual_guid.value[15], 16);
+
+    ASSERT_NE(parseFile("datawriter_qos",
+                        "<protocol><initial_virtual_sequence_number><high>2</high><low>3</low>"
+                        "</initial_virtual_sequence_number></protocol>"),
+              nullptr);
+    const DDS_XMLQosPayload *writer = qos(DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->datawriter_protocol.initial_virtual_sequence_number.high, 2);
+    EXPECT_EQ(writer->datawriter_protocol.initial_virtual_sequence_number.low, 3u);
+
+    ASSERT_NE(parseFile("publisher_qos",
+                        "<asynchronous_publisher><asynchronous_batch_blocking_kind>spin_blocking_kind"
+                        "</asynchronous_batch_blocking_kind></asynchronous_publisher>"),
+              nullptr);
+    const DDS_XMLQosPayload *publisher = qos(DDS_XML_PUBLISHER_QOS);
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(static_cast<int>(publisher->asynchronous_publisher.asynchronous_batch_blocking_kind), 1);
+
+    const std::string midValue(3000, 'v');
+    ASSERT_NE(parseFile("datawriter_qos", "<property><value><element><name>n</name><value>" + midValue +
+                                                  "</value></element></value></property>"),
+              nullptr);
+    writer = qos(DDS_XML_DATAWRITER_QOS);
+    ASSERT_NE(writer, nullptr);
+    auto *props = const_cast<DDS_PropertySeq *>(&writer->property.value);
+    ASSERT_EQ(DDS_PropertySeq_get_length(props), 1);
+    EXPECT_EQ(std::string(DDS_PropertySeq_get_reference(props, 0)->value), midValue);
+
+    const struct {
+        const char *tag;
+        std::string policy;
+        const char *message;
+    } refused[] = {
+            // Misplaced children: the document grammar refuses them before any handler sees them.
+            {"publisher_qos", "<asynchronous_publisher><priority>10</priority></asynchronous_publisher>",
+             "element <priority> is not allowed in <asynchronous_publisher>"},
+            {"datawriter_qos", "<protocol><rtps_reliable_writer><value>1</value></rtps_reliable_writer></protocol>",
+             "element <value> is not allowed in <rtps_reliable_writer>"},
+            {"datawriter_qos",
+             "<property><value><element><name>n</name><value>" + std::string(40000, 'v') +
+                     "</value></element></value></property>",
+             "value too long"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.policy.substr(0, 80));
+        testsupport::LogCapture capture;
+        EXPECT_EQ(parseFile(c.tag, c.policy), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+    }
+}
+
+}  // namespace

@@ -253,6 +253,34 @@ TEST_F(XmlTypesTest, SavedTextOfBoundsMasksAndBitFields)
     DDS_XMLParser_free_dom(parser_, again);
 }
 
+// Annotation values go into attributes read back as expressions: texts write their quote,
+// ampersand and angle brackets as entities, characters their code, floating values every digit
+// they need; the saved text reads back as the same type.
+TEST_F(XmlTypesTest, SavedAnnotationTextsAreEscaped)
+{
+    root_ = parse(R"(<dds><types>
+  <struct name="T">
+    <member name="s" type="string" stringMaxLength="20" default="a&amp;&quot;&lt;b&gt;'"/>
+    <member name="c" type="char8" default="65"/>
+    <member name="w" type="wchar" default="66"/>
+    <member name="f" type="float32" default="1.5"/>
+    <member name="g" type="float64" default="1e-07"/>
+    <member name="h" type="float32" default="0.1"/>
+    <member name="o" type="uint8" default="7"/>
+    <member name="b" type="boolean" default="1"/>
+  </struct>
+</types></dds>)");
+    ASSERT_NE(root_, nullptr);
+    DDS_XMLObject *types = VOXXMLObject_getFirstChild(root_);
+    const std::string saved = xmltest::saveAndCount([&](VOXXMLSaveContext *c) { DDS_XMLObject_save(types, c); });
+    EXPECT_NE(saved.find("default=\"a&amp;&quot;&lt;b&gt;&apos;\""), std::string::npos) << saved;
+    DDS_XMLObject *again = parse("<dds>" + saved + "</dds>");
+    ASSERT_NE(again, nullptr) << saved;
+    DDS_ExceptionCode_t ex = 0;
+    EXPECT_TRUE(DDS_TypeCode_equal(typeOf(again, "T"), typeOf(root_, "T"), &ex)) << saved;
+    DDS_XMLParser_free_dom(parser_, again);
+}
+
 TEST_F(XmlTypesTest, TypeFileGivesAnOptimizedCopyOwnedByTheCaller)
 {
     char dir[] = "/tmp/xmltypesXXXXXX";
