@@ -282,7 +282,8 @@ TEST_F(InteropDurability, LibraryWriterLifespanExpiresInPeerReader)
     EXPECT_EQ(sampleIds(peer.output()), std::vector<int>{2}) << peer.output();
 }
 
-/* The peer's writer with a lifespan writes id 1, waits twice the lifespan and writes id 2: the
+/* The peer's writer with a lifespan writes id 1, waits for the reader's acknowledgment (its own
+ * match can come before the reader's) and twice the lifespan, and writes id 2: the
  * library's reader finds only id 2 in its cache, and counts id 1 as expired once it held it. */
 TEST_F(InteropDurability, PeerWriterLifespanExpiresInLibraryReader)
 {

@@ -498,8 +498,11 @@ static int durable_sub(const char *kind, int domain, int count, int timeout)
 }
 
 /* "lifespan pub": a reliable keep-all writer whose samples live <lifespan ms> waits for a match
- * ("matched"), writes id 1, waits twice its lifespan, writes id 2 ("written") and keeps its
- * history until the match ends ("done", exit 0) or the time runs out ("timeout"). */
+ * ("matched"), writes id 1, waits until the reader acknowledged it, waits twice its lifespan,
+ * writes id 2 ("written") and keeps its history until the match ends ("done", exit 0) or the time
+ * runs out ("timeout"). The writer can match the reader before the reader matches the writer: the
+ * acknowledgment is what says the reader takes the writer's samples, so id 2 is not written (and
+ * does not expire in the writer's history) before the reader can ask for it. */
 static int lifespan_pub(int domain, int lifespan_ms, int timeout)
 {
     struct peer_args a = {1, 0, 1, 2, 8, domain, timeout};
@@ -529,6 +532,10 @@ static int lifespan_pub(int domain, int lifespan_ms, int timeout)
         char text[16];
         for (int id = 1; id <= 2; ++id) {
             if (id == 2) {
+                if (dds_wait_for_acks(wr, DDS_SECS(timeout)) < 0) {
+                    dds_delete(pp);
+                    return 4;
+                }
                 dds_sleepfor(DDS_MSECS(2 * lifespan_ms));
             }
             interop_Message m;

@@ -142,7 +142,8 @@
  *   <peer> lifespan sub <domain> <timeout seconds>
  *
  * Lifespan on the topic, reliable and keep-all. "pub": a writer whose samples live <lifespan ms>
- * reports "matched" once a reader matched, writes id 1, waits twice the lifespan, writes id 2,
+ * reports "matched" once a reader matched, writes id 1, waits for the reader's acknowledgment
+ * and then twice the lifespan, writes id 2,
  * reports "written" and keeps its history until the match ends ("done", exit 0). "sub": a reader
  * reports "matched", "seen <id>" as it first reads each sample (read, not taken), and once a
  * sample with an id above 1 came it takes what its cache still holds ("sample <id>" each), reports
