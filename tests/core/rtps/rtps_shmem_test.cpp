@@ -559,7 +559,13 @@ TEST(SharedMemory, AKeepAllStreamAsksForAcknowledgmentsPerHalfOfItsFlightLimit)
     ASSERT_GT(child.pid, 0);
     {
         MatchWaiter matched;
-        auto participant = Participant::create(shmemConfig(domain));
+        /* A reader that is not scheduled for a while (a loaded machine) lets its queue fill; a
+         * send that waited the default 100 ms for room drops the message, and each loss draws
+         * a request, a repair and a heartbeat with it, as many as the machine's stalls. The
+         * writer waits for room instead, so that only the stream's own heartbeats are counted. */
+        ParticipantConfig config = shmemConfig(domain);
+        config.shmemProperty.sendWaitMs = 60000;
+        auto participant = Participant::create(config);
         ASSERT_NE(nullptr, participant);
         WriterConfig wc = counterWriterConfig(&matched);
         wc.maxSamples = 4096;
