@@ -67,6 +67,11 @@ struct Row {
     /* The reader's liveliness-changed listener is also called on reception (alive); the row
      * waits for the call that reports the writer lost, which the timer raises. */
     bool waitNotAlive;
+    /* The writer's lease runs out (manual liveliness, 200 ms). Only in the rows about
+     * liveliness: a writer lost to the reader leaves its instance not alive, whose deadline
+     * is no longer watched, so a reader's timer held off the processor until the lease ran out
+     * would never report its deadline missed. */
+    bool leaseRunsOut;
 };
 
 class TimerListenersTest : public TwoParticipantsTest {};
@@ -74,12 +79,12 @@ class TimerListenersTest : public TwoParticipantsTest {};
 TEST_F(TimerListenersTest, ListenersOfTimerRaisedStatusesAreCalled)
 {
     const Row rows[] = {
-            {"offered deadline missed", Where::Writer, DDS_OFFERED_DEADLINE_MISSED_STATUS, false},
-            {"liveliness lost", Where::Writer, DDS_LIVELINESS_LOST_STATUS, false},
-            {"requested deadline missed", Where::Reader, DDS_REQUESTED_DEADLINE_MISSED_STATUS, false},
-            {"liveliness changed to not alive", Where::Reader, DDS_LIVELINESS_CHANGED_STATUS, true},
+            {"offered deadline missed", Where::Writer, DDS_OFFERED_DEADLINE_MISSED_STATUS, false, false},
+            {"liveliness lost", Where::Writer, DDS_LIVELINESS_LOST_STATUS, false, true},
+            {"requested deadline missed", Where::Reader, DDS_REQUESTED_DEADLINE_MISSED_STATUS, false, false},
+            {"liveliness changed to not alive", Where::Reader, DDS_LIVELINESS_CHANGED_STATUS, true, true},
             {"offered deadline missed (participant)", Where::WriterParticipant, DDS_OFFERED_DEADLINE_MISSED_STATUS,
-             false},
+             false, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -90,8 +95,10 @@ TEST_F(TimerListenersTest, ListenersOfTimerRaisedStatusesAreCalled)
         ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher_, &writerQos.value), DDS_RETCODE_OK);
         writerQos.value.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         writerQos.value.deadline.period = DDS_Duration_t{0, 50000000};
-        writerQos.value.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
-        writerQos.value.liveliness.lease_duration = DDS_Duration_t{0, 200000000};
+        if (row.leaseRunsOut) {
+            writerQos.value.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
+            writerQos.value.liveliness.lease_duration = DDS_Duration_t{0, 200000000};
+        }
         DDS_DataWriterListener writerListener = DDS_DataWriterListener_INITIALIZER;
         writerListener.listener_data = &calls;
         writerListener.on_offered_deadline_missed = onOfferedDeadlineMissed;
@@ -106,8 +113,10 @@ TEST_F(TimerListenersTest, ListenersOfTimerRaisedStatusesAreCalled)
         ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &readerQos), DDS_RETCODE_OK);
         readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         readerQos.deadline.period = DDS_Duration_t{0, 100000000};
-        readerQos.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
-        readerQos.liveliness.lease_duration = DDS_Duration_t{1, 0};
+        if (row.leaseRunsOut) {
+            readerQos.liveliness.kind = DDS_MANUAL_BY_TOPIC_LIVELINESS_QOS;
+            readerQos.liveliness.lease_duration = DDS_Duration_t{1, 0};
+        }
         DDS_DataReaderListener readerListener = DDS_DataReaderListener_INITIALIZER;
         readerListener.listener_data = &calls;
         readerListener.on_requested_deadline_missed = onRequestedDeadlineMissed;
@@ -133,7 +142,8 @@ TEST_F(TimerListenersTest, ListenersOfTimerRaisedStatusesAreCalled)
             ASSERT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
                       DDS_RETCODE_OK);
         }
-        // The writer writes nothing more: its deadline, its lease and the reader's deadline pass.
+        // The writer writes nothing more: its deadline, its lease (where it runs out) and the
+        // reader's deadline pass.
         EXPECT_TRUE(testsupport::waitUntil([&] {
             return row.waitNotAlive ? calls.notAlive.load() > 0 : calls.count.load() > 0;
         }));
