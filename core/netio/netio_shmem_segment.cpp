@@ -57,6 +57,11 @@ constexpr uint32_t kStateClosed = 2;
 constexpr std::size_t kMappedSizeMax = std::size_t{1} << 32;
 /* A writer waits at most this long for the writer lock, whatever its own wait. */
 constexpr int kLockWaitMsMax = 100;
+/* How long a reclaimer waits for the senders that are checking on a dead owner (each holds the
+ * segment's lock shared for a moment, see QueueWriter::ownerGone) to let go, and how often it
+ * looks meanwhile. */
+constexpr auto kProbeWaitMax = std::chrono::seconds(1);
+constexpr auto kProbeLookEvery = std::chrono::milliseconds(1);
 
 /* The header at offset 0. Only plain integers and the mutex live in the segment; every shared
  * integer is accessed through std::atomic_ref. Groups written by different sides sit on separate
@@ -158,6 +163,31 @@ uint64_t processStartTime(pid_t pid)
 
 enum class Reclaim { Reclaimed, Alive, Gone, Error };
 
+/* Takes the lock of segment `fd` exclusively when no owner holds it. An owner holds it
+ * exclusively for as long as it lives; a sender checking whether the owner is gone holds it
+ * shared for a moment (every send to a dead owner's port checks again). Such a check in the way
+ * is no owner: while the lock is to be had shared (nobody holds it exclusively), the reclaimer
+ * looks again until the senders let go, for a bounded time. Taken for a live owner, a dead
+ * process's segments stayed behind and the participant that would have reclaimed them took
+ * the next index. */
+bool lockOwnerless(int fd)
+{
+    const auto until = std::chrono::steady_clock::now() + kProbeWaitMax;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            return false;  // held exclusively: by its owner (or by another reclaimer)
+        }
+        ::flock(fd, LOCK_UN);
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        ::usleep(static_cast<useconds_t>(std::chrono::microseconds(kProbeLookEvery).count()));
+    }
+}
+
 /* Removes the segment `name` when no live owner holds its lock. */
 Reclaim reclaimIfStale(const std::string &name)
 {
@@ -168,7 +198,7 @@ Reclaim reclaimIfStale(const std::string &name)
         }
         return errno == EACCES ? Reclaim::Alive : Reclaim::Error;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!lockOwnerless(fd)) {
         ::close(fd);
         return Reclaim::Alive;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,17 +176,11 @@ TEST(ShmemSegment, BadNamesAndGeometriesAreRefused)
     }
 }
 
-TEST(ShmemSegment, ALiveOwnerKeepsItsNameAndADeadOnesSegmentIsReclaimed)
+namespace {
+
+/* A child creates the segment `name` and is killed: the segment stays behind, stale. */
+void leaveStale(const std::string &name)
 {
-    const std::string name = uniqueName();
-    {
-        auto queue = createQueue(name);
-        ReceiveQueue::CreateStatus status{};
-        EXPECT_FALSE(ReceiveQueue::create(name, smallGeometry(), 0600, &status));
-        EXPECT_EQ(status, ReceiveQueue::CreateStatus::InUse);
-        EXPECT_EQ(reclaimStaleSegments(runPrefix()), 0);
-    }
-    /* A child creates the segment and is killed: the segment stays behind, stale. */
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -198,6 +193,21 @@ TEST(ShmemSegment, ALiveOwnerKeepsItsNameAndADeadOnesSegmentIsReclaimed)
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
     ASSERT_TRUE(WIFSIGNALED(wstatus));
     ASSERT_TRUE(segmentExists(name));
+}
+
+}  // namespace
+
+TEST(ShmemSegment, ALiveOwnerKeepsItsNameAndADeadOnesSegmentIsReclaimed)
+{
+    const std::string name = uniqueName();
+    {
+        auto queue = createQueue(name);
+        ReceiveQueue::CreateStatus status{};
+        EXPECT_FALSE(ReceiveQueue::create(name, smallGeometry(), 0600, &status));
+        EXPECT_EQ(status, ReceiveQueue::CreateStatus::InUse);
+        EXPECT_EQ(reclaimStaleSegments(runPrefix()), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveStale(name));
     {
         /* A writer that had it open sees that the owner is gone. */
         auto writer = openWriter(name);
@@ -209,6 +219,34 @@ TEST(ShmemSegment, ALiveOwnerKeepsItsNameAndADeadOnesSegmentIsReclaimed)
         EXPECT_EQ(sendText(*fresh, "again"), QueueWriter::SendStatus::Sent);
         EXPECT_EQ(take(queue->reader()), "again");
     }
+    EXPECT_FALSE(segmentExists(name));
+}
+
+/* Every send to a dead owner's port checks whether the owner is gone, holding the segment's
+ * lock shared for a moment: a new owner that comes meanwhile still reclaims the segment (it
+ * took the check for a live owner, and its participant went to another index, leaving the
+ * dead one's segments behind). */
+TEST(ShmemSegment, ASendersCheckOnADeadOwnerDoesNotKeepItsSegment)
+{
+    const std::string name = uniqueName();
+    ASSERT_NO_FATAL_FAILURE(leaveStale(name));
+    const int check = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    ASSERT_GE(check, 0);
+    ASSERT_EQ(::flock(check, LOCK_SH | LOCK_NB), 0);
+    std::thread sender([check] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::flock(check, LOCK_UN);
+    });
+    auto queue = createQueue(name);
+    sender.join();
+    ::close(check);
+    ASSERT_TRUE(queue);
+    auto writer = openWriter(name);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(writer->ownerGone());
+    EXPECT_EQ(sendText(*writer, "new owner"), QueueWriter::SendStatus::Sent);
+    EXPECT_EQ(take(queue->reader()), "new owner");
+    queue.reset();
     EXPECT_FALSE(segmentExists(name));
 }
 
