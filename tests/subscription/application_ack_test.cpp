@@ -129,25 +129,50 @@ protected:
                   DDS_RETCODE_OK);
     }
 
-    /* Waits until the writer matched every reader of the subscriber (the fixture's reader too):
-     * a reader the writer does not know yet still receives what is sent to its participant, but
-     * the writer would not wait for its acknowledgments. */
+    /* Waits until the writer matched every reader of the subscriber (the fixture's reader too)
+     * and each of them matched the writer: a reader the writer does not know yet still receives
+     * what is sent to its participant, but the writer would not wait for its acknowledgments;
+     * what a reader receives before it knows the writer, it drops, and a volatile writer owes it
+     * nothing from before it matched (a count alone also took a reader deleted a moment before,
+     * whose end the writer had not heard of yet, for the new one). */
     bool matched(DDS_DataWriter *writer)
     {
         DDS_DataReaderSeq readers = DDS_SEQUENCE_INITIALIZER;
         if (DDS_Subscriber_get_all_datareaders(subscriber_, &readers) != DDS_RETCODE_OK) {
             return false;
         }
-        const DDS_Long expected = std::max<DDS_Long>(1, DDS_DataReaderSeq_get_length(&readers));
+        std::vector<DDS_DataReader *> expected;
+        for (DDS_Long i = 0; i < DDS_DataReaderSeq_get_length(&readers); ++i) {
+            expected.push_back(*DDS_DataReaderSeq_get_reference(&readers, i));
+        }
         DDS_DataReaderSeq_finalize(&readers);
-        return testsupport::waitUntil([&] {
-            DDS_PublicationMatchedStatus status;
-            DDS_PublicationMatchedStatus_initialize(&status);
-            return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
-                   status.current_count >= expected;
+        const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(writer));
+        const auto holds = [](DDS_InstanceHandleSeq &handles, const DDS_InstanceHandle_t &handle) {
+            for (DDS_Long i = 0; i < DDS_InstanceHandleSeq_get_length(&handles); ++i) {
+                if (DDS_InstanceHandle_equals(DDS_InstanceHandleSeq_get_reference(&handles, i), &handle)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return !expected.empty() && testsupport::waitUntil([&] {
+            DDS_InstanceHandleSeq subscriptions = DDS_SEQUENCE_INITIALIZER;
+            bool all = DDS_DataWriter_get_matched_subscriptions(writer, &subscriptions) == DDS_RETCODE_OK;
+            for (DDS_DataReader *reader : expected) {
+                if (!all) {
+                    break;
+                }
+                DDS_InstanceHandleSeq publications = DDS_SEQUENCE_INITIALIZER;
+                all = holds(subscriptions,
+                            DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(reader))) &&
+                      DDS_DataReader_get_matched_publications(reader, &publications) == DDS_RETCODE_OK &&
+                      holds(publications, writerHandle);
+                DDS_InstanceHandleSeq_finalize(&publications);
+            }
+            DDS_InstanceHandleSeq_finalize(&subscriptions);
+            return all;
         }, 20s);
     }
-
 };
 
 const DDS_Duration_t kShortWait = {0, 300000000};  // long enough for a protocol acknowledgment
