@@ -157,7 +157,7 @@ Layout Compiler::primitiveLayout(uint32_t kind) const
     case DDS_TK_FLOAT: return {4, a(3), true};
     case DDS_TK_DOUBLE: return {8, a(4), true};
     case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return {8, a(5), true};
-    case DDS_TK_LONGDOUBLE: return {static_cast<uint32_t>(sizeof(long double)), a(6), true};
+    case DDS_TK_LONGDOUBLE: return {static_cast<uint32_t>(sizeof(DDS_LongDouble)), a(6), true};
     case DDS_TK_STRING: case DDS_TK_WSTRING: return {static_cast<uint32_t>(sizeof(void *)), a(7), true};
     case DDS_TK_SEQUENCE: return {static_cast<uint32_t>(sizeof(struct DDS_Sequence)), a(7), true};
     default: return {0, 1, false};
@@ -1334,7 +1334,9 @@ private:
 Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type, const std::string &text)
     : qos_(qos), type_(type), text_(text), program_(new (std::nothrow) DDS_SqlFilterProgram())
 {
-    static const DDS_UnsignedShort kDefaults[8] = {1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(long double)), 8};
+    /* A long double member of a record is a DDS_LongDouble (two 64-bit words), not the compiler's
+     * long double: its slot aligns as that record does. */
+    static const DDS_UnsignedShort kDefaults[8] = {1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(DDS_LongDouble)), 8};
     for (int i = 0; i < 8; ++i) {
         alignment_[i] = qos.alignment[i] == 0 ? kDefaults[i] : qos.alignment[i];
     }

@@ -2,6 +2,7 @@
 // and the compile errors with their codes and positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,60 @@ TEST(FilterSampleInfoTest, TypeCodesWithLongAndShortNames)
     EXPECT_STREQ("sn", DDS_TypeCode_member_name(DDS_SampleIdentity_get_typecode_w_short_names(), 1, &ex));
     EXPECT_STREQ("low", DDS_TypeCode_member_name(DDS_SequenceNumber_get_typecode(), 1, &ex));
     EXPECT_EQ(0, ex);
+}
+
+
+// A long double member is a DDS_LongDouble (two 64-bit words) in the record: a member after it is
+// read where the record holds it, on the record itself and on its encoding read into the image by
+// either reader.
+TEST(SqlFilterLayout, MemberAfterLongDoubleIsReadWhereTheRecordHoldsIt)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *type = DDS_TypeCodeFactory_create_struct_tc(factory, "WithLongDouble", nullptr, &ex);
+    ASSERT_NE(nullptr, type);
+    DDS_TypeCode_add_member(type, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_octet, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "b", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_longdouble, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "c", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    struct Record {
+        DDS_Octet a;
+        DDS_LongDouble b;
+        DDS_Long c;
+    } record{};
+    record.a = 3;
+    record.b._words[0] = 0x1111111111111111ULL;
+    record.b._words[1] = 0x2222222222222222ULL;
+    record.c = 5;
+
+    // The encapsulated XCDR1 little-endian encoding: a at 0, b at 8 (16 octets), c at 24.
+    std::vector<char> bytes(4 + 28, 0);
+    bytes[1] = 0x01;
+    bytes[4] = 3;
+    std::memset(bytes.data() + 4 + 8, 0x11, 8);
+    std::memset(bytes.data() + 4 + 16, 0x22, 8);
+    bytes[4 + 24] = 5;
+
+    for (const char *expression : {"c = 5", "c <> 5", "a = 3 AND c = 5"}) {
+        const bool expected = std::string(expression) != "c <> 5";
+        void *program = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &program, expression, nullptr, type, nullptr, nullptr))
+                << expression;
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluate(nullptr, program, &record, nullptr) != 0) << expression;
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, bytes.data(),
+                                                                       static_cast<DDS_UnsignedLong>(bytes.size()),
+                                                                       nullptr) != 0)
+                << expression;
+        DDS_SqlFilter_finalize(nullptr, program);
+        DDS_SqlTypeSupport_enable_legacy_impl();
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &program, expression, nullptr, type, nullptr, nullptr));
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, bytes.data(),
+                                                                       static_cast<DDS_UnsignedLong>(bytes.size()),
+                                                                       nullptr) != 0)
+                << "legacy " << expression;
+        DDS_SqlFilter_finalize(nullptr, program);
+        DDS_SqlTypeSupport_disable_legacy_impl();
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
 }
 
 }  // namespace
