@@ -538,6 +538,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
         return false;
     }
     addStep(out.steps, followStep());
+    std::vector<std::string> descents;  /* member names, "" for an element of an array or sequence */
     const DDS_TypeCode *current = unaliasPlain(type_);
     int key = -1;
     bool reference = false;
@@ -600,6 +601,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
                 }
                 addStep(out.steps, offsetStep(static_cast<uint32_t>(offset)));
                 current = element;
+                descents.emplace_back();
             } else if (kind == DDS_TK_SEQUENCE) {
                 const uint32_t bound = DDS_TypeCode_length(plain, &ex);
                 if (bound == 0 || bound > 0x7FFFFFFFu) {
@@ -634,6 +636,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
                 out.steps.push_back(load);
                 addStep(out.steps, offsetStep(static_cast<uint32_t>(offset)));
                 current = element;
+                descents.emplace_back();
             } else {
                 fail(-15, start, "Neither array or sequence being indexed");
                 return false;
@@ -662,6 +665,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
             return false;
         }
         for (const PathStep &step : hit.steps) addStep(out.steps, step);
+        descents.push_back(member);
         if (key == -1) key = hit.key ? 1 : 0;
         else if (key == 1) key = (hit.key || !typeHasKey(owner)) ? 1 : 0;
         reference = hit.reference;
@@ -703,6 +707,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
     }
     out.type = current;
     out.key_member = key;
+    fieldPaths_.push_back(std::move(descents));
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     /* The sample record: valid until the next deserialize. */
     const void *sample() const { return active_; }
     uint32_t sampleSize() const { return size_; }
+    /* The filter-sample type support: its plug-in tree (member skip flags) and its type code, whose
+     * "__data" member carries the interpreter access information. */
+    const DDS_SqlTypePlugin &typeSupport() const { return support_; }
 
 private:
     SampleImage() = default;

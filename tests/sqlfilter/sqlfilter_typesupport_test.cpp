@@ -10,6 +10,8 @@
 #include "cdr/cdr_interpreter.h"
 #include "redevadi.h"
 #include "redevadi/sqlfilter/dds_c_sqlfilter_typesupport.h"
+#include "sqlfilter/sqlfilter_impl.h"
+#include "sqlfilter/sqlfilter_sample.h"
 #include "test_support.h"
 
 namespace {
@@ -419,6 +421,92 @@ TEST(SqlTypeInterpreter, CallbacksTakeMemoryFromTheArena)
 
     DDS_SqlTypeSupport_finalize(&support);
     DDS_SqlTypeSupport_GlobalUnionMap_delete(map);
+}
+
+}  // namespace
+
+namespace {
+
+// Only the members along the fields an expression reads are referenced: the others are skipped by
+// the per-kind handlers, and their interpreter access entries are marked skipped unless member skip
+// is disabled when the filter is compiled.
+TEST(SqlTypeSupportReferences, OnlyTheMembersTheExpressionReadsAreReferenced)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 20, &ex));
+    DDS_TypeCode *inner = t.structure("RefInner", DDS_FINAL_EXTENSIBILITY, {{"x", &DDS_g_tc_long}, {"name", text}});
+    DDS_TypeCode *inners = t.keep(DDS_TypeCodeFactory_create_sequence_tc(t.factory(), 4, inner, &ex));
+    DDS_TypeCode *u = t.unionOf(&DDS_g_tc_long, -1, {{{1}, &DDS_g_tc_long}, {{2}, text}});
+    DDS_TypeCode *type = t.structure("Refs", DDS_FINAL_EXTENSIBILITY,
+                                     {{"a", &DDS_g_tc_long}, {"s", text}, {"in", inner}, {"q", inners}, {"u", u}});
+    struct Case {
+        const char *expression;
+        std::vector<int> skipped;       // per member of "Refs"
+        std::vector<int> innerSkipped;  // per member of "in"
+        std::vector<int> elementSkipped; // per member of an element of "q" (same type as "in")
+        std::vector<int> branchSkipped; // per branch of "u"
+    };
+    const Case cases[] = {
+        {"a = 1", {0, 1, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1}},
+        {"in.name = 'x' OR u._d = 2", {1, 1, 0, 1, 0}, {1, 0}, {1, 1}, {1, 1}},
+        {"q[1].x = 3 AND u.m1 = 'y'", {1, 1, 1, 0, 0}, {1, 1}, {0, 1}, {1, 0}},
+        {"s = NULL", {1, 0, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (bool skipDisabled : {false, true}) {
+        if (skipDisabled) DDS_SqlTypeSupport_disable_member_skip();
+        for (const Case &c : cases) {
+            void *compiled = nullptr;
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &compiled, c.expression, nullptr, type, nullptr, nullptr))
+                    << c.expression;
+            auto *program = static_cast<DDS_SqlFilterProgram *>(compiled);
+            ASSERT_NE(nullptr, program->image) << c.expression;
+            const DDS_SqlTypePlugin &support = program->image->typeSupport();
+            const DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(&support);
+            ASSERT_NE(nullptr, data);
+            const DDS_TypeCode *copy = support.type_code->_members[0]._typeCode;
+            const VOXXCdrSampleAccessInfo *sai = copy->_sampleAccessInfo;
+            ASSERT_NE(nullptr, sai);
+            for (std::size_t i = 0; i < c.skipped.size(); ++i) {
+                EXPECT_EQ(c.skipped[i], data->member[i]->skip) << c.expression << " member " << i;
+                EXPECT_EQ(skipDisabled ? 0u : static_cast<uint32_t>(c.skipped[i]), sai->memberAccessInfos[i].skip)
+                        << c.expression << " entry " << i << " skip disabled " << skipDisabled;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *in = data->member[2]->type_plugin;
+            for (std::size_t i = 0; i < c.innerSkipped.size(); ++i) {
+                EXPECT_EQ(c.innerSkipped[i], in->member[i]->skip) << c.expression << " in member " << i;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *element = data->member[3]->type_plugin->u2.contained_plugin;
+            for (std::size_t i = 0; i < c.elementSkipped.size(); ++i) {
+                EXPECT_EQ(c.elementSkipped[i], element->member[i]->skip) << c.expression << " q element member " << i;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *branches = data->member[4]->type_plugin;
+            for (std::size_t i = 0; i < c.branchSkipped.size(); ++i) {
+                EXPECT_EQ(c.branchSkipped[i], branches->member[i]->skip) << c.expression << " branch " << i;
+            }
+            DDS_SqlFilter_finalize(nullptr, compiled);
+        }
+    }
+    DDS_SqlTypeSupport_enable_member_skip();
+
+    // Skipped members are passed over in the data by both readers: the answer stays the same.
+    const char sample[] = {
+        0x00, 0x01, 0x00, 0x00,             // CDR_LE
+        7, 0, 0, 0,                         // a
+        3, 0, 0, 0, 'a', 'b', 0, 0,         // s = "ab"
+        9, 0, 0, 0, 2, 0, 0, 0, 'z', 0, 0, 0,  // in = {9, "z"}
+        2, 0, 0, 0,                         // q: two elements
+        4, 0, 0, 0, 2, 0, 0, 0, 'p', 0, 0, 0,
+        5, 0, 0, 0, 2, 0, 0, 0, 'r', 0, 0, 0,
+        2, 0, 0, 0, 2, 0, 0, 0, 'y', 0,     // u = m1 "y"
+    };
+    const std::vector<char> bytes(sample, sample + sizeof sample);
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 7", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "in.name = 'z' AND q[1].x = 5", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "u.m1 = 'y' AND s = 'ab'", bytes, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "q[0].name = 'r'", bytes, legacy)) << legacy;
+    }
 }
 
 }  // namespace
