@@ -224,8 +224,7 @@ bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *ty
         return false;
     }
     markReferenced(tree, layout.fieldPaths());
-    const DDS_SqlTypeSupportBufferQos bufferQos{minBufferSize > 0 ? minBufferSize : DDS_LENGTH_UNLIMITED,
-                                                trimToSize ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE};
+    const DDS_SqlTypeSupportBufferQos bufferQos{minBufferSize, trimToSize ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE};
     const DDS_Octet options[2] = {context_.sampleAssignability, context_.unionDiscriminatorAcceptance};
     supportReady_ = DDS_SqlTypeSupport_initialize(&support_, unionMap_, tree, &bufferQos, options) != 0;
     if (!supportReady_) {

@@ -510,3 +510,31 @@ TEST(SqlTypeSupportReferences, OnlyTheMembersTheExpressionReadsAreReferenced)
 }
 
 }  // namespace
+
+namespace {
+
+// A first buffer smaller than the sample record, zero included, is raised to the record's size with
+// a message; DDS_LENGTH_UNLIMITED and sizes that hold the record are taken without one.
+TEST(SqlTypeSupportReferences, SmallFirstBufferIsRaisedToTheRecordSize)
+{
+    Types t;
+    DDS_TypeCode *type = t.structure("Buffered", DDS_FINAL_EXTENSIBILITY, {{"a", &DDS_g_tc_long}, {"b", &DDS_g_tc_double}});
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    const struct {
+        DDS_Long minBufferSize;
+        bool raised;
+    } cases[] = {{0, true}, {1, true}, {-5, true}, {DDS_LENGTH_UNLIMITED, false}, {16, false}, {32768, false}};
+    for (const auto &c : cases) {
+        DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+        qos.min_buffer_size = c.minBufferSize;
+        testsupport::LogCapture log;
+        void *program = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&qos, &program, "a = 1", nullptr, type, nullptr, nullptr))
+                << c.minBufferSize;
+        const std::string expected = "Buffer max size of " + std::to_string(c.minBufferSize) + " is too small; using 16";
+        EXPECT_EQ(c.raised, log.contains(expected)) << c.minBufferSize << ": " << log.joined();
+        DDS_SqlFilter_finalize(nullptr, program);
+    }
+}
+
+}  // namespace
