@@ -973,8 +973,7 @@ bool Compiler::generate()
     for (const Fixup &fix : fixups) {
         std::size_t target = labels[static_cast<std::size_t>(fix.label)];
         if (target == SIZE_MAX || target <= fix.slot || target - fix.slot > 0x1FFFFFF) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
-                             "INTERNAL ERROR: illegal operation");
+            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_ILLEGAL_OPERATION);
             fail(-14, 0, "Invalid expression");
             return false;
         }
