@@ -538,3 +538,61 @@ TEST(SqlTypeSupportReferences, SmallFirstBufferIsRaisedToTheRecordSize)
 }
 
 }  // namespace
+
+namespace {
+
+// The base part of a value type is handled at the running offset, which then advances by the base's
+// size; the element callback reads one element with the element plug-in at its offset.
+TEST(SqlTypeSupportHandlers, ParentHandlersAndElementCallback)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *base = t.keep(DDS_TypeCodeFactory_create_value_tc(t.factory(), "Base", DDS_VM_NONE, nullptr, nullptr, &ex));
+    DDS_TypeCode_add_member(base, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(base, "c", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_short, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode *derived = t.keep(DDS_TypeCodeFactory_create_value_tc(t.factory(), "Derived", DDS_VM_NONE, base, nullptr, &ex));
+    DDS_TypeCode_add_member(derived, "b", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    Plugins p(derived);
+    ASSERT_NE(nullptr, p.root);
+    DDS_SqlTypeSupportDynamicTypePlugin *parent = p.root->parent_plugin;
+    ASSERT_NE(nullptr, parent);
+    ASSERT_EQ(8u, parent->size);
+
+    // a = 1, c = 2, b = 3 (little endian).
+    char data[12] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, data, sizeof data);
+    ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&stream, 0x0001));
+    alignas(8) char image[16] = {0};
+    DDS_UnsignedLong offset = 0;
+    EXPECT_TRUE(DDS_SqlTypeSupport_initialize_parent_Struct(parent, image, &offset));
+    EXPECT_EQ(8u, offset);
+    offset = 0;
+    ASSERT_TRUE(DDS_SqlTypeSupport_deserialize_parent_Struct(parent, &stream, image, &offset));
+    EXPECT_EQ(8u, offset);
+    DDS_Long a = 0;
+    DDS_Short c = 0;
+    std::memcpy(&a, image, sizeof a);
+    std::memcpy(&c, image + 4, sizeof c);
+    EXPECT_EQ(1, a);
+    EXPECT_EQ(2, c);
+    DDS_SqlTypeSupport_free_parent_Struct(parent, image, &offset);
+    EXPECT_EQ(16u, offset);
+
+    // The next value read by the element callback at offset 4 of the element.
+    DDS_SqlTypeSupportElementParam param = {p.root->member[0]->type_plugin, 4, DDS_BOOLEAN_FALSE};
+    alignas(8) char element[8] = {0};
+    EXPECT_TRUE(DDS_SqlTypeSupport_deserializeWrapper(&param, element, &stream));
+    DDS_Long b = 0;
+    std::memcpy(&b, element + 4, sizeof b);
+    EXPECT_EQ(3, b);
+
+    // Missing arguments are refused.
+    EXPECT_FALSE(DDS_SqlTypeSupport_initialize_parent_Struct(parent, image, nullptr));
+    EXPECT_FALSE(DDS_SqlTypeSupport_deserialize_parent_Struct(nullptr, &stream, image, &offset));
+    EXPECT_FALSE(DDS_SqlTypeSupport_deserializeWrapper(nullptr, element, &stream));
+    DDS_SqlTypeSupport_free_parent_Struct(nullptr, image, &offset);
+}
+
+}  // namespace
