@@ -266,6 +266,7 @@ bool addTypeSize(const DDS_SqlTypeSupport_DynamicType *type, uint64_t &pos, int 
 
 bool addMemberSize(const DDS_SqlTypeSupport_DynamicTypeMember *member, uint64_t &pos, int depth)
 {
+    pos = alignUp64(pos, member->alignment);
     if (member->is_pointer) {
         pos += kReferenceSize;
         return true;
@@ -288,6 +289,8 @@ bool addTypeSize(const DDS_SqlTypeSupport_DynamicType *type, uint64_t &pos, int 
 {
     if (type == nullptr || depth > kMaxDepth || pos > kMaxTotalSize) return false;
     const DDS_TCKind kind = typeKind(type->type_code);
+    /* A value placed at a running position starts at its alignment. */
+    pos = alignUp64(pos, type->alignment);
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     switch (kind) {
     case DDS_TK_SEQUENCE:

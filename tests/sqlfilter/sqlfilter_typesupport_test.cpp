@@ -123,6 +123,25 @@ TEST(SqlTypeSupportLayout, SizesAndOffsetsFollowTheAlignmentTable)
         EXPECT_EQ(c.size, size) << c.what;
     }
 
+    // Member slots placed at a running position start at their alignment.
+    {
+        Plugins a(cases[0].type);
+        ASSERT_NE(nullptr, a.tree);
+        const struct {
+            int member;
+            DDS_UnsignedLong from;
+            DDS_UnsignedLong to;
+        } slots[] = {{0, 3, 4}, {1, 1, 16}, {1, 8, 16}, {2, 17, 20}, {2, 0, 2}};
+        for (const auto &slot : slots) {
+            DDS_UnsignedLong pos = slot.from;
+            EXPECT_EQ(0, DDS_TypeCode_get_member_size_internal(a.tree, a.tree->members[slot.member], &pos));
+            EXPECT_EQ(slot.to, pos) << slot.member << " from " << slot.from;
+        }
+        DDS_UnsignedLong size = 99;
+        EXPECT_EQ(0, DDS_TypeCode_get_member_size(a.tree, a.tree->members[1], &size));
+        EXPECT_EQ(8u, size);
+    }
+
     // A union with a long discriminator: branches never share storage; in a structure it aligns to
     // the larger of its own and its discriminator's alignment.
     DDS_TypeCode *u = t.unionOf(&DDS_g_tc_long, -1, {{{1}, &DDS_g_tc_short}, {{2}, &DDS_g_tc_double}});
