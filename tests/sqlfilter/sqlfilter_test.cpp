@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql_fixture.h"
+#include "sqlfilter/sqlfilter_impl.h"
 #include "test_support.h"
 
 namespace {
@@ -327,6 +328,61 @@ TEST(SqlFilterLayout, MemberAfterLongDoubleIsReadWhereTheRecordHoldsIt)
                 << "legacy " << expression;
         DDS_SqlFilter_finalize(nullptr, program);
         DDS_SqlTypeSupport_disable_legacy_impl();
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
+}
+
+// The program format: comparisons with their operands, branches with relations and forward
+// distances in slots, and the two final returns, as the code generator lays them out.
+TEST(SqlFilterProgramFormat, ShortCircuitCode)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *type = DDS_TypeCodeFactory_create_struct_tc(factory, "XY", nullptr, &ex);
+    ASSERT_NE(nullptr, type);
+    DDS_TypeCode_add_member(type, "x", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "y", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    const uint32_t compareLong = (3u << 28) | (DDS_TK_LONG << 17) | (DDS_TK_LONG << 6) | (4u << 3) | 0u;
+    auto branch = [](uint32_t opcode, uint32_t relation, uint32_t distance) {
+        return (opcode << 28) | (relation << 25) | distance;
+    };
+    struct Case {
+        const char *expression;
+        // instruction slots (operand slots are not compared): slot index and word
+        std::vector<std::pair<std::size_t, uint32_t>> words;
+        std::size_t slots;
+    };
+    const Case cases[] = {
+        // compare x, branch equal -> TRUE; compare y, branch equal -> TRUE; branch always -> FALSE.
+        {"x = 1 OR y = 2",
+         {{0, compareLong}, {3, branch(2, 6, 7)}, {4, compareLong}, {7, branch(2, 6, 3)}, {8, branch(2, 0, 1)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // NOT (x < 1 AND y = 2) is x >= 1 OR y <> 2.
+        {"NOT (x < 1 AND y = 2)",
+         {{0, compareLong}, {3, branch(2, 4, 7)}, {4, compareLong}, {7, branch(2, 1, 3)}, {8, branch(2, 0, 1)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // x BETWEEN 1 AND 5 is x >= 1 AND x <= 5: a failed comparison leaves for FALSE.
+        {"x BETWEEN 1 AND 5",
+         {{0, compareLong}, {3, branch(5, 3, 6)}, {4, compareLong}, {7, branch(5, 5, 2)}, {8, branch(2, 0, 2)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // A single comparison branches to TRUE on its relation.
+        {"x <> 3", {{0, compareLong}, {3, branch(2, 1, 2)}, {4, 0x10000000u}, {5, 0x10000001u}}, 6},
+    };
+    for (const Case &c : cases) {
+        void *compiled = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &compiled, c.expression, nullptr, type, nullptr, nullptr))
+                << c.expression;
+        const auto *program = static_cast<const DDS_SqlFilterProgram *>(compiled);
+        EXPECT_EQ(c.slots, program->code.size()) << c.expression;
+        for (const auto &word : c.words) {
+            ASSERT_LT(word.first, program->code.size()) << c.expression;
+            EXPECT_EQ(word.second, static_cast<uint32_t>(program->code[word.first]))
+                    << c.expression << " slot " << word.first << std::hex << " 0x" << program->code[word.first];
+        }
+        DDS_SqlFilter_finalize(nullptr, compiled);
     }
     DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
 }
