@@ -703,7 +703,9 @@ uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointe
     if (std::find(path.begin(), path.end(), p) != path.end() || path.size() > kMaxDepth) return kMaxTotalSize;
     path.push_back(p);
     uint64_t total = 0;
-    if (isPointer && p->kind != DDS_TK_ARRAY) total += p->size + 7;
+    /* A value behind a reference has a block of its own, an array included (its elements lie
+     * inline in that block). */
+    if (isPointer) total += p->size + 7;
     switch (p->kind) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE:

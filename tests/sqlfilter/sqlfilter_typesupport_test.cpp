@@ -615,3 +615,48 @@ TEST(SqlTypeSupportHandlers, ParentHandlersAndElementCallback)
 }
 
 }  // namespace
+
+namespace {
+
+// An optional array member is one reference to a block holding the array: the out-of-line bound
+// counts that block, so a sample carrying the array is read whole by either reader.
+TEST(SqlTypeSupportLayout, OptionalArrayMemberIsCountedAndRead)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLong hundred[1] = {100};
+    DDS_UnsignedLongSeq_from_array(&dims, hundred, 1);
+    DDS_TypeCode *arr = t.keep(DDS_TypeCodeFactory_create_array_tc(t.factory(), &dims, &DDS_g_tc_long, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *type = t.structure("OptArr", DDS_FINAL_EXTENSIBILITY, {{"a", &DDS_g_tc_long}, {"arr", arr}},
+                                     {DDS_TYPECODE_MEMBER_REQUIRED, DDS_TYPECODE_MEMBER_OPTIONAL});
+    Plugins p(type);
+    ASSERT_NE(nullptr, p.root);
+    EXPECT_EQ(16u, p.root->size);
+    EXPECT_EQ(400u + 7u, DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(p.root, DDS_BOOLEAN_FALSE));
+
+    // CDR_LE: a = 1, then arr in a parameter of 400 octets holding 0, 1, 2, ...
+    std::vector<char> present = {0x00, 0x01, 0x00, 0x00, 1, 0, 0, 0};
+    const DDS_Long id = DDS_TypeCode_member_id(type, 1, &ex);
+    std::vector<char> absent = present;
+    for (std::vector<char> *bytes : {&present, &absent}) {
+        const int length = bytes == &present ? 400 : 0;
+        bytes->push_back(static_cast<char>(id & 0xff));
+        bytes->push_back(static_cast<char>((id >> 8) & 0xff));
+        bytes->push_back(static_cast<char>(length & 0xff));
+        bytes->push_back(static_cast<char>(length >> 8));
+    }
+    for (int i = 0; i < 100; ++i) {
+        present.push_back(static_cast<char>(i));
+        present.insert(present.end(), 3, 0);
+    }
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 1", present, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "arr[5] = 5 AND arr[99] = 99", present, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "arr = NULL", present, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "arr = NULL AND a = 1", absent, legacy)) << legacy;
+    }
+}
+
+}  // namespace
