@@ -696,6 +696,12 @@ uint64_t saturate(uint64_t value)
     return std::min<uint64_t>(value, kMaxTotalSize);
 }
 
+/* A string's or sequence's bound; 0 is unbounded (as the core's reader takes it). */
+uint64_t boundOf(const DDS_SqlTypeSupportDynamicTypePlugin *p)
+{
+    return p->u1.length == 0 ? kMaxTotalSize : p->u1.length;
+}
+
 uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointer,
                      std::vector<const DDS_SqlTypeSupportDynamicTypePlugin *> &path)
 {
@@ -717,14 +723,14 @@ uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointe
         }
         break;
     case DDS_TK_STRING:
-        total += static_cast<uint64_t>(p->u1.length) + 2;
+        total += boundOf(p) + 2;
         break;
     case DDS_TK_WSTRING:
-        total += (static_cast<uint64_t>(p->u1.length) + 2) * 2;
+        total += (boundOf(p) + 2) * 2;
         break;
     case DDS_TK_SEQUENCE: {
         const DDS_SqlTypeSupportDynamicTypePlugin *e = p->u2.contained_plugin;
-        total += (heapMaxSize(e, false, path) + e->size) * p->u1.length + 7;
+        total += std::max<uint64_t>(heapMaxSize(e, false, path) + e->size, 1) * boundOf(p) + 7;
         break;
     }
     case DDS_TK_ARRAY:

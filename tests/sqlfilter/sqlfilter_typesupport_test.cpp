@@ -660,3 +660,44 @@ TEST(SqlTypeSupportLayout, OptionalArrayMemberIsCountedAndRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A string or sequence of bound 0 is unbounded: its out-of-line bound saturates, and samples whose
+// texts and elements pass the first buffer are read by either reader.
+TEST(SqlTypeSupportLayout, UnboundedMembersAreCountedAndRead)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *longs = t.keep(DDS_TypeCodeFactory_create_sequence_tc(t.factory(), 0, &DDS_g_tc_long, &ex));
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 0, &ex));
+    DDS_TypeCode *wide = t.keep(DDS_TypeCodeFactory_create_wstring_tc(t.factory(), 0, &ex));
+    DDS_TypeCode *type = t.structure("Unbounded", DDS_FINAL_EXTENSIBILITY,
+                                     {{"a", &DDS_g_tc_long}, {"q", longs}, {"s", text}, {"w", wide}});
+    for (const DDS_TypeCode *member : {longs, text, wide}) {
+        Plugins p(t.structure("One", DDS_FINAL_EXTENSIBILITY, {{"m", member}}));
+        ASSERT_NE(nullptr, p.root);
+        EXPECT_EQ(0x7ffffbffu, DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(p.root, DDS_BOOLEAN_FALSE));
+    }
+
+    // CDR_LE: a = 1, q = 0, 1, 2, ... (10000 elements), s = 40000 'x', w = "ab".
+    std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00, 1, 0, 0, 0};
+    auto count = [&bytes](uint32_t n) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+    };
+    count(10000);
+    for (uint32_t i = 0; i < 10000; ++i) count(i);
+    count(40001);
+    bytes.insert(bytes.end(), 40000, 'x');
+    bytes.push_back(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+    count(6);
+    for (char c : {'a', '\0', 'b', '\0', '\0', '\0'}) bytes.push_back(c);
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 1", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "s LIKE 'xx%' AND w = 'ab'", bytes, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "s = 'x'", bytes, legacy)) << legacy;
+    }
+}
+
+}  // namespace
