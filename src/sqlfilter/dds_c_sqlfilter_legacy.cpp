@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,13 @@ bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *ty
         DDS_SqlFilter_deleteFilterSampleTypecode(filterSample);
         return false;
     }
-    markReferenced(tree, layout.fieldPaths());
+    try {
+        markReferenced(tree, layout.fieldPaths());
+    } catch (const std::bad_alloc &) {
+        DDS_SqlTypeSupport_delete_dynamic_type(tree);
+        DDS_SqlFilter_deleteFilterSampleTypecode(filterSample);
+        return false;
+    }
     const DDS_SqlTypeSupportBufferQos bufferQos{minBufferSize, trimToSize ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE};
     const DDS_Octet options[2] = {context_.sampleAssignability, context_.unionDiscriminatorAcceptance};
     supportReady_ = DDS_SqlTypeSupport_initialize(&support_, unionMap_, tree, &bufferQos, options) != 0;
