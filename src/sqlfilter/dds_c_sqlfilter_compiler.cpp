@@ -157,7 +157,7 @@ Layout Compiler::primitiveLayout(uint32_t kind) const
     case DDS_TK_FLOAT: return {4, a(3), true};
     case DDS_TK_DOUBLE: return {8, a(4), true};
     case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return {8, a(5), true};
-    case DDS_TK_LONGDOUBLE: return {static_cast<uint32_t>(sizeof(long double)), a(6), true};
+    case DDS_TK_LONGDOUBLE: return {static_cast<uint32_t>(sizeof(DDS_LongDouble)), a(6), true};
     case DDS_TK_STRING: case DDS_TK_WSTRING: return {static_cast<uint32_t>(sizeof(void *)), a(7), true};
     case DDS_TK_SEQUENCE: return {static_cast<uint32_t>(sizeof(struct DDS_Sequence)), a(7), true};
     default: return {0, 1, false};
@@ -538,6 +538,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
         return false;
     }
     addStep(out.steps, followStep());
+    std::vector<std::string> descents;  /* member names, "" for an element of an array or sequence */
     const DDS_TypeCode *current = unaliasPlain(type_);
     int key = -1;
     bool reference = false;
@@ -600,6 +601,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
                 }
                 addStep(out.steps, offsetStep(static_cast<uint32_t>(offset)));
                 current = element;
+                descents.emplace_back();
             } else if (kind == DDS_TK_SEQUENCE) {
                 const uint32_t bound = DDS_TypeCode_length(plain, &ex);
                 if (bound == 0 || bound > 0x7FFFFFFFu) {
@@ -634,6 +636,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
                 out.steps.push_back(load);
                 addStep(out.steps, offsetStep(static_cast<uint32_t>(offset)));
                 current = element;
+                descents.emplace_back();
             } else {
                 fail(-15, start, "Neither array or sequence being indexed");
                 return false;
@@ -662,6 +665,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
             return false;
         }
         for (const PathStep &step : hit.steps) addStep(out.steps, step);
+        descents.push_back(member);
         if (key == -1) key = hit.key ? 1 : 0;
         else if (key == 1) key = (hit.key || !typeHasKey(owner)) ? 1 : 0;
         reference = hit.reference;
@@ -703,6 +707,7 @@ bool Compiler::resolveFieldOnce(std::size_t start, std::size_t end, bool nullFla
     }
     out.type = current;
     out.key_member = key;
+    fieldPaths_.push_back(std::move(descents));
     return true;
 }
 
@@ -968,8 +973,7 @@ bool Compiler::generate()
     for (const Fixup &fix : fixups) {
         std::size_t target = labels[static_cast<std::size_t>(fix.label)];
         if (target == SIZE_MAX || target <= fix.slot || target - fix.slot > 0x1FFFFFF) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
-                             "INTERNAL ERROR: illegal operation");
+            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_ILLEGAL_OPERATION);
             fail(-14, 0, "Invalid expression");
             return false;
         }
@@ -1334,7 +1338,9 @@ private:
 Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type, const std::string &text)
     : qos_(qos), type_(type), text_(text), program_(new (std::nothrow) DDS_SqlFilterProgram())
 {
-    static const DDS_UnsignedShort kDefaults[8] = {1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(long double)), 8};
+    /* A long double member of a record is a DDS_LongDouble (two 64-bit words), not the compiler's
+     * long double: its slot aligns as that record does. */
+    static const DDS_UnsignedShort kDefaults[8] = {1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(DDS_LongDouble)), 8};
     for (int i = 0; i < 8; ++i) {
         alignment_[i] = qos.alignment[i] == 0 ? kDefaults[i] : qos.alignment[i];
     }

@@ -238,15 +238,11 @@ DDS_Boolean initializeArray(Plugin *p, char *base, DDS_UnsignedLong offset, DDS_
     return DDS_BOOLEAN_TRUE;
 }
 
-struct ElementParam {
-    Plugin *element;
-};
+using ElementParam = DDS_SqlTypeSupportElementParam;
 
 VOXBoolean deserializeElement(void *param, void *element, VOXCdrStream *stream)
 {
-    Plugin *p = static_cast<ElementParam *>(param)->element;
-    return p->deserialize(p, stream, static_cast<char *>(element), 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE) ? VOX_TRUE
-                                                                                                           : VOX_FALSE;
+    return DDS_SqlTypeSupport_deserializeWrapper(param, element, stream);
 }
 
 DDS_Boolean deserializeArray(Plugin *p, VOXCdrStream *stream, char *base, DDS_UnsignedLong offset,
@@ -261,7 +257,7 @@ DDS_Boolean deserializeArray(Plugin *p, VOXCdrStream *stream, char *base, DDS_Un
     }
     char *at = valueAt(p, base, offset, isReference, true);
     if (at == nullptr) return DDS_BOOLEAN_FALSE;
-    ElementParam param{element};
+    ElementParam param{element, 0, DDS_BOOLEAN_FALSE};
     return VOXCdrStream_deserializeNonPrimitiveArray(stream, at, p->u2.element_count, element->size, &deserializeElement,
                                                      VOX_FALSE, &param)
                    ? DDS_BOOLEAN_TRUE
@@ -316,7 +312,7 @@ DDS_Boolean deserializeSequence(Plugin *p, VOXCdrStream *stream, char *base, DDS
     emptySequence(at);
     if (!DDS_SqlTypeSupport_initializeSequenceBuffer(p, at, count)) return DDS_BOOLEAN_FALSE;
     auto *record = reinterpret_cast<struct DDS_Sequence *>(at);
-    ElementParam param{element};
+    ElementParam param{element, 0, DDS_BOOLEAN_FALSE};
     uint32_t read = 0;
     if (!VOXCdrStream_deserializeNonPrimitiveSequence(stream, record->_contiguous_buffer, &read, bound, element->size,
                                                       &deserializeElement, VOX_FALSE, &param) ||
@@ -489,15 +485,18 @@ DDS_Boolean deserializeStruct(Plugin *p, VOXCdrStream *stream, char *base, DDS_U
     return DDS_BOOLEAN_TRUE;
 }
 
+void freeParent(Plugin *parent, char *base, DDS_UnsignedLong &offset)
+{
+    parent->free(parent, base, offset, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
+    offset += parent->size;
+}
+
 void freeStruct(Plugin *p, char *base, DDS_UnsignedLong offset, DDS_Boolean isReference, DDS_Boolean)
 {
     char *at = valueAt(p, base, offset, isReference, false);
     if (at != nullptr) {
         DDS_UnsignedLong start = 0;
-        if (p->parent_plugin != nullptr) {
-            p->parent_plugin->free(p->parent_plugin, at, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
-            start = p->parent_plugin->size;
-        }
+        if (p->parent_plugin != nullptr) freeParent(p->parent_plugin, at, start);
         for (DDS_UnsignedLong i = 0; i < p->u1.length; ++i) {
             Member *m = p->member[i];
             if (m->is_optional || (m->skip && p->extensibility == DDS_MUTABLE_EXTENSIBILITY)) continue;
@@ -745,6 +744,34 @@ DDS_Boolean DDS_SqlTypePlugin_gotoNextMember(DDS_Boolean *found, DDS_Boolean *en
         }
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_SqlTypeSupport_initialize_parent_Struct(Plugin *parent, char *base, DDS_UnsignedLong *offset)
+{
+    if (parent == nullptr || base == nullptr || offset == nullptr) return DDS_BOOLEAN_FALSE;
+    return initializeParent(parent, base, *offset);
+}
+
+DDS_Boolean DDS_SqlTypeSupport_deserialize_parent_Struct(Plugin *parent, struct VOXCdrStream *stream, char *base,
+                                                         DDS_UnsignedLong *offset)
+{
+    if (parent == nullptr || stream == nullptr || base == nullptr || offset == nullptr) return DDS_BOOLEAN_FALSE;
+    return deserializeParent(parent, stream, base, *offset);
+}
+
+void DDS_SqlTypeSupport_free_parent_Struct(Plugin *parent, char *base, DDS_UnsignedLong *offset)
+{
+    if (parent != nullptr && base != nullptr && offset != nullptr) freeParent(parent, base, *offset);
+}
+
+VOXBoolean DDS_SqlTypeSupport_deserializeWrapper(void *param, void *element, struct VOXCdrStream *stream)
+{
+    const auto *p = static_cast<const DDS_SqlTypeSupportElementParam *>(param);
+    if (p == nullptr || p->plugin == nullptr || element == nullptr || stream == nullptr) return VOX_FALSE;
+    return p->plugin->deserialize(p->plugin, stream, static_cast<char *>(element), p->offset, p->is_reference,
+                                  DDS_BOOLEAN_FALSE)
+                   ? VOX_TRUE
+                   : VOX_FALSE;
 }
 
 DDS_Boolean DDS_SqlTypeSupport_initializeStringBuffer(Plugin *plugin, char **slot, DDS_UnsignedLong length)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "common/dds_log.h"
@@ -80,8 +82,9 @@ DDS_Boolean DDS_SqlTypeSupport_member_skip_is_disabled(void)
 namespace redevadi::sqlfilter {
 
 /* The type support of the filter-sample type {"__data": the type, "__info": the sample
- * information}: plug-in tree, arena and record, laid out by the compiler's alignment table. Every
- * member is read (the handlers skip nothing). The record must have the compiler's size. */
+ * information}: plug-in tree, arena and record, laid out by the compiler's alignment table. Only
+ * the members along the fields the expression reads are marked referenced: the others are skipped
+ * unless member skip is disabled. The record must have the compiler's size. */
 /* What the compiled paths cannot read in the interpreter's image: a pointer alias, and a string
  * member held through a pointer (the paths follow the pointer to the text's slot, while the
  * interpreter keeps a string in the member's own slot). */
@@ -127,6 +130,83 @@ bool refusesNothing(const DDS_SqlTypeSupport_DynamicType *node, bool &sharedText
     return true;
 }
 
+const DDS_SqlTypeSupport_DynamicType *unaliased(const DDS_SqlTypeSupport_DynamicType *node)
+{
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    for (int i = 0; node != nullptr && i < 64 && DDS_TypeCode_kind(node->type_code, &ex) == DDS_TK_ALIAS; ++i) {
+        node = node->contained_type;
+    }
+    return node;
+}
+
+/* The member record named `name` of a structure, union or value type, looked up as the compiler
+ * does: a value type's base first. */
+DDS_SqlTypeSupport_DynamicTypeMember *memberNamed(const DDS_SqlTypeSupport_DynamicType *node, const std::string &name,
+                                                  int depth)
+{
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_kind(node->type_code, &ex);
+    if (depth > 64 || (kind != DDS_TK_STRUCT && kind != DDS_TK_UNION && kind != DDS_TK_VALUE)) return nullptr;
+    if (node->base_type != nullptr) {
+        if (DDS_SqlTypeSupport_DynamicTypeMember *m = memberNamed(unaliased(node->base_type), name, depth + 1)) return m;
+    }
+    for (DDS_Long i = 0; i < node->member_count; ++i) {
+        ex = DDS_EXCEPTION_NONE;
+        const char *memberName = DDS_TypeCode_member_name(node->type_code, static_cast<DDS_UnsignedLong>(i), &ex);
+        if (memberName != nullptr && ex == DDS_EXCEPTION_NONE && name == memberName) return node->members[i];
+    }
+    return nullptr;
+}
+
+/* Marks every member along one field path; false when the path does not lead through the tree. */
+bool markPath(const DDS_SqlTypeSupport_DynamicType *data, const std::vector<std::string> &path)
+{
+    const DDS_SqlTypeSupport_DynamicType *node = unaliased(data);
+    for (const std::string &step : path) {
+        if (node == nullptr) return false;
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        const DDS_TCKind kind = DDS_TypeCode_kind(node->type_code, &ex);
+        if (step.empty()) {
+            if (kind != DDS_TK_ARRAY && kind != DDS_TK_SEQUENCE) return false;
+            node = unaliased(node->contained_type);
+            continue;
+        }
+        if (kind == DDS_TK_UNION && step == "_d") return true;  // the discriminator is always read
+        DDS_SqlTypeSupport_DynamicTypeMember *member = memberNamed(node, step, 0);
+        if (member == nullptr) return false;
+        member->is_referenced = DDS_BOOLEAN_TRUE;
+        node = unaliased(member->type);
+    }
+    return true;
+}
+
+void markAll(const DDS_SqlTypeSupport_DynamicType *node, std::vector<const DDS_SqlTypeSupport_DynamicType *> &seen)
+{
+    if (node == nullptr || std::find(seen.begin(), seen.end(), node) != seen.end()) return;
+    seen.push_back(node);
+    for (DDS_Long i = 0; i < node->member_count; ++i) {
+        node->members[i]->is_referenced = DDS_BOOLEAN_TRUE;
+        markAll(node->members[i]->type, seen);
+    }
+    markAll(node->contained_type, seen);
+    markAll(node->base_type, seen);
+}
+
+/* Marks the members the compiled fields read; a path the tree does not follow marks everything. */
+void markReferenced(DDS_SqlTypeSupport_DynamicType *tree, const std::vector<std::vector<std::string>> &paths)
+{
+    if (tree->member_count < 1) return;
+    tree->members[0]->is_referenced = DDS_BOOLEAN_TRUE;  // "__data"
+    const DDS_SqlTypeSupport_DynamicType *data = tree->members[0]->type;
+    for (const std::vector<std::string> &path : paths) {
+        if (!markPath(data, path)) {
+            std::vector<const DDS_SqlTypeSupport_DynamicType *> seen;
+            markAll(data, seen);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *type, int32_t minBufferSize,
@@ -139,13 +219,19 @@ bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *ty
         return false;
     }
     DDS_SqlTypeSupport_DynamicType *tree =
-            DDS_SqlTypeSupport_create_dynamic_type(filterSample, layout.alignment(), unionMap_, DDS_BOOLEAN_TRUE);
+            DDS_SqlTypeSupport_create_dynamic_type(filterSample, layout.alignment(), unionMap_, DDS_BOOLEAN_FALSE);
     if (tree == nullptr) {
         DDS_SqlFilter_deleteFilterSampleTypecode(filterSample);
         return false;
     }
-    const DDS_SqlTypeSupportBufferQos bufferQos{minBufferSize > 0 ? minBufferSize : DDS_LENGTH_UNLIMITED,
-                                                trimToSize ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE};
+    try {
+        markReferenced(tree, layout.fieldPaths());
+    } catch (const std::bad_alloc &) {
+        DDS_SqlTypeSupport_delete_dynamic_type(tree);
+        DDS_SqlFilter_deleteFilterSampleTypecode(filterSample);
+        return false;
+    }
+    const DDS_SqlTypeSupportBufferQos bufferQos{minBufferSize, trimToSize ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE};
     const DDS_Octet options[2] = {context_.sampleAssignability, context_.unionDiscriminatorAcceptance};
     supportReady_ = DDS_SqlTypeSupport_initialize(&support_, unionMap_, tree, &bufferQos, options) != 0;
     if (!supportReady_) {

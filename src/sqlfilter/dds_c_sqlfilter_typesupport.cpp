@@ -266,6 +266,7 @@ bool addTypeSize(const DDS_SqlTypeSupport_DynamicType *type, uint64_t &pos, int 
 
 bool addMemberSize(const DDS_SqlTypeSupport_DynamicTypeMember *member, uint64_t &pos, int depth)
 {
+    pos = alignUp64(pos, member->alignment);
     if (member->is_pointer) {
         pos += kReferenceSize;
         return true;
@@ -288,6 +289,8 @@ bool addTypeSize(const DDS_SqlTypeSupport_DynamicType *type, uint64_t &pos, int 
 {
     if (type == nullptr || depth > kMaxDepth || pos > kMaxTotalSize) return false;
     const DDS_TCKind kind = typeKind(type->type_code);
+    /* A value placed at a running position starts at its alignment. */
+    pos = alignUp64(pos, type->alignment);
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     switch (kind) {
     case DDS_TK_SEQUENCE:
@@ -693,6 +696,12 @@ uint64_t saturate(uint64_t value)
     return std::min<uint64_t>(value, kMaxTotalSize);
 }
 
+/* A string's or sequence's bound; 0 is unbounded (as the core's reader takes it). */
+uint64_t boundOf(const DDS_SqlTypeSupportDynamicTypePlugin *p)
+{
+    return p->u1.length == 0 ? kMaxTotalSize : p->u1.length;
+}
+
 uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointer,
                      std::vector<const DDS_SqlTypeSupportDynamicTypePlugin *> &path)
 {
@@ -700,7 +709,9 @@ uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointe
     if (std::find(path.begin(), path.end(), p) != path.end() || path.size() > kMaxDepth) return kMaxTotalSize;
     path.push_back(p);
     uint64_t total = 0;
-    if (isPointer && p->kind != DDS_TK_ARRAY) total += p->size + 7;
+    /* A value behind a reference has a block of its own, an array included (its elements lie
+     * inline in that block). */
+    if (isPointer) total += p->size + 7;
     switch (p->kind) {
     case DDS_TK_STRUCT:
     case DDS_TK_VALUE:
@@ -712,14 +723,14 @@ uint64_t heapMaxSize(const DDS_SqlTypeSupportDynamicTypePlugin *p, bool isPointe
         }
         break;
     case DDS_TK_STRING:
-        total += static_cast<uint64_t>(p->u1.length) + 2;
+        total += boundOf(p) + 2;
         break;
     case DDS_TK_WSTRING:
-        total += (static_cast<uint64_t>(p->u1.length) + 2) * 2;
+        total += (boundOf(p) + 2) * 2;
         break;
     case DDS_TK_SEQUENCE: {
         const DDS_SqlTypeSupportDynamicTypePlugin *e = p->u2.contained_plugin;
-        total += (heapMaxSize(e, false, path) + e->size) * p->u1.length + 7;
+        total += std::max<uint64_t>(heapMaxSize(e, false, path) + e->size, 1) * boundOf(p) + 7;
         break;
     }
     case DDS_TK_ARRAY:

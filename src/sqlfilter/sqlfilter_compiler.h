@@ -97,6 +97,9 @@ public:
     Layout layoutOf(const DDS_TypeCode *tc, int depth) const;
     Layout memberLayout(const DDS_TypeCode *owner, uint32_t index, int depth) const;
     bool isReferenceMember(const DDS_TypeCode *owner, uint32_t index) const;
+    /* The data fields the expression reads, each as the member names along its path ("" for an
+     * element of an array or sequence, "_d" for a union's discriminator). */
+    const std::vector<std::vector<std::string>> &fieldPaths() const { return fieldPaths_; }
     /* The eight alignments of the layout table (zeros already replaced by the defaults). */
     const DDS_UnsignedShort *alignment() const { return alignment_; }
 
@@ -120,6 +123,7 @@ private:
     int highestParameter_ = -1;
     std::deque<Node> nodes_;         /* no copies as it grows */
     std::unordered_map<std::string, Symbol> resolved_[2];  /* fields by name; [1]: compared to NULL */
+    std::vector<std::vector<std::string>> fieldPaths_;
     int root_ = -1;
     int error_ = 0;
     int32_t errorPosition_ = -1;

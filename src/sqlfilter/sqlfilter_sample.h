@@ -25,7 +25,8 @@ public:
      * `unionMode` is the unknown-union-discriminator acceptance handed to the interpreter. */
     static std::unique_ptr<SampleImage> create(const Compiler &layout, const DDS_TypeCode *type, uint8_t unionMode);
     /* The same, with the size of the first block of memory the per-kind reader takes for strings,
-     * sequences and referenced values (DDS_LENGTH_UNLIMITED or below 1: the default), and whether
+     * sequences and referenced values (DDS_LENGTH_UNLIMITED: the most one sample may need; below the
+     * record's size: the record's size, with a message), and whether
      * the memory grown past that block is given back after every sample. */
     static std::unique_ptr<SampleImage> create(const Compiler &layout, const DDS_TypeCode *type, uint8_t unionMode,
                                                int32_t minBufferSize, bool trimToSize);
@@ -42,6 +43,9 @@ public:
     /* The sample record: valid until the next deserialize. */
     const void *sample() const { return active_; }
     uint32_t sampleSize() const { return size_; }
+    /* The filter-sample type support: its plug-in tree (member skip flags) and its type code, whose
+     * "__data" member carries the interpreter access information. */
+    const DDS_SqlTypePlugin &typeSupport() const { return support_; }
 
 private:
     SampleImage() = default;

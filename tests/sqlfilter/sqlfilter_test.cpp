@@ -2,10 +2,12 @@
 // and the compile errors with their codes and positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sql_fixture.h"
+#include "sqlfilter/sqlfilter_impl.h"
 #include "test_support.h"
 
 namespace {
@@ -274,6 +276,115 @@ TEST(FilterSampleInfoTest, TypeCodesWithLongAndShortNames)
     EXPECT_STREQ("sn", DDS_TypeCode_member_name(DDS_SampleIdentity_get_typecode_w_short_names(), 1, &ex));
     EXPECT_STREQ("low", DDS_TypeCode_member_name(DDS_SequenceNumber_get_typecode(), 1, &ex));
     EXPECT_EQ(0, ex);
+}
+
+
+// A long double member is a DDS_LongDouble (two 64-bit words) in the record: a member after it is
+// read where the record holds it, on the record itself and on its encoding read into the image by
+// either reader.
+TEST(SqlFilterLayout, MemberAfterLongDoubleIsReadWhereTheRecordHoldsIt)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *type = DDS_TypeCodeFactory_create_struct_tc(factory, "WithLongDouble", nullptr, &ex);
+    ASSERT_NE(nullptr, type);
+    DDS_TypeCode_add_member(type, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_octet, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "b", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_longdouble, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "c", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    struct Record {
+        DDS_Octet a;
+        DDS_LongDouble b;
+        DDS_Long c;
+    } record{};
+    record.a = 3;
+    record.b._words[0] = 0x1111111111111111ULL;
+    record.b._words[1] = 0x2222222222222222ULL;
+    record.c = 5;
+
+    // The encapsulated XCDR1 little-endian encoding: a at 0, b at 8 (16 octets), c at 24.
+    std::vector<char> bytes(4 + 28, 0);
+    bytes[1] = 0x01;
+    bytes[4] = 3;
+    std::memset(bytes.data() + 4 + 8, 0x11, 8);
+    std::memset(bytes.data() + 4 + 16, 0x22, 8);
+    bytes[4 + 24] = 5;
+
+    for (const char *expression : {"c = 5", "c <> 5", "a = 3 AND c = 5"}) {
+        const bool expected = std::string(expression) != "c <> 5";
+        void *program = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &program, expression, nullptr, type, nullptr, nullptr))
+                << expression;
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluate(nullptr, program, &record, nullptr) != 0) << expression;
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, bytes.data(),
+                                                                       static_cast<DDS_UnsignedLong>(bytes.size()),
+                                                                       nullptr) != 0)
+                << expression;
+        DDS_SqlFilter_finalize(nullptr, program);
+        DDS_SqlTypeSupport_enable_legacy_impl();
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &program, expression, nullptr, type, nullptr, nullptr));
+        EXPECT_EQ(expected, DDS_SqlFilter_evaluateOnEncapsulatedBuffer(nullptr, program, bytes.data(),
+                                                                       static_cast<DDS_UnsignedLong>(bytes.size()),
+                                                                       nullptr) != 0)
+                << "legacy " << expression;
+        DDS_SqlFilter_finalize(nullptr, program);
+        DDS_SqlTypeSupport_disable_legacy_impl();
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
+}
+
+// The program format: comparisons with their operands, branches with relations and forward
+// distances in slots, and the two final returns, as the code generator lays them out.
+TEST(SqlFilterProgramFormat, ShortCircuitCode)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *type = DDS_TypeCodeFactory_create_struct_tc(factory, "XY", nullptr, &ex);
+    ASSERT_NE(nullptr, type);
+    DDS_TypeCode_add_member(type, "x", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "y", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    const uint32_t compareLong = (3u << 28) | (DDS_TK_LONG << 17) | (DDS_TK_LONG << 6) | (4u << 3) | 0u;
+    auto branch = [](uint32_t opcode, uint32_t relation, uint32_t distance) {
+        return (opcode << 28) | (relation << 25) | distance;
+    };
+    struct Case {
+        const char *expression;
+        // instruction slots (operand slots are not compared): slot index and word
+        std::vector<std::pair<std::size_t, uint32_t>> words;
+        std::size_t slots;
+    };
+    const Case cases[] = {
+        // compare x, branch equal -> TRUE; compare y, branch equal -> TRUE; branch always -> FALSE.
+        {"x = 1 OR y = 2",
+         {{0, compareLong}, {3, branch(2, 6, 7)}, {4, compareLong}, {7, branch(2, 6, 3)}, {8, branch(2, 0, 1)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // NOT (x < 1 AND y = 2) is x >= 1 OR y <> 2.
+        {"NOT (x < 1 AND y = 2)",
+         {{0, compareLong}, {3, branch(2, 4, 7)}, {4, compareLong}, {7, branch(2, 1, 3)}, {8, branch(2, 0, 1)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // x BETWEEN 1 AND 5 is x >= 1 AND x <= 5: a failed comparison leaves for FALSE.
+        {"x BETWEEN 1 AND 5",
+         {{0, compareLong}, {3, branch(5, 3, 6)}, {4, compareLong}, {7, branch(5, 5, 2)}, {8, branch(2, 0, 2)},
+          {9, 0x10000000u}, {10, 0x10000001u}},
+         11},
+        // A single comparison branches to TRUE on its relation.
+        {"x <> 3", {{0, compareLong}, {3, branch(2, 1, 2)}, {4, 0x10000000u}, {5, 0x10000001u}}, 6},
+    };
+    for (const Case &c : cases) {
+        void *compiled = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &compiled, c.expression, nullptr, type, nullptr, nullptr))
+                << c.expression;
+        const auto *program = static_cast<const DDS_SqlFilterProgram *>(compiled);
+        EXPECT_EQ(c.slots, program->code.size()) << c.expression;
+        for (const auto &word : c.words) {
+            ASSERT_LT(word.first, program->code.size()) << c.expression;
+            EXPECT_EQ(word.second, static_cast<uint32_t>(program->code[word.first]))
+                    << c.expression << " slot " << word.first << std::hex << " 0x" << program->code[word.first];
+        }
+        DDS_SqlFilter_finalize(nullptr, compiled);
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "cdr/cdr_interpreter.h"
 #include "redevadi.h"
 #include "redevadi/sqlfilter/dds_c_sqlfilter_typesupport.h"
+#include "sqlfilter/sqlfilter_impl.h"
+#include "sqlfilter/sqlfilter_sample.h"
 #include "test_support.h"
 
 namespace {
@@ -119,6 +121,25 @@ TEST(SqlTypeSupportLayout, SizesAndOffsetsFollowTheAlignmentTable)
         DDS_UnsignedLong size = 0;
         EXPECT_EQ(0, DDS_TypeCode_get_size(p.tree, &size));
         EXPECT_EQ(c.size, size) << c.what;
+    }
+
+    // Member slots placed at a running position start at their alignment.
+    {
+        Plugins a(cases[0].type);
+        ASSERT_NE(nullptr, a.tree);
+        const struct {
+            int member;
+            DDS_UnsignedLong from;
+            DDS_UnsignedLong to;
+        } slots[] = {{0, 3, 4}, {1, 1, 16}, {1, 8, 16}, {2, 17, 20}, {2, 0, 2}};
+        for (const auto &slot : slots) {
+            DDS_UnsignedLong pos = slot.from;
+            EXPECT_EQ(0, DDS_TypeCode_get_member_size_internal(a.tree, a.tree->members[slot.member], &pos));
+            EXPECT_EQ(slot.to, pos) << slot.member << " from " << slot.from;
+        }
+        DDS_UnsignedLong size = 99;
+        EXPECT_EQ(0, DDS_TypeCode_get_member_size(a.tree, a.tree->members[1], &size));
+        EXPECT_EQ(8u, size);
     }
 
     // A union with a long discriminator: branches never share storage; in a structure it aligns to
@@ -419,6 +440,264 @@ TEST(SqlTypeInterpreter, CallbacksTakeMemoryFromTheArena)
 
     DDS_SqlTypeSupport_finalize(&support);
     DDS_SqlTypeSupport_GlobalUnionMap_delete(map);
+}
+
+}  // namespace
+
+namespace {
+
+// Only the members along the fields an expression reads are referenced: the others are skipped by
+// the per-kind handlers, and their interpreter access entries are marked skipped unless member skip
+// is disabled when the filter is compiled.
+TEST(SqlTypeSupportReferences, OnlyTheMembersTheExpressionReadsAreReferenced)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 20, &ex));
+    DDS_TypeCode *inner = t.structure("RefInner", DDS_FINAL_EXTENSIBILITY, {{"x", &DDS_g_tc_long}, {"name", text}});
+    DDS_TypeCode *inners = t.keep(DDS_TypeCodeFactory_create_sequence_tc(t.factory(), 4, inner, &ex));
+    DDS_TypeCode *u = t.unionOf(&DDS_g_tc_long, -1, {{{1}, &DDS_g_tc_long}, {{2}, text}});
+    DDS_TypeCode *type = t.structure("Refs", DDS_FINAL_EXTENSIBILITY,
+                                     {{"a", &DDS_g_tc_long}, {"s", text}, {"in", inner}, {"q", inners}, {"u", u}});
+    struct Case {
+        const char *expression;
+        std::vector<int> skipped;       // per member of "Refs"
+        std::vector<int> innerSkipped;  // per member of "in"
+        std::vector<int> elementSkipped; // per member of an element of "q" (same type as "in")
+        std::vector<int> branchSkipped; // per branch of "u"
+    };
+    const Case cases[] = {
+        {"a = 1", {0, 1, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1}},
+        {"in.name = 'x' OR u._d = 2", {1, 1, 0, 1, 0}, {1, 0}, {1, 1}, {1, 1}},
+        {"q[1].x = 3 AND u.m1 = 'y'", {1, 1, 1, 0, 0}, {1, 1}, {0, 1}, {1, 0}},
+        {"s = NULL", {1, 0, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (bool skipDisabled : {false, true}) {
+        if (skipDisabled) DDS_SqlTypeSupport_disable_member_skip();
+        for (const Case &c : cases) {
+            void *compiled = nullptr;
+            ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(nullptr, &compiled, c.expression, nullptr, type, nullptr, nullptr))
+                    << c.expression;
+            auto *program = static_cast<DDS_SqlFilterProgram *>(compiled);
+            ASSERT_NE(nullptr, program->image) << c.expression;
+            const DDS_SqlTypePlugin &support = program->image->typeSupport();
+            const DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(&support);
+            ASSERT_NE(nullptr, data);
+            const DDS_TypeCode *copy = support.type_code->_members[0]._typeCode;
+            const VOXXCdrSampleAccessInfo *sai = copy->_sampleAccessInfo;
+            ASSERT_NE(nullptr, sai);
+            for (std::size_t i = 0; i < c.skipped.size(); ++i) {
+                EXPECT_EQ(c.skipped[i], data->member[i]->skip) << c.expression << " member " << i;
+                EXPECT_EQ(skipDisabled ? 0u : static_cast<uint32_t>(c.skipped[i]), sai->memberAccessInfos[i].skip)
+                        << c.expression << " entry " << i << " skip disabled " << skipDisabled;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *in = data->member[2]->type_plugin;
+            for (std::size_t i = 0; i < c.innerSkipped.size(); ++i) {
+                EXPECT_EQ(c.innerSkipped[i], in->member[i]->skip) << c.expression << " in member " << i;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *element = data->member[3]->type_plugin->u2.contained_plugin;
+            for (std::size_t i = 0; i < c.elementSkipped.size(); ++i) {
+                EXPECT_EQ(c.elementSkipped[i], element->member[i]->skip) << c.expression << " q element member " << i;
+            }
+            const DDS_SqlTypeSupportDynamicTypePlugin *branches = data->member[4]->type_plugin;
+            for (std::size_t i = 0; i < c.branchSkipped.size(); ++i) {
+                EXPECT_EQ(c.branchSkipped[i], branches->member[i]->skip) << c.expression << " branch " << i;
+            }
+            DDS_SqlFilter_finalize(nullptr, compiled);
+        }
+    }
+    DDS_SqlTypeSupport_enable_member_skip();
+
+    // Skipped members are passed over in the data by both readers: the answer stays the same.
+    const char sample[] = {
+        0x00, 0x01, 0x00, 0x00,             // CDR_LE
+        7, 0, 0, 0,                         // a
+        3, 0, 0, 0, 'a', 'b', 0, 0,         // s = "ab"
+        9, 0, 0, 0, 2, 0, 0, 0, 'z', 0, 0, 0,  // in = {9, "z"}
+        2, 0, 0, 0,                         // q: two elements
+        4, 0, 0, 0, 2, 0, 0, 0, 'p', 0, 0, 0,
+        5, 0, 0, 0, 2, 0, 0, 0, 'r', 0, 0, 0,
+        2, 0, 0, 0, 2, 0, 0, 0, 'y', 0,     // u = m1 "y"
+    };
+    const std::vector<char> bytes(sample, sample + sizeof sample);
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 7", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "in.name = 'z' AND q[1].x = 5", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "u.m1 = 'y' AND s = 'ab'", bytes, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "q[0].name = 'r'", bytes, legacy)) << legacy;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A first buffer smaller than the sample record, zero included, is raised to the record's size with
+// a message; DDS_LENGTH_UNLIMITED and sizes that hold the record are taken without one.
+TEST(SqlTypeSupportReferences, SmallFirstBufferIsRaisedToTheRecordSize)
+{
+    Types t;
+    DDS_TypeCode *type = t.structure("Buffered", DDS_FINAL_EXTENSIBILITY, {{"a", &DDS_g_tc_long}, {"b", &DDS_g_tc_double}});
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    const struct {
+        DDS_Long minBufferSize;
+        bool raised;
+    } cases[] = {{0, true}, {1, true}, {-5, true}, {DDS_LENGTH_UNLIMITED, false}, {16, false}, {32768, false}};
+    for (const auto &c : cases) {
+        DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+        qos.min_buffer_size = c.minBufferSize;
+        testsupport::LogCapture log;
+        void *program = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&qos, &program, "a = 1", nullptr, type, nullptr, nullptr))
+                << c.minBufferSize;
+        const std::string expected = "Buffer max size of " + std::to_string(c.minBufferSize) + " is too small; using 16";
+        EXPECT_EQ(c.raised, log.contains(expected)) << c.minBufferSize << ": " << log.joined();
+        DDS_SqlFilter_finalize(nullptr, program);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The base part of a value type is handled at the running offset, which then advances by the base's
+// size; the element callback reads one element with the element plug-in at its offset.
+TEST(SqlTypeSupportHandlers, ParentHandlersAndElementCallback)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *base = t.keep(DDS_TypeCodeFactory_create_value_tc(t.factory(), "Base", DDS_VM_NONE, nullptr, nullptr, &ex));
+    DDS_TypeCode_add_member(base, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(base, "c", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_short, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode *derived = t.keep(DDS_TypeCodeFactory_create_value_tc(t.factory(), "Derived", DDS_VM_NONE, base, nullptr, &ex));
+    DDS_TypeCode_add_member(derived, "b", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    Plugins p(derived);
+    ASSERT_NE(nullptr, p.root);
+    DDS_SqlTypeSupportDynamicTypePlugin *parent = p.root->parent_plugin;
+    ASSERT_NE(nullptr, parent);
+    ASSERT_EQ(8u, parent->size);
+
+    // a = 1, c = 2, b = 3 (little endian).
+    char data[12] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, data, sizeof data);
+    ASSERT_TRUE(VOXCdrStream_setEncapsulationKind(&stream, 0x0001));
+    alignas(8) char image[16] = {0};
+    DDS_UnsignedLong offset = 0;
+    EXPECT_TRUE(DDS_SqlTypeSupport_initialize_parent_Struct(parent, image, &offset));
+    EXPECT_EQ(8u, offset);
+    offset = 0;
+    ASSERT_TRUE(DDS_SqlTypeSupport_deserialize_parent_Struct(parent, &stream, image, &offset));
+    EXPECT_EQ(8u, offset);
+    DDS_Long a = 0;
+    DDS_Short c = 0;
+    std::memcpy(&a, image, sizeof a);
+    std::memcpy(&c, image + 4, sizeof c);
+    EXPECT_EQ(1, a);
+    EXPECT_EQ(2, c);
+    DDS_SqlTypeSupport_free_parent_Struct(parent, image, &offset);
+    EXPECT_EQ(16u, offset);
+
+    // The next value read by the element callback at offset 4 of the element.
+    DDS_SqlTypeSupportElementParam param = {p.root->member[0]->type_plugin, 4, DDS_BOOLEAN_FALSE};
+    alignas(8) char element[8] = {0};
+    EXPECT_TRUE(DDS_SqlTypeSupport_deserializeWrapper(&param, element, &stream));
+    DDS_Long b = 0;
+    std::memcpy(&b, element + 4, sizeof b);
+    EXPECT_EQ(3, b);
+
+    // Missing arguments are refused.
+    EXPECT_FALSE(DDS_SqlTypeSupport_initialize_parent_Struct(parent, image, nullptr));
+    EXPECT_FALSE(DDS_SqlTypeSupport_deserialize_parent_Struct(nullptr, &stream, image, &offset));
+    EXPECT_FALSE(DDS_SqlTypeSupport_deserializeWrapper(nullptr, element, &stream));
+    DDS_SqlTypeSupport_free_parent_Struct(nullptr, image, &offset);
+}
+
+}  // namespace
+
+namespace {
+
+// An optional array member is one reference to a block holding the array: the out-of-line bound
+// counts that block, so a sample carrying the array is read whole by either reader.
+TEST(SqlTypeSupportLayout, OptionalArrayMemberIsCountedAndRead)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLong hundred[1] = {100};
+    DDS_UnsignedLongSeq_from_array(&dims, hundred, 1);
+    DDS_TypeCode *arr = t.keep(DDS_TypeCodeFactory_create_array_tc(t.factory(), &dims, &DDS_g_tc_long, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode *type = t.structure("OptArr", DDS_FINAL_EXTENSIBILITY, {{"a", &DDS_g_tc_long}, {"arr", arr}},
+                                     {DDS_TYPECODE_MEMBER_REQUIRED, DDS_TYPECODE_MEMBER_OPTIONAL});
+    Plugins p(type);
+    ASSERT_NE(nullptr, p.root);
+    EXPECT_EQ(16u, p.root->size);
+    EXPECT_EQ(400u + 7u, DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(p.root, DDS_BOOLEAN_FALSE));
+
+    // CDR_LE: a = 1, then arr in a parameter of 400 octets holding 0, 1, 2, ...
+    std::vector<char> present = {0x00, 0x01, 0x00, 0x00, 1, 0, 0, 0};
+    const DDS_Long id = DDS_TypeCode_member_id(type, 1, &ex);
+    std::vector<char> absent = present;
+    for (std::vector<char> *bytes : {&present, &absent}) {
+        const int length = bytes == &present ? 400 : 0;
+        bytes->push_back(static_cast<char>(id & 0xff));
+        bytes->push_back(static_cast<char>((id >> 8) & 0xff));
+        bytes->push_back(static_cast<char>(length & 0xff));
+        bytes->push_back(static_cast<char>(length >> 8));
+    }
+    for (int i = 0; i < 100; ++i) {
+        present.push_back(static_cast<char>(i));
+        present.insert(present.end(), 3, 0);
+    }
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 1", present, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "arr[5] = 5 AND arr[99] = 99", present, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "arr = NULL", present, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "arr = NULL AND a = 1", absent, legacy)) << legacy;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A string or sequence of bound 0 is unbounded: its out-of-line bound saturates, and samples whose
+// texts and elements pass the first buffer are read by either reader.
+TEST(SqlTypeSupportLayout, UnboundedMembersAreCountedAndRead)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *longs = t.keep(DDS_TypeCodeFactory_create_sequence_tc(t.factory(), 0, &DDS_g_tc_long, &ex));
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 0, &ex));
+    DDS_TypeCode *wide = t.keep(DDS_TypeCodeFactory_create_wstring_tc(t.factory(), 0, &ex));
+    DDS_TypeCode *type = t.structure("Unbounded", DDS_FINAL_EXTENSIBILITY,
+                                     {{"a", &DDS_g_tc_long}, {"q", longs}, {"s", text}, {"w", wide}});
+    for (const DDS_TypeCode *member : {longs, text, wide}) {
+        Plugins p(t.structure("One", DDS_FINAL_EXTENSIBILITY, {{"m", member}}));
+        ASSERT_NE(nullptr, p.root);
+        EXPECT_EQ(0x7ffffbffu, DDS_SqlTypeSupport_DynamicType_calculate_heap_max_size(p.root, DDS_BOOLEAN_FALSE));
+    }
+
+    // CDR_LE: a = 1, q = 0, 1, 2, ... (10000 elements), s = 40000 'x', w = "ab".
+    std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00, 1, 0, 0, 0};
+    auto count = [&bytes](uint32_t n) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+    };
+    count(10000);
+    for (uint32_t i = 0; i < 10000; ++i) count(i);
+    count(40001);
+    bytes.insert(bytes.end(), 40000, 'x');
+    bytes.push_back(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+    count(6);
+    for (char c : {'a', '\0', 'b', '\0', '\0', '\0'}) bytes.push_back(c);
+    for (bool legacy : {false, true}) {
+        EXPECT_EQ(1, evaluateBytes(type, "a = 1", bytes, legacy)) << legacy;
+        EXPECT_EQ(1, evaluateBytes(type, "s LIKE 'xx%' AND w = 'ab'", bytes, legacy)) << legacy;
+        EXPECT_EQ(0, evaluateBytes(type, "s = 'x'", bytes, legacy)) << legacy;
+    }
 }
 
 }  // namespace

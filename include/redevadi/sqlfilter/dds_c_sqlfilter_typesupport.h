@@ -271,6 +271,24 @@ struct DDS_SqlTypePluginParameterCursor {
 DDSCDllExport DDS_Boolean DDS_SqlTypePlugin_gotoNextMember(DDS_Boolean *found, DDS_Boolean *end,
                                                            struct DDS_SqlTypePluginParameterCursor *cursor,
                                                            DDS_Boolean first);
+/* The base part of a value type at *offset (its alias or structure handler, not as a reference,
+ * nothing skipped); *offset then advances by the base's size. */
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_initialize_parent_Struct(
+        struct DDS_SqlTypeSupportDynamicTypePlugin *parent, char *base, DDS_UnsignedLong *offset);
+DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_deserialize_parent_Struct(
+        struct DDS_SqlTypeSupportDynamicTypePlugin *parent, struct VOXCdrStream *stream, char *base,
+        DDS_UnsignedLong *offset);
+DDSCDllExport void DDS_SqlTypeSupport_free_parent_Struct(
+        struct DDS_SqlTypeSupportDynamicTypePlugin *parent, char *base, DDS_UnsignedLong *offset);
+/* Element callback of the core's array and sequence readers: reads one element with the element
+ * plug-in at the element address plus `offset`, as a reference when `is_reference`, nothing
+ * skipped. */
+struct DDS_SqlTypeSupportElementParam {
+    struct DDS_SqlTypeSupportDynamicTypePlugin *plugin;
+    DDS_UnsignedLong offset;
+    DDS_Boolean is_reference;
+};
+DDSCDllExport VOXBoolean DDS_SqlTypeSupport_deserializeWrapper(void *param, void *element, struct VOXCdrStream *stream);
 DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_initializeStringBuffer(
         struct DDS_SqlTypeSupportDynamicTypePlugin *plugin, char **slot, DDS_UnsignedLong length);
 DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_initializeSequenceBuffer(
