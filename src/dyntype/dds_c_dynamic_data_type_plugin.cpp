@@ -317,12 +317,19 @@ VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBool
 VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream,
                        VOXBoolean deserializeEncapsulation, VOXBoolean deserializeSample, void *)
 {
-    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+    if (stream == nullptr || stream->_currentPosition == nullptr) {
         return VOX_FALSE;
     }
     const uint32_t remainder = VOXCdrStream_getRemainder(stream);
     if (!deserializeSample) {
+        // Only the header was asked for: no sample is handed back.
+        if (sample != nullptr) {
+            *sample = nullptr;
+        }
         return deserializeEncapsulation ? VOXCdrStream_skipOctets(stream, 4) : VOX_TRUE;
+    }
+    if (sample == nullptr) {
+        return VOX_FALSE;
     }
     bool created = false;
     if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
@@ -365,6 +372,36 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
     return VOX_TRUE;
 }
 
+// The key hash of a serialized sample: the sample is read into a sample of the endpoint (one of
+// a reader's pool), hashed in the encapsulation it came in, and given back.
+VOXBoolean serializedSampleToKeyHash(void *ed, VOXCdrStream *stream, void *keyHash,
+                                     VOXBoolean deserializeEncapsulation, void *)
+{
+    if (stream == nullptr || stream->_currentPosition == nullptr || keyHash == nullptr) {
+        return VOX_FALSE;
+    }
+    uint16_t id = stream->_encapsulationKind;
+    if (deserializeEncapsulation) {
+        if (VOXCdrStream_getRemainder(stream) < 4) {
+            return VOX_FALSE;
+        }
+        id = static_cast<uint16_t>((static_cast<uint8_t>(stream->_currentPosition[0]) << 8) |
+                                   static_cast<uint8_t>(stream->_currentPosition[1]));
+    }
+    void *sample = reinterpret_cast<void *>(1);
+    VOXBoolean drop = VOX_FALSE;
+    if (!deserialize(ed, &sample, &drop, stream, deserializeEncapsulation, VOX_TRUE, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return VOX_FALSE;
+    }
+    const VOXBoolean hashed = instanceToKeyHash(ed, keyHash, sample, id);
+    if (!hashed) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "error generating keyhash");
+    }
+    deleteSample(ed, sample);
+    return hashed;
+}
+
 uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t, const void *sample)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
@@ -385,6 +422,19 @@ uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
         return 0;
     }
     return size;
+}
+
+// The bound of the key alone (the whole sample for a type without key members), in the
+// encapsulation the type asks for; 0x7ffffbff when a key member is unbounded.
+uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
+{
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    if (support == nullptr) {
+        return 0;
+    }
+    return DDS_TypeCode_get_cdr_serialized_sample_sizes(support->type, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
+                                                          DDS_BOOLEAN_TRUE, include, encapsulationFor(support->type, id),
+                                                          0, nullptr);
 }
 
 // The encoding of a sample with every value at its initial state is the smallest one.
@@ -515,6 +565,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->createSample = &createSample;
     plugin->deleteSample = &deleteSample;
     plugin->instanceToKeyHash = &instanceToKeyHash;
+    plugin->serializedSampleToKeyHash = &serializedSampleToKeyHash;
     plugin->serialize = &serialize;
     plugin->deserialize = &deserialize;
     plugin->getSerializedSampleMaxSize = &maxSize;
@@ -523,7 +574,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->getKeyKind = support->keyed ? &keyedKind : &unkeyedKind;
     plugin->getKey = &getKey;
     plugin->returnKey = &returnKey;
-    plugin->getSerializedKeyMaxSize = &maxSize;
+    plugin->getSerializedKeyMaxSize = &keyMaxSize;
     plugin->instanceToKey = &instanceToKey;
     plugin->keyToInstance = &keyToInstance;
     plugin->serializeKey = &serializeKey;

@@ -347,6 +347,89 @@ TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
     }
 }
 
+// The plug-in's key, size and deserialize slots as the core calls them: the key bound is the key's
+// own (not the sample's), an unbounded type reports 0x7ffffbff, reading the header alone hands back
+// no sample, and the key hash of a serialized sample is that of the sample.
+TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
+{
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
+    DDS_TypeCode *unkeyed = DDS_TypeCodeFactory_create_struct_tc(tcf, "Note", &none, &ex);
+    DDS_TypeCode_add_member(unkeyed, "text", 0, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_set_extensibility_kindI(unkeyed, DDS_FINAL_EXTENSIBILITY, &ex);
+    DDS_TypeCode_set_extensibility_kindI(typeCode_, DDS_FINAL_EXTENSIBILITY, &ex);
+    ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+    DDS_DynamicDataTypeSupport *shape = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    DDS_DynamicDataTypeSupport *note = DDS_DynamicDataTypeSupport_new(unkeyed, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(note, nullptr);
+    struct Case {
+        DDS_DynamicDataTypeSupport *support;
+        int32_t keyKind;
+        uint32_t keyMax;        // XCDR1, no header
+        uint32_t sampleMax;     // XCDR1, no header
+    };
+    // Shape: the key is the long (4 octets); the sample a long, a string of up to 32 characters and
+    // a double (4 + 4 + 33, aligned to 8, + 8). Note: no key, so its key is its unbounded sample.
+    for (const Case &c : {Case {shape, DAVE_TYPE_PLUGIN_USER_KEY, 4, 56},
+                          Case {note, DAVE_TYPE_PLUGIN_NO_KEY, 0x7ffffbff, 0x7ffffbff}}) {
+        AttachedPlugin plugin(c.support);
+        ASSERT_NE(plugin.ed, nullptr);
+        SCOPED_TRACE(c.keyMax);
+        EXPECT_EQ(plugin.table->getKeyKind(), c.keyKind);
+        EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.keyMax);
+        EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.sampleMax);
+        if (c.keyMax < 0x7ffffbff) {
+            EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_TRUE, 1, 0), c.keyMax + 4);
+        }
+
+        DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(c.support);
+        ASSERT_NE(sample, nullptr);
+        const char *member = c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY ? "color" : "text";
+        EXPECT_EQ(DDS_DynamicData_set_string(sample, member, DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "RED"),
+                  DDS_RETCODE_OK);
+        for (uint16_t id : {uint16_t {1}, uint16_t {7}}) {
+            SCOPED_TRACE(id);
+            std::vector<char> bytes = plugin.serialize(sample, id);
+            ASSERT_FALSE(bytes.empty());
+            VOXCdrStream stream;
+            // The header alone: no sample comes back, and none is asked for.
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            void *out = reinterpret_cast<void *>(1);
+            VOXBoolean drop = VOX_FALSE;
+            EXPECT_TRUE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            EXPECT_TRUE(plugin.table->deserialize(plugin.ed, nullptr, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            // The key hash of the serialized sample is the sample's.
+            ASSERT_NE(plugin.table->serializedSampleToKeyHash, nullptr);
+            DAVEInstanceHandle direct {};
+            DAVEInstanceHandle fromBytes {};
+            ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &direct, sample, id));
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            ASSERT_TRUE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
+            EXPECT_EQ(fromBytes.length, 16u);
+            EXPECT_EQ(0, std::memcmp(direct.value, fromBytes.value, 16));
+            // Bytes that hold no sample give no hash, and say so.
+            testsupport::LogCapture log;
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), 6);
+            EXPECT_FALSE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
+            EXPECT_TRUE(log.contains("Deserialize failure: sample")) << log.joined();
+        }
+        DDS_DynamicDataTypeSupport_delete_data(c.support, sample);
+    }
+    DDS_DynamicDataTypeSupport_delete(shape);
+    DDS_DynamicDataTypeSupport_delete(note);
+    DDS_TypeCodeFactory_delete_tc(tcf, unkeyed, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, text, nullptr);
+}
+
 // A type marked for shared-memory reference transfer: without flat data the type support warns
 // once that zero copy is not supported; no zero-copy library is attached at registration either,
 // and samples still travel serialized.
@@ -782,6 +865,50 @@ TEST_F(DynamicEndpointsTest, WrittenSamplesAreReadOnLoanAndTakenByCopy)
     for (DDS_DynamicData *data : sent) {
         DDS_DynamicDataTypeSupport_delete_data(support_, data);
     }
+}
+
+// The key of Shape fits in a key hash, so a dispose travels with its key hash alone: the reader
+// disposes the instance it knows, and learns the key of one it never received a sample of.
+TEST_F(DynamicEndpointsTest, DisposesWithTheKeyHashAloneReachTheReader)
+{
+    DDS_DynamicData *seen = makeSample(4, "BLUE", 1.0);
+    DDS_DynamicData *unseen = makeSample(5, "BLUE", 1.0);
+    ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, seen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_DynamicDataSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&samples, &infos, 1, true), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &samples, &infos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataWriter_dispose(writer_, seen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataWriter_dispose(writer_, unseen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    std::vector<DDS_Long> disposed;
+    testsupport::waitUntil(
+            [&] {
+                if (DDS_DynamicDataReader_take(reader_, &samples, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                               DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+                    return false;
+                }
+                for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                    const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+                    EXPECT_FALSE(info->valid_data);
+                    EXPECT_EQ(info->instance_state, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+                    DDS_DynamicData *key = DDS_DynamicDataReader_create_data_w_property(reader_,
+                                                                                    &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+                    DDS_Long id = 0;
+                    EXPECT_EQ(DDS_DynamicDataReader_get_key_value(reader_, key, &info->instance_handle), DDS_RETCODE_OK);
+                    EXPECT_EQ(DDS_DynamicData_get_long(key, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                              DDS_RETCODE_OK);
+                    disposed.push_back(id);
+                    EXPECT_TRUE(DDS_DynamicDataReader_delete_data(reader_, key));
+                }
+                EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, &samples, &infos), DDS_RETCODE_OK);
+                return disposed.size() >= 2;
+            },
+            20s, 5ms);
+    EXPECT_EQ(disposed, (std::vector<DDS_Long> {4, 5}));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&samples));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    DDS_DynamicDataTypeSupport_delete_data(support_, seen);
+    DDS_DynamicDataTypeSupport_delete_data(support_, unseen);
 }
 
 // Narrowing checks the endpoint's type; the own operations refuse missing arguments.
