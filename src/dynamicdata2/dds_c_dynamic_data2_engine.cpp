@@ -2162,7 +2162,11 @@ extern "C" {
 
 DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
-    const DDS_DynamicDataProperty_t &p = property != nullptr ? *property : DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    if (property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        return nullptr;
+    }
+    const DDS_DynamicDataProperty_t &p = *property;
     if (!DDS_DynamicData2_verify_propertiesI(&p, __func__)) {
         return nullptr;
     }
@@ -2246,7 +2250,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         detachView(self->_boundView);
     }
     if (self->_parent != nullptr) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
         detachView(self);
     }
     releaseContent(self);
