@@ -17,6 +17,7 @@
 #include "dave/common/dave_types.h"
 #include "osapi/osapi_heap.h"
 #include "dynamicdata/dds_c_dynamic_data_impl.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data_typecode.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "dyntype/dds_c_dynamic_data_type_support_impl.h"
@@ -28,8 +29,6 @@ const struct DDS_DynamicDataTypeProperty_t DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAUL
         {0, -1, 1024, 1, 1, DDS_BOOLEAN_FALSE}, {0, 0xffffffffu, -1, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE}};
 
 namespace {
-
-constexpr int kMaxDepth = 100;
 
 // The core keeps the participant data's programs pointer at a fixed place; this plug-in runs no
 // interpreter programs of its own there (the engine holds them), so the pointer stays NULL.
@@ -64,32 +63,6 @@ DDS_DynamicData2 *engineOf(const void *sample)
 {
     return sample != nullptr ? DDS_DynamicData_get_engine(static_cast<DDS_DynamicData *>(const_cast<void *>(sample)))
                              : nullptr;
-}
-
-bool keyedType(const DDS_TypeCode *tc, int depth = 0)
-{
-    if (tc == nullptr || depth > kMaxDepth) {
-        return false;
-    }
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TCKind kind = DDS_TypeCode_kind(tc, &ex);
-    if (kind == DDS_TK_ALIAS) {
-        return keyedType(DDS_TypeCode_content_type(tc, &ex), depth + 1);
-    }
-    if (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE) {
-        return false;
-    }
-    const DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
-    for (DDS_UnsignedLong i = 0; i < count; ++i) {
-        ex = DDS_EXCEPTION_NONE;
-        if (DDS_TypeCode_is_member_key(tc, i, &ex) && ex == DDS_EXCEPTION_NONE) {
-            return true;
-        }
-    }
-    ex = DDS_EXCEPTION_NONE;
-    const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(tc, &ex);
-    return ex == DDS_EXCEPTION_NONE && base != nullptr && DDS_TypeCode_kind(base, &ex) != DDS_TK_NULL &&
-           keyedType(base, depth + 1);
 }
 
 bool isXcdr2(uint16_t id)
@@ -632,7 +605,7 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
         return nullptr;
     }
     self->marked = DDS_BOOLEAN_TRUE;
-    self->keyed = keyedType(self->type) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    self->keyed = DDS_TypeCode_is_type_keyed(self->type);
     if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr) &&
         !DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
         DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s,
