@@ -30,6 +30,10 @@ const struct DDS_DynamicDataTypeProperty_t DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAUL
 
 namespace {
 
+// Streams of this many octets or more are refused: the sample read from one is kept with a 4-octet
+// header in front, and its length must stay a 32-bit value.
+constexpr uint32_t kLargestStoredSize = 0xFFFFFFFCu;
+
 // The core keeps the participant data's programs pointer at a fixed place; this plug-in runs no
 // interpreter programs of its own there (the engine holds them), so the pointer stays NULL.
 struct ParticipantData {
@@ -294,6 +298,14 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
         return VOX_FALSE;
     }
     const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    if (remainder >= kLargestStoredSize) {
+        // Its stored form (with a header in front) would not fit a 32-bit length.
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "serialized stream buffer too big");
+        if (sample != nullptr) {
+            *sample = nullptr;
+        }
+        return VOX_FALSE;
+    }
     if (!deserializeSample) {
         // Only the header was asked for: no sample is handed back.
         if (sample != nullptr) {
@@ -477,6 +489,10 @@ VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXB
         return VOX_FALSE;
     }
     const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    if (remainder >= kLargestStoredSize) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "serialized stream buffer too big");
+        return VOX_FALSE;
+    }
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
     if (deencapsulate) {
         rc = DDS_DynamicData2_from_key_cdr_bufferI(engine, stream->_currentPosition, remainder);

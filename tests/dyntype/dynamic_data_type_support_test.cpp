@@ -421,6 +421,18 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
             VOXCdrStream_set(&stream, bytes.data(), 6);
             EXPECT_FALSE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
             EXPECT_TRUE(log.contains("Deserialize failure: sample")) << log.joined();
+            // A stream whose length would not fit a 32-bit length once a header is put in front is
+            // refused before anything is read.
+            log.clear();
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), 0xFFFFFFFFu);
+            out = reinterpret_cast<void *>(1);
+            EXPECT_FALSE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_FALSE, VOX_TRUE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            DDS_DynamicData *key = DDS_DynamicDataTypeSupport_create_data(c.support);
+            EXPECT_FALSE(plugin.table->deserializeKeySample(plugin.ed, key, &stream, VOX_FALSE, VOX_TRUE, nullptr));
+            DDS_DynamicDataTypeSupport_delete_data(c.support, key);
+            EXPECT_EQ(log.count("serialized stream buffer too big"), 2u) << log.joined();
         }
         DDS_DynamicDataTypeSupport_delete_data(c.support, sample);
     }
