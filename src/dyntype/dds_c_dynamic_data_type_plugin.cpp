@@ -575,6 +575,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->pluginVersion[0] = 2;
     plugin->typeName = DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME;
     plugin->selfReference = support->property.serialization.store_cdr_samples ? plugin : nullptr;
+    plugin->zeroCopyTransfer = support->zeroCopyEnabled;
     return plugin;
 }
 
@@ -623,7 +624,9 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
     self->marked = DDS_BOOLEAN_TRUE;
     self->keyed = DDS_TypeCode_is_type_keyed(self->type);
     if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr) &&
-        !DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
+        DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
+        self->zeroCopyEnabled = 1;
+    } else if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr)) {
         DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s,
                     DDS_TypeCode_name(type, nullptr));
     }

@@ -472,6 +472,22 @@ TEST_F(DynamicTypeSupportTest, ZeroCopyTypesWarnAndTravelSerialized)
     EXPECT_EQ(capture.count("DynamicData only supports zero copy"), 1u) << capture.joined();
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support, participant_, "Marked"), DDS_RETCODE_OK);
+    // The plug-in table says whether zero copy is on: only for a flat-data type, which gets no
+    // warning.
+    DAVETypePlugin *table = DDS_DynamicDataTypePlugin_newI("Marked", support);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->zeroCopyTransfer, 0);
+    DDS_DynamicDataTypePlugin_delete(table);
+    DDS_DynamicDataTypeSupport_delete(support);
+    marked->_kind |= DDS_TYPECODE_FLAT_DATA_FLAG;
+    capture.clear();
+    support = DDS_DynamicDataTypeSupport_new(marked, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(support, nullptr);
+    EXPECT_EQ(capture.count("DynamicData only supports zero copy"), 0u) << capture.joined();
+    table = DDS_DynamicDataTypePlugin_newI("Marked", support);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->zeroCopyTransfer, 1);
+    DDS_DynamicDataTypePlugin_delete(table);
     DDS_DynamicDataTypeSupport_delete(support);
     DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), marked, nullptr);
 }
