@@ -422,11 +422,16 @@ uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
                                                           0, nullptr);
 }
 
-// The encoding of a sample with every value at its initial state is the smallest one.
+// The smallest encoding of any sample of the type (empty strings and sequences, absent optional
+// members, the smallest union member), in the encapsulation the type asks for.
 uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
-    return support != nullptr ? sampleSize(ed, include, id, alignment, support->prototype) : 0;
+    if (support == nullptr) {
+        return 0;
+    }
+    return DDS_TypeCode_get_cdr_serialized_sample_min_sizeI(support->type, include,
+                                                            encapsulationFor(support->type, id), alignment);
 }
 
 int32_t keyedKind()

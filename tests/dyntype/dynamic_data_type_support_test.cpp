@@ -440,6 +440,45 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
     DDS_DynamicDataTypeSupport_delete(note);
     DDS_TypeCodeFactory_delete_tc(tcf, unkeyed, nullptr);
     DDS_TypeCodeFactory_delete_tc(tcf, text, nullptr);
+
+    // The smallest sample of a union is that of its smallest member, whichever member a new
+    // sample starts with: union Choice switch (long) { case 0: double wide[4]; case 1: octet narrow; }.
+    DDS_UnsignedLong four = 4;
+    DDS_UnsignedLongSeq dimensions = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_UnsignedLongSeq_from_array(&dimensions, &four, 1));
+    DDS_TypeCode *wide = DDS_TypeCodeFactory_create_array_tc(
+            tcf, &dimensions, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE), &ex);
+    DDS_UnsignedLongSeq_finalize(&dimensions);
+    DDS_TypeCode *choice = DDS_TypeCodeFactory_create_union_tc_ex(
+            tcf, "Choice", DDS_FINAL_EXTENSIBILITY, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG), -1, nullptr,
+            &ex);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(choice, nullptr);
+    DDS_Long label = 0;
+    for (const std::pair<const char *, const DDS_TypeCode *> &m :
+         {std::pair<const char *, const DDS_TypeCode *> {"wide", wide},
+          {"narrow", DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_OCTET)}}) {
+        DDS_LongSeq labels = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_TRUE(DDS_LongSeq_from_array(&labels, &label, 1));
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(choice, m.first, DDS_TYPECODE_MEMBER_ID_AUTO, &labels, m.second, 0,
+                                                   &ex),
+                  0);
+        DDS_LongSeq_finalize(&labels);
+        ++label;
+    }
+    DDS_DynamicDataTypeSupport *choices = DDS_DynamicDataTypeSupport_new(choice, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(choices, nullptr);
+    {
+        AttachedPlugin plugin(choices);
+        ASSERT_NE(plugin.ed, nullptr);
+        // The discriminator alone (a value that selects no member); with the header 4 more.
+        EXPECT_EQ(plugin.table->getSerializedSampleMinSize(plugin.ed, VOX_FALSE, 1, 0), 4u);
+        EXPECT_EQ(plugin.table->getSerializedSampleMinSize(plugin.ed, VOX_TRUE, 1, 0), 8u);
+        EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), 40u);
+    }
+    DDS_DynamicDataTypeSupport_delete(choices);
+    DDS_TypeCodeFactory_delete_tc(tcf, choice, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, wide, nullptr);
 }
 
 // A type marked for shared-memory reference transfer: without flat data the type support warns
