@@ -483,7 +483,7 @@ VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXB
 VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
                                 VOXBoolean deserializeKeyMembers, void *)
 {
-    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+    if (stream == nullptr || stream->_currentPosition == nullptr) {
         return VOX_FALSE;
     }
     if (!deserializeKeyMembers) {
@@ -520,6 +520,10 @@ VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXB
 VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
                           VOXBoolean deserializeKeyMembers, void *qos)
 {
+    if (!deserializeKeyMembers) {
+        // Only the header, if asked for: no key sample is made.
+        return deserializeKeySample(ed, nullptr, stream, deencapsulate, VOX_FALSE, qos);
+    }
     if (sample == nullptr) {
         return VOX_FALSE;
     }

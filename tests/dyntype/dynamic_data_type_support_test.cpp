@@ -405,6 +405,13 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
             VOXCdrStream_init(&stream);
             VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
             EXPECT_TRUE(plugin.table->deserialize(plugin.ed, nullptr, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            // Likewise for a key: no key sample is made when only the header is read.
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            out = nullptr;
+            EXPECT_TRUE(plugin.table->deserializeKey(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            EXPECT_EQ(stream._currentPosition, bytes.data() + 4);
             // The key hash of the serialized sample is the sample's.
             ASSERT_NE(plugin.table->serializedSampleToKeyHash, nullptr);
             DAVEInstanceHandle direct {};
