@@ -169,7 +169,7 @@ void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBo
     }
     auto *ed = new (std::nothrow) EndpointData {};
     if (ed == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "endpointData");
         return nullptr;
     }
     auto *participant = static_cast<ParticipantData *>(pd);
