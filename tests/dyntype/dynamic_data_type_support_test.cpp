@@ -388,6 +388,9 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
         DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(c.support);
         ASSERT_NE(sample, nullptr);
         const char *member = c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY ? "color" : "text";
+        if (c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY) {
+            EXPECT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, -9), DDS_RETCODE_OK);
+        }
         EXPECT_EQ(DDS_DynamicData_set_string(sample, member, DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "RED"),
                   DDS_RETCODE_OK);
         for (uint16_t id : {uint16_t {1}, uint16_t {7}}) {
@@ -417,6 +420,11 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
             DAVEInstanceHandle direct {};
             DAVEInstanceHandle fromBytes {};
             ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &direct, sample, id));
+            if (c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY) {
+                // A key of at most 16 octets is its own hash: -9 big-endian, then zeros.
+                const uint8_t expected[16] = {0xff, 0xff, 0xff, 0xf7};
+                EXPECT_EQ(0, std::memcmp(direct.value, expected, 16));
+            }
             VOXCdrStream_init(&stream);
             VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
             ASSERT_TRUE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
