@@ -289,6 +289,14 @@ VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBool
     return put(bytes, stream, serializeEncapsulation, serializeSample);
 }
 
+// Whether the core asks for a sample of the endpoint (a reader's come from its pool) rather than
+// handing one: no sample, the invalid sample 1, or the stream's own buffer in its place.
+bool wantsEndpointSample(const void *sample, const VOXCdrStream *stream)
+{
+    return sample == nullptr || sample == reinterpret_cast<const void *>(1) ||
+           (stream != nullptr && stream->_buffer != nullptr && sample == stream->_buffer);
+}
+
 // Reads the rest of the stream as one sample. Without a header in the stream, the stream's
 // encapsulation in force is put in front of the body.
 VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream,
@@ -317,7 +325,7 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
         return VOX_FALSE;
     }
     bool created = false;
-    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+    if (wantsEndpointSample(*sample, stream)) {
         *sample = createSample(ed);
         created = true;
     }
@@ -528,7 +536,7 @@ VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *s
         return VOX_FALSE;
     }
     bool created = false;
-    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+    if (wantsEndpointSample(*sample, stream)) {
         *sample = createSample(ed);
         created = true;
     }

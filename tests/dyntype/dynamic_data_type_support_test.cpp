@@ -408,6 +408,17 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
             VOXCdrStream_init(&stream);
             VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
             EXPECT_TRUE(plugin.table->deserialize(plugin.ed, nullptr, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            // The invalid sample 1, or the stream's own buffer, in place of a sample asks for one of
+            // the endpoint's.
+            for (void *asked : {reinterpret_cast<void *>(1), static_cast<void *>(bytes.data())}) {
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                out = asked;
+                ASSERT_TRUE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+                ASSERT_NE(out, asked);
+                EXPECT_TRUE(DDS_DynamicData_equal(static_cast<DDS_DynamicData *>(out), sample));
+                plugin.table->deleteSample(plugin.ed, out);
+            }
             // Likewise for a key: no key sample is made when only the header is read.
             VOXCdrStream_init(&stream);
             VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
