@@ -282,8 +282,23 @@ VOXBoolean instanceToKeyHash(void *, void *keyHash, const void *sample, uint16_t
 VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
                      uint16_t encapsulationId, VOXBoolean serializeSample, void *)
 {
+    if (stream == nullptr) {
+        return VOX_FALSE;
+    }
+    if (!serializeSample) {
+        // The header alone (or only the stream's encoding): no sample is needed.
+        DDS_DynamicData2PluginSupport *support = supportOf(ed);
+        const bool known = encapsulationId <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE ||
+                           isXcdr2(encapsulationId);
+        if (support == nullptr || !known) {
+            return VOX_FALSE;
+        }
+        const uint16_t encapsulation = encapsulationFor(support->type, encapsulationId);
+        return serializeEncapsulation ? VOXXCdrStream_serializeCdrEncapsulation(stream, encapsulation, 0)
+                                      : VOXCdrStream_setEncapsulationKind(stream, encapsulation);
+    }
     std::vector<char> bytes;
-    if (stream == nullptr || !encode(supportOf(ed), sample, encapsulationId, &bytes)) {
+    if (!encode(supportOf(ed), sample, encapsulationId, &bytes)) {
         return VOX_FALSE;
     }
     return put(bytes, stream, serializeEncapsulation, serializeSample);

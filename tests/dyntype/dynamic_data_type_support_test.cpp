@@ -408,6 +408,15 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
             VOXCdrStream_init(&stream);
             VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
             EXPECT_TRUE(plugin.table->deserialize(plugin.ed, nullptr, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            // The header alone needs no sample.
+            {
+                char header[8] = {};
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, header, sizeof header);
+                ASSERT_TRUE(plugin.table->serialize(plugin.ed, nullptr, &stream, VOX_TRUE, id, VOX_FALSE, nullptr));
+                EXPECT_EQ(stream._currentPosition, header + 4);
+                EXPECT_EQ(0, std::memcmp(header, bytes.data(), 4));
+            }
             // The invalid sample 1, or the stream's own buffer, in place of a sample asks for one of
             // the endpoint's.
             for (void *asked : {reinterpret_cast<void *>(1), static_cast<void *>(bytes.data())}) {
