@@ -162,6 +162,8 @@ void onParticipantDetached(void *pd)
     delete static_cast<ParticipantData *>(pd);
 }
 
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t);
+
 void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
 {
     if (pd == nullptr) {
@@ -179,7 +181,8 @@ void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBo
     ed->endpointKind = info != nullptr ? info->endpointKind : 0;
     VOXXCdrProgramContext_initialize(&ed->base.programContext);
     ed->base.programContext.endpointData = &ed->base;
-    ed->base.maxSerializedSampleSize = ed->support->maxSerializedSize;
+    // The largest sample without its header in classic CDR, as the core's endpoint data keeps it.
+    ed->base.maxSerializedSampleSize = maxSize(ed, VOX_FALSE, VOX_CDR_ENCAPSULATION_ID_CDR_BE, 0);
     if (ed->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER) {
         ed->pool = new (std::nothrow) SamplePool {};
         try {

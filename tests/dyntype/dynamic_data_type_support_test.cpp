@@ -381,6 +381,7 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
         EXPECT_EQ(plugin.table->getKeyKind(), c.keyKind);
         EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.keyMax);
         EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.sampleMax);
+        EXPECT_EQ(static_cast<DAVETypePluginDefaultEndpointData *>(plugin.ed)->maxSerializedSampleSize, c.sampleMax);
         if (c.keyMax < 0x7ffffbff) {
             EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_TRUE, 1, 0), c.keyMax + 4);
         }
