@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tc == nullptr) {
         return 0;
     }
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     if (d == nullptr) {
         return 0;
     }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           DDS_RETCODE_OK;
     // In CDR form, re-encoded in an encapsulation other than the input's own header (XCDR2 little
     // endian, or XCDR1 little endian when the input claims that), so that the bytes are read.
-    DDS_DynamicData2 *held = input.empty() ? nullptr : DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *held = input.empty() ? nullptr : DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     if (held != nullptr) {
         if (DDS_DynamicData2_set_cdr_buffer(held, input.data(), static_cast<DDS_UnsignedLong>(input.size())) !=
             DDS_RETCODE_OK) {
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         DDS_UnsignedShort encapsulation = static_cast<DDS_UnsignedShort>(
                 (static_cast<uint8_t>(input[0]) << 8) | static_cast<uint8_t>(input[1]));
         std::vector<char> again = bytesOf(d, encapsulation);
-        DDS_DynamicData2 *e = DDS_DynamicData2_new(tc, nullptr);
+        DDS_DynamicData2 *e = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         if (e != nullptr) {
             if (DDS_DynamicData2_from_cdr_buffer(e, again.data(), static_cast<DDS_UnsignedLong>(again.size())) !=
                         DDS_RETCODE_OK ||

@@ -38,7 +38,7 @@ void query(DDS_TypeCode *tc)
 // back, and the bytes after the TypeObject read as a sample of the type.
 void sample(const DDS_TypeCode *tc, const std::vector<uint8_t> &rest)
 {
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     if (d == nullptr) {
         return;
     }

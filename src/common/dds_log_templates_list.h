@@ -86,7 +86,7 @@
     X(DDS_LOG_PROFILE_NOT_FOUND_ss, 0x020F0C23, "ERROR: Profile '%s::%s' not found\n") \
     X(DDS_LOG_NOT_FOUND_s, 0x020F0C24, "ERROR: %s not found\n") \
     X(DDS_LOG_DYNAMICDATA2_CAST_NOT_ALLOWED_ss, 0x020F4802, " Casting (%s) into (%s) is not allowed\n") \
-    X(DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, 0x020F4803, "%s: the TypeCode belongs to a different language API (%d)\n") \
+    X(DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, 0x020F4803, "%s: the TypeCode belongs to a different langauge API (%d)\n") \
     X(DDS_LOG_DYNAMICDATA2_INVALID_PROPERTY_s, 0x020F4804, " Property invalid: %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_INCONSISTENT_PROPERTIES_ss, 0x020F4805, " Properties inconsistent: %s, %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds, 0x020F4806, " Could not reserve buffer of %d bytes for %s.\n") \

@@ -502,7 +502,8 @@ DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_TypeCode *type = DDS_DynamicData2_get_type(sample);
-    DDS_DynamicData2 *work = DDS_DynamicData2_new(type, property);
+    DDS_DynamicData2 *work =
+            DDS_DynamicData2_new(type, property != nullptr ? property : &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     // The walk reads the engine's in-memory copy of the type (the caller's may be serialized).
     const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(sample);
     DDS_ReturnCode_t rc = work != nullptr ? DDS_DynamicData2_copy(work, sample) : DDS_RETCODE_OUT_OF_RESOURCES;

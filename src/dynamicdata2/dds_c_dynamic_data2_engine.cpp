@@ -2162,8 +2162,13 @@ extern "C" {
 
 DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
 {
-    const DDS_DynamicDataProperty_t &p = property != nullptr ? *property : DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    if (property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        return nullptr;
+    }
+    const DDS_DynamicDataProperty_t &p = *property;
     if (!DDS_DynamicData2_verify_propertiesI(&p, __func__)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
         return nullptr;
     }
     DDS_DynamicData2 *self = nullptr;
@@ -2195,6 +2200,7 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kind),
                          "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
         DDS_DynamicData2_delete(self);
         return nullptr;
     }
@@ -2227,6 +2233,7 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     }
     if (!ok) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
         DDS_DynamicData2_delete(self);
         return nullptr;
     }
@@ -2246,7 +2253,7 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         detachView(self->_boundView);
     }
     if (self->_parent != nullptr) {
-        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
         detachView(self);
     }
     releaseContent(self);

@@ -255,8 +255,8 @@ bool sampleAccessInfoNew(DDS_TypeCode *tc, uint32_t entries)
         return true;
     }
     if (info != nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd, __func__,
-                         static_cast<int>(info->language));
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_OTHER_LANGUAGE_sd,
+                         "DDS_TypeCodeSupport2_sampleAccessInfoNew", static_cast<int>(info->language));
         freeRecord(tc);
         return false;
     }

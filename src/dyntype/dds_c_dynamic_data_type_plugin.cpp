@@ -17,6 +17,7 @@
 #include "dave/common/dave_types.h"
 #include "osapi/osapi_heap.h"
 #include "dynamicdata/dds_c_dynamic_data_impl.h"
+#include "redevadi/dynamicdata/dds_c_dynamic_data_typecode.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 #include "dyntype/dds_c_dynamic_data_type_support_impl.h"
@@ -29,7 +30,9 @@ const struct DDS_DynamicDataTypeProperty_t DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAUL
 
 namespace {
 
-constexpr int kMaxDepth = 100;
+// Streams of this many octets or more are refused: the sample read from one is kept with a 4-octet
+// header in front, and its length must stay a 32-bit value.
+constexpr uint32_t kLargestStoredSize = 0xFFFFFFFCu;
 
 // The core keeps the participant data's programs pointer at a fixed place; this plug-in runs no
 // interpreter programs of its own there (the engine holds them), so the pointer stays NULL.
@@ -64,32 +67,6 @@ DDS_DynamicData2 *engineOf(const void *sample)
 {
     return sample != nullptr ? DDS_DynamicData_get_engine(static_cast<DDS_DynamicData *>(const_cast<void *>(sample)))
                              : nullptr;
-}
-
-bool keyedType(const DDS_TypeCode *tc, int depth = 0)
-{
-    if (tc == nullptr || depth > kMaxDepth) {
-        return false;
-    }
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TCKind kind = DDS_TypeCode_kind(tc, &ex);
-    if (kind == DDS_TK_ALIAS) {
-        return keyedType(DDS_TypeCode_content_type(tc, &ex), depth + 1);
-    }
-    if (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE) {
-        return false;
-    }
-    const DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
-    for (DDS_UnsignedLong i = 0; i < count; ++i) {
-        ex = DDS_EXCEPTION_NONE;
-        if (DDS_TypeCode_is_member_key(tc, i, &ex) && ex == DDS_EXCEPTION_NONE) {
-            return true;
-        }
-    }
-    ex = DDS_EXCEPTION_NONE;
-    const DDS_TypeCode *base = DDS_TypeCode_concrete_base_type(tc, &ex);
-    return ex == DDS_EXCEPTION_NONE && base != nullptr && DDS_TypeCode_kind(base, &ex) != DDS_TK_NULL &&
-           keyedType(base, depth + 1);
 }
 
 bool isXcdr2(uint16_t id)
@@ -185,6 +162,8 @@ void onParticipantDetached(void *pd)
     delete static_cast<ParticipantData *>(pd);
 }
 
+uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t);
+
 void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean, void *, void *)
 {
     if (pd == nullptr) {
@@ -192,7 +171,7 @@ void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBo
     }
     auto *ed = new (std::nothrow) EndpointData {};
     if (ed == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "endpoint data");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "endpointData");
         return nullptr;
     }
     auto *participant = static_cast<ParticipantData *>(pd);
@@ -202,7 +181,8 @@ void *onEndpointAttached(void *pd, const DAVETypePluginEndpointInfo *info, VOXBo
     ed->endpointKind = info != nullptr ? info->endpointKind : 0;
     VOXXCdrProgramContext_initialize(&ed->base.programContext);
     ed->base.programContext.endpointData = &ed->base;
-    ed->base.maxSerializedSampleSize = ed->support->maxSerializedSize;
+    // The largest sample without its header in classic CDR, as the core's endpoint data keeps it.
+    ed->base.maxSerializedSampleSize = maxSize(ed, VOX_FALSE, VOX_CDR_ENCAPSULATION_ID_CDR_BE, 0);
     if (ed->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER) {
         ed->pool = new (std::nothrow) SamplePool {};
         try {
@@ -305,11 +285,34 @@ VOXBoolean instanceToKeyHash(void *, void *keyHash, const void *sample, uint16_t
 VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean serializeEncapsulation,
                      uint16_t encapsulationId, VOXBoolean serializeSample, void *)
 {
+    if (stream == nullptr) {
+        return VOX_FALSE;
+    }
+    if (!serializeSample) {
+        // The header alone (or only the stream's encoding): no sample is needed.
+        DDS_DynamicData2PluginSupport *support = supportOf(ed);
+        const bool known = encapsulationId <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE ||
+                           isXcdr2(encapsulationId);
+        if (support == nullptr || !known) {
+            return VOX_FALSE;
+        }
+        const uint16_t encapsulation = encapsulationFor(support->type, encapsulationId);
+        return serializeEncapsulation ? VOXXCdrStream_serializeCdrEncapsulation(stream, encapsulation, 0)
+                                      : VOXCdrStream_setEncapsulationKind(stream, encapsulation);
+    }
     std::vector<char> bytes;
-    if (stream == nullptr || !encode(supportOf(ed), sample, encapsulationId, &bytes)) {
+    if (!encode(supportOf(ed), sample, encapsulationId, &bytes)) {
         return VOX_FALSE;
     }
     return put(bytes, stream, serializeEncapsulation, serializeSample);
+}
+
+// Whether the core asks for a sample of the endpoint (a reader's come from its pool) rather than
+// handing one: no sample, the invalid sample 1, or the stream's own buffer in its place.
+bool wantsEndpointSample(const void *sample, const VOXCdrStream *stream)
+{
+    return sample == nullptr || sample == reinterpret_cast<const void *>(1) ||
+           (stream != nullptr && stream->_buffer != nullptr && sample == stream->_buffer);
 }
 
 // Reads the rest of the stream as one sample. Without a header in the stream, the stream's
@@ -317,15 +320,30 @@ VOXBoolean serialize(void *ed, const void *sample, VOXCdrStream *stream, VOXBool
 VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream,
                        VOXBoolean deserializeEncapsulation, VOXBoolean deserializeSample, void *)
 {
-    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+    if (stream == nullptr || stream->_currentPosition == nullptr) {
         return VOX_FALSE;
     }
     const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    if (remainder >= kLargestStoredSize) {
+        // Its stored form (with a header in front) would not fit a 32-bit length.
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "serialized stream buffer too big");
+        if (sample != nullptr) {
+            *sample = nullptr;
+        }
+        return VOX_FALSE;
+    }
     if (!deserializeSample) {
+        // Only the header was asked for: no sample is handed back.
+        if (sample != nullptr) {
+            *sample = nullptr;
+        }
         return deserializeEncapsulation ? VOXCdrStream_skipOctets(stream, 4) : VOX_TRUE;
     }
+    if (sample == nullptr) {
+        return VOX_FALSE;
+    }
     bool created = false;
-    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+    if (wantsEndpointSample(*sample, stream)) {
         *sample = createSample(ed);
         created = true;
     }
@@ -365,6 +383,36 @@ VOXBoolean deserialize(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stre
     return VOX_TRUE;
 }
 
+// The key hash of a serialized sample: the sample is read into a sample of the endpoint (one of
+// a reader's pool), hashed in the encapsulation it came in, and given back.
+VOXBoolean serializedSampleToKeyHash(void *ed, VOXCdrStream *stream, void *keyHash,
+                                     VOXBoolean deserializeEncapsulation, void *)
+{
+    if (stream == nullptr || stream->_currentPosition == nullptr || keyHash == nullptr) {
+        return VOX_FALSE;
+    }
+    uint16_t id = stream->_encapsulationKind;
+    if (deserializeEncapsulation) {
+        if (VOXCdrStream_getRemainder(stream) < 4) {
+            return VOX_FALSE;
+        }
+        id = static_cast<uint16_t>((static_cast<uint8_t>(stream->_currentPosition[0]) << 8) |
+                                   static_cast<uint8_t>(stream->_currentPosition[1]));
+    }
+    void *sample = reinterpret_cast<void *>(1);
+    VOXBoolean drop = VOX_FALSE;
+    if (!deserialize(ed, &sample, &drop, stream, deserializeEncapsulation, VOX_TRUE, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return VOX_FALSE;
+    }
+    const VOXBoolean hashed = instanceToKeyHash(ed, keyHash, sample, id);
+    if (!hashed) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "error generating keyhash");
+    }
+    deleteSample(ed, sample);
+    return hashed;
+}
+
 uint32_t sampleSize(void *ed, VOXBoolean include, uint16_t id, uint32_t, const void *sample)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
@@ -387,11 +435,29 @@ uint32_t maxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
     return size;
 }
 
-// The encoding of a sample with every value at its initial state is the smallest one.
+// The bound of the key alone (the whole sample for a type without key members), in the
+// encapsulation the type asks for; 0x7ffffbff when a key member is unbounded.
+uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
+{
+    DDS_DynamicData2PluginSupport *support = supportOf(ed);
+    if (support == nullptr) {
+        return 0;
+    }
+    return DDS_TypeCode_get_cdr_serialized_sample_sizes(support->type, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
+                                                          DDS_BOOLEAN_TRUE, include, encapsulationFor(support->type, id),
+                                                          0, nullptr);
+}
+
+// The smallest encoding of any sample of the type (empty strings and sequences, absent optional
+// members, the smallest union member), in the encapsulation the type asks for.
 uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
-    return support != nullptr ? sampleSize(ed, include, id, alignment, support->prototype) : 0;
+    if (support == nullptr) {
+        return 0;
+    }
+    return DDS_TypeCode_get_cdr_serialized_sample_min_sizeI(support->type, include,
+                                                            encapsulationFor(support->type, id), alignment);
 }
 
 int32_t keyedKind()
@@ -443,7 +509,7 @@ VOXBoolean serializeKey(void *ed, const void *sample, VOXCdrStream *stream, VOXB
 VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
                                 VOXBoolean deserializeKeyMembers, void *)
 {
-    if (sample == nullptr || stream == nullptr || stream->_currentPosition == nullptr) {
+    if (stream == nullptr || stream->_currentPosition == nullptr) {
         return VOX_FALSE;
     }
     if (!deserializeKeyMembers) {
@@ -454,6 +520,10 @@ VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXB
         return VOX_FALSE;
     }
     const uint32_t remainder = VOXCdrStream_getRemainder(stream);
+    if (remainder >= kLargestStoredSize) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "serialized stream buffer too big");
+        return VOX_FALSE;
+    }
     DDS_ReturnCode_t rc = DDS_RETCODE_ERROR;
     if (deencapsulate) {
         rc = DDS_DynamicData2_from_key_cdr_bufferI(engine, stream->_currentPosition, remainder);
@@ -476,11 +546,15 @@ VOXBoolean deserializeKeySample(void *, void *sample, VOXCdrStream *stream, VOXB
 VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *stream, VOXBoolean deencapsulate,
                           VOXBoolean deserializeKeyMembers, void *qos)
 {
+    if (!deserializeKeyMembers) {
+        // Only the header, if asked for: no key sample is made.
+        return deserializeKeySample(ed, nullptr, stream, deencapsulate, VOX_FALSE, qos);
+    }
     if (sample == nullptr) {
         return VOX_FALSE;
     }
     bool created = false;
-    if (*sample == nullptr || *sample == reinterpret_cast<void *>(1)) {
+    if (wantsEndpointSample(*sample, stream)) {
         *sample = createSample(ed);
         created = true;
     }
@@ -515,6 +589,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->createSample = &createSample;
     plugin->deleteSample = &deleteSample;
     plugin->instanceToKeyHash = &instanceToKeyHash;
+    plugin->serializedSampleToKeyHash = &serializedSampleToKeyHash;
     plugin->serialize = &serialize;
     plugin->deserialize = &deserialize;
     plugin->getSerializedSampleMaxSize = &maxSize;
@@ -523,7 +598,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->getKeyKind = support->keyed ? &keyedKind : &unkeyedKind;
     plugin->getKey = &getKey;
     plugin->returnKey = &returnKey;
-    plugin->getSerializedKeyMaxSize = &maxSize;
+    plugin->getSerializedKeyMaxSize = &keyMaxSize;
     plugin->instanceToKey = &instanceToKey;
     plugin->keyToInstance = &keyToInstance;
     plugin->serializeKey = &serializeKey;
@@ -535,6 +610,7 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->pluginVersion[0] = 2;
     plugin->typeName = DDS_DYNAMIC_DATA_PLUGIN_TYPE_NAME;
     plugin->selfReference = support->property.serialization.store_cdr_samples ? plugin : nullptr;
+    plugin->zeroCopyTransfer = support->zeroCopyEnabled;
     return plugin;
 }
 
@@ -581,9 +657,11 @@ DDS_DynamicData2PluginSupport *DDS_DynamicData2PluginSupport_new(const DDS_TypeC
         return nullptr;
     }
     self->marked = DDS_BOOLEAN_TRUE;
-    self->keyed = keyedType(self->type) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    self->keyed = DDS_TypeCode_is_type_keyed(self->type);
     if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr) &&
-        !DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
+        DDS_TypeCode_is_flat_data_language_binding(type, nullptr)) {
+        self->zeroCopyEnabled = 1;
+    } else if (DDS_TypeCode_is_shmem_ref_transfer_mode(type, nullptr)) {
         DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s,
                     DDS_TypeCode_name(type, nullptr));
     }

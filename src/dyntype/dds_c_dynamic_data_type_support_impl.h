@@ -9,6 +9,7 @@ struct DDS_DynamicData2PluginSupport {
     DDS_DynamicData *prototype;              /* a sample at its initial values (sizes, minimum) */
     DDS_Boolean keyed;
     DDS_Boolean marked;                      /* type marked as a handle type (unmarked on delete) */
+    DDS_Long zeroCopyEnabled;                /* 1: shared-memory reference transfer of a flat-data type */
     DDS_UnsignedLong maxSerializedSize;      /* XCDR2 with header; 0x7ffffbff when unbounded */
     struct DDS_DynamicDataTypeProperty_t property;
 };

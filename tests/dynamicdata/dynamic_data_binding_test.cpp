@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "redevadi.h"
-#include "redevadi/kova_config/kova_config_logger.h"
 #include "test_support.h"
 #include "../dynamicdata2/dynamic_data2_outer_type.h"
 
@@ -148,8 +147,7 @@ TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, nullptr, 3, 9));
     EXPECT_EQ(3u, DDS_DynamicData_get_member_count(view_));
     {
-        // Deleting the view unbinds it first, and says so.
-        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        // Deleting the view unbinds it first, and says so (at error level, as every line here).
         testsupport::LogCapture log;
         DDS_DynamicData_delete(view_);
         view_ = nullptr;
@@ -209,7 +207,7 @@ TEST_F(DynamicDataBinding, EnginePrintAndEqualityChecks)
         EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_print(engine, stdout, -1));
         EXPECT_TRUE(log.contains("DDS_DynamicData2_print: indent cannot be negative (-1)")) << log.joined();
     }
-    DDS_DynamicData2 *other = DDS_DynamicData2_new(DDS_DynamicData2_get_type(engine), nullptr);
+    DDS_DynamicData2 *other = DDS_DynamicData2_new(DDS_DynamicData2_get_type(engine), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, other);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_copy(other, engine));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_one_based_indexing(other, DDS_BOOLEAN_TRUE));

@@ -32,7 +32,7 @@ protected:
     }
     DDS_DynamicData2 *sample(const DDS_TypeCode *tc)
     {
-        samples_.push_back(DDS_DynamicData2_new(tc, nullptr));
+        samples_.push_back(DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT));
         return samples_.back();
     }
     static std::string json(const DDS_DynamicData2 *d)

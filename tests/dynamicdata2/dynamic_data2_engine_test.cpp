@@ -68,7 +68,7 @@ protected:
 
     DDS_DynamicData2 *engine(const DDS_TypeCode *tc)
     {
-        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         EXPECT_NE(nullptr, d);
         if (d != nullptr) {
             engines_.push_back(d);
@@ -316,7 +316,7 @@ TEST_F(Engine, ReadsBackWhatWasSetAndReportsPresence)
     EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_long(d, &l, "u.l", 0));
     // The caller's engine, here of the outer type, takes the member's type and value; an absent
     // optional member leaves it as it was.
-    DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(d), nullptr);
+    DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(d), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, u);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(u, "id", 0, 5));
     DDS_DynamicData2 *initial = engine(DDS_DynamicData2_get_type(d));
@@ -649,8 +649,8 @@ TEST_F(MoreKinds, EveryKindSerializesLikeThePlainUnion)
         for (DDS_ExtensibilityKind ext : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
             SCOPED_TRACE(std::string(DDS_TypeCodeSupport2_stringifyTypeKind(c.kind)) + " ext " + std::to_string(ext));
             DDS_TypeCode *u = unionOf(d, c.first, c.second, ext);
-            DDS_DynamicData2 *x = DDS_DynamicData2_new(u, nullptr);
-            DDS_DynamicData2 *s = DDS_DynamicData2_new(u, nullptr);
+            DDS_DynamicData2 *x = DDS_DynamicData2_new(u, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+            DDS_DynamicData2 *s = DDS_DynamicData2_new(u, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
             ASSERT_NE(nullptr, x);
             ASSERT_NE(nullptr, s);
             engines_.push_back(x);
@@ -673,7 +673,7 @@ TEST_F(MoreKinds, EveryKindSerializesLikeThePlainUnion)
                 EXPECT_EQ(expected, Engine::dynamicBytesOf(x, encapsulation));
                 expected = plainBytes(u, ps, encapsulation);
                 EXPECT_EQ(expected, Engine::dynamicBytesOf(s, encapsulation));
-                DDS_DynamicData2 *back = DDS_DynamicData2_new(u, nullptr);
+                DDS_DynamicData2 *back = DDS_DynamicData2_new(u, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
                 engines_.push_back(back);
                 ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, expected.data(),
                                                                            static_cast<DDS_UnsignedLong>(expected.size())));
@@ -699,7 +699,7 @@ TEST_F(MoreKinds, WideStringsKeepTheirUnitsAndBound)
     DDS_TypeCode_add_member(tc, "o", DDS_TYPECODE_MEMBER_ID_AUTO,
                             keep(DDS_TypeCodeFactory_create_wstring_tc(factory_, 0x7FFFFFFF, &ex)),
                             DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, d);
     engines_.push_back(d);
     const DDS_Wchar five[] = {'h', 0x263A, 'l', 'l', 'o', 0};
@@ -716,7 +716,7 @@ TEST_F(MoreKinds, WideStringsKeepTheirUnitsAndBound)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_wstring(d, "o", 0, six));
     for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
         Bytes bytes = Engine::dynamicBytesOf(d, encapsulation);
-        DDS_DynamicData2 *back = DDS_DynamicData2_new(tc, nullptr);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         engines_.push_back(back);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
         EXPECT_TRUE(DDS_DynamicData2_equal(d, back));
@@ -756,7 +756,7 @@ TEST_F(MoreKinds, ReferenceHeldCollectionsRoundTrip)
     DDS_TypeCode_add_member(tc, "optenum", DDS_TYPECODE_MEMBER_ID_AUTO, e, DDS_TYPECODE_MEMBER_OPTIONAL, &ex);
     DDS_TypeCode_add_member(tc, "names", DDS_TYPECODE_MEMBER_ID_AUTO, names, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
     auto make = [&]() {
-        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         EXPECT_NE(nullptr, d);
         engines_.push_back(d);
         return d;
@@ -830,14 +830,14 @@ TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
                                           DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 0, -1, DDS_BOOLEAN_FALSE,
                                           &ex),
               0);
-    DDS_DynamicData2 *tree = DDS_DynamicData2_new(node, nullptr);
+    DDS_DynamicData2 *tree = DDS_DynamicData2_new(node, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, tree);
     engines_.push_back(tree);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[1].children[0].id", 0, 10));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(tree, "children[0].id", 0, 1));
     for (uint16_t encapsulation : {VOX_CDR_ENCAPSULATION_ID_CDR_LE, VOX_CDR_ENCAPSULATION_ID_CDR2_BE}) {
         Bytes bytes = Engine::dynamicBytesOf(tree, encapsulation);
-        DDS_DynamicData2 *back = DDS_DynamicData2_new(node, nullptr);
+        DDS_DynamicData2 *back = DDS_DynamicData2_new(node, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         engines_.push_back(back);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_from_cdr_buffer(back, bytes.data(), static_cast<DDS_UnsignedLong>(bytes.size())));
         EXPECT_TRUE(DDS_DynamicData2_equal(tree, back));
@@ -863,7 +863,7 @@ TEST_F(MoreKinds, RecursiveTypesHoldTreesOfValues)
                                           DDS_TYPECODE_MEMBER_REQUIRED, DDS_PUBLIC_MEMBER, 1, -1, DDS_BOOLEAN_FALSE,
                                           &ex),
               0);
-    EXPECT_EQ(nullptr, DDS_DynamicData2_new(list, nullptr));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(list, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT));
     DDS_TypeCodeFactory_delete_tc(factory_, list, &ex);
 }
 
@@ -930,7 +930,7 @@ TEST_F(MoreKinds, ElementCountsBeyondTheInputAreRefused)
     DDS_TypeCode *blocks = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 0x7FFFFFFF, block, &ex));
     DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc_ex(factory_, "Blocks", DDS_FINAL_EXTENSIBILITY, nullptr, &ex));
     DDS_TypeCode_add_member(tc, "blocks", DDS_TYPECODE_MEMBER_ID_AUTO, blocks, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, d);
     engines_.push_back(d);
     // XCDR2 LE: a DHEADER, then a count of 400 and 500 bytes: more bytes than elements, but 400
@@ -969,7 +969,7 @@ TEST_F(Engine, EqualityComparesValuesNotEncodings)
          [](DDS_DynamicData2 *x, DDS_DynamicData2 *y) {
              ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(x, "u.str", 0, "t"));
              ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(y, "u.str", 0, "t"));
-             DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(y), nullptr);
+             DDS_DynamicData2 *u = DDS_DynamicData2_new(DDS_DynamicData2_get_type(y), &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
              ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_complex_member(y, u, "u", 0));
              ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_discriminator(u, 4));
              ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_complex_member(y, "u", 0, u));
@@ -1333,7 +1333,7 @@ TEST_F(Engine, MemberInfoMissesNameWhatWasAsked)
              "Member IDs for sequences must be greater than 0 ", "sequence"},
     };
     for (const auto &c : COLLECTIONS) {
-        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, nullptr);
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(d, view, c.member, 0)) << c.member;
         testsupport::LogCapture capture;
         EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_get_member_info(view, &info, "x", 0));
@@ -1354,7 +1354,7 @@ TEST_F(Engine, SerializationRefusalsNameTheirReason)
 {
     DDS_TypeCode *tc = outerType(DDS_FINAL_EXTENSIBILITY);
     DDS_DynamicData2 *d = engine(tc);
-    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(none, nullptr);
     DDS_UnsignedLong length = 0;
     {
@@ -1403,7 +1403,7 @@ TEST_F(MoreKinds, TopLevelCollectionsHoldTheirElements)
     DDS_TypeCode *names = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, text, &ex));
     DDS_UnsignedLongSeq_finalize(&dims);
     auto make = [&](const DDS_TypeCode *tc) {
-        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
         if (d != nullptr) {
             engines_.push_back(d);
         }
@@ -1559,7 +1559,7 @@ TEST_F(MoreKinds, BufferOneByteShortIsASerializeFailure)
     DDS_TypeCode *tc = keep(DDS_TypeCodeFactory_create_struct_tc(factory_, "Small", nullptr, &ex));
     DDS_TypeCode_add_member(tc, "k", DDS_TYPECODE_MEMBER_ID_AUTO,
                             DDS_TypeCodeFactory_get_primitive_tc(factory_, DDS_TK_LONG), DDS_TYPECODE_MEMBER_KEY, &ex);
-    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, nullptr);
+    DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_NE(nullptr, d);
     engines_.push_back(d);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "k", 0, 3));
@@ -1604,9 +1604,9 @@ TEST_F(MoreKinds, CollectionElementsByIdFollowTheirBounds)
     DDS_TypeCode *grid = keep(DDS_TypeCodeFactory_create_array_tc(factory_, &dims, longTc, &ex));
     DDS_UnsignedLongSeq_finalize(&dims);
     DDS_TypeCode *ten = keep(DDS_TypeCodeFactory_create_sequence_tc(factory_, 10, longTc, &ex));
-    DDS_DynamicData2 *arr = DDS_DynamicData2_new(grid, nullptr);
-    DDS_DynamicData2 *seq = DDS_DynamicData2_new(ten, nullptr);
-    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, nullptr);
+    DDS_DynamicData2 *arr = DDS_DynamicData2_new(grid, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    DDS_DynamicData2 *seq = DDS_DynamicData2_new(ten, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    DDS_DynamicData2 *none = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_TRUE(arr != nullptr && seq != nullptr && none != nullptr);
     engines_.insert(engines_.end(), {arr, seq, none});
 

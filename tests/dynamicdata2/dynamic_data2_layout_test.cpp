@@ -245,7 +245,9 @@ TEST_F(LayoutTest, RefusalsLeaveTheTypeCodeAlone)
     testsupport::LogCapture log;
     EXPECT_EQ(DDS_EXCEPTION_NO_MEMORY, DDS_TypeCode_generate_offsets(other, &ex));
     EXPECT_EQ(nullptr, other->_sampleAccessInfo);
-    EXPECT_TRUE(log.contains("belongs to a different language API (1)"));
+    EXPECT_TRUE(log.contains("DDS_TypeCodeSupport2_sampleAccessInfoNew: the TypeCode belongs to a different langauge "
+                             "API (1)\n"))
+            << log.joined();
 
     // Too big: an array whose size passes 2^31 - 1.
     DDS_TypeCode *huge = structOf("Huge", {{"a", array(0x40000000u, &DDS_g_tc_double)}});

@@ -79,6 +79,16 @@ TEST(DynamicDataProperty, SamplesAreRefusedAnInconsistentProperty)
     DDS_DynamicDataProperty_t bad = with(0, 0, 1024);
     EXPECT_EQ(nullptr, DDS_DynamicData_new(&DDS_g_tc_long, &bad));
     EXPECT_TRUE(log.contains("Property invalid: buffer_max_size.")) << log.joined();
+    // The engine says so too, and that it could not be made.
+    log.clear();
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(nullptr, &bad));
+    EXPECT_TRUE(log.contains("Property invalid: buffer_max_size.")) << log.joined();
+    EXPECT_TRUE(log.contains("Failed to initialize DDS_DynamicData2\n")) << log.joined();
+    // The engine takes no property for granted either.
+    log.clear();
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(&DDS_g_tc_long, nullptr));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_new(nullptr, nullptr));
+    EXPECT_EQ(2u, log.count("Bad parameter: property")) << log.joined();
 }
 
 }  // namespace

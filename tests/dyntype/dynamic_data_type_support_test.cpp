@@ -347,6 +347,176 @@ TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
     }
 }
 
+// The plug-in's key, size and deserialize slots as the core calls them: the key bound is the key's
+// own (not the sample's), an unbounded type reports 0x7ffffbff, reading the header alone hands back
+// no sample, and the key hash of a serialized sample is that of the sample.
+TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
+{
+    DDS_TypeCodeFactory *tcf = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
+    DDS_TypeCode *unkeyed = DDS_TypeCodeFactory_create_struct_tc(tcf, "Note", &none, &ex);
+    DDS_TypeCode_add_member(unkeyed, "text", 0, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_set_extensibility_kindI(unkeyed, DDS_FINAL_EXTENSIBILITY, &ex);
+    DDS_TypeCode_set_extensibility_kindI(typeCode_, DDS_FINAL_EXTENSIBILITY, &ex);
+    ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+    DDS_DynamicDataTypeSupport *shape = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    DDS_DynamicDataTypeSupport *note = DDS_DynamicDataTypeSupport_new(unkeyed, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(note, nullptr);
+    struct Case {
+        DDS_DynamicDataTypeSupport *support;
+        int32_t keyKind;
+        uint32_t keyMax;        // XCDR1, no header
+        uint32_t sampleMax;     // XCDR1, no header
+    };
+    // Shape: the key is the long (4 octets); the sample a long, a string of up to 32 characters and
+    // a double (4 + 4 + 33, aligned to 8, + 8). Note: no key, so its key is its unbounded sample.
+    for (const Case &c : {Case {shape, DAVE_TYPE_PLUGIN_USER_KEY, 4, 56},
+                          Case {note, DAVE_TYPE_PLUGIN_NO_KEY, 0x7ffffbff, 0x7ffffbff}}) {
+        AttachedPlugin plugin(c.support);
+        ASSERT_NE(plugin.ed, nullptr);
+        SCOPED_TRACE(c.keyMax);
+        EXPECT_EQ(plugin.table->getKeyKind(), c.keyKind);
+        EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.keyMax);
+        EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.sampleMax);
+        EXPECT_EQ(static_cast<DAVETypePluginDefaultEndpointData *>(plugin.ed)->maxSerializedSampleSize, c.sampleMax);
+        if (c.keyMax < 0x7ffffbff) {
+            EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_TRUE, 1, 0), c.keyMax + 4);
+        }
+
+        DDS_DynamicData *sample = DDS_DynamicDataTypeSupport_create_data(c.support);
+        ASSERT_NE(sample, nullptr);
+        const char *member = c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY ? "color" : "text";
+        if (c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY) {
+            EXPECT_EQ(DDS_DynamicData_set_long(sample, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, -9), DDS_RETCODE_OK);
+        }
+        EXPECT_EQ(DDS_DynamicData_set_string(sample, member, DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED, "RED"),
+                  DDS_RETCODE_OK);
+        for (uint16_t id : {uint16_t {1}, uint16_t {7}}) {
+            SCOPED_TRACE(id);
+            std::vector<char> bytes = plugin.serialize(sample, id);
+            ASSERT_FALSE(bytes.empty());
+            VOXCdrStream stream;
+            // The header alone: no sample comes back, and none is asked for.
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            void *out = reinterpret_cast<void *>(1);
+            VOXBoolean drop = VOX_FALSE;
+            EXPECT_TRUE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            EXPECT_TRUE(plugin.table->deserialize(plugin.ed, nullptr, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            // The header alone needs no sample.
+            {
+                char header[8] = {};
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, header, sizeof header);
+                ASSERT_TRUE(plugin.table->serialize(plugin.ed, nullptr, &stream, VOX_TRUE, id, VOX_FALSE, nullptr));
+                EXPECT_EQ(stream._currentPosition, header + 4);
+                EXPECT_EQ(0, std::memcmp(header, bytes.data(), 4));
+            }
+            // The invalid sample 1, or the stream's own buffer, in place of a sample asks for one of
+            // the endpoint's.
+            for (void *asked : {reinterpret_cast<void *>(1), static_cast<void *>(bytes.data())}) {
+                VOXCdrStream_init(&stream);
+                VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                out = asked;
+                ASSERT_TRUE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_TRUE, nullptr));
+                ASSERT_NE(out, asked);
+                EXPECT_TRUE(DDS_DynamicData_equal(static_cast<DDS_DynamicData *>(out), sample));
+                plugin.table->deleteSample(plugin.ed, out);
+            }
+            // Likewise for a key: no key sample is made when only the header is read.
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            out = nullptr;
+            EXPECT_TRUE(plugin.table->deserializeKey(plugin.ed, &out, &drop, &stream, VOX_TRUE, VOX_FALSE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            EXPECT_EQ(stream._currentPosition, bytes.data() + 4);
+            // The key hash of the serialized sample is the sample's.
+            ASSERT_NE(plugin.table->serializedSampleToKeyHash, nullptr);
+            DAVEInstanceHandle direct {};
+            DAVEInstanceHandle fromBytes {};
+            ASSERT_TRUE(plugin.table->instanceToKeyHash(plugin.ed, &direct, sample, id));
+            if (c.keyKind == DAVE_TYPE_PLUGIN_USER_KEY) {
+                // A key of at most 16 octets is its own hash: -9 big-endian, then zeros.
+                const uint8_t expected[16] = {0xff, 0xff, 0xff, 0xf7};
+                EXPECT_EQ(0, std::memcmp(direct.value, expected, 16));
+            }
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            ASSERT_TRUE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
+            EXPECT_EQ(fromBytes.length, 16u);
+            EXPECT_EQ(0, std::memcmp(direct.value, fromBytes.value, 16));
+            // Bytes that hold no sample give no hash, and say so.
+            testsupport::LogCapture log;
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), 6);
+            EXPECT_FALSE(plugin.table->serializedSampleToKeyHash(plugin.ed, &stream, &fromBytes, VOX_TRUE, nullptr));
+            EXPECT_TRUE(log.contains("Deserialize failure: sample")) << log.joined();
+            // A stream whose length would not fit a 32-bit length once a header is put in front is
+            // refused before anything is read.
+            log.clear();
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, bytes.data(), 0xFFFFFFFFu);
+            out = reinterpret_cast<void *>(1);
+            EXPECT_FALSE(plugin.table->deserialize(plugin.ed, &out, &drop, &stream, VOX_FALSE, VOX_TRUE, nullptr));
+            EXPECT_EQ(out, nullptr);
+            DDS_DynamicData *key = DDS_DynamicDataTypeSupport_create_data(c.support);
+            EXPECT_FALSE(plugin.table->deserializeKeySample(plugin.ed, key, &stream, VOX_FALSE, VOX_TRUE, nullptr));
+            DDS_DynamicDataTypeSupport_delete_data(c.support, key);
+            EXPECT_EQ(log.count("serialized stream buffer too big"), 2u) << log.joined();
+        }
+        DDS_DynamicDataTypeSupport_delete_data(c.support, sample);
+    }
+    DDS_DynamicDataTypeSupport_delete(shape);
+    DDS_DynamicDataTypeSupport_delete(note);
+    DDS_TypeCodeFactory_delete_tc(tcf, unkeyed, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, text, nullptr);
+
+    // The smallest sample of a union is that of its smallest member, whichever member a new
+    // sample starts with: union Choice switch (long) { case 0: double wide[4]; case 1: octet narrow; }.
+    DDS_UnsignedLong four = 4;
+    DDS_UnsignedLongSeq dimensions = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_UnsignedLongSeq_from_array(&dimensions, &four, 1));
+    DDS_TypeCode *wide = DDS_TypeCodeFactory_create_array_tc(
+            tcf, &dimensions, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_DOUBLE), &ex);
+    DDS_UnsignedLongSeq_finalize(&dimensions);
+    DDS_TypeCode *choice = DDS_TypeCodeFactory_create_union_tc_ex(
+            tcf, "Choice", DDS_FINAL_EXTENSIBILITY, DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_LONG), -1, nullptr,
+            &ex);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(choice, nullptr);
+    DDS_Long label = 0;
+    for (const std::pair<const char *, const DDS_TypeCode *> &m :
+         {std::pair<const char *, const DDS_TypeCode *> {"wide", wide},
+          {"narrow", DDS_TypeCodeFactory_get_primitive_tc(tcf, DDS_TK_OCTET)}}) {
+        DDS_LongSeq labels = DDS_SEQUENCE_INITIALIZER;
+        ASSERT_TRUE(DDS_LongSeq_from_array(&labels, &label, 1));
+        EXPECT_GE(DDS_TypeCode_add_member_to_union(choice, m.first, DDS_TYPECODE_MEMBER_ID_AUTO, &labels, m.second, 0,
+                                                   &ex),
+                  0);
+        DDS_LongSeq_finalize(&labels);
+        ++label;
+    }
+    DDS_DynamicDataTypeSupport *choices = DDS_DynamicDataTypeSupport_new(choice, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(choices, nullptr);
+    {
+        AttachedPlugin plugin(choices);
+        ASSERT_NE(plugin.ed, nullptr);
+        // The discriminator alone (a value that selects no member); with the header 4 more.
+        EXPECT_EQ(plugin.table->getSerializedSampleMinSize(plugin.ed, VOX_FALSE, 1, 0), 4u);
+        EXPECT_EQ(plugin.table->getSerializedSampleMinSize(plugin.ed, VOX_TRUE, 1, 0), 8u);
+        EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), 40u);
+    }
+    DDS_DynamicDataTypeSupport_delete(choices);
+    DDS_TypeCodeFactory_delete_tc(tcf, choice, nullptr);
+    DDS_TypeCodeFactory_delete_tc(tcf, wide, nullptr);
+}
+
 // A type marked for shared-memory reference transfer: without flat data the type support warns
 // once that zero copy is not supported; no zero-copy library is attached at registration either,
 // and samples still travel serialized.
@@ -377,6 +547,22 @@ TEST_F(DynamicTypeSupportTest, ZeroCopyTypesWarnAndTravelSerialized)
     EXPECT_EQ(capture.count("DynamicData only supports zero copy"), 1u) << capture.joined();
     EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant_), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DynamicDataTypeSupport_unregister_type(support, participant_, "Marked"), DDS_RETCODE_OK);
+    // The plug-in table says whether zero copy is on: only for a flat-data type, which gets no
+    // warning.
+    DAVETypePlugin *table = DDS_DynamicDataTypePlugin_newI("Marked", support);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->zeroCopyTransfer, 0);
+    DDS_DynamicDataTypePlugin_delete(table);
+    DDS_DynamicDataTypeSupport_delete(support);
+    marked->_kind |= DDS_TYPECODE_FLAT_DATA_FLAG;
+    capture.clear();
+    support = DDS_DynamicDataTypeSupport_new(marked, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
+    ASSERT_NE(support, nullptr);
+    EXPECT_EQ(capture.count("DynamicData only supports zero copy"), 0u) << capture.joined();
+    table = DDS_DynamicDataTypePlugin_newI("Marked", support);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->zeroCopyTransfer, 1);
+    DDS_DynamicDataTypePlugin_delete(table);
     DDS_DynamicDataTypeSupport_delete(support);
     DDS_TypeCodeFactory_delete_tc(DDS_TypeCodeFactory_get_instance(), marked, nullptr);
 }
@@ -782,6 +968,50 @@ TEST_F(DynamicEndpointsTest, WrittenSamplesAreReadOnLoanAndTakenByCopy)
     for (DDS_DynamicData *data : sent) {
         DDS_DynamicDataTypeSupport_delete_data(support_, data);
     }
+}
+
+// The key of Shape fits in a key hash, so a dispose travels with its key hash alone: the reader
+// disposes the instance it knows, and learns the key of one it never received a sample of.
+TEST_F(DynamicEndpointsTest, DisposesWithTheKeyHashAloneReachTheReader)
+{
+    DDS_DynamicData *seen = makeSample(4, "BLUE", 1.0);
+    DDS_DynamicData *unseen = makeSample(5, "BLUE", 1.0);
+    ASSERT_EQ(DDS_DynamicDataWriter_write(writer_, seen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_DynamicDataSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(readUntil(&samples, &infos, 1, true), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &samples, &infos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataWriter_dispose(writer_, seen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DynamicDataWriter_dispose(writer_, unseen, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    std::vector<DDS_Long> disposed;
+    testsupport::waitUntil(
+            [&] {
+                if (DDS_DynamicDataReader_take(reader_, &samples, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                               DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+                    return false;
+                }
+                for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                    const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+                    EXPECT_FALSE(info->valid_data);
+                    EXPECT_EQ(info->instance_state, DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+                    DDS_DynamicData *key = DDS_DynamicDataReader_create_data_w_property(reader_,
+                                                                                    &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+                    DDS_Long id = 0;
+                    EXPECT_EQ(DDS_DynamicDataReader_get_key_value(reader_, key, &info->instance_handle), DDS_RETCODE_OK);
+                    EXPECT_EQ(DDS_DynamicData_get_long(key, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED),
+                              DDS_RETCODE_OK);
+                    disposed.push_back(id);
+                    EXPECT_TRUE(DDS_DynamicDataReader_delete_data(reader_, key));
+                }
+                EXPECT_EQ(DDS_DynamicDataReader_return_loan(reader_, &samples, &infos), DDS_RETCODE_OK);
+                return disposed.size() >= 2;
+            },
+            20s, 5ms);
+    EXPECT_EQ(disposed, (std::vector<DDS_Long> {4, 5}));
+    EXPECT_TRUE(DDS_DynamicDataSeq_finalize(&samples));
+    EXPECT_TRUE(DDS_SampleInfoSeq_finalize(&infos));
+    DDS_DynamicDataTypeSupport_delete_data(support_, seen);
+    DDS_DynamicDataTypeSupport_delete_data(support_, unseen);
 }
 
 // Narrowing checks the endpoint's type; the own operations refuse missing arguments.

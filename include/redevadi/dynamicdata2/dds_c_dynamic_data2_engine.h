@@ -48,7 +48,7 @@ DDS_EXTERN_C_BEGIN
 /* A sample of `type` (structure, value type, union; aliases followed) with every value at its
  * initial value (0, empty, absent, a union at the discriminator selecting its default member); a
  * NULL type gives an object without type (see bind_type, bind_complex_member). NULL, logged, on an
- * unsupported type or a bad property (NULL: the default). The engine
+ * unsupported type or a bad or NULL property (DDS_DYNAMIC_DATA_PROPERTY_DEFAULT is the default one). The engine
  * copies the type code; the caller's type code must outlive the engine only for get_type. */
 DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
                                                      const struct DDS_DynamicDataProperty_t *property);
