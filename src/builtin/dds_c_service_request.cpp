@@ -110,7 +110,7 @@ void DDS_ServiceRequestPluginSupport_print_data(const DDS_ServiceRequest *sample
 
 DDS_GENERATED_TYPE_LIFECYCLE(DDS_ServiceRequest, DDS_ServiceRequest)
 DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_ServiceRequest, DDS_ServiceRequest)
-DDS_GENERATED_PLUGIN_SUPPORT(DDS_ServiceRequest, DDS_ServiceRequest, "DDS_ServiceRequest")
+DDS_GENERATED_PLUGIN_SUPPORT_W(DDS_ServiceRequest, DDS_ServiceRequest, "DDS_ServiceRequest", false)
 DDS_GENERATED_PLUGIN_SIZES(DDS_ServiceRequest, DDS_ServiceRequest, DAVE_TYPE_PLUGIN_USER_KEY)
 DDS_GENERATED_PLUGIN_BUFFER(DDS_ServiceRequest, DDS_ServiceRequest)
 DDS_GENERATED_PLUGIN_KEY(DDS_ServiceRequest, DDS_ServiceRequest, copyKey)
