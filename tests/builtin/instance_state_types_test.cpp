@@ -343,3 +343,27 @@ TEST(InstanceStateListener, BatchStepsCheckTheirBatch)
     DDS_SampleInfoSeq_finalize(&infos);
     DDS_InstanceStateDataResponseSeq_finalize(&samples);
 }
+
+/* The listener's lines name its public routines, also when a helper prints them; a subscription
+ * match that grows does nothing. */
+TEST(InstanceStateListener, LinesNameTheListenerRoutines)
+{
+    testsupport::LogCapture log;
+    DDS_InstanceStateListener_onDataAvailable(nullptr, nullptr);
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_onDataAvailable"), 1u) << log.joined();
+    EXPECT_EQ(log.count("narrowing instance state response reader"), 1u) << log.joined();
+
+    log.clear();
+    DDS_InstanceStateDataResponseSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_FALSE(DDS_InstanceStateListener_addSamplesToUserReader(nullptr, &samples, &infos));
+    EXPECT_FALSE(DDS_InstanceStateListener_dispatchInstanceStateResponses(nullptr, &samples, &infos));
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_addSamplesToUserReader"), 1u) << log.joined();
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_dispatchInstanceStateResponses"), 1u) << log.joined();
+
+    log.clear();
+    DDS_SubscriptionMatchedStatus status{};
+    status.current_count_change = 1;
+    DDS_InstanceStateListener_onSubscriptionMatched(nullptr, nullptr, &status);
+    EXPECT_EQ(log.count(), 0u) << log.joined();
+}
