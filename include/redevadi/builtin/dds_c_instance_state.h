@@ -161,6 +161,13 @@ DDSCDllExport void *DDS_InstanceStateDataResponsePlugin_on_endpoint_attached(
         void *participant_data, const struct DAVETypePluginEndpointInfo *info, DDS_Boolean top_level,
         void *container_context, void *listener);
 DDSCDllExport void DDS_InstanceStateDataResponsePlugin_on_endpoint_detached(void *endpoint_data);
+/* Frees the sample's lists (finalize_optional_members); return_sample does so with delete_pointers
+ * TRUE before a sample goes back to its owner. A NULL sample is ignored. */
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_finalize_optional_members(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_InstanceStateDataResponse *sample,
+        DDS_Boolean delete_pointers);
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_return_sample(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_InstanceStateDataResponse *sample, void *handle);
 
 /* A DDS_ServiceRequest of service id DDS_INSTANCE_STATE_SERVICE_REQUEST_ID whose request_body has
  * the length of one encoded DDS_InstanceStateRequestData (not yet written); NULL on failure
