@@ -36,12 +36,6 @@ DDS_Long copyFromPresentation(Subscription *s, const DAVEEndpointParameter *p)
     return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(s, p);
 }
 
-bool setFailure(const char *member)
-{
-    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, member);
-    return false;
-}
-
 template <typename T>
 DDS_Boolean transformNoPool(T *sample, const void *record)
 {
@@ -334,7 +328,8 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     borrowOctets(&p.userData, &s.user_data.value);
     const DDS_Long ids = DDS_DataRepresentationIdSeq_get_length(&s.representation.value);
     if (ids > DAVE_DATA_REPRESENTATION_MAX) {
-        return setFailure("representation");
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                          publication ? "representation" : "representations");
     }
     p.representation.length = ids;
     for (DDS_Long i = 0; i < ids; ++i) {
@@ -350,13 +345,13 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     if (names > 0) {
         p.partition.names = static_cast<char **>(VOXOsapiHeap_calloc(static_cast<std::size_t>(names), sizeof(char *)));
         if (p.partition.names == nullptr) {
-            return setFailure("partition");
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "partition");
         }
         for (DDS_Long i = 0; i < names; ++i) {
             const char *name = DDS_StringSeq_get(&s.partition.name, i);
             p.partition.names[i] = heapCopy(name != nullptr ? name : "");
             if (p.partition.names[i] == nullptr) {
-                return setFailure("partition");
+                return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "partition");
             }
             p.partition.length = static_cast<int32_t>(i + 1);
         }
@@ -382,14 +377,14 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
             const DDS_Property_t *property = DDS_PropertySeq_get_reference(&s.property.value, i);
             return PropertyText{property->name, property->value, property->propagate != DDS_BOOLEAN_FALSE};
         })) {
-        return setFailure("property");
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "property");
     }
     const DDS_Long tags = DDS_TagSeq_get_length(&s.data_tags.tags);
     if (!heapProperties(&p.dataTags, tags, [&](DDS_Long i) {
             const DDS_Tag *tag = DDS_TagSeq_get_reference(&s.data_tags.tags, i);
             return PropertyText{tag->name, tag->value, true};
         })) {
-        return setFailure("data tags");
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "data tags");
     }
     // 9. Unicast locators: none sets the no-unicast-locators flag.
     if (DDS_LocatorSeq_get_length(&s.unicast_locators) == 0) {
@@ -415,7 +410,7 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     p.isIncompatible = s.is_incompatible ? 1 : 0;
     if constexpr (std::is_same_v<T, Publication>) {
         if (!heapLocatorFilter(&p.locatorFilter, s.locator_filter)) {
-            return setFailure("locator_filter");
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "locator_filter");
         }
         p.maxSampleSerializedSize = s.max_sample_serialized_size;
         p.durabilityService.history.kind = static_cast<int32_t>(s.durability_service.history_kind);
