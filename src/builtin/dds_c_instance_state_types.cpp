@@ -99,6 +99,10 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_InstanceStateDataResponseSeq, DDS_InstanceStat
 
 extern "C" {
 
+const char *DDS_InstanceStateRequestDataTYPENAME = "DDS::InstanceStateRequestData";
+const char *DDS_InstanceUpdateDataTYPENAME = "DDS::InstanceTransitionData";
+const char *DDS_InstanceStateDataResponseTYPENAME = "DDS::InstanceStateDataResponse";
+
 DDS_TypeCode *DDS_InstanceStateRequestData_get_typecode(void)
 {
     return completeStructTypeCode(g_request, DDS_InstanceStateRequestData_get_sample_access_info,

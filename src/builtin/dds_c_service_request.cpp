@@ -29,6 +29,8 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_ServiceRequestSeq, DDS_ServiceRequest)
 
 extern "C" {
 
+const char *DDS_ServiceRequestTYPENAME = "DDS_ServiceRequest";
+
 const struct DDS_ServiceRequest DDS_SERVICE_REQUEST_DEFAULT = {0, {{0}}, DDS_SEQUENCE_INITIALIZER};
 
 DDS_TypeCode *DDS_ServiceRequest_get_typecode(void)

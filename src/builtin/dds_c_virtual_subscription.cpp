@@ -51,6 +51,8 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_VirtualSubscriptionBuiltinTopicDataSeq, DDS_Vi
 
 extern "C" {
 
+const char *DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME = "DDS_VirtualSubscriptionBuiltinTopicData";
+
 /* ---- Samples ------------------------------------------------------------------------------------ */
 
 DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicData_initialize_w_params(Sample *self,

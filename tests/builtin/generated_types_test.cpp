@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -488,6 +489,28 @@ TEST(GeneratedTypeTable, ChannelTypeSupportsHaveTheWholeFamily)
     EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_read_instance_w_condition(nullptr, &data, &infos, 1,
                                                                                           &DDS_HANDLE_NIL, nullptr),
               DDS_RETCODE_BAD_PARAMETER);
+}
+
+// The channel types' names are exported data, readable by name from the loaded library.
+TEST(GeneratedTypeTable, ChannelTypeNamesAreExportedData)
+{
+    const struct {
+        const char *symbol;
+        const char *value;
+    } rows[] = {{"DDS_InstanceStateRequestDataTYPENAME", "DDS::InstanceStateRequestData"},
+                {"DDS_InstanceUpdateDataTYPENAME", "DDS::InstanceTransitionData"},
+                {"DDS_InstanceStateDataResponseTYPENAME", "DDS::InstanceStateDataResponse"},
+                {"DDS_ServiceRequestTYPENAME", "DDS_ServiceRequest"},
+                {"DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME", "DDS_VirtualSubscriptionBuiltinTopicData"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.symbol);
+        auto *const *name = static_cast<const char *const *>(dlsym(RTLD_DEFAULT, row.symbol));
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(*name, row.value);
+    }
+    EXPECT_STREQ(DDS_ServiceRequestTypeSupport_get_type_name(), DDS_ServiceRequestTYPENAME);
+    EXPECT_STREQ(DDS_TypeCode_name(DDS_InstanceStateDataResponse_get_typecode(), nullptr),
+                 DDS_InstanceStateDataResponseTYPENAME);
 }
 
 }  // namespace

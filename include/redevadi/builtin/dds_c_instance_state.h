@@ -37,9 +37,6 @@ struct DDS_PrintFormatProperty;
 /* The service id of instance-state requests on the service-request channel. */
 #define DDS_INSTANCE_STATE_SERVICE_REQUEST_ID 3
 
-#define DDS_InstanceStateRequestDataTYPENAME "DDS::InstanceStateRequestData"
-#define DDS_InstanceUpdateDataTYPENAME "DDS::InstanceTransitionData"
-#define DDS_InstanceStateDataResponseTYPENAME "DDS::InstanceStateDataResponse"
 
 /* ---- Instance-state request --------------------------------------------------------------------- */
 
@@ -62,6 +59,13 @@ struct DDS_InstanceUpdateData {
 typedef struct DDS_InstanceUpdateData DDS_InstanceUpdateData;
 
 DDS_EXTERN_C_BEGIN
+
+/* The types' names: "DDS::InstanceStateRequestData", "DDS::InstanceTransitionData",
+ * "DDS::InstanceStateDataResponse". */
+extern DDSCDllVariable const char *DDS_InstanceStateRequestDataTYPENAME;
+extern DDSCDllVariable const char *DDS_InstanceUpdateDataTYPENAME;
+extern DDSCDllVariable const char *DDS_InstanceStateDataResponseTYPENAME;
+
 DDS_SEQUENCE(DDS_InstanceStateRequestDataSeq, DDS_InstanceStateRequestData)
 DDS_SEQUENCE(DDS_InstanceUpdateDataSeq, DDS_InstanceUpdateData)
 DDS_EXTERN_C_END
