@@ -70,8 +70,9 @@ bool addSamplesToUserReader(DDS_DataReader *reader, void **samples, DDS_SampleIn
     for (DDS_Long i = 0; i < count && ok; ++i) {
         const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(infos, i);
         if (info == nullptr || samples[i] == nullptr) {
-            LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_GET_TEMPLATE, info == nullptr ? "reference to instance state sample info"
-                                                                         : "reference to instance state response sample");
+            LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                         info == nullptr ? "reference to instance state sample info"
+                                         : "reference to instance state response sample");
             ok = false;
             break;
         }
