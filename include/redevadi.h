@@ -140,6 +140,7 @@
 #include "redevadi/builtin/dds_c_builtin_octets.h"
 #include "redevadi/typed/dds_c_builtin_typed_octets.h"
 #include "redevadi/builtin/dds_c_instance_state.h"
+#include "redevadi/typed/dds_c_generated_typed.h"
 #include "redevadi/typed/dds_c_instance_state_typed.h"
 #include "redevadi/publication/dds_c_publisher_instance_state.h"
 #include "redevadi/subscription/dds_c_subscriber_instance_state.h"

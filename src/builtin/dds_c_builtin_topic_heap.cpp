@@ -36,12 +36,6 @@ DDS_Long copyFromPresentation(Subscription *s, const DAVEEndpointParameter *p)
     return DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(s, p);
 }
 
-bool setFailure(const char *member)
-{
-    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, member);
-    return false;
-}
-
 template <typename T>
 DDS_Boolean transformNoPool(T *sample, const void *record)
 {
@@ -54,10 +48,28 @@ DDS_Boolean transformNoPool(T *sample, const void *record)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
         return DDS_BOOLEAN_FALSE;
     }
+    constexpr bool publication = std::is_same_v<T, Publication>;
+    constexpr const char *routine = publication ? "DDS_PublicationBuiltinTopicDataTransform_NoPool"
+                                                : "DDS_SubscriptionBuiltinTopicDataTransform_NoPool";
     if (sample->topic_name == nullptr || sample->type_name == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         sample->topic_name == nullptr ? "NULL topic name" : "NULL type name");
+        DDSLog_exceptionFor(routine, kSubmodule, publication ? DDS_LOG_BAD_PARAMETER_s : VOX_LOG_ANY_FAILURE_s,
+                            sample->topic_name == nullptr ? "NULL topic name" : "NULL type name");
         return DDS_BOOLEAN_FALSE;
+    }
+    // The sample's name strings hold 255 characters: a longer announced name is refused.
+    const DAVEEntityNameQosPolicy &names = disc.parameter->entityName;
+    const struct {
+        const char *text;
+        const char *tooLong;
+    } announced[] = {
+            {names.name, publication ? "publication name exceeds max length" : "subscription name exceeds max length"},
+            {names.roleName,
+             publication ? "publication roleName exceeds max length" : "subscription roleName exceeds max length"}};
+    for (const auto &name : announced) {
+        if (name.text != nullptr && std::strlen(name.text) > static_cast<std::size_t>(kNameCapacity)) {
+            DDSLog_exceptionFor(routine, kSubmodule, VOX_LOG_ANY_FAILURE_s, name.tooLong);
+            return DDS_BOOLEAN_FALSE;
+        }
     }
     DDS_BuiltinTopicKey_from_mig_rtps_guidI(&sample->key, &disc.guid);
     DDS_BuiltinTopicKey_from_mig_rtps_guidI(&sample->participant_key, &disc.participantGuid);
@@ -114,6 +126,147 @@ void borrowOctets(DAVEOctetSequence *core, DDS_OctetSeq *seq)
     core->buffer = core->length > 0 ? DDS_OctetSeq_get_contiguous_buffer(seq) : nullptr;
 }
 
+struct PropertyText {
+    const char *name;
+    const char *value;
+    bool propagate;
+};
+
+/* `count` name-value pairs (entry i from `at`) as heap elements of a core list; false when out of
+ * memory (what was made stays in the list for the record's release). */
+template <typename At>
+bool heapProperties(DAVESequenceProperty *list, DDS_Long count, At at)
+{
+    if (count <= 0) {
+        return true;
+    }
+    list->elements =
+            static_cast<DAVEProperty *>(VOXOsapiHeap_calloc(static_cast<std::size_t>(count), sizeof(DAVEProperty)));
+    if (list->elements == nullptr) {
+        return false;
+    }
+    list->maximum = static_cast<uint32_t>(count);
+    for (DDS_Long i = 0; i < count; ++i) {
+        const PropertyText text = at(i);
+        DAVEProperty &element = list->elements[i];
+        list->length = static_cast<uint32_t>(i + 1);
+        element.name = heapCopy(text.name != nullptr ? text.name : "");
+        element.value = heapCopy(text.value != nullptr ? text.value : "");
+        element.propagate = text.propagate ? 1 : 0;
+        if (element.name == nullptr || element.value == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* A writer's channels as the record's heap copy: the filter name, and per channel its locators
+ * (at most 16) and its expression. */
+bool heapLocatorFilter(DAVELocatorFilterQosProperty *out, DDS_LocatorFilterQosPolicy &policy)
+{
+    const DDS_Long count = DDS_LocatorFilterSeq_get_length(&policy.locator_filters);
+    if (count <= 0) {
+        return true;
+    }
+    auto *elements = static_cast<DAVELocatorFilterProperty *>(
+            VOXOsapiHeap_calloc(static_cast<std::size_t>(count), sizeof(DAVELocatorFilterProperty)));
+    if (elements == nullptr) {
+        return false;
+    }
+    out->elements = elements;
+    out->buffer = elements;
+    out->maximum = count;
+    out->bufferSize = static_cast<int32_t>(static_cast<std::size_t>(count) * sizeof(DAVELocatorFilterProperty));
+    out->elementAreaSize = out->bufferSize;
+    if ((out->filterName = heapCopy(policy.filter_name != nullptr ? policy.filter_name : "")) == nullptr) {
+        return false;
+    }
+    for (DDS_Long i = 0; i < count; ++i) {
+        DDS_LocatorFilter_t *filter = DDS_LocatorFilterSeq_get_reference(&policy.locator_filters, i);
+        DAVELocatorFilterProperty &element = elements[i];
+        const char *expression = filter->filter_expression != nullptr ? filter->filter_expression : "";
+        if ((element.expression = heapCopy(expression)) == nullptr) {
+            return false;
+        }
+        out->length = i + 1;
+        element.expressionLength = static_cast<int32_t>(std::strlen(expression) + 1);
+        element.expressionMaximum = element.expressionLength;
+        if (DDS_LocatorSeq_to_presentation_qos_policy(&filter->locators, &element.locators, DAVE_LOCATOR_LIST_MAX) !=
+            DDS_RETCODE_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* A reader's content filter as the record's heap copy: the four names and the parameters one
+ * after the other, each with its terminator. A filter is all four names or none of them. */
+bool heapContentFilter(DAVEContentFilterProperty *out, DDS_ContentFilterProperty_t &filter)
+{
+    const char *const topic = filter.content_filter_topic_name;
+    const struct {
+        const char *text;
+        const char *missing;
+    } others[] = {{filter.related_topic_name, "NULL related_topic_name"},
+                  {filter.filter_class_name, "NULL filter_class_name"},
+                  {filter.filter_expression, "NULL filter_expression"}};
+    if (topic == nullptr) {
+        for (const auto &other : others) {
+            if (other.text != nullptr) {
+                DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s",
+                                         "NULL content_filter_topic_name");
+                return false;
+            }
+        }
+        return true;  // no filter
+    }
+    for (const auto &other : others) {
+        if (other.text == nullptr) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s", other.missing);
+            return false;
+        }
+    }
+    const struct {
+        const char *text;
+        char **target;
+        const char *label;
+    } names[] = {{topic, &out->contentFilterTopicName, "content filter topic name"},
+                 {filter.related_topic_name, &out->relatedTopicName, "related topic name"},
+                 {filter.filter_class_name, &out->filterClassName, "content filter class name"},
+                 {filter.filter_expression, &out->filterExpression, "content filter expression"}};
+    std::size_t total = 0;
+    for (const auto &name : names) {
+        if ((*name.target = heapCopy(name.text)) == nullptr) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "%s", name.label);
+            return false;
+        }
+        total += std::strlen(name.text) + 1;
+    }
+    const DDS_Long count = DDS_StringSeq_get_length(&filter.expression_parameters);
+    std::size_t block = 0;
+    for (DDS_Long i = 0; i < count; ++i) {
+        const char *parameter = DDS_StringSeq_get(&filter.expression_parameters, i);
+        block += std::strlen(parameter != nullptr ? parameter : "") + 1;
+    }
+    if (block > 0) {
+        out->parameters = static_cast<char *>(VOXOsapiHeap_malloc(block));
+        if (out->parameters == nullptr) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_OUT_OF_RESOURCES_TEMPLATE, "%s", "content filter properties");
+            return false;
+        }
+        char *cursor = out->parameters;
+        for (DDS_Long i = 0; i < count; ++i) {
+            const char *parameter = DDS_StringSeq_get(&filter.expression_parameters, i);
+            const std::size_t length = std::strlen(parameter != nullptr ? parameter : "") + 1;
+            std::memcpy(cursor, parameter != nullptr ? parameter : "", length);
+            cursor += length;
+        }
+    }
+    out->parameterCount = count;
+    out->totalLength = static_cast<uint32_t>(total + block);
+    return true;
+}
+
 void reverseFree(void *record);
 
 /* The steps of the reverse transform; a failure leaves in the record what came before it. */
@@ -131,6 +284,19 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     }
     DAVEEndpointParameter &p = *disc.parameter;
     auto &s = const_cast<T &>(*sample);  // read only; the sequence getters take no const
+    constexpr bool publication = std::is_same_v<T, Publication>;
+    constexpr const char *routine = publication ? "DDS_PublicationBuiltinTopicDataReverseTransform_NoPool"
+                                                : "DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool";
+    // A refusal: the publication's line under its template, the subscription's under its own.
+    const auto refuse = [&](const VOXLogMessageTemplate &publicationTemplate,
+                            const VOXLogMessageTemplate &subscriptionTemplate, const char *text) {
+        if constexpr (publication) {
+            DDSLog_exceptionFor(routine, kSubmodule, publicationTemplate, text);
+        } else {
+            DDSLog_exceptionTemplateFor(routine, kSubmodule, subscriptionTemplate, "%s", text);
+        }
+        return DDS_BOOLEAN_FALSE;
+    };
     // 1. Identity.
     DDS_BuiltinTopicKey_to_mig_rtps_guidI(&s.key, &disc.guid);
     DDS_BuiltinTopicKey_to_mig_rtps_guidI(&s.participant_key, &disc.participantGuid);
@@ -138,9 +304,8 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     p.participantGuid = disc.participantGuid;
     // 2. Names.
     if (s.topic_name == nullptr || s.type_name == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                         s.topic_name == nullptr ? "NULL topic name" : "NULL type name");
-        return DDS_BOOLEAN_FALSE;
+        return refuse(VOX_LOG_ANY_FAILURE_s, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                      s.topic_name == nullptr ? "NULL topic name" : "NULL type name");
     }
     VOXOsapiHeap_free(p.topicName);
     VOXOsapiHeap_free(p.typeName);
@@ -163,7 +328,8 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     borrowOctets(&p.userData, &s.user_data.value);
     const DDS_Long ids = DDS_DataRepresentationIdSeq_get_length(&s.representation.value);
     if (ids > DAVE_DATA_REPRESENTATION_MAX) {
-        return setFailure("representation");
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                          publication ? "representation" : "representations");
     }
     p.representation.length = ids;
     for (DDS_Long i = 0; i < ids; ++i) {
@@ -179,13 +345,13 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     if (names > 0) {
         p.partition.names = static_cast<char **>(VOXOsapiHeap_calloc(static_cast<std::size_t>(names), sizeof(char *)));
         if (p.partition.names == nullptr) {
-            return setFailure("partition");
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "partition");
         }
         for (DDS_Long i = 0; i < names; ++i) {
             const char *name = DDS_StringSeq_get(&s.partition.name, i);
             p.partition.names[i] = heapCopy(name != nullptr ? name : "");
             if (p.partition.names[i] == nullptr) {
-                return setFailure("partition");
+                return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "partition");
             }
             p.partition.length = static_cast<int32_t>(i + 1);
         }
@@ -195,8 +361,8 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     borrowOctets(&p.groupData, &s.group_data.value);
     // 6, 7. The core announces a type by its type object: one made from the sample's type code.
     if (s.type != nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "type object not supported in discovery plugins");
-        return DDS_BOOLEAN_FALSE;
+        return refuse(VOX_LOG_ANY_FAILURE_s, VOX_LOG_NOT_SUPPORTED_TEMPLATE,
+                      "type object not supported in discovery plugins");
     }
     if (s.type_code != nullptr) {
         p.typeObject = VOXCdrTypeObjectFactory_createTypeObjectFromTypeCode(nullptr, s.type_code);
@@ -205,26 +371,20 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
             return DDS_BOOLEAN_FALSE;
         }
     }
-    // 8. Properties (the core carries no data tags).
+    // 8. Properties and data tags, each name and value a heap string of the record.
     const DDS_Long properties = DDS_PropertySeq_get_length(&s.property.value);
-    if (properties > 0) {
-        p.property.elements = static_cast<DAVEProperty *>(
-                VOXOsapiHeap_calloc(static_cast<std::size_t>(properties), sizeof(DAVEProperty)));
-        if (p.property.elements == nullptr) {
-            return setFailure("property");
-        }
-        p.property.maximum = static_cast<uint32_t>(properties);
-        for (DDS_Long i = 0; i < properties; ++i) {
+    if (!heapProperties(&p.property, properties, [&](DDS_Long i) {
             const DDS_Property_t *property = DDS_PropertySeq_get_reference(&s.property.value, i);
-            DAVEProperty &element = p.property.elements[i];
-            p.property.length = static_cast<uint32_t>(i + 1);
-            element.name = heapCopy(property->name != nullptr ? property->name : "");
-            element.value = heapCopy(property->value != nullptr ? property->value : "");
-            element.propagate = property->propagate ? 1 : 0;
-            if (element.name == nullptr || element.value == nullptr) {
-                return setFailure("property");
-            }
-        }
+            return PropertyText{property->name, property->value, property->propagate != DDS_BOOLEAN_FALSE};
+        })) {
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "property");
+    }
+    const DDS_Long tags = DDS_TagSeq_get_length(&s.data_tags.tags);
+    if (!heapProperties(&p.dataTags, tags, [&](DDS_Long i) {
+            const DDS_Tag *tag = DDS_TagSeq_get_reference(&s.data_tags.tags, i);
+            return PropertyText{tag->name, tag->value, true};
+        })) {
+        return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "data tags");
     }
     // 9. Unicast locators: none sets the no-unicast-locators flag.
     if (DDS_LocatorSeq_get_length(&s.unicast_locators) == 0) {
@@ -233,7 +393,8 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
         p.noUnicastLocators = 0;
         if (DDS_LocatorSeq_to_presentation_qos_policy(&s.unicast_locators, &p.unicastLocators,
                                                       DAVE_LOCATOR_LIST_MAX) != DDS_RETCODE_OK) {
-            return setFailure("unicast_locator");
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE,
+                          publication ? "unicast_locator" : "unicast locator");
         }
     }
     // 10, 11. Identity of the implementation and flags.
@@ -248,6 +409,9 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
     p.disablePositiveAcks = s.disable_positive_acks ? 1 : 0;
     p.isIncompatible = s.is_incompatible ? 1 : 0;
     if constexpr (std::is_same_v<T, Publication>) {
+        if (!heapLocatorFilter(&p.locatorFilter, s.locator_filter)) {
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "locator_filter");
+        }
         p.maxSampleSerializedSize = s.max_sample_serialized_size;
         p.durabilityService.history.kind = static_cast<int32_t>(s.durability_service.history_kind);
         p.durabilityService.history.depth = s.durability_service.history_depth;
@@ -271,14 +435,16 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
         p.groupObjectId = DDS_BuiltinTopicKey_get_object_idI(&s.subscriber_key);
         if (DDS_LocatorSeq_to_presentation_qos_policy(&s.multicast_locators, &p.multicastLocators,
                                                       DAVE_LOCATOR_LIST_MAX) != DDS_RETCODE_OK) {
-            return setFailure("multicast_locator");
+            return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "multicast locator");
+        }
+        if (!heapContentFilter(&p.contentFilterProperty, s.content_filter_property)) {
+            return DDS_BOOLEAN_FALSE;
         }
         p.expectsInlineQos = s.expects_inline_qos ? 1 : 0;
         p.receiveQueueSize = s.receive_queue_size;
     }
     // 12. Entity name and role name.
     const DDS_EntityNameQosPolicy &name = entityNameOf(s);
-    constexpr bool publication = std::is_same_v<T, Publication>;
     const char *const nameTooLong =
             publication ? "publication name exceeds max length" : "subscription name exceeds max length";
     const char *const roleTooLong =
@@ -293,8 +459,7 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
             continue;
         }
         if (std::strlen(text) > static_cast<std::size_t>(kNameCapacity)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, tooLong);
-            return DDS_BOOLEAN_FALSE;
+            return refuse(VOX_LOG_ANY_FAILURE_s, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, tooLong);
         }
         VOXOsapiHeap_free(*target);
         *target = heapCopy(text);

@@ -12,6 +12,8 @@
  *   DDS_GENERATED_TYPE_PLAIN(T, R)          member-wise operations of a record that owns no memory
  *   DDS_GENERATED_TYPE_SAI(T, RECORDS, ...) _get_sample_access_info from the member offsets
  *   DDS_GENERATED_PLUGIN_SUPPORT(T, R, L)   PluginSupport_create/destroy/copy_data, Plugin_copy_sample
+ *   DDS_GENERATED_PLUGIN_SUPPORT_W(T, R, L, REFUSE)  the same, choosing whether create_data_w_params
+ *                                           refuses parameters without allocate_memory
  *   DDS_GENERATED_PLUGIN_SIZES(T, R, KEYED) size bounds and key kind over the interpreter
  *   DDS_GENERATED_PLUGIN_BUFFER(T, R)       deserialize_key, get_programs, CDR buffer conversions,
  *                                           data_to_string
@@ -265,13 +267,17 @@ VOXBoolean keyMoveSlot(void *ed, void *dst, const void *src)
         return &RECORDS.sai; \
     }
 
-#define DDS_GENERATED_PLUGIN_SUPPORT(T, R, TYPE_LABEL) \
+#define DDS_GENERATED_PLUGIN_SUPPORT(T, R, TYPE_LABEL) DDS_GENERATED_PLUGIN_SUPPORT_W(T, R, TYPE_LABEL, true)
+
+/* As DDS_GENERATED_PLUGIN_SUPPORT; with REFUSE_UNALLOCATED false, create_data_w_params also takes
+ * parameters without allocate_memory (the record is then initialized without member storage). */
+#define DDS_GENERATED_PLUGIN_SUPPORT_W(T, R, TYPE_LABEL, REFUSE_UNALLOCATED) \
     R *T##PluginSupport_create_data_w_params(const struct DDS_TypeAllocationParams_t *alloc_params) \
     { \
         if (alloc_params == nullptr) { \
             return nullptr; \
         } \
-        if (!alloc_params->allocate_memory) { \
+        if ((REFUSE_UNALLOCATED) && !alloc_params->allocate_memory) { \
             redevadi::builtin::generated::logAllocateMemoryRefused(#T "PluginSupport_create_data_w_params"); \
             return nullptr; \
         } \

@@ -6,7 +6,6 @@
 #include "redevadi/builtin/dds_c_instance_state.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "builtin/dds_c_generated_type.hpp"
@@ -14,6 +13,7 @@
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "dave/request/dave_instance_state.h"
+#include "log/log_common.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/builtin/dds_c_service_request.h"
@@ -98,6 +98,10 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_InstanceUpdateDataSeq, DDS_InstanceUpdateData)
 DDS_SEQUENCE_DEFINE_GENERATED(DDS_InstanceStateDataResponseSeq, DDS_InstanceStateDataResponse)
 
 extern "C" {
+
+const char *DDS_InstanceStateRequestDataTYPENAME = "DDS::InstanceStateRequestData";
+const char *DDS_InstanceUpdateDataTYPENAME = "DDS::InstanceTransitionData";
+const char *DDS_InstanceStateDataResponseTYPENAME = "DDS::InstanceStateDataResponse";
 
 DDS_TypeCode *DDS_InstanceStateRequestData_get_typecode(void)
 {
@@ -253,12 +257,8 @@ void DDS_InstanceUpdateDataPluginSupport_print_data(const DDS_InstanceUpdateData
     if (!printHeader(sample, desc, indent)) {
         return;
     }
-    if (sample->key_hash != nullptr) {
-        VOXCdrType_printArray(*sample->key_hash, 16, 1, VOXCdrType_printOctet, "key_hash", indent + 1);
-    } else {
-        VOXCdrType_printIndent(indent + 1);
-        std::printf("key_hash: NULL\n");
-    }
+    // An absent key hash prints its name and "NULL".
+    DDS_KeyHashValuePluginSupport_print_data(sample->key_hash, "key_hash", indent + 1);
     DDS_RTPSTime_tPluginSupport_print_data(&sample->last_update_timestamp, "last_update_timestamp", indent + 1);
     DDS_SequenceNumber_tPluginSupport_print_data(&sample->update_sequence_number, "update_sequence_number",
                                                  indent + 1);
@@ -359,8 +359,9 @@ void DDS_InstanceStateDataResponsePluginSupport_print_data(const DDS_InstanceSta
     for (int i = 0; i < DAVE_INSTANCE_STATE_LIST_COUNT; ++i) {
         DDS_InstanceUpdateDataSeq *list = *listsOf(sample, i);
         if (list == nullptr) {
+            // Through the same printer as the indent, so that the line stays whole wherever it goes.
             VOXCdrType_printIndent(indent + 1);
-            std::printf("%s: NULL\n", kNames[i]);
+            VOXLogParamString_printWithParams(-1, 0, 0, __FILE__, __LINE__, __func__, "%s: NULL\n", kNames[i]);
             continue;
         }
         printHeader(list, kNames[i], indent + 1);
@@ -390,6 +391,20 @@ DDS_GENERATED_PLUGIN_SIZES(DDS_InstanceStateDataResponse, DDS_InstanceStateDataR
 DDS_GENERATED_PLUGIN_BUFFER(DDS_InstanceStateDataResponse, DDS_InstanceStateDataResponse)
 DDS_GENERATED_PLUGIN_TABLE(DDS_InstanceStateDataResponse, DDS_InstanceStateDataResponse,
                            DDS_InstanceStateDataResponseTYPENAME, 0)
+
+void DDS_InstanceStateDataResponsePlugin_finalize_optional_members(struct DAVETypePluginDefaultEndpointData *,
+                                                                   DDS_InstanceStateDataResponse *sample,
+                                                                   DDS_Boolean delete_pointers)
+{
+    DDS_InstanceStateDataResponse_finalize_optional_members(sample, delete_pointers);
+}
+
+void DDS_InstanceStateDataResponsePlugin_return_sample(struct DAVETypePluginDefaultEndpointData *,
+                                                       DDS_InstanceStateDataResponse *sample, void *)
+{
+    // A returned sample keeps no lists: the next use starts with every list absent.
+    DDS_InstanceStateDataResponse_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
+}
 
 }  // extern "C"
 

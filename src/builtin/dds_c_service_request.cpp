@@ -29,6 +29,8 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_ServiceRequestSeq, DDS_ServiceRequest)
 
 extern "C" {
 
+const char *DDS_ServiceRequestTYPENAME = "DDS_ServiceRequest";
+
 const struct DDS_ServiceRequest DDS_SERVICE_REQUEST_DEFAULT = {0, {{0}}, DDS_SEQUENCE_INITIALIZER};
 
 DDS_TypeCode *DDS_ServiceRequest_get_typecode(void)
@@ -110,7 +112,7 @@ void DDS_ServiceRequestPluginSupport_print_data(const DDS_ServiceRequest *sample
 
 DDS_GENERATED_TYPE_LIFECYCLE(DDS_ServiceRequest, DDS_ServiceRequest)
 DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_ServiceRequest, DDS_ServiceRequest)
-DDS_GENERATED_PLUGIN_SUPPORT(DDS_ServiceRequest, DDS_ServiceRequest, "DDS_ServiceRequest")
+DDS_GENERATED_PLUGIN_SUPPORT_W(DDS_ServiceRequest, DDS_ServiceRequest, "DDS_ServiceRequest", false)
 DDS_GENERATED_PLUGIN_SIZES(DDS_ServiceRequest, DDS_ServiceRequest, DAVE_TYPE_PLUGIN_USER_KEY)
 DDS_GENERATED_PLUGIN_BUFFER(DDS_ServiceRequest, DDS_ServiceRequest)
 DDS_GENERATED_PLUGIN_KEY(DDS_ServiceRequest, DDS_ServiceRequest, copyKey)

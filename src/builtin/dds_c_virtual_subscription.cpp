@@ -51,6 +51,8 @@ DDS_SEQUENCE_DEFINE_GENERATED(DDS_VirtualSubscriptionBuiltinTopicDataSeq, DDS_Vi
 
 extern "C" {
 
+const char *DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME = "DDS_VirtualSubscriptionBuiltinTopicData";
+
 /* ---- Samples ------------------------------------------------------------------------------------ */
 
 DDS_Boolean DDS_VirtualSubscriptionBuiltinTopicData_initialize_w_params(Sample *self,
@@ -143,7 +145,8 @@ DDS_GENERATED_TYPE_SAI(DDS_VirtualSubscriptionBuiltinTopicData, g_records, sizeo
                        offsetof(Sample, topic_name), offsetof(Sample, name), offsetof(Sample, quorum))
 DDS_GENERATED_TYPE_LIFECYCLE(DDS_VirtualSubscriptionBuiltinTopicData, Sample)
 DDS_GENERATED_TYPE_NO_OPTIONALS(DDS_VirtualSubscriptionBuiltinTopicData, Sample)
-DDS_GENERATED_PLUGIN_SUPPORT(DDS_VirtualSubscriptionBuiltinTopicData, Sample, "DDS_VirtualSubscriptionBuiltinTopicData")
+DDS_GENERATED_PLUGIN_SUPPORT_W(DDS_VirtualSubscriptionBuiltinTopicData, Sample,
+                               "DDS_VirtualSubscriptionBuiltinTopicData", false)
 DDS_GENERATED_PLUGIN_SIZES(DDS_VirtualSubscriptionBuiltinTopicData, Sample, DAVE_TYPE_PLUGIN_USER_KEY)
 DDS_GENERATED_PLUGIN_BUFFER(DDS_VirtualSubscriptionBuiltinTopicData, Sample)
 DDS_GENERATED_PLUGIN_KEY(DDS_VirtualSubscriptionBuiltinTopicData, Sample, copyKey)

@@ -138,7 +138,7 @@ const char *DDS_SERVICE_REQUEST_TRUSTED_TOPIC_NAME = "DDSServiceRequestSecure";
 const char *DDS_PARTICIPANT_STATELESS_MESSAGE_TOPIC_NAME = "DCPSParticipantStatelessMessage";
 const char *DDS_PARTICIPANT_TRUSTED_VOLATILE_MESSAGE_TOPIC_NAME = "DCPSParticipantVolatileMessageSecure";
 const char *DDS_PARTICIPANT_GENERIC_MESSAGE_TOPIC_NAME = "[ParticipantGenericMessage]";
-const char *DDS_SERVICE_REQUEST_TYPE_NAME = DDS_ServiceRequestTYPENAME;
+const char *DDS_SERVICE_REQUEST_TYPE_NAME = "DDS_ServiceRequest";  // the value of DDS_ServiceRequestTYPENAME
 const char *DDS_PARTICIPANT_GENERIC_MESSAGE_TYPE_NAME = "ParticipantGenericMessage";
 
 const struct DDS_SubscriberListener DDS_BUILTIN_SUBSCRIBER_LISTENER_GLOBAL = {

@@ -26,7 +26,23 @@ namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
 
-#define LISTENER_LOG(TEMPLATE, TEXT) DDSLog_exceptionTemplate(kSubmodule, TEMPLATE, "%s", TEXT)
+/* The listener's lines name the public routine they belong to, also when a helper prints them. */
+constexpr const char *kOnDataAvailable = "DDS_InstanceStateListener_onDataAvailable";
+constexpr const char *kAddSamples = "DDS_InstanceStateListener_addSamplesToUserReader";
+constexpr const char *kDispatch = "DDS_InstanceStateListener_dispatchInstanceStateResponses";
+constexpr const char *kOnSubscriptionMatched = "DDS_InstanceStateListener_onSubscriptionMatched";
+
+#define LISTENER_LOG(ROUTINE, TEMPLATE, TEXT) \
+    DDSLog_exceptionTemplateFor(ROUTINE, kSubmodule, TEMPLATE, "%s", TEXT)
+
+/* Whether the reader carries instance-state responses (the narrowing of the typed reader). */
+bool isResponseReader(DDS_DataReader *reader)
+{
+    const char *typeName = reader != nullptr && reader->topic_description != nullptr
+                                   ? DDS_TopicDescription_get_endpoint_type_name(reader->topic_description)
+                                   : nullptr;
+    return typeName != nullptr && std::strcmp(typeName, DDS_InstanceStateDataResponseTYPENAME) == 0;
+}
 
 DDS_GUID_t queueWriterOf(const DDS_SampleInfo &info)
 {
@@ -43,6 +59,10 @@ bool addSamplesToUserReader(DDS_DataReader *reader, void **samples, DDS_SampleIn
     if (user == nullptr) {
         return true;
     }
+    if (!isResponseReader(user)) {
+        LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_GET_TEMPLATE, "narrow cache data reader");
+        return false;
+    }
     DDS_DataWriterQos queueQos;
     std::memcpy(&queueQos, &DDS_DATAWRITER_QOS_DEFAULT, sizeof(queueQos));
     DDS_DataWriterQos_initialize(&queueQos);
@@ -50,8 +70,9 @@ bool addSamplesToUserReader(DDS_DataReader *reader, void **samples, DDS_SampleIn
     for (DDS_Long i = 0; i < count && ok; ++i) {
         const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(infos, i);
         if (info == nullptr || samples[i] == nullptr) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, info == nullptr ? "reference to instance state sample info"
-                                                                         : "reference to instance state response sample");
+            LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                         info == nullptr ? "reference to instance state sample info"
+                                         : "reference to instance state response sample");
             ok = false;
             break;
         }
@@ -59,23 +80,23 @@ bool addSamplesToUserReader(DDS_DataReader *reader, void **samples, DDS_SampleIn
         DDS_WriteParams_from_sample_info(&params, info);
         const DDS_GUID_t queue = queueWriterOf(*info);
         if (DDS_DataReader_assert_remote_writer_queue(user, &queue, &queueQos) != DDS_RETCODE_OK) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "remote writer queue");
+            LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "remote writer queue");
             ok = false;
         } else if (info->valid_data) {
             if (DDS_DataReader_add_sample_to_remote_writer_queue_untypedI(user, samples[i], &queue, &params) !=
                 DDS_RETCODE_OK) {
-                LISTENER_LOG(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "sample to cache data reader");
+                LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "sample to cache data reader");
                 ok = false;
             }
         } else if (info->instance_state == DDS_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE) {
             if (DDS_DataReader_add_unregister_to_remote_writer_queue_untypedI(user, &queue, &params) !=
                 DDS_RETCODE_OK) {
-                LISTENER_LOG(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "unregister to cache data reader");
+                LISTENER_LOG(kAddSamples, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "unregister to cache data reader");
                 ok = false;
             }
         } else if (info->instance_state == DDS_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
             // The response type has no key: a dispose of it is never passed on.
-            LISTENER_LOG(VOX_LOG_FAILURE_TEMPLATE, "received dispose sample for unkeyed topic");
+            LISTENER_LOG(kAddSamples, VOX_LOG_FAILURE_TEMPLATE, "received dispose sample for unkeyed topic");
             ok = false;
         }
     }
@@ -140,12 +161,12 @@ bool dispatchInstanceStateResponses(DDS_DomainParticipant *participant, void **s
         DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(participant);
         DAVEPsService *service = core != nullptr ? DAVEParticipant_getService(core) : nullptr;
         if (service == nullptr) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, "presentation participant from DDS participant");
+            LISTENER_LOG(kDispatch, VOX_LOG_FAILED_TO_GET_TEMPLATE, "presentation participant from DDS participant");
             return false;
         }
         ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
         if (worker == nullptr) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, "worker");
+            LISTENER_LOG(kDispatch, VOX_LOG_FAILED_TO_GET_TEMPLATE, "worker");
             return false;
         }
         const auto *response = static_cast<const DDS_InstanceStateDataResponse *>(samples[i]);
@@ -161,7 +182,7 @@ bool dispatchInstanceStateResponses(DDS_DomainParticipant *participant, void **s
         if (!viewOf(*response, &view, storage) ||
             !DAVEPsService_dispatchInstanceStateResponse(service, &view, &readerGuid, &writerGuid, &sourceGuid,
                                                          worker)) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_PROCESS_TEMPLATE, "instance state response");
+            LISTENER_LOG(kDispatch, VOX_LOG_FAILED_TO_PROCESS_TEMPLATE, "instance state response");
             ok = false;
         }
     }
@@ -170,11 +191,8 @@ bool dispatchInstanceStateResponses(DDS_DomainParticipant *participant, void **s
 
 void onDataAvailable(void *, DDS_DataReader *reader)
 {
-    const char *typeName = reader != nullptr && reader->topic_description != nullptr
-                                   ? DDS_TopicDescription_get_endpoint_type_name(reader->topic_description)
-                                   : nullptr;
-    if (typeName == nullptr || std::strcmp(typeName, DDS_InstanceStateDataResponseTYPENAME) != 0) {
-        LISTENER_LOG(VOX_LOG_FAILURE_TEMPLATE, "narrowing instance state response reader");
+    if (!isResponseReader(reader)) {
+        LISTENER_LOG(kOnDataAvailable, VOX_LOG_FAILURE_TEMPLATE, "narrowing instance state response reader");
         return;
     }
     DDS_DomainParticipant *participant = DDS_Subscriber_get_participant(DDS_DataReader_get_subscriber(reader));
@@ -193,20 +211,20 @@ void onDataAvailable(void *, DDS_DataReader *reader)
             return;
         }
         if (taken != DDS_RETCODE_OK || !isLoan) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, "taking instance state response samples");
+            LISTENER_LOG(kOnDataAvailable, VOX_LOG_FAILED_TO_GET_TEMPLATE, "taking instance state response samples");
             DDS_SampleInfoSeq_finalize(&infos);
             return;
         }
         if (!addSamplesToUserReader(reader, samples, &infos, count)) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_ADD_TEMPLATE, "samples to user instance state DataReader");
+            LISTENER_LOG(kOnDataAvailable, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "samples to user instance state DataReader");
         }
         if (count > 0 && !dispatchInstanceStateResponses(participant, samples, &infos, count)) {
-            LISTENER_LOG(VOX_LOG_FAILURE_TEMPLATE, "dispatching instance state responses");
+            LISTENER_LOG(kOnDataAvailable, VOX_LOG_FAILURE_TEMPLATE, "dispatching instance state responses");
         }
         const DDS_ReturnCode_t returned = DDS_DataReader_return_loan_untypedI(reader, samples, &infos);
         DDS_SampleInfoSeq_finalize(&infos);
         if (returned != DDS_RETCODE_OK) {
-            LISTENER_LOG(VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "instance state response loan");
+            LISTENER_LOG(kOnDataAvailable, VOX_LOG_FAILED_TO_RETURN_TEMPLATE, "instance state response loan");
             return;
         }
     }
@@ -225,8 +243,8 @@ void onSubscriptionMatched(void *, DDS_DataReader *reader, const DDS_Subscriptio
     DDS_GUID_from_instance_handle(&queue, &status->last_publication_handle);
     const DDS_ReturnCode_t result = DDS_DataReader_delete_remote_writer_queue(user, &queue);
     if (result != DDS_RETCODE_OK && result != DDS_RETCODE_PRECONDITION_NOT_MET) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "Remote writer queue for (error %d)\n",
-                                 result);
+        DDSLog_exceptionTemplateFor(kOnSubscriptionMatched, kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE,
+                                    "Remote writer queue for (error %d)\n", result);
     }
 }
 
@@ -265,7 +283,7 @@ DDS_Boolean DDS_InstanceStateListener_addSamplesToUserReader(DDS_DataReader *rea
 {
     std::vector<void *> pointers;
     if (reader == nullptr || !pointersOf(samples, infos, &pointers)) {
-        LISTENER_LOG(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
+        LISTENER_LOG(kAddSamples, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
         return DDS_BOOLEAN_FALSE;
     }
     return addSamplesToUserReader(reader, pointers.data(), infos, static_cast<DDS_Long>(pointers.size()))
@@ -279,7 +297,7 @@ DDS_Boolean DDS_InstanceStateListener_dispatchInstanceStateResponses(DDS_DomainP
 {
     std::vector<void *> pointers;
     if (participant == nullptr || !pointersOf(samples, infos, &pointers)) {
-        LISTENER_LOG(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
+        LISTENER_LOG(kDispatch, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "instance state response batch");
         return DDS_BOOLEAN_FALSE;
     }
     return dispatchInstanceStateResponses(participant, pointers.data(), infos, static_cast<DDS_Long>(pointers.size()))

@@ -9,3 +9,8 @@
 #include "typed/dds_c_typed_writer.hpp"
 
 DDS_TYPED_RECORD_SUPPORT_DEFINE(DDS_InstanceStateDataResponse)
+DDS_TYPED_GENERATED_SUPPORT_FORMS_DEFINE(DDS_InstanceStateDataResponse)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_InstanceStateDataResponseDataReader, DDS_InstanceStateDataResponseSeq,
+                              DDS_InstanceStateDataResponse)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_InstanceStateDataResponseDataReader,
+                                    DDS_InstanceStateDataResponse)

@@ -9,3 +9,8 @@
 #include "typed/dds_c_typed_writer.hpp"
 
 DDS_TYPED_RECORD_SUPPORT_DEFINE(DDS_VirtualSubscriptionBuiltinTopicData)
+DDS_TYPED_GENERATED_SUPPORT_FORMS_DEFINE(DDS_VirtualSubscriptionBuiltinTopicData)
+DDS_TYPED_READER_DEFINE_FORMS(DDS_VirtualSubscriptionBuiltinTopicDataDataReader,
+                              DDS_VirtualSubscriptionBuiltinTopicDataSeq, DDS_VirtualSubscriptionBuiltinTopicData)
+DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_VirtualSubscriptionBuiltinTopicDataDataReader,
+                                    DDS_VirtualSubscriptionBuiltinTopicData)

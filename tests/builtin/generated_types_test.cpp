@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,6 +384,133 @@ TEST(GeneratedTypeTable, VirtualSubscriptionRecordsStartEmptyAndFinalizeTwice)
                  "DDS_VirtualSubscriptionBuiltinTopicData");
     EXPECT_STREQ(DDS_TypeCode_name(DDS_VirtualSubscriptionBuiltinTopicData_get_typecode(), nullptr),
                  "DDS::VirtualSubscriptionBuiltinTopicData");
+}
+
+}  // namespace
+
+namespace {
+
+// Parameters without allocate_memory: the service request and the virtual subscription make a
+// record without member storage; the instance-state request data refuses them.
+TEST(GeneratedTypeTable, CreateWithoutMemoryIsTakenOrRefusedPerType)
+{
+    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    params.allocate_memory = DDS_BOOLEAN_FALSE;
+
+    DDS_ServiceRequest *request = DDS_ServiceRequestPluginSupport_create_data_w_params(&params);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->service_id, 0);
+    EXPECT_EQ(DDS_OctetSeq_get_length(&request->request_body), 0);
+    DDS_ServiceRequestPluginSupport_destroy_data(request);
+
+    DDS_VirtualSubscriptionBuiltinTopicData *v =
+            DDS_VirtualSubscriptionBuiltinTopicDataPluginSupport_create_data_w_params(&params);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->topic_name, nullptr);
+    EXPECT_EQ(v->name, nullptr);
+    EXPECT_EQ(v->quorum, 0);
+    DDS_VirtualSubscriptionBuiltinTopicDataPluginSupport_destroy_data(v);
+
+    EXPECT_EQ(DDS_InstanceStateRequestDataPluginSupport_create_data_w_params(&params), nullptr);
+    EXPECT_EQ(DDS_ServiceRequestPluginSupport_create_data_w_params(nullptr), nullptr);
+    EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataPluginSupport_create_data_w_params(nullptr), nullptr);
+}
+
+// The whole type-support family of the virtual-subscription and instance-state response types:
+// buffer forms, in-place lifecycle, text and the reader's consistency answer.
+template <typename T>
+struct SupportForms {
+    T *(*create_w_params)(const DDS_TypeAllocationParams_t *);
+    DDS_ReturnCode_t (*delete_w_params)(T *, const DDS_TypeDeallocationParams_t *);
+    DDS_ReturnCode_t (*initialize)(T *);
+    DDS_ReturnCode_t (*finalize)(T *);
+    DDS_ReturnCode_t (*serialize)(char *, DDS_UnsignedLong *, const T *, DDS_DataRepresentationId_t);
+    DDS_ReturnCode_t (*deserialize)(T *, const char *, DDS_UnsignedLong);
+    DDS_ReturnCode_t (*to_string)(const T *, char *, DDS_UnsignedLong *, const DDS_PrintFormatProperty *);
+    DDS_TypeCode *(*typecode)();
+    DDS_TypeCode *(*ownTypecode)();
+};
+
+template <typename T>
+void exerciseSupportForms(const SupportForms<T> &f)
+{
+    EXPECT_EQ(f.typecode(), f.ownTypecode());
+    DDS_TypeAllocationParams_t params = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    T *sample = f.create_w_params(&params);
+    ASSERT_NE(sample, nullptr);
+    DDS_UnsignedLong length = 0;
+    ASSERT_EQ(f.serialize(nullptr, &length, sample, DDS_XCDR2_DATA_REPRESENTATION), DDS_RETCODE_OK);
+    std::vector<char> buffer(length);
+    ASSERT_EQ(f.serialize(buffer.data(), &length, sample, DDS_XCDR2_DATA_REPRESENTATION), DDS_RETCODE_OK);
+    EXPECT_EQ(f.serialize(buffer.data(), &length, sample, 1), DDS_RETCODE_ERROR);
+    T back;
+    ASSERT_EQ(f.initialize(&back), DDS_RETCODE_OK);
+    EXPECT_EQ(f.deserialize(&back, buffer.data(), static_cast<DDS_UnsignedLong>(buffer.size())), DDS_RETCODE_OK);
+    EXPECT_EQ(f.deserialize(&back, buffer.data(), 2), DDS_RETCODE_ERROR);
+    EXPECT_EQ(f.finalize(&back), DDS_RETCODE_OK);
+
+    DDS_PrintFormatProperty property = DDS_PRINT_FORMAT_PROPERTY_DEFAULT;
+    DDS_UnsignedLong size = 0;
+    EXPECT_EQ(f.to_string(sample, nullptr, &size, &property), DDS_RETCODE_OK);
+    EXPECT_GT(size, 1u);
+    EXPECT_EQ(f.to_string(sample, nullptr, &size, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(f.to_string(nullptr, nullptr, &size, &property), DDS_RETCODE_BAD_PARAMETER);
+    DDS_TypeDeallocationParams_t release = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
+    EXPECT_EQ(f.delete_w_params(sample, &release), DDS_RETCODE_OK);
+}
+
+#define SUPPORT_FORMS(T) \
+    SupportForms<T> { \
+        T##TypeSupport_create_data_w_params, T##TypeSupport_delete_data_w_params, T##TypeSupport_initialize_data, \
+                T##TypeSupport_finalize_data, T##TypeSupport_serialize_data_to_cdr_buffer_ex, \
+                T##TypeSupport_deserialize_data_from_cdr_buffer, T##TypeSupport_data_to_string, \
+                T##TypeSupport_get_typecode, T##_get_typecode \
+    }
+
+TEST(GeneratedTypeTable, ChannelTypeSupportsHaveTheWholeFamily)
+{
+    exerciseSupportForms(SUPPORT_FORMS(DDS_VirtualSubscriptionBuiltinTopicData));
+    exerciseSupportForms(SUPPORT_FORMS(DDS_InstanceStateDataResponse));
+    DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_finalize();
+    DDS_InstanceStateDataResponseTypeSupport_finalize();
+
+    DDS_Boolean consistent = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_is_data_consistent(nullptr, &consistent, nullptr,
+                                                                                   nullptr),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(consistent);
+    consistent = DDS_BOOLEAN_FALSE;
+    EXPECT_EQ(DDS_InstanceStateDataResponseDataReader_is_data_consistent(nullptr, &consistent, nullptr, nullptr),
+              DDS_RETCODE_OK);
+    EXPECT_TRUE(consistent);
+    // The condition forms refuse a NULL reader as the family does.
+    DDS_VirtualSubscriptionBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataDataReader_read_instance_w_condition(nullptr, &data, &infos, 1,
+                                                                                          &DDS_HANDLE_NIL, nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+}
+
+// The channel types' names are exported data, readable by name from the loaded library.
+TEST(GeneratedTypeTable, ChannelTypeNamesAreExportedData)
+{
+    const struct {
+        const char *symbol;
+        const char *value;
+    } rows[] = {{"DDS_InstanceStateRequestDataTYPENAME", "DDS::InstanceStateRequestData"},
+                {"DDS_InstanceUpdateDataTYPENAME", "DDS::InstanceTransitionData"},
+                {"DDS_InstanceStateDataResponseTYPENAME", "DDS::InstanceStateDataResponse"},
+                {"DDS_ServiceRequestTYPENAME", "DDS_ServiceRequest"},
+                {"DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME", "DDS_VirtualSubscriptionBuiltinTopicData"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.symbol);
+        auto *const *name = static_cast<const char *const *>(dlsym(RTLD_DEFAULT, row.symbol));
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(*name, row.value);
+    }
+    EXPECT_STREQ(DDS_ServiceRequestTypeSupport_get_type_name(), DDS_ServiceRequestTYPENAME);
+    EXPECT_STREQ(DDS_TypeCode_name(DDS_InstanceStateDataResponse_get_typecode(), nullptr),
+                 DDS_InstanceStateDataResponseTYPENAME);
 }
 
 }  // namespace

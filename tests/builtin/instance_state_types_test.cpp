@@ -343,3 +343,66 @@ TEST(InstanceStateListener, BatchStepsCheckTheirBatch)
     DDS_SampleInfoSeq_finalize(&infos);
     DDS_InstanceStateDataResponseSeq_finalize(&samples);
 }
+
+/* The listener's lines name its public routines, also when a helper prints them; a subscription
+ * match that grows does nothing. */
+TEST(InstanceStateListener, LinesNameTheListenerRoutines)
+{
+    testsupport::LogCapture log;
+    DDS_InstanceStateListener_onDataAvailable(nullptr, nullptr);
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_onDataAvailable"), 1u) << log.joined();
+    EXPECT_EQ(log.count("narrowing instance state response reader"), 1u) << log.joined();
+
+    log.clear();
+    DDS_InstanceStateDataResponseSeq samples = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    EXPECT_FALSE(DDS_InstanceStateListener_addSamplesToUserReader(nullptr, &samples, &infos));
+    EXPECT_FALSE(DDS_InstanceStateListener_dispatchInstanceStateResponses(nullptr, &samples, &infos));
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_addSamplesToUserReader"), 1u) << log.joined();
+    EXPECT_EQ(log.count("DDS_InstanceStateListener_dispatchInstanceStateResponses"), 1u) << log.joined();
+
+    log.clear();
+    DDS_SubscriptionMatchedStatus status{};
+    status.current_count_change = 1;
+    DDS_InstanceStateListener_onSubscriptionMatched(nullptr, nullptr, &status);
+    EXPECT_EQ(log.count(), 0u) << log.joined();
+}
+
+/* A fresh response prints its three absent lists and an absent key hash whole through the log
+ * printer; returning a sample drops its lists; creating without memory is refused with the
+ * not-assignable line. */
+TEST(InstanceStateDataResponse, PrintReturnAndRefusedCreate)
+{
+    DDS_InstanceStateDataResponse fresh;
+    ASSERT_TRUE(DDS_InstanceStateDataResponse_initialize(&fresh));
+    DDS_InstanceUpdateData update;
+    ASSERT_TRUE(DDS_InstanceUpdateData_initialize(&update));
+    {
+        testsupport::LogCapture log;
+        DDS_InstanceStateDataResponsePluginSupport_print_data(&fresh, "response", 0);
+        DDS_InstanceUpdateDataPluginSupport_print_data(&update, "update", 0);
+        const std::string text = log.joined();
+        for (const char *line : {"alive_instances: NULL", "disposed_instances: NULL", "unregistered_instances: NULL"}) {
+            EXPECT_EQ(log.count(line), 1u) << line << "\n" << text;
+        }
+        EXPECT_NE(text.find("key_hash:"), std::string::npos) << text;
+        EXPECT_NE(text.find("NULL"), text.rfind("NULL")) << text;
+    }
+
+    DDS_InstanceStateDataResponse response = makeResponse(2, 0, -1);
+    DDS_InstanceStateDataResponsePlugin_return_sample(nullptr, &response, nullptr);
+    EXPECT_EQ(response.alive_instances, nullptr);
+    EXPECT_EQ(response.disposed_instances, nullptr);
+    DDS_InstanceStateDataResponsePlugin_return_sample(nullptr, nullptr, nullptr);
+    response = makeResponse(-1, -1, 1);
+    DDS_InstanceStateDataResponsePlugin_finalize_optional_members(nullptr, &response, DDS_BOOLEAN_TRUE);
+    EXPECT_EQ(response.unregistered_instances, nullptr);
+    DDS_InstanceStateDataResponse_finalize(&response);
+
+    DDS_TypeAllocationParams_t noMemory = DDS_TYPE_ALLOCATION_PARAMS_DEFAULT;
+    noMemory.allocate_memory = DDS_BOOLEAN_FALSE;
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_InstanceStateDataResponsePluginSupport_create_data_w_params(&noMemory), nullptr);
+    EXPECT_EQ(DDS_InstanceUpdateDataPluginSupport_create_data_w_params(&noMemory), nullptr);
+    EXPECT_EQ(log.count("alloc_params->allocate_memory"), 2u) << log.joined();
+}

@@ -700,3 +700,174 @@ TEST(BuiltinTopicPools, HeapRoadsFillAndReleaseBothWays)
 }
 
 }  // namespace
+
+namespace {
+
+/* A subscription sample with a content filter of two parameters and two data tags goes to a core
+ * record and back whole; a publication's channels and data tags do the same. */
+TEST(EndpointReverseTransform, FiltersTagsAndChannelsReachTheRecordAndComeBack)
+{
+    DDS_SubscriptionBuiltinTopicData sample;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sample));
+    std::strcpy(sample.topic_name, "Square");
+    std::strcpy(sample.type_name, "ShapeType");
+    DDS_ContentFilterProperty_t &filter = sample.content_filter_property;
+    filter.content_filter_topic_name = DDS_String_dup("FilteredSquare");
+    filter.related_topic_name = DDS_String_dup("Square");
+    filter.filter_class_name = DDS_String_dup("DDSSQL");
+    filter.filter_expression = DDS_String_dup("x > %0 AND y < %1");
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&filter.expression_parameters, 2, 2));
+    *DDS_StringSeq_get_reference(&filter.expression_parameters, 0) = DDS_String_dup("10");
+    *DDS_StringSeq_get_reference(&filter.expression_parameters, 1) = DDS_String_dup("200");
+    ASSERT_EQ(DDS_DataTagQosPolicyHelper_add_tag(&sample.data_tags, "color", "blue"), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DataTagQosPolicyHelper_add_tag(&sample.data_tags, "shape", "square"), DDS_RETCODE_OK);
+
+    DISCBuiltinTopicSubscriptionData record;
+    ASSERT_TRUE(DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData_ex(&record, VOX_TRUE));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(&sample, &record));
+    const DAVEContentFilterProperty &core = record.parameter->contentFilterProperty;
+    EXPECT_STREQ(core.contentFilterTopicName, "FilteredSquare");
+    EXPECT_STREQ(core.filterExpression, "x > %0 AND y < %1");
+    EXPECT_EQ(core.parameterCount, 2);
+    EXPECT_EQ(record.parameter->dataTags.length, 2u);
+
+    DDS_SubscriptionBuiltinTopicData back;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&back));
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&back, &record, nullptr));
+    EXPECT_TRUE(DDS_ContentFilterProperty_equals(&back.content_filter_property, &filter));
+    EXPECT_TRUE(DDS_DataTagQosPolicy_equals(&back.data_tags, &sample.data_tags));
+    DDS_SubscriptionBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&back);
+    DDS_SubscriptionBuiltinTopicData_finalize(&back);
+    DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+    DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData_ex(&record, VOX_TRUE);
+    DDS_SubscriptionBuiltinTopicData_finalize(&sample);
+
+    DDS_PublicationBuiltinTopicData writer;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&writer));
+    std::strcpy(writer.topic_name, "Square");
+    std::strcpy(writer.type_name, "ShapeType");
+    ASSERT_TRUE(DDS_LocatorFilterSeq_ensure_length(&writer.locator_filter.locator_filters, 1, 1));
+    DDS_LocatorFilter_t *channel = DDS_LocatorFilterSeq_get_reference(&writer.locator_filter.locator_filters, 0);
+    channel->filter_expression = DDS_String_dup("x < 100");
+    ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&channel->locators, 1, 1));
+    DDS_Locator_t *locator = DDS_LocatorSeq_get_reference(&channel->locators, 0);
+    locator->kind = DDS_LOCATOR_KIND_UDPv4;
+    locator->port = 7500;
+    locator->address[15] = 1;
+    ASSERT_EQ(DDS_DataTagQosPolicyHelper_add_tag(&writer.data_tags, "color", "red"), DDS_RETCODE_OK);
+    DISCBuiltinTopicPublicationData written;
+    ASSERT_TRUE(DISCBuiltinTopicPublicationDataPluginSupport_initializeData_ex(&written, VOX_TRUE));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicDataReverseTransform_NoPool(&writer, &written));
+    ASSERT_EQ(written.parameter->locatorFilter.length, 1);
+    EXPECT_STREQ(written.parameter->locatorFilter.elements[0].expression, "x < 100");
+    EXPECT_EQ(written.parameter->dataTags.length, 1u);
+    DDS_PublicationBuiltinTopicData announced;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&announced));
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicDataTransform_NoPool(&announced, &written, nullptr));
+    ASSERT_EQ(DDS_LocatorFilterSeq_get_length(&announced.locator_filter.locator_filters), 1);
+    DDS_LocatorFilter_t *back0 = DDS_LocatorFilterSeq_get_reference(&announced.locator_filter.locator_filters, 0);
+    EXPECT_STREQ(back0->filter_expression, "x < 100");
+    ASSERT_EQ(DDS_LocatorSeq_get_length(&back0->locators), 1);
+    EXPECT_EQ(DDS_LocatorSeq_get_reference(&back0->locators, 0)->port, 7500);
+    EXPECT_TRUE(DDS_DataTagQosPolicy_equals(&announced.data_tags, &writer.data_tags));
+    DDS_PublicationBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&announced);
+    DDS_PublicationBuiltinTopicData_finalize(&announced);
+    DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&written);
+    DISCBuiltinTopicPublicationDataPluginSupport_finalizeData_ex(&written, VOX_TRUE);
+    DDS_PublicationBuiltinTopicData_finalize(&writer);
+}
+
+/* Subscription samples the reverse transform refuses, each with its line; a refusal leaves no
+ * allocation of its own in the record. */
+TEST(EndpointReverseTransform, RefusedSubscriptionsLeaveTheRecordClean)
+{
+    struct Row {
+        const char *name;
+        void (*change)(DDS_SubscriptionBuiltinTopicData *);
+        const char *line;
+    };
+    const Row rows[] = {
+            {"related topic without filtered topic",
+             [](DDS_SubscriptionBuiltinTopicData *s) {
+                 s->content_filter_property.related_topic_name = DDS_String_dup("A");
+             },
+             "NULL content_filter_topic_name"},
+            {"filtered topic without expression",
+             [](DDS_SubscriptionBuiltinTopicData *s) {
+                 DDS_ContentFilterProperty_t &f = s->content_filter_property;
+                 f.content_filter_topic_name = DDS_String_dup("F");
+                 f.related_topic_name = DDS_String_dup("A");
+                 f.filter_class_name = DDS_String_dup("DDSSQL");
+             },
+             "NULL filter_expression"},
+            {"role name of 256",
+             [](DDS_SubscriptionBuiltinTopicData *s) {
+                 s->subscription_name.name = DDS_String_dup("reader");
+                 s->subscription_name.role_name = DDS_String_dup(std::string(256, 'r').c_str());
+             },
+             "subscription role_name exceeds max length"},
+            {"type object", [](DDS_SubscriptionBuiltinTopicData *s) {
+                 s->type = VOXCdrTypeObjectFactory_createTypeObjectFromTypeCode(nullptr, &DDS_g_tc_long);
+             }, "Not supported: type object not supported in discovery plugins"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        DDS_SubscriptionBuiltinTopicData sample;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sample));
+        std::strcpy(sample.topic_name, "Square");
+        std::strcpy(sample.type_name, "ShapeType");
+        sample.subscription_name.name = nullptr;
+        row.change(&sample);
+        DISCBuiltinTopicSubscriptionData record;
+        ASSERT_TRUE(DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData_ex(&record, VOX_TRUE));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(&sample, &record));
+        EXPECT_EQ(log.count(row.line), 1u) << log.joined();
+        EXPECT_EQ(record.parameter->contentFilterProperty.contentFilterTopicName, nullptr);
+        EXPECT_EQ(record.parameter->entityName.name, nullptr);
+        DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData_ex(&record, VOX_TRUE);
+        if (sample.type != nullptr) {
+            VOXCdrTypeObjectFactory_deleteTypeObject(nullptr, sample.type);
+            sample.type = nullptr;
+        }
+        DDS_SubscriptionBuiltinTopicData_finalize(&sample);
+    }
+}
+
+/* The heap transform refuses an announced name or role name that its 255-character strings
+ * cannot hold. */
+TEST(EndpointHeapTransform, AnnouncedNamesLongerThanTheSampleHoldsAreRefused)
+{
+    for (const bool role : {false, true}) {
+        Endpoint endpoint;
+        char *&target = role ? endpoint.p.entityName.roleName : endpoint.p.entityName.name;
+        target = heapText(std::string(256, 'n'));
+        DDS_PublicationBuiltinTopicData sample;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&sample));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_PublicationBuiltinTopicDataTransform_NoPool(&sample, &endpoint.record, nullptr));
+        EXPECT_EQ(log.count(role ? "publication roleName exceeds max length" : "publication name exceeds max length"),
+                  1u)
+                << log.joined();
+        DDS_PublicationBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&sample);
+        DDS_PublicationBuiltinTopicData_finalize(&sample);
+
+        DDS_SubscriptionBuiltinTopicData reader;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&reader));
+        EXPECT_FALSE(DDS_SubscriptionBuiltinTopicDataTransform_NoPool(&reader, &endpoint.record, nullptr));
+        EXPECT_EQ(log.count(role ? "subscription roleName exceeds max length" : "subscription name exceeds max length"),
+                  1u)
+                << log.joined();
+        DDS_SubscriptionBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&reader);
+        DDS_SubscriptionBuiltinTopicData_finalize(&reader);
+        // 255 characters pass.
+        target[255] = '\0';
+        DDS_PublicationBuiltinTopicData fits;
+        ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&fits));
+        EXPECT_TRUE(DDS_PublicationBuiltinTopicDataTransform_NoPool(&fits, &endpoint.record, nullptr));
+        DDS_PublicationBuiltinTopicDataTransform_NoPool_free_allocated_buffers(&fits);
+        DDS_PublicationBuiltinTopicData_finalize(&fits);
+    }
+}
+
+}  // namespace

@@ -37,9 +37,6 @@ struct DDS_PrintFormatProperty;
 /* The service id of instance-state requests on the service-request channel. */
 #define DDS_INSTANCE_STATE_SERVICE_REQUEST_ID 3
 
-#define DDS_InstanceStateRequestDataTYPENAME "DDS::InstanceStateRequestData"
-#define DDS_InstanceUpdateDataTYPENAME "DDS::InstanceTransitionData"
-#define DDS_InstanceStateDataResponseTYPENAME "DDS::InstanceStateDataResponse"
 
 /* ---- Instance-state request --------------------------------------------------------------------- */
 
@@ -62,6 +59,13 @@ struct DDS_InstanceUpdateData {
 typedef struct DDS_InstanceUpdateData DDS_InstanceUpdateData;
 
 DDS_EXTERN_C_BEGIN
+
+/* The types' names: "DDS::InstanceStateRequestData", "DDS::InstanceTransitionData",
+ * "DDS::InstanceStateDataResponse". */
+extern DDSCDllVariable const char *DDS_InstanceStateRequestDataTYPENAME;
+extern DDSCDllVariable const char *DDS_InstanceUpdateDataTYPENAME;
+extern DDSCDllVariable const char *DDS_InstanceStateDataResponseTYPENAME;
+
 DDS_SEQUENCE(DDS_InstanceStateRequestDataSeq, DDS_InstanceStateRequestData)
 DDS_SEQUENCE(DDS_InstanceUpdateDataSeq, DDS_InstanceUpdateData)
 DDS_EXTERN_C_END
@@ -161,6 +165,13 @@ DDSCDllExport void *DDS_InstanceStateDataResponsePlugin_on_endpoint_attached(
         void *participant_data, const struct DAVETypePluginEndpointInfo *info, DDS_Boolean top_level,
         void *container_context, void *listener);
 DDSCDllExport void DDS_InstanceStateDataResponsePlugin_on_endpoint_detached(void *endpoint_data);
+/* Frees the sample's lists (finalize_optional_members); return_sample does so with delete_pointers
+ * TRUE before a sample goes back to its owner. A NULL sample is ignored. */
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_finalize_optional_members(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_InstanceStateDataResponse *sample,
+        DDS_Boolean delete_pointers);
+DDSCDllExport void DDS_InstanceStateDataResponsePlugin_return_sample(
+        struct DAVETypePluginDefaultEndpointData *endpoint_data, DDS_InstanceStateDataResponse *sample, void *handle);
 
 /* A DDS_ServiceRequest of service id DDS_INSTANCE_STATE_SERVICE_REQUEST_ID whose request_body has
  * the length of one encoded DDS_InstanceStateRequestData (not yet written); NULL on failure

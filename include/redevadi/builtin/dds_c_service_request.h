@@ -24,9 +24,6 @@ struct VOXXCdrSampleAccessInfo;
 struct VOXXCdrTypePlugin;
 struct DDS_PrintFormatProperty;
 
-/* The name the type is registered under (its TypeCode is named "DDS::ServiceRequest"). */
-#define DDS_ServiceRequestTYPENAME "DDS_ServiceRequest"
-
 /* Service ids. */
 #define DDS_UNKNOWN_SERVICE_REQUEST_ID 0
 #ifndef DDS_TOPIC_QUERY_SERVICE_REQUEST_ID
@@ -47,6 +44,10 @@ struct DDS_ServiceRequest {
 typedef struct DDS_ServiceRequest DDS_ServiceRequest;
 
 DDS_EXTERN_C_BEGIN
+
+/* The name the type is registered under: "DDS_ServiceRequest" (its TypeCode is named
+ * "DDS::ServiceRequest"). */
+extern DDSCDllVariable const char *DDS_ServiceRequestTYPENAME;
 
 DDS_SEQUENCE(DDS_ServiceRequestSeq, DDS_ServiceRequest)
 

@@ -23,7 +23,6 @@ struct VOXXCdrTypePlugin;
 struct DDS_PrintFormatProperty;
 
 #define DDS_VIRTUAL_SUBSCRIPTION_TOPIC_NAME "DDSVirtualSubscription"
-#define DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME "DDS_VirtualSubscriptionBuiltinTopicData"
 
 struct DDS_VirtualSubscriptionBuiltinTopicData {
     struct DDS_BuiltinTopicKey_t key;
@@ -34,6 +33,10 @@ struct DDS_VirtualSubscriptionBuiltinTopicData {
 typedef struct DDS_VirtualSubscriptionBuiltinTopicData DDS_VirtualSubscriptionBuiltinTopicData;
 
 DDS_EXTERN_C_BEGIN
+
+/* The name the type is registered under: "DDS_VirtualSubscriptionBuiltinTopicData" (its TypeCode
+ * is named "DDS::VirtualSubscriptionBuiltinTopicData"). */
+extern DDSCDllVariable const char *DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME;
 
 DDS_SEQUENCE(DDS_VirtualSubscriptionBuiltinTopicDataSeq, DDS_VirtualSubscriptionBuiltinTopicData)
 
