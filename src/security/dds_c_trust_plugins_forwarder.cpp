@@ -12,6 +12,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "redevadi/security/dds_c_trust_plugins_forwarder.h"
 
@@ -602,8 +603,10 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                 DDS_ParticipantBuiltinTopicData data;
                 DDS_ParticipantBuiltinTopicData_initialize(&data);
                 bool allowed = false;
+                /* The adapter's participant pool bounds what the remote participant may bring. */
                 if (remote_participant_record != nullptr &&
-                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record, nullptr)) {
+                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record,
+                                                              t.plugins->participant_pool)) {
                     DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                              "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.\n");
                 } else {
@@ -988,7 +991,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipa
     DDS_ParticipantBuiltinTopicData_initialize(&data);
     bool ok = false;
     if (remote_record == nullptr ||
-        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, nullptr)) {
+        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, t.plugins->participant_pool)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.");
     } else {
@@ -1082,9 +1085,11 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnEndpointAttributes(DA
 
 namespace {
 
-template <typename Data, typename Transform, typename Check>
+/* TRANSFORM converts the discovery record with buffers lent from the adapter's pool of that kind,
+ * so a remote endpoint beyond the participant's limits is refused; GIVE_BACK returns them. */
+template <typename Data, typename Transform, typename GiveBack, typename Check>
 DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remote_permissions, const void *record,
-                                ZIZOWorker *worker, bool reader, Transform transform, Check check,
+                                ZIZOWorker *worker, bool reader, Transform transform, GiveBack giveBack, Check check,
                                 void (*initialize)(Data *), void (*finalize)(Data *))
 {
     const Target t = targetOf(cp);
@@ -1098,7 +1103,7 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
     Data data;
     initialize(&data);
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
-    if (!transform(&data, record)) {
+    if (!transform(&data, record, t.plugins, worker)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  reader ? "disc subscriptionData to dds subscriptionData.\n"
                                         : "disc PublicationBuiltinTopicData to dds PublicationBuiltinTopicData.\n");
@@ -1123,6 +1128,7 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
             }
         }
     }
+    giveBack(&data, t.plugins);
     finalize(&data);
     return result;
 }
@@ -1155,8 +1161,15 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(DAVEP
 {
     return checkRemoteEndpoint<DDS_SubscriptionBuiltinTopicData>(
             cp, remote_permissions, subscription_record, worker, true,
-            [](DDS_SubscriptionBuiltinTopicData *d, const void *r) {
-                return DDS_SubscriptionBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_SubscriptionBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p,
+               ZIZOWorker *w) {
+                return p->subscription_pool != nullptr
+                               ? DDS_SubscriptionBuiltinTopicDataTransformI(d, r, p->subscription_pool,
+                                                                           DDS_BOOLEAN_TRUE, w) != 0
+                               : DDS_SubscriptionBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            },
+            [](DDS_SubscriptionBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
+                DDS_SubscriptionBuiltinTopicDataTransform_returnBuffers(d, p->subscription_pool);
             },
             [](DDS_TrustAccessControlPlugin *AC, DDS_TrustPluginHandle h, DDS_Long domain,
                const DDS_SubscriptionBuiltinTopicData *d, DDS_TrustPluginException *ex) {
@@ -1172,8 +1185,15 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(DAVEP
 {
     return checkRemoteEndpoint<DDS_PublicationBuiltinTopicData>(
             cp, remote_permissions, publication_record, worker, false,
-            [](DDS_PublicationBuiltinTopicData *d, const void *r) {
-                return DDS_PublicationBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_PublicationBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p,
+               ZIZOWorker *w) {
+                return p->publication_pool != nullptr
+                               ? DDS_PublicationBuiltinTopicDataTransformI(d, r, p->publication_pool,
+                                                                          DDS_BOOLEAN_TRUE, w) != 0
+                               : DDS_PublicationBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            },
+            [](DDS_PublicationBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
+                DDS_PublicationBuiltinTopicDataTransform_returnBuffers(d, p->publication_pool);
             },
             [](DDS_TrustAccessControlPlugin *AC, DDS_TrustPluginHandle h, DDS_Long domain,
                const DDS_PublicationBuiltinTopicData *d, DDS_TrustPluginException *ex) {

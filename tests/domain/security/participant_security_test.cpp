@@ -15,6 +15,7 @@
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/participant/dave_participant.h"
 #include "dave/common/dave_types.h"
+#include "osapi/osapi_heap.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -724,6 +725,115 @@ TEST_F(SecureParticipants, AnInstalledRemoteParticipantCheckDecidesInPlaceOfTheP
     }
     EXPECT_EQ(g_checkCall.count, 2);
     DAVEParticipantParameter_finalize(&parameter);
+}
+
+namespace {
+
+/* N octets of heap user data, released with the record's finalize. */
+void heapOctets(DAVEOctetSequence &seq, DDS_Long n)
+{
+    seq.buffer = static_cast<uint8_t *>(VOXOsapiHeap_calloc(static_cast<size_t>(n), 1));
+    seq.length = seq.maximum = static_cast<uint32_t>(n);
+}
+
+char *heapText(const char *text)
+{
+    auto *copy = static_cast<char *>(VOXOsapiHeap_malloc(std::strlen(text) + 1));
+    std::memcpy(copy, text, std::strlen(text) + 1);
+    return copy;
+}
+
+/* A remote writer's or reader's discovery record on "Square" with N octets of user data. */
+struct RemoteEndpoint {
+    DAVEEndpointParameter p {};
+    DISCBuiltinTopicPublicationData record {};
+    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData)
+    {
+        DAVEEndpointParameter_initialize(&p);
+        p.participantGuid = DAVEGuid{{prefix[0], prefix[1], prefix[2], 0x1c1u}};
+        p.guid = DAVEGuid{{prefix[0], prefix[1], prefix[2], entity}};
+        p.topicName = heapText("Square");
+        p.typeName = heapText("ShapeType");
+        heapOctets(p.userData, userData);
+        record = {p.participantGuid, p.guid, &p};
+    }
+    ~RemoteEndpoint() { DAVEEndpointParameter_finalize(&p); }
+};
+
+}  // namespace
+
+// What a remote participant, writer or reader brings is held to this participant's resource
+// limits before access control sees it: one octet of user data beyond them refuses it.
+TEST_F(SecureParticipants, RemoteDataBeyondTheResourceLimitsIsRefused)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(pa, &qos), DDS_RETCODE_OK);
+    const DDS_DomainParticipantResourceLimitsQosPolicy limits = qos.resource_limits;
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_GT(limits.participant_user_data_max_length, 0);
+
+    for (const bool fits : {false, true}) {
+        SCOPED_TRACE(fits);
+        DAVEParticipantParameter parameter;
+        DAVEParticipantParameter_initialize(&parameter);
+        heapOctets(parameter.userData, limits.participant_user_data_max_length + (fits ? 0 : 1));
+        DISCBuiltinTopicParticipantData remote {};
+        remote.guid = DAVEGuid{{b.prefix[0], b.prefix[1], b.prefix[2], 0x1c1u}};
+        remote.parameter = &parameter;
+        testsupport::LogCapture log;
+        DDS_ParticipantGenericMessage *tokens = nullptr;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                          a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, &tokens, a.handshake,
+                          a.remoteIdentity, a.state->handles.identity, &remote, nullptr, a.state->handles.crypto,
+                          &a.state->record, &b.state->tokens.permissions_token, b.prefix, a.worker) != 0,
+                  fits);
+        a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+        ASSERT_NE(a.remotePermissions, 0u);
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipantAccess(
+                          a.core, a.remotePermissions, b.prefix, &a.state->record, &remote, a.worker) != 0,
+                  fits);
+        if (!fits) {
+            EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
+            EXPECT_TRUE(log.contains("disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData."));
+            EXPECT_EQ(a.remoteCrypto, 0u);
+        }
+        DAVEParticipantParameter_finalize(&parameter);
+    }
+
+    struct Case {
+        const char *what;
+        DDS_UnsignedLong entity;
+        DDS_Long limit;
+        bool writer;
+    };
+    const Case cases[] = {{"writer", 0x00000102u, limits.writer_user_data_max_length, true},
+                          {"reader", 0x00000107u, limits.reader_user_data_max_length, false}};
+    for (const Case &c : cases) {
+        for (const bool fits : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fits ? " fits" : " too large"));
+            ASSERT_GT(c.limit, 0);
+            RemoteEndpoint endpoint(b.prefix, c.entity, c.limit + (fits ? 0 : 1));
+            testsupport::LogCapture log;
+            const bool allowed =
+                    c.writer ? DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(
+                                       a.core, a.remotePermissions, &endpoint.record, a.worker) != 0
+                             : DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(
+                                       a.core, a.remotePermissions, &endpoint.record, a.worker) != 0;
+            EXPECT_EQ(allowed, fits) << log.joined();
+            if (!fits) {
+                EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
+            }
+        }
+    }
+    a.release();
+    b.release();
 }
 
 // The secure channel is enabled with its participant, whose core runs the builtin secure

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "dave/common/dave_types.h"
 #include "osapi/osapi_library.h"
 #include "security/dds_c_trust_plugins_impl.h"
@@ -562,6 +563,84 @@ TEST(TrustPluginsLocalState, UnauthenticatedPeersAndRtpsProtectionExcludeEachOth
     EXPECT_TRUE(log.contains("is_rtps_axk_protected = TRUE is incompatible with allow_unauthenticated_participants = "
                              "TRUE."))
             << log.joined();
+}
+
+// The pools of the remote permission checks are the builtin topics' pool records, sized from the
+// remote allocations and holding the participant's limits (a type-object threshold above its
+// maximum is the maximum); a range whose maximum is below its initial count stops the set-up.
+TEST(TrustPluginsLocalState, PermissionPoolsFollowTheResourceLimits)
+{
+    {
+        Qos qos;
+        qos.secure();
+        DDS_DomainParticipantResourceLimitsQosPolicy &l = qos.get()->resource_limits;
+        l.participant_user_data_max_length = 11;
+        l.transport_info_list_max_length = 3;
+        l.writer_user_data_max_length = 12;
+        l.reader_user_data_max_length = 13;
+        l.publisher_group_data_max_length = 14;
+        l.contentfilter_property_max_length = 15;
+        l.type_object_max_serialized_length = 100;
+        l.serialized_type_object_dynamic_allocation_threshold = 200;
+        l.type_object_max_deserialized_length = DDS_LENGTH_UNLIMITED;
+        l.deserialized_type_object_dynamic_allocation_threshold = 300;
+        Adapter adapter;
+        ASSERT_EQ(adapter.initialize(qos), DDS_RETCODE_OK);
+        LocalState state;
+        ASSERT_TRUE(state.get(adapter, qos));
+        const DDS_DomainParticipantTrustPlugins *p = adapter.get();
+        ASSERT_NE(p->participant_pool, nullptr);
+        ASSERT_NE(p->publication_pool, nullptr);
+        ASSERT_NE(p->subscription_pool, nullptr);
+        EXPECT_EQ(p->participant_pool->userDataMaximumLength, 11);
+        EXPECT_EQ(p->participant_pool->transportInfoListMaximumLength, 3);
+        EXPECT_NE(p->participant_pool->usePools, 0);
+        EXPECT_EQ(p->publication_pool->userDataMaximumLength, 12);
+        EXPECT_EQ(p->publication_pool->groupDataMaximumLength, 14);
+        EXPECT_EQ(p->publication_pool->serializedTypeObjectDynamicAllocationThreshold, 100);
+        EXPECT_EQ(p->publication_pool->deserializedTypeObjectDynamicAllocationThreshold, 300);
+        EXPECT_NE(p->publication_pool->userDataPool, nullptr);
+        EXPECT_EQ(p->subscription_pool->userDataMaximumLength, 13);
+        EXPECT_EQ(p->subscription_pool->contentFilterPropertyMaximumSerializedLength, 15);
+        EXPECT_NE(p->subscription_pool->userDataPool, nullptr);
+        state.give(adapter);
+        EXPECT_TRUE(adapter.finalize());
+        EXPECT_EQ(p->publication_pool, nullptr);
+        EXPECT_EQ(p->subscription_pool, nullptr);
+    }
+    struct Case {
+        const char *what;
+        DDS_AllocationSettings_t DDS_DomainParticipantResourceLimitsQosPolicy::*range;
+        const char *pool;
+        const char *remote;
+    };
+    const Case cases[] = {
+            {"participants", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_participant_allocation,
+             "Participant builtin topic data pool.", "Remote DP permissions checking pool."},
+            {"writers", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_writer_allocation,
+             "Publication builtin topic data pool.", "Remote DW permissions checking pool."},
+            {"readers", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_reader_allocation,
+             "Subscription builtin topic data pool.", "Remote DR permissions checking pool."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Qos qos;
+        qos.secure();
+        DDS_AllocationSettings_t &range = qos.get()->resource_limits.*c.range;
+        range.initial_count = 4;
+        range.max_count = 2;
+        Adapter adapter;
+        ASSERT_EQ(adapter.initialize(qos), DDS_RETCODE_OK);
+        LocalState state;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(state.get(adapter, qos));
+        EXPECT_TRUE(log.contains(c.pool)) << log.joined();
+        EXPECT_TRUE(log.contains(c.remote));
+        EXPECT_TRUE(log.contains("DP trust plugins permission pools."));
+        EXPECT_EQ(state.handles.identity, 0u);
+        EXPECT_TRUE(adapter.finalize());
+        EXPECT_EQ(adapter.get()->participant_pool, nullptr);
+    }
 }
 
 // ---- Topic and endpoint attributes -----------------------------------------------------------------
