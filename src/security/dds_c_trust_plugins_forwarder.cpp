@@ -355,8 +355,13 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParti
         DDS_String_free(localToken->class_id);
         localToken->class_id = DDS_String_dup(legacy ? "com.vox.sec.use_530_auth_request" : "");
         if (localToken->class_id == nullptr) {
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
-                                     "Backward-compatible mode:  class-id = \"use_530_auth_request\".\n");
+            if (legacy) {
+                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                         "Backward-compatible mode:  class-id = \"use_530_auth_request\".\n");
+            } else {
+                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "Class-id %s.\n",
+                                         "");
+            }
             break;
         }
         /* 5. */
@@ -630,23 +635,28 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                                        "enable_join_access_control Governance Rule is set to FALSE.\n");
             }
         }
-        /* 4. */
+        /* 4. Without a shared secret an unauthenticated peer is let in without crypto
+         * registration; one registered before still gets the participant's tokens. */
+        bool secret = true;
         if (*shared_secret == DDS_TRUST_PLUGIN_HANDLE_NIL) {
             Exception ex;
             const bool got = t.A->get_shared_secret(t.A, shared_secret, handshake, further, remote_identity,
                                                     &ex.value) != 0;
             if (!got || *shared_secret == DDS_TRUST_PLUGIN_HANDLE_NIL) {
-                if (allowUnauthenticated) {
+                if (!allowUnauthenticated) {
+                    DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                             "Shared secret.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+                    break;
+                }
+                if (*remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
                     ok = true;
                     break;
                 }
-                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "Shared secret.%s%s\n",
-                                         DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-                break;
+                secret = false;
             }
         }
         /* 5. */
-        if (*remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
+        if (secret && *remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
             Exception ex;
             *remote_crypto = t.I->register_matched_remote_participant(t.I, local_crypto, remote_identity,
                                                                       *remote_permissions, *shared_secret, &ex.value);

@@ -836,6 +836,59 @@ TEST_F(SecureParticipants, RemoteDataBeyondTheResourceLimitsIsRefused)
     b.release();
 }
 
+namespace {
+
+DDS_Boolean noSharedSecret(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginHandle *, DDS_TrustPluginHandle, void *,
+                           DDS_TrustPluginHandle, DDS_TrustPluginException *)
+{
+    return DDS_BOOLEAN_FALSE;
+}
+
+}  // namespace
+
+// With unauthenticated participants allowed and no shared secret, a peer is let in without crypto
+// registration; one registered before still gets this participant's crypto tokens.
+TEST_F(SecureParticipants, UnauthenticatedPeersWithoutSharedSecret)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_ParticipantTrustCoreRecord record = a.state->record;
+    record.allow_unauthenticated_participants = 1;
+    DDS_TrustAuthenticationPlugin &A = a.state->plugins.suite->authentication;
+    auto *const original = A.get_shared_secret;
+    A.get_shared_secret = noSharedSecret;
+    auto authenticated = [&](DDS_ParticipantGenericMessage **tokens) {
+        return DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                       a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, tokens, a.handshake,
+                       a.remoteIdentity, a.state->handles.identity, nullptr, nullptr, a.state->handles.crypto,
+                       &record, &b.state->tokens.permissions_token, b.prefix, a.worker) != 0;
+    };
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    EXPECT_TRUE(authenticated(&tokens));
+    EXPECT_EQ(tokens, nullptr);
+    EXPECT_EQ(a.remoteCrypto, 0u);
+    EXPECT_EQ(a.secret, 0u);
+    /* Registered with a shared secret earlier: the tokens still go. */
+    A.get_shared_secret = original;
+    ASSERT_TRUE(authenticated(&tokens));
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    ASSERT_NE(a.remoteCrypto, 0u);
+    ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardReturnSharedSecretHandle(a.core, a.secret, a.worker));
+    a.secret = 0;
+    A.get_shared_secret = noSharedSecret;
+    EXPECT_TRUE(authenticated(&tokens));
+    A.get_shared_secret = original;
+    EXPECT_NE(tokens, nullptr);
+    EXPECT_EQ(a.secret, 0u);
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    a.release();
+    b.release();
+}
+
 // The secure channel is enabled with its participant, whose core runs the builtin secure
 // endpoints; a channel over a participant without a security layer cannot be enabled.
 TEST_F(SecureParticipants, SecureChannelIsEnabledWithItsParticipant)
