@@ -889,6 +889,40 @@ TEST_F(SecureParticipants, UnauthenticatedPeersWithoutSharedSecret)
     b.release();
 }
 
+namespace {
+
+DDS_DomainParticipant *g_statusParticipant = nullptr;
+
+void *statusParticipant(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginHandle)
+{
+    return g_statusParticipant;
+}
+
+}  // namespace
+
+// The authentication plug-in's status change reaches the participant it names; a plug-in that
+// names none is told so.
+TEST_F(SecureParticipants, StatusChangesReachTheParticipantThePluginNames)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    DDS_TrustAuthenticationPlugin table {};
+    table.get_domain_participant = statusParticipant;
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    const KOVA_Config_LogVerbosity verbosity = KOVA_Config_Logger_get_verbosity(logger);
+    KOVA_Config_Logger_set_verbosity(logger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture log;
+    g_statusParticipant = nullptr;
+    DDS_DomainParticipantTrustPlugins_on_status_changed(&table, 5, 2);
+    EXPECT_TRUE(log.contains("DDS participant from authentication plugin")) << log.joined();
+    g_statusParticipant = p;
+    DDS_DomainParticipantTrustPlugins_on_status_changed(&table, 5, 2);
+    KOVA_Config_Logger_set_verbosity(logger, verbosity);
+    g_statusParticipant = nullptr;
+    EXPECT_TRUE(log.contains("Security status of handle 5 changed to 2.")) << log.joined();
+    EXPECT_FALSE(log.contains("change security status"));
+}
+
 // The secure channel is enabled with its participant, whose core runs the builtin secure
 // endpoints; a channel over a participant without a security layer cannot be enabled.
 TEST_F(SecureParticipants, SecureChannelIsEnabledWithItsParticipant)
