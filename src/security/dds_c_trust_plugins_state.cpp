@@ -55,6 +55,16 @@ DDS_ParticipantTrustAttributes defaultParticipantAttributes()
     return a;
 }
 
+/* FALSE after the bad-parameter message naming the first NULL of the two arguments. */
+bool present(const void *first, const char *firstName, const void *second, const char *secondName)
+{
+    if (first == nullptr || second == nullptr) {
+        DDSLog_exception(DDS_TRUST_SUBMODULE, DDS_LOG_BAD_PARAMETER_s, first == nullptr ? firstName : secondName);
+        return false;
+    }
+    return true;
+}
+
 /* The threshold above which a type-object buffer of a pool is allocated when needed: the
  * configured one, unless the maximum is limited and smaller. */
 DDS_Long typeObjectThreshold(DDS_Long maximum, DDS_Long configured)
@@ -126,6 +136,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
         ZIZOWorker * /*worker*/)
 {
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(self);
     auto *pool = newPool<DDS_ParticipantBuiltinTopicDataPool>("Participant");
     if (pool == nullptr) {
@@ -151,6 +164,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePublicationPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
         ZIZOWorker *worker)
 {
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     DDS_DomainParticipantTrustPlugins_finalizePublicationPool(self);
     auto *pool = newPool<DDS_PublicationBuiltinTopicDataPool>("Publication");
     if (pool == nullptr) {
@@ -180,6 +196,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
         ZIZOWorker *worker)
 {
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(self);
     auto *pool = newPool<DDS_SubscriptionBuiltinTopicDataPool>("Subscription");
     if (pool == nullptr) {
@@ -206,6 +225,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(DDS_DomainParticipantTrustPlugins *self)
 {
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
     delete self->participant_pool;
     self->participant_pool = nullptr;
     return DDS_BOOLEAN_TRUE;
@@ -213,6 +235,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(DDS_Domain
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizePublicationPool(DDS_DomainParticipantTrustPlugins *self)
 {
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
     if (self->publication_pool != nullptr) {
         DDS_PublicationBuiltinTopicDataPlugin_finalizePool(self->publication_pool);
         delete self->publication_pool;
@@ -223,6 +248,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizePublicationPool(DDS_Domain
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(DDS_DomainParticipantTrustPlugins *self)
 {
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
     if (self->subscription_pool != nullptr) {
         DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(self->subscription_pool);
         delete self->subscription_pool;
@@ -235,6 +263,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticip
                                                               const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
                                                               ZIZOWorker *worker)
 {
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (!DDS_DomainParticipantTrustPlugins_initializeParticipantPool(self, limits, worker)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
                                  "Remote %s permissions checking pool.\n", "DP");
@@ -258,6 +289,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticip
 DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_toPresentation(DDS_UnsignedLong *core,
                                                              const DDS_ParticipantTrustAlgorithmInfo *in)
 {
+    if (!present(core, "core", in, "in")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     std::memcpy(core, in->value, sizeof(in->value));
     return DDS_BOOLEAN_TRUE;
 }
@@ -265,6 +299,9 @@ DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_toPresentation(DDS_UnsignedLong *c
 DDS_Boolean DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(
         DDS_ParticipantTrustInterceptorAlgorithmInfo *out, const DDS_UnsignedLong *core)
 {
+    if (!present(out, "out", core, "core")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     out->supported_mask = core[0];
     out->builtin_endpoints_required_mask = core[1];
     out->builtin_kx_endpoints_required_mask = core[2];
@@ -275,6 +312,9 @@ DDS_Boolean DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(
 DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_fromPresentation(DDS_ParticipantTrustAlgorithmInfo *out,
                                                                const DDS_UnsignedLong *core)
 {
+    if (!present(out, "out", core, "core")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     std::memcpy(out->value, core, sizeof(out->value));
     return DDS_BOOLEAN_TRUE;
 }
@@ -282,6 +322,9 @@ DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_fromPresentation(DDS_ParticipantTr
 DDS_Boolean DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(DDS_UnsignedLong *core,
                                                              const DDS_EndpointTrustInterceptorAlgorithmInfo *in)
 {
+    if (!present(core, "core", in, "in")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     core[0] = in->required_mask;
     core[1] = in->supported_mask;
     return DDS_BOOLEAN_TRUE;
@@ -305,7 +348,7 @@ DDS_Long DDS_DomainParticipantTrustPlugins_getOverhead(const DDS_DomainParticipa
     } else {
         bool any = false;
         DDS_UnsignedLong largest = 0;
-        for (DDS_Long i = 0; i < count; ++i) {
+        for (DDS_Long i = 0; functions != nullptr && i < count; ++i) {
             if (functions[i] == nullptr) {
                 continue;
             }

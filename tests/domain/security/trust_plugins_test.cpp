@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -641,6 +642,44 @@ TEST(TrustPluginsLocalState, PermissionPoolsFollowTheResourceLimits)
         EXPECT_TRUE(adapter.finalize());
         EXPECT_EQ(adapter.get()->participant_pool, nullptr);
     }
+}
+
+// NULL arguments of the pool and conversion operations are refused with the argument named;
+// finalizing a NULL adapter's pools has nothing to do.
+TEST(TrustPluginsLocalState, NullArgumentsAreRefused)
+{
+    DDS_DomainParticipantTrustPlugins plugins {};
+    DDS_DomainParticipantResourceLimitsQosPolicy limits {};
+    DDS_ParticipantTrustAlgorithmInfo info {};
+    DDS_ParticipantTrustInterceptorAlgorithmInfo ciphers {};
+    DDS_EndpointTrustInterceptorAlgorithmInfo endpoint {};
+    DDS_UnsignedLong words[10] = {};
+    const std::vector<std::pair<std::string, std::function<DDS_Boolean()>>> refused = {
+            {"self", [&] { return DDS_DomainParticipantTrustPlugins_initializePools(nullptr, &limits, nullptr); }},
+            {"limits", [&] { return DDS_DomainParticipantTrustPlugins_initializePools(&plugins, nullptr, nullptr); }},
+            {"self", [&] { return DDS_DomainParticipantTrustPlugins_initializeParticipantPool(nullptr, &limits, nullptr); }},
+            {"limits",
+             [&] { return DDS_DomainParticipantTrustPlugins_initializePublicationPool(&plugins, nullptr, nullptr); }},
+            {"limits",
+             [&] { return DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(&plugins, nullptr, nullptr); }},
+            {"core", [&] { return DDS_ParticipantTrustAlgorithmInfo_toPresentation(nullptr, &info); }},
+            {"in", [&] { return DDS_ParticipantTrustAlgorithmInfo_toPresentation(words, nullptr); }},
+            {"out", [&] { return DDS_ParticipantTrustAlgorithmInfo_fromPresentation(nullptr, words); }},
+            {"core", [&] { return DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(&ciphers, nullptr); }},
+            {"in", [&] { return DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(words, nullptr); }},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.first);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(c.second());
+        EXPECT_TRUE(log.contains("Bad parameter: " + c.first)) << log.joined();
+    }
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(nullptr));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizePublicationPool(nullptr));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(nullptr));
+    EXPECT_TRUE(DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(words, &endpoint));
+    /* Bound functions announced but not given: the base and extra. */
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_getOverhead(nullptr, "none", 56, 4, nullptr, 2, nullptr), 60);
 }
 
 // ---- Topic and endpoint attributes -----------------------------------------------------------------
