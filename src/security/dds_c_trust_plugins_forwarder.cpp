@@ -193,11 +193,7 @@ DDS_Boolean DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMe
         return DDS_BOOLEAN_FALSE;
     }
     setSource(cp, message, kStatelessWriterEntityId);
-    message->message_class_id = const_cast<char *>(
-            kind == DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY ? "com.vox.sec.auth.request"
-            : kind == DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST      ? "dds.sec.auth_request"
-            : kind == DDS_TRUST_MESSAGE_KIND_HANDSHAKE         ? "dds.sec.auth"
-                                                               : "UNKNOWN");
+    message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(kind));
     return DDS_BOOLEAN_TRUE;
 }
 

@@ -595,6 +595,47 @@ TEST_F(SecureParticipants, OlderPeersGetTheLegacyAuthenticationRequest)
     a.release();
 }
 
+// A handshake-kind message is addressed to the remote participant, carries one token and the class
+// id of its kind, from the participant's stateless writer.
+TEST_F(SecureParticipants, PopulatedMessagesTakeTheClassIdOfTheirKind)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    Side s(p);
+    const DDS_GUID_t remote = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 1, 0xc1}};
+    const struct {
+        DDS_Long kind;
+        const char *classId;
+    } cases[] = {{DDS_TRUST_MESSAGE_KIND_HANDSHAKE, "dds.sec.auth"},
+                 {DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY, "com.vox.sec.auth.request"},
+                 {DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, "dds.sec.participant_crypto_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS, "dds.sec.datareader_crypto_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST, "dds.sec.auth_request"},
+                 {DDS_TRUST_MESSAGE_KIND_KEY_REVISION_ALL, "dds.sec.key_revision_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_IDENTITY_CREDENTIAL, "dds.sec.identity_credential_token"},
+                 {0, "UNKNOWN"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        DDS_ParticipantGenericMessage *m =
+                DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 0, nullptr, s.worker);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(m, s.core, &remote,
+                                                                                                   c.kind, s.worker));
+        EXPECT_STREQ(m->message_class_id, c.classId);
+        EXPECT_EQ(DDS_DataHolderSeq_get_length(&m->message_data), 1);
+        EXPECT_EQ(std::memcmp(&m->destination_participant_key, &remote, sizeof(remote)), 0);
+        EXPECT_EQ(m->message_identity.source_guid.value[12], 0x00);
+        EXPECT_EQ(m->message_identity.source_guid.value[13], 0x02);
+        EXPECT_EQ(m->message_identity.source_guid.value[15], 0xc3);
+        m->message_class_id = nullptr;
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, nullptr, s.worker);
+    }
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(nullptr, s.core, &remote,
+                                                                                                1, s.worker));
+    EXPECT_TRUE(log.contains("Handshake common fields.")) << log.joined();
+}
+
 TEST_F(SecureParticipants, PlainSlotsAndTheirFailures)
 {
     DDS_DomainParticipant *p = create(secret_, {{"dds.sec.test.fail", "return_sharedsecret_handle"}});
