@@ -964,6 +964,126 @@ TEST_F(SecureParticipants, StatusChangesReachTheParticipantThePluginNames)
     EXPECT_FALSE(log.contains("change security status"));
 }
 
+namespace {
+
+const char *g_stubMessage = nullptr;
+DDS_Long g_stubValue = 0;
+
+DDS_Boolean stubLog(DDS_TrustLoggingPlugin *, DDS_Long, void *, void *, void *, DDS_TrustPluginException *ex)
+{
+    ex->message = g_stubMessage;
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean stubPreprocess(DDS_TrustInterceptorPlugin *, DDS_Long *category, void *, void *, void *, void *, void *,
+                           ZIZOWorker *, DDS_TrustPluginException *)
+{
+    *category = g_stubValue;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Long stubSignatureSize(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginException *)
+{
+    return g_stubValue;
+}
+
+DDS_Long stubSubjectString(DDS_TrustAuthenticationPlugin *, char *, DDS_UnsignedLong, DDS_TrustPluginHandle,
+                           DDS_TrustPluginException *)
+{
+    return g_stubValue;
+}
+
+DDS_Boolean noPeerCredential(DDS_TrustAuthenticationPlugin *, DDS_TrustToken *, DDS_TrustPluginHandle,
+                             DDS_TrustPluginException *)
+{
+    return DDS_BOOLEAN_FALSE;
+}
+
+}  // namespace
+
+// The forwarders' own decisions on what a plug-in answers: a failed log call with and without a
+// message, the categories of a pre-processed submessage, a negative signature size, the results of
+// a subject-name query, and a peer without a credential token when access is not protected.
+TEST_F(SecureParticipants, ForwardersMapWhatThePluginsAnswer)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    DDS_TrustPluginSuite &suite = *a.state->plugins.suite;
+    const DDS_TrustPluginSuite saved = suite;
+    suite.logging.log = stubLog;
+    suite.interceptor.preprocess_interceptor_submsg = stubPreprocess;
+    suite.authentication.get_max_private_signature_size = stubSignatureSize;
+    suite.authentication.get_subject_name_string_from_subject_name_handle = stubSubjectString;
+    {
+        testsupport::LogCapture log;
+        g_stubMessage = nullptr;
+        EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardLog(a.core, 2, nullptr, nullptr, nullptr, a.worker));
+        EXPECT_FALSE(log.contains("Security plugin returned error message")) << log.joined();
+        g_stubMessage = "disk full";
+        EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardLog(a.core, 2, nullptr, nullptr, nullptr, a.worker));
+        EXPECT_TRUE(log.contains("Security plugin returned error message: \"disk full\".")) << log.joined();
+    }
+    const struct {
+        DDS_Long plugin;
+        bool ok;
+        DDS_Long core;
+    } categories[] = {{2, true, 2}, {3, true, 1}, {1, false, 0}, {7, false, 0}};
+    for (const auto &c : categories) {
+        SCOPED_TRACE(c.plugin);
+        g_stubValue = c.plugin;
+        DDS_Long category = -1;
+        testsupport::LogCapture quiet;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardPreprocessInterceptorSubmsg(
+                          a.core, &category, nullptr, nullptr, nullptr, nullptr, nullptr, a.worker) != 0,
+                  c.ok);
+        EXPECT_EQ(category, c.core);
+    }
+    {
+        testsupport::LogCapture log;
+        g_stubValue = -3;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetMaxPrivateSignatureSize(a.core, a.worker), -3);
+        EXPECT_TRUE(log.contains("Maximum private signature size.")) << log.joined();
+    }
+    const struct {
+        DDS_Long plugin;
+        DDS_UnsignedLong core;
+    } subjects[] = {{0, 0x20d1000u}, {2, 0x20d1002u}, {3, 0x20d100du}, {1, 0x20d1001u}, {9, 0x20d1001u}};
+    for (const auto &c : subjects) {
+        SCOPED_TRACE(c.plugin);
+        g_stubValue = c.plugin;
+        char name[32];
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetSubjectNameString(a.core, name, sizeof(name),
+                                                                               a.state->handles.identity, a.worker),
+                  c.core);
+        EXPECT_EQ(log.contains("Subject name string from subject name handle."), c.core == 0x20d1001u);
+    }
+    suite = saved;
+
+    /* Access not protected: a peer without a credential token is still registered. */
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_ParticipantTrustCoreRecord record = a.state->record;
+    record.is_access_protected = 0;
+    suite.authentication.get_authenticated_peer_credential_token = noPeerCredential;
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    const bool registered = DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                                    a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, &tokens, a.handshake,
+                                    a.remoteIdentity, a.state->handles.identity, nullptr, nullptr,
+                                    a.state->handles.crypto, &record, &b.state->tokens.permissions_token, b.prefix,
+                                    a.worker) != 0;
+    suite = saved;
+    EXPECT_TRUE(registered);
+    EXPECT_NE(a.remoteCrypto, 0u);
+    EXPECT_EQ(a.remotePermissions, 0u);
+    EXPECT_NE(tokens, nullptr);
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    a.release();
+    b.release();
+}
+
 // The secure channel is enabled with its participant, whose core runs the builtin secure
 // endpoints; a channel over a participant without a security layer cannot be enabled.
 TEST_F(SecureParticipants, SecureChannelIsEnabledWithItsParticipant)
