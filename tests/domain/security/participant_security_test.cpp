@@ -66,7 +66,27 @@ protected:
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
         }
         EXPECT_FALSE(suiteLoaded());
+        if (disabled_) {
+            autoenable(true);
+        }
     }
+    /* Participants made from now on stay disabled: their engines run no thread, so a test may
+     * change the suite's slots while it drives the forwarders itself. */
+    void stayDisabled()
+    {
+        disabled_ = true;
+        autoenable(false);
+    }
+    void autoenable(bool on)
+    {
+        DDS_DomainParticipantFactoryQos qos;
+        DDS_DomainParticipantFactoryQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &qos), DDS_RETCODE_OK);
+        qos.entity_factory.autoenable_created_entities = on ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &qos), DDS_RETCODE_OK);
+        DDS_DomainParticipantFactoryQos_finalize(&qos);
+    }
+    bool disabled_ = false;
     DDS_DomainParticipant *create(const std::string &secret, const std::vector<std::pair<std::string, std::string>> &extra = {})
     {
         DDS_DomainParticipantQos qos;
@@ -891,6 +911,7 @@ DDS_Boolean noSharedSecret(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginHandl
 // registration; one registered before still gets this participant's crypto tokens.
 TEST_F(SecureParticipants, UnauthenticatedPeersWithoutSharedSecret)
 {
+    stayDisabled();
     DDS_DomainParticipant *pa = create(secret_);
     DDS_DomainParticipant *pb = create(secret_);
     ASSERT_NE(pa, nullptr);
@@ -1006,6 +1027,7 @@ DDS_Boolean noPeerCredential(DDS_TrustAuthenticationPlugin *, DDS_TrustToken *, 
 // a subject-name query, and a peer without a credential token when access is not protected.
 TEST_F(SecureParticipants, ForwardersMapWhatThePluginsAnswer)
 {
+    stayDisabled();
     DDS_DomainParticipant *pa = create(secret_);
     DDS_DomainParticipant *pb = create(secret_);
     ASSERT_NE(pa, nullptr);
