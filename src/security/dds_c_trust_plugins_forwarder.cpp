@@ -1109,7 +1109,7 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
     Data data;
     initialize(&data);
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
-    if (!transform(&data, record, t.plugins, worker)) {
+    if (!transform(&data, record, t.plugins)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  reader ? "disc subscriptionData to dds subscriptionData.\n"
                                         : "disc PublicationBuiltinTopicData to dds PublicationBuiltinTopicData.\n");
@@ -1167,12 +1167,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(DAVEP
 {
     return checkRemoteEndpoint<DDS_SubscriptionBuiltinTopicData>(
             cp, remote_permissions, subscription_record, worker, true,
-            [](DDS_SubscriptionBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p,
-               ZIZOWorker *w) {
-                return p->subscription_pool != nullptr
-                               ? DDS_SubscriptionBuiltinTopicDataTransformI(d, r, p->subscription_pool,
-                                                                           DDS_BOOLEAN_TRUE, w) != 0
-                               : DDS_SubscriptionBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_SubscriptionBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p) {
+                return DDS_SubscriptionBuiltinTopicDataTransform(d, r, p->subscription_pool) != 0;
             },
             [](DDS_SubscriptionBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
                 DDS_SubscriptionBuiltinTopicDataTransform_returnBuffers(d, p->subscription_pool);
@@ -1191,12 +1187,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(DAVEP
 {
     return checkRemoteEndpoint<DDS_PublicationBuiltinTopicData>(
             cp, remote_permissions, publication_record, worker, false,
-            [](DDS_PublicationBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p,
-               ZIZOWorker *w) {
-                return p->publication_pool != nullptr
-                               ? DDS_PublicationBuiltinTopicDataTransformI(d, r, p->publication_pool,
-                                                                          DDS_BOOLEAN_TRUE, w) != 0
-                               : DDS_PublicationBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_PublicationBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p) {
+                return DDS_PublicationBuiltinTopicDataTransform(d, r, p->publication_pool) != 0;
             },
             [](DDS_PublicationBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
                 DDS_PublicationBuiltinTopicDataTransform_returnBuffers(d, p->publication_pool);
