@@ -528,11 +528,24 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
                                                                        replier.worker),
               DDS_TRUST_VALIDATION_FAILED);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
-    /* A message for a handshake that does not exist. */
+    /* A message for a handshake that does not exist; like every failed handshake message, it
+     * shows only at the remote verbosity. */
     EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out, 987654,
                                                                        initiator.prefix, replier.worker),
               DDS_TRUST_VALIDATION_FAILED);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    EXPECT_FALSE(log.contains("process_handshake returned VALIDATION_FAILED"));
+    {
+        KOVA_Config_Logger *remoteLogger = KOVA_Config_Logger_get_instance();
+        const KOVA_Config_LogVerbosity before = KOVA_Config_Logger_get_verbosity(remoteLogger);
+        KOVA_Config_Logger_set_verbosity(remoteLogger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE);
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out,
+                                                                           987654, initiator.prefix, replier.worker),
+                  DDS_TRUST_VALIDATION_FAILED);
+        KOVA_Config_Logger_set_verbosity(remoteLogger, before);
+        replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+        EXPECT_TRUE(log.contains("process_handshake returned VALIDATION_FAILED")) << log.joined();
+    }
     /* A message without a token, and one whose token is of another kind. */
     DDS_ParticipantGenericMessage *empty =
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0, nullptr,
