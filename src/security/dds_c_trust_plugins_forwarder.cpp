@@ -12,6 +12,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "redevadi/security/dds_c_trust_plugins_forwarder.h"
 
@@ -192,11 +193,7 @@ DDS_Boolean DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMe
         return DDS_BOOLEAN_FALSE;
     }
     setSource(cp, message, kStatelessWriterEntityId);
-    message->message_class_id = const_cast<char *>(
-            kind == DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY ? "com.vox.sec.auth.request"
-            : kind == DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST      ? "dds.sec.auth_request"
-            : kind == DDS_TRUST_MESSAGE_KIND_HANDSHAKE         ? "dds.sec.auth"
-                                                               : "UNKNOWN");
+    message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(kind));
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -354,8 +351,13 @@ DDS_Long DDS_DomainParticipantTrustPlugins_forwardGetPreAuthenticatedRemoteParti
         DDS_String_free(localToken->class_id);
         localToken->class_id = DDS_String_dup(legacy ? "com.vox.sec.use_530_auth_request" : "");
         if (localToken->class_id == nullptr) {
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
-                                     "Backward-compatible mode:  class-id = \"use_530_auth_request\".\n");
+            if (legacy) {
+                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s",
+                                         "Backward-compatible mode:  class-id = \"use_530_auth_request\".\n");
+            } else {
+                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "Class-id %s.\n",
+                                         "");
+            }
             break;
         }
         /* 5. */
@@ -602,8 +604,10 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                 DDS_ParticipantBuiltinTopicData data;
                 DDS_ParticipantBuiltinTopicData_initialize(&data);
                 bool allowed = false;
+                /* The adapter's participant pool bounds what the remote participant may bring. */
                 if (remote_participant_record != nullptr &&
-                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record, nullptr)) {
+                    !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_participant_record,
+                                                              t.plugins->participant_pool)) {
                     DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                              "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.\n");
                 } else {
@@ -627,23 +631,28 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                                        "enable_join_access_control Governance Rule is set to FALSE.\n");
             }
         }
-        /* 4. */
+        /* 4. Without a shared secret an unauthenticated peer is let in without crypto
+         * registration; one registered before still gets the participant's tokens. */
+        bool secret = true;
         if (*shared_secret == DDS_TRUST_PLUGIN_HANDLE_NIL) {
             Exception ex;
             const bool got = t.A->get_shared_secret(t.A, shared_secret, handshake, further, remote_identity,
                                                     &ex.value) != 0;
             if (!got || *shared_secret == DDS_TRUST_PLUGIN_HANDLE_NIL) {
-                if (allowUnauthenticated) {
+                if (!allowUnauthenticated) {
+                    DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                             "Shared secret.%s%s\n", DDS_TRUST_PLUGIN_MESSAGE(ex.value));
+                    break;
+                }
+                if (*remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
                     ok = true;
                     break;
                 }
-                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "Shared secret.%s%s\n",
-                                         DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-                break;
+                secret = false;
             }
         }
         /* 5. */
-        if (*remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
+        if (secret && *remote_crypto == DDS_TRUST_PLUGIN_HANDLE_NIL) {
             Exception ex;
             *remote_crypto = t.I->register_matched_remote_participant(t.I, local_crypto, remote_identity,
                                                                       *remote_permissions, *shared_secret, &ex.value);
@@ -988,7 +997,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipa
     DDS_ParticipantBuiltinTopicData_initialize(&data);
     bool ok = false;
     if (remote_record == nullptr ||
-        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, nullptr)) {
+        !DDS_ParticipantBuiltinTopicDataTransform(&data, remote_record, t.plugins->participant_pool)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  "disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData.");
     } else {
@@ -1082,9 +1091,11 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardReturnEndpointAttributes(DA
 
 namespace {
 
-template <typename Data, typename Transform, typename Check>
+/* TRANSFORM converts the discovery record with buffers lent from the adapter's pool of that kind,
+ * so a remote endpoint beyond the participant's limits is refused; GIVE_BACK returns them. */
+template <typename Data, typename Transform, typename GiveBack, typename Check>
 DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remote_permissions, const void *record,
-                                ZIZOWorker *worker, bool reader, Transform transform, Check check,
+                                ZIZOWorker *worker, bool reader, Transform transform, GiveBack giveBack, Check check,
                                 void (*initialize)(Data *), void (*finalize)(Data *))
 {
     const Target t = targetOf(cp);
@@ -1098,7 +1109,7 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
     Data data;
     initialize(&data);
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
-    if (!transform(&data, record)) {
+    if (!transform(&data, record, t.plugins)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_TRANSFORM_TEMPLATE, "%s",
                                  reader ? "disc subscriptionData to dds subscriptionData.\n"
                                         : "disc PublicationBuiltinTopicData to dds PublicationBuiltinTopicData.\n");
@@ -1123,6 +1134,7 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
             }
         }
     }
+    giveBack(&data, t.plugins);
     finalize(&data);
     return result;
 }
@@ -1155,8 +1167,11 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(DAVEP
 {
     return checkRemoteEndpoint<DDS_SubscriptionBuiltinTopicData>(
             cp, remote_permissions, subscription_record, worker, true,
-            [](DDS_SubscriptionBuiltinTopicData *d, const void *r) {
-                return DDS_SubscriptionBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_SubscriptionBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p) {
+                return DDS_SubscriptionBuiltinTopicDataTransform(d, r, p->subscription_pool) != 0;
+            },
+            [](DDS_SubscriptionBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
+                DDS_SubscriptionBuiltinTopicDataTransform_returnBuffers(d, p->subscription_pool);
             },
             [](DDS_TrustAccessControlPlugin *AC, DDS_TrustPluginHandle h, DDS_Long domain,
                const DDS_SubscriptionBuiltinTopicData *d, DDS_TrustPluginException *ex) {
@@ -1172,8 +1187,11 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(DAVEP
 {
     return checkRemoteEndpoint<DDS_PublicationBuiltinTopicData>(
             cp, remote_permissions, publication_record, worker, false,
-            [](DDS_PublicationBuiltinTopicData *d, const void *r) {
-                return DDS_PublicationBuiltinTopicDataTransform(d, r, nullptr) != 0;
+            [](DDS_PublicationBuiltinTopicData *d, const void *r, DDS_DomainParticipantTrustPlugins *p) {
+                return DDS_PublicationBuiltinTopicDataTransform(d, r, p->publication_pool) != 0;
+            },
+            [](DDS_PublicationBuiltinTopicData *d, DDS_DomainParticipantTrustPlugins *p) {
+                DDS_PublicationBuiltinTopicDataTransform_returnBuffers(d, p->publication_pool);
             },
             [](DDS_TrustAccessControlPlugin *AC, DDS_TrustPluginHandle h, DDS_Long domain,
                const DDS_PublicationBuiltinTopicData *d, DDS_TrustPluginException *ex) {

@@ -7,6 +7,7 @@
 #include "common/dds_activity.h"
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/participant/dave_participant.h"
+#include "dave/security/dave_security.h"
 #include "dave/security/dave_trust_submessage.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -138,9 +139,11 @@ void DDS_DomainParticipantTrustPlugins_on_status_changed(DDS_TrustAuthentication
                                  "presentation participant from DDS participant");
         return;
     }
-    /* The engine authenticates no remote participant yet, so a status change has no remote state to
-     * revise: it is reported at local-status level. */
     const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
+    if (!DAVEParticipant_onSecureStatusChanged(core, handle, status, worker)) {
+        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILURE_TEMPLATE, "%s", "change security status");
+        return;
+    }
     DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_TRUST_SUBMODULE, VOX_LOG_VALIDATE_TEMPLATE,
                            "Security status of handle %llu changed to %d.\n",
                            static_cast<unsigned long long>(handle), static_cast<int>(status));

@@ -9,20 +9,11 @@
 #include <new>
 #include <string>
 
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "common/dds_activity.h"
 #include "dave/common/dave_types.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
-
-/* A pool of remote builtin-topic data for the permission checks: the allocation range and the
- * size limits the samples are made with. */
-struct DDS_TrustBuiltinTopicDataPool {
-    struct DDS_AllocationSettings_t range;
-    struct DDS_DomainParticipantResourceLimitsQosPolicy limits;
-};
-struct DDS_ParticipantBuiltinTopicDataPool : DDS_TrustBuiltinTopicDataPool {};
-struct DDS_PublicationBuiltinTopicDataPool : DDS_TrustBuiltinTopicDataPool {};
-struct DDS_SubscriptionBuiltinTopicDataPool : DDS_TrustBuiltinTopicDataPool {};
 
 namespace {
 
@@ -64,45 +55,73 @@ DDS_ParticipantTrustAttributes defaultParticipantAttributes()
     return a;
 }
 
+/* FALSE after the bad-parameter message naming the first NULL of the two arguments. */
+bool present(const void *first, const char *firstName, const void *second, const char *secondName)
+{
+    if (first == nullptr || second == nullptr) {
+        DDSLog_exception(DDS_TRUST_SUBMODULE, DDS_LOG_BAD_PARAMETER_s, first == nullptr ? firstName : secondName);
+        return false;
+    }
+    return true;
+}
+
+/* The threshold above which a type-object buffer of a pool is allocated when needed: the
+ * configured one, unless the maximum is limited and smaller. */
+DDS_Long typeObjectThreshold(DDS_Long maximum, DDS_Long configured)
+{
+    return maximum == DDS_LENGTH_UNLIMITED || maximum >= configured ? configured : maximum;
+}
+
+/* A new pool record of the builtin topics, zero-filled; NULL after the message when memory runs
+ * out. */
 template <typename Pool>
-bool initializePool(Pool **slot, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
-                    const DDS_AllocationSettings_t &range, const char *label)
+Pool *newPool(const char *label)
 {
     Pool *pool = new (std::nothrow) Pool();
     if (pool == nullptr) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
                                  "%s builtin topic data pool (need %lu bytes).", label,
                                  static_cast<unsigned long>(sizeof(Pool)));
-        return false;
     }
-    pool->range = range;
-    pool->limits = *limits;
-    /* A type-object buffer larger than its threshold is allocated when needed. */
-    if (pool->limits.type_object_max_serialized_length != DDS_LENGTH_UNLIMITED &&
-        pool->limits.type_object_max_serialized_length < pool->limits.serialized_type_object_dynamic_allocation_threshold) {
-        pool->limits.serialized_type_object_dynamic_allocation_threshold = pool->limits.type_object_max_serialized_length;
-    }
-    if (pool->limits.type_object_max_deserialized_length != DDS_LENGTH_UNLIMITED &&
-        pool->limits.type_object_max_deserialized_length <
-                pool->limits.deserialized_type_object_dynamic_allocation_threshold) {
-        pool->limits.deserialized_type_object_dynamic_allocation_threshold =
-                pool->limits.type_object_max_deserialized_length;
-    }
-    if (range.initial_count < 0 || (range.max_count >= 0 && range.max_count < range.initial_count)) {
-        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
-                                 "%s builtin topic data pool.\n", label);
-        delete pool;
-        return false;
-    }
-    *slot = pool;
-    return true;
+    return pool;
 }
 
-template <typename Pool>
-void finalizePool(Pool **slot)
+void poolInitializationFailed(const char *label)
 {
-    delete *slot;
-    *slot = nullptr;
+    DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s builtin topic data pool.\n",
+                             label);
+}
+
+bool validRange(const DDS_AllocationSettings_t &range)
+{
+    return range.initial_count >= 0 && (range.max_count < 0 || range.max_count >= range.initial_count);
+}
+
+ZIZOFastBufferPoolGrowthProperty growthOf(const DDS_AllocationSettings_t &range)
+{
+    ZIZOFastBufferPoolGrowthProperty growth {};
+    growth.initial = range.initial_count;
+    growth.maximal = range.max_count < 0 ? ZIZO_FAST_BUFFER_POOL_UNLIMITED : range.max_count;
+    growth.increment = ZIZO_FAST_BUFFER_POOL_UNLIMITED;
+    return growth;
+}
+
+/* The limits a publication or subscription pool shares with the other kind. */
+template <typename Pool>
+void setEndpointLimits(Pool *pool, const DDS_DomainParticipantResourceLimitsQosPolicy *limits)
+{
+    pool->topicDataMaximumLength = limits->topic_data_max_length;
+    pool->maximumPartitions = limits->max_partitions;
+    pool->partitionMaximumLength = limits->max_partition_cumulative_characters;
+    pool->typeCodeMaximumSerializedLength = limits->type_code_max_serialized_length;
+    pool->typeObjectMaximumSerializedLength = limits->type_object_max_serialized_length;
+    pool->serializedTypeObjectDynamicAllocationThreshold = typeObjectThreshold(
+            limits->type_object_max_serialized_length, limits->serialized_type_object_dynamic_allocation_threshold);
+    pool->typeObjectMaximumDeserializedLength = limits->type_object_max_deserialized_length;
+    pool->deserializedTypeObjectDynamicAllocationThreshold =
+            typeObjectThreshold(limits->type_object_max_deserialized_length,
+                                limits->deserialized_type_object_dynamic_allocation_threshold);
+    pool->usePools = 1;
 }
 
 }  // namespace
@@ -111,48 +130,132 @@ extern "C" {
 
 // ---- Pools ---------------------------------------------------------------------------------------
 
+/* The participant pool holds the limits a discovered participant must fit before it is converted
+ * for the access-control plug-in. */
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
         ZIZOWorker * /*worker*/)
 {
-    return initializePool(&self->participant_pool, limits, limits->remote_participant_allocation, "Participant")
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(self);
+    auto *pool = newPool<DDS_ParticipantBuiltinTopicDataPool>("Participant");
+    if (pool == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!validRange(limits->remote_participant_allocation)) {
+        poolInitializationFailed("Participant");
+        delete pool;
+        return DDS_BOOLEAN_FALSE;
+    }
+    pool->propertyListMaximumLength = limits->participant_property_list_max_length;
+    pool->propertyStringMaximumLength = limits->participant_property_string_max_length;
+    pool->userDataMaximumLength = limits->participant_user_data_max_length;
+    pool->transportInfoListMaximumLength = limits->transport_info_list_max_length;
+    pool->maximumPartitions = limits->max_partitions;
+    pool->partitionMaximumLength = limits->max_partition_cumulative_characters;
+    pool->usePools = 1;
+    self->participant_pool = pool;
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePublicationPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
-        ZIZOWorker * /*worker*/)
+        ZIZOWorker *worker)
 {
-    return initializePool(&self->publication_pool, limits, limits->remote_writer_allocation, "Publication")
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipantTrustPlugins_finalizePublicationPool(self);
+    auto *pool = newPool<DDS_PublicationBuiltinTopicDataPool>("Publication");
+    if (pool == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    setEndpointLimits(pool, limits);
+    pool->groupDataMaximumLength = limits->publisher_group_data_max_length;
+    pool->userDataMaximumLength = limits->writer_user_data_max_length;
+    pool->propertyListMaximumLength = limits->writer_property_list_max_length;
+    pool->propertyStringMaximumLength = limits->writer_property_string_max_length;
+    pool->dataTagListMaximumLength = limits->writer_data_tag_list_max_length;
+    pool->dataTagStringMaximumLength = limits->writer_data_tag_string_max_length;
+    pool->locatorFilterSeqMaximumLength = limits->channel_seq_max_length;
+    pool->locatorFilterExpMaximumLength = limits->channel_filter_expression_max_length;
+    const ZIZOFastBufferPoolGrowthProperty growth = growthOf(limits->remote_writer_allocation);
+    if (!validRange(limits->remote_writer_allocation) ||
+        !DDS_PublicationBuiltinTopicDataPlugin_initializePool(pool, &growth, worker)) {
+        poolInitializationFailed("Publication");
+        delete pool;
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->publication_pool = pool;
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
-        ZIZOWorker * /*worker*/)
+        ZIZOWorker *worker)
 {
-    return initializePool(&self->subscription_pool, limits, limits->remote_reader_allocation, "Subscription")
-                   ? DDS_BOOLEAN_TRUE
-                   : DDS_BOOLEAN_FALSE;
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(self);
+    auto *pool = newPool<DDS_SubscriptionBuiltinTopicDataPool>("Subscription");
+    if (pool == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    setEndpointLimits(pool, limits);
+    pool->groupDataMaximumLength = limits->subscriber_group_data_max_length;
+    pool->userDataMaximumLength = limits->reader_user_data_max_length;
+    pool->propertyListMaximumLength = limits->reader_property_list_max_length;
+    pool->propertyStringMaximumLength = limits->reader_property_string_max_length;
+    pool->dataTagListMaximumLength = limits->reader_data_tag_list_max_length;
+    pool->dataTagStringMaximumLength = limits->reader_data_tag_string_max_length;
+    pool->contentFilterPropertyMaximumSerializedLength = limits->contentfilter_property_max_length;
+    const ZIZOFastBufferPoolGrowthProperty growth = growthOf(limits->remote_reader_allocation);
+    if (!validRange(limits->remote_reader_allocation) ||
+        !DDS_SubscriptionBuiltinTopicDataPlugin_initializePool(pool, &growth, worker)) {
+        poolInitializationFailed("Subscription");
+        delete pool;
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->subscription_pool = pool;
+    return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(DDS_DomainParticipantTrustPlugins *self)
 {
-    finalizePool(&self->participant_pool);
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    delete self->participant_pool;
+    self->participant_pool = nullptr;
     return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizePublicationPool(DDS_DomainParticipantTrustPlugins *self)
 {
-    finalizePool(&self->publication_pool);
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (self->publication_pool != nullptr) {
+        DDS_PublicationBuiltinTopicDataPlugin_finalizePool(self->publication_pool);
+        delete self->publication_pool;
+        self->publication_pool = nullptr;
+    }
     return DDS_BOOLEAN_TRUE;
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(DDS_DomainParticipantTrustPlugins *self)
 {
-    finalizePool(&self->subscription_pool);
+    if (self == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (self->subscription_pool != nullptr) {
+        DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(self->subscription_pool);
+        delete self->subscription_pool;
+        self->subscription_pool = nullptr;
+    }
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -160,6 +263,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticip
                                                               const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
                                                               ZIZOWorker *worker)
 {
+    if (!present(self, "self", limits, "limits")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     if (!DDS_DomainParticipantTrustPlugins_initializeParticipantPool(self, limits, worker)) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE,
                                  "Remote %s permissions checking pool.\n", "DP");
@@ -183,6 +289,9 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializePools(DDS_DomainParticip
 DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_toPresentation(DDS_UnsignedLong *core,
                                                              const DDS_ParticipantTrustAlgorithmInfo *in)
 {
+    if (!present(core, "core", in, "in")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     std::memcpy(core, in->value, sizeof(in->value));
     return DDS_BOOLEAN_TRUE;
 }
@@ -190,6 +299,9 @@ DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_toPresentation(DDS_UnsignedLong *c
 DDS_Boolean DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(
         DDS_ParticipantTrustInterceptorAlgorithmInfo *out, const DDS_UnsignedLong *core)
 {
+    if (!present(out, "out", core, "core")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     out->supported_mask = core[0];
     out->builtin_endpoints_required_mask = core[1];
     out->builtin_kx_endpoints_required_mask = core[2];
@@ -200,6 +312,9 @@ DDS_Boolean DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(
 DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_fromPresentation(DDS_ParticipantTrustAlgorithmInfo *out,
                                                                const DDS_UnsignedLong *core)
 {
+    if (!present(out, "out", core, "core")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     std::memcpy(out->value, core, sizeof(out->value));
     return DDS_BOOLEAN_TRUE;
 }
@@ -207,6 +322,9 @@ DDS_Boolean DDS_ParticipantTrustAlgorithmInfo_fromPresentation(DDS_ParticipantTr
 DDS_Boolean DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(DDS_UnsignedLong *core,
                                                              const DDS_EndpointTrustInterceptorAlgorithmInfo *in)
 {
+    if (!present(core, "core", in, "in")) {
+        return DDS_BOOLEAN_FALSE;
+    }
     core[0] = in->required_mask;
     core[1] = in->supported_mask;
     return DDS_BOOLEAN_TRUE;
@@ -230,7 +348,7 @@ DDS_Long DDS_DomainParticipantTrustPlugins_getOverhead(const DDS_DomainParticipa
     } else {
         bool any = false;
         DDS_UnsignedLong largest = 0;
-        for (DDS_Long i = 0; i < count; ++i) {
+        for (DDS_Long i = 0; functions != nullptr && i < count; ++i) {
             if (functions[i] == nullptr) {
                 continue;
             }

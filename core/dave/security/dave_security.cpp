@@ -308,6 +308,12 @@ VOXBoolean DAVEParticipant_isAuthenticationEnabled(const DAVEParticipant *self)
     return dave::participantSecurity(self) != nullptr ? VOX_TRUE : VOX_FALSE;
 }
 
+VOXBoolean DAVEParticipant_onSecureStatusChanged(DAVEParticipant *self, uint64_t /*handle*/, int32_t /*status*/,
+                                                 ZIZOWorker * /*worker*/)
+{
+    return self != nullptr ? VOX_TRUE : VOX_FALSE;
+}
+
 VOXBoolean DAVEParticipant_sendSecureMessage(DAVEParticipant *self, int32_t channel, const DAVEGuidPrefix *destination,
                                              const uint8_t *payload, size_t size)
 {

@@ -124,6 +124,11 @@ VOXDllExport VOXBoolean DAVEParticipant_setRemoteParticipantAuthenticated(struct
 VOXDllExport VOXBoolean DAVEParticipant_isRemoteParticipantAuthenticated(struct DAVEParticipant *self,
                                                                          const struct DAVEGuid *guid,
                                                                          struct ZIZOWorker *worker);
+/* The authentication plug-in reports that the security status of one of its handles changed (the
+ * status value is the plug-in's). Nothing of the participant's state depends on it yet: TRUE for
+ * any participant, FALSE for NULL. */
+VOXDllExport VOXBoolean DAVEParticipant_onSecureStatusChanged(struct DAVEParticipant *self, uint64_t handle,
+                                                              int32_t status, struct ZIZOWorker *worker);
 /* The builtin endpoints the engine participant announces (its builtin endpoint set); without
  * `secure` those of the builtin secure channels and the secure discovery and liveliness
  * endpoints are left out. 0 before it is enabled. */

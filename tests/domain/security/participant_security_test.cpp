@@ -15,6 +15,7 @@
 #include "dave/discovery/dave_discovery_data.h"
 #include "dave/participant/dave_participant.h"
 #include "dave/common/dave_types.h"
+#include "osapi/osapi_heap.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
@@ -65,7 +66,27 @@ protected:
             EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, p), DDS_RETCODE_OK);
         }
         EXPECT_FALSE(suiteLoaded());
+        if (disabled_) {
+            autoenable(true);
+        }
     }
+    /* Participants made from now on stay disabled: their engines run no thread, so a test may
+     * change the suite's slots while it drives the forwarders itself. */
+    void stayDisabled()
+    {
+        disabled_ = true;
+        autoenable(false);
+    }
+    void autoenable(bool on)
+    {
+        DDS_DomainParticipantFactoryQos qos;
+        DDS_DomainParticipantFactoryQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory_, &qos), DDS_RETCODE_OK);
+        qos.entity_factory.autoenable_created_entities = on ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory_, &qos), DDS_RETCODE_OK);
+        DDS_DomainParticipantFactoryQos_finalize(&qos);
+    }
+    bool disabled_ = false;
     DDS_DomainParticipant *create(const std::string &secret, const std::vector<std::pair<std::string, std::string>> &extra = {})
     {
         DDS_DomainParticipantQos qos;
@@ -507,11 +528,24 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
                                                                        replier.worker),
               DDS_TRUST_VALIDATION_FAILED);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
-    /* A message for a handshake that does not exist. */
+    /* A message for a handshake that does not exist; like every failed handshake message, it
+     * shows only at the remote verbosity. */
     EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out, 987654,
                                                                        initiator.prefix, replier.worker),
               DDS_TRUST_VALIDATION_FAILED);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+    EXPECT_FALSE(log.contains("process_handshake returned VALIDATION_FAILED"));
+    {
+        KOVA_Config_Logger *remoteLogger = KOVA_Config_Logger_get_instance();
+        const KOVA_Config_LogVerbosity before = KOVA_Config_Logger_get_verbosity(remoteLogger);
+        KOVA_Config_Logger_set_verbosity(remoteLogger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_REMOTE);
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardProcessHandshake(replier.core, &again, initiator.out,
+                                                                           987654, initiator.prefix, replier.worker),
+                  DDS_TRUST_VALIDATION_FAILED);
+        KOVA_Config_Logger_set_verbosity(remoteLogger, before);
+        replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
+        EXPECT_TRUE(log.contains("process_handshake returned VALIDATION_FAILED")) << log.joined();
+    }
     /* A message without a token, and one whose token is of another kind. */
     DDS_ParticipantGenericMessage *empty =
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0, nullptr,
@@ -592,6 +626,47 @@ TEST_F(SecureParticipants, OlderPeersGetTheLegacyAuthenticationRequest)
         a.give(a.out, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
     }
     a.release();
+}
+
+// A handshake-kind message is addressed to the remote participant, carries one token and the class
+// id of its kind, from the participant's stateless writer.
+TEST_F(SecureParticipants, PopulatedMessagesTakeTheClassIdOfTheirKind)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    Side s(p);
+    const DDS_GUID_t remote = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 1, 0xc1}};
+    const struct {
+        DDS_Long kind;
+        const char *classId;
+    } cases[] = {{DDS_TRUST_MESSAGE_KIND_HANDSHAKE, "dds.sec.auth"},
+                 {DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST_LEGACY, "com.vox.sec.auth.request"},
+                 {DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, "dds.sec.participant_crypto_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS, "dds.sec.datareader_crypto_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_AUTH_REQUEST, "dds.sec.auth_request"},
+                 {DDS_TRUST_MESSAGE_KIND_KEY_REVISION_ALL, "dds.sec.key_revision_tokens"},
+                 {DDS_TRUST_MESSAGE_KIND_IDENTITY_CREDENTIAL, "dds.sec.identity_credential_token"},
+                 {0, "UNKNOWN"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        DDS_ParticipantGenericMessage *m =
+                DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 0, nullptr, s.worker);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(m, s.core, &remote,
+                                                                                                   c.kind, s.worker));
+        EXPECT_STREQ(m->message_class_id, c.classId);
+        EXPECT_EQ(DDS_DataHolderSeq_get_length(&m->message_data), 1);
+        EXPECT_EQ(std::memcmp(&m->destination_participant_key, &remote, sizeof(remote)), 0);
+        EXPECT_EQ(m->message_identity.source_guid.value[12], 0x00);
+        EXPECT_EQ(m->message_identity.source_guid.value[13], 0x02);
+        EXPECT_EQ(m->message_identity.source_guid.value[15], 0xc3);
+        m->message_class_id = nullptr;
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, nullptr, s.worker);
+    }
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(nullptr, s.core, &remote,
+                                                                                                1, s.worker));
+    EXPECT_TRUE(log.contains("Handshake common fields.")) << log.joined();
 }
 
 TEST_F(SecureParticipants, PlainSlotsAndTheirFailures)
@@ -724,6 +799,324 @@ TEST_F(SecureParticipants, AnInstalledRemoteParticipantCheckDecidesInPlaceOfTheP
     }
     EXPECT_EQ(g_checkCall.count, 2);
     DAVEParticipantParameter_finalize(&parameter);
+}
+
+namespace {
+
+/* N octets of heap user data, released with the record's finalize. */
+void heapOctets(DAVEOctetSequence &seq, DDS_Long n)
+{
+    seq.buffer = static_cast<uint8_t *>(VOXOsapiHeap_calloc(static_cast<size_t>(n), 1));
+    seq.length = seq.maximum = static_cast<uint32_t>(n);
+}
+
+char *heapText(const char *text)
+{
+    auto *copy = static_cast<char *>(VOXOsapiHeap_malloc(std::strlen(text) + 1));
+    std::memcpy(copy, text, std::strlen(text) + 1);
+    return copy;
+}
+
+/* A remote writer's or reader's discovery record on "Square" with N octets of user data. */
+struct RemoteEndpoint {
+    DAVEEndpointParameter p {};
+    DISCBuiltinTopicPublicationData record {};
+    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData)
+    {
+        DAVEEndpointParameter_initialize(&p);
+        p.participantGuid = DAVEGuid{{prefix[0], prefix[1], prefix[2], 0x1c1u}};
+        p.guid = DAVEGuid{{prefix[0], prefix[1], prefix[2], entity}};
+        p.topicName = heapText("Square");
+        p.typeName = heapText("ShapeType");
+        heapOctets(p.userData, userData);
+        record = {p.participantGuid, p.guid, &p};
+    }
+    ~RemoteEndpoint() { DAVEEndpointParameter_finalize(&p); }
+};
+
+}  // namespace
+
+// What a remote participant, writer or reader brings is held to this participant's resource
+// limits before access control sees it: one octet of user data beyond them refuses it.
+TEST_F(SecureParticipants, RemoteDataBeyondTheResourceLimitsIsRefused)
+{
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(pa, &qos), DDS_RETCODE_OK);
+    const DDS_DomainParticipantResourceLimitsQosPolicy limits = qos.resource_limits;
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_GT(limits.participant_user_data_max_length, 0);
+
+    for (const bool fits : {false, true}) {
+        SCOPED_TRACE(fits);
+        DAVEParticipantParameter parameter;
+        DAVEParticipantParameter_initialize(&parameter);
+        heapOctets(parameter.userData, limits.participant_user_data_max_length + (fits ? 0 : 1));
+        DISCBuiltinTopicParticipantData remote {};
+        remote.guid = DAVEGuid{{b.prefix[0], b.prefix[1], b.prefix[2], 0x1c1u}};
+        remote.parameter = &parameter;
+        testsupport::LogCapture log;
+        DDS_ParticipantGenericMessage *tokens = nullptr;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                          a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, &tokens, a.handshake,
+                          a.remoteIdentity, a.state->handles.identity, &remote, nullptr, a.state->handles.crypto,
+                          &a.state->record, &b.state->tokens.permissions_token, b.prefix, a.worker) != 0,
+                  fits);
+        a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+        ASSERT_NE(a.remotePermissions, 0u);
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipantAccess(
+                          a.core, a.remotePermissions, b.prefix, &a.state->record, &remote, a.worker) != 0,
+                  fits);
+        if (!fits) {
+            EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
+            EXPECT_TRUE(log.contains("disc ParticipantBuiltinTopicData to dds ParticipantBuiltinTopicData."));
+            EXPECT_EQ(a.remoteCrypto, 0u);
+        }
+        DAVEParticipantParameter_finalize(&parameter);
+    }
+
+    struct Case {
+        const char *what;
+        DDS_UnsignedLong entity;
+        DDS_Long limit;
+        bool writer;
+    };
+    const Case cases[] = {{"writer", 0x00000102u, limits.writer_user_data_max_length, true},
+                          {"reader", 0x00000107u, limits.reader_user_data_max_length, false}};
+    for (const Case &c : cases) {
+        for (const bool fits : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fits ? " fits" : " too large"));
+            ASSERT_GT(c.limit, 0);
+            RemoteEndpoint endpoint(b.prefix, c.entity, c.limit + (fits ? 0 : 1));
+            testsupport::LogCapture log;
+            const bool allowed =
+                    c.writer ? DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(
+                                       a.core, a.remotePermissions, &endpoint.record, a.worker) != 0
+                             : DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(
+                                       a.core, a.remotePermissions, &endpoint.record, a.worker) != 0;
+            EXPECT_EQ(allowed, fits) << log.joined();
+            if (!fits) {
+                EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
+            }
+        }
+    }
+    a.release();
+    b.release();
+}
+
+namespace {
+
+DDS_Boolean noSharedSecret(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginHandle *, DDS_TrustPluginHandle, void *,
+                           DDS_TrustPluginHandle, DDS_TrustPluginException *)
+{
+    return DDS_BOOLEAN_FALSE;
+}
+
+}  // namespace
+
+// With unauthenticated participants allowed and no shared secret, a peer is let in without crypto
+// registration; one registered before still gets this participant's crypto tokens.
+TEST_F(SecureParticipants, UnauthenticatedPeersWithoutSharedSecret)
+{
+    stayDisabled();
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_ParticipantTrustCoreRecord record = a.state->record;
+    record.allow_unauthenticated_participants = 1;
+    DDS_TrustAuthenticationPlugin &A = a.state->plugins.suite->authentication;
+    auto *const original = A.get_shared_secret;
+    A.get_shared_secret = noSharedSecret;
+    auto authenticated = [&](DDS_ParticipantGenericMessage **tokens) {
+        return DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                       a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, tokens, a.handshake,
+                       a.remoteIdentity, a.state->handles.identity, nullptr, nullptr, a.state->handles.crypto,
+                       &record, &b.state->tokens.permissions_token, b.prefix, a.worker) != 0;
+    };
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    EXPECT_TRUE(authenticated(&tokens));
+    EXPECT_EQ(tokens, nullptr);
+    EXPECT_EQ(a.remoteCrypto, 0u);
+    EXPECT_EQ(a.secret, 0u);
+    /* Registered with a shared secret earlier: the tokens still go. */
+    A.get_shared_secret = original;
+    ASSERT_TRUE(authenticated(&tokens));
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    ASSERT_NE(a.remoteCrypto, 0u);
+    ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardReturnSharedSecretHandle(a.core, a.secret, a.worker));
+    a.secret = 0;
+    A.get_shared_secret = noSharedSecret;
+    EXPECT_TRUE(authenticated(&tokens));
+    A.get_shared_secret = original;
+    EXPECT_NE(tokens, nullptr);
+    EXPECT_EQ(a.secret, 0u);
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    a.release();
+    b.release();
+}
+
+namespace {
+
+DDS_DomainParticipant *g_statusParticipant = nullptr;
+
+void *statusParticipant(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginHandle)
+{
+    return g_statusParticipant;
+}
+
+}  // namespace
+
+// The authentication plug-in's status change reaches the participant it names; a plug-in that
+// names none is told so.
+TEST_F(SecureParticipants, StatusChangesReachTheParticipantThePluginNames)
+{
+    DDS_DomainParticipant *p = create(secret_);
+    ASSERT_NE(p, nullptr);
+    DDS_TrustAuthenticationPlugin table {};
+    table.get_domain_participant = statusParticipant;
+    KOVA_Config_Logger *logger = KOVA_Config_Logger_get_instance();
+    const KOVA_Config_LogVerbosity verbosity = KOVA_Config_Logger_get_verbosity(logger);
+    KOVA_Config_Logger_set_verbosity(logger, KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture log;
+    g_statusParticipant = nullptr;
+    DDS_DomainParticipantTrustPlugins_on_status_changed(&table, 5, 2);
+    EXPECT_TRUE(log.contains("DDS participant from authentication plugin")) << log.joined();
+    g_statusParticipant = p;
+    DDS_DomainParticipantTrustPlugins_on_status_changed(&table, 5, 2);
+    KOVA_Config_Logger_set_verbosity(logger, verbosity);
+    g_statusParticipant = nullptr;
+    EXPECT_TRUE(log.contains("Security status of handle 5 changed to 2.")) << log.joined();
+    EXPECT_FALSE(log.contains("change security status"));
+}
+
+namespace {
+
+const char *g_stubMessage = nullptr;
+DDS_Long g_stubValue = 0;
+
+DDS_Boolean stubLog(DDS_TrustLoggingPlugin *, DDS_Long, void *, void *, void *, DDS_TrustPluginException *ex)
+{
+    ex->message = g_stubMessage;
+    return DDS_BOOLEAN_FALSE;
+}
+
+DDS_Boolean stubPreprocess(DDS_TrustInterceptorPlugin *, DDS_Long *category, void *, void *, void *, void *, void *,
+                           ZIZOWorker *, DDS_TrustPluginException *)
+{
+    *category = g_stubValue;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Long stubSignatureSize(DDS_TrustAuthenticationPlugin *, DDS_TrustPluginException *)
+{
+    return g_stubValue;
+}
+
+DDS_Long stubSubjectString(DDS_TrustAuthenticationPlugin *, char *, DDS_UnsignedLong, DDS_TrustPluginHandle,
+                           DDS_TrustPluginException *)
+{
+    return g_stubValue;
+}
+
+DDS_Boolean noPeerCredential(DDS_TrustAuthenticationPlugin *, DDS_TrustToken *, DDS_TrustPluginHandle,
+                             DDS_TrustPluginException *)
+{
+    return DDS_BOOLEAN_FALSE;
+}
+
+}  // namespace
+
+// The forwarders' own decisions on what a plug-in answers: a failed log call with and without a
+// message, the categories of a pre-processed submessage, a negative signature size, the results of
+// a subject-name query, and a peer without a credential token when access is not protected.
+TEST_F(SecureParticipants, ForwardersMapWhatThePluginsAnswer)
+{
+    stayDisabled();
+    DDS_DomainParticipant *pa = create(secret_);
+    DDS_DomainParticipant *pb = create(secret_);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    Side a(pa), b(pb);
+    DDS_TrustPluginSuite &suite = *a.state->plugins.suite;
+    const DDS_TrustPluginSuite saved = suite;
+    suite.logging.log = stubLog;
+    suite.interceptor.preprocess_interceptor_submsg = stubPreprocess;
+    suite.authentication.get_max_private_signature_size = stubSignatureSize;
+    suite.authentication.get_subject_name_string_from_subject_name_handle = stubSubjectString;
+    {
+        testsupport::LogCapture log;
+        g_stubMessage = nullptr;
+        EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardLog(a.core, 2, nullptr, nullptr, nullptr, a.worker));
+        EXPECT_FALSE(log.contains("Security plugin returned error message")) << log.joined();
+        g_stubMessage = "disk full";
+        EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardLog(a.core, 2, nullptr, nullptr, nullptr, a.worker));
+        EXPECT_TRUE(log.contains("Security plugin returned error message: \"disk full\".")) << log.joined();
+    }
+    const struct {
+        DDS_Long plugin;
+        bool ok;
+        DDS_Long core;
+    } categories[] = {{2, true, 2}, {3, true, 1}, {1, false, 0}, {7, false, 0}};
+    for (const auto &c : categories) {
+        SCOPED_TRACE(c.plugin);
+        g_stubValue = c.plugin;
+        DDS_Long category = -1;
+        testsupport::LogCapture quiet;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardPreprocessInterceptorSubmsg(
+                          a.core, &category, nullptr, nullptr, nullptr, nullptr, nullptr, a.worker) != 0,
+                  c.ok);
+        EXPECT_EQ(category, c.core);
+    }
+    {
+        testsupport::LogCapture log;
+        g_stubValue = -3;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetMaxPrivateSignatureSize(a.core, a.worker), -3);
+        EXPECT_TRUE(log.contains("Maximum private signature size.")) << log.joined();
+    }
+    const struct {
+        DDS_Long plugin;
+        DDS_UnsignedLong core;
+    } subjects[] = {{0, 0x20d1000u}, {2, 0x20d1002u}, {3, 0x20d100du}, {1, 0x20d1001u}, {9, 0x20d1001u}};
+    for (const auto &c : subjects) {
+        SCOPED_TRACE(c.plugin);
+        g_stubValue = c.plugin;
+        char name[32];
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipantTrustPlugins_forwardGetSubjectNameString(a.core, name, sizeof(name),
+                                                                               a.state->handles.identity, a.worker),
+                  c.core);
+        EXPECT_EQ(log.contains("Subject name string from subject name handle."), c.core == 0x20d1001u);
+    }
+    suite = saved;
+
+    /* Access not protected: a peer without a credential token is still registered. */
+    ASSERT_EQ(handshake(a, b), DDS_TRUST_VALIDATION_OK);
+    DDS_ParticipantTrustCoreRecord record = a.state->record;
+    record.is_access_protected = 0;
+    suite.authentication.get_authenticated_peer_credential_token = noPeerCredential;
+    DDS_ParticipantGenericMessage *tokens = nullptr;
+    const bool registered = DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParticipantSecurityState(
+                                    a.core, &a.remotePermissions, &a.secret, &a.remoteCrypto, &tokens, a.handshake,
+                                    a.remoteIdentity, a.state->handles.identity, nullptr, nullptr,
+                                    a.state->handles.crypto, &record, &b.state->tokens.permissions_token, b.prefix,
+                                    a.worker) != 0;
+    suite = saved;
+    EXPECT_TRUE(registered);
+    EXPECT_NE(a.remoteCrypto, 0u);
+    EXPECT_EQ(a.remotePermissions, 0u);
+    EXPECT_NE(tokens, nullptr);
+    a.give(tokens, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS);
+    a.release();
+    b.release();
 }
 
 // The secure channel is enabled with its participant, whose core runs the builtin secure

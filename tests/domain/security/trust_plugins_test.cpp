@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "builtin/dds_c_builtin_topic_pool.h"
 #include "dave/common/dave_types.h"
 #include "osapi/osapi_library.h"
 #include "security/dds_c_trust_plugins_impl.h"
@@ -562,6 +564,122 @@ TEST(TrustPluginsLocalState, UnauthenticatedPeersAndRtpsProtectionExcludeEachOth
     EXPECT_TRUE(log.contains("is_rtps_axk_protected = TRUE is incompatible with allow_unauthenticated_participants = "
                              "TRUE."))
             << log.joined();
+}
+
+// The pools of the remote permission checks are the builtin topics' pool records, sized from the
+// remote allocations and holding the participant's limits (a type-object threshold above its
+// maximum is the maximum); a range whose maximum is below its initial count stops the set-up.
+TEST(TrustPluginsLocalState, PermissionPoolsFollowTheResourceLimits)
+{
+    {
+        Qos qos;
+        qos.secure();
+        DDS_DomainParticipantResourceLimitsQosPolicy &l = qos.get()->resource_limits;
+        l.participant_user_data_max_length = 11;
+        l.transport_info_list_max_length = 3;
+        l.writer_user_data_max_length = 12;
+        l.reader_user_data_max_length = 13;
+        l.publisher_group_data_max_length = 14;
+        l.contentfilter_property_max_length = 15;
+        l.type_object_max_serialized_length = 100;
+        l.serialized_type_object_dynamic_allocation_threshold = 200;
+        l.type_object_max_deserialized_length = DDS_LENGTH_UNLIMITED;
+        l.deserialized_type_object_dynamic_allocation_threshold = 300;
+        Adapter adapter;
+        ASSERT_EQ(adapter.initialize(qos), DDS_RETCODE_OK);
+        LocalState state;
+        ASSERT_TRUE(state.get(adapter, qos));
+        const DDS_DomainParticipantTrustPlugins *p = adapter.get();
+        ASSERT_NE(p->participant_pool, nullptr);
+        ASSERT_NE(p->publication_pool, nullptr);
+        ASSERT_NE(p->subscription_pool, nullptr);
+        EXPECT_EQ(p->participant_pool->userDataMaximumLength, 11);
+        EXPECT_EQ(p->participant_pool->transportInfoListMaximumLength, 3);
+        EXPECT_NE(p->participant_pool->usePools, 0);
+        EXPECT_EQ(p->publication_pool->userDataMaximumLength, 12);
+        EXPECT_EQ(p->publication_pool->groupDataMaximumLength, 14);
+        EXPECT_EQ(p->publication_pool->serializedTypeObjectDynamicAllocationThreshold, 100);
+        EXPECT_EQ(p->publication_pool->deserializedTypeObjectDynamicAllocationThreshold, 300);
+        EXPECT_NE(p->publication_pool->userDataPool, nullptr);
+        EXPECT_EQ(p->subscription_pool->userDataMaximumLength, 13);
+        EXPECT_EQ(p->subscription_pool->contentFilterPropertyMaximumSerializedLength, 15);
+        EXPECT_NE(p->subscription_pool->userDataPool, nullptr);
+        state.give(adapter);
+        EXPECT_TRUE(adapter.finalize());
+        EXPECT_EQ(p->publication_pool, nullptr);
+        EXPECT_EQ(p->subscription_pool, nullptr);
+    }
+    struct Case {
+        const char *what;
+        DDS_AllocationSettings_t DDS_DomainParticipantResourceLimitsQosPolicy::*range;
+        const char *pool;
+        const char *remote;
+    };
+    const Case cases[] = {
+            {"participants", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_participant_allocation,
+             "Participant builtin topic data pool.", "Remote DP permissions checking pool."},
+            {"writers", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_writer_allocation,
+             "Publication builtin topic data pool.", "Remote DW permissions checking pool."},
+            {"readers", &DDS_DomainParticipantResourceLimitsQosPolicy::remote_reader_allocation,
+             "Subscription builtin topic data pool.", "Remote DR permissions checking pool."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Qos qos;
+        qos.secure();
+        DDS_AllocationSettings_t &range = qos.get()->resource_limits.*c.range;
+        range.initial_count = 4;
+        range.max_count = 2;
+        Adapter adapter;
+        ASSERT_EQ(adapter.initialize(qos), DDS_RETCODE_OK);
+        LocalState state;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(state.get(adapter, qos));
+        EXPECT_TRUE(log.contains(c.pool)) << log.joined();
+        EXPECT_TRUE(log.contains(c.remote));
+        EXPECT_TRUE(log.contains("DP trust plugins permission pools."));
+        EXPECT_EQ(state.handles.identity, 0u);
+        EXPECT_TRUE(adapter.finalize());
+        EXPECT_EQ(adapter.get()->participant_pool, nullptr);
+    }
+}
+
+// NULL arguments of the pool and conversion operations are refused with the argument named;
+// finalizing a NULL adapter's pools has nothing to do.
+TEST(TrustPluginsLocalState, NullArgumentsAreRefused)
+{
+    DDS_DomainParticipantTrustPlugins plugins {};
+    DDS_DomainParticipantResourceLimitsQosPolicy limits {};
+    DDS_ParticipantTrustAlgorithmInfo info {};
+    DDS_ParticipantTrustInterceptorAlgorithmInfo ciphers {};
+    DDS_EndpointTrustInterceptorAlgorithmInfo endpoint {};
+    DDS_UnsignedLong words[10] = {};
+    const std::vector<std::pair<std::string, std::function<DDS_Boolean()>>> refused = {
+            {"self", [&] { return DDS_DomainParticipantTrustPlugins_initializePools(nullptr, &limits, nullptr); }},
+            {"limits", [&] { return DDS_DomainParticipantTrustPlugins_initializePools(&plugins, nullptr, nullptr); }},
+            {"self", [&] { return DDS_DomainParticipantTrustPlugins_initializeParticipantPool(nullptr, &limits, nullptr); }},
+            {"limits",
+             [&] { return DDS_DomainParticipantTrustPlugins_initializePublicationPool(&plugins, nullptr, nullptr); }},
+            {"limits",
+             [&] { return DDS_DomainParticipantTrustPlugins_initializeSubscriptionPool(&plugins, nullptr, nullptr); }},
+            {"core", [&] { return DDS_ParticipantTrustAlgorithmInfo_toPresentation(nullptr, &info); }},
+            {"in", [&] { return DDS_ParticipantTrustAlgorithmInfo_toPresentation(words, nullptr); }},
+            {"out", [&] { return DDS_ParticipantTrustAlgorithmInfo_fromPresentation(nullptr, words); }},
+            {"core", [&] { return DDS_ParticipantTrustInterceptorAlgorithmInfo_fromPresentation(&ciphers, nullptr); }},
+            {"in", [&] { return DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(words, nullptr); }},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.first);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(c.second());
+        EXPECT_TRUE(log.contains("Bad parameter: " + c.first)) << log.joined();
+    }
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(nullptr));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizePublicationPool(nullptr));
+    EXPECT_TRUE(DDS_DomainParticipantTrustPlugins_finalizeSubscriptionPool(nullptr));
+    EXPECT_TRUE(DDS_EndpointTrustInterceptorAlgorithmInfo_toPres(words, &endpoint));
+    /* Bound functions announced but not given: the base and extra. */
+    EXPECT_EQ(DDS_DomainParticipantTrustPlugins_getOverhead(nullptr, "none", 56, 4, nullptr, 2, nullptr), 60);
 }
 
 // ---- Topic and endpoint attributes -----------------------------------------------------------------
