@@ -146,6 +146,9 @@ struct DAVEPsGroup : vox::dave::Retirable {
     std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.
     DAVEPresentationQosPolicy presentation{};
+    // Whether `presentation` orders access across instances (ordered access of topic or group
+    // scope): stored with it, so that every read or take finds it without the table mutex.
+    std::atomic<bool> orderedAcrossInstances{false};
     std::string partition;
     bool hasPartition = false;
     std::vector<uint8_t> groupData;

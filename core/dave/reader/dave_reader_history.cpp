@@ -380,13 +380,8 @@ bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const
  * order, or in reception order across instances under ordered access of topic or group scope. */
 void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::vector<Entry *> *out)
 {
-    DAVEPresentationQosPolicy presentation{};
-    {
-        std::lock_guard<std::mutex> lock(service->table);
-        presentation = group->presentation;
-    }
-    const bool acrossInstances = presentation.orderedAccess != 0 && presentation.accessScope >= 1 &&
-                                 selection.instance == nullptr && !selection.next;
+    const bool acrossInstances =
+            group->orderedAcrossInstances.load() && selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
     auto begin = instances.begin();
     if (selection.instance != nullptr) {

@@ -593,7 +593,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // of a lend: nothing is allocated per read or take once these have grown.
     std::vector<Loan *> spareLoans;
     std::vector<int32_t> lendRanks;
-    std::vector<Key> lendTouched;
+    std::vector<Instance *> lendTouched;
     uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
     std::vector<DAVEPsReadCondition *> queryConditions;

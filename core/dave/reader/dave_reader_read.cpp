@@ -98,21 +98,24 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
         ++entry->loans;
     }
-    std::vector<Key> &touched = self->lendTouched;
+    // A take lists each instance it took from once (the pass mark above is cleared as it is
+    // listed), and lets those that are done go after all removals: removing an entry never
+    // frees an instance, and letting one go frees no other.
+    std::vector<Instance *> &touched = self->lendTouched;
     for (Entry *entry : chosen) {
+        Instance *instance = entry->instance;
         entry->read = true;
-        entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
+        instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
         if (take) {
-            if (touched.empty() || touched.back() != entry->instance->key) {
-                touched.push_back(entry->instance->key);  // room reserved above
+            if (instance->lendPass == pass) {
+                instance->lendPass = 0;
+                touched.push_back(instance);  // room reserved above
             }
             self->removeEntry(entry);
         }
     }
-    for (const Key &key : touched) {
-        if (Instance *instance = self->findInstance(key)) {
-            self->purgeInstanceIfDone(instance);
-        }
+    for (Instance *instance : touched) {
+        self->purgeInstanceIfDone(instance);
     }
     self->updateConditions(worker);
     *data = loan->data.data();

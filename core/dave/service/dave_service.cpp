@@ -750,10 +750,16 @@ void DAVEPsGroupProperty_initialize(DAVEPsGroupProperty *self)
     self->autoenableCreatedEntities = 1;
 }
 
+static bool orderedAcrossInstances(const DAVEPresentationQosPolicy &presentation)
+{
+    return presentation.orderedAccess != 0 && presentation.accessScope >= 1;
+}
+
 static bool copyGroupProperty(DAVEPsGroup *group, const DAVEPsGroupProperty &property)
 {
     try {
         group->presentation = property.presentation;
+        group->orderedAcrossInstances.store(orderedAcrossInstances(property.presentation));
         group->hasPartition = property.partition.length >= 0 && property.partition.buffer != nullptr;
         group->partition = group->hasPartition
                                    ? std::string(property.partition.buffer,
@@ -1071,6 +1077,7 @@ VOXBoolean DAVEPsGroup_setProperty(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
                                                         self->partition != scratch.partition ||
                                                         self->groupData != scratch.groupData);
     self->presentation = scratch.presentation;
+    self->orderedAcrossInstances.store(orderedAcrossInstances(scratch.presentation));
     self->hasPartition = scratch.hasPartition;
     self->partition.swap(scratch.partition);
     self->groupData.swap(scratch.groupData);
