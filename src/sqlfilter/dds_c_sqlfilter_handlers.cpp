@@ -405,6 +405,26 @@ Member *branchForLabel(const Plugin *p, DDS_Long label)
     return p->member[p->default_index];
 }
 
+/* The received discriminator's label (an alias followed); false when the value is no label (a
+ * 64-bit value outside the labels' 32 bits, or a kind without labels). */
+bool receivedLabel(const Plugin *discriminator, const void *address, DDS_Long &label)
+{
+    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
+        discriminator = discriminator->u1.contained_plugin;
+    }
+    return discriminator != nullptr &&
+           DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label) != 0;
+}
+
+/* The branch a received discriminator selects: by its label, else the default branch. */
+Member *branchForDiscriminator(const Plugin *p, const Plugin *discriminator, const void *address)
+{
+    DDS_Long label = 0;
+    if (receivedLabel(discriminator, address, label)) return branchForLabel(p, label);
+    if (p->default_index < 0 || static_cast<DDS_UnsignedLong>(p->default_index) >= p->u1.length) return nullptr;
+    return p->member[p->default_index];
+}
+
 Member *memberById(const Plugin *p, DDS_Long id)
 {
     Member **end = p->member + p->u1.length;
@@ -539,7 +559,7 @@ DDS_Boolean deserializeUnion(Plugin *p, VOXCdrStream *stream, char *base, DDS_Un
         if (!discriminator->deserialize(discriminator, stream, at, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE)) {
             return DDS_BOOLEAN_FALSE;
         }
-        Member *m = DDS_SqlTypeSupport_findSelectedUnionMember(p, DDS_SqlTypeSupport_get_label(discriminator, at));
+        Member *m = branchForDiscriminator(p, discriminator, at);
         return m == nullptr ? DDS_BOOLEAN_TRUE : readBranch(p, m, stream, at, nullptr, 0);
     }
     /* Mutable: the discriminator's parameter, then the selected branch's, then the list end. */
@@ -558,13 +578,12 @@ DDS_Boolean deserializeUnion(Plugin *p, VOXCdrStream *stream, char *base, DDS_Un
         stream->_bufferLength = saved;
         if (!ok) return DDS_BOOLEAN_FALSE;
     }
-    const DDS_Long label = DDS_SqlTypeSupport_get_label(discriminator, at);
+    Member *selected = branchForDiscriminator(p, discriminator, at);
     DDS_SqlTypePlugin_gotoNextMember(&found, &end, &cursor, DDS_BOOLEAN_FALSE);
     if (end) return DDS_BOOLEAN_TRUE;
     if (!found) return DDS_BOOLEAN_FALSE;  // no list end: the data was cut
     /* The branch's parameter names it by member id; it must be the branch the label selects. */
     Member *m = DDS_SqlTypeSupport_findSelectedUnionMember(p, static_cast<DDS_Long>(cursor.parameter_id));
-    Member *selected = branchForLabel(p, label);
     if (m != nullptr && m == selected && !readBranch(p, m, stream, at, state, cursor.parameter_length)) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -708,15 +727,8 @@ Member *DDS_SqlTypeSupport_findSelectedUnionMember(const Plugin *union_plugin, D
 
 DDS_Long DDS_SqlTypeSupport_get_label(const Plugin *discriminator, const void *address)
 {
-    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
-        discriminator = discriminator->u1.contained_plugin;
-    }
     DDS_Long label = 0;
-    if (discriminator == nullptr ||
-        !DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label)) {
-        return 0;
-    }
-    return label;
+    return address != nullptr && receivedLabel(discriminator, address, label) ? label : 0;
 }
 
 DDS_Boolean DDS_SqlTypePlugin_gotoNextMember(DDS_Boolean *found, DDS_Boolean *end, Cursor *cursor, DDS_Boolean first)

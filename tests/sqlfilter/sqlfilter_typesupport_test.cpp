@@ -701,3 +701,53 @@ TEST(SqlTypeSupportLayout, UnboundedMembersAreCountedAndRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A 64-bit discriminator selects the branch of its label in both readers; a value beyond the
+// labels' 32 bits selects no labelled branch.
+TEST(SqlTypeSupportHandlers, SixtyFourBitDiscriminatorSelectsItsBranch)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 20, &ex));
+    // CDR_LE: the discriminator (8 octets), then the branch.
+    auto sample = [](uint64_t discriminator, std::vector<char> branch) {
+        std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00};
+        for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>((discriminator >> (8 * k)) & 0xff));
+        bytes.insert(bytes.end(), branch.begin(), branch.end());
+        return bytes;
+    };
+    const std::vector<char> hi = {3, 0, 0, 0, 'h', 'i', 0, 0};
+    const std::vector<char> nine = {9, 0, 0, 0};
+    for (const DDS_TypeCode *discriminator : {&DDS_g_tc_longlong, &DDS_g_tc_ulonglong}) {
+        DDS_TypeCode *u = t.unionOf(discriminator, -1, {{{5}, &DDS_g_tc_long}, {{7}, text}});
+        DDS_TypeCode *type = t.structure("Wide", DDS_FINAL_EXTENSIBILITY, {{"u", u}});
+        const struct {
+            uint64_t discriminator;
+            std::vector<char> branch;
+            const char *expression;
+            int expected;
+        } cases[] = {
+            {7, hi, "u.m1 = 'hi'", 1},
+            {7, hi, "u.m0 = 9", 0},
+            {5, nine, "u.m0 = 9", 1},
+            {0x100000007ULL, hi, "u.m1 = 'hi'", 0},
+            {0x100000007ULL, hi, "u._d = 4294967303L", 1},
+        };
+        for (const auto &c : cases) {
+            for (bool legacy : {false, true}) {
+                EXPECT_EQ(c.expected, evaluateBytes(type, c.expression, sample(c.discriminator, c.branch), legacy))
+                        << c.expression << " discriminator " << c.discriminator << " legacy " << legacy;
+            }
+        }
+    }
+    DDS_Long label = 0;
+    const int64_t minusThree = -3;
+    const uint64_t wide = 0x100000007ULL;
+    EXPECT_TRUE(DDS_SqlTypeSupport_DynamicType_get_label(DDS_TK_LONGLONG, &minusThree, &label));
+    EXPECT_EQ(-3, label);
+    EXPECT_FALSE(DDS_SqlTypeSupport_DynamicType_get_label(DDS_TK_ULONGLONG, &wide, &label));
+}
+
+}  // namespace
