@@ -416,11 +416,46 @@ bool receivedLabel(const Plugin *discriminator, const void *address, DDS_Long &l
            DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label) != 0;
 }
 
-/* The branch a received discriminator selects: by its label, else the default branch. */
+/* The octets of a discriminator kind's value; 0 for kinds without labels. */
+uint32_t discriminatorWidth(DDS_TCKind kind)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
+    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
+    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: return 4;
+    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
+    default: return 0;
+    }
+}
+
+/* The branch a received discriminator selects: the first whose labels hold the value, a label
+ * matching when its bits, sign-extended, equal the value's in the discriminator's width (as the
+ * core's reader matches them); else the default branch. */
 Member *branchForDiscriminator(const Plugin *p, const Plugin *discriminator, const void *address)
 {
-    DDS_Long label = 0;
-    if (receivedLabel(discriminator, address, label)) return branchForLabel(p, label);
+    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
+        discriminator = discriminator->u1.contained_plugin;
+    }
+    const uint32_t width = discriminator != nullptr ? discriminatorWidth(discriminator->kind) : 0;
+    if (width != 0) {
+        uint64_t bits = 0;
+        switch (width) {
+        case 1: { uint8_t v; std::memcpy(&v, address, 1); bits = v; break; }
+        case 2: { uint16_t v; std::memcpy(&v, address, 2); bits = v; break; }
+        case 4: { uint32_t v; std::memcpy(&v, address, 4); bits = v; break; }
+        default: std::memcpy(&bits, address, 8); break;
+        }
+        const uint64_t mask = width == 8 ? ~0ULL : (1ULL << (8 * width)) - 1;
+        auto matches = [&](DDS_Long label) {
+            return (static_cast<uint64_t>(static_cast<int64_t>(label)) & mask) == (bits & mask);
+        };
+        for (DDS_UnsignedLong i = 0; i < p->u1.length; ++i) {
+            Member *m = p->member[i];
+            if (m->labels == nullptr ? matches(m->label) : std::any_of(m->labels, m->labels + m->label, matches)) {
+                return m;
+            }
+        }
+    }
     if (p->default_index < 0 || static_cast<DDS_UnsignedLong>(p->default_index) >= p->u1.length) return nullptr;
     return p->member[p->default_index];
 }

@@ -751,3 +751,32 @@ TEST(SqlTypeSupportHandlers, SixtyFourBitDiscriminatorSelectsItsBranch)
 }
 
 }  // namespace
+
+namespace {
+
+// A label matches a received discriminator in the discriminator's width, as the core's reader
+// matches it: a char label written as a negative number.
+TEST(SqlTypeSupportHandlers, LabelsMatchInTheDiscriminatorsWidth)
+{
+    Types t;
+    const struct {
+        const DDS_TypeCode *discriminator;
+        DDS_Long label;
+        std::vector<char> value;  // the discriminator's encoding, padded to 4 octets
+    } cases[] = {
+        {&DDS_g_tc_char, -23, {static_cast<char>(0xE9), 0, 0, 0}},
+        {&DDS_g_tc_short, -2, {static_cast<char>(0xFE), static_cast<char>(0xFF), 0, 0}},
+    };
+    for (const auto &c : cases) {
+        DDS_TypeCode *u = t.unionOf(c.discriminator, -1, {{{c.label}, &DDS_g_tc_long}, {{3}, &DDS_g_tc_short}});
+        DDS_TypeCode *type = t.structure("Narrow", DDS_FINAL_EXTENSIBILITY, {{"u", u}});
+        std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00};
+        bytes.insert(bytes.end(), c.value.begin(), c.value.end());
+        for (char octet : {42, 0, 0, 0}) bytes.push_back(octet);  // the long branch
+        for (bool legacy : {false, true}) {
+            EXPECT_EQ(1, evaluateBytes(type, "u.m0 = 42", bytes, legacy)) << c.label << " legacy " << legacy;
+        }
+    }
+}
+
+}  // namespace
