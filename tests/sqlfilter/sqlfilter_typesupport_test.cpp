@@ -442,9 +442,6 @@ TEST(SqlTypeInterpreter, CallbacksTakeMemoryFromTheArena)
     DDS_SqlTypeSupport_GlobalUnionMap_delete(map);
 }
 
-}  // namespace
-
-namespace {
 
 // Only the members along the fields an expression reads are referenced: the others are skipped by
 // the per-kind handlers, and their interpreter access entries are marked skipped unless member skip
@@ -528,9 +525,6 @@ TEST(SqlTypeSupportReferences, OnlyTheMembersTheExpressionReadsAreReferenced)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A first buffer smaller than the sample record, zero included, is raised to the record's size with
 // a message; DDS_LENGTH_UNLIMITED and sizes that hold the record are taken without one.
@@ -556,9 +550,6 @@ TEST(SqlTypeSupportReferences, SmallFirstBufferIsRaisedToTheRecordSize)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // The base part of a value type is handled at the running offset, which then advances by the base's
 // size; the element callback reads one element with the element plug-in at its offset.
@@ -614,9 +605,6 @@ TEST(SqlTypeSupportHandlers, ParentHandlersAndElementCallback)
     DDS_SqlTypeSupport_free_parent_Struct(nullptr, image, &offset);
 }
 
-}  // namespace
-
-namespace {
 
 // An optional array member is one reference to a block holding the array: the out-of-line bound
 // counts that block, so a sample carrying the array is read whole by either reader.
@@ -659,9 +647,6 @@ TEST(SqlTypeSupportLayout, OptionalArrayMemberIsCountedAndRead)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A string or sequence of bound 0 is unbounded: its out-of-line bound saturates, and samples whose
 // texts and elements pass the first buffer are read by either reader.
@@ -700,9 +685,6 @@ TEST(SqlTypeSupportLayout, UnboundedMembersAreCountedAndRead)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A 64-bit discriminator selects the branch of its label in both readers; a value beyond the
 // labels' 32 bits selects no labelled branch.
@@ -750,9 +732,6 @@ TEST(SqlTypeSupportHandlers, SixtyFourBitDiscriminatorSelectsItsBranch)
     EXPECT_FALSE(DDS_SqlTypeSupport_DynamicType_get_label(DDS_TK_ULONGLONG, &wide, &label));
 }
 
-}  // namespace
-
-namespace {
 
 // A label matches a received discriminator in the discriminator's width, as the core's reader
 // matches it: a char label written as a negative number.
