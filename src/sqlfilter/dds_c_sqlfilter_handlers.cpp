@@ -405,6 +405,61 @@ Member *branchForLabel(const Plugin *p, DDS_Long label)
     return p->member[p->default_index];
 }
 
+/* The received discriminator's label (an alias followed); false when the value is no label (a
+ * 64-bit value outside the labels' 32 bits, or a kind without labels). */
+bool receivedLabel(const Plugin *discriminator, const void *address, DDS_Long &label)
+{
+    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
+        discriminator = discriminator->u1.contained_plugin;
+    }
+    return discriminator != nullptr &&
+           DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label) != 0;
+}
+
+/* The octets of a discriminator kind's value; 0 for kinds without labels. */
+uint32_t discriminatorWidth(DDS_TCKind kind)
+{
+    switch (kind) {
+    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
+    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
+    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: return 4;
+    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
+    default: return 0;
+    }
+}
+
+/* The branch a received discriminator selects: the first whose labels hold the value, a label
+ * matching when its bits, sign-extended, equal the value's in the discriminator's width (as the
+ * core's reader matches them); else the default branch. */
+Member *branchForDiscriminator(const Plugin *p, const Plugin *discriminator, const void *address)
+{
+    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
+        discriminator = discriminator->u1.contained_plugin;
+    }
+    const uint32_t width = discriminator != nullptr ? discriminatorWidth(discriminator->kind) : 0;
+    if (width != 0) {
+        uint64_t bits = 0;
+        switch (width) {
+        case 1: { uint8_t v; std::memcpy(&v, address, 1); bits = v; break; }
+        case 2: { uint16_t v; std::memcpy(&v, address, 2); bits = v; break; }
+        case 4: { uint32_t v; std::memcpy(&v, address, 4); bits = v; break; }
+        default: std::memcpy(&bits, address, 8); break;
+        }
+        const uint64_t mask = width == 8 ? ~0ULL : (1ULL << (8 * width)) - 1;
+        auto matches = [&](DDS_Long label) {
+            return (static_cast<uint64_t>(static_cast<int64_t>(label)) & mask) == (bits & mask);
+        };
+        for (DDS_UnsignedLong i = 0; i < p->u1.length; ++i) {
+            Member *m = p->member[i];
+            if (m->labels == nullptr ? matches(m->label) : std::any_of(m->labels, m->labels + m->label, matches)) {
+                return m;
+            }
+        }
+    }
+    if (p->default_index < 0 || static_cast<DDS_UnsignedLong>(p->default_index) >= p->u1.length) return nullptr;
+    return p->member[p->default_index];
+}
+
 Member *memberById(const Plugin *p, DDS_Long id)
 {
     Member **end = p->member + p->u1.length;
@@ -539,7 +594,7 @@ DDS_Boolean deserializeUnion(Plugin *p, VOXCdrStream *stream, char *base, DDS_Un
         if (!discriminator->deserialize(discriminator, stream, at, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE)) {
             return DDS_BOOLEAN_FALSE;
         }
-        Member *m = DDS_SqlTypeSupport_findSelectedUnionMember(p, DDS_SqlTypeSupport_get_label(discriminator, at));
+        Member *m = branchForDiscriminator(p, discriminator, at);
         return m == nullptr ? DDS_BOOLEAN_TRUE : readBranch(p, m, stream, at, nullptr, 0);
     }
     /* Mutable: the discriminator's parameter, then the selected branch's, then the list end. */
@@ -558,13 +613,12 @@ DDS_Boolean deserializeUnion(Plugin *p, VOXCdrStream *stream, char *base, DDS_Un
         stream->_bufferLength = saved;
         if (!ok) return DDS_BOOLEAN_FALSE;
     }
-    const DDS_Long label = DDS_SqlTypeSupport_get_label(discriminator, at);
+    Member *selected = branchForDiscriminator(p, discriminator, at);
     DDS_SqlTypePlugin_gotoNextMember(&found, &end, &cursor, DDS_BOOLEAN_FALSE);
     if (end) return DDS_BOOLEAN_TRUE;
     if (!found) return DDS_BOOLEAN_FALSE;  // no list end: the data was cut
     /* The branch's parameter names it by member id; it must be the branch the label selects. */
     Member *m = DDS_SqlTypeSupport_findSelectedUnionMember(p, static_cast<DDS_Long>(cursor.parameter_id));
-    Member *selected = branchForLabel(p, label);
     if (m != nullptr && m == selected && !readBranch(p, m, stream, at, state, cursor.parameter_length)) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -708,15 +762,8 @@ Member *DDS_SqlTypeSupport_findSelectedUnionMember(const Plugin *union_plugin, D
 
 DDS_Long DDS_SqlTypeSupport_get_label(const Plugin *discriminator, const void *address)
 {
-    for (int i = 0; discriminator != nullptr && discriminator->kind == DDS_TK_ALIAS && i < 64; ++i) {
-        discriminator = discriminator->u1.contained_plugin;
-    }
     DDS_Long label = 0;
-    if (discriminator == nullptr ||
-        !DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label)) {
-        return 0;
-    }
-    return label;
+    return address != nullptr && receivedLabel(discriminator, address, label) ? label : 0;
 }
 
 DDS_Boolean DDS_SqlTypePlugin_gotoNextMember(DDS_Boolean *found, DDS_Boolean *end, Cursor *cursor, DDS_Boolean first)

@@ -9,6 +9,7 @@
  * sizes are fixed, so a cycle never makes a size computation loop. */
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -991,6 +992,14 @@ DDS_Boolean DDS_SqlTypeSupport_DynamicType_get_label(DDS_TCKind kind, const void
     case DDS_TK_USHORT: case DDS_TK_WCHAR: { uint16_t v; std::memcpy(&v, address, 2); *label = v; return DDS_BOOLEAN_TRUE; }
     case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: { int32_t v; std::memcpy(&v, address, 4); *label = v; return DDS_BOOLEAN_TRUE; }
     case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: *label = *static_cast<const uint8_t *>(address); return DDS_BOOLEAN_TRUE;
+    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: {
+        /* Labels are 32-bit: a 64-bit value is a label when its bits are a label's, sign-extended. */
+        int64_t v;
+        std::memcpy(&v, address, 8);
+        if (v < INT32_MIN || v > INT32_MAX) return DDS_BOOLEAN_FALSE;
+        *label = static_cast<DDS_Long>(v);
+        return DDS_BOOLEAN_TRUE;
+    }
     default: return DDS_BOOLEAN_FALSE;
     }
 }

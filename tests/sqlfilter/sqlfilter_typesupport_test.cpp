@@ -442,9 +442,6 @@ TEST(SqlTypeInterpreter, CallbacksTakeMemoryFromTheArena)
     DDS_SqlTypeSupport_GlobalUnionMap_delete(map);
 }
 
-}  // namespace
-
-namespace {
 
 // Only the members along the fields an expression reads are referenced: the others are skipped by
 // the per-kind handlers, and their interpreter access entries are marked skipped unless member skip
@@ -528,9 +525,6 @@ TEST(SqlTypeSupportReferences, OnlyTheMembersTheExpressionReadsAreReferenced)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A first buffer smaller than the sample record, zero included, is raised to the record's size with
 // a message; DDS_LENGTH_UNLIMITED and sizes that hold the record are taken without one.
@@ -556,9 +550,6 @@ TEST(SqlTypeSupportReferences, SmallFirstBufferIsRaisedToTheRecordSize)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // The base part of a value type is handled at the running offset, which then advances by the base's
 // size; the element callback reads one element with the element plug-in at its offset.
@@ -614,9 +605,6 @@ TEST(SqlTypeSupportHandlers, ParentHandlersAndElementCallback)
     DDS_SqlTypeSupport_free_parent_Struct(nullptr, image, &offset);
 }
 
-}  // namespace
-
-namespace {
 
 // An optional array member is one reference to a block holding the array: the out-of-line bound
 // counts that block, so a sample carrying the array is read whole by either reader.
@@ -659,9 +647,6 @@ TEST(SqlTypeSupportLayout, OptionalArrayMemberIsCountedAndRead)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A string or sequence of bound 0 is unbounded: its out-of-line bound saturates, and samples whose
 // texts and elements pass the first buffer are read by either reader.
@@ -697,6 +682,79 @@ TEST(SqlTypeSupportLayout, UnboundedMembersAreCountedAndRead)
         EXPECT_EQ(1, evaluateBytes(type, "a = 1", bytes, legacy)) << legacy;
         EXPECT_EQ(1, evaluateBytes(type, "s LIKE 'xx%' AND w = 'ab'", bytes, legacy)) << legacy;
         EXPECT_EQ(0, evaluateBytes(type, "s = 'x'", bytes, legacy)) << legacy;
+    }
+}
+
+
+// A 64-bit discriminator selects the branch of its label in both readers; a value beyond the
+// labels' 32 bits selects no labelled branch.
+TEST(SqlTypeSupportHandlers, SixtyFourBitDiscriminatorSelectsItsBranch)
+{
+    Types t;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *text = t.keep(DDS_TypeCodeFactory_create_string_tc(t.factory(), 20, &ex));
+    // CDR_LE: the discriminator (8 octets), then the branch.
+    auto sample = [](uint64_t discriminator, std::vector<char> branch) {
+        std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00};
+        for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>((discriminator >> (8 * k)) & 0xff));
+        bytes.insert(bytes.end(), branch.begin(), branch.end());
+        return bytes;
+    };
+    const std::vector<char> hi = {3, 0, 0, 0, 'h', 'i', 0, 0};
+    const std::vector<char> nine = {9, 0, 0, 0};
+    for (const DDS_TypeCode *discriminator : {&DDS_g_tc_longlong, &DDS_g_tc_ulonglong}) {
+        DDS_TypeCode *u = t.unionOf(discriminator, -1, {{{5}, &DDS_g_tc_long}, {{7}, text}});
+        DDS_TypeCode *type = t.structure("Wide", DDS_FINAL_EXTENSIBILITY, {{"u", u}});
+        const struct {
+            uint64_t discriminator;
+            std::vector<char> branch;
+            const char *expression;
+            int expected;
+        } cases[] = {
+            {7, hi, "u.m1 = 'hi'", 1},
+            {7, hi, "u.m0 = 9", 0},
+            {5, nine, "u.m0 = 9", 1},
+            {0x100000007ULL, hi, "u.m1 = 'hi'", 0},
+            {0x100000007ULL, hi, "u._d = 4294967303L", 1},
+        };
+        for (const auto &c : cases) {
+            for (bool legacy : {false, true}) {
+                EXPECT_EQ(c.expected, evaluateBytes(type, c.expression, sample(c.discriminator, c.branch), legacy))
+                        << c.expression << " discriminator " << c.discriminator << " legacy " << legacy;
+            }
+        }
+    }
+    DDS_Long label = 0;
+    const int64_t minusThree = -3;
+    const uint64_t wide = 0x100000007ULL;
+    EXPECT_TRUE(DDS_SqlTypeSupport_DynamicType_get_label(DDS_TK_LONGLONG, &minusThree, &label));
+    EXPECT_EQ(-3, label);
+    EXPECT_FALSE(DDS_SqlTypeSupport_DynamicType_get_label(DDS_TK_ULONGLONG, &wide, &label));
+}
+
+
+// A label matches a received discriminator in the discriminator's width, as the core's reader
+// matches it: a char label written as a negative number.
+TEST(SqlTypeSupportHandlers, LabelsMatchInTheDiscriminatorsWidth)
+{
+    Types t;
+    const struct {
+        const DDS_TypeCode *discriminator;
+        DDS_Long label;
+        std::vector<char> value;  // the discriminator's encoding, padded to 4 octets
+    } cases[] = {
+        {&DDS_g_tc_char, -23, {static_cast<char>(0xE9), 0, 0, 0}},
+        {&DDS_g_tc_short, -2, {static_cast<char>(0xFE), static_cast<char>(0xFF), 0, 0}},
+    };
+    for (const auto &c : cases) {
+        DDS_TypeCode *u = t.unionOf(c.discriminator, -1, {{{c.label}, &DDS_g_tc_long}, {{3}, &DDS_g_tc_short}});
+        DDS_TypeCode *type = t.structure("Narrow", DDS_FINAL_EXTENSIBILITY, {{"u", u}});
+        std::vector<char> bytes = {0x00, 0x01, 0x00, 0x00};
+        bytes.insert(bytes.end(), c.value.begin(), c.value.end());
+        for (char octet : {42, 0, 0, 0}) bytes.push_back(octet);  // the long branch
+        for (bool legacy : {false, true}) {
+            EXPECT_EQ(1, evaluateBytes(type, "u.m0 = 42", bytes, legacy)) << c.label << " legacy " << legacy;
+        }
     }
 }
 
