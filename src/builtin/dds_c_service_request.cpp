@@ -118,4 +118,10 @@ DDS_GENERATED_PLUGIN_BUFFER(DDS_ServiceRequest, DDS_ServiceRequest)
 DDS_GENERATED_PLUGIN_KEY(DDS_ServiceRequest, DDS_ServiceRequest, copyKey)
 DDS_GENERATED_PLUGIN_TABLE(DDS_ServiceRequest, DDS_ServiceRequest, DDS_ServiceRequestTYPENAME, 1)
 
+void DDS_ServiceRequestPlugin_return_sample(struct DAVETypePluginDefaultEndpointData *, DDS_ServiceRequest *sample,
+                                            void *)
+{
+    DDS_ServiceRequest_finalize_optional_members(sample, DDS_BOOLEAN_TRUE);
+}
+
 }  // extern "C"

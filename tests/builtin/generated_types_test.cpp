@@ -401,6 +401,11 @@ TEST(GeneratedTypeTable, CreateWithoutMemoryIsTakenOrRefusedPerType)
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->service_id, 0);
     EXPECT_EQ(DDS_OctetSeq_get_length(&request->request_body), 0);
+    // Returning a request keeps it whole (the type has no optional members).
+    request->service_id = DDS_INSTANCE_STATE_SERVICE_REQUEST_ID;
+    DDS_ServiceRequestPlugin_return_sample(nullptr, request, nullptr);
+    DDS_ServiceRequestPlugin_return_sample(nullptr, nullptr, nullptr);
+    EXPECT_EQ(request->service_id, DDS_INSTANCE_STATE_SERVICE_REQUEST_ID);
     DDS_ServiceRequestPluginSupport_destroy_data(request);
 
     DDS_VirtualSubscriptionBuiltinTopicData *v =

@@ -107,6 +107,10 @@ DDSCDllExport void *DDS_ServiceRequestPlugin_on_endpoint_attached(void *particip
                                                                   DDS_Boolean top_level, void *container_context,
                                                                   void *listener);
 DDSCDllExport void DDS_ServiceRequestPlugin_on_endpoint_detached(void *endpoint_data);
+/* The step before a sample goes back to its owner: releases its optional members (the type has
+ * none, so the sample stays as it is). A NULL sample is ignored. */
+DDSCDllExport void DDS_ServiceRequestPlugin_return_sample(struct DAVETypePluginDefaultEndpointData *endpoint_data,
+                                                          DDS_ServiceRequest *sample, void *handle);
 DDSCDllExport DDS_Boolean DDS_ServiceRequestPlugin_copy_sample(struct DAVETypePluginDefaultEndpointData *endpoint_data,
                                                                DDS_ServiceRequest *dst, const DDS_ServiceRequest *src);
 DDSCDllExport DDS_Long DDS_ServiceRequestPlugin_get_key_kind(void);
