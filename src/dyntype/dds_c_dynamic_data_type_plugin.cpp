@@ -448,7 +448,7 @@ uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
 }
 
 // The smallest encoding of any sample of the type (empty strings and sequences, absent optional
-// members, the smallest union member), in the encapsulation the type asks for.
+// members, a union's discriminator selecting no member), in the encapsulation the type asks for.
 uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
