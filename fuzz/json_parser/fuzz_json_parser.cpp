@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One sample for every input, put back to its initial values before each (binding a new
     // sample to the type costs more than the rest of an input).
     static DDS_TypeCode *type = dyntest::buildOuterType(DDS_EXTENSIBLE_EXTENSIBILITY);
-    static DDS_DynamicData2 *initial = type != nullptr ? DDS_DynamicData2_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT) : nullptr;
-    static DDS_DynamicData2 *d = type != nullptr ? DDS_DynamicData2_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT) : nullptr;
+    static DDS_DynamicData2 *initial =
+            type != nullptr ? DDS_DynamicData2_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT) : nullptr;
+    static DDS_DynamicData2 *d = type != nullptr ? DDS_DynamicData2_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT)
+                                                 : nullptr;
     static const std::vector<char> before = initial != nullptr ? bytesOf(initial) : std::vector<char>();
     if (size > (1 << 16) || d == nullptr || initial == nullptr) {
         return 0;

@@ -443,13 +443,12 @@ uint32_t keyMaxSize(void *ed, VOXBoolean include, uint16_t id, uint32_t)
     if (support == nullptr) {
         return 0;
     }
-    return DDS_TypeCode_get_cdr_serialized_sample_sizes(support->type, VOX_XCDR_PROGRAM_GET_MAX_SIZE,
-                                                          DDS_BOOLEAN_TRUE, include, encapsulationFor(support->type, id),
-                                                          0, nullptr);
+    return DDS_TypeCode_get_cdr_serialized_sample_sizes(support->type, VOX_XCDR_PROGRAM_GET_MAX_SIZE, DDS_BOOLEAN_TRUE,
+                                                          include, encapsulationFor(support->type, id), 0, nullptr);
 }
 
 // The smallest encoding of any sample of the type (empty strings and sequences, absent optional
-// members, the smallest union member), in the encapsulation the type asks for.
+// members, a union's discriminator selecting no member), in the encapsulation the type asks for.
 uint32_t minSize(void *ed, VOXBoolean include, uint16_t id, uint32_t alignment)
 {
     DDS_DynamicData2PluginSupport *support = supportOf(ed);
