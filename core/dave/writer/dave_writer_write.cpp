@@ -309,6 +309,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
 
     HeldChange change;
     bool createdHere = false;
+    // The instance the write found or made, and the writer's erasure count then (see
+    // instanceErasures): found again after the send without a second lookup.
+    Instance *written = nullptr;
+    uint64_t erasures = 0;
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
     change.kind = kind;
@@ -452,6 +456,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         }
         change.keyHash = keyHash;
         createdHere = created;
+        written = instance;
+        erasures = w->instanceErasures;
         // Read here for the send, so that it takes the writer's lock no second time.
         engine = w->engine;
         blocking = blockingOf(w);
@@ -482,7 +488,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // Set when the write only adds a sample to an instance that was alive: the cache status
         // then follows without a count over all instances.
         bool counted = false;
-        if (Instance *resident = residentInstance(w, keyHash); resident != nullptr) {
+        Instance *resident = nullptr;
+        if (written != nullptr && erasures == w->instanceErasures) {
+            resident = written;
+            resident->used = ++w->instanceUses;  // as a lookup marks it
+        } else {
+            resident = residentInstance(w, keyHash);
+        }
+        if (resident != nullptr) {
             Instance &instance = *resident;
             instance.lastSn = sn;
             instance.lastUpdate = timestamp;
