@@ -170,6 +170,10 @@ bool isUnset(const DAVESampleIdentity &identity)
 // (BAD_PARAMETER) for a cookie longer than the wire carries.
 bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
 {
+    if (identity == nullptr && params == nullptr) {
+        change->hasQos = false;  // a plain write: nothing inline
+        return true;
+    }
     rtps::InlineQos &qos = change->qos;
     if (identity != nullptr) {
         qos.hasSampleIdentity = true;
