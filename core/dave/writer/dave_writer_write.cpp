@@ -335,7 +335,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
+    // Asked only of a writer that marks its history (most do not: see marksHistory).
+    const std::optional<HistoryMark> mark = w->marksHistory.load(std::memory_order_relaxed)
+                                                    ? historyMarkOf(w, keyHash)
+                                                    : std::nullopt;
     // A virtual writer this write added (forgotten again when the write fails).
     std::optional<rtps::Guid> newVirtualWriter;
     const auto forgetVirtualWriter = [&]() {
@@ -467,7 +470,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         blocking = blockingOf(w);
     }
 
-    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr) {
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr && w->filters->tracksAny()) {
         change.filteredOut = w->filters->filteredOut(data, change.qos);
     }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
