@@ -280,6 +280,17 @@ bool validEncapsulation(uint16_t kind)
            (kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE && kind <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE);
 }
 
+/* A valid encapsulation's kind, byte order and XCDR version on the stream (each serialized or
+ * read encapsulation header sets them; done here rather than through the exported setters,
+ * which check again what the caller checked). */
+void applyEncapsulation(VOXCdrStream *self, uint16_t kind)
+{
+    self->_encapsulationKind = kind;
+    self->_endian = (kind & 1u) != 0 ? VOX_CDR_LITTLE_ENDIAN : VOX_CDR_BIG_ENDIAN;
+    self->_needByteSwap = self->_endian != kNativeEndian;
+    self->_xcdrVersion = kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -334,9 +345,7 @@ VOXBoolean VOXCdrStream_setEncapsulationKind(VOXCdrStream *self, uint16_t kind)
     if (self == nullptr || !validEncapsulation(kind)) {
         return VOX_FALSE;
     }
-    self->_encapsulationKind = kind;
-    VOXCdrStream_setEndian(self, (kind & 1u) != 0 ? VOX_CDR_LITTLE_ENDIAN : VOX_CDR_BIG_ENDIAN);
-    self->_xcdrVersion = kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+    applyEncapsulation(self, kind);
     return VOX_TRUE;
 }
 
@@ -850,7 +859,7 @@ VOXBoolean VOXXCdrStream_serializeCdrEncapsulation(VOXCdrStream *self, uint16_t 
     p[2] = static_cast<unsigned char>(options >> 8);
     p[3] = static_cast<unsigned char>(options);
     self->_currentPosition += VOX_CDR_ENCAPSULATION_HEADER_SIZE;
-    VOXCdrStream_setEncapsulationKind(self, kind);
+    applyEncapsulation(self, kind);
     self->_encapsulationOptions = options;
     self->_relativeBuffer = self->_currentPosition;
     return VOX_TRUE;

@@ -420,6 +420,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         called = Clock::now();
     }
     const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
+    /* Whether the flight limit applies to this write (asked once: the flight wait, the paced
+     * fragments and the heartbeat at half the flight room all go by it). */
+    const bool counted = flightOctets(size);
     /* A writer that does not push its changes announces them and sends them as its reliable
      * readers ask (see WriterProtocol::pushOnWrite). */
     const bool pulled = !directed && !filtered && pulled_.load(std::memory_order_relaxed);
@@ -504,7 +507,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 return room;
             }
         }
-        if (flightLimited(directed, batched, size)) {
+        if (flightLimited(counted, directed, batched, size)) {
             waited = true;
             lock.unlock();
             askForAcknowledgments();
@@ -513,7 +516,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             auto askAt = Clock::now() + kAskAgainEvery;
             while (!closed_.load(std::memory_order_acquire)) {
                 removeAcknowledged();
-                if (!flightLimited(false, false, size)) {
+                if (!flightLimited(counted, false, false, size)) {
                     flightLimit_ = std::min(flightLimit_ + config_.flightBytes / 2, kFlightGrowthMax * config_.flightBytes);
                     break;
                 }
@@ -674,7 +677,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             }
         }
         removeAcknowledged();
-        paced = pacedFragments(size);
+        paced = pacedFragments(counted, size);
         destinations = filtered                        ? filteredDestinations(change, &gaps)
                        : channelled_ && !directed ? channelDestinations(change.channels)
                                                   : destinations_;
@@ -692,7 +695,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
          * another one of this size would cross, not with the first one past it: where the
          * room holds three large changes (64 KiB samples, see wholeFrameRoom), each one asks,
          * and the acknowledgment of one is on its way while the next ones go out. */
-        const bool flightHalf = flightOctets(size) &&
+        const bool flightHalf = counted &&
                                 (flightSinceHeartbeat_ += size) + size > std::min(socketRoom(size), flightLimit_) / 2;
         if (!pulled && config_.reliable() && hasReliableProxy() &&
             (++writesSinceHeartbeat_ >= heartbeatEvery_ || flightHalf)) {

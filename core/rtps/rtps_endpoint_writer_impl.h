@@ -576,7 +576,7 @@ private:
     static std::string guidText(const Guid &guid);
 
     /* Fragments (rtps_writer_fragment.cpp). */
-    bool pacedFragments(std::size_t size) const;
+    bool pacedFragments(bool counted, std::size_t size) const;
     std::size_t fragmentSizeOf(const Change &change) const;
     std::size_t fragmentWindow(std::size_t fragmentSize) const;
     void awaitFragmentWindow();
@@ -587,7 +587,7 @@ private:
     uint64_t channelsOf(const std::vector<netio::Locator> &locators) const;
     std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const;
     bool flightOctets(std::size_t size) const;
-    bool flightLimited(bool directed, bool batched, std::size_t size) const;
+    bool flightLimited(bool counted, bool directed, bool batched, std::size_t size) const;
     std::size_t flightRoom(std::size_t size) const;
     std::size_t wholeFrameRoom(std::size_t size) const;
     std::size_t socketRoom(std::size_t size) const;
@@ -703,6 +703,9 @@ private:
     bool wholeFrames_ = false;
     /* Some matched reader is on a channel of a multi-channel writer (see channelDestinations). */
     bool channelled_ = false;
+    /* Some reliable matched reader has a UDP locator: only such a reader limits a write in
+     * flight (see flightLimited; mutex_, kept with destinations_). */
+    bool udpReliable_ = false;
     /* Packing (under sendMutex_). */
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;

@@ -658,7 +658,9 @@ std::size_t MessageBuilder::begin(uint8_t id, uint8_t flags)
 
 void MessageBuilder::end(std::size_t start)
 {
-    buffer_.resize((buffer_.size() + 3) & ~std::size_t{3}, 0);
+    if (buffer_.size() % 4 != 0) {
+        buffer_.resize((buffer_.size() + 3) & ~std::size_t{3}, 0);
+    }
     const std::size_t length = buffer_.size() - start - kSubmessageHeaderSize;
     /* A longer submessage can only be the last one: zero then means "to the end". */
     const uint16_t field = length > 0xffff ? 0 : static_cast<uint16_t>(length);
@@ -690,6 +692,12 @@ void MessageBuilder::infoTimestamp(const Time &timestamp)
     put32(octets + 4, static_cast<uint32_t>(timestamp.seconds), little_);
     put32(octets + 8, timestamp.fraction, little_);
     const std::size_t start = buffer_.size();
+    if (start % 4 == 0) {
+        /* It ends aligned: its length is the time's 8 octets, set before the append. */
+        put16(octets + 2, 8, little_);
+        append(buffer_, octets);
+        return;
+    }
     append(buffer_, octets);
     end(start);
 }

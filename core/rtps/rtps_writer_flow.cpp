@@ -56,10 +56,11 @@ bool WriterImpl::flightOctets(std::size_t size) const
 /* Under mutex_: whether a write of `size` octets has to wait for acknowledgments first: its
  * change would take the unacknowledged octets (the whole history of a volatile keep-all
  * writer) past the flight limit, and a reliable reader is reached over UDP (readers of this
- * process that take this thread's writes on it overflow no socket). */
-bool WriterImpl::flightLimited(bool directed, bool batched, std::size_t size) const
+ * process that take this thread's writes on it overflow no socket). `counted`: what
+ * flightOctets(size) answered for the write. */
+bool WriterImpl::flightLimited(bool counted, bool directed, bool batched, std::size_t size) const
 {
-    if (directed || batched || !flightOctets(size) || history_.empty()) {
+    if (directed || batched || !counted || !udpReliable_ || history_.empty()) {
         return false;
     }
     const bool unacknowledged = historyBytes_ + size > flightRoom(size);

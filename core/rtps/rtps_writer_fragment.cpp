@@ -156,10 +156,11 @@ void WriterImpl::onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m,
  * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
  * datagram in one frame and the change fits in what the socket holds, where the flight limit
  * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
- * trip after its first one, and went at a third of the rate). */
-bool WriterImpl::pacedFragments(std::size_t size) const
+ * trip after its first one, and went at a third of the rate). `counted`: what
+ * flightOctets(size) answered for the write. */
+bool WriterImpl::pacedFragments(bool counted, std::size_t size) const
 {
-    return flightOctets(size) && (!wholeFrames_ || size > config_.flightBytes);
+    return counted && (!wholeFrames_ || size > config_.flightBytes);
 }
 
 /* The inline QoS goes with every fragment: a change with extra parameters has smaller

@@ -382,10 +382,15 @@ void WriterImpl::refreshDestinations()
 {
     std::vector<netio::Locator> all;
     channelled_ = false;
+    udpReliable_ = false;
     for (auto &[guid, proxy] : proxies_) {
         proxy.channelMask = channelsOf(proxy.locators);
         channelled_ = channelled_ || proxy.channelMask != 0;
         appendSharedDestinations(proxy.locators, &all);
+        for (const auto &l : proxy.locators) {
+            udpReliable_ = udpReliable_ || (proxy.reliable && (l.kind == netio::kLocatorKindUdpv4 ||
+                                                                l.kind == netio::kLocatorKindUdpv6));
+        }
     }
     destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
     const std::size_t link = host_.linkPayloadMax(*destinations_);

@@ -502,6 +502,7 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
     for (auto &entry : writer->instances) {
         freeKey(writer, entry.second.key);
     }
+    ++writer->instanceErasures;
     writer->instances.clear();
     for (void *loan : writer->loans) {
         freeKey(writer, loan);

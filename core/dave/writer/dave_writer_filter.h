@@ -56,6 +56,9 @@ public:
     /* The readers `sample` (deserialized, with the write's inline QoS) is not for, sorted; nullptr
      * when it goes to every reader. */
     std::shared_ptr<const std::vector<rtps::Guid>> filteredOut(const void *sample, const rtps::InlineQos &qos);
+    /* Whether some reader's filter is tracked: filteredOut answers nullptr (every reader) when
+     * none is, which a write asks first without the call. */
+    bool tracksAny() const { return tracked_.load(std::memory_order_acquire) != 0; }
 
 private:
     struct ClassState {

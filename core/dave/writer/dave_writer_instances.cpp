@@ -268,6 +268,7 @@ void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep)
         }
         ++w->filedInstances[static_cast<std::size_t>(row.state)];
         freeKey(w, victim->second.key);
+        ++w->instanceErasures;
         w->instances.erase(victim);
     }
 }
@@ -455,6 +456,7 @@ void purgeLifecycle(DAVEPsWriter *w)
                 (void)w->store->dropKeySample(keyOf(it->first));
             }
             freeKey(w, i.key);
+            ++w->instanceErasures;
             it = w->instances.erase(it);
         } else {
             ++it;
@@ -632,6 +634,7 @@ void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
     auto found = w->instances.find(keyHash);
     if (found != w->instances.end()) {
         freeKey(w, found->second.key);
+        ++w->instanceErasures;
         w->instances.erase(found);
         return;
     }

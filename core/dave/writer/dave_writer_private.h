@@ -379,6 +379,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // Guarded by mutex.
     std::mutex mutex;
     std::map<rtps::KeyHash, Instance, rtps::Octets16Less> instances;
+    // Counts the instances taken out of `instances` (forgotten, filed, purged, cleared): a write
+    // that found its instance before sending finds it again after it without a lookup while the
+    // count stays the same (a map's entries stay where they are until erased).
+    uint64_t instanceErasures = 0;
     std::set<void *> loans;
     // Samples made for loans and back from them, lent again before any other is made: the first
     // loan makes loanedSampleAllocation.initial of them, a loan that finds none makes .increment

@@ -170,6 +170,10 @@ bool isUnset(const DAVESampleIdentity &identity)
 // (BAD_PARAMETER) for a cookie longer than the wire carries.
 bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
 {
+    if (identity == nullptr && params == nullptr) {
+        change->hasQos = false;  // a plain write: nothing inline
+        return true;
+    }
     rtps::InlineQos &qos = change->qos;
     if (identity != nullptr) {
         qos.hasSampleIdentity = true;
@@ -309,6 +313,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
 
     HeldChange change;
     bool createdHere = false;
+    // The instance the write found or made, and the writer's erasure count then (see
+    // instanceErasures): found again after the send without a second lookup.
+    Instance *written = nullptr;
+    uint64_t erasures = 0;
     std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
     change.kind = kind;
@@ -327,7 +335,10 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    const std::optional<HistoryMark> mark = historyMarkOf(w, keyHash);
+    // Asked only of a writer that marks its history (most do not: see marksHistory).
+    const std::optional<HistoryMark> mark = w->marksHistory.load(std::memory_order_relaxed)
+                                                    ? historyMarkOf(w, keyHash)
+                                                    : std::nullopt;
     // A virtual writer this write added (forgotten again when the write fails).
     std::optional<rtps::Guid> newVirtualWriter;
     const auto forgetVirtualWriter = [&]() {
@@ -452,12 +463,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         }
         change.keyHash = keyHash;
         createdHere = created;
+        written = instance;
+        erasures = w->instanceErasures;
         // Read here for the send, so that it takes the writer's lock no second time.
         engine = w->engine;
         blocking = blockingOf(w);
     }
 
-    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr) {
+    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr && w->filters->tracksAny()) {
         change.filteredOut = w->filters->filteredOut(data, change.qos);
     }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
@@ -482,7 +495,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         // Set when the write only adds a sample to an instance that was alive: the cache status
         // then follows without a count over all instances.
         bool counted = false;
-        if (Instance *resident = residentInstance(w, keyHash); resident != nullptr) {
+        Instance *resident = nullptr;
+        if (written != nullptr && erasures == w->instanceErasures) {
+            resident = written;
+            resident->used = ++w->instanceUses;  // as a lookup marks it
+        } else {
+            resident = residentInstance(w, keyHash);
+        }
+        if (resident != nullptr) {
             Instance &instance = *resident;
             instance.lastSn = sn;
             instance.lastUpdate = timestamp;
