@@ -29,7 +29,10 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
             ts.deleteSample(ts.data, sample);
         }
     }
-    *entry = Entry{};
+    // Made again in place: assigning a fresh record would build a whole second one and move it
+    // over, member by member.
+    entry->~Entry();
+    new (entry) Entry();
     entry->spareSample = spare;
 }
 
