@@ -501,6 +501,10 @@ private:
     struct ReaderList {
         std::vector<ListedReader> readers;
         std::vector<netio::Locator> endpointPorts;
+        /* Where the builtin readers and the others are in `readers` (in its order): what is
+         * offered to every reader of one kind walks those alone. */
+        std::vector<uint32_t> builtinReaders;
+        std::vector<uint32_t> userReaders;
     };
 
     /* Hands each submessage to the endpoints it is for (rtps_participant_receive.cpp). */

@@ -12,6 +12,7 @@ public:
         : impl_(impl), viaMulticast_(viaMulticast), source_(source), receivedOn_(receivedOn)
     {
     }
+    static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
         if (impl_.ignoredSource(ctx.sourcePrefix)) {
@@ -125,20 +126,31 @@ private:
             list_ = impl_.readerList_;
         }
         const bool builtinWriter = isBuiltin(writerId);
-        for (const auto &[id, reader, ports, participantPorts] : list_->readers) {
-            if (readerId == kEntityIdUnknown
-                        ? isBuiltin(id) == builtinWriter && (builtinWriter || receivesHere(ports, participantPorts))
-                        : id == readerId) {
-                /* A reader that protects its submessages takes its writers' only protected.
-                 * Plain builtin traffic offered to every builtin reader is not counted at a
-                 * protected one unless it claims to come from a secure builtin writer. */
-                if (!ctx.secured && impl_.protectsSubmessagesOf(id, false)) {
-                    if (readerId != kEntityIdUnknown || !builtinWriter || isSecureBuiltin(writerId)) {
-                        impl_.counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
-                    }
-                    continue;
+        /* A reader that protects its submessages takes its writers' only protected. Plain
+         * builtin traffic offered to every builtin reader is not counted at a protected one
+         * unless it claims to come from a secure builtin writer. */
+        const auto offer = [&](const ListedReader &listed, bool named) {
+            if (!ctx.secured && impl_.protectsSubmessagesOf(listed.id, false)) {
+                if (named || !builtinWriter || isSecureBuiltin(writerId)) {
+                    impl_.counters_.unprotected.fetch_add(1, std::memory_order_relaxed);
                 }
-                f(*reader);
+                return;
+            }
+            f(*listed.reader);
+        };
+        if (readerId != kEntityIdUnknown) {
+            for (const ListedReader &listed : list_->readers) {
+                if (listed.id == readerId) {
+                    offer(listed, true);
+                }
+            }
+            return;
+        }
+        /* Offered to every reader of the writer's kind (builtin or not), in the list's order. */
+        for (const uint32_t index : builtinWriter ? list_->builtinReaders : list_->userReaders) {
+            const ListedReader &listed = list_->readers[index];
+            if (builtinWriter || receivesHere(listed.ports, listed.participantPorts)) {
+                offer(listed, false);
             }
         }
     }
@@ -164,7 +176,6 @@ private:
         }
         return endpointPort_ == 2;
     }
-    static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
     /* The builtin endpoints of DDS Security (entity key starting 0xff). */
     static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
     /* Builtin traffic other than announcements tells where its participant is heard (once
@@ -530,6 +541,8 @@ void Participant::Impl::publishReaders()
 {
     auto list = std::make_shared<ReaderList>();
     for (const auto &[id, reader] : readers_) {
+        const auto index = static_cast<uint32_t>(list->readers.size());
+        (Dispatcher::isBuiltin(id) ? list->builtinReaders : list->userReaders).push_back(index);
         auto ports = readerPorts_.find(id);
         if (ports == readerPorts_.end()) {
             list->readers.push_back(ListedReader{id, reader, {}, true});

@@ -475,7 +475,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         try {
                             linkEntry(instance, added);
                             inserted = true;
-                            ++samplesPerWriter[added->writer];
+                            added->writerCount = &++samplesPerWriter[added->writer];
                         } catch (const std::bad_alloc &) {
                         }
                         if (!inserted) {

@@ -29,7 +29,10 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
             ts.deleteSample(ts.data, sample);
         }
     }
-    *entry = Entry{};
+    // Made again in place: assigning a fresh record would build a whole second one and move it
+    // over, member by member.
+    entry->~Entry();
+    new (entry) Entry();
     entry->spareSample = spare;
 }
 
@@ -150,11 +153,12 @@ void DAVEPsReader::removeEntry(Entry *entry)
         appAckRelease(entry);  // leaves unseen: nothing is left for the application to acknowledge
     }
     unlinkEntry(entry);
-    /* A matched writer keeps its count at zero: its next sample does not allocate it again. */
-    auto counted = samplesPerWriter.find(entry->writer);
-    if (counted != samplesPerWriter.end() && --counted->second <= 0 && writers.count(entry->writer) == 0) {
-        samplesPerWriter.erase(counted);
+    /* A matched writer keeps its count at zero: its next sample does not allocate it again.
+     * The entry holds its count (not looked up again); one that was not counted counts none. */
+    if (entry->writerCount != nullptr && --*entry->writerCount <= 0 && writers.count(entry->writer) == 0) {
+        samplesPerWriter.erase(entry->writer);
     }
+    entry->writerCount = nullptr;
     entry->inHistory = false;
     if (entry->loans > 0 && entry->instance != nullptr) {
         entry->lentFrom = entry->instance;
@@ -217,7 +221,7 @@ void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer
         return;
     }
     try {
-        ++samplesPerWriter[entry->writer];
+        entry->writerCount = &++samplesPerWriter[entry->writer];
     } catch (const std::bad_alloc &) {
     }
     ++sampleCount;

@@ -78,6 +78,9 @@ struct Entry {
     bool hidden = false;
     /* Taken while lent: the instance it was taken from, kept until the loan is returned. */
     Instance *lentFrom = nullptr;
+    /* While in the history: its writer's count of samples there (the reader's samplesPerWriter
+     * entry, which stays while the count is above zero), or NULL when it was not counted. */
+    int32_t *writerCount = nullptr;
     /* The results of the reader's query filters for this sample (bit i: the filter in slot i):
      * which were evaluated, and which passed it; each filter runs once per sample. Guarded by
      * the reader's mutex. */

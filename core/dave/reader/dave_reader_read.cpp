@@ -117,7 +117,9 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     for (Instance *instance : touched) {
         self->purgeInstanceIfDone(instance);
     }
-    self->updateConditions(worker);
+    if (self->hasReadConditions()) {
+        self->updateConditions(worker);
+    }
     *data = loan->data.data();
     *infos = loan->infos.data();
     *count = static_cast<int32_t>(chosen.size());
