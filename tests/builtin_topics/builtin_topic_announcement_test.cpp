@@ -55,7 +55,7 @@ protected:
         *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
         qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
         DDS_DomainParticipant *p = DDS_DomainParticipantFactory_create_participant(
-                factory_, 10 + static_cast<DDS_Long>(getpid() % 160), &qos, nullptr, DDS_STATUS_MASK_NONE);
+                factory_, testsupport::processDomain(), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
         return p;
     }

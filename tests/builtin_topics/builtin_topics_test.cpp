@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 class BuiltinTopicsTest : public ::testing::Test {

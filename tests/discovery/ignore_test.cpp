@@ -30,7 +30,7 @@ constexpr const char *kDomainEnv = "REDEVADI_DISCOVERY_DOMAIN";
 
 DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 /* A peer process, ended (by its id) when the test is done with it. */

@@ -20,7 +20,7 @@ namespace {
 
 DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 class MatchedTest : public ::testing::Test {

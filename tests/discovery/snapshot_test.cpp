@@ -21,7 +21,7 @@ namespace {
 
 DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 std::string readFile(const std::string &path)

@@ -83,7 +83,7 @@ inline int inChild(const std::function<void()> &body)
 /* The domain of the test process (children share it with each other, not with other programs). */
 inline DDS_Long domain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 struct StorageOptions {

@@ -29,7 +29,7 @@ struct Shape {
 /* A domain of the test process's own, so that test programs running at once do not meet. */
 inline DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 class Types {

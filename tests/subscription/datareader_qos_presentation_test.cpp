@@ -174,7 +174,7 @@ protected:
         mapping->addresses = DDS_String_dup("239.255.42.7");
         mapping->topic_expression = DDS_String_dup("Sq*");
         participant_ = DDS_DomainParticipantFactory_create_participant(
-                factory_, 10 + static_cast<DDS_Long>(getpid() % 160), &qos, nullptr, DDS_STATUS_MASK_NONE);
+                factory_, testsupport::processDomain(), &qos, nullptr, DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
         ASSERT_NE(participant_, nullptr);
     }

@@ -37,7 +37,7 @@ struct Shape {
 
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 /* Sets the loopback interface of the calling thread's network namespace up or down. */

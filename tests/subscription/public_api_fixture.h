@@ -23,7 +23,7 @@ using testsupport::waitUntil;
 
 inline DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 /* Two participants of the process's domain that find each other on loopback, each with a

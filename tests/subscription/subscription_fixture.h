@@ -34,7 +34,7 @@ struct Shape {
 
 inline int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 /* The typed reader's side of the engine: a data sequence as a typed reader keeps it (length,

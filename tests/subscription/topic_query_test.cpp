@@ -42,7 +42,7 @@ struct Shape {
 
 int32_t testDomain()
 {
-    return 10 + static_cast<int32_t>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 /* One participant with the keyed type Shape { @key long id; long x; } and the topic "Square". */

@@ -11,10 +11,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "event/event_clock.h"
 
 namespace testsupport {
+
+/* A domain of the test process's own (10 to 169, from its process id), so that test programs
+ * running side by side do not find each other's participants. */
+inline int32_t processDomain()
+{
+    return 10 + static_cast<int32_t>(getpid() % 160);
+}
 
 struct LogLine {
     int level;

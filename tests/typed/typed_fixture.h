@@ -27,7 +27,7 @@ namespace rtps = vox::rtps;
 /* A domain of the test process's own. */
 inline DDS_Long processDomain()
 {
-    return 10 + static_cast<DDS_Long>(getpid() % 160);
+    return testsupport::processDomain();
 }
 
 class Collector : public rtps::ReaderListener {

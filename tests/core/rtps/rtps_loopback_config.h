@@ -4,21 +4,13 @@
 #ifndef redevadi_tests_rtps_loopback_config_h
 #define redevadi_tests_rtps_loopback_config_h
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 
 #include "rtps/rtps_participant.h"
+#include "test_support.h"
 
 namespace testsupport {
-
-/* A domain of the test process's own (10 to 169), so that test processes running at the same time
- * do not see each other. */
-inline int32_t processDomain()
-{
-    return 10 + static_cast<int32_t>(getpid() % 160);
-}
 
 inline vox::rtps::ParticipantConfig loopbackParticipantConfig(int32_t domain)
 {

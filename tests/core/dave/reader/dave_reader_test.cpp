@@ -38,7 +38,7 @@ using testsupport::HeapCheckedTest;
 using testsupport::waitUntil;
 using vox::rtps::ChangeKind;
 
-constexpr int32_t kDomain = 11;
+const int32_t kDomain = testsupport::processDomain();
 
 // The test type: { int32 key; int32 value; } in little-endian CDR with its encapsulation header.
 struct Pair {

@@ -106,7 +106,7 @@ struct StatusCounts {
 
 class WriterFixture : public testsupport::HeapCheckedTest {
 protected:
-    static constexpr int32_t kDomain = 11;
+    static inline const int32_t kDomain = testsupport::processDomain();
 
     void SetUp() override
     {
