@@ -144,10 +144,12 @@ public:
     }
 
     /* What a writer with the given heartbeat period hears (`count`) from a stuck reader with the
-     * given protocol, after its samples and first repairs went, over `span`. */
+     * given protocol, after its samples and first repairs went, over `span`; or, with `until`,
+     * until it heard that many (within 30 s), with the time that took in `took`. */
     DDS_LongLong hear(std::chrono::milliseconds period,
                       const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup,
-                      DDS_LongLong (*count)(DDS_DataWriter *), std::chrono::milliseconds span)
+                      DDS_LongLong (*count)(DDS_DataWriter *), std::chrono::milliseconds span,
+                      DDS_LongLong until = 0, std::chrono::milliseconds *took = nullptr)
     {
         DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) { setHeartbeats(q, period); });
         EXPECT_NE(writer, nullptr);
@@ -162,7 +164,15 @@ public:
         }
         std::this_thread::sleep_for(200ms);
         const DDS_LongLong before = count(writer);
-        std::this_thread::sleep_for(span);
+        if (until > 0) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(testsupport::waitUntil([&] { return count(writer) - before >= until; }, 30s, 5ms));
+            if (took != nullptr) {
+                *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            }
+        } else {
+            std::this_thread::sleep_for(span);
+        }
         const DDS_LongLong heard = count(writer) - before;
         EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
@@ -381,14 +391,17 @@ TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAsItsProtocolSays)
 /* A stuck reader lacks the samples it refused: with a NACK period of 20 ms it asks for them
  * every 20 ms by itself; with the default of 5 s it asks only when the writer's heartbeats ask it
  * (a reader that asks and never progresses hears one about every 100 ms; compared by ratio, as
- * above). Before, the NACK period was read by nothing and both asked as often. */
+ * above, over the time the first took for 20 requests: a fixed 1.6 s saw 4 requests on a loaded
+ * machine). Before, the NACK period was read by nothing and both asked as often. */
 TEST_F(ReliabilityProtocolTest, AReaderThatLacksSamplesAsksEveryNackPeriod)
 {
-    const DDS_LongLong byDefault = hear(2000ms, {}, nacks, 1600ms);
-    const DDS_LongLong periodic =
-            hear(2000ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); }, nacks, 1600ms);
-    EXPECT_GE(periodic, 20) << "requests every 20 ms over 1.6 s";
-    EXPECT_GE(periodic, 2 * std::max<DDS_LongLong>(byDefault, 1)) << "5 s: " << byDefault << ", 20 ms: " << periodic;
+    std::chrono::milliseconds took{0};
+    const DDS_LongLong periodic = hear(
+            2000ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); }, nacks, 0ms, 20, &took);
+    EXPECT_GE(periodic, 20) << "requests every 20 ms";
+    const DDS_LongLong byDefault = hear(2000ms, {}, nacks, std::max(took, 200ms));
+    EXPECT_GE(periodic, 2 * std::max<DDS_LongLong>(byDefault, 1))
+            << "5 s: " << byDefault << ", 20 ms: " << periodic << " in " << took.count() << " ms";
 }
 
 /* A writer and a reader that both do without positive acknowledgments: the reader answers none of
@@ -492,12 +505,16 @@ TEST_F(ReliabilityProtocolTest, WritesWithoutPositiveAcknowledgmentsKeepTheirSep
 }
 
 /* The heartbeat that follows a writer's repairs: a stuck reader asking every 20 ms draws repairs,
- * each followed by a heartbeat, so the writer sends several times the heartbeats of one that
- * disables that piggyback heartbeat and only heartbeats at its own pace (compared by ratio).
- * Before, disable_repair_piggyback_heartbeat was read by nothing. */
+ * each followed by a heartbeat, so the writer sends several times the heartbeats per request of
+ * one that disables that piggyback heartbeat and only heartbeats at its own pace (2 s). Each
+ * case runs until the writer heard 10 requests (bounded), not for a fixed time: on a loaded
+ * machine the reader's 20 ms asked 4 times in 1.6 s. Before, disable_repair_piggyback_heartbeat
+ * was read by nothing. */
 TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
 {
+    constexpr DDS_LongLong kRequests = 10;
     DDS_LongLong sent[2] = {0, 0};
+    DDS_LongLong asked[2] = {0, 0};
     for (const bool disabled : {false, true}) {
         SCOPED_TRACE(disabled ? "disabled" : "enabled");
         DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
@@ -518,13 +535,16 @@ TEST_F(ReliabilityProtocolTest, RepairsGoWithoutAHeartbeatWhenDisabled)
         std::this_thread::sleep_for(200ms);
         const DDS_LongLong before = heartbeats(writer);
         const DDS_LongLong nacksBefore = nacks(writer);
-        std::this_thread::sleep_for(1600ms);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return nacks(writer) - nacksBefore >= kRequests; }, 30s, 5ms))
+                << "requests that draw repairs";
         sent[disabled ? 1 : 0] = heartbeats(writer) - before;
-        EXPECT_GE(nacks(writer) - nacksBefore, 10) << "requests that draw repairs";
+        asked[disabled ? 1 : 0] = std::max<DDS_LongLong>(nacks(writer) - nacksBefore, 1);
         EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
-    EXPECT_GE(sent[0], 2 * std::max<DDS_LongLong>(sent[1], 1)) << "with: " << sent[0] << ", without: " << sent[1];
+    // Heartbeats per request: with the piggyback at least twice those without.
+    EXPECT_GE(sent[0] * asked[1], 2 * std::max<DDS_LongLong>(sent[1], 1) * asked[0])
+            << "with: " << sent[0] << " for " << asked[0] << " requests, without: " << sent[1] << " for " << asked[1];
 }
 
 /* A writer that does not push on write sends its samples to a reliable reader only as it asks

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -67,6 +71,35 @@ int segmentsLeft()
         ::closedir(dir);
     }
     return count;
+}
+
+/* Segments of this run, other than `own`, that a process still holds (their lock is taken
+ * exclusively: by their owner, or by the system while it tears a killed owner down). */
+int segmentsHeldBesides(const std::vector<std::string> &own)
+{
+    int held = 0;
+    if (DIR *dir = ::opendir("/dev/shm")) {
+        const std::string start = runPrefix() + "_";
+        while (dirent *entry = ::readdir(dir)) {
+            const std::string name = std::string("/") + entry->d_name;
+            if (std::strncmp(entry->d_name, start.c_str(), start.size()) != 0 ||
+                std::find(own.begin(), own.end(), name) != own.end()) {
+                continue;
+            }
+            const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+            if (fd < 0) {
+                continue;  // removed meanwhile
+            }
+            if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+                ::flock(fd, LOCK_UN);
+            } else {
+                ++held;
+            }
+            ::close(fd);
+        }
+        ::closedir(dir);
+    }
+    return held;
 }
 
 ParticipantConfig shmemConfig(int32_t domain)
@@ -303,6 +336,19 @@ TEST(SharedMemory, AReaderKilledMidRunIsReplacedAndTheNewOneReadsOn)
         testsupport::reapChild(first.pid, 30s, &timedOut);
         ::close(first.toChild);
         ::close(first.fromChild);
+        /* The killed reader's segments are let go by the system as it tears the process down,
+         * which was seen to end a moment after the process was reaped: held then, they kept
+         * the replacement off their index, and it left them behind. It starts once nothing but
+         * this process holds a segment of the run (bounded). */
+        const ParticipantConfig ownConfig = shmemConfig(domain);
+        const int32_t ownIndex = participant->participantIndex();
+        const std::vector<std::string> own = {
+                vox::netio::shm::segmentName(
+                        runPrefix(), static_cast<uint32_t>(vox::netio::metatrafficUnicastPort(ownConfig.ports, domain,
+                                                                                              ownIndex))),
+                vox::netio::shm::segmentName(
+                        runPrefix(), static_cast<uint32_t>(vox::netio::userUnicastPort(ownConfig.ports, domain, ownIndex)))};
+        EXPECT_TRUE(testsupport::waitUntil([&] { return segmentsHeldBesides(own) == 0; }, 30s, 2ms));
         /* The second one (on the index the first left, its segments reclaimed) reads on. */
         writeByte(second.toChild, 'G');
         EXPECT_EQ('R', readByte(second.fromChild, kWait));
