@@ -51,17 +51,31 @@ for lib in redevadi daduvoriraz; do
   done
 done
 
-# 2. Each header on its own, as a program would include it.
-failed=0
+# 2. Each header on its own, as a program would include it: one source per header, all compiled by
+#    one compiler run (each source is a translation unit of its own; one process instead of one per
+#    header, which on a loaded machine took four times as long). Only when that fails are they
+#    compiled again one by one, to name each header that does not compile.
+mkdir -p "$work/headers"
+headers=()
 while IFS= read -r header; do
-  if ! printf '#include "%s"\ntypedef int header_check_t;\n' "$header" \
-      | "$cc" -std=c99 -pedantic -Werror -fsyntax-only -I"$prefix/include/redevadi" -x c - 2>"$work/header.log"; then
-    echo "--- $header does not compile on its own:" >&2
-    cat "$work/header.log" >&2
-    failed=1
-  fi
+  headers+=("$header")
+  printf '#include "%s"\ntypedef int header_check_t;\n' "$header" >"$work/headers/${header//\//@}.c"
 done < <(cd "$prefix/include/redevadi" && find . -name '*.h' | sed 's|^\./||' | sort)
-[ "$failed" = 0 ] || fail "installed headers that do not compile with only the installed include directory"
+[ "${#headers[@]}" -gt 0 ] || fail "no headers installed"
+if ! "$cc" -std=c99 -pedantic -Werror -fsyntax-only -I"$prefix/include/redevadi" "$work/headers/"*.c \
+    >"$work/headers.log" 2>&1; then
+  failed=0
+  for header in "${headers[@]}"; do
+    if ! "$cc" -std=c99 -pedantic -Werror -fsyntax-only -I"$prefix/include/redevadi" \
+        "$work/headers/${header//\//@}.c" 2>"$work/header.log"; then
+      echo "--- $header does not compile on its own:" >&2
+      cat "$work/header.log" >&2
+      failed=1
+    fi
+  done
+  [ "$failed" = 1 ] || cat "$work/headers.log" >&2
+  fail "installed headers that do not compile with only the installed include directory"
+fi
 
 # 3. The consumer, built from a copy so that no relative path can reach the source tree; it finds
 #    the libraries through the run paths the build gives it, not through the environment.
