@@ -569,6 +569,37 @@ VOXBoolean deserializeKey(void *ed, void **sample, VOXBoolean *, VOXCdrStream *s
 
 }  // namespace
 
+void DDS_DynamicData2TypePlugin_return_sample(void *endpoint_data, void *sample, void *)
+{
+    if (sample != nullptr) {
+        deleteSample(endpoint_data, sample);
+    }
+}
+
+const char *DDS_DynamicData2TypePlugin_get_sample_cdr_buffer(void *, const void *sample, DDS_UnsignedLong *length)
+{
+    DDS_DynamicData2 *engine = engineOf(sample);
+    if (engine == nullptr || !DDS_DynamicData2_is_cdr(engine)) {
+        return nullptr;
+    }
+    return DDS_DynamicData2_get_cdr_buffer(engine, length);
+}
+
+int DDS_DynamicData2TypePlugin_deserialize_key_sample(void *endpoint_data, void *sample, VOXCdrStream *stream,
+                                                      int deserialize_encapsulation, int deserialize_key,
+                                                      void *settings)
+{
+    return deserializeKeySample(endpoint_data, sample, stream, deserialize_encapsulation, deserialize_key, settings);
+}
+
+int DDS_DynamicData2TypePlugin_deserialize_key(void *endpoint_data, void **sample, int *drop_sample,
+                                               VOXCdrStream *stream, int deserialize_encapsulation,
+                                               int deserialize_key, void *settings)
+{
+    return deserializeKey(endpoint_data, sample, drop_sample, stream, deserialize_encapsulation, deserialize_key,
+                          settings);
+}
+
 struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicData2PluginSupport *support)
 {
     if (support == nullptr) {
@@ -601,8 +632,10 @@ struct DAVETypePlugin *DDS_DynamicData2TypePlugin_new(const char *, DDS_DynamicD
     plugin->instanceToKey = &instanceToKey;
     plugin->keyToInstance = &keyToInstance;
     plugin->serializeKey = &serializeKey;
-    plugin->deserializeKey = &deserializeKey;
-    plugin->deserializeKeySample = &deserializeKeySample;
+    plugin->returnSample = &DDS_DynamicData2TypePlugin_return_sample;
+    plugin->getSampleCdrBuffer = reinterpret_cast<void *>(&DDS_DynamicData2TypePlugin_get_sample_cdr_buffer);
+    plugin->deserializeKey = &DDS_DynamicData2TypePlugin_deserialize_key;
+    plugin->deserializeKeySample = &DDS_DynamicData2TypePlugin_deserialize_key_sample;
     plugin->typeCode = support->type;
     plugin->optimizedTypeCode = support->type;
     plugin->pluginTag = DAVE_TYPE_PLUGIN_TAG_DYNAMIC_DATA;

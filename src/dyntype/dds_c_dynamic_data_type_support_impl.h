@@ -14,4 +14,31 @@ struct DDS_DynamicData2PluginSupport {
     struct DDS_DynamicDataTypeProperty_t property;
 };
 
+/* The plug-in's sample and key entries under their own names, as its table holds them (they take
+ * the core's stream record and booleans, hence this internal header). */
+struct VOXCdrStream;
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* A sample back to the endpoint's pool (or freed when the pool is full or the sample holds a
+ * caller's CDR bytes); `handle` is not used. */
+DDSCDllExport void DDS_DynamicData2TypePlugin_return_sample(void *endpoint_data, void *sample, void *handle);
+/* The CDR bytes and their length of a sample held in CDR form, else NULL. */
+DDSCDllExport const char *DDS_DynamicData2TypePlugin_get_sample_cdr_buffer(void *endpoint_data, const void *sample,
+                                                                           DDS_UnsignedLong *length);
+/* Reads the rest of the stream as a key into the sample (without the key flag: the header only). */
+DDSCDllExport int DDS_DynamicData2TypePlugin_deserialize_key_sample(void *endpoint_data, void *sample,
+                                                                    struct VOXCdrStream *stream,
+                                                                    int deserialize_encapsulation,
+                                                                    int deserialize_key, void *settings);
+/* As above into the caller's sample, or into an endpoint sample made for it when the caller names
+ * none (its pointer then returns the sample used). */
+DDSCDllExport int DDS_DynamicData2TypePlugin_deserialize_key(void *endpoint_data, void **sample, int *drop_sample,
+                                                             struct VOXCdrStream *stream,
+                                                             int deserialize_encapsulation, int deserialize_key,
+                                                             void *settings);
+#ifdef __cplusplus
+}
+#endif
+
 #endif

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dyntype/dds_c_dynamic_data_type_support_impl.h"
 #include "cdr/cdr_stream.h"
 #include "dave/type/dave_type_plugin.h"
 #include "dave/common/dave_types.h"
@@ -378,6 +379,23 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
         AttachedPlugin plugin(c.support);
         ASSERT_NE(plugin.ed, nullptr);
         SCOPED_TRACE(c.keyMax);
+        // The table's sample and key entries are the plug-in's exported operations.
+        EXPECT_EQ(plugin.table->returnSample, &DDS_DynamicData2TypePlugin_return_sample);
+        EXPECT_EQ(plugin.table->getSampleCdrBuffer,
+                  reinterpret_cast<void *>(&DDS_DynamicData2TypePlugin_get_sample_cdr_buffer));
+        EXPECT_EQ(plugin.table->deserializeKey, &DDS_DynamicData2TypePlugin_deserialize_key);
+        EXPECT_EQ(plugin.table->deserializeKeySample, &DDS_DynamicData2TypePlugin_deserialize_key_sample);
+        {
+            // A returned sample goes back to the endpoint's pool or is freed (the leak check sees
+            // which); one held as values has no CDR bytes.
+            void *pooled = plugin.table->createSample(plugin.ed);
+            ASSERT_NE(pooled, nullptr);
+            DDS_UnsignedLong length = 7;
+            EXPECT_EQ(DDS_DynamicData2TypePlugin_get_sample_cdr_buffer(plugin.ed, pooled, &length), nullptr);
+            EXPECT_EQ(DDS_DynamicData2TypePlugin_get_sample_cdr_buffer(plugin.ed, nullptr, &length), nullptr);
+            DDS_DynamicData2TypePlugin_return_sample(plugin.ed, pooled, nullptr);
+            DDS_DynamicData2TypePlugin_return_sample(plugin.ed, nullptr, nullptr);
+        }
         EXPECT_EQ(plugin.table->getKeyKind(), c.keyKind);
         EXPECT_EQ(plugin.table->getSerializedKeyMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.keyMax);
         EXPECT_EQ(plugin.table->getSerializedSampleMaxSize(plugin.ed, VOX_FALSE, 1, 0), c.sampleMax);
