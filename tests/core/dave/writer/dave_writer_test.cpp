@@ -303,7 +303,11 @@ TEST_F(DaveWriterTest, KeepAllPerInstanceLimitBlocksOnlyThatInstance)
     EXPECT_EQ(DAVE_RETCODE_TIMEOUT, write(writer, 1, "A", 3));
     EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 2, "B", 1));  // another instance has room
     silenceB(false);
-    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 4));  // once acknowledged, room again
+    // Once acknowledged, room again (waited for: on a loaded machine the acknowledgment can take
+    // longer than the write's own blocking time).
+    const VOXNtpTime longWait{10, 0};
+    EXPECT_EQ(DAVE_RETCODE_OK, DAVEPsWriter_waitForAcknowledgments(writer, &longWait, worker_));
+    EXPECT_EQ(DAVE_RETCODE_OK, write(writer, 1, "A", 4));
     ASSERT_TRUE(reader->waitFor(4));
     std::vector<int32_t> ones;
     for (const auto &sample : reader->samples()) {
