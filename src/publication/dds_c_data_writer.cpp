@@ -130,7 +130,7 @@ DDS_Boolean DDS_DataWriter_is_meta(DDS_DataWriter *self)
 
 DDS_Boolean DDS_DataWriter_is_initialized(DDS_DataWriter *self)
 {
-    return self != nullptr ? self->is_initialized : DDS_BOOLEAN_FALSE;
+    return self != nullptr ? __atomic_load_n(&self->is_initialized, __ATOMIC_ACQUIRE) : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_DataWriter_is_initialize_writer_loaned_sample(DDS_DataWriter *self)

@@ -378,7 +378,9 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
                                         DDS_TopicDescription_get_endpoint_type_name(description),
                                         DDS_DomainParticipant_get_domain_id(DDS_Publisher_get_participant(publisher)));
     }
-    self->is_initialized = DDS_BOOLEAN_TRUE;
+    /* Other threads find the writer in its publisher's list before this point (a listing skips it
+     * until then): the flag publishes everything set above. */
+    __atomic_store_n(&self->is_initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     logGuid(VOX_LOG_CREATE_TEMPLATE, core);
     return self;
 }

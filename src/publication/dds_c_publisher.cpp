@@ -189,7 +189,9 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
         dds::setGroupActivityContext(&self->entity, guid.value, "Pu",
                                      DDS_DomainParticipant_get_domain_id(participant));
     }
-    self->initialized = DDS_BOOLEAN_TRUE;
+    /* Other threads can find it in its participant's list before this point (a listing skips it
+     * until then): the flag publishes everything set above. */
+    __atomic_store_n(&self->initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     logGuid(VOX_LOG_CREATE_TEMPLATE, group);
     return self;
 
@@ -473,7 +475,7 @@ struct DAVEPsGroup *DDS_Publisher_get_presentation_publisherI(DDS_Publisher *sel
 
 DDS_Boolean DDS_Publisher_isInitialized(DDS_Publisher *self)
 {
-    return self != nullptr ? self->initialized : DDS_BOOLEAN_FALSE;
+    return self != nullptr ? __atomic_load_n(&self->initialized, __ATOMIC_ACQUIRE) : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_Publisher_is_implicitI(DDS_Publisher *self)

@@ -447,7 +447,9 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
                                         DDS_TopicDescription_get_endpoint_type_name(topic_description),
                                         DDS_DomainParticipant_get_domain_id(participant));
     }
-    self->initialized = DDS_BOOLEAN_TRUE;
+    /* Other threads find the reader in its subscriber's list before this point (a listing skips
+     * it until then): the flag publishes everything set above. */
+    __atomic_store_n(&self->initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     return self;
 }
 
@@ -586,7 +588,7 @@ DDS_TopicDescription *DDS_DataReader_get_topicdescription(DDS_DataReader *self)
 
 DDS_Boolean DDS_DataReader_is_initialized(DDS_DataReader *self)
 {
-    return self != nullptr && self->initialized ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return self != nullptr && __atomic_load_n(&self->initialized, __ATOMIC_ACQUIRE) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_DataReader_is_meta(DDS_DataReader *self)

@@ -251,7 +251,9 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
         dds::setGroupActivityContext(&self->entity, guid.value, "Su",
                                      DDS_DomainParticipant_get_domain_id(participant));
     }
-    self->initialized = DDS_BOOLEAN_TRUE;
+    /* Other threads can find it in its participant's list before this point (a listing skips it
+     * until then): the flag publishes everything set above. */
+    __atomic_store_n(&self->initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     logGuid(VOX_LOG_CREATE_TEMPLATE, self->pres_subscriber);
     return self;
 }
@@ -331,7 +333,7 @@ DAVEPsGroup *DDS_Subscriber_get_presentation_subscriberI(DDS_Subscriber *self)
 
 DDS_Boolean DDS_Subscriber_isInitialized(DDS_Subscriber *self)
 {
-    return self != nullptr && self->initialized ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return self != nullptr && __atomic_load_n(&self->initialized, __ATOMIC_ACQUIRE) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Entity *DDS_Subscriber_as_entity(DDS_Subscriber *self)
