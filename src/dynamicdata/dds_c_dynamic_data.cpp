@@ -21,6 +21,7 @@
 #include "common/dds_log.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
 #include "osapi/osapi_heap.h"
+#include "typecode/typecode_discriminator.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -478,17 +479,7 @@ bool Printer::members(const DDS_TypeCode *tc, DDS_Long level, int depth)
     return ok;
 }
 
-// Width in bytes of a discriminator kind; 0 for a kind that cannot discriminate a union.
-uint32_t discriminatorWidth(uint32_t kind)
-{
-    switch (kind) {
-    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
-    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
-    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: return 4;
-    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
-    default: return 0;
-    }
-}
+using redevadi::typecode::discriminatorWidth;
 
 // The member a discriminator selects (as the interpreter chooses it: a case label with the same
 // bits in the discriminator's width, else the default member), -1 for none.

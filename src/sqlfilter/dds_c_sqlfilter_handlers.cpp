@@ -17,6 +17,7 @@
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "sqlfilter/sqlfilter_typesupport.h"
+#include "typecode/typecode_discriminator.h"
 
 using Plugin = DDS_SqlTypeSupportDynamicTypePlugin;
 using Member = DDS_SqlTypeSupportDynamicTypePluginMember;
@@ -416,17 +417,7 @@ bool receivedLabel(const Plugin *discriminator, const void *address, DDS_Long &l
            DDS_SqlTypeSupport_DynamicType_get_label(discriminator->kind, address, &label) != 0;
 }
 
-/* The octets of a discriminator kind's value; 0 for kinds without labels. */
-uint32_t discriminatorWidth(DDS_TCKind kind)
-{
-    switch (kind) {
-    case DDS_TK_BOOLEAN: case DDS_TK_CHAR: case DDS_TK_OCTET: return 1;
-    case DDS_TK_SHORT: case DDS_TK_USHORT: case DDS_TK_WCHAR: return 2;
-    case DDS_TK_LONG: case DDS_TK_ULONG: case DDS_TK_ENUM: return 4;
-    case DDS_TK_LONGLONG: case DDS_TK_ULONGLONG: return 8;
-    default: return 0;
-    }
-}
+using redevadi::typecode::discriminatorWidth;
 
 /* The branch a received discriminator selects: the first whose labels hold the value, a label
  * matching when its bits, sign-extended, equal the value's in the discriminator's width (as the
