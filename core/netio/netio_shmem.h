@@ -24,6 +24,10 @@
 
 namespace vox::netio {
 
+/* How long a shared-memory receive thread looks for the next message before it sleeps, unless
+ * the participant says otherwise. */
+inline constexpr std::chrono::microseconds kDefaultShmemReceivePoll{20};
+
 struct ShmemTransportProperty {
     /* Prefix of the segment names; empty: the user's default (shm::defaultSegmentPrefix()).
      * Tests give one unique to their run. */
@@ -48,8 +52,11 @@ struct ShmemTransportProperty {
     /* How long a receive thread keeps looking for the next message after handing some on
      * before it sleeps (0: it sleeps at once). Looking costs no system call, and a writer
      * skips the wake-up of a reader that is not asleep, so a request/reply exchange runs
-     * without sleeping and waking at either end. Trades processor time for latency. */
-    std::chrono::microseconds receivePollTime{0};
+     * without sleeping and waking at either end. Trades processor time for latency: by default
+     * a shared-memory receive thread looks for 20 us, about what a sleep and a wake-up cost on
+     * their own, so a reply or the next message of a stream is taken without either, and a
+     * thread that gets no more messages spends at most that long per message it got. */
+    std::chrono::microseconds receivePollTime{kDefaultShmemReceivePoll};
 };
 
 VOXDllExport std::unique_ptr<Transport> createShmemTransport(const ShmemTransportProperty &property);

@@ -469,7 +469,8 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
     }
     std::snprintf(self->engine_settings.threadNamePrefix, sizeof(self->engine_settings.threadNamePrefix), "%s",
                   threadPrefix);
-    // How long the receive threads poll before they sleep, in microseconds (0 to 1000).
+    // How long the receive threads poll before they sleep, in microseconds (0 to 1000); when not
+    // given, each transport keeps its own default (shared memory polls briefly, UDP does not).
     const DDS_Property_t *pollProperty =
             properties != nullptr ? DDS_PropertyQosPolicyHelper_lookup_property(
                                             const_cast<DDS_PropertyQosPolicy *>(properties), kReceivePollProperty)
@@ -482,6 +483,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
             return DDS_RETCODE_ERROR;
         }
         self->engine_settings.receivePollMicroseconds = microseconds;
+        self->engine_settings.receivePollGiven = 1;
     }
 
     /* Locator kinds of 5.1.0: from the minimum compatibility version, overridden by the property. */

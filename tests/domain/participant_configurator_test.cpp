@@ -165,6 +165,7 @@ TEST_F(Configurator, ParsesBuiltinTransportProperties)
     add("dds.transport.receive_poll_time_usec", "30");
     ASSERT_EQ(DDS_RETCODE_OK, enable());
     EXPECT_EQ(30, component.engine_settings.receivePollMicroseconds);
+    EXPECT_EQ(1, component.engine_settings.receivePollGiven);
     EXPECT_EQ(65507, component.engine_settings.udpv4.messageSizeMax);
     EXPECT_EQ(262144, component.engine_settings.udpv4.sendSocketBufferSize);
     EXPECT_EQ(4, component.engine_settings.udpv4.multicastTtl);

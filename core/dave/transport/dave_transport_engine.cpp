@@ -193,8 +193,8 @@ void applyTransportSettings(const DAVEBuiltinTransportSettings &settings, rtps::
     if (config.udpv4Wan) {
         applyWanSettings(settings.udpv4Wan, config.udpv4WanProperty);
     }
-    if (settings.receivePollMicroseconds > 0) {
-        const std::chrono::microseconds poll(settings.receivePollMicroseconds);
+    if (settings.receivePollGiven != 0) {
+        const std::chrono::microseconds poll(std::max(0, settings.receivePollMicroseconds));
         config.udpv4Property.receivePollTime = poll;
         config.udpv6Property.receivePollTime = poll;
         config.shmemProperty.receivePollTime = poll;

@@ -68,8 +68,11 @@ struct DAVEBuiltinTransportSettings {
     /* Prefix of the transports' receive-thread names ("rTr" and the participant's id). */
     char threadNamePrefix[DAVE_TRANSPORT_THREAD_PREFIX_SIZE];
     /* Microseconds a receive thread keeps looking for the next message before it sleeps (0:
-     * sleeps at once): an answer then arrives without a wake-up, for a processor kept busy. */
+     * sleeps at once): an answer then arrives without a wake-up, for a processor kept busy.
+     * Read only when receivePollGiven is non-zero; otherwise each transport keeps its own default
+     * (the shared-memory receive thread polls a short while, the others sleep at once). */
     int32_t receivePollMicroseconds;
+    int32_t receivePollGiven;
     struct DAVEUdpWanTransportSettings udpv4Wan;
 };
 

@@ -1,8 +1,9 @@
 // From the builtin transport settings to the engine's transport properties: the shared-memory
-// receive ring's geometry.
+// receive ring's geometry and the receive threads' poll.
 #include <gtest/gtest.h>
 
 #include "dave/transport/dave_transport_engine.h"
+#include "netio/netio_shmem.h"
 
 namespace {
 
@@ -40,6 +41,37 @@ TEST(TransportEngine, ShmemRingFollowsMessageCountAndReceiveBufferSize)
         EXPECT_TRUE(config.shmem);
         EXPECT_EQ(config.shmemProperty.geometry.slotSize, c.slotSize);
         EXPECT_EQ(config.shmemProperty.geometry.slotCount, c.slotCount);
+    }
+}
+
+// Unless the participant gives a poll time, the shared-memory receive thread polls its default
+// while the UDP and intra-process ones sleep at once; a given time, 0 included, holds for all.
+TEST(TransportEngine, ReceivePollIsSharedMemorysDefaultUnlessGiven)
+{
+    using std::chrono::microseconds;
+    const struct {
+        int32_t given;
+        int32_t value;
+        microseconds shmem;
+        microseconds others;
+    } cases[] = {
+            {0, 0, vox::netio::kDefaultShmemReceivePoll, microseconds(0)},
+            {0, 30, vox::netio::kDefaultShmemReceivePoll, microseconds(0)},  // a value not given is not read
+            {1, 0, microseconds(0), microseconds(0)},                        // given 0 turns the poll off
+            {1, 30, microseconds(30), microseconds(30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.given << " " << c.value);
+        DAVEBuiltinTransportSettings settings{};
+        settings.shmem.enabled = 1;
+        settings.udpv4.enabled = 1;
+        settings.receivePollGiven = c.given;
+        settings.receivePollMicroseconds = c.value;
+        vox::rtps::ParticipantConfig config;
+        vox::dave::applyTransportSettings(settings, config);
+        EXPECT_EQ(config.shmemProperty.receivePollTime, c.shmem);
+        EXPECT_EQ(config.udpv4Property.receivePollTime, c.others);
+        EXPECT_EQ(config.intraProperty.receivePollTime, c.others);
     }
 }
 
