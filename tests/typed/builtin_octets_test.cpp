@@ -545,6 +545,52 @@ TEST_F(OctetsTypedTest, OctetsAcrossParticipants)
 
 // Keyed octets: each key is an instance on both sides; the reader finds it by key, sees its
 // dispose, and next-sample fills the caller's sample.
+// Sequences never initialised (zero-filled, as static records are) read as empty, unowned-buffer
+// sequences of maximum 0: a take lends into them and the loan goes back; an initialised copy
+// sequence beside a never-initialised information sequence is refused as inconsistent.
+TEST_F(OctetsTypedTest, TakeIntoSequencesNeverInitialised)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_OctetsDataWriter *writer = DDS_OctetsDataWriter_narrow(createWriter("Zeroed", DDS_OctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(createReader(other_, "Zeroed", DDS_OctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+    const Bytes sent(16, 5);
+    ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, sent.data(), 16, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+
+    DDS_OctetsSeq owned = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_OctetsSeq_set_maximum(&owned, 4));
+    DDS_SampleInfoSeq zeroInfos;
+    std::memset(&zeroInfos, 0, sizeof zeroInfos);
+    EXPECT_EQ(DDS_OctetsDataReader_take(reader, &owned, &zeroInfos, 4, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                        DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_OctetsSeq_finalize(&owned);
+    DDS_SampleInfoSeq_finalize(&zeroInfos);
+
+    DDS_OctetsSeq data;
+    DDS_SampleInfoSeq infos;
+    std::memset(&data, 0, sizeof data);
+    std::memset(&infos, 0, sizeof infos);
+    Bytes received;
+    const bool taken = testsupport::waitUntil(
+            [&] {
+                return DDS_OctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK;
+            },
+            20s);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(DDS_OctetsSeq_get_length(&data), 1);
+    EXPECT_EQ(octetsOf(*DDS_OctetsSeq_get_reference(&data, 0)), sent);
+    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OctetsSeq_get_length(&data), 0);
+    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK) << "nothing lent: owned";
+    DDS_OctetsSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 TEST_F(OctetsTypedTest, KeyedOctetsInstancesByKey)
 {
     other_ = createParticipant();
