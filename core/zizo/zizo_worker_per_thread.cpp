@@ -145,6 +145,13 @@ inline ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
     return worker;
 }
 
+/* ZIZOWorkerFactory_getWorkerPerThread past the thread's last answer. */
+[[gnu::noinline]] ZIZOWorker *getWorkerSlow(ZIZOWorkerFactory *self)
+{
+    Binding *binding = t_bindings.find(self->serial);
+    return binding != nullptr ? currentWorker(self, binding) : nullptr;
+}
+
 }  // namespace
 
 namespace zizo {
@@ -188,8 +195,11 @@ struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory
     if (self == nullptr) {
         return nullptr;
     }
-    Binding *binding = t_bindings.find(self->serial);
-    return binding != nullptr ? currentWorker(self, binding) : nullptr;
+    /* The thread's last answer is the bound worker as currentWorker would return it. */
+    if (t_last.factorySerial == self->serial && t_last.epoch == self->workerEpoch.load(std::memory_order_acquire)) {
+        return t_last.worker;
+    }
+    return getWorkerSlow(self);
 }
 
 struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)

@@ -285,9 +285,10 @@ TEST_F(WorkerTest, AssociatedWorkerReplacesTheThreadsOwnUntilDestroyed)
     EXPECT_TRUE(log.contains("Worker associate thread failure"));
 }
 
-// assertWorkerPerThread remembers its last answer: every change of the thread's binding (a worker
-// associated, the bound worker destroyed, the thread's own worker destroyed) must show in the next
-// answer, although none of the first two changes the factory's worker epoch on this thread's side.
+// assertWorkerPerThread remembers its last answer, and getWorkerPerThread answers from it too:
+// every change of the thread's binding (a worker associated, which leaves the factory's worker
+// epoch as it is; the bound worker destroyed; the thread's own worker destroyed; a worker destroyed
+// on another thread) must show in the next answer of either.
 TEST_F(WorkerTest, AssertedWorkerFollowsEveryChangeOfTheBinding)
 {
     ZIZOWorker *own = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
@@ -296,8 +297,10 @@ TEST_F(WorkerTest, AssertedWorkerFollowsEveryChangeOfTheBinding)
 
     ASSERT_TRUE(ZIZOWorker_associateThread(worker_));
     EXPECT_EQ(worker_, ZIZOWorkerFactory_assertWorkerPerThread(factory_)) << "the associated worker";
+    EXPECT_EQ(worker_, ZIZOWorkerFactory_getWorkerPerThread(factory_));
     ASSERT_TRUE(ZIZOWorker_associateThread(own));
-    EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_)) << "bound back to its own";
+    EXPECT_EQ(own, ZIZOWorkerFactory_getWorkerPerThread(factory_)) << "bound back to its own";
+    EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
     ASSERT_TRUE(ZIZOWorker_associateThread(worker_));
     EXPECT_EQ(worker_, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
 
@@ -306,6 +309,7 @@ TEST_F(WorkerTest, AssertedWorkerFollowsEveryChangeOfTheBinding)
     EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_)) << "falls back to the thread's own";
 
     ASSERT_TRUE(ZIZOWorkerFactory_destroyWorkerPerThread(factory_));
+    EXPECT_EQ(nullptr, ZIZOWorkerFactory_getWorkerPerThread(factory_)) << "none left until one is asserted";
     ZIZOWorker *next = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
     ASSERT_NE(nullptr, next) << "a destroyed own worker is made again";
     EXPECT_EQ(next, ZIZOWorkerFactory_getWorkerPerThread(factory_));
@@ -316,6 +320,7 @@ TEST_F(WorkerTest, AssertedWorkerFollowsEveryChangeOfTheBinding)
     EXPECT_EQ(other, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
     std::thread destroyer([&] { EXPECT_TRUE(ZIZOWorkerFactory_destroyWorkerEx(factory_, other, nullptr)); });
     destroyer.join();
+    EXPECT_EQ(next, ZIZOWorkerFactory_getWorkerPerThread(factory_));
     EXPECT_EQ(next, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
 
     // A second factory has a binding (and a last answer) of its own.
