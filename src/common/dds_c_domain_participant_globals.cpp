@@ -74,6 +74,44 @@ DDS_CallbackInfo *callbackInfoOf(DDS_DomainParticipantGlobals *self, ZIZOWorker 
     return static_cast<DDS_CallbackInfo *>(ZIZOWorker_getObject(worker, description));
 }
 
+/* Whether the operation on `ea` (deleting `entity`, when given) is legal inside the callback that
+ * `info` records, with the refusal logged when `log` asks. */
+[[gnu::noinline]] DDS_Boolean legalInCallback(const DDS_CallbackInfo *info, ZIZOExclusiveArea *ea,
+                                             DDS_EntityImpl *entity, DDS_Boolean log)
+{
+    if (info->restricted) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (ea == nullptr) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (entity != nullptr && entity == info->entity) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->exclusiveArea == nullptr || info->exclusiveArea == ea) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    const int32_t callbackLevel = ZIZOExclusiveArea_getLevel(info->exclusiveArea);
+    const int32_t level = ZIZOExclusiveArea_getLevel(ea);
+    if (level > callbackLevel) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (log) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
+                         static_cast<int>(level));
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
 /* Destroys what exists, each field cleared before its object goes; refCount back to 0. The
  * TypeCode factory singleton goes first when the release asks for it (it holds a reference). */
 void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
@@ -535,41 +573,18 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
                                                              struct DDS_EntityImpl *entity, struct ZIZOWorker *worker,
                                                              DDS_Boolean log)
 {
+    /* Asked by every write, take and loan return: outside a callback, or inside one on its own
+     * area (a listener taking from its reader), the answer is here; every other case goes through
+     * the rules in full. */
     const DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
-    if (!DDS_DomainParticipantGlobals_is_in_callbackI(info)) {
+    if (info == nullptr || info->entity == nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (info->restricted) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (ea == nullptr) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (entity != nullptr && entity == info->entity) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (info->exclusiveArea == nullptr || info->exclusiveArea == ea) {
+    if (!info->restricted && ea != nullptr && (entity == nullptr || entity != info->entity) &&
+        (info->exclusiveArea == nullptr || info->exclusiveArea == ea)) {
         return DDS_BOOLEAN_TRUE;
     }
-    const int32_t callbackLevel = ZIZOExclusiveArea_getLevel(info->exclusiveArea);
-    const int32_t level = ZIZOExclusiveArea_getLevel(ea);
-    if (level > callbackLevel) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (log) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
-                         static_cast<int>(level));
-    }
-    return DDS_BOOLEAN_FALSE;
+    return legalInCallback(info, ea, entity, log);
 }
 
 struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
