@@ -20,6 +20,25 @@ struct Binding {
     uint64_t epoch;               /* factory's worker epoch when both were last known alive */
 };
 
+/* The thread's last answer of ZIZOWorkerFactory_assertWorkerPerThread: the factory it was for,
+ * the worker and the factory's worker epoch when that worker was known alive. Plain data that
+ * needs no construction, so reading it costs no thread-local initialisation check (the bindings
+ * below have a destructor, and every access to them goes through one). Only this thread writes
+ * it; every change of the thread's bindings clears it (factorySerial 0 names no factory). */
+struct LastWorker {
+    uint64_t factorySerial;
+    ZIZOWorker *worker;
+    uint64_t epoch;
+};
+
+constinit thread_local LastWorker t_last{0, nullptr, 0};
+
+inline void forgetLastWorker()
+{
+    t_last.factorySerial = 0;
+    t_last.worker = nullptr;
+}
+
 struct ThreadBindings {
     std::vector<Binding> entries;
     bool exiting = false;
@@ -27,6 +46,7 @@ struct ThreadBindings {
     ~ThreadBindings()
     {
         exiting = true;
+        forgetLastWorker();
         for (const Binding &binding : entries) {
             if (binding.owned != nullptr) {
                 zizo::destroyOwnedWorkerAtThreadExit(binding.factorySerial, binding.owned, binding.ownedSerial);
@@ -100,12 +120,45 @@ inline ZIZOWorker *currentWorker(ZIZOWorkerFactory *factory, Binding *binding)
     return refreshedWorker(factory, binding);
 }
 
+/* ZIZOWorkerFactory_assertWorkerPerThread past the thread's last answer: the bound worker while
+ * the factory destroyed none since it was last checked, or else the creation path; the answer is
+ * remembered when the binding holds it as of its epoch (never while the thread exits: find
+ * answers nothing then). */
+[[gnu::noinline]] ZIZOWorker *assertWorkerSlow(ZIZOWorkerFactory *self)
+{
+    if (self == nullptr) {
+        return ZIZOWorkerFactory_createWorkerPerThread(self, nullptr);
+    }
+    ZIZOWorker *worker = nullptr;
+    const Binding *binding = t_bindings.find(self->serial);
+    if (binding != nullptr && binding->bound != nullptr &&
+        binding->epoch == self->workerEpoch.load(std::memory_order_acquire)) {
+        worker = binding->bound;
+    } else {
+        worker = ZIZOWorkerFactory_createWorkerPerThread(self, nullptr);
+        binding = t_bindings.find(self->serial);
+        if (worker == nullptr || binding == nullptr || binding->bound != worker) {
+            return worker;
+        }
+    }
+    t_last = LastWorker{self->serial, worker, binding->epoch};
+    return worker;
+}
+
+/* ZIZOWorkerFactory_getWorkerPerThread past the thread's last answer. */
+[[gnu::noinline]] ZIZOWorker *getWorkerSlow(ZIZOWorkerFactory *self)
+{
+    Binding *binding = t_bindings.find(self->serial);
+    return binding != nullptr ? currentWorker(self, binding) : nullptr;
+}
+
 }  // namespace
 
 namespace zizo {
 
 void forgetFactoryOnThisThread(uint64_t factorySerial)
 {
+    forgetLastWorker();
     if (t_bindings.exiting) {
         return;
     }
@@ -120,6 +173,7 @@ void forgetFactoryOnThisThread(uint64_t factorySerial)
 
 void forgetWorkerOnThisThread(uint64_t factorySerial, const ZIZOWorker *worker)
 {
+    forgetLastWorker();
     Binding *binding = t_bindings.find(factorySerial);
     if (binding == nullptr) {
         return;
@@ -141,8 +195,11 @@ struct ZIZOWorker *ZIZOWorkerFactory_getWorkerPerThread(struct ZIZOWorkerFactory
     if (self == nullptr) {
         return nullptr;
     }
-    Binding *binding = t_bindings.find(self->serial);
-    return binding != nullptr ? currentWorker(self, binding) : nullptr;
+    /* The thread's last answer is the bound worker as currentWorker would return it. */
+    if (t_last.factorySerial == self->serial && t_last.epoch == self->workerEpoch.load(std::memory_order_acquire)) {
+        return t_last.worker;
+    }
+    return getWorkerSlow(self);
 }
 
 struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFactory *self, const char *name)
@@ -176,16 +233,14 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorkerPerThread(struct ZIZOWorkerFact
 
 struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct ZIZOWorkerFactory *self)
 {
-    /* The bound worker, while its factory destroyed none since it was last checked, without the
-     * creation path around it (every write, take and reception asks). */
-    if (self != nullptr) {
-        const Binding *binding = t_bindings.find(self->serial);
-        if (binding != nullptr && binding->bound != nullptr &&
-            binding->epoch == self->workerEpoch.load(std::memory_order_acquire)) {
-            return binding->bound;
-        }
+    /* Every write, take and reception asks, several times each: the thread's last answer for this
+     * factory while the factory destroyed no worker since; the rest (the bindings, the creation
+     * path) out of line. */
+    if (self != nullptr && t_last.factorySerial == self->serial &&
+        t_last.epoch == self->workerEpoch.load(std::memory_order_acquire)) {
+        return t_last.worker;
     }
-    return ZIZOWorkerFactory_createWorkerPerThread(self, nullptr);
+    return assertWorkerSlow(self);
 }
 
 int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
@@ -195,6 +250,7 @@ int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self)
                                  "worker factory");
         return 0;
     }
+    forgetLastWorker();
     Binding *binding = t_bindings.find(self->serial);
     if (binding == nullptr) {
         return 1;
@@ -214,6 +270,7 @@ int ZIZOWorker_associateThread(struct ZIZOWorker *self)
         return 0;
     }
     ZIZOWorkerFactory *factory = self->factory;
+    forgetLastWorker();
     Binding *binding = t_bindings.assertEntry(factory->serial);
     if (binding == nullptr) {
         VOXLog_exception(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, ZIZO_LOG_WORKER_ASSOCIATE_THREAD_FAILURE_s, self->name);

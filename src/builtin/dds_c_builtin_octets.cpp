@@ -306,6 +306,82 @@ VOXBoolean copySample(void *ed, void *dst, const void *src)
                              : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src)));
 }
 
+/* The value's two members in one step each way, by the stream's own rules (the length a 32-bit
+ * integer aligned on 4 from the alignment origin with its padding zeroed on a write, in the
+ * stream's byte order; the octets right after it, unaligned): what VOXCdrStream_serializeLong
+ * and VOXCdrStream_serializeOctets (or their deserializing twins) do, without three calls into the
+ * stream per sample. A stream without the room is marked failed, as its own calls mark it. */
+uint32_t roomOf(const VOXCdrStream *stream)
+{
+    if (stream->_currentPosition < stream->_buffer) {
+        return 0;
+    }
+    const size_t used = static_cast<size_t>(stream->_currentPosition - stream->_buffer);
+    return used >= stream->_bufferLength ? 0 : stream->_bufferLength - static_cast<uint32_t>(used);
+}
+
+bool streamFailed(VOXCdrStream *stream)
+{
+    stream->_status = 1;
+    return false;
+}
+
+/* Moves the position to the next multiple of 4 from the alignment origin (zeroing the padding
+ * when writing); false, with the stream failed, when the padding is past the end. */
+bool alignLength(VOXCdrStream *stream, bool zeroFill)
+{
+    const size_t offset = static_cast<size_t>(stream->_currentPosition - stream->_relativeBuffer);
+    const size_t pad = (4 - offset % 4) % 4;
+    if (pad == 0) {
+        return true;
+    }
+    if (pad > roomOf(stream)) {
+        return streamFailed(stream);
+    }
+    if (zeroFill) {
+        std::memset(stream->_currentPosition, 0, pad);
+    }
+    stream->_currentPosition += pad;
+    return true;
+}
+
+bool putValue(VOXCdrStream *stream, DDS_Long length, const unsigned char *value)
+{
+    if (!alignLength(stream, true) || roomOf(stream) < 4) {
+        return streamFailed(stream);
+    }
+    uint32_t word = static_cast<uint32_t>(length);
+    if (stream->_needByteSwap) {
+        word = __builtin_bswap32(word);
+    }
+    std::memcpy(stream->_currentPosition, &word, sizeof word);
+    stream->_currentPosition += sizeof word;
+    if (length <= 0) {
+        return true;
+    }
+    if (roomOf(stream) < static_cast<uint32_t>(length)) {
+        return streamFailed(stream);
+    }
+    std::memcpy(stream->_currentPosition, value, static_cast<size_t>(length));
+    stream->_currentPosition += length;
+    return true;
+}
+
+bool getLength(VOXCdrStream *stream, int32_t *length)
+{
+    if (!alignLength(stream, false) || roomOf(stream) < 4) {
+        return streamFailed(stream);
+    }
+    uint32_t word = 0;
+    std::memcpy(&word, stream->_currentPosition, sizeof word);
+    if (stream->_needByteSwap) {
+        word = __builtin_bswap32(word);
+    }
+    stream->_currentPosition += sizeof word;
+    *length = static_cast<int32_t>(word);
+    return true;
+}
+
 /* Writes the whole sample, or only its key (keyOnly), after the optional header; a value or a key
  * over the endpoint's bounds is refused before anything is written. */
 bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate,
@@ -363,13 +439,8 @@ bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream
     if (keyed && !VOXCdrStream_serializeString(stream, *f.key, 0x7fffffffu)) {
         return false;
     }
-    if (!keyOnly) {
-        if (!VOXCdrStream_serializeLong(stream, *f.length)) {
-            return false;
-        }
-        if (*f.length > 0 && !VOXCdrStream_serializeOctets(stream, *f.value, static_cast<uint32_t>(*f.length))) {
-            return false;
-        }
+    if (!keyOnly && !putValue(stream, *f.length, *f.value)) {
+        return false;
     }
     return dheader == nullptr || VOXXCdrStream_serializeDHeaderLength(stream, dheader);
 }
@@ -436,7 +507,7 @@ bool deserializeFields(bool keyed, Bounds bounds, void *sample, VOXCdrStream *st
     }
     if (!keyOnly) {
         int32_t length = 0;
-        if (!VOXCdrStream_deserializeLong(stream, &length)) {
+        if (!getLength(stream, &length)) {
             OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "length");
             return false;
         }
@@ -444,16 +515,17 @@ bool deserializeFields(bool keyed, Bounds bounds, void *sample, VOXCdrStream *st
             OCTETS_LOG(VOX_LOG_ANY_s, "value length is greater than alloc size");
             return false;
         }
-        if (length < 0 || static_cast<uint32_t>(length) > VOXCdrStream_getRemainder(stream)) {
+        if (length < 0 || static_cast<uint32_t>(length) > roomOf(stream)) {
             OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
             return false;
         }
         if (!fitValue(f.value, *f.length, length)) {
             return false;
         }
-        if (length > 0 && !VOXCdrStream_deserializeOctets(stream, *f.value, static_cast<uint32_t>(length))) {
-            OCTETS_LOG(VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "value");
-            return false;
+        if (length > 0) {
+            /* The room was checked with the length above. */
+            std::memcpy(*f.value, stream->_currentPosition, static_cast<size_t>(length));
+            stream->_currentPosition += length;
         }
         *f.length = length;
     }

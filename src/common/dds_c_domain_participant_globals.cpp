@@ -74,6 +74,94 @@ DDS_CallbackInfo *callbackInfoOf(DDS_DomainParticipantGlobals *self, ZIZOWorker 
     return static_cast<DDS_CallbackInfo *>(ZIZOWorker_getObject(worker, description));
 }
 
+/* Whether the operation on `ea` (deleting `entity`, when given) is legal inside the callback that
+ * `info` records, with the refusal logged when `log` asks. */
+[[gnu::noinline]] DDS_Boolean legalInCallback(const DDS_CallbackInfo *info, ZIZOExclusiveArea *ea,
+                                             DDS_EntityImpl *entity, DDS_Boolean log)
+{
+    if (info->restricted) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (ea == nullptr) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (entity != nullptr && entity == info->entity) {
+        if (log) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
+        }
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->exclusiveArea == nullptr || info->exclusiveArea == ea) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    const int32_t callbackLevel = ZIZOExclusiveArea_getLevel(info->exclusiveArea);
+    const int32_t level = ZIZOExclusiveArea_getLevel(ea);
+    if (level > callbackLevel) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (log) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
+                         static_cast<int>(level));
+    }
+    return DDS_BOOLEAN_FALSE;
+}
+
+/* The worker's callback record marked as inside a callback of `entity` (nested callbacks count
+ * their depth), or the mark refused (with *marked false and a log) when the current callback
+ * allows none; the record is returned either way, NULL (logged) when the worker has none. */
+DDS_CallbackInfo *enterCallback(DDS_DomainParticipantGlobals *self, DDS_EntityImpl *entity, ZIZOExclusiveArea *ea,
+                                DDS_StatusMask statusKind, DDS_Boolean restricted, ZIZOWorker *worker, bool *marked)
+{
+    *marked = false;
+    ZIZOObjectPerWorker *description = self != nullptr ? loadShared(self->callbackInfoPerWorker) : nullptr;
+    DDS_CallbackInfo *info = description != nullptr && worker != nullptr
+                                     ? static_cast<DDS_CallbackInfo *>(ZIZOWorker_assertObject(worker, description))
+                                     : nullptr;
+    if (info == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
+        return nullptr;
+    }
+    if (info->entity == nullptr) {
+        info->entity = entity;
+        info->exclusiveArea = ea;
+        info->statusKind = statusKind;
+        info->depth = 0;
+    } else if (info->restricted) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, static_cast<int>(info->statusKind),
+                         static_cast<int>(statusKind));
+        return info;
+    }
+    info->restricted = restricted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    ++info->depth;
+    *marked = true;
+    return info;
+}
+
+/* Ends one callback on the worker's record `info` (the outermost one clears the mark); FALSE,
+ * logged, without a record. */
+DDS_Boolean leaveCallback(DDS_CallbackInfo *info)
+{
+    if (info == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (info->depth > 0) {
+        --info->depth;
+    }
+    if (info->depth == 0) {
+        info->entity = nullptr;
+        info->exclusiveArea = nullptr;
+    }
+    info->restricted = DDS_BOOLEAN_FALSE;
+    return DDS_BOOLEAN_TRUE;
+}
+
 /* Destroys what exists, each field cleared before its object goes; refCount back to 0. The
  * TypeCode factory singleton goes first when the release asks for it (it holds a reference). */
 void teardown(DDS_DomainParticipantGlobals *self, bool withTypeCodeFactory)
@@ -483,46 +571,30 @@ DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(struct DDS_DomainPar
                                                             DDS_StatusMask statusKind, DDS_Boolean restricted,
                                                             struct ZIZOWorker *worker)
 {
-    ZIZOObjectPerWorker *description = self != nullptr ? loadShared(self->callbackInfoPerWorker) : nullptr;
-    DDS_CallbackInfo *info = description != nullptr && worker != nullptr
-                                     ? static_cast<DDS_CallbackInfo *>(ZIZOWorker_assertObject(worker, description))
-                                     : nullptr;
-    if (info == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_CREATE_OBJECT_FAILURE);
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (info->entity == nullptr) {
-        info->entity = entity;
-        info->exclusiveArea = ea;
-        info->statusKind = statusKind;
-        info->depth = 0;
-    } else if (info->restricted) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_RECURSIVE_CALLBACK_FAILURE_dd, static_cast<int>(info->statusKind),
-                         static_cast<int>(statusKind));
-        return DDS_BOOLEAN_FALSE;
-    }
-    info->restricted = restricted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    ++info->depth;
-    return DDS_BOOLEAN_TRUE;
+    bool marked = false;
+    enterCallback(self, entity, ea, statusKind, restricted, worker, &marked);
+    return marked ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_DomainParticipantGlobals_clear_callback_infoI(struct DDS_DomainParticipantGlobals *self,
                                                               struct ZIZOWorker *worker)
 {
-    DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
-    if (info == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, ZIZO_LOG_WORKER_GET_OBJECT_FAILURE);
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (info->depth > 0) {
-        --info->depth;
-    }
-    if (info->depth == 0) {
-        info->entity = nullptr;
-        info->exclusiveArea = nullptr;
-    }
-    info->restricted = DDS_BOOLEAN_FALSE;
-    return DDS_BOOLEAN_TRUE;
+    return leaveCallback(self != nullptr ? callbackInfoOf(self, worker) : nullptr);
+}
+
+struct DDS_CallbackInfo *DDS_DomainParticipantGlobals_enter_callbackI(struct DDS_DomainParticipantGlobals *self,
+                                                                    struct DDS_EntityImpl *entity,
+                                                                    struct ZIZOExclusiveArea *ea,
+                                                                    DDS_StatusMask statusKind, DDS_Boolean restricted,
+                                                                    struct ZIZOWorker *worker)
+{
+    bool marked = false;
+    return enterCallback(self, entity, ea, statusKind, restricted, worker, &marked);
+}
+
+DDS_Boolean DDS_DomainParticipantGlobals_leave_callbackI(struct DDS_CallbackInfo *info)
+{
+    return leaveCallback(info);
 }
 
 DDS_Boolean DDS_DomainParticipantGlobals_is_in_callbackI(const struct DDS_CallbackInfo *info)
@@ -535,41 +607,18 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
                                                              struct DDS_EntityImpl *entity, struct ZIZOWorker *worker,
                                                              DDS_Boolean log)
 {
+    /* Asked by every write, take and loan return: outside a callback, or inside one on its own
+     * area (a listener taking from its reader), the answer is here; every other case goes through
+     * the rules in full. */
     const DDS_CallbackInfo *info = self != nullptr ? callbackInfoOf(self, worker) : nullptr;
-    if (!DDS_DomainParticipantGlobals_is_in_callbackI(info)) {
+    if (info == nullptr || info->entity == nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (info->restricted) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_RECURSIVE_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (ea == nullptr) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_IN_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (entity != nullptr && entity == info->entity) {
-        if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_DELETION_IN_CALLBACK);
-        }
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (info->exclusiveArea == nullptr || info->exclusiveArea == ea) {
+    if (!info->restricted && ea != nullptr && (entity == nullptr || entity != info->entity) &&
+        (info->exclusiveArea == nullptr || info->exclusiveArea == ea)) {
         return DDS_BOOLEAN_TRUE;
     }
-    const int32_t callbackLevel = ZIZOExclusiveArea_getLevel(info->exclusiveArea);
-    const int32_t level = ZIZOExclusiveArea_getLevel(ea);
-    if (level > callbackLevel) {
-        return DDS_BOOLEAN_TRUE;
-    }
-    if (log) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION_EA_dd, static_cast<int>(callbackLevel),
-                         static_cast<int>(level));
-    }
-    return DDS_BOOLEAN_FALSE;
+    return legalInCallback(info, ea, entity, log);
 }
 
 struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(

@@ -106,6 +106,14 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_set_callback_infoI(
         DDS_StatusMask statusKind, DDS_Boolean restricted, struct ZIZOWorker *worker);
 DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_clear_callback_infoI(
         struct DDS_DomainParticipantGlobals *self, struct ZIZOWorker *worker);
+/* set_callback_infoI returning the worker's callback record (NULL, logged, when it has none) for
+ * leave_callbackI to end the callback with: what clear_callback_infoI does, without looking the
+ * record up again. The record is returned when the mark was refused as well, as the clear that
+ * follows a refused set acts on it too. */
+DDSCDllExport struct DDS_CallbackInfo *DDS_DomainParticipantGlobals_enter_callbackI(
+        struct DDS_DomainParticipantGlobals *self, struct DDS_EntityImpl *entity, struct ZIZOExclusiveArea *ea,
+        DDS_StatusMask statusKind, DDS_Boolean restricted, struct ZIZOWorker *worker);
+DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_leave_callbackI(struct DDS_CallbackInfo *info);
 DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_in_callbackI(const struct DDS_CallbackInfo *info);
 DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(
         struct DDS_DomainParticipantGlobals *self, struct ZIZOExclusiveArea *ea, struct DDS_EntityImpl *entity,

@@ -178,9 +178,12 @@ const VOXLogMessageTemplate &activityOf(Operation operation)
     }
 }
 
-DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, Operation operation, const DDS_GUID_t *destination,
+/* Compiled once per operation and timestamp form (the plain write, every write's path, keeps only
+ * its own steps). */
+template <Operation operation, bool withTimestamp>
+DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, const DDS_GUID_t *destination,
                          const DDS_SampleIdentity_t *identity, const void *data, const DDS_InstanceHandle_t *handle,
-                         const DDS_Time_t *timestamp, bool withTimestamp)
+                         const DDS_Time_t *timestamp)
 {
     if (!checkSelf(fn, self)) {
         return DDS_RETCODE_BAD_PARAMETER;
@@ -450,7 +453,7 @@ DDS_ReturnCode_t DDS_DataWriter_write_untyped_generalI(DDS_DataWriter *self, con
                                                        const struct DDS_SampleIdentity_t *identity, const void *data,
                                                        const DDS_InstanceHandle_t *handle)
 {
-    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, nullptr, false);
+    return operate<Operation::kWrite, false>(__func__, self, destination, identity, data, handle, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(DDS_DataWriter *self,
@@ -460,7 +463,7 @@ DDS_ReturnCode_t DDS_DataWriter_write_w_timestamp_untyped_generalI(DDS_DataWrite
                                                                    const DDS_InstanceHandle_t *handle,
                                                                    const struct DDS_Time_t *source_timestamp)
 {
-    return operate(__func__, self, Operation::kWrite, destination, identity, data, handle, source_timestamp, true);
+    return operate<Operation::kWrite, true>(__func__, self, destination, identity, data, handle, source_timestamp);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_write_w_params_untyped_generalI(DDS_DataWriter *self,
@@ -474,7 +477,7 @@ DDS_ReturnCode_t DDS_DataWriter_dispose_untyped_generalI(DDS_DataWriter *self, c
                                                          const struct DDS_SampleIdentity_t *identity, const void *data,
                                                          const DDS_InstanceHandle_t *handle)
 {
-    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, nullptr, false);
+    return operate<Operation::kDispose, false>(__func__, self, destination, identity, data, handle, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(DDS_DataWriter *self,
@@ -484,7 +487,7 @@ DDS_ReturnCode_t DDS_DataWriter_dispose_w_timestamp_untyped_generalI(DDS_DataWri
                                                                      const DDS_InstanceHandle_t *handle,
                                                                      const struct DDS_Time_t *source_timestamp)
 {
-    return operate(__func__, self, Operation::kDispose, destination, identity, data, handle, source_timestamp, true);
+    return operate<Operation::kDispose, true>(__func__, self, destination, identity, data, handle, source_timestamp);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_dispose_w_params_untyped_generalI(DDS_DataWriter *self,
@@ -499,14 +502,14 @@ DDS_ReturnCode_t DDS_DataWriter_unregister_instance_untyped_generalI(DDS_DataWri
                                                                      const void *data,
                                                                      const DDS_InstanceHandle_t *handle)
 {
-    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, nullptr, false);
+    return operate<Operation::kUnregister, false>(__func__, self, destination, nullptr, data, handle, nullptr);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_timestamp_untyped_generalI(
         DDS_DataWriter *self, const struct DDS_GUID_t *destination, const void *data,
         const DDS_InstanceHandle_t *handle, const struct DDS_Time_t *source_timestamp)
 {
-    return operate(__func__, self, Operation::kUnregister, destination, nullptr, data, handle, source_timestamp, true);
+    return operate<Operation::kUnregister, true>(__func__, self, destination, nullptr, data, handle, source_timestamp);
 }
 
 DDS_ReturnCode_t DDS_DataWriter_unregister_instance_w_params_untyped_generalI(DDS_DataWriter *self,

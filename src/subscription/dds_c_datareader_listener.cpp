@@ -13,6 +13,7 @@
 #include "dave/service/dave_group.h"
 #include "dave/reader/dave_reader.h"
 #include "dave/service/dave_service.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_entity_impl.h"
@@ -46,10 +47,11 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
         }
         DDS_DomainParticipantListener participantListener = DDS_DomainParticipantListener_INITIALIZER;
         DDS_DomainParticipant_get_listenerXI(participant, &participantListener);
-        DDS_DomainParticipant_set_callback_infoI(participant, &reader->entity, reader->entity._ea, status,
-                                                 DDS_BOOLEAN_FALSE, worker);
+        DDS_CallbackInfo *info = DDS_DomainParticipantGlobals_enter_callbackI(
+                DDS_DomainParticipantGlobals_get_instanceI(), &reader->entity, reader->entity._ea, status,
+                DDS_BOOLEAN_FALSE, worker);
         onParticipant(participantListener, &reader->entity);
-        DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+        DDS_DomainParticipantGlobals_leave_callbackI(info);
         return;
     }
     /* The listeners are copied inside their entities' areas, which guard their changes; the
@@ -68,11 +70,13 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     DDS_Entity_unlock_with_workerI(owner, own);
     /* The status is the reader's whichever listener takes it: the callback is recorded against
      * the reader, so that what a callback of the reader may not do is refused alike when the
-     * subscriber's or the participant's listener runs it. */
-    DDS_DomainParticipant_set_callback_infoI(participant, &reader->entity, reader->entity._ea, status,
-                                             DDS_BOOLEAN_FALSE, worker);
+     * subscriber's or the participant's listener runs it. The worker's callback record found to
+     * mark the callback is the one its end clears. */
+    DDS_CallbackInfo *info = DDS_DomainParticipantGlobals_enter_callbackI(
+            DDS_DomainParticipantGlobals_get_instanceI(), &reader->entity, reader->entity._ea, status,
+            DDS_BOOLEAN_FALSE, worker);
     onReader(listener, reader);
-    DDS_DomainParticipant_clear_callback_infoI(participant, worker);
+    DDS_DomainParticipantGlobals_leave_callbackI(info);
 }
 
 template <Target T>

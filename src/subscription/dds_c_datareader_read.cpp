@@ -91,9 +91,14 @@ bool isEnabled(DDS_DataReader *self)
 bool checkConsistency(const Request &r)
 {
     DDS_SampleInfoSeq *info = r.infoSeq;
+    /* An initialised sequence's fields are what its accessors report; the accessors initialise a
+     * sequence never initialised first. */
+    const bool direct = info->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER;
+    const DDS_Long infoLength = direct ? static_cast<DDS_Long>(info->_length) : DDS_SampleInfoSeq_get_length(info);
+    const DDS_Long infoMaximum = direct ? static_cast<DDS_Long>(info->_maximum) : DDS_SampleInfoSeq_get_maximum(info);
+    const bool infoOwned = (direct ? info->_owned : DDS_SampleInfoSeq_has_ownership(info)) != 0;
     const bool consistent =
-            DDS_SampleInfoSeq_get_length(info) == r.dataLength && DDS_SampleInfoSeq_get_maximum(info) == r.dataMaximum &&
-            (DDS_SampleInfoSeq_has_ownership(info) != 0) == (r.dataOwned != 0) &&
+            infoLength == r.dataLength && infoMaximum == r.dataMaximum && infoOwned == (r.dataOwned != 0) &&
             (r.dataOwned || r.dataMaximum == 0) && !(r.dataOwned && r.dataMaximum > 0 && r.maxSamples > r.dataMaximum);
     if (!consistent) {
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
@@ -235,12 +240,18 @@ struct StateMasks {
     uint32_t instance;
 };
 
+/* DDS_StateMask_to_presentation_maskI, inline for the reads and takes of this file. */
+constexpr uint32_t presentationMask(DDS_UnsignedLong mask, DDS_UnsignedLong any, DDS_UnsignedLong kinds)
+{
+    return mask == any ? 0xFFFFFFFFu : (mask & kinds);
+}
+
 StateMasks masksOf(DDS_SampleStateMask sampleStates, DDS_ViewStateMask viewStates,
                    DDS_InstanceStateMask instanceStates)
 {
-    return {DDS_StateMask_to_presentation_maskI(sampleStates, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
-            DDS_StateMask_to_presentation_maskI(viewStates, DDS_ANY_VIEW_STATE, kViewStateKinds),
-            DDS_StateMask_to_presentation_maskI(instanceStates, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds)};
+    return {presentationMask(sampleStates, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
+            presentationMask(viewStates, DDS_ANY_VIEW_STATE, kViewStateKinds),
+            presentationMask(instanceStates, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds)};
 }
 
 /* What tells one read or take form from another, apart from the core call itself. */
@@ -345,7 +356,7 @@ extern "C" {
 DDS_UnsignedLong DDS_StateMask_to_presentation_maskI(DDS_UnsignedLong mask, DDS_UnsignedLong any,
                                                      DDS_UnsignedLong kinds)
 {
-    return mask == any ? 0xFFFFFFFFu : (mask & kinds);
+    return presentationMask(mask, any, kinds);
 }
 
 DDS_Boolean DDS_DataReader_is_instance_handle_compatibleI(DDS_DataReader *self, const DDS_InstanceHandle_t *handle)
@@ -525,8 +536,9 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    auto *infos = reinterpret_cast<DAVESampleInfo *>(DDS_SampleInfoSeq_get_contiguous_bufferI(info_seq));
-    const DDS_Long count = DDS_SampleInfoSeq_get_maximum(info_seq);
+    /* The read token above initialised the sequence: its fields are what the accessors report. */
+    auto *infos = reinterpret_cast<DAVESampleInfo *>(info_seq->_contiguous_buffer);
+    const auto count = static_cast<DDS_Long>(info_seq->_maximum);
     if (!DDS_SampleInfoSeq_unloan(info_seq)) {
         return DDS_RETCODE_ERROR;
     }

@@ -71,6 +71,16 @@ inline DDS_DataReader *asDataReader(DDS_DataReader *reader)
     return reader;
 }
 
+/* What a sequence's accessors report of it (length, maximum, ownership, contiguous buffer and
+ * loaned pointer array): read from the fields of an initialised sequence at once, or through the
+ * accessors, which initialise a sequence never initialised first. Every read and take passes the
+ * state on; the loan's return looks at the pointer array. */
+template <typename Seq>
+bool readyForDirectReads(const Seq *seq)
+{
+    return seq->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER;
+}
+
 /* Runs one untyped read or take with the state of `seq`, then lends the received samples to the
  * sequence or sets its length to the number copied. `call` gets the untyped engine's common
  * arguments. */
@@ -85,9 +95,14 @@ DDS_ReturnCode_t readInto(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *inf
     DDS_Boolean isLoan = DDS_BOOLEAN_FALSE;
     void **received = nullptr;
     DDS_Long count = 0;
-    const DDS_ReturnCode_t rc =
-            call(&isLoan, &received, &count, Ops::length(seq), Ops::maximum(seq), Ops::owned(seq),
-                 static_cast<void *>(Ops::contiguous(seq)), static_cast<DDS_Long>(sizeof(Element)));
+    DDS_ReturnCode_t rc = DDS_RETCODE_OK;
+    if (readyForDirectReads(seq)) {
+        rc = call(&isLoan, &received, &count, static_cast<DDS_Long>(seq->_length), static_cast<DDS_Long>(seq->_maximum),
+                  seq->_owned, static_cast<void *>(seq->_contiguous_buffer), static_cast<DDS_Long>(sizeof(Element)));
+    } else {
+        rc = call(&isLoan, &received, &count, Ops::length(seq), Ops::maximum(seq), Ops::owned(seq),
+                  static_cast<void *>(Ops::contiguous(seq)), static_cast<DDS_Long>(sizeof(Element)));
+    }
     if (rc == DDS_RETCODE_NO_DATA) {
         (void) Ops::setLength(seq, 0);
         return rc;
@@ -115,7 +130,8 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
                          self == nullptr ? "self" : seq == nullptr ? "received_data" : "info_seq");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    void **buffer = reinterpret_cast<void **>(Ops::discontiguous(seq));
+    void **buffer = reinterpret_cast<void **>(readyForDirectReads(seq) ? seq->_discontiguous_buffer
+                                                                        : Ops::discontiguous(seq));
     if (buffer == nullptr) {
         // Not a loan: a sequence that owns its elements has nothing to return.
         return Ops::owned(seq) ? DDS_RETCODE_OK : DDS_RETCODE_PRECONDITION_NOT_MET;

@@ -100,6 +100,60 @@ TEST_F(GlobalsTest, LegalityInsideACallback)
     }
 }
 
+// A callback marked with enter_callbackI ends with leave_callbackI on the record it returned, as
+// set and clear end one: nested callbacks keep the outer mark until the outer one ends, a callback
+// that allows no operation refuses a nested mark (the record still returned, and leaving it ends
+// the restriction as a clear does), and leaving without a record is refused with a line.
+TEST_F(GlobalsTest, EnteredCallbackEndsOnTheRecordItReturned)
+{
+    DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
+    ZIZOExclusiveArea *outerArea = DDS_DomainParticipantFactory_create_EA(factory_, 20, "SUBSCRIBER_EA");
+    ZIZOExclusiveArea *innerArea = DDS_DomainParticipantFactory_create_EA(factory_, 30, "PUBLISHER_EA");
+    ZIZOExclusiveArea *level10 = DDS_DomainParticipantFactory_create_EA(factory_, 10, "DP_TABLE_EA");
+    ASSERT_TRUE(outerArea && innerArea && level10);
+    auto *outer = reinterpret_cast<DDS_EntityImpl *>(&outerArea);  // only compared, never read
+    auto *inner = reinterpret_cast<DDS_EntityImpl *>(&innerArea);
+    auto legal = [&](ZIZOExclusiveArea *area) {
+        return DDS_DomainParticipantGlobals_is_operation_legalI(globals, area, nullptr, worker_, DDS_BOOLEAN_FALSE) != 0;
+    };
+
+    DDS_CallbackInfo *info =
+            DDS_DomainParticipantGlobals_enter_callbackI(globals, outer, outerArea, 1, DDS_BOOLEAN_FALSE, worker_);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(outer, info->entity);
+    EXPECT_FALSE(legal(level10));
+    EXPECT_EQ(info, DDS_DomainParticipantGlobals_enter_callbackI(globals, inner, innerArea, 2, DDS_BOOLEAN_FALSE,
+                                                                 worker_));
+    EXPECT_EQ(outer, info->entity) << "the outer callback's mark stays";
+    EXPECT_TRUE(DDS_DomainParticipantGlobals_leave_callbackI(info));
+    EXPECT_FALSE(legal(level10)) << "still inside the outer callback";
+    EXPECT_TRUE(DDS_DomainParticipantGlobals_leave_callbackI(info));
+    EXPECT_TRUE(legal(level10));
+    EXPECT_EQ(nullptr, info->entity);
+
+    // A callback that allows no operation: a nested mark is refused, the record still returned.
+    ASSERT_EQ(info, DDS_DomainParticipantGlobals_enter_callbackI(globals, outer, outerArea, 1, DDS_BOOLEAN_TRUE,
+                                                                 worker_));
+    {
+        LogCapture log;
+        EXPECT_FALSE(DDS_DomainParticipantGlobals_set_callback_infoI(globals, inner, innerArea, 2, DDS_BOOLEAN_FALSE,
+                                                                     worker_));
+        EXPECT_EQ(info, DDS_DomainParticipantGlobals_enter_callbackI(globals, inner, innerArea, 2, DDS_BOOLEAN_FALSE,
+                                                                     worker_));
+        EXPECT_TRUE(log.contains("recursive callback detected"));
+    }
+    EXPECT_EQ(1, info->depth);
+    EXPECT_TRUE(DDS_DomainParticipantGlobals_leave_callbackI(info));
+    EXPECT_TRUE(legal(level10));
+
+    LogCapture log;
+    EXPECT_FALSE(DDS_DomainParticipantGlobals_leave_callbackI(nullptr));
+    EXPECT_EQ(1u, log.count());
+    for (ZIZOExclusiveArea *area : {outerArea, innerArea, level10}) {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_destroy_EA(factory_, area));
+    }
+}
+
 TEST_F(GlobalsTest, WorkerOfAnotherFactoryIsNotBound)
 {
     DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();

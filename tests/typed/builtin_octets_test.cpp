@@ -156,6 +156,88 @@ TEST(OctetsPlugin, BadInputIsRefused)
                                                                    static_cast<DDS_UnsignedLong>(bytes.size())));
 }
 
+// The value (length and octets) written and read through the plug-in's serialize and deserialize
+// with a stream of either byte order: big-endian lengths, the length aligned on 4 from the
+// alignment origin with its padding zeroed (a key of odd length before it), and a stream cut short
+// anywhere refused with the stream marked failed, on the write and on the read.
+TEST(OctetsPlugin, ValueInBothByteOrdersAndStreamsCutShort)
+{
+    unsigned char abc[] = {'a', 'b', 'c'};
+    struct Case {
+        uint16_t id;
+        bool keyed;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+            {VOX_CDR_ENCAPSULATION_ID_CDR_BE, false, {0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c'}},
+            {VOX_CDR_ENCAPSULATION_ID_CDR_LE, false, {0, 1, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}},
+            {VOX_CDR_ENCAPSULATION_ID_CDR2_BE, false, {0, 8, 0, 0, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'b', 'c'}},
+            {VOX_CDR_ENCAPSULATION_ID_CDR_BE, true,
+             {0, 0, 0, 0, 0, 0, 0, 2, 'k', 0, 0xEE, 0xEE, 0, 0, 0, 3, 'a', 'b', 'c'}},
+            {VOX_CDR_ENCAPSULATION_ID_CDR_LE, true,
+             {0, 1, 0, 0, 2, 0, 0, 0, 'k', 0, 0xEE, 0xEE, 3, 0, 0, 0, 'a', 'b', 'c'}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + (c.keyed ? " keyed" : ""));
+        DDS_Octets plain {3, abc};
+        DDS_KeyedOctets keyed {const_cast<char *>("k"), 3, abc};
+        auto write = [&](char *buffer, uint32_t room) {
+            VOXCdrStream stream;
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, buffer, room);
+            const bool ok = c.keyed ? DDS_KeyedOctetsPlugin_serialize(nullptr, &keyed, &stream, 1, c.id, 1, nullptr)
+                                    : DDS_OctetsPlugin_serialize(nullptr, &plain, &stream, 1, c.id, 1, nullptr);
+            EXPECT_EQ(ok, stream._status == 0) << "a failed write marks the stream";
+            return ok ? VOXCdrStream_getCurrentPositionOffset(&stream) : 0u;
+        };
+        Bytes written(c.bytes.size() + 4, 0xEE);  // 0xEE shows padding left unwritten
+        ASSERT_EQ(write(reinterpret_cast<char *>(written.data()), static_cast<uint32_t>(written.size())),
+                  c.bytes.size());
+        written.resize(c.bytes.size());
+        Bytes expected = c.bytes;
+        for (uint8_t &octet : expected) {
+            octet = octet == 0xEE ? 0 : octet;  // the padding, zeroed
+        }
+        EXPECT_EQ(written, expected);
+        for (std::size_t cut = 0; cut < c.bytes.size(); ++cut) {
+            Bytes room(cut + 1);
+            EXPECT_EQ(write(reinterpret_cast<char *>(room.data()), static_cast<uint32_t>(cut)), 0u) << cut;
+        }
+
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            Bytes input(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            VOXCdrStream stream;
+            VOXCdrStream_init(&stream);
+            VOXCdrStream_set(&stream, reinterpret_cast<char *>(input.data()), static_cast<uint32_t>(cut));
+            bool ok = false;
+            Bytes value;
+            if (c.keyed) {
+                DDS_KeyedOctets *back = DDS_KeyedOctets_new();
+                ASSERT_NE(back, nullptr);
+                ok = DDS_KeyedOctetsPlugin_deserialize(nullptr, &back, nullptr, &stream, 1, 1, nullptr);
+                if (ok) {
+                    EXPECT_STREQ(back->key, "k");
+                    value.assign(back->value, back->value + back->length);
+                }
+                DDS_KeyedOctets_delete(back);
+            } else {
+                DDS_Octets *back = DDS_Octets_new();
+                ASSERT_NE(back, nullptr);
+                ok = DDS_OctetsPlugin_deserialize(nullptr, &back, nullptr, &stream, 1, 1, nullptr);
+                if (ok) {
+                    value = octetsOf(*back);
+                }
+                DDS_Octets_delete(back);
+            }
+            EXPECT_EQ(ok, cut == c.bytes.size()) << cut;
+            if (ok) {
+                EXPECT_EQ(value, Bytes(abc, abc + 3));
+                EXPECT_EQ(VOXCdrStream_getCurrentPositionOffset(&stream), c.bytes.size());
+            }
+        }
+    }
+}
+
 // The plug-in support forms: samples and key holders sized by an endpoint's configuration (none
 // for an unbounded one), the pool callbacks, and the sized forms' refusals.
 TEST(OctetsPluginSupport, SamplesAndKeyHoldersSizedByTheEndpoint)
@@ -463,6 +545,52 @@ TEST_F(OctetsTypedTest, OctetsAcrossParticipants)
 
 // Keyed octets: each key is an instance on both sides; the reader finds it by key, sees its
 // dispose, and next-sample fills the caller's sample.
+// Sequences never initialised (zero-filled, as static records are) read as empty, unowned-buffer
+// sequences of maximum 0: a take lends into them and the loan goes back; an initialised copy
+// sequence beside a never-initialised information sequence is refused as inconsistent.
+TEST_F(OctetsTypedTest, TakeIntoSequencesNeverInitialised)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_OctetsDataWriter *writer = DDS_OctetsDataWriter_narrow(createWriter("Zeroed", DDS_OctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(createReader(other_, "Zeroed", DDS_OctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+    const Bytes sent(16, 5);
+    ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, sent.data(), 16, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+
+    DDS_OctetsSeq owned = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_OctetsSeq_set_maximum(&owned, 4));
+    DDS_SampleInfoSeq zeroInfos;
+    std::memset(&zeroInfos, 0, sizeof zeroInfos);
+    EXPECT_EQ(DDS_OctetsDataReader_take(reader, &owned, &zeroInfos, 4, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                        DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_PRECONDITION_NOT_MET);
+    DDS_OctetsSeq_finalize(&owned);
+    DDS_SampleInfoSeq_finalize(&zeroInfos);
+
+    DDS_OctetsSeq data;
+    DDS_SampleInfoSeq infos;
+    std::memset(&data, 0, sizeof data);
+    std::memset(&infos, 0, sizeof infos);
+    Bytes received;
+    const bool taken = testsupport::waitUntil(
+            [&] {
+                return DDS_OctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                 DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK;
+            },
+            20s);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(DDS_OctetsSeq_get_length(&data), 1);
+    EXPECT_EQ(octetsOf(*DDS_OctetsSeq_get_reference(&data, 0)), sent);
+    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OctetsSeq_get_length(&data), 0);
+    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK) << "nothing lent: owned";
+    DDS_OctetsSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 TEST_F(OctetsTypedTest, KeyedOctetsInstancesByKey)
 {
     other_ = createParticipant();

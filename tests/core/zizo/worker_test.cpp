@@ -285,6 +285,57 @@ TEST_F(WorkerTest, AssociatedWorkerReplacesTheThreadsOwnUntilDestroyed)
     EXPECT_TRUE(log.contains("Worker associate thread failure"));
 }
 
+// assertWorkerPerThread remembers its last answer, and getWorkerPerThread answers from it too:
+// every change of the thread's binding (a worker associated, which leaves the factory's worker
+// epoch as it is; the bound worker destroyed; the thread's own worker destroyed; a worker destroyed
+// on another thread) must show in the next answer of either.
+TEST_F(WorkerTest, AssertedWorkerFollowsEveryChangeOfTheBinding)
+{
+    ZIZOWorker *own = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+
+    ASSERT_TRUE(ZIZOWorker_associateThread(worker_));
+    EXPECT_EQ(worker_, ZIZOWorkerFactory_assertWorkerPerThread(factory_)) << "the associated worker";
+    EXPECT_EQ(worker_, ZIZOWorkerFactory_getWorkerPerThread(factory_));
+    ASSERT_TRUE(ZIZOWorker_associateThread(own));
+    EXPECT_EQ(own, ZIZOWorkerFactory_getWorkerPerThread(factory_)) << "bound back to its own";
+    EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+    ASSERT_TRUE(ZIZOWorker_associateThread(worker_));
+    EXPECT_EQ(worker_, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+
+    ASSERT_TRUE(ZIZOWorkerFactory_destroyWorkerEx(factory_, worker_, own));
+    worker_ = nullptr;
+    EXPECT_EQ(own, ZIZOWorkerFactory_assertWorkerPerThread(factory_)) << "falls back to the thread's own";
+
+    ASSERT_TRUE(ZIZOWorkerFactory_destroyWorkerPerThread(factory_));
+    EXPECT_EQ(nullptr, ZIZOWorkerFactory_getWorkerPerThread(factory_)) << "none left until one is asserted";
+    ZIZOWorker *next = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+    ASSERT_NE(nullptr, next) << "a destroyed own worker is made again";
+    EXPECT_EQ(next, ZIZOWorkerFactory_getWorkerPerThread(factory_));
+
+    // A worker another thread destroys: this thread's answer is checked again.
+    ZIZOWorker *other = ZIZOWorkerFactory_createWorker(factory_, "other");
+    ASSERT_TRUE(ZIZOWorker_associateThread(other));
+    EXPECT_EQ(other, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+    std::thread destroyer([&] { EXPECT_TRUE(ZIZOWorkerFactory_destroyWorkerEx(factory_, other, nullptr)); });
+    destroyer.join();
+    EXPECT_EQ(next, ZIZOWorkerFactory_getWorkerPerThread(factory_));
+    EXPECT_EQ(next, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+
+    // A second factory has a binding (and a last answer) of its own.
+    ZIZOWorkerFactory *second = ZIZOWorkerFactory_newWithProperty(nullptr, "second");
+    ASSERT_NE(nullptr, second);
+    ZIZOWorker *secondOwn = ZIZOWorkerFactory_assertWorkerPerThread(second);
+    ASSERT_NE(nullptr, secondOwn);
+    EXPECT_NE(next, secondOwn);
+    EXPECT_EQ(next, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+    EXPECT_EQ(secondOwn, ZIZOWorkerFactory_assertWorkerPerThread(second));
+    ZIZOWorkerFactory_delete(second);
+    EXPECT_EQ(next, ZIZOWorkerFactory_assertWorkerPerThread(factory_));
+    EXPECT_TRUE(ZIZOWorkerFactory_destroyWorkerPerThread(factory_));
+}
+
 TEST_F(WorkerTest, BindingOnAnotherThreadNoticesTheWorkerWasDestroyed)
 {
     std::latch bound(1);
