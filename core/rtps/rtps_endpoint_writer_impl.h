@@ -528,7 +528,17 @@ private:
     void flushBatchLocked();
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown);
     bool keyHashInline(const Change &change) const;
-    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out);
+    /* A plain sample (no key hash inline, alive, no extras) carries no inline QoS: answered here,
+     * without the call that composes one in the thread's buffer. */
+    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
+    {
+        if (change.extraQos == nullptr && !keyHash && change.kind == ChangeKind::Alive) {
+            *out = nullptr;
+            return 0;
+        }
+        return composeInlineQos(change, keyHash, out);
+    }
+    static std::size_t composeInlineQos(const Change &change, bool keyHash, const uint8_t **out);
     static std::size_t basicQos(const Change &change, bool keyHash, uint8_t *qos);
     void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
                     SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false,

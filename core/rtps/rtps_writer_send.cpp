@@ -412,10 +412,10 @@ bool WriterImpl::keyHashInline(const Change &change) const
 /* Inline QoS of a change in a buffer of the calling thread (valid until its next call):
  * key hash (when `keyHash`), status info, the extra parameters of the write, sentinel; 0
  * (and nullptr) when there is none. */
-std::size_t WriterImpl::inlineQos(const Change &change, bool keyHash, const uint8_t **out)
+std::size_t WriterImpl::composeInlineQos(const Change &change, bool keyHash, const uint8_t **out)
 {
-    thread_local std::vector<uint8_t> buffer;
     *out = nullptr;
+    thread_local std::vector<uint8_t> buffer;
     if (change.extraQos == nullptr) {
         buffer.resize(32);
         const std::size_t size = basicQos(change, keyHash, buffer.data());
