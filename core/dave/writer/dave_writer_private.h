@@ -93,8 +93,18 @@ struct HeldChange {
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
     // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
+    // The record is made only for a change that has some (or may get some: a held one), so that
+    // a plain write neither clears nor moves its few hundred octets. Set whenever hasQos is.
     bool hasQos = false;
-    rtps::InlineQos qos;
+    std::unique_ptr<rtps::InlineQos> qos;
+    // The record, made when there is none yet (may throw std::bad_alloc).
+    rtps::InlineQos &qosRecord()
+    {
+        if (qos == nullptr) {
+            qos = std::make_unique<rtps::InlineQos>();
+        }
+        return *qos;
+    }
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
@@ -896,7 +906,7 @@ int32_t durableDepthOf(const DAVEPsWriterQos &qos);
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason);
 bool isZero(const DAVEGuid &guid);
 bool isUnset(const DAVESampleIdentity &identity);
-bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change);
+DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change);
 VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params);
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr);
