@@ -25,8 +25,7 @@ bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vec
         return false;
     }
     VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, reinterpret_cast<char *>(out->data()), static_cast<uint32_t>(out->size()));
+    VOXCdrStream_initOver(&stream, reinterpret_cast<char *>(out->data()), static_cast<uint32_t>(out->size()));
     VOXBoolean ok = VOX_FALSE;
     if (keyOnly && p->serializeKey != nullptr) {
         ok = p->serializeKey(w->endpointData, sample, &stream, VOX_TRUE, w->encapsulationId, VOX_TRUE, nullptr);
