@@ -381,7 +381,11 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
     }
     std::vector<Addressed> gaps;
-    const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
+    const vox::osapi::ScopeExit sendGaps([&] {
+        if (!gaps.empty()) {
+            sendAll(gaps);
+        }
+    });
     bool wakeHeartbeat = false;
     bool heartbeatSoon = false;
     Clock::duration soonAfter{};
@@ -455,7 +459,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     uint32_t hbCount = 0;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        expire(called, &gaps);
+        if (earliestExpiry_ <= called) {
+            expire(called, &gaps);  // some change's lifespan may have ended
+        }
         std::vector<netio::Locator> targetLocators;
         if (directed) {
             auto target = proxies_.find(options.target);
@@ -507,7 +513,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 return room;
             }
         }
-        if (flightLimited(counted, directed, batched, size)) {
+        if (counted && flightLimited(counted, directed, batched, size)) {
             waited = true;
             lock.unlock();
             askForAcknowledgments();
@@ -639,7 +645,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
         }
         addToHistory(change);
-        if (!directed) {
+        if (!directed && config_.store != nullptr) {
             keepInFileOnly(change.sn);
         }
         pushedBytes_ += size;
@@ -716,8 +722,10 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         }
     }
     /* Readers lacking expired changes learn it before anything newer is announced. */
-    sendAll(gaps);
-    gaps.clear();
+    if (!gaps.empty()) {
+        sendAll(gaps);
+        gaps.clear();
+    }
     if (snOut != nullptr) {
         *snOut = change.sn;
     }
@@ -1175,7 +1183,9 @@ void WriterImpl::sendAll(const std::vector<Addressed> &messages)
  * up to its durable depth per instance. */
 void WriterImpl::removeAcknowledged()
 {
-    removeDirectedDone();
+    if (!directedSns_.empty()) {
+        removeDirectedDone();
+    }
     if (config_.transientLocal() && config_.durableDepth < 0) {
         return;
     }
