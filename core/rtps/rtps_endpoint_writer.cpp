@@ -621,11 +621,40 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
         }
         change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
+        /* A keep-last change that takes the place of the oldest one its instance keeps (the
+         * instance holds its depth) takes that change's history record, and its payload buffer
+         * when nothing else refers to it, rather than sending both round the spare ones. A
+         * history with a store or batches goes the general way below. */
+        std::deque<SequenceNumber> *queue = nullptr;
+        std::map<SequenceNumber, Change>::node_type replaced;
+        if (!directed && !config_.keepAll() && config_.store == nullptr && change.batch == 0) {
+            queue = &instanceQueue(writtenKey);
+            if (queue->size() == static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+                if (auto oldest = history_.find(queue->front());
+                    oldest != history_.end() && oldest->second.batch == 0) {
+                    replaced = history_.extract(oldest);
+                    queue->pop_front();
+                    historyBytes_ -= replaced.mapped().payloadSize();
+                }
+            }
+        }
         if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
             !xcdr2Payload(payload)) {
             change.payload = paddedKey(payload, size);
+        } else if (!replaced.empty() && replaced.mapped().payload != nullptr &&
+                   replaced.mapped().payload.use_count() == 1 &&
+                   replaced.mapped().payload->capacity() <= kSpareBufferBytes &&
+                   replaced.mapped().payload->capacity() >= size) {
+            /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
+             * retire). */
+            auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
+            buffer->assign(payload, payload + size);
+            change.payload = std::move(buffer);
         } else {
             change.payload = takeBuffer(payload, size);
+        }
+        if (!replaced.empty() && replaced.mapped().payload != nullptr) {
+            keepSpareBuffer(std::move(replaced.mapped().payload));  // not taken over: as retire does
         }
         /* A change that goes in fragments is cut for one frame of the narrowest link to the
          * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
@@ -644,7 +673,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         if (config_.store != nullptr && !directed && !keep(change)) {
             return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
         }
-        addToHistory(change);
+        addToHistory(change, std::move(replaced));
         if (!directed && config_.store != nullptr) {
             keepInFileOnly(change.sn);
         }
@@ -672,7 +701,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             sharedSampleBytes_ += size;
         }
         if (!directed && !config_.keepAll()) {
-            auto &instance = instanceQueue(change.key);
+            auto &instance = queue != nullptr ? *queue : instanceQueue(change.key);
             instance.push_back(change.sn);
             while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                 auto replaced = history_.find(instance.front());
@@ -1058,15 +1087,21 @@ Change WriterImpl::withPayload(const Change &change)
     return copy;
 }
 
-/* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
- * one. */
-void WriterImpl::addToHistory(const Change &change)
+/* Under mutex_: adds a change (the newest) to the history, in `replaced` when given (the record
+ * of the change it takes the place of, just taken out: it counts in the peak as it did while both
+ * were kept), else in a spare record when there is one. */
+void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced)
 {
     const std::size_t size = change.payloadSize();
     historyBytes_ += size;
     addedBytes_ += size;
     std::map<SequenceNumber, Change>::iterator added;
-    if (spareChanges_.empty()) {
+    const std::size_t taken = replaced.empty() ? 0 : 1;
+    if (!replaced.empty()) {
+        replaced.key() = change.sn;
+        replaced.mapped() = change;
+        added = history_.insert(history_.end(), std::move(replaced));
+    } else if (spareChanges_.empty()) {
         added = history_.emplace_hint(history_.end(), change.sn, change);
     } else {
         auto node = std::move(spareChanges_.back());
@@ -1079,7 +1114,7 @@ void WriterImpl::addToHistory(const Change &change)
     if (change.batch != 0) {
         historyBatches_[change.batch] += 1;
     }
-    historyPeak_ = std::max(historyPeak_, history_.size());
+    historyPeak_ = std::max(historyPeak_, history_.size() + taken);
 }
 
 /* Under mutex_: removes a change from the history and keeps its record, and its payload
@@ -1098,15 +1133,21 @@ void WriterImpl::retire(std::map<SequenceNumber, Change>::iterator it)
             historyBatches_.erase(counted);
         }
     }
-    std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
-    historyBytes_ -= payload != nullptr ? payload->size() : node.mapped().storedSize;
+    historyBytes_ -= node.mapped().payloadSize();
+    keepSpareBuffer(std::move(node.mapped().payload));
+    if (spareChanges_.size() < spareLimit_) {
+        spareChanges_.push_back(std::move(node));
+    }
+}
+
+/* Under mutex_: keeps the payload buffer of a change taken out of the history for reuse when
+ * nothing else refers to it (see retire) and the spare buffers have room for it. */
+void WriterImpl::keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload)
+{
     if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
         spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
         spareBufferBytes_ += payload->capacity();
         spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
-    }
-    if (spareChanges_.size() < spareLimit_) {
-        spareChanges_.push_back(std::move(node));
     }
 }
 

@@ -498,8 +498,9 @@ private:
     bool keep(const Change &change);
     void keepInFileOnly(SequenceNumber sn);
     Change withPayload(const Change &change);
-    void addToHistory(const Change &change);
+    void addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced = {});
     void retire(std::map<SequenceNumber, Change>::iterator it);
+    void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
     void sendAll(const std::vector<Addressed> &messages);
     void removeAcknowledged();
