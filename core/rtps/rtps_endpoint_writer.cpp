@@ -513,7 +513,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 return room;
             }
         }
-        if (counted && flightLimited(counted, directed, batched, size)) {
+        if (counted && udpReliable_ && flightLimited(counted, directed, batched, size)) {
             waited = true;
             lock.unlock();
             askForAcknowledgments();
