@@ -352,6 +352,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // The QoS, with the buffers it refers to.
     DAVEPsWriterQos qos{};
+    // What every write reads of the QoS, converted once whenever the QoS is set (mutex held; see
+    // noteWriteTimes): how long a write waits for room, and its change's lifespan.
+    std::chrono::milliseconds writeBlocking{0};
+    std::chrono::nanoseconds writeLifespan = rtps::WriteOptions::kLifespanForever;
     std::vector<uint8_t> userData;
     /* The writer's encapsulation properties (qos.encapsulation refers to them). */
     std::vector<DAVETransportEncapsulationProperty> encapsulations;
@@ -888,6 +892,7 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
+void noteWriteTimes(DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);
 void noteGroupWriter(GroupHold &hold, rtps::EntityId writer);

@@ -144,7 +144,15 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
 // How long a write waits for room in the engine's history (mutex held).
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
 {
-    return toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    return w->writeBlocking;
+}
+
+// Converts what every write reads of the writer's QoS once, when the QoS is set (mutex held, or
+// the writer not yet shared).
+void noteWriteTimes(DAVEPsWriter *w)
+{
+    w->writeBlocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    w->writeLifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
 }
 
 // Sends one change now (sendMutex held).

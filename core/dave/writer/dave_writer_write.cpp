@@ -378,7 +378,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     };
     {
         std::lock_guard<std::mutex> lock(w->mutex);
-        change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
+        change.lifespan = w->writeLifespan;
         if (givenHandle != nullptr) {
             rtps::KeyHash fromHandle{};
             std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
