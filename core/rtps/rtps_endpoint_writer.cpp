@@ -627,13 +627,14 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
          * history with a store or batches goes the general way below. */
         std::deque<SequenceNumber> *queue = nullptr;
         std::map<SequenceNumber, Change>::node_type replaced;
+        bool turns = false;  // the instance's queue turns by one: its oldest change was replaced
         if (!directed && !config_.keepAll() && config_.store == nullptr && change.batch == 0) {
             queue = &instanceQueue(writtenKey);
             if (queue->size() == static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                 if (auto oldest = history_.find(queue->front());
                     oldest != history_.end() && oldest->second.batch == 0) {
                     replaced = history_.extract(oldest);
-                    queue->pop_front();
+                    turns = true;
                     historyBytes_ -= replaced.mapped().payloadSize();
                 }
             }
@@ -700,7 +701,15 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             sharedSamples_ += 1;
             sharedSampleBytes_ += size;
         }
-        if (!directed && !config_.keepAll()) {
+        if (turns) {
+            /* In place when the queue holds one change (depth 1). */
+            if (queue->size() == 1) {
+                queue->front() = change.sn;
+            } else {
+                queue->pop_front();
+                queue->push_back(change.sn);
+            }
+        } else if (!directed && !config_.keepAll()) {
             auto &instance = queue != nullptr ? *queue : instanceQueue(change.key);
             instance.push_back(change.sn);
             while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
@@ -881,6 +890,7 @@ void WriterImpl::removeChange(SequenceNumber sn)
             auto &q = inst->second;
             q.erase(std::remove(q.begin(), q.end(), sn), q.end());
             if (q.empty()) {
+                lastInstance_ = nullptr;
                 auto node = instances_.extract(inst);
                 if (spareInstances_.size() < kSpareInstances) {
                     try {
@@ -946,17 +956,22 @@ bool WriterImpl::replaceForRoom(const KeyHash &key)
  * none, in a spare record when there is one. */
 std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
 {
+    if (lastInstance_ != nullptr && lastInstance_->first == key) {
+        return lastInstance_->second;
+    }
     auto found = instances_.lower_bound(key);
-    if (found != instances_.end() && found->first == key) {
-        return found->second;
+    if (found == instances_.end() || !(found->first == key)) {
+        if (spareInstances_.empty()) {
+            found = instances_.emplace_hint(found, key, std::deque<SequenceNumber>{});
+        } else {
+            auto node = std::move(spareInstances_.back());
+            spareInstances_.pop_back();
+            node.key() = key;
+            found = instances_.insert(found, std::move(node));
+        }
     }
-    if (spareInstances_.empty()) {
-        return instances_.emplace_hint(found, key, std::deque<SequenceNumber>{})->second;
-    }
-    auto node = std::move(spareInstances_.back());
-    spareInstances_.pop_back();
-    node.key() = key;
-    return instances_.insert(found, std::move(node))->second;
+    lastInstance_ = &*found;
+    return found->second;
 }
 
 /* Drops copies of changes taken out of the history under mutex_, so that retire() may

@@ -685,6 +685,10 @@ private:
     std::size_t spareBufferBytes_ = 0;
     std::size_t spareLimit_ = kSpareChanges;
     std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less> instances_;
+    /* The instance instanceQueue found or made last (nullptr: none): a writer of one instance,
+     * or one that writes an instance several times in a row, finds it without a lookup. Reset
+     * when an instance leaves instances_ (its node is then no longer in the map). */
+    std::pair<const KeyHash, std::deque<SequenceNumber>> *lastInstance_ = nullptr;
     std::vector<std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less>::node_type> spareInstances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;
