@@ -956,11 +956,11 @@ bool WriterImpl::replaceForRoom(const KeyHash &key)
  * none, in a spare record when there is one. */
 std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
 {
-    if (lastInstance_ != nullptr && lastInstance_->first == key) {
+    if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
         return lastInstance_->second;
     }
     auto found = instances_.lower_bound(key);
-    if (found == instances_.end() || !(found->first == key)) {
+    if (found == instances_.end() || !sameOctets16(found->first, key)) {
         if (spareInstances_.empty()) {
             found = instances_.emplace_hint(found, key, std::deque<SequenceNumber>{});
         } else {

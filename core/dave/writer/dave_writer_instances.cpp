@@ -290,11 +290,13 @@ void fileInstancesInMemory(DAVEPsWriter *w)
     }
 }
 
-Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+Instance *lookUpResidentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
 {
     auto found = w->instances.find(keyHash);
     if (found != w->instances.end()) {
         found->second.used = ++w->instanceUses;
+        w->lastResident = &*found;
+        w->lastResidentErasures = w->instanceErasures;
         return &found->second;
     }
     if (!filing(w) || filedTotal(w) == 0) {

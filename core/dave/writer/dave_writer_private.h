@@ -397,6 +397,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // that found its instance before sending finds it again after it without a lookup while the
     // count stays the same (a map's entries stay where they are until erased).
     uint64_t instanceErasures = 0;
+    // The instance residentInstance found last, and instanceErasures then: found again without a
+    // lookup while no instance was taken out since (nullptr: none).
+    std::pair<const rtps::KeyHash, Instance> *lastResident = nullptr;
+    uint64_t lastResidentErasures = 0;
     std::set<void *> loans;
     // Samples made for loans and back from them, lent again before any other is made: the first
     // loan makes loanedSampleAllocation.initial of them, a loan that finds none makes .increment
@@ -864,7 +868,19 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
 // The instance of `keyHash` (mutex held), read back from the store's file into memory when only
 // the file keeps it (nullptr: the writer has none).
-Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+Instance *lookUpResidentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+// The instance of `keyHash` in memory, read back from the writer's file when it went there; marked
+// used (mutex held). The one found last is found again without a lookup while no instance was
+// taken out since.
+inline Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    if (w->lastResident != nullptr && w->lastResidentErasures == w->instanceErasures &&
+        rtps::sameOctets16(w->lastResident->first, keyHash)) {
+        w->lastResident->second.used = ++w->instanceUses;
+        return &w->lastResident->second;
+    }
+    return lookUpResidentInstance(w, keyHash);
+}
 // With an instance cache (mutex held): the least recently used instances beyond it are kept in
 // the store's file only, but `keep`.
 void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep);
