@@ -20,12 +20,7 @@ static_assert(offsetof(VOXCdrStream, _reserved88) == 88);
 
 namespace {
 
-constexpr int32_t kNativeEndian =
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        VOX_CDR_BIG_ENDIAN;
-#else
-        VOX_CDR_LITTLE_ENDIAN;
-#endif
+constexpr int32_t kNativeEndian = VOX_CDR_NATIVE_ENDIAN;
 
 // Serialized size of each primitive kind, indexed by VOX_CDR_*_TYPE.
 constexpr uint32_t kPrimitiveSize[VOX_CDR_PRIMITIVE_TYPE_COUNT] = {

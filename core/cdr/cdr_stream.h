@@ -16,6 +16,8 @@
 #ifndef daduvoriraz_cdr_stream_h
 #define daduvoriraz_cdr_stream_h
 
+#include <string.h>
+
 #include "osapi/osapi_types.h"
 
 /* Encapsulation identifiers (first two octets of the encapsulation header, most significant first). */
@@ -34,6 +36,11 @@
 /* Byte orders (`_endian`). */
 #define VOX_CDR_BIG_ENDIAN    0
 #define VOX_CDR_LITTLE_ENDIAN 1
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define VOX_CDR_NATIVE_ENDIAN VOX_CDR_BIG_ENDIAN
+#else
+#define VOX_CDR_NATIVE_ENDIAN VOX_CDR_LITTLE_ENDIAN
+#endif
 
 /* Primitive element kinds of the array, sequence and skip operations (the 16-bit codes the type
  * system converts its kinds to). */
@@ -288,6 +295,21 @@ VOXDllExport VOXBoolean VOXXCdrStream_deserializeEMHeader(
 
 /* MD5 (RFC 1321) of the octets from the buffer start to the position. */
 VOXDllExport VOXBoolean VOXCdrStream_computeMD5(const struct VOXCdrStream *self, uint8_t digest[16]);
+
+/* VOXCdrStream_init followed by VOXCdrStream_set, inline: a blank stream over `buffer` (non-null),
+ * for paths that set one up per sample. */
+static inline void VOXCdrStream_initOver(struct VOXCdrStream *self, char *buffer, uint32_t length)
+{
+    memset(self, 0, sizeof *self);
+    self->_endian = VOX_CDR_NATIVE_ENDIAN;
+    self->_xcdrVersion = 1;
+    self->_encapsulationKind = VOX_CDR_NATIVE_ENDIAN == VOX_CDR_LITTLE_ENDIAN ? VOX_CDR_ENCAPSULATION_ID_CDR_LE
+                                                                              : VOX_CDR_ENCAPSULATION_ID_CDR_BE;
+    self->_buffer = buffer;
+    self->_relativeBuffer = buffer;
+    self->_currentPosition = buffer;
+    self->_bufferLength = length;
+}
 
 VOX_EXTERN_C_END
 

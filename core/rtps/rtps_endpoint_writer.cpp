@@ -381,7 +381,11 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         lifespan = osapi::toDuration(config_.qos.lifespan).value_or(std::chrono::nanoseconds::max());
     }
     std::vector<Addressed> gaps;
-    const vox::osapi::ScopeExit sendGaps([&] { sendAll(gaps); });
+    const vox::osapi::ScopeExit sendGaps([&] {
+        if (!gaps.empty()) {
+            sendAll(gaps);
+        }
+    });
     bool wakeHeartbeat = false;
     bool heartbeatSoon = false;
     Clock::duration soonAfter{};
@@ -455,7 +459,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     uint32_t hbCount = 0;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        expire(called, &gaps);
+        if (earliestExpiry_ <= called) {
+            expire(called, &gaps);  // some change's lifespan may have ended
+        }
         std::vector<netio::Locator> targetLocators;
         if (directed) {
             auto target = proxies_.find(options.target);
@@ -507,7 +513,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 return room;
             }
         }
-        if (flightLimited(counted, directed, batched, size)) {
+        if (counted && udpReliable_ && flightLimited(counted, directed, batched, size)) {
             waited = true;
             lock.unlock();
             askForAcknowledgments();
@@ -615,11 +621,41 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
         }
         change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
+        /* A keep-last change that takes the place of the oldest one its instance keeps (the
+         * instance holds its depth) takes that change's history record, and its payload buffer
+         * when nothing else refers to it, rather than sending both round the spare ones. A
+         * history with a store or batches goes the general way below. */
+        std::deque<SequenceNumber> *queue = nullptr;
+        std::map<SequenceNumber, Change>::node_type replaced;
+        bool turns = false;  // the instance's queue turns by one: its oldest change was replaced
+        if (!directed && !config_.keepAll() && config_.store == nullptr && change.batch == 0) {
+            queue = &instanceQueue(writtenKey);
+            if (queue->size() == static_cast<std::size_t>(std::max(config_.depth(), 1))) {
+                if (auto oldest = history_.find(queue->front());
+                    oldest != history_.end() && oldest->second.batch == 0) {
+                    replaced = history_.extract(oldest);
+                    turns = true;
+                    historyBytes_ -= replaced.mapped().payloadSize();
+                }
+            }
+        }
         if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
             !xcdr2Payload(payload)) {
             change.payload = paddedKey(payload, size);
+        } else if (!replaced.empty() && replaced.mapped().payload != nullptr &&
+                   replaced.mapped().payload.use_count() == 1 &&
+                   replaced.mapped().payload->capacity() <= kSpareBufferBytes &&
+                   replaced.mapped().payload->capacity() >= size) {
+            /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
+             * retire). */
+            auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
+            buffer->assign(payload, payload + size);
+            change.payload = std::move(buffer);
         } else {
             change.payload = takeBuffer(payload, size);
+        }
+        if (!replaced.empty() && replaced.mapped().payload != nullptr) {
+            keepSpareBuffer(std::move(replaced.mapped().payload));  // not taken over: as retire does
         }
         /* A change that goes in fragments is cut for one frame of the narrowest link to the
          * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
@@ -638,8 +674,8 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         if (config_.store != nullptr && !directed && !keep(change)) {
             return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
         }
-        addToHistory(change);
-        if (!directed) {
+        addToHistory(change, std::move(replaced));
+        if (!directed && config_.store != nullptr) {
             keepInFileOnly(change.sn);
         }
         pushedBytes_ += size;
@@ -665,8 +701,16 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             sharedSamples_ += 1;
             sharedSampleBytes_ += size;
         }
-        if (!directed && !config_.keepAll()) {
-            auto &instance = instanceQueue(change.key);
+        if (turns) {
+            /* In place when the queue holds one change (depth 1). */
+            if (queue->size() == 1) {
+                queue->front() = change.sn;
+            } else {
+                queue->pop_front();
+                queue->push_back(change.sn);
+            }
+        } else if (!directed && !config_.keepAll()) {
+            auto &instance = queue != nullptr ? *queue : instanceQueue(change.key);
             instance.push_back(change.sn);
             while (instance.size() > static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                 auto replaced = history_.find(instance.front());
@@ -716,8 +760,10 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         }
     }
     /* Readers lacking expired changes learn it before anything newer is announced. */
-    sendAll(gaps);
-    gaps.clear();
+    if (!gaps.empty()) {
+        sendAll(gaps);
+        gaps.clear();
+    }
     if (snOut != nullptr) {
         *snOut = change.sn;
     }
@@ -844,6 +890,7 @@ void WriterImpl::removeChange(SequenceNumber sn)
             auto &q = inst->second;
             q.erase(std::remove(q.begin(), q.end(), sn), q.end());
             if (q.empty()) {
+                lastInstance_ = nullptr;
                 auto node = instances_.extract(inst);
                 if (spareInstances_.size() < kSpareInstances) {
                     try {
@@ -909,17 +956,22 @@ bool WriterImpl::replaceForRoom(const KeyHash &key)
  * none, in a spare record when there is one. */
 std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
 {
+    if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
+        return lastInstance_->second;
+    }
     auto found = instances_.lower_bound(key);
-    if (found != instances_.end() && found->first == key) {
-        return found->second;
+    if (found == instances_.end() || !sameOctets16(found->first, key)) {
+        if (spareInstances_.empty()) {
+            found = instances_.emplace_hint(found, key, std::deque<SequenceNumber>{});
+        } else {
+            auto node = std::move(spareInstances_.back());
+            spareInstances_.pop_back();
+            node.key() = key;
+            found = instances_.insert(found, std::move(node));
+        }
     }
-    if (spareInstances_.empty()) {
-        return instances_.emplace_hint(found, key, std::deque<SequenceNumber>{})->second;
-    }
-    auto node = std::move(spareInstances_.back());
-    spareInstances_.pop_back();
-    node.key() = key;
-    return instances_.insert(found, std::move(node))->second;
+    lastInstance_ = &*found;
+    return found->second;
 }
 
 /* Drops copies of changes taken out of the history under mutex_, so that retire() may
@@ -1050,15 +1102,21 @@ Change WriterImpl::withPayload(const Change &change)
     return copy;
 }
 
-/* Under mutex_: adds a change (the newest) to the history, in a spare record when there is
- * one. */
-void WriterImpl::addToHistory(const Change &change)
+/* Under mutex_: adds a change (the newest) to the history, in `replaced` when given (the record
+ * of the change it takes the place of, just taken out: it counts in the peak as it did while both
+ * were kept), else in a spare record when there is one. */
+void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced)
 {
     const std::size_t size = change.payloadSize();
     historyBytes_ += size;
     addedBytes_ += size;
     std::map<SequenceNumber, Change>::iterator added;
-    if (spareChanges_.empty()) {
+    const std::size_t taken = replaced.empty() ? 0 : 1;
+    if (!replaced.empty()) {
+        replaced.key() = change.sn;
+        replaced.mapped() = change;
+        added = history_.insert(history_.end(), std::move(replaced));
+    } else if (spareChanges_.empty()) {
         added = history_.emplace_hint(history_.end(), change.sn, change);
     } else {
         auto node = std::move(spareChanges_.back());
@@ -1071,7 +1129,7 @@ void WriterImpl::addToHistory(const Change &change)
     if (change.batch != 0) {
         historyBatches_[change.batch] += 1;
     }
-    historyPeak_ = std::max(historyPeak_, history_.size());
+    historyPeak_ = std::max(historyPeak_, history_.size() + taken);
 }
 
 /* Under mutex_: removes a change from the history and keeps its record, and its payload
@@ -1090,15 +1148,21 @@ void WriterImpl::retire(std::map<SequenceNumber, Change>::iterator it)
             historyBatches_.erase(counted);
         }
     }
-    std::shared_ptr<const std::vector<uint8_t>> payload = std::move(node.mapped().payload);
-    historyBytes_ -= payload != nullptr ? payload->size() : node.mapped().storedSize;
+    historyBytes_ -= node.mapped().payloadSize();
+    keepSpareBuffer(std::move(node.mapped().payload));
+    if (spareChanges_.size() < spareLimit_) {
+        spareChanges_.push_back(std::move(node));
+    }
+}
+
+/* Under mutex_: keeps the payload buffer of a change taken out of the history for reuse when
+ * nothing else refers to it (see retire) and the spare buffers have room for it. */
+void WriterImpl::keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload)
+{
     if (payload != nullptr && payload.use_count() == 1 && payload->capacity() <= kSpareBufferBytes &&
         spareBuffers_.size() < spareLimit_ && spareBufferBytes_ + payload->capacity() <= kSpareBytes) {
         spareBufferBytes_ += payload->capacity();
         spareBuffers_.push_back(std::const_pointer_cast<std::vector<uint8_t>>(std::move(payload)));
-    }
-    if (spareChanges_.size() < spareLimit_) {
-        spareChanges_.push_back(std::move(node));
     }
 }
 
@@ -1175,7 +1239,9 @@ void WriterImpl::sendAll(const std::vector<Addressed> &messages)
  * up to its durable depth per instance. */
 void WriterImpl::removeAcknowledged()
 {
-    removeDirectedDone();
+    if (!directedSns_.empty()) {
+        removeDirectedDone();
+    }
     if (config_.transientLocal() && config_.durableDepth < 0) {
         return;
     }

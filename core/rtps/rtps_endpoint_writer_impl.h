@@ -498,8 +498,9 @@ private:
     bool keep(const Change &change);
     void keepInFileOnly(SequenceNumber sn);
     Change withPayload(const Change &change);
-    void addToHistory(const Change &change);
+    void addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced = {});
     void retire(std::map<SequenceNumber, Change>::iterator it);
+    void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
     void sendAll(const std::vector<Addressed> &messages);
     void removeAcknowledged();
@@ -528,7 +529,17 @@ private:
     void flushBatchLocked();
     void appendData(MessageBuilder &b, const Change &change, EntityId reader = kEntityIdUnknown);
     bool keyHashInline(const Change &change) const;
-    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out);
+    /* A plain sample (no key hash inline, alive, no extras) carries no inline QoS: answered here,
+     * without the call that composes one in the thread's buffer. */
+    static std::size_t inlineQos(const Change &change, bool keyHash, const uint8_t **out)
+    {
+        if (change.extraQos == nullptr && !keyHash && change.kind == ChangeKind::Alive) {
+            *out = nullptr;
+            return 0;
+        }
+        return composeInlineQos(change, keyHash, out);
+    }
+    static std::size_t composeInlineQos(const Change &change, bool keyHash, const uint8_t **out);
     static std::size_t basicQos(const Change &change, bool keyHash, uint8_t *qos);
     void sendShared(const Change &change, const std::vector<netio::Locator> &destinations, bool heartbeat,
                     SequenceNumber first, SequenceNumber last, uint32_t hbCount, bool paced = false,
@@ -537,6 +548,10 @@ private:
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
                     FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever);
+    void sendChangeInParts(const Change &change, const std::vector<netio::Locator> &destinations,
+                           const GuidPrefix *to, const FragmentNumberSet *fragments, bool heartbeat,
+                           SequenceNumber first, SequenceNumber last, uint32_t hbCount, const EntityId *readerId,
+                           bool finalHeartbeat, FragmentSend send);
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
@@ -670,6 +685,10 @@ private:
     std::size_t spareBufferBytes_ = 0;
     std::size_t spareLimit_ = kSpareChanges;
     std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less> instances_;
+    /* The instance instanceQueue found or made last (nullptr: none): a writer of one instance,
+     * or one that writes an instance several times in a row, finds it without a lookup. Reset
+     * when an instance leaves instances_ (its node is then no longer in the map). */
+    std::pair<const KeyHash, std::deque<SequenceNumber>> *lastInstance_ = nullptr;
     std::vector<std::map<KeyHash, std::deque<SequenceNumber>, Octets16Less>::node_type> spareInstances_;
     /* The directed changes in the history. */
     std::set<SequenceNumber> directedSns_;

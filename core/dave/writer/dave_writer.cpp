@@ -255,6 +255,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         w = std::make_unique<DAVEPsWriter>();
         w->typeName = typeName;
         w->qos = *qos;
+        noteWriteTimes(w.get());
         w->batching.store(qos->batch.enable != 0, std::memory_order_relaxed);
         w->roomLimited.store(limitsInstanceRoom(w.get()), std::memory_order_relaxed);
         w->marksHistory.store(replacesEmptyInstances(w.get()), std::memory_order_relaxed);
@@ -913,6 +914,7 @@ VOXBoolean DAVEPsWriter_setQos(DAVEPsWriter *self, DAVEReturnCode_t *reason, con
             self->roomLimited.store(limitsInstanceRoom(self), std::memory_order_relaxed);
             self->marksHistory.store(replacesEmptyInstances(self), std::memory_order_relaxed);
         }
+        noteWriteTimes(self);
         self->userData = std::move(userData);
         q.userData.buffer = self->userData.empty() ? nullptr : self->userData.data();
         q.userData.maximum = static_cast<uint32_t>(self->userData.size());

@@ -36,15 +36,15 @@ void markCoherentSets(DAVEPsWriter *w)
         }
         HeldChange &last = held[end - 1];
         last.hasQos = true;
-        last.qos.hasCoherentSetEnd = true;
-        last.qos.coherentSetCount = static_cast<uint32_t>(end - i);
+        last.qos->hasCoherentSetEnd = true;  // made when the change was held (see deliver)
+        last.qos->coherentSetCount = static_cast<uint32_t>(end - i);
         if (last.groupWriters != nullptr) {
             // The group's set is released: its list of writers is final. Without it (no memory)
             // subscribers take each writer's part on its own.
             try {
-                last.qos.groupWriters = *last.groupWriters;
+                last.qos->groupWriters = *last.groupWriters;
             } catch (const std::bad_alloc &) {
-                last.qos.groupWriters.clear();
+                last.qos->groupWriters.clear();
             }
         }
         i = end;

@@ -25,8 +25,7 @@ bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vec
         return false;
     }
     VOXCdrStream stream;
-    VOXCdrStream_init(&stream);
-    VOXCdrStream_set(&stream, reinterpret_cast<char *>(out->data()), static_cast<uint32_t>(out->size()));
+    VOXCdrStream_initOver(&stream, reinterpret_cast<char *>(out->data()), static_cast<uint32_t>(out->size()));
     VOXBoolean ok = VOX_FALSE;
     if (keyOnly && p->serializeKey != nullptr) {
         ok = p->serializeKey(w->endpointData, sample, &stream, VOX_TRUE, w->encapsulationId, VOX_TRUE, nullptr);
@@ -291,11 +290,13 @@ void fileInstancesInMemory(DAVEPsWriter *w)
     }
 }
 
-Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+Instance *lookUpResidentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
 {
     auto found = w->instances.find(keyHash);
     if (found != w->instances.end()) {
         found->second.used = ++w->instanceUses;
+        w->lastResident = &*found;
+        w->lastResidentErasures = w->instanceErasures;
         return &found->second;
     }
     if (!filing(w) || filedTotal(w) == 0) {

@@ -93,8 +93,18 @@ struct HeldChange {
     rtps::ChangeKind kind = rtps::ChangeKind::Alive;
     VOXNtpTime timestamp{};
     // What the write parameters send inline (identities, GUIDs, flags; its cookie is `cookie`).
+    // The record is made only for a change that has some (or may get some: a held one), so that
+    // a plain write neither clears nor moves its few hundred octets. Set whenever hasQos is.
     bool hasQos = false;
-    rtps::InlineQos qos;
+    std::unique_ptr<rtps::InlineQos> qos;
+    // The record, made when there is none yet (may throw std::bad_alloc).
+    rtps::InlineQos &qosRecord()
+    {
+        if (qos == nullptr) {
+            qos = std::make_unique<rtps::InlineQos>();
+        }
+        return *qos;
+    }
     std::vector<uint8_t> cookie;
     // The writer's lifespan when the change was written.
     std::chrono::nanoseconds lifespan = rtps::WriteOptions::kLifespanForever;
@@ -342,6 +352,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
 
     // The QoS, with the buffers it refers to.
     DAVEPsWriterQos qos{};
+    // What every write reads of the QoS, converted once whenever the QoS is set (mutex held; see
+    // noteWriteTimes): how long a write waits for room, and its change's lifespan.
+    std::chrono::milliseconds writeBlocking{0};
+    std::chrono::nanoseconds writeLifespan = rtps::WriteOptions::kLifespanForever;
     std::vector<uint8_t> userData;
     /* The writer's encapsulation properties (qos.encapsulation refers to them). */
     std::vector<DAVETransportEncapsulationProperty> encapsulations;
@@ -383,6 +397,10 @@ struct DAVEPsWriter final : rtps::MatchListener {
     // that found its instance before sending finds it again after it without a lookup while the
     // count stays the same (a map's entries stay where they are until erased).
     uint64_t instanceErasures = 0;
+    // The instance residentInstance found last, and instanceErasures then: found again without a
+    // lookup while no instance was taken out since (nullptr: none).
+    std::pair<const rtps::KeyHash, Instance> *lastResident = nullptr;
+    uint64_t lastResidentErasures = 0;
     std::set<void *> loans;
     // Samples made for loans and back from them, lent again before any other is made: the first
     // loan makes loanedSampleAllocation.initial of them, a loan that finds none makes .increment
@@ -850,7 +868,19 @@ Instance *findInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash, const void
 void forgetInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
 // The instance of `keyHash` (mutex held), read back from the store's file into memory when only
 // the file keeps it (nullptr: the writer has none).
-Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+Instance *lookUpResidentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash);
+// The instance of `keyHash` in memory, read back from the writer's file when it went there; marked
+// used (mutex held). The one found last is found again without a lookup while no instance was
+// taken out since.
+inline Instance *residentInstance(DAVEPsWriter *w, const rtps::KeyHash &keyHash)
+{
+    if (w->lastResident != nullptr && w->lastResidentErasures == w->instanceErasures &&
+        rtps::sameOctets16(w->lastResident->first, keyHash)) {
+        w->lastResident->second.used = ++w->instanceUses;
+        return &w->lastResident->second;
+    }
+    return lookUpResidentInstance(w, keyHash);
+}
 // With an instance cache (mutex held): the least recently used instances beyond it are kept in
 // the store's file only, but `keep`.
 void trimInstanceCache(DAVEPsWriter *w, const rtps::KeyHash *keep);
@@ -878,6 +908,7 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
+void noteWriteTimes(DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);
 void noteGroupWriter(GroupHold &hold, rtps::EntityId writer);
@@ -896,7 +927,7 @@ int32_t durableDepthOf(const DAVEPsWriterQos &qos);
 bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVEReturnCode_t *reason);
 bool isZero(const DAVEGuid &guid);
 bool isUnset(const DAVESampleIdentity &identity);
-bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change);
+DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change);
 VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params);
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr);

@@ -15,9 +15,9 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
     rtps::WriteOptions options;
     if (change.hasQos) {
         // The cookie is pointed at where the change holds it now (a held change moves).
-        change.qos.cookie = change.cookie.empty() ? nullptr : change.cookie.data();
-        change.qos.cookieLength = static_cast<uint32_t>(change.cookie.size());
-        options.qos = &change.qos;
+        change.qos->cookie = change.cookie.empty() ? nullptr : change.cookie.data();
+        change.qos->cookieLength = static_cast<uint32_t>(change.cookie.size());
+        options.qos = change.qos.get();
     }
     options.lifespan = change.lifespan;
     options.coherent = change.coherent;
@@ -144,7 +144,15 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
 // How long a write waits for room in the engine's history (mutex held).
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
 {
-    return toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    return w->writeBlocking;
+}
+
+// Converts what every write reads of the writer's QoS once, when the QoS is set (mutex held, or
+// the writer not yet shared).
+void noteWriteTimes(DAVEPsWriter *w)
+{
+    w->writeBlocking = toMilliseconds(w->qos.reliability.maxBlockingTime, std::chrono::hours(24 * 365));
+    w->writeLifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
 }
 
 // Sends one change now (sendMutex held).
@@ -223,17 +231,24 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         if (found != g_groups.end() && found->second.holding()) {
             std::lock_guard<std::mutex> history(w->mutex);
             GroupHold &hold = found->second;
+            // A held change gets its inline QoS record now: the release marks the end of its
+            // coherent set in it (markCoherentSets), where nothing may fail.
+            try {
+                (void)change.qosRecord();
+            } catch (const std::bad_alloc &) {
+                return DAVE_RETCODE_OUT_OF_RESOURCES;
+            }
             change.inCoherentSet = hold.coherent > 0 && hold.coherentAccess;
             if (change.inCoherentSet && hold.groupScope) {
                 // Numbered in the order the application wrote, across the group's writers.
                 change.hasQos = true;
-                change.qos.hasGroupSeqNum = true;
-                change.qos.groupSeqNum = g_groupSequence.fetch_add(1) + 1;
+                change.qos->hasGroupSeqNum = true;
+                change.qos->groupSeqNum = g_groupSequence.fetch_add(1) + 1;
                 if (hold.groupSetStart == 0) {
-                    hold.groupSetStart = change.qos.groupSeqNum;
+                    hold.groupSetStart = change.qos->groupSeqNum;
                 }
-                change.qos.hasGroupCoherentSet = true;
-                change.qos.groupCoherentSetStart = hold.groupSetStart;
+                change.qos->hasGroupCoherentSet = true;
+                change.qos->groupCoherentSetStart = hold.groupSetStart;
             }
             try {
                 if (change.inCoherentSet && hold.groupScope) {

@@ -166,15 +166,34 @@ bool isUnset(const DAVESampleIdentity &identity)
             (identity.sequenceNumber.high == -1 && identity.sequenceNumber.low == 0));
 }
 
-// The inline QoS of a write from its parameters and the identity the application gave; false
-// (BAD_PARAMETER) for a cookie longer than the wire carries.
-bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
+// Whether a write's parameters or identity put anything inline.
+bool anyInline(const DAVESampleIdentity *identity, const DAVEWriteParams *params)
 {
-    if (identity == nullptr && params == nullptr) {
-        change->hasQos = false;  // a plain write: nothing inline
+    if (identity != nullptr) {
         return true;
     }
-    rtps::InlineQos &qos = change->qos;
+    return params != nullptr && (!isUnset(params->relatedIdentity) || params->flag != 0 ||
+                                 !isZero(params->sourceGuid) || !isZero(params->relatedSourceGuid) ||
+                                 !isZero(params->relatedReaderGuid) ||
+                                 (params->cookie != nullptr && params->cookie->length > 0));
+}
+
+// The inline QoS of a write from its parameters and the identity the application gave:
+// BAD_PARAMETER for a cookie longer than the wire carries, OUT_OF_RESOURCES without memory for
+// the record.
+DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change)
+{
+    if (!anyInline(identity, params)) {
+        change->hasQos = false;  // a plain write: nothing inline, no record
+        return DAVE_RETCODE_OK;
+    }
+    rtps::InlineQos *record = nullptr;
+    try {
+        record = &change->qosRecord();
+    } catch (const std::bad_alloc &) {
+        return DAVE_RETCODE_OUT_OF_RESOURCES;
+    }
+    rtps::InlineQos &qos = *record;
     if (identity != nullptr) {
         qos.hasSampleIdentity = true;
         qos.sampleIdentity = dave::toEngine(*identity);
@@ -202,19 +221,19 @@ bool inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *para
         const DAVEOctetSequence *cookie = params->cookie;
         if (cookie != nullptr && cookie->length > 0) {
             if (cookie->buffer == nullptr || cookie->length > rtps::kInlineCookieMax) {
-                return false;
+                return DAVE_RETCODE_BAD_PARAMETER;
             }
             try {
                 change->cookie.assign(cookie->buffer, cookie->buffer + cookie->length);
             } catch (const std::bad_alloc &) {
-                return false;
+                return DAVE_RETCODE_BAD_PARAMETER;
             }
         }
     }
     change->hasQos = qos.hasSampleIdentity || qos.hasRelatedSampleIdentity || qos.hasWriteFlags ||
                      qos.hasSourceGuid || qos.hasRelatedSourceGuid || qos.hasRelatedReaderGuid ||
                      !change->cookie.empty();
-    return true;
+    return DAVE_RETCODE_OK;
 }
 
 /* The source timestamp: the one the application gave, else the participant's external clock
@@ -329,7 +348,14 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
     // A cookie longer than the writer's cookie_max_length (-1: the wire's bound only) is refused.
     const int32_t cookieMax = w->qos.writerResourceLimits.cookieMaxLength;
-    if (!inlineQosOf(identity, params, &change) ||
+    const DAVEReturnCode_t inlined =
+            identity == nullptr && params == nullptr ? DAVE_RETCODE_OK : inlineQosOf(identity, params, &change);
+    if (inlined == DAVE_RETCODE_OUT_OF_RESOURCES) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "inline QoS of the sample");
+        setReason(reason, inlined);
+        return VOX_FALSE;
+    }
+    if (inlined != DAVE_RETCODE_OK ||
         (cookieMax >= 0 && change.cookie.size() > static_cast<std::size_t>(cookieMax))) {
         WRITER_LOG_BAD_PARAMETER("cookie");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
@@ -352,7 +378,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     };
     {
         std::lock_guard<std::mutex> lock(w->mutex);
-        change.lifespan = osapi::toDuration(w->qos.lifespan).value_or(rtps::WriteOptions::kLifespanForever);
+        change.lifespan = w->writeLifespan;
         if (givenHandle != nullptr) {
             rtps::KeyHash fromHandle{};
             std::memcpy(fromHandle.data(), givenHandle->value, fromHandle.size());
@@ -471,7 +497,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
 
     if (kind == rtps::ChangeKind::Alive && data != nullptr && w->filters != nullptr && w->filters->tracksAny()) {
-        change.filteredOut = w->filters->filteredOut(data, change.qos);
+        static const rtps::InlineQos kNone{};
+        change.filteredOut = w->filters->filteredOut(data, change.qos != nullptr ? *change.qos : kNone);
     }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     void *loaned = nullptr;

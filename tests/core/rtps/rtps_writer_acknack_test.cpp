@@ -2,6 +2,7 @@
 // acknowledgment that asks for nothing gets no GAP (it may cross changes still in flight), and a
 // change waiting in a packed message is neither declared gone nor repaired before it has left.
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -73,6 +74,65 @@ TEST(WriterAckNack, AnAcknowledgmentThatAsksForNothingGetsNoGap)
     ASSERT_EQ(1u, gaps.size());
     EXPECT_EQ(4, gaps[0].gapStart);
     EXPECT_EQ(10, gaps[0].gapList.base);
+    writer->close();
+}
+
+// A keep-last history of two instances, depth 2, whose samples change size: each write past the
+// depth takes the place of its instance's oldest change (its history record, and its buffer
+// where the new octets fit). A reader asking for everything gets each kept change with its own
+// octets and one GAP for the replaced ones; the history's peak counts a replaced change beside
+// the one that replaced it, as while both were kept.
+TEST(WriterAckNack, AKeepLastHistoryRepairsEachKeptChangeWithItsOwnOctets)
+{
+    RecordingHost host;
+    WriterConfig config = keepLastOne(std::chrono::microseconds(0));
+    config.qos.historyDepth = 2;
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    writer->matchReader(kReader, {readerLocator()}, true);
+    KeyHash a{};
+    a.fill(0xA);
+    KeyHash b{};
+    b.fill(0xB);
+    struct Write {
+        const KeyHash *key;
+        std::size_t size;
+    };
+    // Sizes that shrink, grow past the replaced change's buffer and come back.
+    const Write writes[] = {{&a, 8}, {&b, 8}, {&a, 12}, {&b, 40}, {&a, 8},  {&a, 64},
+                            {&b, 8}, {&b, 40}, {&a, 4}, {&b, 200}, {&a, 16}};
+    std::map<SequenceNumber, std::vector<uint8_t>> written;
+    SequenceNumber sn = 0;
+    for (const Write &w : writes) {
+        std::vector<uint8_t> payload(w.size, static_cast<uint8_t>(0x40 + sn));
+        payload[0] = 0;
+        payload[1] = 1;
+        payload[2] = 0;
+        payload[3] = 0;
+        ASSERT_EQ(VOX_RETCODE_OK,
+                  writer->write(payload.data(), payload.size(), w.key, ChangeKind::Alive, VOXNtpTime{1, 0}, 1s, &sn));
+        written[sn] = payload;
+    }
+    const SequenceNumber last = sn;
+    ASSERT_EQ(11, last);
+    // Kept: a's 9 and 11, b's 8 and 10.
+    const WriterStatistics stats = writer->statistics();
+    EXPECT_EQ(4u, stats.historyChanges);
+    EXPECT_EQ(5u, stats.historyChangesPeak);
+    std::initializer_list<SequenceNumber> everything = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::size_t sentBefore = host.data().size();
+    writer->onAckNack(kReader, ackNack(1, everything, 1));
+    const auto repaired = host.data();
+    EXPECT_EQ((std::vector<SequenceNumber>{8, 9, 10, 11}),
+              std::vector<SequenceNumber>(repaired.begin() + static_cast<std::ptrdiff_t>(sentBefore), repaired.end()));
+    const auto payloads = host.payloads();
+    for (SequenceNumber kept : {8, 9, 10, 11}) {
+        ASSERT_EQ(1u, payloads.count(kept));
+        EXPECT_EQ(written[kept], payloads.at(kept)) << "change " << kept;
+    }
+    const auto gaps = host.gaps();
+    ASSERT_FALSE(gaps.empty());
+    EXPECT_EQ(1, gaps.front().gapStart);
     writer->close();
 }
 

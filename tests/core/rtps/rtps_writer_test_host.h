@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
     void onData(const vox::rtps::ReceiveContext &, const vox::rtps::DataSubmessage &m) override
     {
         data_.push_back(m.writerSn);
+        payloads_[m.writerSn].assign(m.payload, m.payload + m.payloadSize);
     }
     void onGap(const vox::rtps::ReceiveContext &, const vox::rtps::GapSubmessage &m) override { gaps_.push_back(m); }
     void onHeartbeat(const vox::rtps::ReceiveContext &, const vox::rtps::HeartbeatSubmessage &m) override
@@ -52,6 +54,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return data_;
     }
+    // The octets of the last DATA of each sequence number.
+    std::map<vox::rtps::SequenceNumber, std::vector<uint8_t>> payloads()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return payloads_;
+    }
     std::vector<vox::rtps::HeartbeatSubmessage> heartbeats()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -69,6 +77,7 @@ private:
     std::mutex mutex_;
     std::vector<vox::rtps::GapSubmessage> gaps_;
     std::vector<vox::rtps::SequenceNumber> data_;
+    std::map<vox::rtps::SequenceNumber, std::vector<uint8_t>> payloads_;
     std::vector<vox::rtps::HeartbeatSubmessage> heartbeats_;
     std::vector<vox::rtps::VirtualHeartbeatSubmessage> virtualHeartbeats_;
 };
