@@ -160,8 +160,15 @@ private:
      * without unicast ports of their own. */
     bool receivesHere(const std::vector<netio::Locator> &ports, bool participantPorts)
     {
-        if (ports.empty() && endpointPort_ != 0) {
-            return participantPorts && endpointPort_ == 2;
+        if (ports.empty()) {
+            /* No reader with ports of its own (the list's union is empty): every port the
+             * datagram can have come in on is the participant's. */
+            if (endpointPort_ == 0 && list_->endpointPorts.empty()) {
+                endpointPort_ = 2;
+            }
+            if (endpointPort_ != 0) {
+                return participantPorts && endpointPort_ == 2;
+            }
         }
         const netio::Locator key = endpointPortKey(receivedOn_);
         if (std::find(ports.begin(), ports.end(), key) != ports.end()) {
