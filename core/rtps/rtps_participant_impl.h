@@ -548,7 +548,13 @@ public:
 
     bool removeRemoteParticipant(const GuidPrefix &prefix);
 
-    bool ignoredSource(const GuidPrefix &prefix) const;
+    /* Whether `prefix` is of an ignored participant: a flag read on every submessage while
+     * none is, the table searched under its lock otherwise. */
+    bool ignoredSource(const GuidPrefix &prefix) const
+    {
+        return anyIgnored_.load(std::memory_order_acquire) && ignoredListed(prefix);
+    }
+    bool ignoredListed(const GuidPrefix &prefix) const;
 
     void heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m);
 

@@ -4,6 +4,23 @@
 
 namespace vox::rtps {
 
+namespace {
+
+/* Two GUID prefixes compared as a 64-bit and a 32-bit word (a submessage's destination is
+ * compared with two prefixes on every dispatch). */
+inline bool samePrefix(const GuidPrefix &a, const GuidPrefix &b)
+{
+    uint64_t a0, b0;
+    uint32_t a1, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + 8, 4);
+    std::memcpy(&b1, b.data() + 8, 4);
+    return ((a0 ^ b0) | uint64_t{a1 ^ b1}) == 0;
+}
+
+}  // namespace
+
 /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
  * lock and called without it. */
 class Participant::Impl::Dispatcher : public SubmessageVisitor {
@@ -106,7 +123,7 @@ public:
 private:
     bool forUs(const ReceiveContext &ctx) const
     {
-        return (ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_) &&
+        return (samePrefix(ctx.destinationPrefix, kGuidPrefixUnknown) || samePrefix(ctx.destinationPrefix, impl_.prefix_)) &&
                !impl_.ignoredSource(ctx.sourcePrefix);
     }
     /* Calls f for each local reader the submessage is for: the one named, or every reader.
