@@ -332,7 +332,11 @@ private:
         static thread_local DeliveryLock *top_;
     };
 
+    void onProtectedData(const ReceiveContext &ctx, const DataSubmessage &given);
+    void receiveData(const ReceiveContext &ctx, const DataSubmessage &m);
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m);
+    static void fillSampleWithoutQos(Sample &sample, const Guid &writer, const ReceiveContext &ctx,
+                                     const DataSubmessage &m);
 
     void startVolatile(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m);
 

@@ -95,7 +95,7 @@ struct DataSubmessage {
     bool littleEndian = true;
     const uint8_t *inlineQos = nullptr;  // the parameter list, sentinel included
     std::size_t inlineQosSize = 0;
-    InlineQos qos;                       // what the engine reads from it
+    InlineQos qos;                       // what the engine reads from it (as made without hasInlineQos)
     bool hasData = false;                // payload is the serialized data
     bool hasKey = false;                 // payload is the serialized key
     bool nonStandardPayload = false;
