@@ -587,6 +587,12 @@ bool localData(EntityId readerId, EntityId writerId, SequenceNumber sn, const ui
     m->hasInlineQos = qos != nullptr && qosSize > 0;
     m->hasData = payload != nullptr && payloadSize > 0 && !keyOnly;
     m->hasKey = payload != nullptr && payloadSize > 0 && keyOnly;
+    m->nonStandardPayload = false;
+    m->inlineQos = nullptr;
+    m->inlineQosSize = 0;
+    m->payload = nullptr;
+    m->payloadSize = 0;
+    m->paddingRemoved = false;
     if (m->hasInlineQos) {
         /* The list must end where the message's would (at its sentinel), or the parse of the
          * message would read on into the payload: such a change takes the message. */

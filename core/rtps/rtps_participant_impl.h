@@ -260,7 +260,7 @@ public:
     void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change,
                     int32_t priority) override;
 
-    bool receiveChange(const local::HandedChange &change, const netio::Locator &source,
+    bool receiveChange(local::HandedChange &change, const netio::Locator &source,
                        const netio::Locator &receivedOn) override;
 
     bool protectOutgoing(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *staged,

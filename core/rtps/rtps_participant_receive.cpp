@@ -384,7 +384,7 @@ void Participant::Impl::noteCorrupted(uint64_t count)
 /* A change a writer of this process handed over (see local::collectChange): what onDatagram
  * does with its message, without the message. A participant that opens or records what it
  * receives takes the message. */
-bool Participant::Impl::receiveChange(const local::HandedChange &change, const netio::Locator &source,
+bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::Locator &source,
                    const netio::Locator &receivedOn)
 {
     if (!ready_.load(std::memory_order_acquire)) {
@@ -402,7 +402,11 @@ bool Participant::Impl::receiveChange(const local::HandedChange &change, const n
     }
     ctx.haveTimestamp = true;
     ctx.timestamp = change.timestamp;
-    DataSubmessage data;
+    DataSubmessage &data = change.data;
+    if (change.dataQosFilled) {
+        data.qos = InlineQos{};
+    }
+    change.dataQosFilled = !change.qos.empty();
     if (!localData(change.readerId, change.writerId, change.sn, change.qos.empty() ? nullptr : change.qos.data(),
                    change.qos.size(), change.payload.empty() ? nullptr : change.payload.data(),
                    change.payload.size(), change.keyOnly, ctx.sourceVendor, &data) ||
@@ -410,7 +414,7 @@ bool Participant::Impl::receiveChange(const local::HandedChange &change, const n
         return false;  // the parse refuses it: the message's path says how
     }
     threadReceiveCount() += 1;
-    const local::ReceiveMark inReceive;
+    /* The delivery that calls this has marked the thread as inside a receive path already. */
     Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
     /* A message of one DATA gives its reader's listener nothing to leave to the message's end
      * (it announces the one sample at once, as a sample from inside the process); the
