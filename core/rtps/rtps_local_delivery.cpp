@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -100,6 +101,23 @@ std::shared_ptr<Target> find(const netio::Locator &locator)
     return lookUp(locator);
 }
 
+/* Two locators compared as three 64-bit words (kind and port, the address): a writer's every
+ * message looks through the remembered look-ups. */
+inline bool sameLocator(const netio::Locator &a, const netio::Locator &b)
+{
+    static_assert(sizeof(netio::Locator) == 24, "a locator is its kind, its port and a 16-octet address");
+    uint64_t a0, a1, a2, b0, b1, b2;
+    const auto *pa = reinterpret_cast<const unsigned char *>(&a);
+    const auto *pb = reinterpret_cast<const unsigned char *>(&b);
+    std::memcpy(&a0, pa, 8);
+    std::memcpy(&a1, pa + 8, 8);
+    std::memcpy(&a2, pa + 16, 8);
+    std::memcpy(&b0, pb, 8);
+    std::memcpy(&b1, pb + 8, 8);
+    std::memcpy(&b2, pb + 16, 8);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 /* find() through the thread's remembered look-ups (NULL: no participant of this process, or
  * none registered). The change count is read before the table: a look-up that raced a change is
  * remembered under the older count and so not trusted again. The answer is the remembered
@@ -112,7 +130,7 @@ const std::shared_ptr<Target> *findRemembered(ThreadState &state, const netio::L
     /* Counted from 1, so that a slot never filled (generation 0) never matches. */
     const uint64_t generation = g_registrations.load(std::memory_order_acquire) + 1;
     for (const Remembered &r : state.remembered) {
-        if (r.generation == generation && r.locator == locator) {
+        if (r.generation == generation && sameLocator(r.locator, locator)) {
             return r.target != nullptr ? &r.target : nullptr;
         }
     }
