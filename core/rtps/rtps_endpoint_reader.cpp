@@ -434,14 +434,8 @@ void ReaderImpl::fillSampleWithoutQos(Sample &sample, const Guid &writer, const 
     }
 }
 
-/* After a received submessage was handled (the delivery mutex held): what the listener
- * was handed counts as delivered. Only for readers that need it (one more lock per
- * submessage otherwise spared). */
-void ReaderImpl::settle(const Guid &writer)
+void ReaderImpl::settleLocked(const Guid &writer)
 {
-    if (!config_.applicationAcknowledgment && config_.qos.durability == disc::DurabilityKind::Volatile) {
-        return;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = proxies_.find(writer);
     if (it != proxies_.end() && it->second.reliable) {

@@ -267,7 +267,13 @@ public:
                          std::vector<uint8_t> *sealed);
     void forgetLocalEndpoint(const EntityId &id);
     void markSubmessageProtection(EntityId id, bool writer, bool on);
-    bool protectsSubmessagesOf(EntityId id, bool writer) const;
+    /* Whether the endpoint's submessages go protected: a flag read on every submessage while
+     * no endpoint's do, the sets searched under their lock otherwise. */
+    bool protectsSubmessagesOf(EntityId id, bool writer) const
+    {
+        return submessageProtected_.load(std::memory_order_acquire) && protectedListed(id, writer);
+    }
+    bool protectedListed(EntityId id, bool writer) const;
 
     std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override;
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override;
