@@ -416,18 +416,18 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
     threadReceiveCount() += 1;
     /* The delivery that calls this has marked the thread as inside a receive path already. */
     Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
-    /* A message of one DATA gives its reader's listener nothing to leave to the message's end
-     * (it announces the one sample at once, as a sample from inside the process); the
-     * HEARTBEAT after it may bring more samples, announced once at the end. */
-    std::optional<DeliveryBatchScope> batch;
-    if (change.heartbeat) {
-        batch.emplace();
-    }
     /* The writer's reading of the clock as it sent the change, microseconds ago on this
      * thread (it only dates when the writer was last heard). */
     ctx.received = change.sentAt != event::kNever ? change.sentAt : Clock::now();
-    dispatcher.onData(ctx, data);
-    if (change.heartbeat) {
+    /* A message of one DATA gives its reader's listener nothing to leave to the message's end
+     * (it announces the one sample at once, as a sample from inside the process); the
+     * HEARTBEAT after it may bring more samples, announced once at the end (a batch is made
+     * only then). */
+    if (!change.heartbeat) {
+        dispatcher.onData(ctx, data);
+    } else {
+        DeliveryBatchScope batch;
+        dispatcher.onData(ctx, data);
         HeartbeatSubmessage heartbeat;
         heartbeat.readerId = change.readerId;
         heartbeat.writerId = change.writerId;
@@ -436,7 +436,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
         heartbeat.count = change.count;
         heartbeat.final = change.finalHeartbeat;
         dispatcher.onHeartbeat(ctx, heartbeat);
-        batch->finish();
+        batch.finish();
     }
     counters_.messages.fetch_add(1, std::memory_order_relaxed);
     counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);
