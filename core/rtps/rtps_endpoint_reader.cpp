@@ -9,27 +9,37 @@ thread_local DeliveryBatch *t_batch = nullptr;
 /* The message whose listeners' deferred work this thread runs: its held answers follow the next
  * message sent. */
 thread_local DeliveryBatch *t_answering = nullptr;
-thread_local const ReaderEndpoint *t_delivering = nullptr;
-thread_local const ReaderListener *t_deliveringListener = nullptr;
+/* The reader whose listener this thread calls, and the state of its reused sample record (see
+ * ReaderImpl::onData): one thread-local record, found once per change. */
+struct DeliveryThread {
+    const ReaderEndpoint *delivering = nullptr;
+    const ReaderListener *listener = nullptr;
+    /* The reused record is being offered (a nested call makes its own). */
+    bool reusedInUse = false;
+    /* The reused record's inline QoS is as made and its cookie empty. */
+    bool reusedQosPlain = true;
+};
+thread_local DeliveryThread t_thread;
 
 /* Marks the reader whose listener is called, for deferDeliveryEnd (nested calls restore). */
 class Delivering {
 public:
-    Delivering(const ReaderEndpoint *reader, const ReaderListener *listener)
-        : reader_(t_delivering), listener_(t_deliveringListener)
+    Delivering(DeliveryThread &thread, const ReaderEndpoint *reader, const ReaderListener *listener)
+        : thread_(thread), reader_(thread.delivering), listener_(thread.listener)
     {
-        t_delivering = reader;
-        t_deliveringListener = listener;
+        thread.delivering = reader;
+        thread.listener = listener;
     }
     ~Delivering()
     {
-        t_delivering = reader_;
-        t_deliveringListener = listener_;
+        thread_.delivering = reader_;
+        thread_.listener = listener_;
     }
     Delivering(const Delivering &) = delete;
     Delivering &operator=(const Delivering &) = delete;
 
 private:
+    DeliveryThread &thread_;
     const ReaderEndpoint *reader_;
     const ReaderListener *listener_;
 };
@@ -260,31 +270,42 @@ void ReaderImpl::checkLiveliness()
 
 void ReaderImpl::onData(const ReceiveContext &ctx, const DataSubmessage &given)
 {
-    const Guid writer{ctx.sourcePrefix, given.writerId};
-    /* A protected payload is opened first: one that does not verify leaves no trace of the
-     * change (a reliable writer repairs it). */
-    DataSubmessage opened;
-    std::vector<uint8_t> plain;
-    const bool protectedPayload = config_.payloadProtection != nullptr && given.payload != nullptr &&
-                                  given.payloadSize > 0;
-    if (protectedPayload) {
-        /* The protected form is opaque: the padding a writer marked in its fourth octet (only
-         * where those bits were clear) and the parser took off is given back as it was sent. */
-        std::vector<uint8_t> &sealed = sealedCopy();
-        const std::size_t pad = given.paddingRemoved ? (given.payload[3] & 3u) : 0u;
-        sealed.assign(given.payload, given.payload + given.payloadSize + pad);
-        if (pad != 0) {
-            sealed[3] = static_cast<uint8_t>(sealed[3] & ~3u);
-        }
-        if (!openPayload(writer, sealed.data(), sealed.size(), &plain)) {
-            return;
-        }
-        opened = given;
-        opened.payload = plain.data();
-        opened.payloadSize = plain.size();
-        opened.paddingRemoved = false;
+    if (config_.payloadProtection != nullptr && given.payload != nullptr && given.payloadSize > 0) {
+        onProtectedData(ctx, given);
+        return;
     }
-    const DataSubmessage &m = protectedPayload ? opened : given;
+    receiveData(ctx, given);
+}
+
+/* A protected payload is opened first: one that does not verify leaves no trace of the change
+ * (a reliable writer repairs it). Apart from onData, so that a change in the clear makes no
+ * record of the opened one. */
+void ReaderImpl::onProtectedData(const ReceiveContext &ctx, const DataSubmessage &given)
+{
+    const Guid writer{ctx.sourcePrefix, given.writerId};
+    /* The protected form is opaque: the padding a writer marked in its fourth octet (only where
+     * those bits were clear) and the parser took off is given back as it was sent. */
+    std::vector<uint8_t> &sealed = sealedCopy();
+    const std::size_t pad = given.paddingRemoved ? (given.payload[3] & 3u) : 0u;
+    sealed.assign(given.payload, given.payload + given.payloadSize + pad);
+    if (pad != 0) {
+        sealed[3] = static_cast<uint8_t>(sealed[3] & ~3u);
+    }
+    std::vector<uint8_t> plain;
+    if (!openPayload(writer, sealed.data(), sealed.size(), &plain)) {
+        return;
+    }
+    DataSubmessage opened = given;
+    opened.payload = plain.data();
+    opened.payloadSize = plain.size();
+    opened.paddingRemoved = false;
+    receiveData(ctx, opened);
+}
+
+/* A DATA in the clear (or opened) from a writer: the reader's rules, then the listener. */
+void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
+{
+    const Guid writer{ctx.sourcePrefix, m.writerId};
     DeliveryLock delivery(*this);
     /* Only a change out of order (or one that frees those waiting) makes samples ready: the
      * common case takes no list. */
@@ -338,18 +359,25 @@ void ReaderImpl::onData(const ReceiveContext &ctx, const DataSubmessage &given)
                 /* One sample record per receive thread, reused: no allocation per sample once
                  * its payload buffer has grown (a nested call on the same thread gets its own). */
                 thread_local Sample reused;
-                thread_local bool inUse = false;
-                const Delivering delivering(this, listener_);
+                DeliveryThread &thread = t_thread;
+                const Delivering delivering(thread, this, listener_);
                 bool taken = true;
-                if (inUse) {
+                if (thread.reusedInUse) {
                     Sample own;
                     fillSample(own, writer, ctx, m);
                     taken = listener_->offerSample(own);
                 } else {
-                    inUse = true;
-                    fillSample(reused, writer, ctx, m);
+                    thread.reusedInUse = true;
+                    /* The listener sees the record const: a change without inline QoS leaves
+                     * its plain inline QoS record as it is, uncopied. */
+                    if (!m.hasInlineQos && thread.reusedQosPlain) {
+                        fillSampleWithoutQos(reused, writer, ctx, m);
+                    } else {
+                        fillSample(reused, writer, ctx, m);
+                        thread.reusedQosPlain = !m.hasInlineQos;
+                    }
                     taken = listener_->offerSample(reused);
-                    inUse = false;
+                    thread.reusedInUse = false;
                 }
                 if (!taken) {
                     refuse(writer, m.writerSn);
@@ -380,12 +408,20 @@ bool ReaderImpl::waitForHistoricalData(std::chrono::nanoseconds timeout)
 
 void ReaderImpl::fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m)
 {
+    takeQos(sample, m.qos);
+    fillSampleWithoutQos(sample, writer, ctx, m);
+}
+
+/* fillSample but for the inline QoS record and the cookie: for a change without inline QoS
+ * (its record as made) into a sample whose record is as made and whose cookie is empty. */
+void ReaderImpl::fillSampleWithoutQos(Sample &sample, const Guid &writer, const ReceiveContext &ctx,
+                                      const DataSubmessage &m)
+{
     sample.writer = writer;
     sample.sn = m.writerSn;
     sample.kind = kindOf(m.qos);
     sample.hasKeyHash = m.qos.hasKeyHash;
     sample.keyHash = m.qos.keyHash;
-    takeQos(sample, m.qos);
     sample.haveTimestamp = ctx.haveTimestamp;
     sample.sourceTimestamp = fromWireTime(ctx.timestamp);
     if (m.payload != nullptr) {
@@ -398,14 +434,8 @@ void ReaderImpl::fillSample(Sample &sample, const Guid &writer, const ReceiveCon
     }
 }
 
-/* After a received submessage was handled (the delivery mutex held): what the listener
- * was handed counts as delivered. Only for readers that need it (one more lock per
- * submessage otherwise spared). */
-void ReaderImpl::settle(const Guid &writer)
+void ReaderImpl::settleLocked(const Guid &writer)
 {
-    if (!config_.applicationAcknowledgment && config_.qos.durability == disc::DurabilityKind::Volatile) {
-        return;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = proxies_.find(writer);
     if (it != proxies_.end() && it->second.reliable) {
@@ -680,7 +710,7 @@ void ReaderImpl::deliver(const Guid &writer, std::vector<Sample> &ready, uint64_
     if (lost > 0) {
         listener_->onSamplesLost(writer, lost);
     }
-    const Delivering delivering(this, listener_);
+    const Delivering delivering(t_thread, this, listener_);
     for (const auto &sample : ready) {
         if (!listener_->offerSample(sample)) {
             /* The rest waits for repairs: delivered now, they would overtake the refused one. */
@@ -725,10 +755,11 @@ using namespace reader_internal;
 bool deferDeliveryEnd(const ReaderListener *listener)
 {
     DeliveryBatch *batch = t_batch;
-    if (batch == nullptr || listener == nullptr || t_deliveringListener != listener || t_delivering == nullptr) {
+    const DeliveryThread &thread = t_thread;
+    if (batch == nullptr || listener == nullptr || thread.listener != listener || thread.delivering == nullptr) {
         return false;
     }
-    auto *reader = const_cast<ReaderEndpoint *>(t_delivering);
+    auto *reader = const_cast<ReaderEndpoint *>(thread.delivering);
     for (std::size_t i = 0; i < batch->count; ++i) {
         if (batch->readers[i] == reader) {
             return true;

@@ -332,13 +332,26 @@ private:
         static thread_local DeliveryLock *top_;
     };
 
+    void onProtectedData(const ReceiveContext &ctx, const DataSubmessage &given);
+    void receiveData(const ReceiveContext &ctx, const DataSubmessage &m);
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m);
+    static void fillSampleWithoutQos(Sample &sample, const Guid &writer, const ReceiveContext &ctx,
+                                     const DataSubmessage &m);
 
     void startVolatile(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m);
 
     void noteHistory(WriterProxy &proxy, const ReceiveContext &ctx, const HeartbeatSubmessage &m);
 
-    void settle(const Guid &writer);
+    /* After a received submessage was handled (the delivery mutex held): what the listener was
+     * handed counts as delivered, for the readers that need it (one more lock per submessage
+     * otherwise spared). */
+    void settle(const Guid &writer)
+    {
+        if (config_.applicationAcknowledgment || config_.qos.durability != disc::DurabilityKind::Volatile) {
+            settleLocked(writer);
+        }
+    }
+    void settleLocked(const Guid &writer);
 
     void appendAppAck(MessageBuilder &b, const Guid &writer, WriterProxy &proxy);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -60,16 +61,22 @@ struct Remembered {
     std::shared_ptr<Target> target;
 };
 
-/* This thread's collection. The entries keep their buffers between scopes, so collecting a
- * message of a size seen before allocates nothing. */
-struct ThreadState {
+/* This thread's marks: a record of plain fields, found without a first-use check (the scope,
+ * collecting() and receiving() are asked on every write and every received sample). */
+struct ThreadMarks {
     bool open = false;
     int busy = 0;  // inside a delivery or a receive thread's dispatch
     const Target *delivering = nullptr;
-    std::size_t count = 0;
-    std::vector<Pending> pending;
+    std::size_t count = 0;  // entries of the collection in use
     /* Changes delivered without their message. */
     uint64_t handed = 0;
+};
+thread_local ThreadMarks t_marks;
+
+/* This thread's collection. The entries keep their buffers between scopes, so collecting a
+ * message of a size seen before allocates nothing. */
+struct ThreadState {
+    std::vector<Pending> pending;
     /* The last few look-ups: a writer sends to the same few locators sample after sample, and
      * the table's lock and search would otherwise be paid for each. Valid while the table's
      * change count is the one they were made at. */
@@ -100,6 +107,23 @@ std::shared_ptr<Target> find(const netio::Locator &locator)
     return lookUp(locator);
 }
 
+/* Two locators compared as three 64-bit words (kind and port, the address): a writer's every
+ * message looks through the remembered look-ups. */
+inline bool sameLocator(const netio::Locator &a, const netio::Locator &b)
+{
+    static_assert(sizeof(netio::Locator) == 24, "a locator is its kind, its port and a 16-octet address");
+    uint64_t a0, a1, a2, b0, b1, b2;
+    const auto *pa = reinterpret_cast<const unsigned char *>(&a);
+    const auto *pb = reinterpret_cast<const unsigned char *>(&b);
+    std::memcpy(&a0, pa, 8);
+    std::memcpy(&a1, pa + 8, 8);
+    std::memcpy(&a2, pa + 16, 8);
+    std::memcpy(&b0, pb, 8);
+    std::memcpy(&b1, pb + 8, 8);
+    std::memcpy(&b2, pb + 16, 8);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 /* find() through the thread's remembered look-ups (NULL: no participant of this process, or
  * none registered). The change count is read before the table: a look-up that raced a change is
  * remembered under the older count and so not trusted again. The answer is the remembered
@@ -112,7 +136,7 @@ const std::shared_ptr<Target> *findRemembered(ThreadState &state, const netio::L
     /* Counted from 1, so that a slot never filled (generation 0) never matches. */
     const uint64_t generation = g_registrations.load(std::memory_order_acquire) + 1;
     for (const Remembered &r : state.remembered) {
-        if (r.generation == generation && r.locator == locator) {
+        if (r.generation == generation && sameLocator(r.locator, locator)) {
             return r.target != nullptr ? &r.target : nullptr;
         }
     }
@@ -134,11 +158,15 @@ void leave(Target &target)
     }
 }
 
-void deliverAll(ThreadState &state)
+void deliverAll(ThreadMarks &marks)
 {
-    state.busy += 1;
+    if (marks.count == 0) {
+        return;
+    }
+    ThreadState &state = threadState();
+    marks.busy += 1;
     /* A delivery may not collect (busy), so the list does not change under this loop. */
-    for (std::size_t i = 0; i < state.count; ++i) {
+    for (std::size_t i = 0; i < marks.count; ++i) {
         Pending &p = state.pending[i];
         Target &target = *p.target;
         target.active.fetch_add(1);
@@ -149,23 +177,23 @@ void deliverAll(ThreadState &state)
         }
         netio::Locator source = p.receivedOn;
         source.port = 0;
-        const Target *outer = state.delivering;
-        state.delivering = &target;
+        const Target *outer = marks.delivering;
+        marks.delivering = &target;
         if (!p.isChange) {
             target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
         } else if (target.receiver != nullptr && target.receiver->receiveChange(p.change, source, p.receivedOn)) {
-            state.handed += 1;
+            marks.handed += 1;
         } else {
             MessageBuilder message(p.change.source);
             p.change.build(message);
             target.listener->onDatagram(message.bytes().data(), message.size(), source, p.receivedOn);
         }
-        state.delivering = outer;
+        marks.delivering = outer;
         leave(target);
         /* The entry keeps its target for the next message to it (see collect). */
     }
-    state.count = 0;
-    state.busy -= 1;
+    marks.count = 0;
+    marks.busy -= 1;
 }
 
 }  // namespace
@@ -218,7 +246,7 @@ void Registration::withdraw()
         target_->closed.store(true);
         /* A delivery on this very thread (the participant deleted from its own listener) is not
          * waited for: it is below this call on the stack. */
-        const int own = threadState().delivering == target_.get() ? 1 : 0;
+        const int own = t_marks.delivering == target_.get() ? 1 : 0;
         target_->idle.wait(lock, [&] { return target_->active.load() <= own; });
     }
     target_.reset();
@@ -227,15 +255,15 @@ void Registration::withdraw()
 
 bool collecting()
 {
-    const ThreadState &state = threadState();
-    return state.open && state.busy == 0;
+    const ThreadMarks &marks = t_marks;
+    return marks.open && marks.busy == 0;
 }
 
-bool receiving() { return threadState().busy != 0; }
+bool receiving() { return t_marks.busy != 0; }
 
 bool isLocal(const netio::Locator &locator) { return find(locator) != nullptr; }
 
-uint64_t changesHandedOver() { return threadState().handed; }
+uint64_t changesHandedOver() { return t_marks.handed; }
 
 uint64_t registrations() { return g_registrations.load(std::memory_order_acquire); }
 
@@ -245,18 +273,19 @@ namespace {
  * collect or no participant of this process has the locator. */
 Pending *nextEntry(const netio::Locator &locator)
 {
-    ThreadState &state = threadState();
-    if (!state.open || state.busy != 0) {
+    ThreadMarks &marks = t_marks;
+    if (!marks.open || marks.busy != 0) {
         return nullptr;
     }
+    ThreadState &state = threadState();
     const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
         return nullptr;
     }
-    if (state.count == state.pending.size()) {
+    if (marks.count == state.pending.size()) {
         state.pending.emplace_back();
     }
-    Pending &p = state.pending[state.count];
+    Pending &p = state.pending[marks.count];
     /* An entry keeps the target of its last message after the delivery, like the remembered
      * look-ups (a target outlives its participant's registration harmlessly: a delivery looks
      * at `closed` first): a writer that hands its messages to the same participant sample after
@@ -265,7 +294,7 @@ Pending *nextEntry(const netio::Locator &locator)
         p.target = *target;
     }
     p.receivedOn = locator;
-    state.count += 1;
+    marks.count += 1;
     return &p;
 }
 
@@ -334,16 +363,16 @@ void HandedChange::build(MessageBuilder &b) const
     message.build(b);
 }
 
-ReceiveMark::ReceiveMark() { threadState().busy += 1; }
-ReceiveMark::~ReceiveMark() { threadState().busy -= 1; }
+ReceiveMark::ReceiveMark() { t_marks.busy += 1; }
+ReceiveMark::~ReceiveMark() { t_marks.busy -= 1; }
 
 }  // namespace local
 
 LocalDeliveryScope::LocalDeliveryScope()
 {
-    local::ThreadState &state = local::threadState();
-    if (!state.open && state.busy == 0) {
-        state.open = true;
+    local::ThreadMarks &marks = local::t_marks;
+    if (!marks.open && marks.busy == 0) {
+        marks.open = true;
         open_ = true;
     }
 }
@@ -353,15 +382,15 @@ LocalDeliveryScope::~LocalDeliveryScope()
     if (!open_) {
         return;
     }
-    local::ThreadState &state = local::threadState();
-    local::deliverAll(state);
-    state.open = false;
+    local::ThreadMarks &marks = local::t_marks;
+    local::deliverAll(marks);
+    marks.open = false;
 }
 
 void LocalDeliveryScope::deliver()
 {
     if (open_) {
-        local::deliverAll(local::threadState());
+        local::deliverAll(local::t_marks);
     }
 }
 

@@ -96,6 +96,11 @@ struct VOXDllExport HandedChange : ChangeHeader {
     /* The number of submessages of its message. */
     std::size_t submessages() const { return 2 + (hasDestination ? 1 : 0) + (heartbeat ? 1 : 0); }
     void build(MessageBuilder &b) const;
+    /* The DATA the receiving participant makes of the change (localData), kept with the entry
+     * from one change to the next: its inline QoS record is cleared only after a change that
+     * filled it (`dataQosFilled`). */
+    DataSubmessage data;
+    bool dataQosFilled = false;
 };
 
 /* A participant that takes collected changes without their message. */
@@ -104,8 +109,9 @@ public:
     /* `change`, for this participant, as if its message had come from `source` on `receivedOn`:
      * true when it was handled so (or dropped where the message would have been), false when
      * the message is to be handed over instead (its receive path is the one that keeps the
-     * behaviour). */
-    virtual bool receiveChange(const HandedChange &change, const netio::Locator &source,
+     * behaviour). Called by the delivery alone, with the thread marked as inside a receive
+     * path (receiving()). */
+    virtual bool receiveChange(HandedChange &change, const netio::Locator &source,
                                const netio::Locator &receivedOn) = 0;
 
 protected:

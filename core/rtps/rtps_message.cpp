@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "log/log_rtps.h"
 #include "rtps/rtps_checksum.h"
@@ -135,16 +136,48 @@ bool takePayload(const uint8_t *payload, std::size_t size, DataSubmessage *m)
     return true;
 }
 
-bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor)
+/* A 16- and a 32-bit field in the submessage's byte order, and an entity id (its octets in
+ * order), read from octets known to be there. */
+inline uint16_t field16(const uint8_t *p, bool little)
 {
-    DataSubmessage m;
-    m.littleEndian = r.littleEndian();
-    r.u16();  // extra flags
-    const uint16_t octetsToInlineQos = r.u16();
-    m.readerId = r.entityId();
-    m.writerId = r.entityId();
-    m.writerSn = r.sequenceNumber();
-    if (!r.ok() || !validSequenceNumber(m.writerSn)) {
+    return little ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+inline uint32_t field32(const uint8_t *p, bool little)
+{
+    if (little) {
+        return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    }
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+inline EntityId entityIdAt(const uint8_t *p)
+{
+    return EntityId{(uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]}};
+}
+
+/* The DATA record of one message's parse, made once for all its DATA submessages (a message
+ * packs many small samples): its inline QoS record is cleared only after a DATA that filled it. */
+struct DataScratch {
+    std::optional<DataSubmessage> m;  // made at the message's first DATA
+    bool qosFilled = false;
+};
+
+bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, SubmessageVisitor &visitor,
+               DataScratch &scratch)
+{
+    DataSubmessage &m = scratch.m ? *scratch.m : scratch.m.emplace();
+    const bool little = r.littleEndian();
+    m.littleEndian = little;
+    /* The fixed part at once: extra flags, octets to the inline QoS, reader and writer ids, the
+     * sequence number (a submessage too short for it is refused as by reading field by field). */
+    const uint8_t *fixed = r.bytes(20);
+    if (fixed == nullptr) {
+        return false;
+    }
+    const uint16_t octetsToInlineQos = field16(fixed + 2, little);
+    m.readerId = entityIdAt(fixed + 4);
+    m.writerId = entityIdAt(fixed + 8);
+    m.writerSn = static_cast<SequenceNumber>((uint64_t{field32(fixed + 12, little)} << 32) | field32(fixed + 16, little));
+    if (!validSequenceNumber(m.writerSn)) {
         return false;
     }
     m.hasInlineQos = (flags & kFlagDataInlineQos) != 0;
@@ -154,6 +187,17 @@ bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Submessa
     if (m.hasData && m.hasKey) {
         return false;
     }
+    /* The rest of the record as made: what the last DATA left is cleared (the inline QoS is
+     * read afresh when there is one). */
+    if (scratch.qosFilled && !m.hasInlineQos) {
+        m.qos = InlineQos{};
+    }
+    scratch.qosFilled = m.hasInlineQos;
+    m.inlineQos = nullptr;
+    m.inlineQosSize = 0;
+    m.payload = nullptr;
+    m.payloadSize = 0;
+    m.paddingRemoved = false;
     if (!readInlineQos(r, octetsToInlineQos, kDataOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
                        &m.inlineQosSize, &m.qos, ctx.sourceVendor)) {
         return false;
@@ -367,7 +411,7 @@ namespace {
 
 /* One submessage's body: true when it is valid (interpreter submessages change ctx). */
 bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t bodySize, ReceiveContext &ctx,
-                     SubmessageVisitor &visitor, ParseStatistics &stats)
+                     SubmessageVisitor &visitor, ParseStatistics &stats, DataScratch &scratch)
 {
     const bool little = (flags & kFlagEndianness) != 0;
     ByteReader r(body, bodySize, little);
@@ -384,8 +428,13 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
         if ((flags & kFlagInfoTsInvalidate) != 0) {
             ctx.haveTimestamp = false;
         } else {
-            ctx.timestamp = r.time();
-            valid = r.ok();
+            const uint8_t *t = r.bytes(8);
+            valid = t != nullptr;
+            ctx.timestamp = Time{};
+            if (valid) {
+                ctx.timestamp.seconds = static_cast<int32_t>(field32(t, little));
+                ctx.timestamp.fraction = field32(t + 4, little);
+            }
             ctx.haveTimestamp = valid;
         }
         break;
@@ -414,7 +463,7 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
         break;
     }
     case kSubmessageData:
-        valid = parseData(r, flags, ctx, visitor);
+        valid = parseData(r, flags, ctx, visitor, scratch);
         break;
     case kSubmessageDataFrag:
         valid = parseDataFrag(r, flags, ctx, visitor);
@@ -516,6 +565,7 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
     ctx.sourceVersion = ProtocolVersion{data[4], data[5]};
     ctx.sourceVendor = VendorId{data[6], data[7]};
     std::memcpy(ctx.sourcePrefix.data(), data + 8, 12);
+    DataScratch scratch;
 
     std::size_t pos = kHeaderSize;
     while (pos < size) {
@@ -552,7 +602,7 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
                     if (valid) {
                         ctx.secured = true;
                         valid = parseSubmessage(plain[0], plain[1], plain.data() + kSubmessageHeaderSize, plainBody,
-                                                ctx, visitor, stats);
+                                                ctx, visitor, stats, scratch);
                         ctx.secured = false;
                     }
                 }
@@ -560,7 +610,7 @@ ParseResult parseMessage(const uint8_t *data, std::size_t size, SubmessageVisito
         } else if (valid) {
             /* A header extension stands right after the header or nowhere. */
             valid = (id != kSubmessageHeaderExtension || start == kHeaderSize) &&
-                    parseSubmessage(id, flags, data + bodyStart, bodySize, ctx, visitor, stats);
+                    parseSubmessage(id, flags, data + bodyStart, bodySize, ctx, visitor, stats, scratch);
         }
         if (!valid) {
             stats.invalidSubmessages += 1;
@@ -587,6 +637,12 @@ bool localData(EntityId readerId, EntityId writerId, SequenceNumber sn, const ui
     m->hasInlineQos = qos != nullptr && qosSize > 0;
     m->hasData = payload != nullptr && payloadSize > 0 && !keyOnly;
     m->hasKey = payload != nullptr && payloadSize > 0 && keyOnly;
+    m->nonStandardPayload = false;
+    m->inlineQos = nullptr;
+    m->inlineQosSize = 0;
+    m->payload = nullptr;
+    m->payloadSize = 0;
+    m->paddingRemoved = false;
     if (m->hasInlineQos) {
         /* The list must end where the message's would (at its sentinel), or the parse of the
          * message would read on into the payload: such a change takes the message. */

@@ -95,7 +95,7 @@ struct DataSubmessage {
     bool littleEndian = true;
     const uint8_t *inlineQos = nullptr;  // the parameter list, sentinel included
     std::size_t inlineQosSize = 0;
-    InlineQos qos;                       // what the engine reads from it
+    InlineQos qos;                       // what the engine reads from it (as made without hasInlineQos)
     bool hasData = false;                // payload is the serialized data
     bool hasKey = false;                 // payload is the serialized key
     bool nonStandardPayload = false;
@@ -261,7 +261,9 @@ VOXDllExport ParseResult parseMessage(const uint8_t *data, std::size_t size, Sub
  * parsing the DATA MessageBuilder::data writes (little endian) from these would give, from a
  * participant of `vendor`. `payload` is the payload as the message carries it (wirePayload);
  * `qos` views the caller's list and the payload the caller's octets. False where the parse would
- * refuse the submessage. */
+ * refuse the submessage. Every field of `m` is set but its inline QoS record, which is read
+ * afresh from `qos` and otherwise left as it is: a record reused from a change without inline
+ * QoS needs no clearing. */
 VOXDllExport bool localData(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *qos,
                             std::size_t qosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly,
                             const VendorId &vendor, DataSubmessage *m);

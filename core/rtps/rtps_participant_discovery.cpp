@@ -612,11 +612,8 @@ bool Participant::Impl::removeRemoteParticipant(const GuidPrefix &prefix)
     return true;
 }
 
-bool Participant::Impl::ignoredSource(const GuidPrefix &prefix) const
+bool Participant::Impl::ignoredListed(const GuidPrefix &prefix) const
 {
-    if (!anyIgnored_.load(std::memory_order_acquire)) {
-        return false;
-    }
     std::lock_guard<std::mutex> lock(ignoredMutex_);
     return ignoredPrefixes_.count(prefix) != 0;
 }

@@ -260,14 +260,20 @@ public:
     void sendChange(const std::vector<netio::Locator> &destinations, const local::OutgoingChange &change,
                     int32_t priority) override;
 
-    bool receiveChange(const local::HandedChange &change, const netio::Locator &source,
+    bool receiveChange(local::HandedChange &change, const netio::Locator &source,
                        const netio::Locator &receivedOn) override;
 
     bool protectOutgoing(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *staged,
                          std::vector<uint8_t> *sealed);
     void forgetLocalEndpoint(const EntityId &id);
     void markSubmessageProtection(EntityId id, bool writer, bool on);
-    bool protectsSubmessagesOf(EntityId id, bool writer) const;
+    /* Whether the endpoint's submessages go protected: a flag read on every submessage while
+     * no endpoint's do, the sets searched under their lock otherwise. */
+    bool protectsSubmessagesOf(EntityId id, bool writer) const
+    {
+        return submessageProtected_.load(std::memory_order_acquire) && protectedListed(id, writer);
+    }
+    bool protectedListed(EntityId id, bool writer) const;
 
     std::shared_ptr<Writer> createBuiltinWriter(const WriterConfig &config) override;
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override;
@@ -548,7 +554,13 @@ public:
 
     bool removeRemoteParticipant(const GuidPrefix &prefix);
 
-    bool ignoredSource(const GuidPrefix &prefix) const;
+    /* Whether `prefix` is of an ignored participant: a flag read on every submessage while
+     * none is, the table searched under its lock otherwise. */
+    bool ignoredSource(const GuidPrefix &prefix) const
+    {
+        return anyIgnored_.load(std::memory_order_acquire) && ignoredListed(prefix);
+    }
+    bool ignoredListed(const GuidPrefix &prefix) const;
 
     void heardFromIgnored(const GuidPrefix &prefix, const DataSubmessage &m);
 

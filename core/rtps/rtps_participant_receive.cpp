@@ -4,6 +4,23 @@
 
 namespace vox::rtps {
 
+namespace {
+
+/* Two GUID prefixes compared as a 64-bit and a 32-bit word (a submessage's destination is
+ * compared with two prefixes on every dispatch). */
+inline bool samePrefix(const GuidPrefix &a, const GuidPrefix &b)
+{
+    uint64_t a0, b0;
+    uint32_t a1, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + 8, 4);
+    std::memcpy(&b1, b.data() + 8, 4);
+    return ((a0 ^ b0) | uint64_t{a1 ^ b1}) == 0;
+}
+
+}  // namespace
+
 /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
  * lock and called without it. */
 class Participant::Impl::Dispatcher : public SubmessageVisitor {
@@ -106,7 +123,7 @@ public:
 private:
     bool forUs(const ReceiveContext &ctx) const
     {
-        return (ctx.destinationPrefix == kGuidPrefixUnknown || ctx.destinationPrefix == impl_.prefix_) &&
+        return (samePrefix(ctx.destinationPrefix, kGuidPrefixUnknown) || samePrefix(ctx.destinationPrefix, impl_.prefix_)) &&
                !impl_.ignoredSource(ctx.sourcePrefix);
     }
     /* Calls f for each local reader the submessage is for: the one named, or every reader.
@@ -160,8 +177,15 @@ private:
      * without unicast ports of their own. */
     bool receivesHere(const std::vector<netio::Locator> &ports, bool participantPorts)
     {
-        if (ports.empty() && endpointPort_ != 0) {
-            return participantPorts && endpointPort_ == 2;
+        if (ports.empty()) {
+            /* No reader with ports of its own (the list's union is empty): every port the
+             * datagram can have come in on is the participant's. */
+            if (endpointPort_ == 0 && list_->endpointPorts.empty()) {
+                endpointPort_ = 2;
+            }
+            if (endpointPort_ != 0) {
+                return participantPorts && endpointPort_ == 2;
+            }
         }
         const netio::Locator key = endpointPortKey(receivedOn_);
         if (std::find(ports.begin(), ports.end(), key) != ports.end()) {
@@ -360,7 +384,7 @@ void Participant::Impl::noteCorrupted(uint64_t count)
 /* A change a writer of this process handed over (see local::collectChange): what onDatagram
  * does with its message, without the message. A participant that opens or records what it
  * receives takes the message. */
-bool Participant::Impl::receiveChange(const local::HandedChange &change, const netio::Locator &source,
+bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::Locator &source,
                    const netio::Locator &receivedOn)
 {
     if (!ready_.load(std::memory_order_acquire)) {
@@ -378,7 +402,11 @@ bool Participant::Impl::receiveChange(const local::HandedChange &change, const n
     }
     ctx.haveTimestamp = true;
     ctx.timestamp = change.timestamp;
-    DataSubmessage data;
+    DataSubmessage &data = change.data;
+    if (change.dataQosFilled) {
+        data.qos = InlineQos{};
+    }
+    change.dataQosFilled = !change.qos.empty();
     if (!localData(change.readerId, change.writerId, change.sn, change.qos.empty() ? nullptr : change.qos.data(),
                    change.qos.size(), change.payload.empty() ? nullptr : change.payload.data(),
                    change.payload.size(), change.keyOnly, ctx.sourceVendor, &data) ||
@@ -386,20 +414,20 @@ bool Participant::Impl::receiveChange(const local::HandedChange &change, const n
         return false;  // the parse refuses it: the message's path says how
     }
     threadReceiveCount() += 1;
-    const local::ReceiveMark inReceive;
+    /* The delivery that calls this has marked the thread as inside a receive path already. */
     Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
-    /* A message of one DATA gives its reader's listener nothing to leave to the message's end
-     * (it announces the one sample at once, as a sample from inside the process); the
-     * HEARTBEAT after it may bring more samples, announced once at the end. */
-    std::optional<DeliveryBatchScope> batch;
-    if (change.heartbeat) {
-        batch.emplace();
-    }
     /* The writer's reading of the clock as it sent the change, microseconds ago on this
      * thread (it only dates when the writer was last heard). */
     ctx.received = change.sentAt != event::kNever ? change.sentAt : Clock::now();
-    dispatcher.onData(ctx, data);
-    if (change.heartbeat) {
+    /* A message of one DATA gives its reader's listener nothing to leave to the message's end
+     * (it announces the one sample at once, as a sample from inside the process); the
+     * HEARTBEAT after it may bring more samples, announced once at the end (a batch is made
+     * only then). */
+    if (!change.heartbeat) {
+        dispatcher.onData(ctx, data);
+    } else {
+        DeliveryBatchScope batch;
+        dispatcher.onData(ctx, data);
         HeartbeatSubmessage heartbeat;
         heartbeat.readerId = change.readerId;
         heartbeat.writerId = change.writerId;
@@ -408,7 +436,7 @@ bool Participant::Impl::receiveChange(const local::HandedChange &change, const n
         heartbeat.count = change.count;
         heartbeat.final = change.finalHeartbeat;
         dispatcher.onHeartbeat(ctx, heartbeat);
-        batch->finish();
+        batch.finish();
     }
     counters_.messages.fetch_add(1, std::memory_order_relaxed);
     counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);

@@ -52,11 +52,8 @@ void Participant::Impl::markSubmessageProtection(EntityId id, bool writer, bool 
                                std::memory_order_release);
 }
 
-bool Participant::Impl::protectsSubmessagesOf(EntityId id, bool writer) const
+bool Participant::Impl::protectedListed(EntityId id, bool writer) const
 {
-    if (!submessageProtected_.load(std::memory_order_acquire)) {
-        return false;
-    }
     std::lock_guard<std::mutex> lock(protectionMutex_);
     return (writer ? protectedWriters_ : protectedReaders_).count(id) != 0;
 }
