@@ -142,15 +142,11 @@ struct RemoteWriter {
     VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
 };
 
-/* The arrays of one read or take, lent until finish. */
+/* The arrays of one read or take, lent until finish (known by its data array). */
 struct Loan {
-    using Table = std::unordered_map<void **, Loan *>;
     std::vector<void *> data;
     std::vector<DAVESampleInfo> infos;
     std::vector<Entry *> entries;
-    /* A kept loan's entry of the reader's loan table, taken out when it was returned: lending it
-     * again puts it back without allocating. */
-    Table::node_type tableEntry;
 };
 
 struct Index {

@@ -585,7 +585,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     VOXNtpTime shortestWriterLifespan = osapi::kNtpTimeInfinite;
     // Counts the QoS changes accepted since the reader was created.
     std::atomic<int64_t> propertyChangeEpoch{0};
-    Loan::Table loans;
+    /* The loans lent and not returned yet. A finish looks its loan up from the most recent one:
+     * a reader's loans are few and mostly returned in the reverse order of their lending, and
+     * lending and returning one then take no hashing and no table node. */
+    std::vector<Loan *> loans;
     /* List nodes of entries that left the history, linked again by the next entries: adding and
      * removing a sample allocates no node (at most kSpareLinks are kept). */
     std::list<Entry *> spareLinks;
