@@ -155,8 +155,9 @@ void DAVEPsReader::removeEntry(Entry *entry)
     unlinkEntry(entry);
     /* A matched writer keeps its count at zero: its next sample does not allocate it again.
      * The entry holds its count (not looked up again); one that was not counted counts none. */
-    if (entry->writerCount != nullptr && --*entry->writerCount <= 0 && writers.count(entry->writer) == 0) {
+    if (entry->writerCount != nullptr && --entry->writerCount->count <= 0 && !entry->writerCount->known) {
         samplesPerWriter.erase(entry->writer);
+        lastCounted = nullptr;
     }
     entry->writerCount = nullptr;
     entry->inHistory = false;
@@ -221,7 +222,7 @@ void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer
         return;
     }
     try {
-        entry->writerCount = &++samplesPerWriter[entry->writer];
+        entry->writerCount = countSample(entry->writer);
     } catch (const std::bad_alloc &) {
     }
     ++sampleCount;

@@ -608,8 +608,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::map<rtps::Guid, RemoteWriter> writers;
     // The writers matched now: a match or unmatch told twice counts once.
     std::set<rtps::Guid> matchedWriters;
-    // Samples in the history per writer (for the per-remote-writer limit).
-    std::map<rtps::Guid, int32_t> samplesPerWriter;
+    // Samples in the history per writer (for the per-remote-writer limit), and the count last
+    // raised, with its writer: the next sample of the same writer raises it without a lookup.
+    // Cleared whenever a count leaves the map.
+    std::map<rtps::Guid, WriterSamples> samplesPerWriter;
+    WriterSamples *lastCounted = nullptr;
+    rtps::Guid lastCountedWriter{};
     // The writers whose samples the reader takes, in the order it first took one, while
     // max_remote_writers is limited (dave_reader limits section).
     std::vector<rtps::Guid> admittedWriters;
@@ -855,8 +859,32 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void forgetEmptyCount(const rtps::Guid &writer)
     {
         auto counted = samplesPerWriter.find(writer);
-        if (counted != samplesPerWriter.end() && counted->second <= 0) {
+        if (counted != samplesPerWriter.end() && counted->second.count <= 0) {
             samplesPerWriter.erase(counted);
+            lastCounted = nullptr;
+        }
+    }
+    /* Under the lock: counts a sample of `writer` entering the history and gives its count (may
+     * throw std::bad_alloc). A count made here knows whether the reader knows the writer. */
+    WriterSamples *countSample(const rtps::Guid &writer)
+    {
+        if (lastCounted == nullptr || lastCountedWriter != writer) {
+            auto [counted, made] = samplesPerWriter.try_emplace(writer);
+            if (made) {
+                counted->second.known = writers.count(writer) != 0;
+            }
+            lastCounted = &counted->second;
+            lastCountedWriter = writer;
+        }
+        ++lastCounted->count;
+        return lastCounted;
+    }
+    /* Under the lock, after `writer` entered (known) or left `writers`: its count follows. */
+    void writerKnown(const rtps::Guid &writer, bool known)
+    {
+        auto counted = samplesPerWriter.find(writer);
+        if (counted != samplesPerWriter.end()) {
+            counted->second.known = known;
         }
     }
     // Forgets an instance that is not alive, has no writers, no samples and none of its taken
