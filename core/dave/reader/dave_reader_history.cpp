@@ -306,17 +306,19 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
     info->viewState = instance->viewState;
     info->instanceState = instance->instanceState;
-    if (entry->hasSourceTime) {
-        info->sourceTimestamp = dave::toSampleTime(entry->sourceTime);
-    } else {
-        info->sourceTimestamp = dave::toSampleTime(entry->receptionTime);
-    }
+    // The times converted here, as the vocabulary's conversion does, without its two calls per
+    // time; a sample without a source time stamp shows its reception time as that too.
+    const auto sampleTime = [](const VOXNtpTime &time) {
+        return DAVESampleTime{time.sec, VOXNtpTime_nanosecFromFraction(time.frac)};
+    };
+    const DAVESampleTime reception = sampleTime(entry->receptionTime);
+    info->sourceTimestamp = entry->hasSourceTime ? sampleTime(entry->sourceTime) : reception;
     info->instanceHandle = instanceHandleOf(instance->key);
     info->publicationHandle = handleOf(entry->writer);
     info->disposedGenerationCount = entry->disposedGeneration;
     info->noWritersGenerationCount = entry->noWritersGeneration;
     info->validData = entry->valid ? 1 : 0;
-    info->receptionTimestamp = dave::toSampleTime(entry->receptionTime);
+    info->receptionTimestamp = reception;
     info->publicationSequenceNumber = dave::toDave(entry->sn);
     info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     info->publicationGuid = dave::toDaveOctets(entry->writer);
