@@ -6,8 +6,22 @@
 
 Instance *DAVEPsReader::findInstance(const Key &key)
 {
+    // Samples come mostly to the instance of the sample before: that one is compared first.
+    if (lastFound != nullptr) {
+        uint64_t wanted[2];
+        uint64_t last[2];
+        std::memcpy(wanted, key.data(), sizeof wanted);
+        std::memcpy(last, lastFound->key.data(), sizeof last);
+        if (wanted[0] == last[0] && wanted[1] == last[1]) {
+            return lastFound;
+        }
+    }
     auto found = instances.find(key);
-    return found != instances.end() ? found->second : nullptr;
+    if (found == instances.end()) {
+        return nullptr;
+    }
+    lastFound = found->second;
+    return lastFound;
 }
 
 namespace {

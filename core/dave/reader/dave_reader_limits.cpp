@@ -211,6 +211,9 @@ void DAVEPsReader::purgeInstanceIfDone(Instance *instance, bool delayPassed)
 void DAVEPsReader::forgetInstance(Instance *instance)
 {
     instances.erase(instance->key);
+    if (lastFound == instance) {
+        lastFound = nullptr;
+    }
     cache.countInstance(instance->instanceState, -1);
     // Only an instance that knows virtual writers' numbers has state worth keeping: the others
     // would grow the detached table with every new key and filter nothing.

@@ -829,6 +829,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     }
     void stampInstances();
     Instance *findInstance(const Key &key);
+    // The instance findInstance found last (NULL once it left the history).
+    Instance *lastFound = nullptr;
     void freeEntry(Entry *entry);
     // Deletes the samples kept with pooled entries (before the type support changes or goes).
     void dropSpareSamples();
