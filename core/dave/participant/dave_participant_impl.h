@@ -205,15 +205,23 @@ struct DAVEPsService {
     std::atomic<uint32_t> listenedStatuses{0};
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
-    /* The listener calls running now (guarded by `table`): whose listener (the service, a group or
-     * an endpoint) and the call's number. A listener change waits for the calls numbered before it,
-     * so that once it returns the old listener and its data are no longer in use. */
+    /* The listener calls running now: whose listener (the service, a group or an endpoint) and the
+     * call's number. A listener change waits for the calls numbered before it, so that once it
+     * returns the old listener and its data are no longer in use. A call is recorded in a free
+     * slot (claimed under `table`, its number stored before its owner; given back by clearing its
+     * owner, without `table`), or in listenersInCall (guarded by `table`) when every slot is taken. */
+    struct ListenerCall {
+        std::atomic<const void *> owner{nullptr};
+        std::atomic<uint64_t> number{0};
+    };
+    static constexpr std::size_t kListenerCallSlots = 8;
+    ListenerCall listenerCallSlots[kListenerCallSlots];
     std::vector<std::pair<const void *, uint64_t>> listenersInCall;
-    uint64_t listenerCallsBegun = 0;
+    uint64_t listenerCallsBegun = 0;  // guarded by `table`
     std::condition_variable listenerCallEnded;
-    /* The threads waiting on listenerCallEnded (guarded by `table`): a call that ends notifies
-     * only when one waits. */
-    uint32_t listenerCallWaiters = 0;
+    /* The threads waiting on listenerCallEnded (changed under `table`): a call that ends takes
+     * `table` to notify only when one waits. */
+    std::atomic<uint32_t> listenerCallWaiters{0};
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;
     /* The asynchronous samples of the participant's writers waiting to be sent. */

@@ -396,6 +396,7 @@ void freeHistory(DAVEPsReader *reader)
         osapi::heapDelete(instance);
     }
     reader->instances.clear();
+    reader->lastFound = nullptr;
     for (Index *index : reader->indexes) {
         osapi::heapDelete(index);
     }

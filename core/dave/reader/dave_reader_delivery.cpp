@@ -444,8 +444,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     }
                     if (!drop && !rejected && qos.maxSamplesPerRemoteWriter >= 0 && !evicts) {
                         auto counted = samplesPerWriter.find(sample.writer);
-                        if (counted != samplesPerWriter.end() && counted->second > 0 &&
-                            counted->second >= qos.maxSamplesPerRemoteWriter) {
+                        if (counted != samplesPerWriter.end() && counted->second.count > 0 &&
+                            counted->second.count >= qos.maxSamplesPerRemoteWriter) {
                             rejected = true;
                             rejectReason = DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT;
                         }
@@ -475,7 +475,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                         try {
                             linkEntry(instance, added);
                             inserted = true;
-                            added->writerCount = &++samplesPerWriter[added->writer];
+                            added->writerCount = countSample(added->writer);
                         } catch (const std::bad_alloc &) {
                         }
                         if (!inserted) {
@@ -629,6 +629,7 @@ void DAVEPsReader::onLivelinessChanged(const rtps::Guid &writer, bool alive)
     {
         std::lock_guard<std::mutex> lock(mutex);
         RemoteWriter &remote = writers[writer];
+        writerKnown(writer, true);
         if (remote.alive == alive) {
             return;
         }
@@ -681,6 +682,7 @@ void DAVEPsReader::learnWriterStrength(const rtps::Guid &writer)
         }
         std::lock_guard<std::mutex> lock(mutex);
         RemoteWriter &known = writers[writer];
+        writerKnown(writer, true);
         if (!known.strengthKnown) {
             known.strength = data.qos.ownershipStrength;
             known.strengthKnown = true;
@@ -715,6 +717,7 @@ void DAVEPsReader::onMatched(const rtps::Guid &remote)
             return;
         }
         RemoteWriter &known = writers[remote];
+        writerKnown(remote, true);
         known.strength = strength;
         known.strengthKnown = true;
         known.lifespan = lifespan;
@@ -853,6 +856,7 @@ void DAVEPsReader::onUnmatched(const rtps::Guid &remote)
             }
             writers.erase(known);
         }
+        writerKnown(remote, false);
         forgetEmptyCount(remote);
         virtualWritersLose(remote);
         const int64_t before = sampleCount;

@@ -6,8 +6,22 @@
 
 Instance *DAVEPsReader::findInstance(const Key &key)
 {
+    // Samples come mostly to the instance of the sample before: that one is compared first.
+    if (lastFound != nullptr) {
+        uint64_t wanted[2];
+        uint64_t last[2];
+        std::memcpy(wanted, key.data(), sizeof wanted);
+        std::memcpy(last, lastFound->key.data(), sizeof last);
+        if (wanted[0] == last[0] && wanted[1] == last[1]) {
+            return lastFound;
+        }
+    }
     auto found = instances.find(key);
-    return found != instances.end() ? found->second : nullptr;
+    if (found == instances.end()) {
+        return nullptr;
+    }
+    lastFound = found->second;
+    return lastFound;
 }
 
 namespace {
@@ -155,8 +169,9 @@ void DAVEPsReader::removeEntry(Entry *entry)
     unlinkEntry(entry);
     /* A matched writer keeps its count at zero: its next sample does not allocate it again.
      * The entry holds its count (not looked up again); one that was not counted counts none. */
-    if (entry->writerCount != nullptr && --*entry->writerCount <= 0 && writers.count(entry->writer) == 0) {
+    if (entry->writerCount != nullptr && --entry->writerCount->count <= 0 && !entry->writerCount->known) {
         samplesPerWriter.erase(entry->writer);
+        lastCounted = nullptr;
     }
     entry->writerCount = nullptr;
     entry->inHistory = false;
@@ -221,7 +236,7 @@ void DAVEPsReader::addInvalidSample(Instance *instance, const rtps::Guid &writer
         return;
     }
     try {
-        entry->writerCount = &++samplesPerWriter[entry->writer];
+        entry->writerCount = countSample(entry->writer);
     } catch (const std::bad_alloc &) {
     }
     ++sampleCount;
@@ -305,17 +320,19 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
     info->viewState = instance->viewState;
     info->instanceState = instance->instanceState;
-    if (entry->hasSourceTime) {
-        info->sourceTimestamp = dave::toSampleTime(entry->sourceTime);
-    } else {
-        info->sourceTimestamp = dave::toSampleTime(entry->receptionTime);
-    }
+    // The times converted here, as the vocabulary's conversion does, without its two calls per
+    // time; a sample without a source time stamp shows its reception time as that too.
+    const auto sampleTime = [](const VOXNtpTime &time) {
+        return DAVESampleTime{time.sec, VOXNtpTime_nanosecFromFraction(time.frac)};
+    };
+    const DAVESampleTime reception = sampleTime(entry->receptionTime);
+    info->sourceTimestamp = entry->hasSourceTime ? sampleTime(entry->sourceTime) : reception;
     info->instanceHandle = instanceHandleOf(instance->key);
     info->publicationHandle = handleOf(entry->writer);
     info->disposedGenerationCount = entry->disposedGeneration;
     info->noWritersGenerationCount = entry->noWritersGeneration;
     info->validData = entry->valid ? 1 : 0;
-    info->receptionTimestamp = dave::toSampleTime(entry->receptionTime);
+    info->receptionTimestamp = reception;
     info->publicationSequenceNumber = dave::toDave(entry->sn);
     info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     info->publicationGuid = dave::toDaveOctets(entry->writer);

@@ -31,6 +31,14 @@ using Key = std::array<uint8_t, 16>;
 
 struct Instance;
 
+/* A writer's samples in a reader's history (the reader's samplesPerWriter), and whether the
+ * reader knows the writer now (it is in the reader's writers): a known writer's count stays at
+ * zero, an unknown one's goes with its last sample. */
+struct WriterSamples {
+    int32_t count = 0;
+    bool known = false;
+};
+
 /* One sample of the history, valid or not (a dispose or unregister without data). */
 struct Entry {
     uint64_t serial = 0;
@@ -80,7 +88,7 @@ struct Entry {
     Instance *lentFrom = nullptr;
     /* While in the history: its writer's count of samples there (the reader's samplesPerWriter
      * entry, which stays while the count is above zero), or NULL when it was not counted. */
-    int32_t *writerCount = nullptr;
+    WriterSamples *writerCount = nullptr;
     /* The results of the reader's query filters for this sample (bit i: the filter in slot i):
      * which were evaluated, and which passed it; each filter runs once per sample. Guarded by
      * the reader's mutex. */
@@ -142,15 +150,11 @@ struct RemoteWriter {
     VOXNtpTime lifespan = osapi::kNtpTimeInfinite;
 };
 
-/* The arrays of one read or take, lent until finish. */
+/* The arrays of one read or take, lent until finish (known by its data array). */
 struct Loan {
-    using Table = std::unordered_map<void **, Loan *>;
     std::vector<void *> data;
     std::vector<DAVESampleInfo> infos;
     std::vector<Entry *> entries;
-    /* A kept loan's entry of the reader's loan table, taken out when it was returned: lending it
-     * again puts it back without allocating. */
-    Table::node_type tableEntry;
 };
 
 struct Index {

@@ -50,6 +50,7 @@ bool vox::dave::reader::reserveInitialRoom(DAVEPsReader *reader)
         reader->admittedWriters.reserve(initialOf(limits.remoteWriterAllocation.initial));
         reader->lendRanks.reserve(infos);
         reader->spareLoans.reserve(loans);
+        reader->loans.reserve(loans);
         for (std::size_t i = 0; i < loans; ++i) {
             osapi::HeapPtr<Loan> loan(osapi::heapNew<Loan>());
             if (loan == nullptr) {
@@ -173,7 +174,7 @@ bool DAVEPsReader::loanFits(int32_t *maxSamples) const
         return true;
     }
     int64_t lent = 0;
-    for (const auto &[array, loan] : loans) {
+    for (const Loan *loan : loans) {
         lent += static_cast<int64_t>(loan->entries.size());
     }
     const int64_t room = infos - lent;
@@ -210,6 +211,9 @@ void DAVEPsReader::purgeInstanceIfDone(Instance *instance, bool delayPassed)
 void DAVEPsReader::forgetInstance(Instance *instance)
 {
     instances.erase(instance->key);
+    if (lastFound == instance) {
+        lastFound = nullptr;
+    }
     cache.countInstance(instance->instanceState, -1);
     // Only an instance that knows virtual writers' numbers has state worth keeping: the others
     // would grow the detached table with every new key and filter nothing.

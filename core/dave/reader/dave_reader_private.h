@@ -585,7 +585,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     VOXNtpTime shortestWriterLifespan = osapi::kNtpTimeInfinite;
     // Counts the QoS changes accepted since the reader was created.
     std::atomic<int64_t> propertyChangeEpoch{0};
-    Loan::Table loans;
+    /* The loans lent and not returned yet. A finish looks its loan up from the most recent one:
+     * a reader's loans are few and mostly returned in the reverse order of their lending, and
+     * lending and returning one then take no hashing and no table node. */
+    std::vector<Loan *> loans;
     /* List nodes of entries that left the history, linked again by the next entries: adding and
      * removing a sample allocates no node (at most kSpareLinks are kept). */
     std::list<Entry *> spareLinks;
@@ -605,8 +608,12 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     std::map<rtps::Guid, RemoteWriter> writers;
     // The writers matched now: a match or unmatch told twice counts once.
     std::set<rtps::Guid> matchedWriters;
-    // Samples in the history per writer (for the per-remote-writer limit).
-    std::map<rtps::Guid, int32_t> samplesPerWriter;
+    // Samples in the history per writer (for the per-remote-writer limit), and the count last
+    // raised, with its writer: the next sample of the same writer raises it without a lookup.
+    // Cleared whenever a count leaves the map.
+    std::map<rtps::Guid, WriterSamples> samplesPerWriter;
+    WriterSamples *lastCounted = nullptr;
+    rtps::Guid lastCountedWriter{};
     // The writers whose samples the reader takes, in the order it first took one, while
     // max_remote_writers is limited (dave_reader limits section).
     std::vector<rtps::Guid> admittedWriters;
@@ -822,6 +829,8 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     }
     void stampInstances();
     Instance *findInstance(const Key &key);
+    // The instance findInstance found last (NULL once it left the history).
+    Instance *lastFound = nullptr;
     void freeEntry(Entry *entry);
     // Deletes the samples kept with pooled entries (before the type support changes or goes).
     void dropSpareSamples();
@@ -852,8 +861,32 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     void forgetEmptyCount(const rtps::Guid &writer)
     {
         auto counted = samplesPerWriter.find(writer);
-        if (counted != samplesPerWriter.end() && counted->second <= 0) {
+        if (counted != samplesPerWriter.end() && counted->second.count <= 0) {
             samplesPerWriter.erase(counted);
+            lastCounted = nullptr;
+        }
+    }
+    /* Under the lock: counts a sample of `writer` entering the history and gives its count (may
+     * throw std::bad_alloc). A count made here knows whether the reader knows the writer. */
+    WriterSamples *countSample(const rtps::Guid &writer)
+    {
+        if (lastCounted == nullptr || lastCountedWriter != writer) {
+            auto [counted, made] = samplesPerWriter.try_emplace(writer);
+            if (made) {
+                counted->second.known = writers.count(writer) != 0;
+            }
+            lastCounted = &counted->second;
+            lastCountedWriter = writer;
+        }
+        ++lastCounted->count;
+        return lastCounted;
+    }
+    /* Under the lock, after `writer` entered (known) or left `writers`: its count follows. */
+    void writerKnown(const rtps::Guid &writer, bool known)
+    {
+        auto counted = samplesPerWriter.find(writer);
+        if (counted != samplesPerWriter.end()) {
+            counted->second.known = known;
         }
     }
     // Forgets an instance that is not alive, has no writers, no samples and none of its taken

@@ -44,6 +44,7 @@ bool dropQueue(DAVEPsReader *reader, const rtps::Guid &writer, ZIZOWorker *worke
 {
     reader->remoteQueues.erase(writer);
     reader->writers.erase(writer);
+    reader->writerKnown(writer, false);
     reader->forgetEmptyCount(writer);
     const int64_t before = reader->sampleCount;
     reader->writerLeaves(writer);
@@ -71,6 +72,7 @@ VOXBoolean DAVEPsReader_addRemoteWriterQueue(DAVEPsReader *self, const DAVEGuid 
         DAVEPsReader::RemoteQueue &queue = self->remoteQueues[writer];
         queue.strength = writerQos->ownershipStrength;
         RemoteWriter &known = self->writers[writer];
+        self->writerKnown(writer, true);
         known.strength = writerQos->ownershipStrength;
         known.strengthKnown = true;
         known.lifespan = writerQos->lifespan;

@@ -58,13 +58,7 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         self->lendRanks.resize(loan->entries.size());
         self->lendTouched.clear();
         self->lendTouched.reserve(loan->entries.size());
-        if (!loan->tableEntry.empty()) {
-            loan->tableEntry.key() = loan->data.data();
-            loan->tableEntry.mapped() = loan;
-            self->loans.insert(std::move(loan->tableEntry));
-        } else {
-            self->loans.emplace(loan->data.data(), loan);
-        }
+        self->loans.push_back(loan);
     } catch (const std::bad_alloc &) {
         osapi::heapDelete(loan);
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "reader loan");
@@ -432,16 +426,19 @@ VOXBoolean DAVEPsReader_finish(DAVEPsReader *self, DAVEReturnCode_t *reason, voi
     Loan *loan = nullptr;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
-        auto found = self->loans.find(data);
-        if (found == self->loans.end() || found->second->infos.data() != infos ||
-            static_cast<std::size_t>(count) != found->second->entries.size()) {
+        auto found = std::find_if(self->loans.rbegin(), self->loans.rend(),
+                                  [data](const Loan *held) { return held->data.data() == data; });
+        if (found == self->loans.rend() || (*found)->infos.data() != infos ||
+            static_cast<std::size_t>(count) != (*found)->entries.size()) {
             VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_PRECONDITION_FAILURE_s,
                              "loan not held from this reader");
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return VOX_FALSE;
         }
-        loan = found->second;
-        loan->tableEntry = self->loans.extract(found);
+        loan = *found;
+        // Out of the list: the last loan takes its place (the order of the others does not matter).
+        *found = self->loans.back();
+        self->loans.pop_back();
         // The entries that go are freed in groups: one pool lock for a group, not one each.
         constexpr std::size_t kFreeGroup = 32;
         Entry *freed[kFreeGroup];

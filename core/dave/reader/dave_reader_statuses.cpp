@@ -193,7 +193,7 @@ VOXBoolean DAVEPsReader_getDataReaderCacheStatus(DAVEPsReader *self, DAVEReaderC
         status->disposedInstanceCount += instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE ? 1 : 0;
         status->noWritersInstanceCount += instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE ? 1 : 0;
     }
-    for (const auto &[data, loan] : self->loans) {
+    for (const Loan *loan : self->loans) {
         status->loanedSampleCount += static_cast<int64_t>(loan->entries.size());
     }
     status->contentFilterDroppedSampleCount = self->contentFiltered.load(std::memory_order_relaxed);

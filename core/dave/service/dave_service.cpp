@@ -103,8 +103,16 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
     }
     std::unique_lock<std::mutex> lock(service->table);
     const uint64_t before = service->listenerCallsBegun;
-    ++service->listenerCallWaiters;
+    /* Counted before the slots are looked at: a call that clears its slot after this look reads
+     * the count after its clearing (both sequentially consistent), finds it set and notifies
+     * under `table`, which this thread leaves only inside the wait. */
+    service->listenerCallWaiters.fetch_add(1);
     service->listenerCallEnded.wait(lock, [&] {
+        for (const DAVEPsService::ListenerCall &call : service->listenerCallSlots) {
+            if (call.owner.load() == owner && call.number.load(std::memory_order_relaxed) < before) {
+                return false;
+            }
+        }
         for (const auto &call : service->listenersInCall) {
             if (call.first == owner && call.second < before) {
                 return false;
@@ -112,7 +120,7 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
         }
         return true;
     });
-    --service->listenerCallWaiters;
+    service->listenerCallWaiters.fetch_sub(1);
 }
 
 /* The end of destroying a group or an endpoint already taken out of its table: runs its finalize hook,
@@ -609,6 +617,7 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     void *param = nullptr;
     const void *owner = nullptr;
     uint64_t callNumber = 0;
+    DAVEPsService::ListenerCall *callSlot = nullptr;
     void *entity = endpoint != nullptr ? static_cast<void *>(endpoint) : static_cast<void *>(group);
     {
         std::lock_guard<std::mutex> lock(self->table);
@@ -628,11 +637,21 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
         if (slot == nullptr) {
             return VOX_FALSE;
         }
-        try {
-            callNumber = self->listenerCallsBegun++;
-            self->listenersInCall.emplace_back(owner, callNumber);
-        } catch (const std::bad_alloc &) {
-            owner = nullptr;  // called untracked rather than not at all
+        callNumber = self->listenerCallsBegun++;
+        for (DAVEPsService::ListenerCall &call : self->listenerCallSlots) {
+            if (call.owner.load(std::memory_order_relaxed) == nullptr) {
+                call.number.store(callNumber, std::memory_order_relaxed);
+                call.owner.store(owner, std::memory_order_relaxed);
+                callSlot = &call;
+                break;
+            }
+        }
+        if (callSlot == nullptr) {
+            try {
+                self->listenersInCall.emplace_back(owner, callNumber);
+            } catch (const std::bad_alloc &) {
+                owner = nullptr;  // called untracked rather than not at all
+            }
         }
     }
     if (take != nullptr) {
@@ -641,11 +660,18 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     ++t_listenerCallDepth;
     slot(param, entity, eventData, worker);
     --t_listenerCallDepth;
-    if (owner != nullptr) {
+    if (callSlot != nullptr) {
+        // Given back without `table`; a waiting listener change is woken under it.
+        callSlot->owner.store(nullptr);
+        if (self->listenerCallWaiters.load() != 0) {
+            std::lock_guard<std::mutex> lock(self->table);
+            self->listenerCallEnded.notify_all();
+        }
+    } else if (owner != nullptr) {
         std::lock_guard<std::mutex> lock(self->table);
         auto &calls = self->listenersInCall;
         calls.erase(std::find(calls.begin(), calls.end(), std::make_pair(owner, callNumber)));
-        if (self->listenerCallWaiters != 0) {
+        if (self->listenerCallWaiters.load() != 0) {
             self->listenerCallEnded.notify_all();
         }
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -686,6 +687,97 @@ TEST_F(DaveParticipantTest, StatusesGoToTheFirstTableWhoseMaskHasTheirBit)
     ASSERT_TRUE(DAVEPsService_shutdown(service, &reason, worker_));
     EXPECT_FALSE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
                                               DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
+// A wait for an endpoint's listener calls returns only once every call begun before it ended,
+// however many run at once (more than the service tracks in its own slots), and does not wait
+// for the calls of another endpoint's listener.
+TEST_F(DaveParticipantTest, AListenerWaitOutlastsEveryRunningCallOfItsListener)
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> inside{0};
+        std::atomic<int> ended{0};
+        static void slot(void *param, void *, const void *, ZIZOWorker *)
+        {
+            auto *gate = static_cast<Gate *>(param);
+            gate->inside.fetch_add(1);
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->opened.wait_for(lock, std::chrono::seconds(30), [gate] { return gate->open; });
+            gate->ended.fetch_add(1);
+        }
+    };
+    Gate gate;
+    DAVEPsListener table{};
+    table.param = &gate;
+    table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Gate::slot;
+    DAVEParticipant *participant = create(7);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    DAVEPsEndpoint *other = newEndpoint(participant, group, "U");
+    ASSERT_NE(nullptr, reader);
+    ASSERT_NE(nullptr, other);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &table, DAVE_STATUS_DATA_AVAILABLE, worker_));
+    DAVEPsListener quick{};
+    ListenerProbe probe;
+    quick.param = &probe.calls[0];
+    quick.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &ListenerProbe::slot;
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(other, &reason, &quick, DAVE_STATUS_DATA_AVAILABLE, worker_));
+
+    constexpr int kCalls = 12;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCalls; ++i) {
+        callers.emplace_back([&] {
+            ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+            DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                         DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (gate.inside.load() < kCalls && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kCalls, gate.inside.load());
+    // Another endpoint's calls run and are waited for on their own.
+    EXPECT_TRUE(DAVEPsService_dispatchStatus(service, nullptr, other, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                             DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+    DAVEPsEndpoint_waitForListenerCalls(other);
+    EXPECT_EQ(1, probe.calls[0].load());
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        DAVEPsEndpoint_waitForListenerCalls(reader);
+        // Every call that began before the wait has ended by the time it returns.
+        EXPECT_EQ(kCalls, gate.ended.load());
+        waited.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(waited.load());
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.opened.notify_all();
+    waiter.join();
+    for (std::thread &caller : callers) {
+        caller.join();
+    }
+    EXPECT_TRUE(waited.load());
+    // The slots are free again: the next calls are tracked and waited for alike.
+    EXPECT_TRUE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                             DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+    DAVEPsEndpoint_waitForListenerCalls(reader);
+    EXPECT_EQ(kCalls + 1, gate.ended.load());
 
     ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
     ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));

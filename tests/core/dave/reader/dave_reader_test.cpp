@@ -653,6 +653,66 @@ TEST_F(DaveReaderTest, ResourceLimitsRejectSamples)
     EXPECT_EQ(DAVE_SAMPLE_REJECTED_BY_REMOTE_WRITER_SAMPLES_PER_VIRTUAL_QUEUE_LIMIT, status.lastReason);
 }
 
+// The per-writer limit counts each writer on its own while samples of two writers alternate,
+// lets a known writer's count fall to zero and rise again, and forgets the count of a writer
+// that left once its last sample is taken; its samples still in the history keep counting
+// until then.
+TEST_F(DaveReaderTest, PerWriterCountsFollowTheirWritersAcrossTakesAndLeaving)
+{
+    DAVEPsReaderQos qos = readerQos();
+    qos.maxSamplesPerRemoteWriter = 2;
+    qos.reliability.kind = DAVE_RELIABILITY_BEST_EFFORT;
+    DAVEPsReader *reader = newReader(qos);
+    WriterOptions options;
+    options.reliable = false;
+    auto first = newWriter(options);
+    auto second = newWriter(options);
+    ASSERT_TRUE(matched(reader, 2));
+    int32_t rejected = 0;
+    int64_t kept = 0;
+    // Writes and waits until the reader kept or refused the sample as expected.
+    auto offer = [&](vox::rtps::Writer &writer, int32_t key, int32_t value, bool keeps) {
+        write(writer, key, value);
+        rejected += keeps ? 0 : 1;
+        kept += keeps ? 1 : 0;
+        return waitUntil([&] {
+            DAVESampleRejectedStatus status{};
+            DAVEPsReader_getSampleRejectedStatus(reader, &status, VOX_FALSE, worker_);
+            return status.totalCount == rejected && cachedSamples(reader, worker_) == kept;
+        });
+    };
+    ASSERT_TRUE(offer(*first, 1, 1, true));
+    ASSERT_TRUE(offer(*second, 1, 2, true));
+    ASSERT_TRUE(offer(*first, 2, 3, true));
+    ASSERT_TRUE(offer(*first, 1, 4, false));
+    ASSERT_TRUE(offer(*second, 2, 5, true));
+    ASSERT_TRUE(offer(*second, 2, 6, false));
+    EXPECT_EQ(4u, lend(reader, true).size());
+    kept = 0;
+    // Both counts are back at zero: each writer has its two places again.
+    ASSERT_TRUE(offer(*first, 1, 7, true));
+    ASSERT_TRUE(offer(*first, 2, 8, true));
+    ASSERT_TRUE(offer(*first, 1, 9, false));
+    ASSERT_TRUE(offer(*second, 1, 10, true));
+    // The first writer leaves with two samples in the history: they still count against its
+    // limit while there, and the count goes with the last of them.
+    deleteWriter(first);
+    ASSERT_TRUE(matched(reader, 1));
+    EXPECT_EQ(3, cachedSamples(reader, worker_));
+    std::vector<int32_t> values;
+    for (const Got &got : lend(reader, true)) {
+        if (got.info.validData) {
+            values.push_back(got.value);
+        }
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ((std::vector<int32_t>{7, 8, 10}), values);
+    kept = 0;
+    ASSERT_TRUE(offer(*second, 1, 11, true));
+    ASSERT_TRUE(offer(*second, 2, 12, true));
+    ASSERT_TRUE(offer(*second, 1, 13, false));
+}
+
 // A reliable keep-all reader with a small history that the application empties slowly: the
 // samples it has no room for are not acknowledged, the keep-all writer blocks, and every sample
 // arrives once and in order. Each refused sample counts once as rejected, however often the
@@ -829,6 +889,56 @@ TEST_F(DaveReaderTest, LoansOutliveTakeAndAreReturnedOnce)
     void *foreign[1] = {nullptr};
     DAVESampleInfo foreignInfo{};
     EXPECT_FALSE(DAVEPsReader_finish(reader, &reason, foreign, &foreignInfo, 1, VOX_TRUE, worker_));
+    EXPECT_EQ(0, DAVEPsReader_getLoanCount(reader));
+}
+
+// Several loans outstanding at once are returned in any order: each finish finds its own loan
+// (the data array with its sample information), the others stay lent and readable, and arrays
+// mixed from two loans are refused.
+TEST_F(DaveReaderTest, LoansAreReturnedInAnyOrder)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    constexpr int32_t kLoans = 4;
+    for (int32_t value = 1; value <= kLoans; ++value) {
+        write(*writer, value, value);
+    }
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == kLoans; }));
+    struct Lent {
+        void **data = nullptr;
+        DAVESampleInfo *infos = nullptr;
+        int32_t count = 0;
+        int32_t value = 0;
+    };
+    Lent loans[kLoans];
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    std::vector<int32_t> values;
+    for (Lent &loan : loans) {  // one sample each
+        ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &loan.data, &loan.count, &loan.infos, 1, DAVE_ANY_SAMPLE_STATE,
+                                      DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+        ASSERT_EQ(1, loan.count);
+        loan.value = static_cast<const Pair *>(loan.data[0])->value;
+        values.push_back(loan.value);
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), values);
+    EXPECT_EQ(kLoans, DAVEPsReader_getLoanCount(reader));
+    EXPECT_FALSE(DAVEPsReader_finish(reader, &reason, loans[1].data, loans[2].infos, 1, VOX_TRUE, worker_));
+    EXPECT_EQ(DAVE_RETCODE_PRECONDITION_NOT_MET, reason);
+    for (int index : {1, 0, 3, 2}) {
+        for (int other = 0; other < kLoans; ++other) {
+            if (loans[other].data != nullptr) {
+                EXPECT_EQ(loans[other].value, static_cast<const Pair *>(loans[other].data[0])->value) << "loan " << other;
+            }
+        }
+        Lent &loan = loans[index];
+        EXPECT_TRUE(DAVEPsReader_finish(reader, &reason, loan.data, loan.infos, loan.count, VOX_TRUE, worker_))
+                << "loan " << index;
+        EXPECT_FALSE(DAVEPsReader_finish(reader, &reason, loan.data, loan.infos, loan.count, VOX_TRUE, worker_))
+                << "loan " << index;
+        loan = Lent{};
+    }
     EXPECT_EQ(0, DAVEPsReader_getLoanCount(reader));
 }
 
