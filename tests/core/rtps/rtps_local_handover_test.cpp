@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
         }
         values_.push_back(value);
         sizes_.push_back(sample.payload.size());
+        flags_.push_back(sample.qos.hasWriteFlags ? static_cast<int>(sample.qos.writeFlags) : -1);
+        cookies_.emplace_back(sample.cookie.begin(), sample.cookie.end());
         onCreator_.push_back(std::this_thread::get_id() == creator_);
         cv_.notify_all();
         return true;
@@ -58,6 +61,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return sizes_;
+    }
+    /* The write flags of each sample (-1: none) and its cookie. */
+    std::vector<int> flags()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return flags_;
+    }
+    std::vector<std::string> cookies()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return cookies_;
     }
     bool onCreator(std::size_t i)
     {
@@ -78,6 +92,8 @@ private:
     int refused_ = 0;
     std::vector<uint8_t> values_;
     std::vector<std::size_t> sizes_;
+    std::vector<int> flags_;
+    std::vector<std::string> cookies_;
     std::vector<bool> onCreator_;
 };
 
@@ -206,6 +222,41 @@ TEST_F(Handover, ASampleTheListenerRefusesIsRepaired)
     EXPECT_EQ(recorder.refused(), 1);
     EXPECT_EQ(recorder.values(), (std::vector<uint8_t>{1, 2}));
     EXPECT_TRUE(writer_->waitForAcknowledgments(30s));
+}
+
+/* Changes handed over one after the other reach the reader each with its own inline QoS: one
+ * without any after one with flags and a cookie carries neither (the records of the hand-over and
+ * the reader's sample are kept from one change to the next). */
+TEST_F(Handover, EachChangeCarriesItsOwnInlineQos)
+{
+    Recorder recorder;
+    start({&recorder});
+    const std::string cookie = "cookie";
+    InlineQos marked;
+    marked.hasWriteFlags = true;
+    marked.writeFlags = 5;
+    marked.cookie = reinterpret_cast<const uint8_t *>(cookie.data());
+    marked.cookieLength = static_cast<uint32_t>(cookie.size());
+    WriteOptions withQos;
+    withQos.qos = &marked;
+    InlineQos flagged;
+    flagged.hasWriteFlags = true;
+    flagged.writeFlags = 9;
+    WriteOptions withFlags;
+    withFlags.qos = &flagged;
+    const uint64_t handed = local::changesHandedOver();
+    {
+        LocalDeliveryScope scope;
+        write(2, 8, withQos);
+        write(3);
+        write(4, 8, withFlags);
+        write(5);
+    }
+    EXPECT_EQ(local::changesHandedOver(), handed + 4);
+    ASSERT_TRUE(recorder.waitFor(5, 30s));
+    EXPECT_EQ(recorder.values(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(recorder.flags(), (std::vector<int>{-1, 5, -1, 9, -1}));
+    EXPECT_EQ(recorder.cookies(), (std::vector<std::string>{"", cookie, "", "", ""}));
 }
 
 /* A change too large for one message goes in fragments, as messages: the changes before and

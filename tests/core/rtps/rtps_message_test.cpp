@@ -267,6 +267,56 @@ TEST(MessageParser, BigEndianDataAndLastSubmessageWithoutLength)
     EXPECT_EQ(4, r.heartbeat.lastSn);
 }
 
+/* The DATA submessages of one message are read each on its own: what one's inline QoS, payload
+ * or flags said does not carry over to the next (the parse keeps one record for the message). */
+TEST(MessageParser, EachDataOfAMessageIsReadOnItsOwn)
+{
+    struct Seen {
+        bool qos;
+        bool keyHash;
+        uint32_t status;
+        bool key;
+        bool padding;
+        std::vector<uint8_t> payload;
+    };
+    struct Datas : SubmessageVisitor {
+        std::vector<Seen> seen;
+        void onData(const ReceiveContext &, const DataSubmessage &m) override
+        {
+            seen.push_back(Seen{m.hasInlineQos, m.qos.hasKeyHash, m.qos.statusInfo, m.hasKey, m.paddingRemoved,
+                                std::vector<uint8_t>(m.payload, m.payload + m.payloadSize)});
+        }
+    };
+    const KeyHash key = testKeyHash();
+    const uint32_t status = kStatusInfoDisposed;
+    const auto qos = encodeInlineQos(&key, &status);
+    const auto padded = hex("00 01 00 00 2a");
+    const auto aligned = hex("00 01 00 00 2a 2b 2c 2d");
+    MessageBuilder b(kPrefix);
+    b.data(kReader, kWriter, 1, qos.data(), qos.size(), padded.data(), padded.size(), true);
+    b.data(kReader, kWriter, 2, nullptr, 0, aligned.data(), aligned.size(), false);
+    b.data(kReader, kWriter, 3, qos.data(), qos.size(), nullptr, 0, true);
+    b.data(kReader, kWriter, 4, nullptr, 0, padded.data(), padded.size(), false);
+    Datas d;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(b.bytes().data(), b.size(), d));
+    ASSERT_EQ(4u, d.seen.size());
+    const bool withQos[] = {true, false, true, false};
+    const bool keyOnly[] = {true, false, false, false};
+    const bool paddingRemoved[] = {true, false, false, true};
+    const std::vector<uint8_t> payloads[] = {padded, aligned, {}, padded};
+    EXPECT_EQ(aligned, d.seen[1].payload);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(withQos[i], d.seen[i].qos);
+        EXPECT_EQ(withQos[i], d.seen[i].keyHash);
+        EXPECT_EQ(withQos[i] ? status : 0u, d.seen[i].status);
+        EXPECT_EQ(keyOnly[i], d.seen[i].key);
+        EXPECT_EQ(paddingRemoved[i], d.seen[i].padding);
+        /* The padded ones carry the padding's count in their options octet. */
+        EXPECT_EQ(payloads[i].size(), d.seen[i].payload.size());
+    }
+}
+
 TEST(MessageParser, UnknownSubmessagesAreSkippedAndCounted)
 {
     const auto bytes = message("80 01 08 00  de ad be ef de ad be ef"
@@ -329,6 +379,7 @@ TEST(MessageParser, InvalidSubmessagesDropTheRestOfTheMessage)
                       "  00 01 00 00"},
         {"data sn negative", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  ff ff ff ff 01 00 00 00"
                              "  00 01 00 00"},
+        {"data short of its sequence number", "15 05 10 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00"},
         {"data with D and K", "15 0d 18 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
                               "  00 01 00 00"},
         {"data octetsToInlineQos 12", "15 05 18 00  00 00 0c 00  00 00 00 00 00 00 01 02"
