@@ -3,11 +3,12 @@
  * itself (an endpoint deleted from its own listener) is not waited for.
  *
  * A call costs two atomic operations and an entry in a per-thread list of the gates the thread
- * is inside; the mutex is taken only once the gate is closing. */
+ * is inside (a plain thread-local array for the first few); the mutex is taken only once the gate is closing. */
 #ifndef daduvoriraz_rtps_gate_h
 #define daduvoriraz_rtps_gate_h
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,25 +27,18 @@ public:
             depart();
             return false;
         }
-        ownCalls().push_back(this);
+        OwnCalls::push(this);
         return true;
     }
     void leave()
     {
-        auto &own = ownCalls();
-        /* Calls nest: the innermost is the one that ends, but for a gate left out of order. */
-        if (!own.empty() && own.back() == this) {
-            own.pop_back();
-        } else if (auto it = std::find(own.rbegin(), own.rend(), this); it != own.rend()) {
-            own.erase(std::next(it).base());
-        }
+        OwnCalls::remove(this);
         depart();
     }
     void close()
     {
         closed_.store(true, std::memory_order_seq_cst);
-        const auto &own = ownCalls();
-        const auto mine = static_cast<long>(std::count(own.begin(), own.end(), this));
+        const auto mine = static_cast<long>(OwnCalls::count(this));
         std::unique_lock<std::mutex> lock(mutex_);
         /* A call that left just as the gate closed may not have seen it closing and so not
          * notify: the wait looks again after a millisecond. */
@@ -88,12 +82,80 @@ private:
         inside_.fetch_sub(1, std::memory_order_release);
     }
 
-    /* The gates the calling thread is inside, innermost last. */
-    static std::vector<const CallGate *> &ownCalls()
-    {
-        thread_local std::vector<const CallGate *> calls;
-        return calls;
-    }
+    /* The gates the calling thread is inside, innermost last. The first few sit in a plain
+     * thread-local array, which needs no per-thread initialisation check on each call; deeper
+     * nesting (rare: a listener that writes, whose delivery calls another listener...) goes on
+     * in a vector beside it. */
+    class OwnCalls {
+    public:
+        static void push(const CallGate *gate)
+        {
+            State &state = own();
+            if (state.depth < kInline) {
+                state.inlined[state.depth] = gate;
+            } else {
+                deeper().push_back(gate);
+            }
+            ++state.depth;
+        }
+        /* Calls nest: the innermost is the one that ends, but for a gate left out of order. */
+        static void remove(const CallGate *gate)
+        {
+            State &state = own();
+            std::size_t i = state.depth;
+            while (i > 0 && at(state, i - 1) != gate) {
+                --i;
+            }
+            if (i == 0) {
+                return;
+            }
+            for (std::size_t j = i; j < state.depth; ++j) {
+                set(state, j - 1, at(state, j));
+            }
+            if (state.depth > kInline) {
+                deeper().pop_back();
+            }
+            --state.depth;
+        }
+        static std::size_t count(const CallGate *gate)
+        {
+            State &state = own();
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < state.depth; ++i) {
+                n += at(state, i) == gate ? 1 : 0;
+            }
+            return n;
+        }
+
+    private:
+        static constexpr std::size_t kInline = 8;
+        struct State {
+            const CallGate *inlined[kInline];
+            std::size_t depth;
+        };
+        static State &own()
+        {
+            static constinit thread_local State state{};
+            return state;
+        }
+        static std::vector<const CallGate *> &deeper()
+        {
+            thread_local std::vector<const CallGate *> calls;
+            return calls;
+        }
+        static const CallGate *at(State &state, std::size_t i)
+        {
+            return i < kInline ? state.inlined[i] : deeper()[i - kInline];
+        }
+        static void set(State &state, std::size_t i, const CallGate *gate)
+        {
+            if (i < kInline) {
+                state.inlined[i] = gate;
+            } else {
+                deeper()[i - kInline] = gate;
+            }
+        }
+    };
 
     std::atomic<long> inside_{0};
     std::atomic<bool> closed_{false};
