@@ -595,7 +595,6 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Returned loans kept for the next read or take (their arrays keep their room), and scratch
     // of a lend: nothing is allocated per read or take once these have grown.
     std::vector<Loan *> spareLoans;
-    std::vector<int32_t> lendRanks;
     std::vector<Instance *> lendTouched;
     uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
