@@ -417,6 +417,22 @@ void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::
     const bool acrossInstances =
             group->orderedAcrossInstances.load() && selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
+    if (!needInfo && !acrossInstances && selection.instance == nullptr && selection.after == nullptr &&
+        !selection.next) {
+        // The plain read or take: the states alone choose, in handle order, up to maxSamples.
+        const std::size_t most = maxSamples >= 0 ? static_cast<std::size_t>(maxSamples) : SIZE_MAX;
+        for (const auto &[key, instance] : instances) {
+            for (Entry *entry : instance->samples) {
+                if (out->size() >= most) {
+                    return;
+                }
+                if (entryMatches(entry, selection.sampleStates, selection.viewStates, selection.instanceStates)) {
+                    out->push_back(entry);
+                }
+            }
+        }
+        return;
+    }
     auto begin = instances.begin();
     if (selection.instance != nullptr) {
         begin = instances.find(*selection.instance);
