@@ -849,7 +849,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     /* Under the lock: takes the entry out of its instance's samples, keeping the list node. */
     void unlinkEntry(Entry *entry)
     {
-        constexpr std::size_t kSpareLinks = 64;
+        // As many as entries are kept in the pool: a burst taken at once (a keep-all reader that
+        // takes what many messages brought) frees no node that the next burst makes again.
+        constexpr std::size_t kSpareLinks = kEntryPoolMax;
         if (spareLinks.size() < kSpareLinks) {
             spareLinks.splice(spareLinks.end(), entry->instance->samples, entry->position);
         } else {
