@@ -161,8 +161,9 @@ DAVEReturnCode_t storeTrigger(DAVECondition *condition, bool value, ZIZOWorker *
  * outside it), so each store is checked against the two values afterwards and made again when
  * one of them changed meanwhile: whichever store comes last was made from the values that are
  * still current, as any later change of them is followed by a store of its own. Returns whether
- * a store of this call turned the trigger on. */
-bool followStatuses(DAVEStatusCondition *condition)
+ * a store of this call turned the trigger on. Inlined: every status change of a reader and its
+ * subscriber (two set and two cleared per sample taken) runs it. */
+[[gnu::always_inline]] inline bool followStatuses(DAVEStatusCondition *condition)
 {
     bool turnedOn = false;
     for (;;) {

@@ -578,8 +578,8 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 }
             }
         }
-        if (dataAvailable || !pending.empty()) {
-            updateConditions(hasReadConditions() ? workerNow() : nullptr);
+        if ((dataAvailable || !pending.empty()) && hasReadConditions()) {
+            updateConditions(workerNow());
         }
     }
     if (entry != nullptr) {

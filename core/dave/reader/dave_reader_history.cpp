@@ -50,6 +50,17 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
     entry->spareSample = spare;
 }
 
+/* A sequence number of the sample information, as the vocabulary's toDave gives it (the engine's
+ * unknown number becomes the presentation layer's {-1, 0xFFFFFFFF}), without a call: the fill
+ * of every lent sample converts three. */
+DAVESequenceNumber infoSequenceNumber(rtps::SequenceNumber sn)
+{
+    if (sn == rtps::kSequenceNumberUnknown) {
+        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(static_cast<uint64_t>(sn) >> 32), static_cast<uint32_t>(sn)};
+}
+
 }  // namespace
 
 bool DAVEPsReader::keepSpare(Entry *entry)
@@ -333,12 +344,14 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->noWritersGenerationCount = entry->noWritersGeneration;
     info->validData = entry->valid ? 1 : 0;
     info->receptionTimestamp = reception;
-    info->publicationSequenceNumber = dave::toDave(entry->sn);
-    info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
-    info->publicationGuid = dave::toDaveOctets(entry->writer);
+    info->publicationSequenceNumber = infoSequenceNumber(entry->sn);
+    info->receptionSequenceNumber = infoSequenceNumber(static_cast<rtps::SequenceNumber>(entry->serial));
+    // The writer's GUID in octets, as its handle above holds them.
+    static_assert(sizeof(info->publicationGuid.value) == sizeof(info->publicationHandle.value));
+    std::memcpy(info->publicationGuid.value, info->publicationHandle.value, sizeof(info->publicationGuid.value));
     if (entry->hasIdentity) {
         info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
-        info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
+        info->sampleIdentitySequenceNumber = infoSequenceNumber(entry->identity.sn);
     } else {
         info->sampleIdentityGuid = info->publicationGuid;
         info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
@@ -350,7 +363,7 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     if (entry->related.writer != unknown) {
         info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
     }
-    info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
+    info->relatedSampleIdentitySequenceNumber = infoSequenceNumber(entry->related.sn);
     if (entry->relatedSource != unknown) {
         info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
     }
@@ -404,6 +417,22 @@ void DAVEPsReader::collect(const Selection &selection, int32_t maxSamples, std::
     const bool acrossInstances =
             group->orderedAcrossInstances.load() && selection.instance == nullptr && !selection.next;
     const bool needInfo = selection.filter != nullptr || selection.index != nullptr;
+    if (!needInfo && !acrossInstances && selection.instance == nullptr && selection.after == nullptr &&
+        !selection.next) {
+        // The plain read or take: the states alone choose, in handle order, up to maxSamples.
+        const std::size_t most = maxSamples >= 0 ? static_cast<std::size_t>(maxSamples) : SIZE_MAX;
+        for (const auto &[key, instance] : instances) {
+            for (Entry *entry : instance->samples) {
+                if (out->size() >= most) {
+                    return;
+                }
+                if (entryMatches(entry, selection.sampleStates, selection.viewStates, selection.instanceStates)) {
+                    out->push_back(entry);
+                }
+            }
+        }
+        return;
+    }
     auto begin = instances.begin();
     if (selection.instance != nullptr) {
         begin = instances.find(*selection.instance);

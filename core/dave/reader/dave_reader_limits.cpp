@@ -48,7 +48,6 @@ bool vox::dave::reader::reserveInitialRoom(DAVEPsReader *reader)
             }
         }
         reader->admittedWriters.reserve(initialOf(limits.remoteWriterAllocation.initial));
-        reader->lendRanks.reserve(infos);
         reader->spareLoans.reserve(loans);
         reader->loans.reserve(loans);
         for (std::size_t i = 0; i < loans; ++i) {

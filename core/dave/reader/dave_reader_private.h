@@ -595,7 +595,6 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     // Returned loans kept for the next read or take (their arrays keep their room), and scratch
     // of a lend: nothing is allocated per read or take once these have grown.
     std::vector<Loan *> spareLoans;
-    std::vector<int32_t> lendRanks;
     std::vector<Instance *> lendTouched;
     uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
@@ -850,7 +849,9 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     /* Under the lock: takes the entry out of its instance's samples, keeping the list node. */
     void unlinkEntry(Entry *entry)
     {
-        constexpr std::size_t kSpareLinks = 64;
+        // As many as entries are kept in the pool: a burst taken at once (a keep-all reader that
+        // takes what many messages brought) frees no node that the next burst makes again.
+        constexpr std::size_t kSpareLinks = kEntryPoolMax;
         if (spareLinks.size() < kSpareLinks) {
             spareLinks.splice(spareLinks.end(), entry->instance->samples, entry->position);
         } else {

@@ -55,7 +55,6 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         }
         loan->data.resize(loan->entries.size());
         loan->infos.resize(loan->entries.size());
-        self->lendRanks.resize(loan->entries.size());
         self->lendTouched.clear();
         self->lendTouched.reserve(loan->entries.size());
         self->loans.push_back(loan);
@@ -66,31 +65,30 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         return VOX_FALSE;
     }
     const std::vector<Entry *> &chosen = loan->entries;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        Entry *entry = chosen[i];
+        self->fillInfo(entry, &loan->infos[i]);
+        loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
+        ++entry->loans;
+    }
     // Ranks: counted within the collection, against its most recent sample of each instance. One
-    // pass from the end counts the later samples of each instance and finds its most recent one
-    // (kept in the instances themselves, marked with this pass).
+    // pass from the end counts the later samples of each instance and meets its most recent one
+    // first (kept in the instances themselves, marked with this pass).
     const uint64_t pass = ++self->lendPasses;
     for (std::size_t i = chosen.size(); i-- > 0;) {
-        Instance *instance = chosen[i]->instance;
+        const Entry *entry = chosen[i];
+        Instance *instance = entry->instance;
         if (instance->lendPass != pass) {
             instance->lendPass = pass;
             instance->lendLater = 0;
-            instance->lendRecent = chosen[i];
+            instance->lendRecent = entry;
         }
-        self->lendRanks[i] = instance->lendLater++;
-    }
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-        Entry *entry = chosen[i];
         DAVESampleInfo &info = loan->infos[i];
-        self->fillInfo(entry, &info);
-        const Entry *recent = entry->instance->lendRecent;
+        const Entry *recent = instance->lendRecent;
         const int32_t generation = entry->disposedGeneration + entry->noWritersGeneration;
-        info.sampleRank = self->lendRanks[i];
+        info.sampleRank = instance->lendLater++;
         info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
-        info.absoluteGenerationRank =
-                entry->instance->disposedGeneration + entry->instance->noWritersGeneration - generation;
-        loan->data[i] = entry->sample != nullptr ? entry->sample : static_cast<void *>(&entry->serialized);
-        ++entry->loans;
+        info.absoluteGenerationRank = instance->disposedGeneration + instance->noWritersGeneration - generation;
     }
     // A take lists each instance it took from once (the pass mark above is cleared as it is
     // listed), and lets those that are done go after all removals: removing an entry never
@@ -130,7 +128,9 @@ VOXBoolean lend(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int3
     if (ok && take && *count > 0 && self->coherentSets) {
         self->retryRefused();
     }
-    if (ok && take && *count > 0 && self->refusedSince.exchange(false)) {
+    // Read first: the exchange (a locked write) only when a sample was refused.
+    if (ok && take && *count > 0 && self->refusedSince.load(std::memory_order_relaxed) &&
+        self->refusedSince.exchange(false)) {
         std::shared_ptr<rtps::Reader> engineReader;
         {
             std::lock_guard<std::mutex> enableLock(self->enableMutex);

@@ -1698,6 +1698,11 @@ TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
     EXPECT_EQ(2u, plain.sampleIdentitySequenceNumber.low);
     EXPECT_EQ(writer->guid(), vox::dave::toEngine(plain.sourceGuid));
     EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(plain.relatedSampleIdentitySequenceNumber));
+    // In the presentation layer's own form of the unknown number, as the vocabulary gives it.
+    const DAVESequenceNumber unknown = vox::dave::toDave(vox::rtps::kSequenceNumberUnknown);
+    EXPECT_EQ(unknown.high, plain.relatedSampleIdentitySequenceNumber.high);
+    EXPECT_EQ(unknown.low, plain.relatedSampleIdentitySequenceNumber.low);
+    EXPECT_EQ(0xFFFFFFFFu, plain.relatedSampleIdentitySequenceNumber.low);
     EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
     EXPECT_EQ(0u, plain.flag);
 }
