@@ -417,7 +417,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     if (queued) {
         sendLock.lock();
     }
-    if (!directed && pace(called)) {
+    if (!directed && pacingNs_.load(std::memory_order_relaxed) <= 0) {
+        lastPacedWrite_ = event::kNever;  // as pace() marks a writer that does not pace
+    } else if (!directed && pace(called)) {
         if (closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
         }

@@ -601,7 +601,14 @@ private:
     /* Flight limit, send window and filtering (rtps_writer_flow.cpp). */
     uint64_t channelsOf(const std::vector<netio::Locator> &locators) const;
     std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const;
-    bool flightOctets(std::size_t size) const;
+    /* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
+     * keep-all writer with a limit, from a thread outside a receive path: an acknowledgment may
+     * have to come through the very thread that would wait for it). Asked by every write. */
+    bool flightOctets(std::size_t size) const
+    {
+        return config_.flightBytes != 0 && size != 0 && config_.reliable() && config_.keepAll() &&
+               !config_.transientLocal() && !local::receiving();
+    }
     bool flightLimited(bool counted, bool directed, bool batched, std::size_t size) const;
     std::size_t flightRoom(std::size_t size) const;
     std::size_t wholeFrameRoom(std::size_t size) const;
