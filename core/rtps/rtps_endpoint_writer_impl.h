@@ -501,6 +501,7 @@ private:
     void addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced = {});
     void retire(std::map<SequenceNumber, Change>::iterator it);
     void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
+    static void copyPayload(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size);
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
     void sendAll(const std::vector<Addressed> &messages);
     void removeAcknowledged();
