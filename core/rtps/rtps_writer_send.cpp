@@ -125,6 +125,11 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     if (packEvent_ == 0) {
         return false;
     }
+    /* No burst before the first write, whatever the clock reads. */
+    const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
+    if (!close && (packed_ == nullptr || packed_->empty())) {
+        return false;  // a write on its own with nothing waiting: it goes out at once
+    }
     /* A write that hands its changes to readers of this process on its own thread sends
      * them at once: nothing is saved by packing them, and a later write must not overtake
      * them. */
@@ -133,8 +138,6 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
         return false;
     }
     const auto now = called;
-    /* No burst before the first write, whatever the clock reads. */
-    const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
     const std::size_t need = change.payload->size() + change.overhead();
     const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
                       packed_->size() + need <= packLimit(destinations, now);
