@@ -549,10 +549,6 @@ private:
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
                     FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever);
-    void sendChangeInParts(const Change &change, const std::vector<netio::Locator> &destinations,
-                           const GuidPrefix *to, const FragmentNumberSet *fragments, bool heartbeat,
-                           SequenceNumber first, SequenceNumber last, uint32_t hbCount, const EntityId *readerId,
-                           bool finalHeartbeat, FragmentSend send);
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
