@@ -417,7 +417,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     if (queued) {
         sendLock.lock();
     }
-    if (!directed && pace(called)) {
+    if (!directed && pacingNs_.load(std::memory_order_relaxed) <= 0) {
+        lastPacedWrite_ = event::kNever;  // as pace() marks a writer that does not pace
+    } else if (!directed && pace(called)) {
         if (closed_.load(std::memory_order_acquire)) {
             return VOX_RETCODE_BAD_PARAMETER;  // closed while it waited
         }
@@ -649,7 +651,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
              * retire). */
             auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
-            buffer->assign(payload, payload + size);
+            copyPayload(buffer.get(), payload, size);
             change.payload = std::move(buffer);
         } else {
             change.payload = takeBuffer(payload, size);
@@ -994,8 +996,18 @@ std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t
     std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
     spareBufferBytes_ -= buffer->capacity();
-    buffer->assign(payload, payload + size);
+    copyPayload(buffer.get(), payload, size);
     return buffer;
+}
+
+/* The written octets into a reused buffer: sized, then copied at once (size 0 with a null
+ * payload leaves it empty). */
+void WriterImpl::copyPayload(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size)
+{
+    buffer->resize(size);
+    if (size != 0) {
+        std::memcpy(buffer->data(), payload, size);
+    }
 }
 
 /* Whether a payload's encapsulation is of the XCDR2 family (ids 6 to 11). Such a key-only

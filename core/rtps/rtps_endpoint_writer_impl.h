@@ -501,6 +501,7 @@ private:
     void addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced = {});
     void retire(std::map<SequenceNumber, Change>::iterator it);
     void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
+    static void copyPayload(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size);
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
     void sendAll(const std::vector<Addressed> &messages);
     void removeAcknowledged();
@@ -548,10 +549,6 @@ private:
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
                     FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever);
-    void sendChangeInParts(const Change &change, const std::vector<netio::Locator> &destinations,
-                           const GuidPrefix *to, const FragmentNumberSet *fragments, bool heartbeat,
-                           SequenceNumber first, SequenceNumber last, uint32_t hbCount, const EntityId *readerId,
-                           bool finalHeartbeat, FragmentSend send);
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
@@ -601,7 +598,14 @@ private:
     /* Flight limit, send window and filtering (rtps_writer_flow.cpp). */
     uint64_t channelsOf(const std::vector<netio::Locator> &locators) const;
     std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const;
-    bool flightOctets(std::size_t size) const;
+    /* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
+     * keep-all writer with a limit, from a thread outside a receive path: an acknowledgment may
+     * have to come through the very thread that would wait for it). Asked by every write. */
+    bool flightOctets(std::size_t size) const
+    {
+        return config_.flightBytes != 0 && size != 0 && config_.reliable() && config_.keepAll() &&
+               !config_.transientLocal() && !local::receiving();
+    }
     bool flightLimited(bool counted, bool directed, bool batched, std::size_t size) const;
     std::size_t flightRoom(std::size_t size) const;
     std::size_t wholeFrameRoom(std::size_t size) const;

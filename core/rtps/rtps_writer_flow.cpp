@@ -44,15 +44,6 @@ std::shared_ptr<const std::vector<netio::Locator>> WriterImpl::channelDestinatio
     return std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
 }
 
-/* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
- * keep-all writer with a limit, from a thread outside a receive path: an acknowledgment may
- * have to come through the very thread that would wait for it). */
-bool WriterImpl::flightOctets(std::size_t size) const
-{
-    return config_.flightBytes != 0 && size != 0 && config_.reliable() && config_.keepAll() &&
-           !config_.transientLocal() && !local::receiving();
-}
-
 /* Under mutex_: whether a write of `size` octets has to wait for acknowledgments first: its
  * change would take the unacknowledged octets (the whole history of a volatile keep-all
  * writer) past the flight limit, and a reliable reader is reached over UDP (readers of this

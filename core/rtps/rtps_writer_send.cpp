@@ -125,6 +125,11 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     if (packEvent_ == 0) {
         return false;
     }
+    /* No burst before the first write, whatever the clock reads. */
+    const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
+    if (!close && (packed_ == nullptr || packed_->empty())) {
+        return false;  // a write on its own with nothing waiting: it goes out at once
+    }
     /* A write that hands its changes to readers of this process on its own thread sends
      * them at once: nothing is saved by packing them, and a later write must not overtake
      * them. */
@@ -133,8 +138,6 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
         return false;
     }
     const auto now = called;
-    /* No burst before the first write, whatever the clock reads. */
-    const bool close = !answering && burstEnd_ != event::kNever && called - burstEnd_ < config_.packWindow;
     const std::size_t need = change.payload->size() + change.overhead();
     const bool fits = packed_ != nullptr && need <= maxPayload_ && destinations == packedDestinations_ &&
                       packed_->size() + need <= packLimit(destinations, now);
@@ -492,47 +495,6 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
                             uint32_t hbCount, const EntityId *readerId, bool finalHeartbeat,
                             FragmentSend send, Clock::time_point sentAt)
 {
-    const std::vector<uint8_t> &payload = *change.payload;
-    if (fragments != nullptr || payload.size() + change.extraSize() > maxPayload_) {
-        sendChangeInParts(change, destinations, to, fragments, heartbeat, first, last, hbCount, readerId,
-                          finalHeartbeat, send);
-        return;
-    }
-    /* The host builds the message, or hands the change to a participant of this process
-     * without one. */
-    const uint8_t *qos = nullptr;
-    const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
-    local::OutgoingChange message;
-    message.source = guid_.prefix;
-    message.destination = to;
-    message.timestamp = change.timestamp;
-    message.readerId = change.directed()      ? change.target.entityId
-                       : readerId != nullptr ? *readerId
-                                             : kEntityIdUnknown;
-    message.writerId = guid_.entityId;
-    message.sn = change.sn;
-    message.qos = qosSize != 0 ? qos : nullptr;
-    message.qosSize = qosSize;
-    message.payload = payload.data();
-    message.payloadSize = payload.size();
-    message.keyOnly = change.kind != ChangeKind::Alive;
-    message.heartbeat = heartbeat;
-    message.first = first;
-    message.last = last;
-    message.count = hbCount;
-    message.finalHeartbeat = finalHeartbeat;
-    message.sentAt = sentAt;
-    host_.sendChange(destinations, message, transportPriority());
-    dataSent_.fetch_add(1, std::memory_order_relaxed);
-}
-
-/* sendChange of a change larger than the writer's largest payload (whole where every
- * destination takes it in one message, else in fragments), or of some of its fragments. */
-void WriterImpl::sendChangeInParts(const Change &change, const std::vector<netio::Locator> &destinations,
-                                   const GuidPrefix *to, const FragmentNumberSet *fragments, bool heartbeat,
-                                   SequenceNumber first, SequenceNumber last, uint32_t hbCount,
-                                   const EntityId *readerId, bool finalHeartbeat, FragmentSend send)
-{
     const bool repair = send == FragmentSend::Repaired;
     const std::vector<uint8_t> &payload = *change.payload;
     const uint8_t *qos = nullptr;
@@ -555,6 +517,31 @@ void WriterImpl::sendChangeInParts(const Change &change, const std::vector<netio
      * size the writer was given holds for every destination. */
     const std::size_t whole = payload.size() + change.extraSize();
     const bool large = whole > maxPayload_;
+    if (fragments == nullptr && !large) {
+        /* The host builds the message, or hands the change to a participant of this process
+         * without one. */
+        local::OutgoingChange message;
+        message.source = guid_.prefix;
+        message.destination = to;
+        message.timestamp = change.timestamp;
+        message.readerId = reader;
+        message.writerId = guid_.entityId;
+        message.sn = change.sn;
+        message.qos = withQos ? qos : nullptr;
+        message.qosSize = qosSize;
+        message.payload = payload.data();
+        message.payloadSize = payload.size();
+        message.keyOnly = keyOnly;
+        message.heartbeat = heartbeat;
+        message.first = first;
+        message.last = last;
+        message.count = hbCount;
+        message.finalHeartbeat = finalHeartbeat;
+        message.sentAt = sentAt;
+        host_.sendChange(destinations, message, transportPriority());
+        dataSent_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (fragments == nullptr && config_.fragmentSize == 0 &&
         whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
         b.restart(guid_.prefix);
