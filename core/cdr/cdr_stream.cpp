@@ -1,5 +1,6 @@
 /* CDR streams: see cdr_stream.h. */
 #include "cdr/cdr_stream.h"
+#include "cdr/cdr_stream_steps.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -31,41 +32,10 @@ bool validKind(int kind)
     return kind >= 0 && kind < VOX_CDR_PRIMITIVE_TYPE_COUNT;
 }
 
-// Bytes left between the position and the end of the buffer (0 when the position is out of range).
-uint32_t remainder(const VOXCdrStream *s)
-{
-    if (s->_currentPosition < s->_buffer) {
-        return 0;
-    }
-    size_t used = static_cast<size_t>(s->_currentPosition - s->_buffer);
-    return used >= s->_bufferLength ? 0 : s->_bufferLength - static_cast<uint32_t>(used);
-}
-
-bool fail(VOXCdrStream *s)
-{
-    s->_status = 1;
-    return false;
-}
-
-bool align(VOXCdrStream *s, uint32_t alignment, bool zeroFill)
-{
-    if (alignment <= 1) {
-        return true;
-    }
-    size_t offset = static_cast<size_t>(s->_currentPosition - s->_relativeBuffer);
-    size_t pad = (alignment - (offset % alignment)) % alignment;
-    if (pad == 0) {
-        return true;
-    }
-    if (pad > remainder(s)) {
-        return fail(s);
-    }
-    if (zeroFill) {
-        std::memset(s->_currentPosition, 0, pad);
-    }
-    s->_currentPosition += pad;
-    return true;
-}
+// The stream's steps (cdr_stream_steps.hpp) under the short names this file uses.
+uint32_t remainder(const VOXCdrStream *s) { return vox::cdr::streamRoom(s); }
+bool fail(VOXCdrStream *s) { return vox::cdr::streamFail(s); }
+bool align(VOXCdrStream *s, uint32_t alignment, bool zeroFill) { return vox::cdr::streamAlign(s, alignment, zeroFill); }
 
 uint32_t primitiveAlignment(const VOXCdrStream *s, int kind)
 {

@@ -14,6 +14,7 @@
 
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_stream.h"
+#include "cdr/cdr_stream_steps.hpp"
 #include "cdr/cdr_type.h"
 #include "builtin/dds_c_builtin_cdr.hpp"
 #include "common/dds_log.h"
@@ -311,39 +312,10 @@ VOXBoolean copySample(void *ed, void *dst, const void *src)
  * stream's byte order; the octets right after it, unaligned): what VOXCdrStream_serializeLong
  * and VOXCdrStream_serializeOctets (or their deserializing twins) do, without three calls into the
  * stream per sample. A stream without the room is marked failed, as its own calls mark it. */
-uint32_t roomOf(const VOXCdrStream *stream)
-{
-    if (stream->_currentPosition < stream->_buffer) {
-        return 0;
-    }
-    const size_t used = static_cast<size_t>(stream->_currentPosition - stream->_buffer);
-    return used >= stream->_bufferLength ? 0 : stream->_bufferLength - static_cast<uint32_t>(used);
-}
-
-bool streamFailed(VOXCdrStream *stream)
-{
-    stream->_status = 1;
-    return false;
-}
-
-/* Moves the position to the next multiple of 4 from the alignment origin (zeroing the padding
- * when writing); false, with the stream failed, when the padding is past the end. */
-bool alignLength(VOXCdrStream *stream, bool zeroFill)
-{
-    const size_t offset = static_cast<size_t>(stream->_currentPosition - stream->_relativeBuffer);
-    const size_t pad = (4 - offset % 4) % 4;
-    if (pad == 0) {
-        return true;
-    }
-    if (pad > roomOf(stream)) {
-        return streamFailed(stream);
-    }
-    if (zeroFill) {
-        std::memset(stream->_currentPosition, 0, pad);
-    }
-    stream->_currentPosition += pad;
-    return true;
-}
+uint32_t roomOf(const VOXCdrStream *stream) { return vox::cdr::streamRoom(stream); }
+bool streamFailed(VOXCdrStream *stream) { return vox::cdr::streamFail(stream); }
+/* The length's 4-octet alignment. */
+bool alignLength(VOXCdrStream *stream, bool zeroFill) { return vox::cdr::streamAlign(stream, 4, zeroFill); }
 
 bool putValue(VOXCdrStream *stream, DDS_Long length, const unsigned char *value)
 {
