@@ -196,9 +196,7 @@ VOXDllExport void VOXOsapiActivityContext_pushPair(struct VOXOsapiActivityContex
 
 VOXDllExport void VOXOsapiActivityContext_pop(struct VOXOsapiActivityContext *self, uint32_t count)
 {
-    if (self != nullptr) {
-        self->depth = count < self->depth ? self->depth - count : 0;
-    }
+    VOXOsapiActivityContext_popInline(self, count);
 }
 
 VOXDllExport uint32_t VOXOsapiActivityContext_getDepth(const struct VOXOsapiActivityContext *self)
@@ -338,6 +336,21 @@ VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(
 {
     VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
     return context != nullptr ? context : makeCurrent();
+}
+
+VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_pushOnCurrent(
+        const struct VOXOsapiActivityContextEntry *first, const struct VOXOsapiActivityContextEntry *second)
+{
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    if (first != nullptr) {
+        VOXOsapiActivityContext_pushPair(context, first, second);
+    } else {
+        VOXOsapiActivityContext_push(context, second);
+    }
+    return context;
 }
 
 VOXDllExport VOXBoolean VOXOsapiContextSupport_enable(struct VOXOsapiTssFactory *tssFactory)
