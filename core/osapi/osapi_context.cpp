@@ -1,5 +1,6 @@
 /* Activity-context stacks and the per-thread context support. */
 #include "osapi/osapi_context.h"
+#include "osapi/osapi_dll.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -134,12 +135,13 @@ std::unordered_set<VOXOsapiActivityContext *> *g_contexts = nullptr;
  * operation pushes a record on it, and the table of thread-specific values is asked only when
  * the key changed (support disabled and enabled again) or the thread has no context yet. Only
  * the thread itself ends its context while support stays enabled (releaseContext, at its exit
- * or through finalizeContextTss), and it forgets it then. */
+ * or through finalizeContextTss), and it forgets it then. Kept in the static TLS block
+ * (VOX_TLS_HOT, 16 octets): every public operation reads it. */
 struct FoundContext {
     int32_t key;
     VOXOsapiActivityContext *context;
 };
-thread_local FoundContext t_found{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
+VOX_TLS_HOT thread_local FoundContext t_found{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
 
 void releaseContext(void *value)
 {
@@ -194,9 +196,7 @@ VOXDllExport void VOXOsapiActivityContext_pushPair(struct VOXOsapiActivityContex
 
 VOXDllExport void VOXOsapiActivityContext_pop(struct VOXOsapiActivityContext *self, uint32_t count)
 {
-    if (self != nullptr) {
-        self->depth = count < self->depth ? self->depth - count : 0;
-    }
+    VOXOsapiActivityContext_popInline(self, count);
 }
 
 VOXDllExport uint32_t VOXOsapiActivityContext_getDepth(const struct VOXOsapiActivityContext *self)
@@ -336,6 +336,21 @@ VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(
 {
     VOXOsapiActivityContext *context = VOXOsapiActivityContext_findCurrent();
     return context != nullptr ? context : makeCurrent();
+}
+
+VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_pushOnCurrent(
+        const struct VOXOsapiActivityContextEntry *first, const struct VOXOsapiActivityContextEntry *second)
+{
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    if (first != nullptr) {
+        VOXOsapiActivityContext_pushPair(context, first, second);
+    } else {
+        VOXOsapiActivityContext_push(context, second);
+    }
+    return context;
 }
 
 VOXDllExport VOXBoolean VOXOsapiContextSupport_enable(struct VOXOsapiTssFactory *tssFactory)

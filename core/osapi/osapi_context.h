@@ -46,6 +46,14 @@ VOXDllExport void VOXOsapiActivityContext_pushPair(struct VOXOsapiActivityContex
                                                    const struct VOXOsapiActivityContextEntry *second);
 /* Removes count entries; the depth never goes below 0. */
 VOXDllExport void VOXOsapiActivityContext_pop(struct VOXOsapiActivityContext *self, uint32_t count);
+/* The same, compiled into the caller (a scope that pops what it pushed on every public operation
+ * pays no call into the core for it). */
+static inline void VOXOsapiActivityContext_popInline(struct VOXOsapiActivityContext *self, uint32_t count)
+{
+    if (self != NULL) {
+        self->depth = count < self->depth ? self->depth - count : 0;
+    }
+}
 VOXDllExport uint32_t VOXOsapiActivityContext_getDepth(const struct VOXOsapiActivityContext *self);
 /* Renders the stored entries, outermost first, separated by '|', into buffer (terminated, cut to
  * size-1). Returns the length written, or -1 for a NULL argument or size 0. */
@@ -71,6 +79,12 @@ VOXDllExport uint32_t VOXOsapiActivityContext_getAttributeMask(void);
 
 /* The calling thread's context, created on first use; NULL while context support is disabled. */
 VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(void);
+/* Pushes on the calling thread's context (created on first use) first and second as
+ * VOXOsapiActivityContext_pushPair does, or second alone as VOXOsapiActivityContext_push does when
+ * first is NULL, and returns the context: one call for what getCurrent and a push do. NULL (nothing
+ * pushed) while context support is disabled or the context cannot be made. */
+VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_pushOnCurrent(
+        const struct VOXOsapiActivityContextEntry *first, const struct VOXOsapiActivityContextEntry *second);
 
 /* Context support: per-thread contexts kept under a TSS key from the given factory. Enable and
  * disable nest (the support stays on until as many disables as enables). */

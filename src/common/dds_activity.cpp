@@ -11,16 +11,11 @@ namespace dds {
 
 void ActivityScope::push(const VOXOsapiActivityContextEntry *entity)
 {
-    context_ = VOXOsapiActivityContext_getCurrent();
-    if (context_ == nullptr) {
-        return;
-    }
-    if (entity != nullptr && entity->kind != VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_NONE) {
-        VOXOsapiActivityContext_pushPair(context_, entity, &activity_);
-        pushed_ = 2;
-    } else {
-        VOXOsapiActivityContext_push(context_, &activity_);
-        pushed_ = 1;
+    /* One call into the core finds the thread's context and pushes on it. */
+    const bool withEntity = entity != nullptr && entity->kind != VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_NONE;
+    context_ = VOXOsapiActivityContext_pushOnCurrent(withEntity ? entity : nullptr, &activity_);
+    if (context_ != nullptr) {
+        pushed_ = withEntity ? 2 : 1;
     }
 }
 

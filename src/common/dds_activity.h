@@ -97,7 +97,7 @@ public:
         }
         push(entity);
     }
-    ~ActivityScope() { VOXOsapiActivityContext_pop(context_, pushed_); }
+    ~ActivityScope() { VOXOsapiActivityContext_popInline(context_, pushed_); }
     ActivityScope(const ActivityScope &) = delete;
     ActivityScope &operator=(const ActivityScope &) = delete;
 

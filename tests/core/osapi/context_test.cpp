@@ -146,6 +146,41 @@ TEST_F(ContextSupportTest, AnEndedContextIsNotFoundAgain)
     EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(third));
 }
 
+// One call finds the calling thread's context (making it on first use) and pushes one entry or a
+// pair on it; a scope pops them inline.
+TEST_F(ContextSupportTest, PushOnCurrentPushesOnTheCallersOwnContext)
+{
+    const VOXOsapiActivityContextEntry entity = activity(&kCreate, "DP");
+    const VOXOsapiActivityContextEntry write = activity(&kCreate, "DW");
+    VOXOsapiActivityContext *theirs = nullptr;
+    uint32_t theirDepth = 0;
+    std::thread([&] {  // a thread's first push makes its context
+        theirs = VOXOsapiActivityContext_pushOnCurrent(nullptr, &write);
+        theirDepth = VOXOsapiActivityContext_getDepth(theirs);
+    }).join();
+    EXPECT_NE(nullptr, theirs);
+    EXPECT_EQ(1u, theirDepth);
+
+    VOXOsapiActivityContext *mine = VOXOsapiActivityContext_pushOnCurrent(nullptr, &write);
+    ASSERT_NE(nullptr, mine);
+    EXPECT_EQ(mine, VOXOsapiActivityContext_getCurrent());
+    EXPECT_EQ(1u, VOXOsapiActivityContext_getDepth(mine));
+    EXPECT_EQ(mine, VOXOsapiActivityContext_pushOnCurrent(&entity, &write));
+    EXPECT_EQ(3u, VOXOsapiActivityContext_getDepth(mine));
+    char text[128];
+    ASSERT_GT(VOXOsapiActivityContext_toString(mine, text, sizeof(text)), 0);
+    EXPECT_STREQ("CREATE DW|CREATE DP|CREATE DW", text);
+    VOXOsapiActivityContext_popInline(mine, 2);
+    EXPECT_EQ(1u, VOXOsapiActivityContext_getDepth(mine));
+    VOXOsapiActivityContext_popInline(mine, 5);
+    EXPECT_EQ(0u, VOXOsapiActivityContext_getDepth(mine));
+    VOXOsapiActivityContext_popInline(nullptr, 1);  // no context: nothing to pop
+
+    VOXOsapiContextSupport_disable();
+    EXPECT_EQ(nullptr, VOXOsapiActivityContext_pushOnCurrent(&entity, &write));
+    ASSERT_TRUE(VOXOsapiContextSupport_enable(factory_));
+}
+
 TEST_F(ContextSupportTest, TemplateLogLinesCarryTheContext)
 {
     testsupport::LogCapture capture;
