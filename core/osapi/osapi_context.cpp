@@ -1,6 +1,5 @@
 /* Activity-context stacks and the per-thread context support. */
 #include "osapi/osapi_context.h"
-#include "osapi/osapi_dll.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -135,13 +134,12 @@ std::unordered_set<VOXOsapiActivityContext *> *g_contexts = nullptr;
  * operation pushes a record on it, and the table of thread-specific values is asked only when
  * the key changed (support disabled and enabled again) or the thread has no context yet. Only
  * the thread itself ends its context while support stays enabled (releaseContext, at its exit
- * or through finalizeContextTss), and it forgets it then. Kept in the static TLS block
- * (VOX_TLS_HOT, 16 octets): every public operation reads it. */
+ * or through finalizeContextTss), and it forgets it then. */
 struct FoundContext {
     int32_t key;
     VOXOsapiActivityContext *context;
 };
-VOX_TLS_HOT thread_local FoundContext t_found{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
+thread_local FoundContext t_found{VOX_OSAPI_TSS_KEY_INVALID, nullptr};
 
 void releaseContext(void *value)
 {

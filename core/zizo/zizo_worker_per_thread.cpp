@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "osapi/osapi_dll.h"
 #include "zizo/zizo_worker.h"
 #include "zizo/zizo_worker_impl.h"
 #include "zizo/zizo_worker_per_thread.h"
@@ -25,15 +24,14 @@ struct Binding {
  * the worker and the factory's worker epoch when that worker was known alive. Plain data that
  * needs no construction, so reading it costs no thread-local initialisation check (the bindings
  * below have a destructor, and every access to them goes through one). Only this thread writes
- * it; every change of the thread's bindings clears it (factorySerial 0 names no factory). In the
- * static TLS block (VOX_TLS_HOT, 24 octets): a write and its take ask for the worker a few times. */
+ * it; every change of the thread's bindings clears it (factorySerial 0 names no factory). */
 struct LastWorker {
     uint64_t factorySerial;
     ZIZOWorker *worker;
     uint64_t epoch;
 };
 
-VOX_TLS_HOT constinit thread_local LastWorker t_last{0, nullptr, 0};
+constinit thread_local LastWorker t_last{0, nullptr, 0};
 
 inline void forgetLastWorker()
 {
