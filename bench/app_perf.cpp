@@ -25,8 +25,9 @@
 // pub/sub takes from its listener too unless told to wait on a wait set (ddsperf's defaults).
 // Every endpoint is reliable. The participants have the default QoS but for two settings from the
 // environment: BENCH_TRANSPORT=udp leaves them UDPv4 alone (the default mask adds shared memory,
-// which two processes of one host then use), and BENCH_POLL_US=N makes the receive threads poll
-// N microseconds before they sleep (0, the default: they sleep at once). Each process prints
+// which two processes of one host then use), and BENCH_POLL_US=N makes every receive thread poll
+// N microseconds before it sleeps (unset or 0: each transport's own default, 20 us for shared
+// memory, none for UDP). Each process prints
 // these settings on its first line ("settings: ..."). BENCH_SWITCHES=1 makes pub and sub print
 // each of their threads' context switches (voluntary+involuntary) per 1000 samples at the end;
 // BENCH_SMAPS=1 makes idle print its resident memory by mapping; BENCH_STATS=1 makes pub print
@@ -76,8 +77,14 @@ struct App {
         if (udpOnly) {
             qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
         }
-        std::printf("settings: transports %s, receive poll %d us, default participant QoS otherwise\n",
-                    udpOnly ? "UDPv4" : "UDPv4 and shared memory (the default mask)", pollMicroseconds);
+        if (pollMicroseconds > 0) {
+            std::printf("settings: transports %s, receive poll %d us, default participant QoS otherwise\n",
+                        udpOnly ? "UDPv4" : "UDPv4 and shared memory (the default mask)", pollMicroseconds);
+        } else {
+            std::printf("settings: transports %s, the transports' own receive poll (shared memory 20 us, UDP none), "
+                        "default participant QoS otherwise\n",
+                        udpOnly ? "UDPv4" : "UDPv4 and shared memory (the default mask)");
+        }
         if (pollMicroseconds > 0) {
             DDS_PropertyQosPolicyHelper_add_integer_property(&qos.property, "dds.transport.receive_poll_time_usec",
                                                              pollMicroseconds);
@@ -255,7 +262,7 @@ void onPing(void *data, DDS_DataReader *reader)
 }
 
 /* Ping and pong poll for the answer a while before they sleep when asked to (BENCH_POLL_US; by
- * default they sleep at once, as the default QoS does). */
+ * default each transport keeps its own poll, as with the default QoS). */
 int pollMicroseconds()
 {
     const char *poll = std::getenv("BENCH_POLL_US");

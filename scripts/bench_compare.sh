@@ -69,7 +69,7 @@ echo "ddsperf pub/sub:   ddsperf -D S -k K sub / ddsperf -D S -k K pub size N (r
 echo "app_perf: default participant, writer and reader QoS but reliable, keep-last 1 ping/pong,"
 echo "          keep-all reader, writer keep-last 1 or keep-all (history 1000) for pub/sub"
 echo "app_perf udp:   BENCH_TRANSPORT=udp (builtin transport mask UDPv4), no BENCH_POLL_US (no busy poll)"
-echo "app_perf shmem: the default transport mask (UDPv4 and shared memory), no busy poll"
+echo "app_perf shmem: the default transport mask (UDPv4 and shared memory), no BENCH_POLL_US (the shared-memory receive thread's own 20 us poll)"
 echo "pinned: ${cpus:-no}; $seconds s per run; $rounds rounds"
 
 # The speed of each pinned CPU: milliseconds of one fixed loop (lower is faster). A virtual
