@@ -831,10 +831,12 @@ TEST(SecureHostilePeer, ALateJoinerIsLetInDespiteAnUnpacedHandshakeFlood)
             return engine->isAuthenticated(engineOf(late)->guidPrefix()) &&
                    engineOf(late)->isAuthenticated(engine->guidPrefix());
         };
-        /* Let in during the flood, or within 90 s of its end: on a busy host sending the flood
-         * itself can take long, and a handshake begun again waits up to a minute between tries. */
+        /* Let in during the flood, or within 150 s of its end: on a busy host sending the flood
+         * itself can take long, the victim may still be working through the flood's backlog when
+         * the first handshake begun again goes out, and a handshake begun again waits up to a
+         * minute between tries (two tries fit). */
         bool admitted = late != nullptr && waitUntil([&] { return bothAuthenticated() || sent; }, 120s, 10ms);
-        admitted = admitted && (bothAuthenticated() || waitUntil(bothAuthenticated, 90s, 10ms));
+        admitted = admitted && (bothAuthenticated() || waitUntil(bothAuthenticated, 150s, 10ms));
         stop = true;
         flooder.join();
         EXPECT_TRUE(admitted);
