@@ -50,17 +50,6 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
     entry->spareSample = spare;
 }
 
-/* A sequence number of the sample information, as the vocabulary's toDave gives it (the engine's
- * unknown number becomes the presentation layer's {-1, 0xFFFFFFFF}), without a call: the fill
- * of every lent sample converts three. */
-DAVESequenceNumber infoSequenceNumber(rtps::SequenceNumber sn)
-{
-    if (sn == rtps::kSequenceNumberUnknown) {
-        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
-    }
-    return DAVESequenceNumber{static_cast<int32_t>(static_cast<uint64_t>(sn) >> 32), static_cast<uint32_t>(sn)};
-}
-
 }  // namespace
 
 bool DAVEPsReader::keepSpare(Entry *entry)
@@ -344,14 +333,14 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->noWritersGenerationCount = entry->noWritersGeneration;
     info->validData = entry->valid ? 1 : 0;
     info->receptionTimestamp = reception;
-    info->publicationSequenceNumber = infoSequenceNumber(entry->sn);
-    info->receptionSequenceNumber = infoSequenceNumber(static_cast<rtps::SequenceNumber>(entry->serial));
+    info->publicationSequenceNumber = dave::toDave(entry->sn);
+    info->receptionSequenceNumber = dave::toDave(static_cast<rtps::SequenceNumber>(entry->serial));
     // The writer's GUID in octets, as its handle above holds them.
     static_assert(sizeof(info->publicationGuid.value) == sizeof(info->publicationHandle.value));
     std::memcpy(info->publicationGuid.value, info->publicationHandle.value, sizeof(info->publicationGuid.value));
     if (entry->hasIdentity) {
         info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
-        info->sampleIdentitySequenceNumber = infoSequenceNumber(entry->identity.sn);
+        info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
     } else {
         info->sampleIdentityGuid = info->publicationGuid;
         info->sampleIdentitySequenceNumber = info->publicationSequenceNumber;
@@ -363,7 +352,7 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     if (entry->related.writer != unknown) {
         info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
     }
-    info->relatedSampleIdentitySequenceNumber = infoSequenceNumber(entry->related.sn);
+    info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
     if (entry->relatedSource != unknown) {
         info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
     }

@@ -273,14 +273,6 @@ void settleCounters(Record *offset, Record *base, const Record &engine, const Re
 #undef DAVE_SET_PLAIN
 }
 
-DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
-{
-    if (sn <= 0) {
-        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
-    }
-    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
-}
-
 /* The filtered-sample counters the reader keeps itself, beside the engine's (reader-wide record
  * only), moved by the setter's offsets, with their changes since `base`. */
 void reportFiltered(DAVEReaderProtocolStatus *out, const DAVEPsReader *self, const DAVEReaderProtocolStatus &offset,
@@ -385,9 +377,9 @@ VOXBoolean DAVEPsReader_getMatchedPublicationDataReaderProtocolStatus(
                    offset != self->matchedProtocolOffset.end() ? offset->second
                                                                 : DAVEReaderMatchedPublicationProtocolStatus{},
                    base != self->matchedProtocolBase.end() ? base->second : DAVEReaderMatchedPublicationProtocolStatus{});
-    now.firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
-    now.lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
-    now.lastCommittedSampleSequenceNumber = protocolSequence(stats.lastCommitted);
+    now.firstAvailableSampleSequenceNumber = vox::dave::toDaveStatus(stats.firstAvailable);
+    now.lastAvailableSampleSequenceNumber = vox::dave::toDaveStatus(stats.lastAvailable);
+    now.lastCommittedSampleSequenceNumber = vox::dave::toDaveStatus(stats.lastCommitted);
     now.uncommittedSampleCount = static_cast<int32_t>(std::min<uint32_t>(stats.uncommitted, INT32_MAX));
     *status = now;
     if (clear) {

@@ -23,7 +23,6 @@ void writeWord(uint8_t *octets, uint32_t word)
     octets[3] = static_cast<uint8_t>(word);
 }
 
-constexpr DAVESequenceNumber kDaveSequenceNumberUnknown{-1, 0xFFFFFFFFu};
 
 /* A policy kind within [lowest, highest] as the engine's enumeration. */
 template <typename Kind>
@@ -74,14 +73,6 @@ rtps::SequenceNumber toEngine(const DAVESequenceNumber &sn)
         return rtps::kSequenceNumberUnknown;
     }
     return static_cast<rtps::SequenceNumber>((static_cast<uint64_t>(static_cast<uint32_t>(sn.high)) << 32) | sn.low);
-}
-
-DAVESequenceNumber toDave(rtps::SequenceNumber sn)
-{
-    if (sn == rtps::kSequenceNumberUnknown) {
-        return kDaveSequenceNumberUnknown;
-    }
-    return DAVESequenceNumber{static_cast<int32_t>(static_cast<uint64_t>(sn) >> 32), static_cast<uint32_t>(sn)};
 }
 
 rtps::SampleIdentity toEngine(const DAVESampleIdentity &identity)

@@ -53,8 +53,21 @@ inline DAVEInstanceHandle handleOf(const rtps::Guid &guid)
 /* Sequence numbers: {high, low} against one 64-bit number. The presentation layer's unknown
  * value {-1, 0xFFFFFFFF} and the protocol's {-1, 0} both mean "unknown" and map onto each
  * other. */
+inline constexpr DAVESequenceNumber kDaveSequenceNumberUnknown{-1, 0xFFFFFFFFu};
 VOXDllExport rtps::SequenceNumber toEngine(const DAVESequenceNumber &sn);
-VOXDllExport DAVESequenceNumber toDave(rtps::SequenceNumber sn);
+/* Inline: the sample information converts three of these per sample. */
+inline DAVESequenceNumber toDave(rtps::SequenceNumber sn)
+{
+    if (sn == rtps::kSequenceNumberUnknown) {
+        return kDaveSequenceNumberUnknown;
+    }
+    return DAVESequenceNumber{static_cast<int32_t>(static_cast<uint64_t>(sn) >> 32), static_cast<uint32_t>(sn)};
+}
+/* A protocol status's sequence number: the engine's 0 or less (none yet) is unknown. */
+inline DAVESequenceNumber toDaveStatus(rtps::SequenceNumber sn)
+{
+    return sn <= 0 ? kDaveSequenceNumberUnknown : toDave(sn);
+}
 
 VOXDllExport rtps::SampleIdentity toEngine(const DAVESampleIdentity &identity);
 VOXDllExport DAVESampleIdentity toDave(const rtps::SampleIdentity &identity);

@@ -931,7 +931,6 @@ DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWrite
 VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params);
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr);
-DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn);
 void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatistics &stats);
 DAVEDataWriterProtocolStatus protocolNow(DAVEPsWriter *w);
 void fillProtocolChanges(DAVEDataWriterProtocolStatus *s, const DAVEDataWriterProtocolStatus &base);

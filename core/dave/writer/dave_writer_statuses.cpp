@@ -4,15 +4,6 @@
 
 namespace vox::dave::writer {
 
-// An engine sequence number in the record's form; 0 (none) is unknown.
-DAVESequenceNumber protocolSequence(rtps::SequenceNumber sn)
-{
-    if (sn <= 0) {
-        return DAVESequenceNumber{-1, 0xFFFFFFFFu};
-    }
-    return DAVESequenceNumber{static_cast<int32_t>(sn >> 32), static_cast<uint32_t>(sn & 0xFFFFFFFFu)};
-}
-
 // Engine counters added to `s` in the protocol record's form, and the engine's sequence numbers
 // (the virtual ones are the same: the writer has no other numbering).
 void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatistics &stats)
@@ -38,9 +29,9 @@ void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatis
     add(&s->receivedNackFragmentBytes, stats.nackFragBytesReceived);
     add(&s->filteredSampleCount, stats.samplesFiltered);
     add(&s->filteredSampleBytes, stats.sampleBytesFiltered);
-    s->firstAvailableSampleSequenceNumber = protocolSequence(stats.firstAvailable);
-    s->lastAvailableSampleSequenceNumber = protocolSequence(stats.lastAvailable);
-    s->firstUnacknowledgedSampleSequenceNumber = protocolSequence(stats.firstUnacknowledged);
+    s->firstAvailableSampleSequenceNumber = toDaveStatus(stats.firstAvailable);
+    s->lastAvailableSampleSequenceNumber = toDaveStatus(stats.lastAvailable);
+    s->firstUnacknowledgedSampleSequenceNumber = toDaveStatus(stats.firstUnacknowledged);
     s->firstAvailableSampleVirtualSequenceNumber = s->firstAvailableSampleSequenceNumber;
     s->lastAvailableSampleVirtualSequenceNumber = s->lastAvailableSampleSequenceNumber;
     s->firstUnacknowledgedSampleVirtualSequenceNumber = s->firstUnacknowledgedSampleSequenceNumber;

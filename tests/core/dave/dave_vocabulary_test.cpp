@@ -51,6 +51,13 @@ TEST(Vocabulary, SequenceNumbersAndTheirUnknownValues)
     }
     /* The protocol's own unknown value reads as unknown too. */
     EXPECT_EQ(rtps::kSequenceNumberUnknown, toEngine(DAVESequenceNumber{-1, 0}));
+    /* A protocol status says unknown for none yet (0 or less), else the number as it is. */
+    for (const rtps::SequenceNumber none : {rtps::SequenceNumber{0}, rtps::SequenceNumber{-5}, rtps::kSequenceNumberUnknown}) {
+        EXPECT_EQ(-1, toDaveStatus(none).high);
+        EXPECT_EQ(0xffffffffu, toDaveStatus(none).low);
+    }
+    EXPECT_EQ(1, toDaveStatus((int64_t{1} << 32) | 7).high);
+    EXPECT_EQ(7u, toDaveStatus((int64_t{1} << 32) | 7).low);
 
     const DAVESampleIdentity identity{kWords, {0, 42}};
     const rtps::SampleIdentity engine = toEngine(identity);
