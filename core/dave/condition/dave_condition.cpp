@@ -519,8 +519,14 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
      * meanwhile may not have seen the new trigger, so it is told inside the area as when it had
      * been attached before (at worst one event counted twice, which only wakes its waiters early
      * to find the condition triggered). */
+    /* The changes are stored with release order, not sequentially consistent (a plain store,
+     * not a locked exchange): every thread that reads them to set the trigger does so in
+     * followStatuses, whose exchange of the trigger orders this store before any later
+     * exchange's re-read; the check against attached wait sets is ordered by that exchange and
+     * the count's load, both sequentially consistent, against an attachment's count and its
+     * read of the trigger. */
     if (condition->base.attachedTo.load() == 0) {
-        condition->changes.store(statusChanges);
+        condition->changes.store(statusChanges, std::memory_order_release);
         followStatuses(condition);
         if (condition->base.attachedTo.load() == 0) {
             return DAVE_RETCODE_OK;
@@ -535,7 +541,7 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
     if (!guard.entered()) {
         return DAVE_RETCODE_ERROR;
     }
-    condition->changes.store(statusChanges);
+    condition->changes.store(statusChanges, std::memory_order_release);
     return followStatuses(condition) ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
 }
 
