@@ -320,10 +320,11 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
     info->viewState = instance->viewState;
     info->instanceState = instance->instanceState;
-    // The times converted here, as the vocabulary's conversion does, without its two calls per
-    // time; a sample without a source time stamp shows its reception time as that too.
+    // The times converted here, as the vocabulary's conversion does (whole nanoseconds of the
+    // fraction, rounded down), without its calls; a sample without a source time stamp shows its
+    // reception time as that too.
     const auto sampleTime = [](const VOXNtpTime &time) {
-        return DAVESampleTime{time.sec, VOXNtpTime_nanosecFromFraction(time.frac)};
+        return DAVESampleTime{time.sec, static_cast<uint32_t>((static_cast<uint64_t>(time.frac) * 1000000000u) >> 32)};
     };
     const DAVESampleTime reception = sampleTime(entry->receptionTime);
     info->sourceTimestamp = entry->hasSourceTime ? sampleTime(entry->sourceTime) : reception;

@@ -153,9 +153,12 @@ inline VOXNtpTime wallNow()
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-    VOXNtpTime out{};
-    VOXNtpTime_packFromNanosec(&out, nanos / 1000000000, static_cast<uint32_t>(nanos % 1000000000));
-    return out;
+    // Packed as the vocabulary packs nanoseconds (the fraction rounded up, so that converting it
+    // back gives the same nanoseconds), inline: every sample received is stamped with it.
+    const auto below = static_cast<uint32_t>(nanos % 1000000000);
+    const uint32_t nanosec = below % 1000000000u;
+    return VOXNtpTime{nanos / 1000000000 + below / 1000000000u,
+                      static_cast<uint32_t>(((static_cast<uint64_t>(nanosec) << 32) + 999999999u) / 1000000000u)};
 }
 
 /* The reception time of a sample offered now: on a thread dispatching a received message, when
@@ -200,9 +203,11 @@ inline VOXNtpTime subtractTime(const VOXNtpTime &a, const VOXNtpTime &b)
     return out;
 }
 
+/* Inline, not the exported comparison: a sample with a source time stamp compares it with the
+ * newest of its instance and of the topic as it enters the history. */
 inline int compareTime(const VOXNtpTime &a, const VOXNtpTime &b)
 {
-    return VOXNtpTime_compare(&a, &b);
+    return osapi::compare(a, b);
 }
 
 inline DAVEInstanceHandle handleOf(const Key &key)
