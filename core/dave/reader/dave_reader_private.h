@@ -169,14 +169,19 @@ inline VOXNtpTime receptionNow()
     if (!rtps::local::receiving()) {
         return wallNow();
     }
-    thread_local uint64_t message = 0;
-    thread_local VOXNtpTime at{};
+    // One thread-local record, not two: one look-up of the thread's storage per sample.
+    struct LastMessage {
+        uint64_t message = 0;
+        VOXNtpTime at{};
+    };
+    thread_local LastMessage last;
+    LastMessage &mine = last;
     const uint64_t count = rtps::threadReceiveCount();
-    if (count != message) {
-        message = count;
-        at = wallNow();
+    if (count != mine.message) {
+        mine.message = count;
+        mine.at = wallNow();
     }
-    return at;
+    return mine.at;
 }
 
 inline VOXNtpTime addTime(const VOXNtpTime &a, const VOXNtpTime &b)
