@@ -4,22 +4,45 @@ namespace vox::rtps {
 
 namespace {
 
-/* The message this receive thread handles, and the reader whose listener it is calling. */
-thread_local DeliveryBatch *t_batch = nullptr;
-/* The message whose listeners' deferred work this thread runs: its held answers follow the next
- * message sent. */
-thread_local DeliveryBatch *t_answering = nullptr;
-/* The reader whose listener this thread calls, and the state of its reused sample record (see
- * ReaderImpl::onData): one thread-local record, found once per change. */
+/* The message this thread handles and the reader whose listener it calls, and the state of its
+ * reused sample record (see ReaderImpl::onData): one thread-local record, found once per change. */
 struct DeliveryThread {
+    /* The message this receive thread handles. */
+    DeliveryBatch *batch = nullptr;
+    /* The message whose listeners' deferred work this thread runs: its held answers follow the
+     * next message sent. */
+    DeliveryBatch *answering = nullptr;
     const ReaderEndpoint *delivering = nullptr;
     const ReaderListener *listener = nullptr;
     /* The reused record is being offered (a nested call makes its own). */
     bool reusedInUse = false;
     /* The reused record's inline QoS is as made and its cookie empty. */
     bool reusedQosPlain = true;
+    /* The reused record once made (see reusedSample). */
+    Sample *reused = nullptr;
 };
-thread_local DeliveryThread t_thread;
+constinit thread_local DeliveryThread t_thread;
+
+/* The address of a thread-local record as a value the compiler keeps: without it the record's
+ * address is asked of the thread-local resolver again at each use. */
+template <typename T>
+inline T *keptAddress(T *p)
+{
+    asm("" : "+r"(p));
+    return p;
+}
+
+/* One sample record per receive thread, reused: no allocation per sample once its payload
+ * buffer has grown (a nested call on the same thread gets its own). Found through the thread's
+ * record, without a thread-local access and first-use check of its own. */
+Sample &reusedSample(DeliveryThread &thread)
+{
+    if (thread.reused == nullptr) {
+        thread_local Sample reused;
+        thread.reused = &reused;
+    }
+    return *thread.reused;
+}
 
 /* Marks the reader whose listener is called, for deferDeliveryEnd (nested calls restore). */
 class Delivering {
@@ -157,6 +180,9 @@ void ReaderImpl::unmatchWriter(const Guid &writer)
     auto it = proxies_.find(writer);
     if (it != proxies_.end()) {
         releaseReassemblies(writer, it->second);
+        if (lastProxy_ == &it->second) {
+            lastProxy_ = nullptr;
+        }
         proxies_.erase(it);
     }
     progress_.notify_all();
@@ -315,11 +341,11 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
     bool direct = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = proxies_.find(writer);
-        if (it == proxies_.end()) {
+        WriterProxy *found = findProxy(writer);
+        if (found == nullptr) {
             return;  // not from a matched writer: nothing is copied
         }
-        WriterProxy &proxy = it->second;
+        WriterProxy &proxy = *found;
         revived = heard(proxy, true, ctx.received);
         proxy.spoke = true;
         proxy.addressed = proxy.addressed || m.readerId == guid_.entityId;
@@ -353,13 +379,10 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
         reportLiveliness(writer, true);
     }
     if (direct) {
+        /* The delivery lock held stands for the gate's pass here (see close): no count taken. */
         if (listener_ != nullptr) {
-            CallGate::Pass pass(gate_);
-            if (pass.open()) {
-                /* One sample record per receive thread, reused: no allocation per sample once
-                 * its payload buffer has grown (a nested call on the same thread gets its own). */
-                thread_local Sample reused;
-                DeliveryThread &thread = t_thread;
+            if (!gate_.closed()) {
+                DeliveryThread &thread = *keptAddress(&t_thread);
                 const Delivering delivering(thread, this, listener_);
                 bool taken = true;
                 if (thread.reusedInUse) {
@@ -368,6 +391,7 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
                     taken = listener_->offerSample(own);
                 } else {
                     thread.reusedInUse = true;
+                    Sample &reused = reusedSample(thread);
                     /* The listener sees the record const: a change without inline QoS leaves
                      * its plain inline QoS record as it is, uncopied. */
                     if (!m.hasInlineQos && thread.reusedQosPlain) {
@@ -746,7 +770,11 @@ void ReaderImpl::refuse(const Guid &writer, SequenceNumber sn)
     armNackPeriod(event::Clock::now());
 }
 
-thread_local ReaderImpl::DeliveryLock *ReaderImpl::DeliveryLock::top_ = nullptr;
+ReaderImpl::DeliveryLock *&ReaderImpl::DeliveryLock::topOfThread()
+{
+    static constinit thread_local DeliveryLock *top = nullptr;
+    return top;
+}
 
 }  // namespace reader_internal
 
@@ -754,8 +782,8 @@ using namespace reader_internal;
 
 bool deferDeliveryEnd(const ReaderListener *listener)
 {
-    DeliveryBatch *batch = t_batch;
     const DeliveryThread &thread = t_thread;
+    DeliveryBatch *batch = thread.batch;
     if (batch == nullptr || listener == nullptr || thread.listener != listener || thread.delivering == nullptr) {
         return false;
     }
@@ -777,7 +805,7 @@ bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &desti
 {
     /* Only while a listener has work left for the end of this message (data available to
      * announce): that is where a reply is written. */
-    DeliveryBatch *batch = t_batch;
+    DeliveryBatch *batch = t_thread.batch;
     if (batch == nullptr || batch->count == 0) {
         return false;
     }
@@ -792,14 +820,15 @@ bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &desti
 
 DeliveryBatch *exchangeAnsweringBatch(DeliveryBatch *batch)
 {
-    DeliveryBatch *previous = t_answering;
-    t_answering = batch;
+    DeliveryBatch *&answering = t_thread.answering;
+    DeliveryBatch *previous = answering;
+    answering = batch;
     return previous;
 }
 
 void sendHeldAnswers()
 {
-    DeliveryBatch *batch = t_answering;
+    DeliveryBatch *batch = t_thread.answering;
     if (batch == nullptr || batch->held.empty()) {
         return;
     }
@@ -813,8 +842,9 @@ void sendHeldAnswers()
 
 DeliveryBatch *exchangeDeliveryBatch(DeliveryBatch *batch)
 {
-    DeliveryBatch *previous = t_batch;
-    t_batch = batch;
+    DeliveryBatch *&current = t_thread.batch;
+    DeliveryBatch *previous = current;
+    current = batch;
     return previous;
 }
 

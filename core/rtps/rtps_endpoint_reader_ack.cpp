@@ -51,11 +51,11 @@ void ReaderImpl::onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessag
     bool answer = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = proxies_.find(writer);
-        if (it == proxies_.end()) {
+        WriterProxy *found = findProxy(writer);
+        if (found == nullptr) {
             return;
         }
-        WriterProxy &proxy = it->second;
+        WriterProxy &proxy = *found;
         proxy.spoke = true;
         proxy.highest = std::max(proxy.highest, m.lastSn);
         proxy.firstAnnounced = m.firstSn;

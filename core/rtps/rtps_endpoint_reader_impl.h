@@ -213,7 +213,17 @@ public:
 
     Guid guid() const override { return guid_; }
 
-    void close() override { gate_.close(); }
+    /* Listener calls made under the delivery lock on its direct path are not counted in the gate
+     * (see receiveData): one in progress on another thread is waited for by taking the lock
+     * once, and one that starts later sees the gate closed (the lock orders the two). The
+     * thread's own delivery (a reader deleted from its own listener) is not waited for. */
+    void close() override
+    {
+        gate_.close();
+        if (!DeliveryLock::heldHere(this)) {
+            const std::lock_guard<std::mutex> wait(deliveryMutex_);
+        }
+    }
 
     void endDelivery() override;
 
@@ -301,7 +311,8 @@ private:
      * it was held, before letting go. */
     class DeliveryLock {
     public:
-        explicit DeliveryLock(ReaderImpl &reader) : reader_(reader), lock_(reader.deliveryMutex_), previous_(top_)
+        explicit DeliveryLock(ReaderImpl &reader)
+            : reader_(reader), lock_(reader.deliveryMutex_), top_(topOfThread()), previous_(top_)
         {
             top_ = this;
         }
@@ -317,7 +328,7 @@ private:
         DeliveryLock &operator=(const DeliveryLock &) = delete;
         static bool heldHere(const ReaderImpl *reader)
         {
-            for (const DeliveryLock *l = top_; l != nullptr; l = l->previous_) {
+            for (const DeliveryLock *l = topOfThread(); l != nullptr; l = l->previous_) {
                 if (&l->reader_ == reader) {
                     return true;
                 }
@@ -326,10 +337,12 @@ private:
         }
 
     private:
+        /* The innermost delivery lock the thread holds (the slot found once per lock). */
+        static DeliveryLock *&topOfThread();
         ReaderImpl &reader_;
         std::lock_guard<std::mutex> lock_;
+        DeliveryLock *&top_;
         DeliveryLock *previous_;
-        static thread_local DeliveryLock *top_;
     };
 
     void onProtectedData(const ReceiveContext &ctx, const DataSubmessage &given);
@@ -352,6 +365,24 @@ private:
         }
     }
     void settleLocked(const Guid &writer);
+
+    /* The proxy of `writer` (nullptr: not matched), under mutex_. The last one found is
+     * remembered: a reader hears the same writer change after change, and the map's search
+     * would otherwise be paid for each. A map's node stays where it is until it is erased, and
+     * unmatchWriter, the only place that erases one, forgets it. */
+    WriterProxy *findProxy(const Guid &writer)
+    {
+        if (lastProxy_ != nullptr && lastProxyWriter_ == writer) {
+            return lastProxy_;
+        }
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return nullptr;
+        }
+        lastProxyWriter_ = writer;
+        lastProxy_ = &it->second;
+        return lastProxy_;
+    }
 
     void appendAppAck(MessageBuilder &b, const Guid &writer, WriterProxy &proxy);
 
@@ -481,6 +512,9 @@ private:
      * 0: none runs). */
     uint64_t appAckEvent_ = 0;
     std::map<Guid, WriterProxy> proxies_;
+    /* The proxy findProxy found last, and its writer (mutex_). */
+    WriterProxy *lastProxy_ = nullptr;
+    Guid lastProxyWriter_;
     /* Protocol counters of every writer since the reader was made (under mutex_). */
     ReaderStatistics totals_;
     /* Notified when a writer's delivered changes advance (waits for historical data). */

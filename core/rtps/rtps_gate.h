@@ -2,43 +2,27 @@
  * waits for the calls in progress on other threads. A call in progress on the closing thread
  * itself (an endpoint deleted from its own listener) is not waited for.
  *
- * A call costs two atomic operations and an entry in a per-thread list of the gates the thread
- * is inside (a plain thread-local array for the first few); the mutex is taken only once the gate is closing. */
+ * A call is a Pass on the calling thread's stack: two atomic operations, and the pass linked into
+ * the thread's chain of the passes it holds (one thread-local access; the pass keeps where the
+ * chain's head is for its end). The mutex is taken only once the gate is closing. */
 #ifndef daduvoriraz_rtps_gate_h
 #define daduvoriraz_rtps_gate_h
 
-#include <algorithm>
-#include <cstddef>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 namespace vox::rtps {
 
 class CallGate {
 public:
-    /* True when the call may go ahead; leave() must follow it. */
-    bool enter()
-    {
-        inside_.fetch_add(1, std::memory_order_seq_cst);
-        if (closed_.load(std::memory_order_seq_cst)) {
-            depart();
-            return false;
-        }
-        OwnCalls::push(this);
-        return true;
-    }
-    void leave()
-    {
-        OwnCalls::remove(this);
-        depart();
-    }
+    class Pass;
+
     void close()
     {
         closed_.store(true, std::memory_order_seq_cst);
-        const auto mine = static_cast<long>(OwnCalls::count(this));
+        const long mine = ownPasses();
         std::unique_lock<std::mutex> lock(mutex_);
         /* A call that left just as the gate closed may not have seen it closing and so not
          * notify: the wait looks again after a millisecond. */
@@ -48,26 +32,72 @@ public:
     }
     bool closed() const { return closed_.load(std::memory_order_acquire); }
 
-    /* Enters on construction, leaves on destruction; `open` tells whether the call may go ahead. */
+    /* Enters on construction, leaves on destruction; `open` tells whether the call may go ahead.
+     * Passes of one thread nest; one ended out of order (not the thread's newest) is unlinked
+     * from the middle of the chain. */
     class Pass {
     public:
-        explicit Pass(CallGate &gate) : gate_(gate), open_(gate.enter()) {}
-        ~Pass()
+        explicit Pass(CallGate &gate) : gate_(gate), open_(gate.enter())
         {
             if (open_) {
-                gate_.leave();
+                head_ = &chainHead();
+                previous_ = *head_;
+/* The pass is linked into the thread's chain while it lives; its destructor takes it out. */
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+                *head_ = this;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
             }
+        }
+        ~Pass()
+        {
+            if (!open_) {
+                return;
+            }
+            /* The newest pass ends, but for one ended out of order: it is taken from the middle
+             * and the head stays. */
+            Pass *const head = *head_;
+            *head_ = head == this ? previous_ : unlinkBelow(head);
+            gate_.depart();
         }
         Pass(const Pass &) = delete;
         Pass &operator=(const Pass &) = delete;
         bool open() const { return open_; }
 
     private:
+        friend class CallGate;
+        /* Takes this pass out of the chain below `head`; returns `head`. */
+        Pass *unlinkBelow(Pass *head)
+        {
+            for (Pass *p = head; p != nullptr; p = p->previous_) {
+                if (p->previous_ == this) {
+                    p->previous_ = previous_;
+                    break;
+                }
+            }
+            return head;
+        }
         CallGate &gate_;
-        bool open_;
+        const bool open_;
+        Pass **head_ = nullptr;
+        Pass *previous_ = nullptr;
     };
 
 private:
+    /* True when the call may go ahead; depart() must follow it. */
+    bool enter()
+    {
+        inside_.fetch_add(1, std::memory_order_seq_cst);
+        if (closed_.load(std::memory_order_seq_cst)) {
+            depart();
+            return false;
+        }
+        return true;
+    }
     /* Ends a call. Once the gate is closing the count drops under the mutex, so that the closing
      * thread (which may destroy the gate as soon as it sees the count drop) is past its wait
      * only after this thread let go of the gate; otherwise the decrement is the last access. */
@@ -81,81 +111,18 @@ private:
         }
         inside_.fetch_sub(1, std::memory_order_release);
     }
-
-    /* The gates the calling thread is inside, innermost last. The first few sit in a plain
-     * thread-local array, which needs no per-thread initialisation check on each call; deeper
-     * nesting (rare: a listener that writes, whose delivery calls another listener...) goes on
-     * in a vector beside it. */
-    class OwnCalls {
-    public:
-        static void push(const CallGate *gate)
-        {
-            State &state = own();
-            if (state.depth < kInline) {
-                state.inlined[state.depth] = gate;
-            } else {
-                deeper().push_back(gate);
-            }
-            ++state.depth;
+    /* The calling thread's passes through this gate. */
+    long ownPasses() const
+    {
+        long n = 0;
+        for (const Pass *p = chainHead(); p != nullptr; p = p->previous_) {
+            n += &p->gate_ == this ? 1 : 0;
         }
-        /* Calls nest: the innermost is the one that ends, but for a gate left out of order. */
-        static void remove(const CallGate *gate)
-        {
-            State &state = own();
-            std::size_t i = state.depth;
-            while (i > 0 && at(state, i - 1) != gate) {
-                --i;
-            }
-            if (i == 0) {
-                return;
-            }
-            for (std::size_t j = i; j < state.depth; ++j) {
-                set(state, j - 1, at(state, j));
-            }
-            if (state.depth > kInline) {
-                deeper().pop_back();
-            }
-            --state.depth;
-        }
-        static std::size_t count(const CallGate *gate)
-        {
-            State &state = own();
-            std::size_t n = 0;
-            for (std::size_t i = 0; i < state.depth; ++i) {
-                n += at(state, i) == gate ? 1 : 0;
-            }
-            return n;
-        }
-
-    private:
-        static constexpr std::size_t kInline = 8;
-        struct State {
-            const CallGate *inlined[kInline];
-            std::size_t depth;
-        };
-        static State &own()
-        {
-            static constinit thread_local State state{};
-            return state;
-        }
-        static std::vector<const CallGate *> &deeper()
-        {
-            thread_local std::vector<const CallGate *> calls;
-            return calls;
-        }
-        static const CallGate *at(State &state, std::size_t i)
-        {
-            return i < kInline ? state.inlined[i] : deeper()[i - kInline];
-        }
-        static void set(State &state, std::size_t i, const CallGate *gate)
-        {
-            if (i < kInline) {
-                state.inlined[i] = gate;
-            } else {
-                deeper()[i - kInline] = gate;
-            }
-        }
-    };
+        return n;
+    }
+    /* The newest pass the calling thread holds (through any gate); each links the one before. */
+    static Pass *&chainHead() { return chain_; }
+    static inline constinit thread_local Pass *chain_ = nullptr;
 
     std::atomic<long> inside_{0};
     std::atomic<bool> closed_{false};

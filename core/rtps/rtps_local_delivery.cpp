@@ -61,6 +61,8 @@ struct Remembered {
     std::shared_ptr<Target> target;
 };
 
+struct ThreadState;
+
 /* This thread's marks: a record of plain fields, found without a first-use check (the scope,
  * collecting() and receiving() are asked on every write and every received sample). */
 struct ThreadMarks {
@@ -70,8 +72,11 @@ struct ThreadMarks {
     std::size_t count = 0;  // entries of the collection in use
     /* Changes delivered without their message. */
     uint64_t handed = 0;
+    /* This thread's collection once made (see stateOf): found with the marks, without a
+     * thread-local access of its own and its first-use check. */
+    ThreadState *state = nullptr;
 };
-thread_local ThreadMarks t_marks;
+constinit thread_local ThreadMarks t_marks;
 
 /* This thread's collection. The entries keep their buffers between scopes, so collecting a
  * message of a size seen before allocates nothing. */
@@ -85,10 +90,14 @@ struct ThreadState {
     std::size_t nextRemembered = 0;
 };
 
-ThreadState &threadState()
+/* The thread's collection, `marks` being the thread's marks. */
+ThreadState &stateOf(ThreadMarks &marks)
 {
-    thread_local ThreadState state;
-    return state;
+    if (marks.state == nullptr) {
+        thread_local ThreadState state;
+        marks.state = &state;
+    }
+    return *marks.state;
 }
 
 std::shared_ptr<Target> lookUp(const netio::Locator &locator)
@@ -148,6 +157,14 @@ const std::shared_ptr<Target> *findRemembered(ThreadState &state, const netio::L
     return slot.target != nullptr ? &slot.target : nullptr;
 }
 
+/* Keeps the compiler from specialising a function for the thread's marks (it would find the
+ * thread-local record again at each use): callers find it once and pass it. */
+#if defined(__GNUC__) && !defined(__clang__)
+#define VOX_LOCAL_MARKS_PASSED __attribute__((noipa))
+#else
+#define VOX_LOCAL_MARKS_PASSED
+#endif
+
 /* Ends a delivery counted in `active`: a withdrawal waiting for the target hears of the last. */
 void leave(Target &target)
 {
@@ -158,12 +175,12 @@ void leave(Target &target)
     }
 }
 
-void deliverAll(ThreadMarks &marks)
+VOX_LOCAL_MARKS_PASSED void deliverAll(ThreadMarks &marks)
 {
     if (marks.count == 0) {
         return;
     }
-    ThreadState &state = threadState();
+    ThreadState &state = stateOf(marks);
     marks.busy += 1;
     /* A delivery may not collect (busy), so the list does not change under this loop. */
     for (std::size_t i = 0; i < marks.count; ++i) {
@@ -271,13 +288,12 @@ namespace {
 
 /* The next entry of this thread's collection for `locator`, or NULL when the thread does not
  * collect or no participant of this process has the locator. */
-Pending *nextEntry(const netio::Locator &locator)
+VOX_LOCAL_MARKS_PASSED Pending *nextEntry(ThreadMarks &marks, const netio::Locator &locator)
 {
-    ThreadMarks &marks = t_marks;
     if (!marks.open || marks.busy != 0) {
         return nullptr;
     }
-    ThreadState &state = threadState();
+    ThreadState &state = stateOf(marks);
     const std::shared_ptr<Target> *target = findRemembered(state, locator);
     if (target == nullptr) {
         return nullptr;
@@ -305,7 +321,7 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     if (size == 0) {
         return false;
     }
-    Pending *p = nextEntry(locator);
+    Pending *p = nextEntry(t_marks, locator);
     if (p == nullptr) {
         return false;
     }
@@ -316,7 +332,7 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
 
 bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
 {
-    Pending *p = nextEntry(locator);
+    Pending *p = nextEntry(t_marks, locator);
     if (p == nullptr) {
         return false;
     }

@@ -198,7 +198,11 @@ bool parseData(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Submessa
     m.payload = nullptr;
     m.payloadSize = 0;
     m.paddingRemoved = false;
-    if (!readInlineQos(r, octetsToInlineQos, kDataOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
+    /* Without inline QoS and with the usual offset the reader already stands at the payload
+     * (the inline QoS offset counts from the octet after its own field, 4 into the fixed part). */
+    static_assert(4 + kDataOctetsToInlineQos == 20, "the fixed part ends where the inline QoS starts");
+    if ((m.hasInlineQos || octetsToInlineQos != kDataOctetsToInlineQos) &&
+        !readInlineQos(r, octetsToInlineQos, kDataOctetsToInlineQos, m.hasInlineQos, &m.inlineQos,
                        &m.inlineQosSize, &m.qos, ctx.sourceVendor)) {
         return false;
     }
@@ -509,8 +513,9 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
     return valid;
 }
 
-/* The length of a submessage body at data[pos] (header there), or false when it does not fit. */
-bool submessageExtent(const uint8_t *data, std::size_t size, std::size_t pos, std::size_t *bodySize)
+/* The length of a submessage body at data[pos] (header there), or false when it does not fit.
+ * Inline: it is asked once per submessage. */
+[[gnu::always_inline]] inline bool submessageExtent(const uint8_t *data, std::size_t size, std::size_t pos, std::size_t *bodySize)
 {
     if (size - pos < kSubmessageHeaderSize) {
         return false;

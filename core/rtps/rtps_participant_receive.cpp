@@ -25,8 +25,8 @@ inline bool samePrefix(const GuidPrefix &a, const GuidPrefix &b)
  * lock and called without it. */
 class Participant::Impl::Dispatcher : public SubmessageVisitor {
 public:
-    Dispatcher(Impl &impl, bool viaMulticast, const netio::Locator &source, const netio::Locator &receivedOn)
-        : impl_(impl), viaMulticast_(viaMulticast), source_(source), receivedOn_(receivedOn)
+    Dispatcher(Impl &impl, const netio::Locator &source, const netio::Locator &receivedOn)
+        : impl_(impl), source_(source), receivedOn_(receivedOn)
     {
     }
     static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
@@ -39,7 +39,7 @@ public:
             return;
         }
         if (m.writerId == kEntityIdSpdpWriter) {
-            impl_.handleSpdp(ctx, m, viaMulticast_, source_);
+            impl_.handleSpdp(ctx, m, viaMulticast(), source_);
             return;
         }
         noteHeard(ctx, m.writerId);
@@ -69,7 +69,7 @@ public:
     {
         if (m.writerId == kEntityIdSpdpWriter) {
             if (!impl_.ignoredSource(ctx.sourcePrefix)) {
-                impl_.handleSpdpFragment(ctx, m, viaMulticast_, source_);
+                impl_.handleSpdpFragment(ctx, m, viaMulticast(), source_);
             }
             return;
         }
@@ -226,8 +226,10 @@ private:
         return it != impl_.writers_.end() ? it->second : nullptr;
     }
 
+    /* Whether the datagram came in on a multicast locator: asked only for announcements. */
+    bool viaMulticast() const { return netio::isMulticastLocator(receivedOn_); }
+
     Impl &impl_;
-    const bool viaMulticast_;
     const netio::Locator &source_;
     const netio::Locator &receivedOn_;
     /* Whether receivedOn_ is a reader's own port (0 unknown yet, 1 yes, 2 no). */
@@ -286,7 +288,7 @@ void Participant::Impl::onDatagram(const uint8_t *data, std::size_t size, const 
     }
     threadReceiveCount() += 1;
     const local::ReceiveMark inReceive;
-    Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
+    Dispatcher dispatcher(*this, source, receivedOn);
     dispatcher.takeClearChannelsOnly(clearChannelsOnly);
     ParseStatistics local;
     /* Readers whose listeners left work to the end of the message (announcing its samples
@@ -415,7 +417,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
     }
     threadReceiveCount() += 1;
     /* The delivery that calls this has marked the thread as inside a receive path already. */
-    Dispatcher dispatcher(*this, netio::isMulticastLocator(receivedOn), source, receivedOn);
+    Dispatcher dispatcher(*this, source, receivedOn);
     /* The writer's reading of the clock as it sent the change, microseconds ago on this
      * thread (it only dates when the writer was last heard). */
     ctx.received = change.sentAt != event::kNever ? change.sentAt : Clock::now();

@@ -1,10 +1,11 @@
 // The call gate of an endpoint's listener calls: nested calls on one thread, left in and out of
-// order, deeper than the thread's first few, and a close from inside calls of its own.
+// order, and a close from inside calls of its own.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "rtps/rtps_gate.h"
@@ -15,32 +16,34 @@ using vox::rtps::CallGate;
 
 // A close from the thread that is inside its own gate (an endpoint deleted from its own
 // listener) waits for no call of its own, however deep the nesting and whatever the order the
-// other gates were left in; had a left gate stayed on the thread's list, or one been dropped, the
+// other passes ended in; had an ended pass stayed on the thread's chain, or one been dropped, the
 // close would wait for ever or not count its own calls.
 TEST(CallGate, NestedCallsAreCountedAndLeftInAnyOrder)
 {
     std::array<CallGate, 12> gates;
-    for (auto &gate : gates) {
-        ASSERT_TRUE(gate.enter());
+    std::array<std::optional<CallGate::Pass>, 12> passes;
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        ASSERT_TRUE(passes[i].emplace(gates[i]).open());
     }
-    ASSERT_TRUE(gates[3].enter());  // the same gate twice, once deep in
-    // Left out of order: one in the inline part, one past it, then the innermost.
-    gates[1].leave();
-    gates[9].leave();
-    gates[11].leave();
+    std::optional<CallGate::Pass> again(std::in_place, gates[3]);  // the same gate twice, once deep in
+    ASSERT_TRUE(again->open());
+    // Ended out of order: two from the middle of the chain, then the newest of the first twelve.
+    passes[1].reset();
+    passes[9].reset();
+    passes[11].reset();
     // Closing waits for calls of other threads only: the thread's own two on gate 3 are its own.
     gates[3].close();
     EXPECT_TRUE(gates[3].closed());
-    EXPECT_FALSE(gates[3].enter());
-    gates[3].leave();
-    gates[3].leave();
+    EXPECT_FALSE(CallGate::Pass(gates[3]).open());
+    passes[3].reset();
+    again.reset();
     for (std::size_t i : {0, 2, 4, 5, 6, 7, 8, 10}) {
-        gates[i].leave();
+        passes[i].reset();
     }
-    // Every gate is left: closing each waits for nothing and none is counted as the thread's own.
+    // Every pass ended: closing each gate waits for nothing and none is counted as the thread's own.
     for (std::size_t i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}) {
         gates[i].close();
-        EXPECT_FALSE(gates[i].enter());
+        EXPECT_FALSE(CallGate::Pass(gates[i]).open());
     }
 }
 
@@ -51,13 +54,14 @@ TEST(CallGate, CloseWaitsForAnotherThreadsCall)
     std::atomic<bool> inside{false};
     std::atomic<bool> closed{false};
     std::thread caller([&] {
-        ASSERT_TRUE(gate.enter());
+        std::optional<CallGate::Pass> pass(std::in_place, gate);
+        ASSERT_TRUE(pass->open());
         inside = true;
         for (int i = 0; i < 2000 && !gate.closed(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(closed.load());
-        gate.leave();
+        pass.reset();
     });
     for (int i = 0; i < 2000 && !inside; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -65,7 +69,7 @@ TEST(CallGate, CloseWaitsForAnotherThreadsCall)
     gate.close();
     closed = true;
     caller.join();
-    EXPECT_FALSE(gate.enter());
+    EXPECT_FALSE(CallGate::Pass(gate).open());
 }
 
 }  // namespace

@@ -267,6 +267,20 @@ TEST(MessageParser, BigEndianDataAndLastSubmessageWithoutLength)
     EXPECT_EQ(4, r.heartbeat.lastSn);
 }
 
+/* A DATA whose fixed part is longer than ours (octetsToInlineQos past 16, no inline QoS): what
+ * lies between is skipped and the payload read from where the offset leads. */
+TEST(MessageParser, DataWithALongerFixedPartSkipsToItsPayload)
+{
+    const auto bytes = message("15 05 20 00  00 00 14 00  00 00 00 00 00 00 01 02  00 00 00 00 03 00 00 00"
+                               "  ee ee ee ee  00 01 00 00  0a 0b 0c 0d");
+    Recorder r;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r));
+    ASSERT_EQ((std::vector<std::string>{"DATA"}), r.order);
+    EXPECT_EQ(3, r.data.writerSn);
+    EXPECT_FALSE(r.data.hasInlineQos);
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x01, 0x00, 0x00, 0x0a, 0x0b, 0x0c, 0x0d}), r.dataPayload);
+}
+
 /* The DATA submessages of one message are read each on its own: what one's inline QoS, payload
  * or flags said does not carry over to the next (the parse keeps one record for the message). */
 TEST(MessageParser, EachDataOfAMessageIsReadOnItsOwn)

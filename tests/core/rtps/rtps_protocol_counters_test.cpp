@@ -352,6 +352,37 @@ TEST(ReaderProtocolCounters, CountsPerWriterAndInTotal)
     reader->close();
 }
 
+// A writer unmatched right after its data and matched again starts afresh: what it sends next
+// is counted for its new match alone, and once unmatched, nothing it sends is counted (the
+// reader's look-up of the writer must not find the proxy that went with the first match).
+TEST(ReaderProtocolCounters, WriterMatchedAgainStartsAfresh)
+{
+    SilentHost host(7);
+    Listener listener;
+    ReaderConfig config;
+    config.entityId = EntityId{0x00000107};
+    config.qos.reliability = disc::ReliabilityKind::BestEffort;
+    auto reader = createReader(host, config, &listener);
+    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    reader->matchWriter(kWriterB, {someLocator(6)}, false);
+    data(*reader, kWriterA, 5);
+    data(*reader, kWriterA, 6);
+    reader->unmatchWriter(kWriterA);
+    data(*reader, kWriterA, 7);  // not matched: not counted
+    EXPECT_EQ(2u, reader->statistics().samplesReceived);
+    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    data(*reader, kWriterA, 1);  // the new match has delivered nothing yet: not a duplicate
+    data(*reader, kWriterB, 1);
+    data(*reader, kWriterA, 2);
+    ReaderStatistics a;
+    ASSERT_TRUE(reader->writerStatistics(kWriterA, &a));
+    EXPECT_EQ(2u, a.samplesReceived);
+    EXPECT_EQ(0u, a.duplicatesReceived);
+    EXPECT_EQ(2, a.lastCommitted);
+    EXPECT_EQ(5u, reader->statistics().samplesReceived);
+    reader->close();
+}
+
 // A best-effort reader never goes back: an older sample is a duplicate.
 TEST(ReaderProtocolCounters, BestEffortOlderSampleIsADuplicate)
 {

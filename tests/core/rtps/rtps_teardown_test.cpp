@@ -109,6 +109,63 @@ TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
     flood.join();
 }
 
+/* A reader deleted from its own listener's call: the delete waits for no call of its own thread
+ * (it would wait for itself for ever) and no call starts after it. */
+TEST(Teardown, DeletingAReaderFromItsOwnListenerDoesNotWaitForItself)
+{
+    struct SelfDeleting : ReaderListener {
+        Participant *participant = nullptr;
+        EntityId id;
+        std::atomic<int> calls{0};
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool deleted = false;
+        void onSample(const Sample &) override
+        {
+            if (calls.fetch_add(1) != 0) {
+                return;
+            }
+            participant->deleteReader(id);
+            std::lock_guard<std::mutex> lock(mutex);
+            deleted = true;
+            cv.notify_all();
+        }
+    } listener;
+    auto a = Participant::create(isolatedConfig());
+    auto b = Participant::create(isolatedConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &listener);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    listener.participant = b.get();
+    listener.id = reader->guid().entityId;
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), false);
+    reader.reset();
+
+    std::atomic<bool> stop{false};
+    std::thread writes([&] {
+        const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        for (int i = 0; i < 100000 && !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        EXPECT_TRUE(listener.cv.wait_for(lock, 30s, [&] { return listener.deleted; }));
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(1, listener.calls.load());
+    stop.store(true);
+    writes.join();
+}
+
 TEST(Teardown, DeletingAWriterWaitsForItsLivelinessListener)
 {
     SlowListener listener;
