@@ -379,9 +379,9 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
         reportLiveliness(writer, true);
     }
     if (direct) {
-        /* The delivery lock held stands for the gate's pass here (see close): no count taken. */
         if (listener_ != nullptr) {
-            if (!gate_.closed()) {
+            CallGate::Pass pass(gate_);
+            if (pass.open()) {
                 DeliveryThread &thread = *keptAddress(&t_thread);
                 const Delivering delivering(thread, this, listener_);
                 bool taken = true;

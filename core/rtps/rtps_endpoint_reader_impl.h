@@ -213,17 +213,7 @@ public:
 
     Guid guid() const override { return guid_; }
 
-    /* Listener calls made under the delivery lock on its direct path are not counted in the gate
-     * (see receiveData): one in progress on another thread is waited for by taking the lock
-     * once, and one that starts later sees the gate closed (the lock orders the two). The
-     * thread's own delivery (a reader deleted from its own listener) is not waited for. */
-    void close() override
-    {
-        gate_.close();
-        if (!DeliveryLock::heldHere(this)) {
-            const std::lock_guard<std::mutex> wait(deliveryMutex_);
-        }
-    }
+    void close() override { gate_.close(); }
 
     void endDelivery() override;
 
