@@ -882,10 +882,16 @@ void WriterImpl::setProtocol(const WriterConfig &config)
 
 void WriterImpl::removeChange(SequenceNumber sn)
 {
-    auto it = history_.find(sn);
-    if (it == history_.end()) {
-        return;
+    if (auto it = history_.find(sn); it != history_.end()) {
+        removeChange(it);
     }
+}
+
+/* Under mutex_: removes the change at `it` (the history's oldest ones are removed by their
+ * place, with no look-up of their number). */
+void WriterImpl::removeChange(std::map<SequenceNumber, Change>::iterator it)
+{
+    const SequenceNumber sn = it->first;
     if (!config_.keepAll()) {
         auto inst = instances_.find(it->second.key);
         if (inst != instances_.end()) {
@@ -1268,7 +1274,7 @@ void WriterImpl::removeAcknowledged()
         return;
     }
     while (!history_.empty() && history_.begin()->first <= upTo) {
-        removeChange(history_.begin()->first);
+        removeChange(history_.begin());
     }
 }
 

@@ -487,6 +487,7 @@ private:
 
     /* Life cycle, writes and the history (rtps_endpoint_writer.cpp). */
     void removeChange(SequenceNumber sn);
+    void removeChange(std::map<SequenceNumber, Change>::iterator it);
     bool giveUpOldestBatch();
     bool replaceForRoom(const KeyHash &key);
     std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
