@@ -554,7 +554,8 @@ private:
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
     void markAsserted(Clock::time_point now = Clock::now());
-    bool hasReliableProxy() const;
+    /* Under mutex_: whether some matched reader is reliable (asked by every write). */
+    bool hasReliableProxy() const { return reliableProxy_; }
     SequenceNumber unacknowledgedCount() const;
     bool noteCatchUp(Clock::time_point now);
     Clock::duration heartbeatPeriodNow();
@@ -730,6 +731,8 @@ private:
     /* Some reliable matched reader has a UDP locator: only such a reader limits a write in
      * flight (see flightLimited; mutex_, kept with destinations_). */
     bool udpReliable_ = false;
+    /* Some matched reader is reliable (mutex_, kept with destinations_). */
+    bool reliableProxy_ = false;
     /* Packing (under sendMutex_). */
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;

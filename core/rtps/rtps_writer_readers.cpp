@@ -383,7 +383,9 @@ void WriterImpl::refreshDestinations()
     std::vector<netio::Locator> all;
     channelled_ = false;
     udpReliable_ = false;
+    reliableProxy_ = false;
     for (auto &[guid, proxy] : proxies_) {
+        reliableProxy_ = reliableProxy_ || proxy.reliable;
         proxy.channelMask = channelsOf(proxy.locators);
         channelled_ = channelled_ || proxy.channelMask != 0;
         appendSharedDestinations(proxy.locators, &all);
