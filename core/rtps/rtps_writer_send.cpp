@@ -159,7 +159,9 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     if (packed_ == nullptr) {
         packed_ = std::make_unique<MessageBuilder>(guid_.prefix);
     }
-    packedDestinations_ = destinations;
+    if (packedDestinations_ != destinations) {
+        packedDestinations_ = destinations;  // kept while they stay (no reference count touched per write)
+    }
     appendData(*packed_, change);
     /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
      * the change that made it due: each would draw its own ACKNACK. */
