@@ -449,7 +449,11 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     const bool answering = received != receivedAtLastWrite_;
     receivedAtLastWrite_ = received;
     Change change;
+    /* A filtered or channelled change's own destinations; every other one goes to
+     * sentDestinations_, a copy of destinations_ kept under sendMutex_ (no reference count
+     * touched per write). */
     std::shared_ptr<const std::vector<netio::Locator>> destinations;
+    bool ownDestinations = true;
     std::shared_ptr<const std::vector<netio::Locator>> directedTo;
     std::vector<netio::Locator> bestEffortTo;  // a pulled change's readers that never ask
     bool piggyback = false;
@@ -724,9 +728,16 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         }
         removeAcknowledged();
         paced = pacedFragments(counted, size);
-        destinations = filtered                        ? filteredDestinations(change, &gaps)
-                       : channelled_ && !directed ? channelDestinations(change.channels)
-                                                  : destinations_;
+        if (filtered) {
+            destinations = filteredDestinations(change, &gaps);
+        } else if (channelled_ && !directed) {
+            destinations = channelDestinations(change.channels);
+        } else {
+            ownDestinations = false;
+            if (sentDestinations_ != destinations_) {
+                sentDestinations_ = destinations_;  // the readers changed since the last write
+            }
+        }
         /* A keep-all history with a limit wants its acknowledgments before it fills: what
          * waits to be packed or batched goes out at once, with a heartbeat, every
          * heartbeatEvery_ writes, or for a small history once it is half full. */
@@ -769,6 +780,14 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     if (snOut != nullptr) {
         *snOut = change.sn;
     }
+    if (!ownDestinations) {
+        destinations.swap(sentDestinations_);  // given back below (sendMutex_ held throughout)
+    }
+    const vox::osapi::ScopeExit giveBack([&] {
+        if (!ownDestinations) {
+            destinations.swap(sentDestinations_);
+        }
+    });
     markAsserted(called);
     /* The write's clock reading dates its sends when it waited for nothing (neither another
      * write nor room): a reader of this process handed the change hears the writer then (one

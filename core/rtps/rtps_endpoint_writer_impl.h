@@ -733,6 +733,9 @@ private:
     bool udpReliable_ = false;
     /* Some matched reader is reliable (mutex_, kept with destinations_). */
     bool reliableProxy_ = false;
+    /* destinations_ as the last write found them (sendMutex_): a write sends to them without
+     * touching a reference count; replaced when the readers changed. */
+    std::shared_ptr<const std::vector<netio::Locator>> sentDestinations_;
     /* Packing (under sendMutex_). */
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;
