@@ -512,8 +512,6 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
         }
         b.infoTimestamp(change.timestamp);
     };
-    /* One builder per thread, reused: no allocation per message once it has grown. */
-    thread_local MessageBuilder b(GuidPrefix{});
     /* A change larger than what every transport carries goes whole where each destination
      * takes it in one message (shared memory): no fragments, no reassembly. A fragment
      * size the writer was given holds for every destination. */
@@ -544,6 +542,10 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
         dataSent_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    /* One builder per thread, reused: no allocation per message once it has grown (reached
+     * only past the whole-change path above, which needs no builder and so no thread-local
+     * look-up). */
+    thread_local MessageBuilder b(GuidPrefix{});
     if (fragments == nullptr && config_.fragmentSize == 0 &&
         whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
         b.restart(guid_.prefix);
