@@ -549,7 +549,8 @@ private:
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
-                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever);
+                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever,
+                    bool byWrite = false);
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
@@ -827,6 +828,14 @@ private:
     uint64_t pushedBytes_ = 0;
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
+    /* DATA sent by the writes themselves (packed, or whole to every reader), counted only under
+     * sendMutex_: a plain load and store rather than a locked read-modify-write per write.
+     * Statistics add it to dataSent_. */
+    std::atomic<uint64_t> dataWritten_{0};
+    void countWritten()
+    {
+        dataWritten_.store(dataWritten_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     std::atomic<uint64_t> fragmentsSent_{0};
     std::atomic<uint64_t> fragmentBytesSent_{0};
     std::atomic<uint64_t> fragmentsRepaired_{0};

@@ -318,7 +318,7 @@ WriterStatistics WriterImpl::statistics() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     WriterStatistics stats = stats_;
-    stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+    stats.dataSent = dataSent_.load(std::memory_order_relaxed) + dataWritten_.load(std::memory_order_relaxed);
     stats.dataBytesSent = pushedBytes_;
     stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
     stats.fragmentBytesSent = fragmentBytesSent_.load(std::memory_order_relaxed);
