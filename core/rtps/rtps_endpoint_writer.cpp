@@ -645,6 +645,12 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 }
             }
         }
+        /* The caller's buffer, when it gives it up and it holds what is written (not a sealed
+         * form): its storage is taken in exchange for the reused buffer's, not copied. */
+        std::vector<uint8_t> *const givenUp =
+                options.givenUp != nullptr && options.givenUp->data() == payload && options.givenUp->size() == size
+                        ? options.givenUp
+                        : nullptr;
         if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
             !xcdr2Payload(payload)) {
             change.payload = paddedKey(payload, size);
@@ -655,10 +661,10 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
              * retire). */
             auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
-            copyPayload(buffer.get(), payload, size);
+            fillBuffer(buffer.get(), payload, size, givenUp);
             change.payload = std::move(buffer);
         } else {
-            change.payload = takeBuffer(payload, size);
+            change.payload = takeBuffer(payload, size, givenUp);
         }
         if (!replaced.empty() && replaced.mapped().payload != nullptr) {
             keepSpareBuffer(std::move(replaced.mapped().payload));  // not taken over: as retire does
@@ -1013,7 +1019,8 @@ void WriterImpl::releaseCopies(std::vector<Change> &copies)
 
 /* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
  * there is one. */
-std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t *payload, std::size_t size)
+std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t *payload, std::size_t size,
+                                                                   std::vector<uint8_t> *givenUp)
 {
     if (spareBuffers_.empty()) {
         return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
@@ -1021,8 +1028,20 @@ std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t
     std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
     spareBufferBytes_ -= buffer->capacity();
-    copyPayload(buffer.get(), payload, size);
+    fillBuffer(buffer.get(), payload, size, givenUp);
     return buffer;
+}
+
+/* The written octets into a reused buffer: the caller's storage taken in exchange when it gave
+ * it up (see WriteOptions::givenUp), else copied. */
+void WriterImpl::fillBuffer(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size,
+                            std::vector<uint8_t> *givenUp)
+{
+    if (givenUp != nullptr) {
+        buffer->swap(*givenUp);
+    } else {
+        copyPayload(buffer, payload, size);
+    }
 }
 
 /* The written octets into a reused buffer: sized, then copied at once (size 0 with a null

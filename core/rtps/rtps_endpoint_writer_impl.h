@@ -492,7 +492,10 @@ private:
     bool replaceForRoom(const KeyHash &key);
     std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
     void releaseCopies(std::vector<Change> &copies);
-    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size);
+    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size,
+                                                           std::vector<uint8_t> *givenUp = nullptr);
+    static void fillBuffer(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size,
+                           std::vector<uint8_t> *givenUp);
     static bool xcdr2Payload(const uint8_t *payload);
     std::shared_ptr<const std::vector<uint8_t>> paddedKey(const uint8_t *payload, std::size_t size);
     void removeDirectedDone();
