@@ -457,6 +457,11 @@ struct WriteOptions {
     const std::vector<Guid> *filteredOut = nullptr;
     /* Asked before the write waits for room with a non-zero maxBlocking (nullptr: waits freely). */
     WaitGate *gate = nullptr;
+    /* The caller's buffer that holds the payload (its data() and size() are the write's), given
+     * up to the write: the writer may keep its storage for the change, handing the caller one of
+     * its own buffers in exchange (of unspecified content), rather than copy the payload.
+     * nullptr: the payload is copied. */
+    std::vector<uint8_t> *givenUp = nullptr;
 
     bool directed() const { return !(target == Guid{}); }
 };

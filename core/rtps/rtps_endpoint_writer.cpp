@@ -449,7 +449,11 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     const bool answering = received != receivedAtLastWrite_;
     receivedAtLastWrite_ = received;
     Change change;
+    /* A filtered or channelled change's own destinations; every other one goes to
+     * sentDestinations_, a copy of destinations_ kept under sendMutex_ (no reference count
+     * touched per write). */
     std::shared_ptr<const std::vector<netio::Locator>> destinations;
+    bool ownDestinations = true;
     std::shared_ptr<const std::vector<netio::Locator>> directedTo;
     std::vector<netio::Locator> bestEffortTo;  // a pulled change's readers that never ask
     bool piggyback = false;
@@ -641,6 +645,12 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
                 }
             }
         }
+        /* The caller's buffer, when it gives it up and it holds what is written (not a sealed
+         * form): its storage is taken in exchange for the reused buffer's, not copied. */
+        std::vector<uint8_t> *const givenUp =
+                options.givenUp != nullptr && options.givenUp->data() == payload && options.givenUp->size() == size
+                        ? options.givenUp
+                        : nullptr;
         if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
             !xcdr2Payload(payload)) {
             change.payload = paddedKey(payload, size);
@@ -651,10 +661,10 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
              * retire). */
             auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
-            copyPayload(buffer.get(), payload, size);
+            fillBuffer(buffer.get(), payload, size, givenUp);
             change.payload = std::move(buffer);
         } else {
-            change.payload = takeBuffer(payload, size);
+            change.payload = takeBuffer(payload, size, givenUp);
         }
         if (!replaced.empty() && replaced.mapped().payload != nullptr) {
             keepSpareBuffer(std::move(replaced.mapped().payload));  // not taken over: as retire does
@@ -724,9 +734,16 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         }
         removeAcknowledged();
         paced = pacedFragments(counted, size);
-        destinations = filtered                        ? filteredDestinations(change, &gaps)
-                       : channelled_ && !directed ? channelDestinations(change.channels)
-                                                  : destinations_;
+        if (filtered) {
+            destinations = filteredDestinations(change, &gaps);
+        } else if (channelled_ && !directed) {
+            destinations = channelDestinations(change.channels);
+        } else {
+            ownDestinations = false;
+            if (sentDestinations_ != destinations_) {
+                sentDestinations_ = destinations_;  // the readers changed since the last write
+            }
+        }
         /* A keep-all history with a limit wants its acknowledgments before it fills: what
          * waits to be packed or batched goes out at once, with a heartbeat, every
          * heartbeatEvery_ writes, or for a small history once it is half full. */
@@ -769,6 +786,14 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     if (snOut != nullptr) {
         *snOut = change.sn;
     }
+    if (!ownDestinations) {
+        destinations.swap(sentDestinations_);  // given back below (sendMutex_ held throughout)
+    }
+    const vox::osapi::ScopeExit giveBack([&] {
+        if (!ownDestinations) {
+            destinations.swap(sentDestinations_);
+        }
+    });
     markAsserted(called);
     /* The write's clock reading dates its sends when it waited for nothing (neither another
      * write nor room): a reader of this process handed the change hears the writer then (one
@@ -882,10 +907,16 @@ void WriterImpl::setProtocol(const WriterConfig &config)
 
 void WriterImpl::removeChange(SequenceNumber sn)
 {
-    auto it = history_.find(sn);
-    if (it == history_.end()) {
-        return;
+    if (auto it = history_.find(sn); it != history_.end()) {
+        removeChange(it);
     }
+}
+
+/* Under mutex_: removes the change at `it` (the history's oldest ones are removed by their
+ * place, with no look-up of their number). */
+void WriterImpl::removeChange(std::map<SequenceNumber, Change>::iterator it)
+{
+    const SequenceNumber sn = it->first;
     if (!config_.keepAll()) {
         auto inst = instances_.find(it->second.key);
         if (inst != instances_.end()) {
@@ -988,7 +1019,8 @@ void WriterImpl::releaseCopies(std::vector<Change> &copies)
 
 /* Under mutex_: a payload buffer holding a copy of the written bytes, a spare one when
  * there is one. */
-std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t *payload, std::size_t size)
+std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t *payload, std::size_t size,
+                                                                   std::vector<uint8_t> *givenUp)
 {
     if (spareBuffers_.empty()) {
         return std::make_shared<const std::vector<uint8_t>>(payload, payload + size);
@@ -996,8 +1028,20 @@ std::shared_ptr<const std::vector<uint8_t>> WriterImpl::takeBuffer(const uint8_t
     std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
     spareBufferBytes_ -= buffer->capacity();
-    copyPayload(buffer.get(), payload, size);
+    fillBuffer(buffer.get(), payload, size, givenUp);
     return buffer;
+}
+
+/* The written octets into a reused buffer: the caller's storage taken in exchange when it gave
+ * it up (see WriteOptions::givenUp), else copied. */
+void WriterImpl::fillBuffer(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size,
+                            std::vector<uint8_t> *givenUp)
+{
+    if (givenUp != nullptr) {
+        buffer->swap(*givenUp);
+    } else {
+        copyPayload(buffer, payload, size);
+    }
 }
 
 /* The written octets into a reused buffer: sized, then copied at once (size 0 with a null
@@ -1268,7 +1312,7 @@ void WriterImpl::removeAcknowledged()
         return;
     }
     while (!history_.empty() && history_.begin()->first <= upTo) {
-        removeChange(history_.begin()->first);
+        removeChange(history_.begin());
     }
 }
 

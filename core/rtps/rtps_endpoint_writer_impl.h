@@ -487,11 +487,15 @@ private:
 
     /* Life cycle, writes and the history (rtps_endpoint_writer.cpp). */
     void removeChange(SequenceNumber sn);
+    void removeChange(std::map<SequenceNumber, Change>::iterator it);
     bool giveUpOldestBatch();
     bool replaceForRoom(const KeyHash &key);
     std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
     void releaseCopies(std::vector<Change> &copies);
-    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size);
+    std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size,
+                                                           std::vector<uint8_t> *givenUp = nullptr);
+    static void fillBuffer(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size,
+                           std::vector<uint8_t> *givenUp);
     static bool xcdr2Payload(const uint8_t *payload);
     std::shared_ptr<const std::vector<uint8_t>> paddedKey(const uint8_t *payload, std::size_t size);
     void removeDirectedDone();
@@ -548,12 +552,14 @@ private:
     void sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                     const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                     uint32_t hbCount, const EntityId *readerId = nullptr, bool finalHeartbeat = false,
-                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever);
+                    FragmentSend send = FragmentSend::Pushed, Clock::time_point sentAt = event::kNever,
+                    bool byWrite = false);
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
     void markAsserted(Clock::time_point now = Clock::now());
-    bool hasReliableProxy() const;
+    /* Under mutex_: whether some matched reader is reliable (asked by every write). */
+    bool hasReliableProxy() const { return reliableProxy_; }
     SequenceNumber unacknowledgedCount() const;
     bool noteCatchUp(Clock::time_point now);
     Clock::duration heartbeatPeriodNow();
@@ -729,6 +735,11 @@ private:
     /* Some reliable matched reader has a UDP locator: only such a reader limits a write in
      * flight (see flightLimited; mutex_, kept with destinations_). */
     bool udpReliable_ = false;
+    /* Some matched reader is reliable (mutex_, kept with destinations_). */
+    bool reliableProxy_ = false;
+    /* destinations_ as the last write found them (sendMutex_): a write sends to them without
+     * touching a reference count; replaced when the readers changed. */
+    std::shared_ptr<const std::vector<netio::Locator>> sentDestinations_;
     /* Packing (under sendMutex_). */
     uint64_t packEvent_ = 0;
     std::unique_ptr<MessageBuilder> packed_;
@@ -820,6 +831,14 @@ private:
     uint64_t pushedBytes_ = 0;
     /* Touched by every write: kept lock-free. */
     std::atomic<uint64_t> dataSent_{0};
+    /* DATA sent by the writes themselves (packed, or whole to every reader), counted only under
+     * sendMutex_: a plain load and store rather than a locked read-modify-write per write.
+     * Statistics add it to dataSent_. */
+    std::atomic<uint64_t> dataWritten_{0};
+    void countWritten()
+    {
+        dataWritten_.store(dataWritten_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     std::atomic<uint64_t> fragmentsSent_{0};
     std::atomic<uint64_t> fragmentBytesSent_{0};
     std::atomic<uint64_t> fragmentsRepaired_{0};

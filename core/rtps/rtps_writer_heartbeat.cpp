@@ -255,16 +255,6 @@ void WriterImpl::markAsserted(Clock::time_point now)
     livelinessLost_.store(false, std::memory_order_relaxed);
 }
 
-bool WriterImpl::hasReliableProxy() const
-{
-    for (const auto &[guid, proxy] : proxies_) {
-        if (proxy.reliable) {
-            return true;
-        }
-    }
-    return false;
-}
-
 /* Under mutex_: the changes written that some active reliable reader has not acknowledged
  * (beyond what it was never owed). */
 SequenceNumber WriterImpl::unacknowledgedCount() const

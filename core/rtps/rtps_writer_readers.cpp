@@ -318,7 +318,7 @@ WriterStatistics WriterImpl::statistics() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     WriterStatistics stats = stats_;
-    stats.dataSent = dataSent_.load(std::memory_order_relaxed);
+    stats.dataSent = dataSent_.load(std::memory_order_relaxed) + dataWritten_.load(std::memory_order_relaxed);
     stats.dataBytesSent = pushedBytes_;
     stats.fragmentsSent = fragmentsSent_.load(std::memory_order_relaxed);
     stats.fragmentBytesSent = fragmentBytesSent_.load(std::memory_order_relaxed);
@@ -383,7 +383,9 @@ void WriterImpl::refreshDestinations()
     std::vector<netio::Locator> all;
     channelled_ = false;
     udpReliable_ = false;
+    reliableProxy_ = false;
     for (auto &[guid, proxy] : proxies_) {
+        reliableProxy_ = reliableProxy_ || proxy.reliable;
         proxy.channelMask = channelsOf(proxy.locators);
         channelled_ = channelled_ || proxy.channelMask != 0;
         appendSharedDestinations(proxy.locators, &all);

@@ -159,7 +159,9 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     if (packed_ == nullptr) {
         packed_ = std::make_unique<MessageBuilder>(guid_.prefix);
     }
-    packedDestinations_ = destinations;
+    if (packedDestinations_ != destinations) {
+        packedDestinations_ = destinations;  // kept while they stay (no reference count touched per write)
+    }
     appendData(*packed_, change);
     /* A heartbeat due in a packed message goes once at its end (see flushPacked), not after
      * the change that made it due: each would draw its own ACKNACK. */
@@ -167,7 +169,7 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     packedLast_ = change.sn;
     packAppended_ = now;
     packPending_.store(true, std::memory_order_release);
-    dataSent_.fetch_add(1, std::memory_order_relaxed);
+    countWritten();
     if (starting) {
         packStarted_ = now;
         /* An armed event runs by this message's delay (it was set for an older message's
@@ -476,7 +478,7 @@ void WriterImpl::sendShared(const Change &change, const std::vector<netio::Locat
                             Clock::time_point sentAt)
 {
     sendChange(change, destinations, nullptr, nullptr, heartbeat, first, last, hbCount, nullptr, finalPiggyback_,
-               paced ? FragmentSend::Paced : FragmentSend::Pushed, sentAt);
+               paced ? FragmentSend::Paced : FragmentSend::Pushed, sentAt, true);
     if (heartbeat) {
         sharedHeartbeats_.fetch_add(1, std::memory_order_relaxed);
         if (!finalPiggyback_) {
@@ -489,11 +491,12 @@ void WriterImpl::sendShared(const Change &change, const std::vector<netio::Locat
  * optionally addressed to one participant and followed by a HEARTBEAT; `sentAt`: a recent
  * clock reading of the sending thread, if it has one. Fragments are counted
  * as repaired for FragmentSend::Repaired (a reader asked for them), else as sent; Paced ones
- * go a window at a time (awaitFragmentWindow). */
+ * go a window at a time (awaitFragmentWindow). `byWrite`: a write sends it, under sendMutex_
+ * (a whole change is then counted in dataWritten_). */
 void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locator> &destinations, const GuidPrefix *to,
                             const FragmentNumberSet *fragments, bool heartbeat, SequenceNumber first, SequenceNumber last,
                             uint32_t hbCount, const EntityId *readerId, bool finalHeartbeat,
-                            FragmentSend send, Clock::time_point sentAt)
+                            FragmentSend send, Clock::time_point sentAt, bool byWrite)
 {
     const bool repair = send == FragmentSend::Repaired;
     const std::vector<uint8_t> &payload = *change.payload;
@@ -510,8 +513,6 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
         }
         b.infoTimestamp(change.timestamp);
     };
-    /* One builder per thread, reused: no allocation per message once it has grown. */
-    thread_local MessageBuilder b(GuidPrefix{});
     /* A change larger than what every transport carries goes whole where each destination
      * takes it in one message (shared memory): no fragments, no reassembly. A fragment
      * size the writer was given holds for every destination. */
@@ -539,9 +540,17 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
         message.finalHeartbeat = finalHeartbeat;
         message.sentAt = sentAt;
         host_.sendChange(destinations, message, transportPriority());
-        dataSent_.fetch_add(1, std::memory_order_relaxed);
+        if (byWrite) {
+            countWritten();  // under sendMutex_
+        } else {
+            dataSent_.fetch_add(1, std::memory_order_relaxed);
+        }
         return;
     }
+    /* One builder per thread, reused: no allocation per message once it has grown (reached
+     * only past the whole-change path above, which needs no builder and so no thread-local
+     * look-up). */
+    thread_local MessageBuilder b(GuidPrefix{});
     if (fragments == nullptr && config_.fragmentSize == 0 &&
         whole + kMessageOverhead <= host_.messageSizeMaxTo(destinations)) {
         b.restart(guid_.prefix);

@@ -7,7 +7,8 @@ namespace vox::dave::writer {
 // ---- Sending ----
 
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
+                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate,
+                             bool givesUpPayload)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
@@ -24,6 +25,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
     options.channels = change.channels;
     options.filteredOut = change.filteredOut.get();
     options.gate = gate;
+    options.givenUp = givesUpPayload ? &change.payload : nullptr;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -129,12 +131,15 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
         return DAVE_RETCODE_OK;
     }
     rtps::SequenceNumber written = 0;
-    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written, gate);
+    // The change's payload is read again below only for topic queries: otherwise the engine may
+    // keep its buffer rather than copy it (the writer reuses whatever buffer comes back).
+    const bool topicQueries = w->qos.topicQueryDispatch.enable != 0;
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written, gate, !topicQueries);
     if (sn != nullptr) {
         *sn = written;
     }
     // Topic queries answer from what went out; continuous ones get what they select of it.
-    if (result == DAVE_RETCODE_OK && w->qos.topicQueryDispatch.enable != 0) {
+    if (result == DAVE_RETCODE_OK && topicQueries) {
         dave::topicQueriesSent(w, change.payload.data(), change.payload.size(),
                                change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp, written);
     }

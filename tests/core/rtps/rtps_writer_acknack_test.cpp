@@ -1,6 +1,7 @@
 // How a reliable keep-last writer answers ACKNACKs while changes are on their way: an
 // acknowledgment that asks for nothing gets no GAP (it may cross changes still in flight), and a
 // change waiting in a packed message is neither declared gone nor repaired before it has left.
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "test_support.h"
 #include "rtps/rtps_endpoint.h"
 #include "rtps/rtps_message.h"
+#include "rtps/rtps_security.h"
 #include "rtps_writer_test_host.h"
 
 using namespace vox;
@@ -134,6 +136,100 @@ TEST(WriterAckNack, AKeepLastHistoryRepairsEachKeptChangeWithItsOwnOctets)
     ASSERT_FALSE(gaps.empty());
     EXPECT_EQ(1, gaps.front().gapStart);
     writer->close();
+}
+
+// A caller that gives its buffer up to the write (as the presentation writer does), then writes
+// over whatever buffer it got back: each kept change is still repaired with the octets written,
+// whether its record took a replaced change's buffer (keep-last) or a spare one (keep-all, after
+// an acknowledgment retired the first changes). A protected writer keeps and sends the sealed
+// form only: the caller's plain octets are neither taken nor sent, and its buffer stays as it was.
+TEST(WriterAckNack, APayloadGivenUpToTheWriteKeepsItsOctetsWhileTheCallerReusesItsBuffer)
+{
+    class Sealing : public PayloadProtection {
+    public:
+        bool encode(const Guid &, const uint8_t *payload, std::size_t size, std::vector<uint8_t> *out) override
+        {
+            out->assign(payload, payload + size);
+            for (std::size_t i = 4; i < out->size(); ++i) {
+                (*out)[i] ^= 0x5A;  // the encapsulation header stays readable
+            }
+            out->insert(out->end(), 4, uint8_t{0x5A});  // a sealed form longer than the plain one
+            return true;
+        }
+        bool decode(const Guid &, const Guid &, const uint8_t *, std::size_t, std::vector<uint8_t> *) override
+        {
+            return false;
+        }
+    };
+    const auto sealed = [](std::vector<uint8_t> plain) {
+        for (std::size_t i = 4; i < plain.size(); ++i) {
+            plain[i] ^= 0x5A;
+        }
+        plain.insert(plain.end(), 4, uint8_t{0x5A});
+        return plain;
+    };
+    struct Case {
+        const char *name;
+        bool keepAll;
+        bool protectedWriter;
+        std::vector<SequenceNumber> keptAfterSix;  // with depth 2, or all of the second round
+    };
+    const Case cases[] = {{"keep-last", false, false, {5, 6}},
+                          {"keep-all", true, false, {4, 5, 6}},
+                          {"protected keep-last", false, true, {5, 6}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        WriterConfig config = keepLastOne(std::chrono::microseconds(0));
+        config.qos.historyDepth = 2;
+        if (c.keepAll) {
+            config.qos.history = disc::HistoryKind::KeepAll;
+        }
+        if (c.protectedWriter) {
+            config.payloadProtection = std::make_shared<Sealing>();
+        }
+        auto writer = createWriter(host, config);
+        ASSERT_NE(nullptr, writer);
+        writer->matchReader(kReader, {readerLocator()}, true);
+        std::vector<uint8_t> buffer;
+        std::map<SequenceNumber, std::vector<uint8_t>> written;
+        const auto writeFromBuffer = [&](uint8_t fill, std::size_t size) {
+            buffer.assign(size, fill);
+            buffer[0] = 0;
+            buffer[1] = 1;
+            buffer[2] = 0;
+            buffer[3] = 0;
+            const std::vector<uint8_t> plain = buffer;
+            WriteOptions options;
+            options.givenUp = &buffer;
+            SequenceNumber sn = 0;
+            ASSERT_EQ(VOX_RETCODE_OK, writer->write(buffer.data(), buffer.size(), nullptr, ChangeKind::Alive,
+                                                    VOXNtpTime{1, 0}, 1s, &sn, options));
+            written[sn] = c.protectedWriter ? sealed(plain) : plain;
+            if (c.protectedWriter) {
+                EXPECT_EQ(plain, buffer);  // a sealed write copies: the caller's buffer is untouched
+            }
+            std::fill(buffer.begin(), buffer.end(), uint8_t{0xEE});  // the caller reuses it
+        };
+        writeFromBuffer(0x41, 24);
+        writeFromBuffer(0x42, 16);
+        writeFromBuffer(0x43, 40);
+        writer->onAckNack(kReader, ackNack(4, {}, 1));  // 1..3 acknowledged: their buffers are spare
+        writeFromBuffer(0x44, 8);
+        writeFromBuffer(0x45, 40);
+        writeFromBuffer(0x46, 24);
+        const std::size_t sentBefore = host.data().size();
+        writer->onAckNack(kReader, ackNack(4, {4, 5, 6}, 2));
+        const auto sent = host.data();
+        EXPECT_EQ(c.keptAfterSix,
+                  std::vector<SequenceNumber>(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end()));
+        const auto payloads = host.payloads();
+        for (const SequenceNumber kept : c.keptAfterSix) {
+            ASSERT_EQ(1u, payloads.count(kept));
+            EXPECT_EQ(written[kept], payloads.at(kept)) << "change " << kept;
+        }
+        writer->close();
+    }
 }
 
 namespace {
