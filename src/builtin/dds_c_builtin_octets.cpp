@@ -418,11 +418,45 @@ bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream
     return dheader == nullptr || VOXXCdrStream_serializeDHeaderLength(stream, dheader);
 }
 
+/* A writer's whole sample of the unkeyed type in the common form, written in one step when the
+ * value is valid, within the endpoint's bound and the stream has the room for all of it: the XCDR1
+ * header (identifiers 0-3) by the stream's own call, which puts the alignment origin right after
+ * it, so the length follows without padding, then the octets. False (nothing written) for every
+ * other sample or stream, which serializeFields then writes or refuses with its lines. */
+bool serializeWholeValue(void *ed, const void *sample, VOXCdrStream *stream, uint16_t id)
+{
+    if (sample == nullptr || stream == nullptr || id > VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE || keyedOf(ed)) {
+        return false;
+    }
+    const auto *s = static_cast<const DDS_Octets *>(sample);
+    const DDS_Long length = s->length;
+    if (length < 0 || (s->value == nullptr && length != 0) || length > boundsOf(ed).value ||
+        roomOf(stream) < VOX_CDR_ENCAPSULATION_HEADER_SIZE + 4 + static_cast<uint32_t>(length) ||
+        !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
+        return false;
+    }
+    uint32_t word = static_cast<uint32_t>(length);
+    if (stream->_needByteSwap) {
+        word = __builtin_bswap32(word);
+    }
+    std::memcpy(stream->_currentPosition, &word, sizeof word);
+    if (length > 0) {
+        std::memcpy(stream->_currentPosition + sizeof word, s->value, static_cast<size_t>(length));
+    }
+    stream->_currentPosition += sizeof word + static_cast<size_t>(length);
+    return true;
+}
+
 /* The table's serialize (KeyOnly false) and serialize_key (true). */
 template <bool KeyOnly>
 VOXBoolean serializeSlot(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                          VOXBoolean members, void *)
 {
+    if constexpr (!KeyOnly) {
+        if (encapsulate && members && serializeWholeValue(ed, sample, stream, id)) {
+            return VOX_TRUE;
+        }
+    }
     return toVox(serializeFields(keyedOf(ed), boundsOf(ed), sample, stream, encapsulate, id, members, KeyOnly));
 }
 

@@ -360,6 +360,83 @@ TEST(OctetsPlugin, PayloadReadInPlaceAnswersAsTheStreamRead)
     DDS_KeyedOctetsPlugin_delete(keyed.plugin);
 }
 
+// The table's serialize writes what the plug-in's general write does, octet for octet, and refuses
+// what it refuses (a stream without the room marked failed as it marks it): both byte orders and the parameter-list identifiers, values at and over the
+// endpoint's bound, invalid values, streams of every room short of the whole and a stream that
+// starts off its buffer's origin, each written through both and compared.
+TEST(OctetsPlugin, TableSerializeWritesAsTheGeneralWrite)
+{
+    DAVETypePlugin *plugin = DDS_OctetsPlugin_new();
+    ASSERT_NE(plugin, nullptr);
+    void *pd = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+    DAVETypePluginEndpointInfo info {};
+    info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER;
+    info.typePlugin = plugin;
+    info.builtinTypes.maxSize[DAVE_TYPE_PLUGIN_BUILTIN_OCTETS] = 8;
+    void *ed = plugin->onEndpointAttached(pd, &info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(ed, nullptr);
+
+    unsigned char octets[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        const char *name;
+        uint16_t id;
+        DDS_Octets sample;
+        bool ok;
+    };
+    const Case cases[] = {
+            {"big endian", VOX_CDR_ENCAPSULATION_ID_CDR_BE, {3, octets}, true},
+            {"little endian", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {3, octets}, true},
+            {"parameter list", VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE, {3, octets}, true},
+            {"empty", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {0, nullptr}, true},
+            {"at the bound", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {8, octets}, true},
+            {"over the bound", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {9, octets}, false},
+            {"negative length", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {-1, octets}, false},
+            {"no value", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {2, nullptr}, false},
+            {"delimited", VOX_CDR_ENCAPSULATION_ID_CDR2_LE, {3, octets}, true},
+            {"unknown encapsulation", 5, {3, octets}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t offset : {0u, 2u}) {
+            // Both writes into rooms of every size up to the whole and a little more; 0xEE marks
+            // octets left unwritten.
+            for (uint32_t room = 0; room <= 24; ++room) {
+                auto write = [&](bool table, Bytes *out, int *status) {
+                    Bytes buffer(offset + room, 0xEE);
+                    VOXCdrStream stream;
+                    VOXCdrStream_init(&stream);
+                    VOXCdrStream_set(&stream, reinterpret_cast<char *>(buffer.data()), offset + room);
+                    stream._currentPosition += offset;
+                    const bool ok =
+                            table ? plugin->serialize(ed, &c.sample, &stream, VOX_TRUE, c.id, VOX_TRUE, nullptr) != 0
+                                  : DDS_OctetsPlugin_serialize(ed, &c.sample, &stream, VOX_TRUE, c.id, VOX_TRUE,
+                                                               nullptr) != 0;
+                    *status = stream._status;
+                    buffer.resize(static_cast<std::size_t>(stream._currentPosition -
+                                                           reinterpret_cast<char *>(buffer.data())));
+                    *out = buffer;
+                    return ok;
+                };
+                Bytes viaTable;
+                Bytes viaGeneral;
+                int tableStatus = 0;
+                int generalStatus = 0;
+                const bool tableOk = write(true, &viaTable, &tableStatus);
+                const bool generalOk = write(false, &viaGeneral, &generalStatus);
+                EXPECT_EQ(tableOk, generalOk) << offset << " " << room;
+                EXPECT_EQ(viaTable, viaGeneral) << offset << " " << room;
+                EXPECT_EQ(tableStatus, generalStatus) << "the stream marked failed alike, " << room;
+                if (!c.ok || room == 24) {
+                    EXPECT_EQ(tableOk, c.ok) << room;  // 24 octets hold every sample here
+                }
+            }
+        }
+    }
+    plugin->onEndpointDetached(ed);
+    plugin->onParticipantDetached(pd);
+    DDS_OctetsPlugin_delete(plugin);
+}
+
 // The plug-in support forms: samples and key holders sized by an endpoint's configuration (none
 // for an unbounded one), the pool callbacks, and the sized forms' refusals.
 TEST(OctetsPluginSupport, SamplesAndKeyHoldersSizedByTheEndpoint)
