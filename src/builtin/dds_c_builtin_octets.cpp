@@ -7,6 +7,7 @@
  * `length` octets; a read or a copy of another length replaces the storage (allocating first, so a
  * failure leaves the sample as it was), one of the same length reuses it. */
 #include "redevadi/builtin/dds_c_builtin_octets.h"
+#include "builtin/dds_c_builtin_octets_buffer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -417,11 +418,45 @@ bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream
     return dheader == nullptr || VOXXCdrStream_serializeDHeaderLength(stream, dheader);
 }
 
+/* A writer's whole sample of the unkeyed type in the common form, written in one step when the
+ * value is valid, within the endpoint's bound and the stream has the room for all of it: the XCDR1
+ * header (identifiers 0-3) by the stream's own call, which puts the alignment origin right after
+ * it, so the length follows without padding, then the octets. False (nothing written) for every
+ * other sample or stream, which serializeFields then writes or refuses with its lines. */
+bool serializeWholeValue(void *ed, const void *sample, VOXCdrStream *stream, uint16_t id)
+{
+    if (sample == nullptr || stream == nullptr || id > VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE || keyedOf(ed)) {
+        return false;
+    }
+    const auto *s = static_cast<const DDS_Octets *>(sample);
+    const DDS_Long length = s->length;
+    if (length < 0 || (s->value == nullptr && length != 0) || length > boundsOf(ed).value ||
+        roomOf(stream) < VOX_CDR_ENCAPSULATION_HEADER_SIZE + 4 + static_cast<uint32_t>(length) ||
+        !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
+        return false;
+    }
+    uint32_t word = static_cast<uint32_t>(length);
+    if (stream->_needByteSwap) {
+        word = __builtin_bswap32(word);
+    }
+    std::memcpy(stream->_currentPosition, &word, sizeof word);
+    if (length > 0) {
+        std::memcpy(stream->_currentPosition + sizeof word, s->value, static_cast<size_t>(length));
+    }
+    stream->_currentPosition += sizeof word + static_cast<size_t>(length);
+    return true;
+}
+
 /* The table's serialize (KeyOnly false) and serialize_key (true). */
 template <bool KeyOnly>
 VOXBoolean serializeSlot(void *ed, const void *sample, VOXCdrStream *stream, VOXBoolean encapsulate, uint16_t id,
                          VOXBoolean members, void *)
 {
+    if constexpr (!KeyOnly) {
+        if (encapsulate && members && serializeWholeValue(ed, sample, stream, id)) {
+            return VOX_TRUE;
+        }
+    }
     return toVox(serializeFields(keyedOf(ed), boundsOf(ed), sample, stream, encapsulate, id, members, KeyOnly));
 }
 
@@ -517,6 +552,50 @@ VOXBoolean deserializeSlot(void *ed, void **sample, VOXBoolean *, VOXCdrStream *
 {
     return toVox(sample != nullptr &&
                  deserializeFields(keyedOf(ed), boundsOf(ed), *sample, stream, deencapsulate, members, KeyOnly));
+}
+
+/* A received payload read by the plug-in's deserialize over a stream set on it (kept out of the
+ * in-place read below, whose caller then needs no stream on its stack). */
+[[gnu::noinline]] bool deserializeThroughStream(void *ed, void *sample, const uint8_t *payload, uint32_t length)
+{
+    VOXCdrStream stream;
+    VOXCdrStream_init(&stream);
+    VOXCdrStream_set(&stream, reinterpret_cast<char *>(const_cast<uint8_t *>(payload)), length);
+    return deserializeFields(keyedOf(ed), boundsOf(ed), sample, &stream, VOX_TRUE, VOX_TRUE, false);
+}
+
+/* A received payload in the common form read in place: an XCDR1 header (identifiers 0-3, whose
+ * origin puts the length word at offset 4 without padding), the length in the header's byte order
+ * and the octets right after it, for the unkeyed type. Only a payload whose length fits the
+ * endpoint's bound and the payload is taken here; everything else (the keyed type, XCDR2, a short
+ * or inconsistent payload) goes through the stream read, which refuses it with its own lines. */
+bool deserializePayload(void *ed, void *sample, const uint8_t *payload, uint32_t length)
+{
+    constexpr uint32_t kValueOffset = VOX_CDR_ENCAPSULATION_HEADER_SIZE + 4;
+    if (sample != nullptr && payload != nullptr && length >= kValueOffset && payload[0] == 0 && payload[1] <= 3 &&
+        !keyedOf(ed)) {
+        uint32_t word = 0;
+        std::memcpy(&word, payload + VOX_CDR_ENCAPSULATION_HEADER_SIZE, sizeof word);
+        const bool littleEndian = (payload[1] & 1u) != 0;
+        if (littleEndian != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) {
+            word = __builtin_bswap32(word);
+        }
+        const auto valueLength = static_cast<int32_t>(word);
+        if (valueLength >= 0 && valueLength <= boundsOf(ed).value &&
+            static_cast<uint32_t>(valueLength) <= length - kValueOffset) {
+            auto *s = static_cast<DDS_Octets *>(sample);
+            // The storage of a sample of the same length is reused (as fitValue keeps it).
+            if ((s->value == nullptr || s->length != valueLength) && !fitValue(&s->value, s->length, valueLength)) {
+                return false;
+            }
+            if (valueLength > 0) {
+                std::memcpy(s->value, payload + kValueOffset, static_cast<size_t>(valueLength));
+            }
+            s->length = valueLength;
+            return true;
+        }
+    }
+    return sample != nullptr && deserializeThroughStream(ed, sample, payload, length);
 }
 
 VOXBoolean deserializeKeySample(void *ed, void *sample, VOXCdrStream *stream, VOXBoolean deencapsulate,
@@ -1266,6 +1345,17 @@ void DDS_StringPluginSupport_print_data(const char *sample, const char *desc, DD
     printHeader(desc, indent_level);
     VOXCdrType_printIndent(indent_level + 1);
     std::printf("%s\n", sample != nullptr ? sample : "NULL");
+}
+
+DDS_Boolean DDS_OctetsPlugin_is_octets_pluginI(const DAVETypePlugin *plugin)
+{
+    return plugin != nullptr && plugin->deserialize == &deserializeSlot<false> ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+VOXBoolean DDS_OctetsPlugin_deserialize_bufferI(void *endpoint_data, void *sample, const uint8_t *payload,
+                                               uint32_t length)
+{
+    return toVox(deserializePayload(endpoint_data, sample, payload, length));
 }
 
 DDS_Boolean DDS_OctetsPlugin_serialize_to_cdr_buffer_ex(char *buffer, DDS_UnsignedLong *length,

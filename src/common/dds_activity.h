@@ -102,7 +102,16 @@ public:
     ActivityScope &operator=(const ActivityScope &) = delete;
 
 private:
-    void push(const VOXOsapiActivityContextEntry *entity);
+    /* One call into the core finds the thread's context and pushes on it (inline: every public
+     * operation pushes). */
+    void push(const VOXOsapiActivityContextEntry *entity)
+    {
+        const bool withEntity = entity != nullptr && entity->kind != VOX_OSAPI_ACTIVITY_CONTEXT_ENTRY_KIND_NONE;
+        context_ = VOXOsapiActivityContext_pushOnCurrent(withEntity ? entity : nullptr, &activity_);
+        if (context_ != nullptr) {
+            pushed_ = withEntity ? 2 : 1;
+        }
+    }
 
     VOXOsapiActivityContext *context_ = nullptr;
     uint32_t pushed_ = 0;

@@ -621,6 +621,13 @@ DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(struct DDS_DomainPa
     return legalInCallback(info, ea, entity, log);
 }
 
+struct ZIZOWorker *DDS_DomainParticipantGlobals_get_legal_workerI(struct ZIZOExclusiveArea *ea, DDS_Boolean *legal)
+{
+    ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(&g_singleton);
+    *legal = DDS_DomainParticipantGlobals_is_operation_legalI(&g_singleton, ea, nullptr, worker, DDS_BOOLEAN_TRUE);
+    return worker;
+}
+
 struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
         struct DDS_DomainParticipantGlobals *self)
 {

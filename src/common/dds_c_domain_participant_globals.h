@@ -118,6 +118,12 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_in_callbackI(const str
 DDSCDllExport DDS_Boolean DDS_DomainParticipantGlobals_is_operation_legalI(
         struct DDS_DomainParticipantGlobals *self, struct ZIZOExclusiveArea *ea, struct DDS_EntityImpl *entity,
         struct ZIZOWorker *worker, DDS_Boolean log);
+/* The calling thread's worker (get_worker_per_threadI of the process globals) and, in *legal,
+ * whether an operation on `ea` is legal on the thread now (is_operation_legalI with that worker,
+ * no entity, a refusal logged): the two steps every read, take and loan return starts with, in
+ * one call. */
+DDSCDllExport struct ZIZOWorker *DDS_DomainParticipantGlobals_get_legal_workerI(struct ZIZOExclusiveArea *ea,
+                                                                               DDS_Boolean *legal);
 DDSCDllExport struct ZIZOObjectPerWorker *DDS_DomainParticipantGlobals_get_callbackInfoPerWorkerI(
         struct DDS_DomainParticipantGlobals *self);
 DDSCDllExport struct VOXClock *DDS_DomainParticipantGlobals_get_system_clock(void);

@@ -326,6 +326,31 @@ DDS_ReturnCode_t DDS_Entity_lock_with_workerI(DDS_Entity *self, struct ZIZOWorke
     return DDS_RETCODE_OK;
 }
 
+DDS_ReturnCode_t DDS_Entity_lock_on_threadI(DDS_Entity *self, struct ZIZOWorker **worker)
+{
+    *worker = nullptr;
+    if (self->_ea == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    /* The same steps as DDS_Entity_lock: without a worker nothing is asked of the callback rules
+     * (they answer legal), so the missing worker is what is reported. */
+    DDS_Boolean legal = DDS_BOOLEAN_FALSE;
+    *worker = DDS_DomainParticipantGlobals_get_legal_workerI(self->_ea, &legal);
+    if (*worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!legal) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    if (!ZIZOWorker_enterExclusiveArea(*worker, nullptr, self->_ea)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "lock");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
 DDS_ReturnCode_t DDS_Entity_unlock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker)
 {
     if (self->_ea == nullptr) {

@@ -68,6 +68,10 @@ DDSCDllExport DDS_Boolean DDS_Entity_can_be_deletedI(DDS_Entity *self);
  * lookup is part of what every lock costs); self not NULL. */
 DDSCDllExport DDS_ReturnCode_t DDS_Entity_lock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_Entity_unlock_with_workerI(DDS_Entity *self, struct ZIZOWorker *worker);
+/* DDS_Entity_lock that hands back, in *worker, the calling thread's worker it looked up (NULL when
+ * the entity has no area) for DDS_Entity_unlock_with_workerI; the worker and the legality of the
+ * lock are found in one step. self not NULL. */
+DDSCDllExport DDS_ReturnCode_t DDS_Entity_lock_on_threadI(DDS_Entity *self, struct ZIZOWorker **worker);
 /* Record that a listener callback of the entity begins / ends on the calling thread. */
 DDSCDllExport DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_StatusMask status_kind,
                                                         DDS_Boolean operations_allowed, struct ZIZOWorker *worker);

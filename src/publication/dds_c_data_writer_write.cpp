@@ -207,7 +207,8 @@ DDS_ReturnCode_t operate(const char *fn, DDS_DataWriter *self, const DDS_GUID_t 
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
-    if (!checkHandle(fn, self, handle)) {
+    /* A nil handle (every plain write's) is compatible with any writer. */
+    if (handle->isValid != 0 && !checkHandle(fn, self, handle)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (withTimestamp && operation != Operation::kWrite && !checkTimestamp(timestamp)) {

@@ -3,6 +3,7 @@
 #include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
+#include "builtin/dds_c_builtin_octets_buffer.h"
 #include "builtin/dds_c_builtin_type_settings.h"
 #include "common/dds_activity.h"
 
@@ -57,6 +58,12 @@ VOXBoolean deserialize(void *data, void *sample, const uint8_t *payload, uint32_
     VOXBoolean drop = VOX_FALSE;
     void *target = sample;
     return t->plugin->deserialize(t->endpoint_data, &target, &drop, &stream, VOX_TRUE, VOX_TRUE, nullptr);
+}
+
+/* The octets types' payloads, read in place by their plug-in. */
+VOXBoolean deserializeOctets(void *data, void *sample, const uint8_t *payload, uint32_t length)
+{
+    return DDS_OctetsPlugin_deserialize_bufferI(supportOf(data)->endpoint_data, sample, payload, length);
 }
 
 VOXBoolean deserializeKey(void *data, void *sample, const uint8_t *payload, uint32_t length)
@@ -187,7 +194,7 @@ TypeSupport *attachType(DDS_TopicDescription *description, DAVEPsReaderTypeSuppo
     support.data = t;
     support.createSample = &createSample;
     support.deleteSample = &deleteSample;
-    support.deserialize = &deserialize;
+    support.deserialize = DDS_OctetsPlugin_is_octets_pluginI(plugin) ? &deserializeOctets : &deserialize;
     support.deserializeKey = plugin->deserializeKeySample != nullptr ? &deserializeKey : nullptr;
     support.copy = &copySample;
     support.keyHash = t->key_kind != 0 && plugin->instanceToKeyHash != nullptr ? &keyHash : nullptr;

@@ -61,8 +61,8 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
     if (owner == nullptr) {
         return;
     }
-    ZIZOWorker *own = DDS_DomainParticipant_get_workerI(participant);
-    if (DDS_Entity_lock_with_workerI(owner, own) != DDS_RETCODE_OK) {
+    ZIZOWorker *own = nullptr;
+    if (DDS_Entity_lock_on_threadI(owner, &own) != DDS_RETCODE_OK) {
         return;
     }
     const DDS_DataReaderListener listener =

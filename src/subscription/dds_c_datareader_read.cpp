@@ -16,6 +16,7 @@
 
 #include "dave/reader/dave_reader.h"
 #include "dave/common/dave_sample_info.h"
+#include "common/dds_c_domain_participant_globals.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_condition_impl.h"
 #include "redevadi/common/dds_c_guid.h"
@@ -106,14 +107,17 @@ bool checkConsistency(const Request &r)
     return consistent;
 }
 
-bool checkLegal(DDS_DataReader *self, ZIZOWorker *worker)
+/* The calling thread's worker, with *legal whether the reader's operation is legal on the thread
+ * now (refused with a line when not). */
+ZIZOWorker *legalWorker(DDS_DataReader *self, bool *legal)
 {
-    if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
-                                                   nullptr, worker, DDS_BOOLEAN_TRUE)) {
+    DDS_Boolean allowed = DDS_BOOLEAN_FALSE;
+    ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_legal_workerI(self->entity._ea, &allowed);
+    *legal = allowed != 0;
+    if (!*legal) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-        return false;
     }
-    return true;
+    return worker;
 }
 
 const char *securityWord(DDS_Long kind)
@@ -326,8 +330,9 @@ DDS_ReturnCode_t readOrTake(DDS_DataReader *self, Request &r, const Form &form, 
             return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
+    bool legal = false;
+    ZIZOWorker *worker = legalWorker(self, &legal);
+    if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     int32_t maxSamples = 0;
@@ -499,8 +504,9 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader
     if (!isEnabled(self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
+    bool legal = false;
+    ZIZOWorker *worker = legalWorker(self, &legal);
+    if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     int32_t count = 0;
@@ -524,8 +530,9 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
     if (!isEnabled(self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
+    bool legal = false;
+    ZIZOWorker *worker = legalWorker(self, &legal);
+    if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     void *tokenReader = nullptr;
@@ -575,8 +582,9 @@ DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, voi
         fail("handle (NIL)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
+    bool legal = false;
+    ZIZOWorker *worker = legalWorker(self, &legal);
+    if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEInstanceHandle core{};
@@ -607,8 +615,9 @@ DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *sel
         DDSLog_warn(kSubmodule, VOX_LOG_ANY_s, "lookup instance for unkeyed type");
         return result;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
-    if (!checkLegal(self, worker)) {
+    bool legal = false;
+    ZIZOWorker *worker = legalWorker(self, &legal);
+    if (!legal) {
         return result;
     }
     DAVEInstanceHandle core{};

@@ -88,10 +88,22 @@ TEST_F(GlobalsTest, LegalityInsideACallback)
             }
         }
         // The silent check gives the same answer without a line.
-        LogCapture quiet;
-        EXPECT_EQ(c.legal, DDS_DomainParticipantGlobals_is_operation_legalI(globals, c.area, c.deleted, worker_,
-                                                                            DDS_BOOLEAN_FALSE) != 0);
-        EXPECT_EQ(0u, quiet.count()) << quiet.joined();
+        {
+            LogCapture quiet;
+            EXPECT_EQ(c.legal, DDS_DomainParticipantGlobals_is_operation_legalI(globals, c.area, c.deleted, worker_,
+                                                                                DDS_BOOLEAN_FALSE) != 0);
+            EXPECT_EQ(0u, quiet.count()) << quiet.joined();
+        }
+        // The operations' one-step form: the thread's worker and the same answer, with its line.
+        if (c.deleted == nullptr) {
+            LogCapture log;
+            DDS_Boolean legal = c.legal ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
+            EXPECT_EQ(worker_, DDS_DomainParticipantGlobals_get_legal_workerI(c.area, &legal));
+            EXPECT_EQ(c.legal, legal != 0);
+            if (c.message != nullptr) {
+                EXPECT_TRUE(log.contains(c.message)) << c.message;
+            }
+        }
     }
     ASSERT_TRUE(DDS_DomainParticipantGlobals_clear_callback_infoI(globals, worker_));
     EXPECT_TRUE(DDS_DomainParticipantGlobals_is_operation_legalI(globals, level10, nullptr, worker_, DDS_BOOLEAN_TRUE));

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "builtin/dds_c_builtin_octets_buffer.h"
 #include "cdr/cdr_stream.h"
 #include "dave/type/dave_type_plugin.h"
+#include "osapi/osapi_heap.h"
 #include "typed_fixture.h"
 
 namespace {
@@ -236,6 +238,203 @@ TEST(OctetsPlugin, ValueInBothByteOrdersAndStreamsCutShort)
             }
         }
     }
+}
+
+// A reader's read of a whole received payload in place answers as the plug-in's deserialize over
+// a stream does, for every payload: the common XCDR1 forms in both byte orders, lengths at and over
+// the endpoint's bound, negative or past the payload, payloads cut short, other encapsulations and
+// the keyed type (these through the stream), each into a sample that held other octets before.
+TEST(OctetsPlugin, PayloadReadInPlaceAnswersAsTheStreamRead)
+{
+    struct Endpoint {
+        DAVETypePlugin *plugin;
+        void *pd;
+        void *ed;
+    };
+    auto attach = [](DAVETypePlugin *plugin, int32_t kind, int32_t bound) {
+        Endpoint e {plugin, nullptr, nullptr};
+        e.pd = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+        DAVETypePluginEndpointInfo info {};
+        info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER;
+        info.typePlugin = plugin;
+        info.builtinTypes.maxSize[kind] = bound;
+        e.ed = plugin->onEndpointAttached(e.pd, &info, VOX_TRUE, nullptr, nullptr);
+        return e;
+    };
+    Endpoint plain = attach(DDS_OctetsPlugin_new(), DAVE_TYPE_PLUGIN_BUILTIN_OCTETS, 8);
+    Endpoint keyed = attach(DDS_KeyedOctetsPlugin_new(), DAVE_TYPE_PLUGIN_BUILTIN_KEYED_OCTETS, 8);
+    ASSERT_NE(plain.ed, nullptr);
+    ASSERT_NE(keyed.ed, nullptr);
+    EXPECT_TRUE(DDS_OctetsPlugin_is_octets_pluginI(plain.plugin));
+    EXPECT_TRUE(DDS_OctetsPlugin_is_octets_pluginI(keyed.plugin));
+    DAVETypePlugin *string = DDS_StringPlugin_new();
+    EXPECT_FALSE(DDS_OctetsPlugin_is_octets_pluginI(string));
+    EXPECT_FALSE(DDS_OctetsPlugin_is_octets_pluginI(nullptr));
+    DDS_StringPlugin_delete(string);
+
+    struct Case {
+        const char *name;
+        bool keyed;
+        Bytes payload;
+        bool ok;
+        Bytes value;
+    };
+    const Bytes abc {'a', 'b', 'c'};
+    const Case cases[] = {
+            {"big endian", false, {0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c'}, true, abc},
+            {"little endian", false, {0, 1, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}, true, abc},
+            {"parameter list id", false, {0, 3, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}, true, abc},
+            {"options and trailing octets", false, {0, 1, 0, 3, 3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0}, true, abc},
+            {"same length as held", false, {0, 1, 0, 0, 2, 0, 0, 0, 'p', 'q'}, true, {'p', 'q'}},
+            {"empty", false, {0, 1, 0, 0, 0, 0, 0, 0}, true, {}},
+            {"at the bound", false, {0, 1, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, true, {1, 2, 3, 4, 5, 6, 7, 8}},
+            {"over the bound", false, {0, 1, 0, 0, 9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, {}},
+            {"negative length", false, {0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}, false, {}},
+            {"length past the payload", false, {0, 0, 0, 0, 0, 0, 0, 4, 'a', 'b', 'c'}, false, {}},
+            {"no length", false, {0, 1, 0, 0, 3, 0, 0}, false, {}},
+            {"header only", false, {0, 1, 0, 0}, false, {}},
+            {"nothing", false, {}, false, {}},
+            {"unknown encapsulation", false, {0, 4, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}, false, {}},
+            {"high identifier octet", false, {1, 1, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}, false, {}},
+            {"delimited", false, {0, 8, 0, 0, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'b', 'c'}, true, abc},
+            {"keyed", true, {0, 1, 0, 0, 2, 0, 0, 0, 'k', 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}, true, abc},
+            {"keyed cut short", true, {0, 1, 0, 0, 2, 0, 0, 0, 'k', 0, 0, 0, 3, 0, 0, 0, 'a', 'b'}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Endpoint &e = c.keyed ? keyed : plain;
+        // Both reads start from a sample holding two other octets.
+        auto held = [&] {
+            void *sample = e.plugin->createSample(e.ed);
+            auto *value = static_cast<unsigned char *>(VOXOsapiHeap_malloc(2));
+            value[0] = 'x';
+            value[1] = 'y';
+            if (c.keyed) {
+                static_cast<DDS_KeyedOctets *>(sample)->value = value;
+                static_cast<DDS_KeyedOctets *>(sample)->length = 2;
+            } else {
+                static_cast<DDS_Octets *>(sample)->value = value;
+                static_cast<DDS_Octets *>(sample)->length = 2;
+            }
+            return sample;
+        };
+        auto valueOf = [&](void *sample) {
+            const DDS_Long length = c.keyed ? static_cast<DDS_KeyedOctets *>(sample)->length
+                                            : static_cast<DDS_Octets *>(sample)->length;
+            const unsigned char *value = c.keyed ? static_cast<DDS_KeyedOctets *>(sample)->value
+                                                 : static_cast<DDS_Octets *>(sample)->value;
+            return length > 0 ? Bytes(value, value + length) : Bytes {};
+        };
+        Bytes payload = c.payload;
+        const auto length = static_cast<uint32_t>(payload.size());
+        void *inPlace = held();
+        const unsigned char *before = c.keyed ? nullptr : static_cast<DDS_Octets *>(inPlace)->value;
+        const bool inPlaceOk = DDS_OctetsPlugin_deserialize_bufferI(e.ed, inPlace, payload.data(), length) != 0;
+
+        void *streamed = held();
+        VOXCdrStream stream;
+        VOXCdrStream_init(&stream);
+        VOXCdrStream_set(&stream, reinterpret_cast<char *>(payload.data()), length);
+        const bool streamOk = e.plugin->deserialize(e.ed, &streamed, nullptr, &stream, VOX_TRUE, VOX_TRUE, nullptr) != 0;
+
+        EXPECT_EQ(inPlaceOk, c.ok);
+        EXPECT_EQ(streamOk, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(valueOf(inPlace), c.value);
+            EXPECT_EQ(valueOf(streamed), c.value);
+            if (c.keyed) {
+                EXPECT_STREQ(static_cast<DDS_KeyedOctets *>(inPlace)->key, "k");
+            } else if (c.value.size() == 2) {
+                EXPECT_EQ(static_cast<DDS_Octets *>(inPlace)->value, before) << "storage of the same length reused";
+            }
+        }
+        e.plugin->deleteSample(e.ed, inPlace);
+        e.plugin->deleteSample(e.ed, streamed);
+    }
+    EXPECT_FALSE(DDS_OctetsPlugin_deserialize_bufferI(plain.ed, nullptr, cases[0].payload.data(), 11));
+    for (Endpoint *e : {&plain, &keyed}) {
+        e->plugin->onEndpointDetached(e->ed);
+        e->plugin->onParticipantDetached(e->pd);
+    }
+    DDS_OctetsPlugin_delete(plain.plugin);
+    DDS_KeyedOctetsPlugin_delete(keyed.plugin);
+}
+
+// The table's serialize writes what the plug-in's general write does, octet for octet, and refuses
+// what it refuses (a stream without the room marked failed as it marks it): both byte orders and the parameter-list identifiers, values at and over the
+// endpoint's bound, invalid values, streams of every room short of the whole and a stream that
+// starts off its buffer's origin, each written through both and compared.
+TEST(OctetsPlugin, TableSerializeWritesAsTheGeneralWrite)
+{
+    DAVETypePlugin *plugin = DDS_OctetsPlugin_new();
+    ASSERT_NE(plugin, nullptr);
+    void *pd = plugin->onParticipantAttached(nullptr, nullptr, VOX_TRUE, nullptr, plugin->typeCode);
+    DAVETypePluginEndpointInfo info {};
+    info.endpointKind = DAVE_TYPE_PLUGIN_ENDPOINT_KIND_WRITER;
+    info.typePlugin = plugin;
+    info.builtinTypes.maxSize[DAVE_TYPE_PLUGIN_BUILTIN_OCTETS] = 8;
+    void *ed = plugin->onEndpointAttached(pd, &info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(ed, nullptr);
+
+    unsigned char octets[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        const char *name;
+        uint16_t id;
+        DDS_Octets sample;
+        bool ok;
+    };
+    const Case cases[] = {
+            {"big endian", VOX_CDR_ENCAPSULATION_ID_CDR_BE, {3, octets}, true},
+            {"little endian", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {3, octets}, true},
+            {"parameter list", VOX_CDR_ENCAPSULATION_ID_PL_CDR_BE, {3, octets}, true},
+            {"empty", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {0, nullptr}, true},
+            {"at the bound", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {8, octets}, true},
+            {"over the bound", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {9, octets}, false},
+            {"negative length", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {-1, octets}, false},
+            {"no value", VOX_CDR_ENCAPSULATION_ID_CDR_LE, {2, nullptr}, false},
+            {"delimited", VOX_CDR_ENCAPSULATION_ID_CDR2_LE, {3, octets}, true},
+            {"unknown encapsulation", 5, {3, octets}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t offset : {0u, 2u}) {
+            // Both writes into rooms of every size up to the whole and a little more; 0xEE marks
+            // octets left unwritten.
+            for (uint32_t room = 0; room <= 24; ++room) {
+                auto write = [&](bool table, Bytes *out, int *status) {
+                    Bytes buffer(offset + room, 0xEE);
+                    VOXCdrStream stream;
+                    VOXCdrStream_init(&stream);
+                    VOXCdrStream_set(&stream, reinterpret_cast<char *>(buffer.data()), offset + room);
+                    stream._currentPosition += offset;
+                    const bool ok =
+                            table ? plugin->serialize(ed, &c.sample, &stream, VOX_TRUE, c.id, VOX_TRUE, nullptr) != 0
+                                  : DDS_OctetsPlugin_serialize(ed, &c.sample, &stream, VOX_TRUE, c.id, VOX_TRUE,
+                                                               nullptr) != 0;
+                    *status = stream._status;
+                    buffer.resize(static_cast<std::size_t>(stream._currentPosition -
+                                                           reinterpret_cast<char *>(buffer.data())));
+                    *out = buffer;
+                    return ok;
+                };
+                Bytes viaTable;
+                Bytes viaGeneral;
+                int tableStatus = 0;
+                int generalStatus = 0;
+                const bool tableOk = write(true, &viaTable, &tableStatus);
+                const bool generalOk = write(false, &viaGeneral, &generalStatus);
+                EXPECT_EQ(tableOk, generalOk) << offset << " " << room;
+                EXPECT_EQ(viaTable, viaGeneral) << offset << " " << room;
+                EXPECT_EQ(tableStatus, generalStatus) << "the stream marked failed alike, " << room;
+                if (!c.ok || room == 24) {
+                    EXPECT_EQ(tableOk, c.ok) << room;  // 24 octets hold every sample here
+                }
+            }
+        }
+    }
+    plugin->onEndpointDetached(ed);
+    plugin->onParticipantDetached(pd);
+    DDS_OctetsPlugin_delete(plugin);
 }
 
 // The plug-in support forms: samples and key holders sized by an endpoint's configuration (none
