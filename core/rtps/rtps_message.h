@@ -349,6 +349,8 @@ public:
                                  const std::vector<VirtualWriterRange> &writers, std::size_t from = 0);
 
 private:
+    /* `octets` more at the end, zeroed; where they start. */
+    uint8_t *grow(std::size_t octets);
     std::size_t begin(uint8_t id, uint8_t flags);
     void end(std::size_t start);
     template <typename Number>
