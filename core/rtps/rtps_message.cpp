@@ -700,13 +700,6 @@ void MessageBuilder::restart(const GuidPrefix &source)
     std::memcpy(buffer_.data() + 8, source.data(), source.size());
 }
 
-uint8_t *MessageBuilder::grow(std::size_t octets)
-{
-    const std::size_t start = buffer_.size();
-    buffer_.resize(start + octets);
-    return buffer_.data() + start;
-}
-
 std::size_t MessageBuilder::begin(uint8_t id, uint8_t flags)
 {
     const std::size_t start = buffer_.size();
@@ -743,22 +736,6 @@ void MessageBuilder::numberSet(const NumberSet<Number> &set)
     for (uint32_t i = 0; i < (bits + 31) / 32; ++i) {
         w.u32(set.bitmap[i]);
     }
-}
-
-void MessageBuilder::infoTimestamp(const Time &timestamp)
-{
-    /* Header and time written in place: a timestamp goes before every change sent. */
-    const std::size_t start = buffer_.size();
-    uint8_t *at = grow(kSubmessageHeaderSize + 8);
-    putHeader(at, kSubmessageInfoTs, 0, little_);
-    put32(at + 4, static_cast<uint32_t>(timestamp.seconds), little_);
-    put32(at + 8, timestamp.fraction, little_);
-    if (start % 4 == 0) {
-        /* It ends aligned: its length is the time's 8 octets. */
-        put16(at + 2, 8, little_);
-        return;
-    }
-    end(start);
 }
 
 void MessageBuilder::infoTimestampInvalidate()
