@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,43 @@ constexpr int kReceiveWaitMs = 200;
 /* A cached send handle checks at most this often whether its segment's owner is gone (a peer
  * that restarted under the same port owns a new segment of the same name). */
 constexpr auto kOwnerCheckPeriod = std::chrono::milliseconds(200);
+
+/* The clock of those checks, read on every send: the coarse monotonic clock, read without the
+ * processor's time-stamp counter (its tick of a few milliseconds is nothing beside the period). */
+struct CheckClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<CheckClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec ts{};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+    }
+};
+
+/* Send handles a thread used last, so that a send through a handle it used within the owner
+ * check period takes no lock and touches no reference count. An entry is good while its
+ * transport has dropped or replaced no handle since it was taken (`generation`: every such
+ * change, and every transport's end, moves the count on) and its check is recent. It holds its
+ * handle, so a handle replaced meanwhile stays valid for the send that is using it. */
+std::atomic<uint64_t> g_writersGeneration{1};
+std::atomic<uint64_t> g_transportIds{0};
+constexpr std::size_t kRecentWriters = 4;
+struct RecentWriter {
+    uint64_t transport = 0;  // the transport's id; 0: free
+    uint32_t port = 0;
+    uint64_t generation = 0;
+    CheckClock::time_point checked;
+    std::shared_ptr<shm::QueueWriter> writer;
+};
+struct RecentWriters {
+    RecentWriter entries[kRecentWriters];
+    std::size_t next = 0;  // the entry to replace next
+};
+thread_local RecentWriters t_recentWriters;
 
 uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
 {
@@ -77,6 +115,16 @@ std::shared_ptr<shm::QueueWriter> sharedWriter(const std::string &name, const sh
         }
     }
     return writer;
+}
+
+/* Asked for every message sent: two words compared, no call. */
+bool sameAddress(const Address &a, const Address &b)
+{
+    uint64_t x[2];
+    uint64_t y[2];
+    std::memcpy(x, a.data(), sizeof(x));
+    std::memcpy(y, b.data(), sizeof(y));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
 
 class ShmemReceive : public ReceiveResource {
@@ -187,12 +235,25 @@ private:
 
 class ShmemTransport : public Transport {
 public:
-    explicit ShmemTransport(const ShmemTransportProperty &property) : property_(property)
+    explicit ShmemTransport(const ShmemTransportProperty &property)
+        : property_(property), id_(g_transportIds.fetch_add(1, std::memory_order_relaxed) + 1)
     {
         if (property_.segmentPrefix.empty()) {
             property_.segmentPrefix = shm::defaultSegmentPrefix();
         }
         address_ = shmemDomainAddress(property_.segmentPrefix);
+    }
+
+    ~ShmemTransport() override
+    {
+        /* Handles other threads remember of this transport are dropped by their next send; this
+         * thread's now (the handles' descriptors go with the transport as far as it can tell). */
+        g_writersGeneration.fetch_add(1, std::memory_order_release);
+        for (RecentWriter &entry : t_recentWriters.entries) {
+            if (entry.transport == id_) {
+                entry = RecentWriter{};
+            }
+        }
     }
 
     bool init()
@@ -261,7 +322,7 @@ public:
 
     bool canSendTo(const Locator &destination) const override
     {
-        return destination.kind == kLocatorKindShmem && destination.address == address_;
+        return destination.kind == kLocatorKindShmem && sameAddress(destination.address, address_);
     }
 
     bool send(const Locator &destination, const ConstBuffer *buffers, std::size_t count, int32_t /*priority*/) override
@@ -278,7 +339,7 @@ public:
             total += buffers[i].size;
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
-            std::shared_ptr<shm::QueueWriter> writer = writerFor(destination.port, attempt > 0);
+            shm::QueueWriter *writer = recentWriter(destination.port, attempt > 0);
             if (writer == nullptr) {
                 break;
             }
@@ -301,21 +362,65 @@ private:
 
     struct CachedWriter {
         std::shared_ptr<shm::QueueWriter> writer;
-        std::chrono::steady_clock::time_point checked;
+        CheckClock::time_point checked;
     };
 
-    /* The send handle of a port: opened on first use, reopened when its owner is gone. */
-    std::shared_ptr<shm::QueueWriter> writerFor(uint32_t port, bool reopen)
+    /* The send handle of a port as writerFor gives it, through this thread's recent handles:
+     * valid until this thread's next send. */
+    shm::QueueWriter *recentWriter(uint32_t port, bool reopen)
+    {
+        RecentWriters &recent = t_recentWriters;
+        const auto now = CheckClock::now();
+        /* Read before writerFor: a change after it makes the entry taken below look old. */
+        const uint64_t generation = g_writersGeneration.load(std::memory_order_acquire);
+        RecentWriter *entry = nullptr;
+        for (RecentWriter &e : recent.entries) {
+            if (e.transport == id_ && e.port == port) {
+                entry = &e;
+                break;
+            }
+        }
+        if (entry != nullptr && !reopen && entry->generation == generation && now - entry->checked < kOwnerCheckPeriod) {
+            return entry->writer.get();
+        }
+        CheckClock::time_point checked;
+        std::shared_ptr<shm::QueueWriter> writer = writerFor(port, reopen, &checked);
+        if (entry == nullptr) {
+            entry = &recent.entries[recent.next];
+            recent.next = (recent.next + 1) % kRecentWriters;
+        }
+        if (writer == nullptr) {
+            *entry = RecentWriter{};
+            return nullptr;
+        }
+        entry->transport = id_;
+        entry->port = port;
+        entry->generation = generation;
+        entry->checked = checked;
+        entry->writer = std::move(writer);
+        return entry->writer.get();
+    }
+
+    /* The send handle of a port: opened on first use, reopened when its owner is gone; `checked`:
+     * when its owner was last seen alive. */
+    std::shared_ptr<shm::QueueWriter> writerFor(uint32_t port, bool reopen,
+                                                CheckClock::time_point *checked = nullptr)
     {
         std::lock_guard<std::mutex> lock(writersMutex_);
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = CheckClock::now();
         auto it = writers_.find(port);
         if (it != writers_.end() && !reopen) {
             if (now - it->second.checked < kOwnerCheckPeriod) {
+                if (checked != nullptr) {
+                    *checked = it->second.checked;
+                }
                 return it->second.writer;
             }
             it->second.checked = now;
             if (!it->second.writer->ownerGone()) {
+                if (checked != nullptr) {
+                    *checked = now;
+                }
                 return it->second.writer;
             }
         }
@@ -323,6 +428,7 @@ private:
         if (it != writers_.end()) {
             stale = std::move(it->second.writer);
             writers_.erase(it);
+            g_writersGeneration.fetch_add(1, std::memory_order_release);
         }
         std::shared_ptr<shm::QueueWriter> writer =
             sharedWriter(shm::segmentName(property_.segmentPrefix, port), stale.get());
@@ -330,10 +436,15 @@ private:
             return nullptr;
         }
         writers_[port] = CachedWriter{writer, now};
+        if (checked != nullptr) {
+            *checked = now;
+        }
         return writer;
     }
 
     ShmemTransportProperty property_;
+    /* Tells this transport's entries among a thread's recent handles (never reused). */
+    const uint64_t id_;
     /* The receive queues' geometry: slots of the largest message and the headroom. */
     shm::SegmentGeometry segmentGeometry_{};
     Address address_{};

@@ -324,8 +324,11 @@ SegmentReader::Result SegmentReader::next(uint8_t *out, std::size_t capacity, st
         ++head_;
     }
     ref(h->head).store(head_, std::memory_order_seq_cst);
-    ref(h->spaceSignal).fetch_add(1, std::memory_order_seq_cst);
+    /* The futex word changes only when a writer waits for room: one that counted itself after
+     * this look sees the new head (both are sequentially consistent), and one counted before it
+     * sees the word changed if it has not slept yet. */
     if (ref(h->writersSleeping).load(std::memory_order_seq_cst) != 0) {
+        ref(h->spaceSignal).fetch_add(1, std::memory_order_seq_cst);
         futexWake(&h->spaceSignal, INT_MAX);
     }
     return result;
@@ -639,12 +642,15 @@ QueueWriter::SendStatus QueueWriter::send(const void *const *data, const std::si
                                                                     std::memory_order_relaxed);
             ref(h->tail).store(tail + 1, std::memory_order_seq_cst);
             ::pthread_mutex_unlock(&h->writerLock);
-            ref(h->dataSignal).fetch_add(1, std::memory_order_seq_cst);
             /* The first writer to see the reader asleep wakes it and clears the mark: the
              * writers after it, until the reader has run again, make no system call of their
-             * own (the reader takes everything appended once it is awake). */
+             * own (the reader takes everything appended once it is awake). The futex word
+             * changes only then: a reader that marked itself asleep after this writer looked
+             * at the mark sees the new tail (both are sequentially consistent), and one that
+             * marked itself before sees the word changed if it has not slept yet. */
             if (ref(h->readerSleeping).load(std::memory_order_seq_cst) != 0 &&
                 ref(h->readerSleeping).exchange(0, std::memory_order_seq_cst) != 0) {
+                ref(h->dataSignal).fetch_add(1, std::memory_order_seq_cst);
                 futexWake(&h->dataSignal, 1);
             }
             return SendStatus::Sent;

@@ -1,6 +1,7 @@
 #include "rtps/rtps_message.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -15,34 +16,31 @@ constexpr uint8_t kMagic[4] = {'R', 'T', 'P', 'S'};
 constexpr uint16_t kDataOctetsToInlineQos = 16;
 constexpr uint16_t kDataFragOctetsToInlineQos = 28;
 
-/* Fixed-size runs of a submessage, filled in a local array and appended with one capacity check:
- * appending octet by octet re-reads the vector after every octet (a stored octet may alias it). */
+/* Fixed-size runs of a submessage, written in place into room grown once: appending octet by octet
+ * re-reads the vector after every octet (a stored octet may alias it). */
 void put16(uint8_t *at, uint16_t v, bool little)
 {
-    at[0] = static_cast<uint8_t>(little ? v : v >> 8);
-    at[1] = static_cast<uint8_t>(little ? v >> 8 : v);
+    if (little != (std::endian::native == std::endian::little)) {
+        v = static_cast<uint16_t>((v >> 8) | (v << 8));
+    }
+    std::memcpy(at, &v, sizeof(v));
 }
 
 void put32(uint8_t *at, uint32_t v, bool little)
 {
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<uint8_t>(v >> (8 * (little ? i : 3 - i)));
+    if (little != (std::endian::native == std::endian::little)) {
+        v = __builtin_bswap32(v);
     }
+    std::memcpy(at, &v, sizeof(v));
 }
 
-/* The submessage header with its length left 0 (MessageBuilder::end sets it). */
+/* The submessage header with its length left 0 (set by MessageBuilder::end or the caller). */
 void putHeader(uint8_t *at, uint8_t id, uint8_t flags, bool little)
 {
     at[0] = id;
     at[1] = static_cast<uint8_t>(flags | (little ? kFlagEndianness : 0));
     at[2] = 0;
     at[3] = 0;
-}
-
-template <std::size_t N>
-void append(std::vector<uint8_t> &buffer, const uint8_t (&octets)[N])
-{
-    buffer.insert(buffer.end(), octets, octets + N);
 }
 
 bool validSequenceNumber(SequenceNumber sn)
@@ -745,24 +743,6 @@ void MessageBuilder::numberSet(const NumberSet<Number> &set)
     }
 }
 
-void MessageBuilder::infoTimestamp(const Time &timestamp)
-{
-    /* Header and time in one append: a timestamp goes before every change sent. */
-    uint8_t octets[kSubmessageHeaderSize + 8];
-    putHeader(octets, kSubmessageInfoTs, 0, little_);
-    put32(octets + 4, static_cast<uint32_t>(timestamp.seconds), little_);
-    put32(octets + 8, timestamp.fraction, little_);
-    const std::size_t start = buffer_.size();
-    if (start % 4 == 0) {
-        /* It ends aligned: its length is the time's 8 octets, set before the append. */
-        put16(octets + 2, 8, little_);
-        append(buffer_, octets);
-        return;
-    }
-    append(buffer_, octets);
-    end(start);
-}
-
 void MessageBuilder::infoTimestampInvalidate()
 {
     end(begin(kSubmessageInfoTs, kFlagInfoTsInvalidate));
@@ -793,37 +773,46 @@ void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber s
     uint8_t flags = 0;
     if (inlineQos != nullptr && inlineQosSize > 0) {
         flags |= kFlagDataInlineQos;
+    } else {
+        inlineQosSize = 0;
     }
     if (payload != nullptr && payloadSize > 0) {
         flags |= keyOnly ? kFlagDataKey : kFlagDataData;
+    } else {
+        payloadSize = 0;
     }
-    /* The fixed part in one append: header, extra flags, octetsToInlineQos, the reader's and
-     * writer's ids (in network order) and the sequence number. */
-    uint8_t fixed[kSubmessageHeaderSize + 20];
-    putHeader(fixed, kSubmessageData, flags, little_);
-    put16(fixed + 4, 0, little_);
-    put16(fixed + 6, kDataOctetsToInlineQos, little_);
-    put32(fixed + 8, readerId.value, false);
-    put32(fixed + 12, writerId.value, false);
-    put32(fixed + 16, static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32), little_);
-    put32(fixed + 20, static_cast<uint32_t>(sn), little_);
+    /* The whole submessage in one step: the buffer grows once (zeroed, which is the padding) and
+     * the fixed part, the inline QoS and the payload are copied into place. */
     const std::size_t start = buffer_.size();
-    append(buffer_, fixed);
-    ByteWriter w(&buffer_, little_);
-    if ((flags & kFlagDataInlineQos) != 0) {
-        w.bytes(inlineQos, inlineQosSize);
+    const std::size_t content = kSubmessageHeaderSize + 20 + inlineQosSize + payloadSize;
+    const std::size_t total = ((start + content + 3) & ~std::size_t{3}) - start;
+    uint8_t *at = grow(total);
+    /* Header, extra flags, octetsToInlineQos, the reader's and writer's ids (in network order)
+     * and the sequence number. */
+    const std::size_t length = total - kSubmessageHeaderSize;
+    /* A longer submessage can only be the last one: zero then means "to the end". */
+    putHeader(at, kSubmessageData, flags, little_);
+    put16(at + 2, length > 0xffff ? 0 : static_cast<uint16_t>(length), little_);
+    put16(at + 4, 0, little_);
+    put16(at + 6, kDataOctetsToInlineQos, little_);
+    put32(at + 8, readerId.value, false);
+    put32(at + 12, writerId.value, false);
+    put32(at + 16, static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32), little_);
+    put32(at + 20, static_cast<uint32_t>(sn), little_);
+    at += kSubmessageHeaderSize + 20;
+    if (inlineQosSize != 0) {
+        std::memcpy(at, inlineQos, inlineQosSize);
+        at += inlineQosSize;
     }
-    if ((flags & (kFlagDataData | kFlagDataKey)) != 0) {
-        const std::size_t at = buffer_.size();
-        w.bytes(payload, payloadSize);
+    if (payloadSize != 0) {
+        std::memcpy(at, payload, payloadSize);
         /* The submessage ends on a 4-octet boundary: the padding after an unaligned payload is
          * counted in the low bits of its encapsulation options, so the reader can drop it. */
         const std::size_t pad = (4 - payloadSize % 4) % 4;
-        if (pad != 0 && payloadSize >= 4 && (buffer_[at + 3] & 3) == 0) {
-            buffer_[at + 3] = static_cast<uint8_t>(buffer_[at + 3] | pad);
+        if (pad != 0 && payloadSize >= 4 && (at[3] & 3) == 0) {
+            at[3] = static_cast<uint8_t>(at[3] | pad);
         }
     }
-    end(start);
 }
 
 void MessageBuilder::dataFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber startingNum,

@@ -9,9 +9,11 @@
 #define daduvoriraz_rtps_message_h
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -316,7 +318,21 @@ public:
     std::size_t size() const { return buffer_.size(); }
     bool empty() const { return buffer_.size() == kHeaderSize; }
 
-    void infoTimestamp(const Time &timestamp);
+    /* Inline: a timestamp goes before every change sent, also in a packed message. */
+    void infoTimestamp(const Time &timestamp)
+    {
+        const std::size_t start = buffer_.size();
+        uint8_t *at = grow(kSubmessageHeaderSize + 8);
+        at[0] = kSubmessageInfoTs;
+        at[1] = little_ ? kFlagEndianness : 0;
+        at[2] = little_ ? 8 : 0;  // the time's 8 octets
+        at[3] = little_ ? 0 : 8;
+        store32(at + 4, static_cast<uint32_t>(timestamp.seconds), little_);
+        store32(at + 8, timestamp.fraction, little_);
+        if (start % 4 != 0) {
+            end(start);  // padded, the length set again
+        }
+    }
     void infoTimestampInvalidate();
     void infoDestination(const GuidPrefix &destination);
     void infoSource(ProtocolVersion version, VendorId vendor, const GuidPrefix &source);
@@ -349,6 +365,20 @@ public:
                                  const std::vector<VirtualWriterRange> &writers, std::size_t from = 0);
 
 private:
+    /* `octets` more at the end, zeroed; where they start. */
+    uint8_t *grow(std::size_t octets)
+    {
+        const std::size_t start = buffer_.size();
+        buffer_.resize(start + octets);
+        return buffer_.data() + start;
+    }
+    static void store32(uint8_t *at, uint32_t v, bool little)
+    {
+        if (little != (std::endian::native == std::endian::little)) {
+            v = __builtin_bswap32(v);
+        }
+        std::memcpy(at, &v, sizeof(v));
+    }
     std::size_t begin(uint8_t id, uint8_t flags);
     void end(std::size_t start);
     template <typename Number>

@@ -588,6 +588,8 @@ private:
     void enrollForLocalDelivery();
 
     void captureSent(const netio::Locator &destination, const netio::ConstBuffer &buffer);
+    /* Whether this participant's capture records now (no call when it has none). */
+    bool capturing() const { return config_.capture != nullptr && netio::captureActive(config_.capture); }
 
     void sendDispose();
 

@@ -154,7 +154,7 @@ void Participant::Impl::sendMessage(const std::vector<netio::Locator> &destinati
     addChecksum(&data, &size, &checked);
     const netio::ConstBuffer buffer{data, size};
     const bool collecting =
-            local::collecting() && !netio::captureActive(config_.capture) && config_.security == nullptr;
+            local::collecting() && !capturing() && config_.security == nullptr;
     route(
             destinations, collecting,
             [&](const netio::Locator &locator) { return local::collect(locator, data, size); },
@@ -205,19 +205,21 @@ void Participant::Impl::sendChange(const std::vector<netio::Locator> &destinatio
         EndpointHost::sendChange(destinations, change, priority);
         return;
     }
-    thread_local MessageBuilder message(GuidPrefix{});
     /* collectChange takes nothing on a thread that does not collect. */
-    const bool collecting = !netio::captureActive(config_.capture);
-    bool built = false;
+    const bool collecting = !capturing();
+    /* The message, built for the first destination a transport takes (none when every one was
+     * handed over), in a builder of the thread. */
+    MessageBuilder *message = nullptr;
     route(
             destinations, collecting,
             [&](const netio::Locator &locator) { return local::collectChange(locator, change); },
             [&](netio::Transport &transport, const netio::Locator &locator) {
-                if (!built) {
-                    change.build(message);
-                    built = true;
+                if (message == nullptr) {
+                    thread_local MessageBuilder builder(GuidPrefix{});
+                    message = &builder;
+                    change.build(*message);
                 }
-                const netio::ConstBuffer buffer{message.bytes().data(), message.size()};
+                const netio::ConstBuffer buffer{message->bytes().data(), message->size()};
                 captureSent(locator, buffer);
                 transport.send(locator, &buffer, 1, priority);
             });
@@ -836,7 +838,7 @@ void Participant::Impl::enrollForLocalDelivery()
  * destination's kind of transport). */
 void Participant::Impl::captureSent(const netio::Locator &destination, const netio::ConstBuffer &buffer)
 {
-    if (netio::captureActive(config_.capture)) {
+    if (capturing()) {
         netio::Locator source;
         source.kind = destination.kind;
         netio::captureDatagram(config_.capture, true, source, destination, &buffer, 1);

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netio/netio_shmem.h"
@@ -125,6 +127,53 @@ TEST(ShmemTransport, APollingReceiverTakesEveryMessageInOrderAndStopsWhilePollin
     EXPECT_EQ(collector.texts(), expected);
     resource.reset();  // the thread is polling: it must notice the stop
     EXPECT_EQ(receiver->statistics().datagramsReceived, expected.size());
+}
+
+// Senders that go round more ports than a thread keeps handles for, from several transports
+// (one of them replaced by a new one midway, another sending from a second thread), put every
+// message into its own port's queue, in order.
+TEST(ShmemTransport, SendersGoingRoundManyPortsReachEachPortInOrder)
+{
+    auto receiver = createShmemTransport(runProperty());
+    ASSERT_TRUE(receiver);
+    constexpr int kPorts = 6;
+    std::vector<Locator> to;
+    std::vector<std::unique_ptr<Collector>> collectors;
+    std::vector<std::unique_ptr<ReceiveResource>> resources;
+    for (int i = 0; i < kPorts; ++i) {
+        to.push_back(receiver->unicastLocators(7420u + static_cast<uint32_t>(i)).front());
+        collectors.push_back(std::make_unique<Collector>());
+        resources.push_back(receiver->openReceive(to.back(), collectors.back().get()));
+        ASSERT_TRUE(resources.back());
+    }
+    auto first = createShmemTransport(runProperty());
+    auto second = createShmemTransport(runProperty());
+    ASSERT_TRUE(first && second);
+    constexpr int kRounds = 6;
+    std::vector<std::vector<std::string>> expected(kPorts);
+    for (int round = 0; round < kRounds; ++round) {
+        if (round == kRounds / 2) {
+            first = createShmemTransport(runProperty());  // the old one's handles go with it
+            ASSERT_TRUE(first);
+        }
+        for (int i = 0; i < kPorts; ++i) {
+            const int port = (round % 2 == 0) ? i : kPorts - 1 - i;
+            Transport &sender = (i % 2 == 0) ? *first : *second;
+            expected[port].push_back("r" + std::to_string(round) + "p" + std::to_string(port));
+            ASSERT_TRUE(sendText(sender, to[port], expected[port].back()));
+        }
+        std::string text = "t" + std::to_string(round);
+        bool sent = false;
+        std::thread([&] { sent = sendText(*second, to[round % kPorts], text); }).join();
+        ASSERT_TRUE(sent);
+        expected[round % kPorts].push_back(text);
+        for (int port = 0; port < kPorts; ++port) {
+            ASSERT_TRUE(collectors[port]->waitFor(expected[port].size(), 30s)) << port;
+        }
+    }
+    for (int port = 0; port < kPorts; ++port) {
+        EXPECT_EQ(collectors[port]->texts(), expected[port]) << port;
+    }
 }
 
 TEST(ShmemTransport, LocatorsOfAnotherDomainOrKindAreNotReachable)

@@ -150,6 +150,43 @@ TEST(MessageBuilder, DataWithKeyHashStatusInfoAndPayload)
               toHex(b.bytes()));
 }
 
+/* A big-endian builder writes every field in network order, counts the padding of an unaligned
+ * payload in its encapsulation options, and gives a DATA longer than the length field holds the
+ * length 0 ("to the end of the message"). */
+TEST(MessageBuilder, BigEndianTimestampAndDataAndALastDataPastTheLengthField)
+{
+    MessageBuilder b(kPrefix, false);
+    b.infoTimestamp(Time{0x12345678, 0x80000000u});
+    const auto payload = hex("00 00 00 00 2a 2b");
+    b.data(kReader, kWriter, 0x100000002, nullptr, 0, payload.data(), payload.size(), false);
+    const auto qos = hex("00 01 00 00");  // the sentinel alone
+    b.data(kReader, kWriter, 3, qos.data(), qos.size(), nullptr, 0, true);
+    EXPECT_EQ(toHex(message("09 00 00 08  12 34 56 78 80 00 00 00"
+                            "  15 04 00 1c  00 00 00 10  00 00 01 07 00 00 01 02  00 00 00 01 00 00 00 02"
+                            "  00 00 00 02 2a 2b 00 00"
+                            "  15 02 00 18  00 00 00 10  00 00 01 07 00 00 01 02  00 00 00 00 00 00 00 03"
+                            "  00 01 00 00")),
+              toHex(b.bytes()));
+
+    MessageBuilder large(kPrefix);
+    std::vector<uint8_t> big(70001, 0x5a);
+    big[0] = 0x00;
+    big[1] = 0x01;
+    big[2] = 0x00;
+    big[3] = 0x00;
+    large.data(kReader, kWriter, 1, nullptr, 0, big.data(), big.size(), false);
+    ASSERT_EQ(kHeaderSize + 24 + 70004, large.size());
+    const std::vector<uint8_t> &bytes = large.bytes();
+    EXPECT_EQ(toHex({bytes.begin() + kHeaderSize, bytes.begin() + kHeaderSize + 4}), toHex(hex("15 05 00 00")));
+    EXPECT_EQ(bytes[kHeaderSize + 24 + 3], 3);  // three octets of padding, counted in the options
+    EXPECT_EQ(toHex({bytes.end() - 4, bytes.end()}), toHex(hex("5a 00 00 00")));
+    Recorder r;
+    ASSERT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r));
+    ASSERT_EQ(std::vector<std::string>{"DATA"}, r.order);
+    EXPECT_EQ(big.size(), r.data.payloadSize);
+    EXPECT_TRUE(r.data.paddingRemoved);
+}
+
 TEST(MessageBuilder, InterpreterSubmessagesGapAndFragments)
 {
     MessageBuilder b(kPrefix);
