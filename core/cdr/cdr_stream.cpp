@@ -239,22 +239,12 @@ bool wstringHeader(VOXCdrStream *s, uint32_t maximumLength, uint32_t *units)
     return true;
 }
 
-bool validEncapsulation(uint16_t kind)
-{
-    return kind <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE ||
-           (kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE && kind <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE);
-}
+bool validEncapsulation(uint16_t kind) { return vox::cdr::streamValidEncapsulation(kind); }
 
 /* A valid encapsulation's kind, byte order and XCDR version on the stream (each serialized or
  * read encapsulation header sets them; done here rather than through the exported setters,
  * which check again what the caller checked). */
-void applyEncapsulation(VOXCdrStream *self, uint16_t kind)
-{
-    self->_encapsulationKind = kind;
-    self->_endian = (kind & 1u) != 0 ? VOX_CDR_LITTLE_ENDIAN : VOX_CDR_BIG_ENDIAN;
-    self->_needByteSwap = self->_endian != kNativeEndian;
-    self->_xcdrVersion = kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
-}
+void applyEncapsulation(VOXCdrStream *self, uint16_t kind) { vox::cdr::streamApplyEncapsulation(self, kind); }
 
 }  // namespace
 
@@ -815,19 +805,7 @@ VOXBoolean VOXCdrStream_moveToNextParameterHeader(
 
 VOXBoolean VOXXCdrStream_serializeCdrEncapsulation(VOXCdrStream *self, uint16_t kind, uint16_t options)
 {
-    if (self == nullptr || !validEncapsulation(kind) || remainder(self) < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
-        return self != nullptr ? fail(self) : VOX_FALSE;
-    }
-    unsigned char *p = reinterpret_cast<unsigned char *>(self->_currentPosition);
-    p[0] = static_cast<unsigned char>(kind >> 8);
-    p[1] = static_cast<unsigned char>(kind);
-    p[2] = static_cast<unsigned char>(options >> 8);
-    p[3] = static_cast<unsigned char>(options);
-    self->_currentPosition += VOX_CDR_ENCAPSULATION_HEADER_SIZE;
-    applyEncapsulation(self, kind);
-    self->_encapsulationOptions = options;
-    self->_relativeBuffer = self->_currentPosition;
-    return VOX_TRUE;
+    return self != nullptr && vox::cdr::streamPutEncapsulation(self, kind, options) ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean VOXXCdrStream_serializeCdrEncapsulationDefault(VOXCdrStream *self)

@@ -51,6 +51,42 @@ inline bool streamAlign(VOXCdrStream *s, uint32_t alignment, bool zeroFill)
     return true;
 }
 
+/* Whether an identifier is one of the encapsulations a stream knows (0-3 and 6-11). */
+inline bool streamValidEncapsulation(uint16_t kind)
+{
+    return kind <= VOX_CDR_ENCAPSULATION_ID_PL_CDR_LE ||
+           (kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE && kind <= VOX_CDR_ENCAPSULATION_ID_PL_CDR2_LE);
+}
+
+/* A valid encapsulation's kind, byte order, swap flag and XCDR version on the stream. */
+inline void streamApplyEncapsulation(VOXCdrStream *s, uint16_t kind)
+{
+    s->_encapsulationKind = kind;
+    s->_endian = (kind & 1u) != 0 ? VOX_CDR_LITTLE_ENDIAN : VOX_CDR_BIG_ENDIAN;
+    s->_needByteSwap = s->_endian != VOX_CDR_NATIVE_ENDIAN;
+    s->_xcdrVersion = kind >= VOX_CDR_ENCAPSULATION_ID_CDR2_BE ? 2 : 1;
+}
+
+/* Writes the encapsulation header (identifier and options, each most significant octet first),
+ * sets the stream's kind, byte order and version from the identifier and puts the alignment origin
+ * after the header. False, with the stream failed, for an unknown identifier or too little room. */
+inline bool streamPutEncapsulation(VOXCdrStream *s, uint16_t kind, uint16_t options)
+{
+    if (!streamValidEncapsulation(kind) || streamRoom(s) < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
+        return streamFail(s);
+    }
+    unsigned char *p = reinterpret_cast<unsigned char *>(s->_currentPosition);
+    p[0] = static_cast<unsigned char>(kind >> 8);
+    p[1] = static_cast<unsigned char>(kind);
+    p[2] = static_cast<unsigned char>(options >> 8);
+    p[3] = static_cast<unsigned char>(options);
+    s->_currentPosition += VOX_CDR_ENCAPSULATION_HEADER_SIZE;
+    streamApplyEncapsulation(s, kind);
+    s->_encapsulationOptions = options;
+    s->_relativeBuffer = s->_currentPosition;
+    return true;
+}
+
 }  // namespace vox::cdr
 
 #endif

@@ -393,7 +393,7 @@ bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream
     if (id == VOX_CDR_ENCAPSULATION_ID_CDR2_BE || id == VOX_CDR_ENCAPSULATION_ID_CDR2_LE) {
         id = static_cast<uint16_t>(id + 2);
     }
-    if (encapsulate && (!validId(id) || !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0))) {
+    if (encapsulate && (!validId(id) || !vox::cdr::streamPutEncapsulation(stream, id, 0))) {
         OCTETS_LOG(VOX_CDR_LOG_SERIALIZE_FAILURE_s, "cdr encapsulation");
         return false;
     }
@@ -420,8 +420,8 @@ bool serializeFields(bool keyed, Bounds bounds, const void *sample, VOXCdrStream
 
 /* A writer's whole sample of the unkeyed type in the common form, written in one step when the
  * value is valid, within the endpoint's bound and the stream has the room for all of it: the XCDR1
- * header (identifiers 0-3) by the stream's own call, which puts the alignment origin right after
- * it, so the length follows without padding, then the octets. False (nothing written) for every
+ * header (identifiers 0-3) by the stream's inline header step, which puts the alignment origin
+ * right after it, so the length follows without padding, then the octets. False (nothing written) for every
  * other sample or stream, which serializeFields then writes or refuses with its lines. */
 bool serializeWholeValue(void *ed, const void *sample, VOXCdrStream *stream, uint16_t id)
 {
@@ -432,7 +432,7 @@ bool serializeWholeValue(void *ed, const void *sample, VOXCdrStream *stream, uin
     const DDS_Long length = s->length;
     if (length < 0 || (s->value == nullptr && length != 0) || length > boundsOf(ed).value ||
         roomOf(stream) < VOX_CDR_ENCAPSULATION_HEADER_SIZE + 4 + static_cast<uint32_t>(length) ||
-        !VOXXCdrStream_serializeCdrEncapsulation(stream, id, 0)) {
+        !vox::cdr::streamPutEncapsulation(stream, id, 0)) {
         return false;
     }
     uint32_t word = static_cast<uint32_t>(length);

@@ -372,6 +372,11 @@ TEST_F(CdrStreamTest, EncapsulationIdentifiers)
     }
     // A header needs four octets.
     EXPECT_FALSE(VOXXCdrStream_deserializeAndSetCdrEncapsulation(openReader({0x00, 0x01, 0x00})));
+    openWriter(3);
+    EXPECT_FALSE(VOXXCdrStream_serializeCdrEncapsulation(&stream_, VOX_CDR_ENCAPSULATION_ID_CDR_LE, 0));
+    EXPECT_NE(0u, stream_._status);
+    EXPECT_EQ(0u, VOXCdrStream_getCurrentPositionOffset(&stream_));
+    EXPECT_EQ(stream_._buffer, stream_._relativeBuffer);
     // The default header repeats the stream's kind and options; a stored header sets them.
     openWriter();
     const uint8_t stored[4] = {0x00, 0x07, 0x00, 0x02};
