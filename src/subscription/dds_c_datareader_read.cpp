@@ -164,8 +164,9 @@ struct CoreAnswer {
 /* Loans or copies what the core handed out (steps after the core call). */
 DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswer &answer, ZIZOWorker *worker)
 {
-    /* The read or take cleared data available. */
-    DDS_DataReader_refresh_status_conditionI(self, worker);
+    /* The read or take cleared data available (and the subscriber's data on readers): the status
+     * conditions of the reader and of its subscriber follow, in one call into the core. */
+    DAVEPsReader_refreshStatusConditions(self->pres_reader, worker);
     *r.receivedData = answer.data;
     *r.dataCount = answer.count;
     if (answer.count == 0) {
