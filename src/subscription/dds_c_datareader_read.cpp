@@ -175,8 +175,17 @@ DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswe
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (*r.isLoan) {
-        if (!DDS_SampleInfoSeq_loan_contiguous(r.infoSeq, reinterpret_cast<DDS_SampleInfo *>(answer.infos),
-                                               answer.count, answer.count)) {
+        /* An initialised empty sequence takes the loan as loan_contiguous gives it (checked as it
+         * checks); anything else goes through it, with its refusals and lines. */
+        DDS_SampleInfoSeq *info = r.infoSeq;
+        auto *lent = reinterpret_cast<DDS_SampleInfo *>(answer.infos);
+        if (info->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && info->_maximum == 0 && lent != nullptr &&
+            static_cast<DDS_UnsignedLong>(answer.count) <= info->_absolute_maximum) {
+            info->_contiguous_buffer = lent;
+            info->_length = static_cast<DDS_UnsignedLong>(answer.count);
+            info->_maximum = static_cast<DDS_UnsignedLong>(answer.count);
+            info->_owned = DDS_BOOLEAN_FALSE;
+        } else if (!DDS_SampleInfoSeq_loan_contiguous(info, lent, answer.count, answer.count)) {
             DAVEPsReader_finish(self->pres_reader, &reason, answer.data, answer.infos, answer.count, VOX_FALSE, worker);
             *r.receivedData = nullptr;
             *r.dataCount = 0;
