@@ -115,7 +115,12 @@ private:
 
     VOXOsapiActivityContext *context_ = nullptr;
     uint32_t pushed_ = 0;
-    VOXOsapiActivityContextEntry activity_ {};
+    /* Not value-initialised: the constructor sets kind, template and parameter list, and the
+     * parameters are filled only for a record whose text has conversions (getParamList writes
+     * all of them). A record without a conversion never has its parameters read (the rendering
+     * reads one per conversion), so clearing its 64 octets on every write, take and loan return
+     * would buy nothing. */
+    VOXOsapiActivityContextEntry activity_;
 };
 
 /* Adds log categories (VOX_LOG_CATEGORY_*) to the calling thread's activity context for the

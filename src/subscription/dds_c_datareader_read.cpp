@@ -164,8 +164,9 @@ struct CoreAnswer {
 /* Loans or copies what the core handed out (steps after the core call). */
 DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswer &answer, ZIZOWorker *worker)
 {
-    /* The read or take cleared data available. */
-    DDS_DataReader_refresh_status_conditionI(self, worker);
+    /* The read or take cleared data available (and the subscriber's data on readers): the status
+     * conditions of the reader and of its subscriber follow, in one call into the core. */
+    DAVEPsReader_refreshStatusConditions(self->pres_reader, worker);
     *r.receivedData = answer.data;
     *r.dataCount = answer.count;
     if (answer.count == 0) {
@@ -174,14 +175,25 @@ DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswe
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (*r.isLoan) {
-        if (!DDS_SampleInfoSeq_loan_contiguous(r.infoSeq, reinterpret_cast<DDS_SampleInfo *>(answer.infos),
-                                               answer.count, answer.count)) {
+        /* An initialised empty sequence takes the loan as loan_contiguous gives it (checked as it
+         * checks); anything else goes through it, with its refusals and lines. */
+        DDS_SampleInfoSeq *info = r.infoSeq;
+        auto *lent = reinterpret_cast<DDS_SampleInfo *>(answer.infos);
+        if (info->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER && info->_maximum == 0 && lent != nullptr &&
+            static_cast<DDS_UnsignedLong>(answer.count) <= info->_absolute_maximum) {
+            info->_contiguous_buffer = lent;
+            info->_length = static_cast<DDS_UnsignedLong>(answer.count);
+            info->_maximum = static_cast<DDS_UnsignedLong>(answer.count);
+            info->_owned = DDS_BOOLEAN_FALSE;
+        } else if (!DDS_SampleInfoSeq_loan_contiguous(info, lent, answer.count, answer.count)) {
             DAVEPsReader_finish(self->pres_reader, &reason, answer.data, answer.infos, answer.count, VOX_FALSE, worker);
             *r.receivedData = nullptr;
             *r.dataCount = 0;
             return DDS_RETCODE_ERROR;
         }
-        DDS_SampleInfoSeq_set_read_tokenI(r.infoSeq, self, answer.data);
+        /* The loan initialised the sequence: the read token is its two fields. */
+        r.infoSeq->_read_token1 = self;
+        r.infoSeq->_read_token2 = answer.data;
         return DDS_RETCODE_OK;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -537,19 +549,33 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
     }
     void *tokenReader = nullptr;
     void *tokenData = nullptr;
-    DDS_SampleInfoSeq_get_read_tokenI(info_seq, &tokenReader, &tokenData);
+    if (info_seq->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER) {
+        tokenReader = info_seq->_read_token1;
+        tokenData = info_seq->_read_token2;
+    } else {
+        DDS_SampleInfoSeq_get_read_tokenI(info_seq, &tokenReader, &tokenData);
+    }
     if (tokenReader != self || tokenData != static_cast<void *>(data_buffer) || data_buffer == nullptr) {
         /* A loan of another reader or buffer, or one returned already. */
         DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    /* The read token above initialised the sequence: its fields are what the accessors report. */
+    /* The sequence is initialised (it holds this reader's token): its fields are what the
+     * accessors report, and a loaned buffer is given back as unloan does (which refuses, with its
+     * line, a sequence that owns its buffer). */
     auto *infos = reinterpret_cast<DAVESampleInfo *>(info_seq->_contiguous_buffer);
     const auto count = static_cast<DDS_Long>(info_seq->_maximum);
-    if (!DDS_SampleInfoSeq_unloan(info_seq)) {
+    if (info_seq->_owned) {
+        DDS_SampleInfoSeq_unloan(info_seq);
         return DDS_RETCODE_ERROR;
     }
-    DDS_SampleInfoSeq_set_read_tokenI(info_seq, nullptr, nullptr);
+    info_seq->_contiguous_buffer = nullptr;
+    info_seq->_discontiguous_buffer = nullptr;
+    info_seq->_maximum = 0;
+    info_seq->_length = 0;
+    info_seq->_owned = DDS_BOOLEAN_TRUE;
+    info_seq->_read_token1 = nullptr;
+    info_seq->_read_token2 = nullptr;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     DAVEPsReader_finish(self->pres_reader, &reason, data_buffer, infos, count, VOX_TRUE, worker);
     return DDS_RETCODE_OK;

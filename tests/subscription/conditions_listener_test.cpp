@@ -227,12 +227,24 @@ TEST_F(SubscriptionTest, TheReaderStatusConditionFollowsDataAvailable)
     ASSERT_EQ(DDS_WaitSet_wait(waitset, &active, &timeout), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_ConditionSeq_get(&active, 0), asCondition);
     EXPECT_NE(DDS_Entity_get_status_changes(DDS_DataReader_as_entity(reader_)) & DDS_DATA_AVAILABLE_STATUS, 0u);
-    // Taking clears data available and the condition with it.
+    // The subscriber's condition follows data on readers, raised by the same sample.
+    DDS_StatusCondition *group = DDS_Entity_get_statuscondition(DDS_Subscriber_as_entity(subscriber_));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(DDS_StatusCondition_set_enabled_statuses(group, DDS_DATA_ON_READERS_STATUS), DDS_RETCODE_OK);
+    auto *groupCondition = reinterpret_cast<DDS_Condition *>(group);
+    EXPECT_TRUE(DDS_Condition_get_trigger_value(groupCondition));
+    // Taking clears data available and data on readers, and both conditions with them; a take
+    // that then finds nothing leaves them clear.
     ShapeSeq data;
     DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
     ASSERT_EQ(readOrTake(data, infos, true), DDS_RETCODE_OK);
-    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
     EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(groupCondition));
+    ASSERT_EQ(returnLoan(data, infos), DDS_RETCODE_OK);
+    ASSERT_EQ(readOrTake(data, infos, true), DDS_RETCODE_NO_DATA);
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(asCondition));
+    EXPECT_FALSE(DDS_Condition_get_trigger_value(groupCondition));
+    EXPECT_EQ(DDS_Entity_get_status_changes(DDS_DataReader_as_entity(reader_)) & DDS_DATA_AVAILABLE_STATUS, 0u);
     ASSERT_EQ(DDS_WaitSet_detach_condition(waitset, asCondition), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_WaitSet_delete(waitset), DDS_RETCODE_OK);
     DDS_ConditionSeq_finalize(&active);

@@ -428,6 +428,12 @@ VOXDllExport VOXBoolean DAVEPsReader_destroyAllTopicQueries(struct DAVEPsReader 
                                                             struct ZIZOWorker *worker);
 /* Status changes raised and not read (DAVE_STATUS_*). */
 VOXDllExport uint32_t DAVEPsReader_getStatusChange(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+/* After a read or take: the status condition entities of the reader and of its group (those set
+ * with DAVEPsEndpoint_setStatusEntity / DAVEPsGroup_setStatusEntity) take the status changes as
+ * they are now, data available and data on readers cleared by the read or take. As
+ * DAVEEntity_setStatusChanges on the reader's entity with DAVEPsReader_getStatusChange's answer,
+ * then DAVEPsGroup_refreshStatusCondition on its group, in one call. */
+VOXDllExport void DAVEPsReader_refreshStatusConditions(struct DAVEPsReader *self, struct ZIZOWorker *worker);
 VOXDllExport VOXBoolean DAVEPsReader_setListener(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                  const struct DAVEPsListener *listener, uint32_t mask,
                                                  struct ZIZOWorker *worker);

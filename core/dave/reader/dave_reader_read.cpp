@@ -270,6 +270,23 @@ static bool knownInstance(DAVEPsReader *self, DAVEReturnCode_t *reason, const DA
     return known;
 }
 
+void DAVEPsReader_refreshStatusConditions(DAVEPsReader *self, ZIZOWorker *worker)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DAVEPsEndpoint *endpoint = self->endpoint;
+    DAVEEntity *entity = endpoint->statusEntity.load();
+    if (entity != nullptr) {
+        DAVEEntity_setStatusChanges(entity, endpoint->statusChanges.load(), worker);
+    }
+    DAVEPsGroup *group = endpoint->group;
+    entity = group != nullptr ? group->statusEntity.load() : nullptr;
+    if (entity != nullptr && worker != nullptr) {
+        DAVEEntity_setStatusChanges(entity, group->statusChanges.load(), worker);
+    }
+}
+
 VOXBoolean DAVEPsReader_read(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count,
                              DAVESampleInfo **infos, int32_t maxSamples, uint32_t sampleStates, uint32_t viewStates,
                              uint32_t instanceStates, ZIZOWorker *worker)
