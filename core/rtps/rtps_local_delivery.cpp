@@ -44,6 +44,38 @@ std::atomic<std::size_t> g_registered{0};
 /* Counts the changes of the table (see registrations()). */
 std::atomic<uint64_t> g_registrations{0};
 
+/* One bit of a 64-bit word for a locator (its three words mixed). */
+inline uint64_t locatorBit(const netio::Locator &locator)
+{
+    static_assert(sizeof(netio::Locator) == 24, "a locator is its kind, its port and a 16-octet address");
+    uint64_t w[3];
+    std::memcpy(w, &locator, sizeof w);
+    const uint64_t mixed = (w[0] ^ (w[1] * 0x9e3779b97f4a7c15u) ^ (w[2] * 0xc2b2ae3d27d4eb4fu)) * 0x9e3779b97f4a7c15u;
+    return uint64_t{1} << (mixed >> 58);
+}
+
+/* The bits of the table's locators (recomputed under its lock at each change): a locator whose
+ * bit is clear belongs to no participant of this process, which a writer sending to another
+ * process learns without its thread's collection or the table. A reading that races a change
+ * answers as the table before or after it would. */
+std::atomic<uint64_t> g_locatorBits{0};
+
+/* Called with the table locked for writing. */
+void recomputeLocatorBits(const std::map<netio::Locator, std::shared_ptr<Target>> &byLocator)
+{
+    uint64_t bits = 0;
+    for (const auto &entry : byLocator) {
+        bits |= locatorBit(entry.first);
+    }
+    g_locatorBits.store(bits, std::memory_order_release);
+}
+
+/* False when `locator` is surely no participant's of this process. */
+inline bool mayBeLocal(const netio::Locator &locator)
+{
+    return (g_locatorBits.load(std::memory_order_acquire) & locatorBit(locator)) != 0;
+}
+
 /* A collected message, or a change collected without its message (`isChange`). */
 struct Pending {
     std::shared_ptr<Target> target;
@@ -234,6 +266,7 @@ void Registration::enroll(const std::vector<netio::Locator> &locators, netio::Re
                 taken.push_back(locator);
             }
         }
+        recomputeLocatorBits(t.byLocator);
         g_registered.fetch_add(taken.size(), std::memory_order_release);
         g_registrations.fetch_add(1, std::memory_order_release);
     }
@@ -255,6 +288,7 @@ void Registration::withdraw()
                 t.byLocator.erase(it);
             }
         }
+        recomputeLocatorBits(t.byLocator);
         g_registered.fetch_sub(locators_.size(), std::memory_order_release);
         g_registrations.fetch_add(1, std::memory_order_release);
     }
@@ -318,7 +352,7 @@ VOX_LOCAL_MARKS_PASSED Pending *nextEntry(ThreadMarks &marks, const netio::Locat
 
 bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size)
 {
-    if (size == 0) {
+    if (size == 0 || !mayBeLocal(locator)) {
         return false;
     }
     Pending *p = nextEntry(t_marks, locator);
@@ -330,7 +364,10 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     return true;
 }
 
-bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
+namespace {
+
+/* collectChange past its first test, out of line: the test alone then needs no stack frame. */
+[[gnu::noinline]] bool collectChangeEntry(const netio::Locator &locator, const OutgoingChange &change)
 {
     Pending *p = nextEntry(t_marks, locator);
     if (p == nullptr) {
@@ -351,6 +388,13 @@ bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
     }
     wirePayload(change.payload, change.payload != nullptr ? change.payloadSize : 0, &c.payload);
     return true;
+}
+
+}  // namespace
+
+bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
+{
+    return mayBeLocal(locator) && collectChangeEntry(locator, change);
 }
 
 void OutgoingChange::build(MessageBuilder &b) const
