@@ -44,36 +44,50 @@ std::atomic<std::size_t> g_registered{0};
 /* Counts the changes of the table (see registrations()). */
 std::atomic<uint64_t> g_registrations{0};
 
-/* One bit of a 64-bit word for a locator (its three words mixed). */
-inline uint64_t locatorBit(const netio::Locator &locator)
-{
-    static_assert(sizeof(netio::Locator) == 24, "a locator is its kind, its port and a 16-octet address");
-    uint64_t w[3];
-    std::memcpy(w, &locator, sizeof w);
-    const uint64_t mixed = (w[0] ^ (w[1] * 0x9e3779b97f4a7c15u) ^ (w[2] * 0xc2b2ae3d27d4eb4fu)) * 0x9e3779b97f4a7c15u;
-    return uint64_t{1} << (mixed >> 58);
-}
+/* A bit filter of the table's locators: a bit of 256 for the port (the participants of one host
+ * use ports that differ in their low bits) and a bit of 64 for the kind and address mixed. A
+ * locator whose two bits are not both set belongs to no participant of this process, which a
+ * writer sending to another process learns without its thread's collection or the table.
+ * Recomputed under the table's lock at each change: a reading that races a change answers as
+ * the table before or after it would (or goes on to the table). */
+std::atomic<uint64_t> g_portBits[4] = {};
+std::atomic<uint64_t> g_addressBits{0};
 
-/* The bits of the table's locators (recomputed under its lock at each change): a locator whose
- * bit is clear belongs to no participant of this process, which a writer sending to another
- * process learns without its thread's collection or the table. A reading that races a change
- * answers as the table before or after it would. */
-std::atomic<uint64_t> g_locatorBits{0};
+inline uint64_t addressBit(const netio::Locator &locator)
+{
+    static_assert(sizeof(locator.address) == 16, "a locator's address is 16 octets");
+    uint64_t a0, a1;
+    std::memcpy(&a0, &locator.address, 8);
+    std::memcpy(&a1, reinterpret_cast<const unsigned char *>(&locator.address) + 8, 8);
+    uint64_t h = (a0 * 0x9e3779b97f4a7c15u) ^ (a1 * 0xc2b2ae3d27d4eb4fu) ^
+                 (uint64_t{static_cast<uint32_t>(locator.kind)} * 0x165667b19e3779f9u);
+    h ^= h >> 31;
+    h *= 0x9e3779b97f4a7c15u;
+    return uint64_t{1} << (h >> 58);
+}
 
 /* Called with the table locked for writing. */
 void recomputeLocatorBits(const std::map<netio::Locator, std::shared_ptr<Target>> &byLocator)
 {
-    uint64_t bits = 0;
+    uint64_t ports[4] = {};
+    uint64_t addresses = 0;
     for (const auto &entry : byLocator) {
-        bits |= locatorBit(entry.first);
+        const uint32_t port = entry.first.port;
+        ports[(port >> 6) & 3] |= uint64_t{1} << (port & 63);
+        addresses |= addressBit(entry.first);
     }
-    g_locatorBits.store(bits, std::memory_order_release);
+    for (std::size_t i = 0; i < 4; ++i) {
+        g_portBits[i].store(ports[i], std::memory_order_release);
+    }
+    g_addressBits.store(addresses, std::memory_order_release);
 }
 
 /* False when `locator` is surely no participant's of this process. */
 inline bool mayBeLocal(const netio::Locator &locator)
 {
-    return (g_locatorBits.load(std::memory_order_acquire) & locatorBit(locator)) != 0;
+    const uint32_t port = locator.port;
+    return ((g_portBits[(port >> 6) & 3].load(std::memory_order_acquire) >> (port & 63)) & 1) != 0 &&
+           (g_addressBits.load(std::memory_order_acquire) & addressBit(locator)) != 0;
 }
 
 /* A collected message, or a change collected without its message (`isChange`). */
