@@ -417,8 +417,7 @@ void OutgoingChange::build(MessageBuilder &b) const
     if (destination != nullptr) {
         b.infoDestination(*destination);
     }
-    b.infoTimestamp(timestamp);
-    b.data(readerId, writerId, sn, qos, qosSize, payload, payloadSize, keyOnly);
+    b.timestampedData(timestamp, readerId, writerId, sn, qos, qosSize, payload, payloadSize, keyOnly);
     if (heartbeat) {
         b.heartbeat(readerId, writerId, first, last, count, finalHeartbeat, false);
     }
