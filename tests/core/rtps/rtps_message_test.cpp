@@ -191,7 +191,8 @@ TEST(MessageBuilder, BigEndianTimestampAndDataAndALastDataPastTheLengthField)
  * whatever came before it. */
 TEST(MessageBuilder, TimestampedDataIsTheTimestampThenTheData)
 {
-    const auto qos = hex("00 01 00 00");
+    const auto qosBig = hex("00 01 00 00");  // the sentinel alone, in either endianness
+    const auto qosLittle = hex("01 00 00 00");
     const auto payload = hex("00 01 00 00 2a 2b 2c 2d 2e");
     struct Case {
         bool little;
@@ -217,7 +218,7 @@ TEST(MessageBuilder, TimestampedDataIsTheTimestampThenTheData)
             }
         }
         const Time time{0x12345678, 0x80000001u};
-        const uint8_t *q = c.qosSize != 0 ? qos.data() : nullptr;
+        const uint8_t *q = c.qosSize == 0 ? nullptr : c.little ? qosLittle.data() : qosBig.data();
         const uint8_t *p = c.payloadSize != 0 ? payload.data() : nullptr;
         twoCalls.infoTimestamp(time);
         twoCalls.data(kReader, kWriter, 0x100000002, q, c.qosSize, p, c.payloadSize, c.keyOnly);
