@@ -171,6 +171,9 @@ public:
         : family_(family), property_(property), interfaces_(std::move(interfaces)),
           dropState_(property.dropSeed != 0 ? property.dropSeed : 1), dropPermille_(property.dropPermille)
     {
+        if (property.dropPermille != 0) {
+            g_udpDropping.fetch_add(1, std::memory_order_relaxed);
+        }
         if (property_.messageSizeMax == 0) {
             property_.messageSizeMax = family == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
         }
@@ -446,7 +449,23 @@ public:
         return true;
     }
 
-    void setDropPermille(unsigned permille) { dropPermille_.store(permille, std::memory_order_relaxed); }
+    ~UdpTransport() override
+    {
+        if (dropPermille_.load(std::memory_order_relaxed) != 0) {
+            g_udpDropping.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    void setDropPermille(unsigned permille)
+    {
+        /* The exchange tells which call switched the hook on or off. */
+        const unsigned before = dropPermille_.exchange(permille, std::memory_order_relaxed);
+        if (before == 0 && permille != 0) {
+            g_udpDropping.fetch_add(1, std::memory_order_relaxed);
+        } else if (before != 0 && permille == 0) {
+            g_udpDropping.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
     unsigned dropPermille() const { return dropPermille_.load(std::memory_order_relaxed); }
     std::size_t receiveBuffer() const { return receiveBuffer_.load(std::memory_order_relaxed); }
     void noteReceiveBuffer(int granted)
@@ -846,11 +865,12 @@ std::size_t udpReceiveBufferSize(const Transport *transport)
     return udp != nullptr ? udp->receiveBuffer() : 0;
 }
 
-unsigned udpDropPermille(const Transport *transport)
+std::atomic<unsigned> g_udpDropping{0};
+
+unsigned udpTransportDropPermille(const Transport *transport)
 {
-    /* Asked for every message a write hands to a participant of this process: the transport's
-     * exact type is compared (UdpTransport is final, so this is what a dynamic_cast would find,
-     * at a fraction of its cost). */
+    /* The transport's exact type is compared (UdpTransport is final, so this is what a
+     * dynamic_cast would find, at a fraction of its cost). */
     if (transport == nullptr || typeid(*transport) != typeid(UdpTransport)) {
         return 0;
     }

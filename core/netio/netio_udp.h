@@ -2,6 +2,7 @@
 #ifndef daduvoriraz_netio_udp_h
 #define daduvoriraz_netio_udp_h
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -60,8 +61,17 @@ VOXDllExport std::unique_ptr<Transport> createUdpv6Transport(const UdpTransportP
 
 /* Changes the drop hook of a UDP transport at run time (tests). False for other transports. */
 VOXDllExport bool setUdpDropPermille(Transport *transport, unsigned permille);
+/* The number of UDP transports whose drop hook is on (it may count one whose construction
+ * failed): while it is 0 no transport drops. */
+extern VOXDllVariable std::atomic<unsigned> g_udpDropping;
 /* The drop hook's probability of a UDP transport (per mille); 0 for other transports. */
-VOXDllExport unsigned udpDropPermille(const Transport *transport);
+VOXDllExport unsigned udpTransportDropPermille(const Transport *transport);
+/* The same, inline: asked for every message a write hands to a participant of this process,
+ * which almost never runs with a transport that drops. */
+inline unsigned udpDropPermille(const Transport *transport)
+{
+    return g_udpDropping.load(std::memory_order_relaxed) == 0 ? 0 : udpTransportDropPermille(transport);
+}
 /* The smallest receive socket buffer (octets) the system granted the ports of a UDP transport; 0
  * for another transport or before a port is open. */
 VOXDllExport std::size_t udpReceiveBufferSize(const Transport *transport);

@@ -939,10 +939,23 @@ VOXDllExport bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Lo
  * the one it replaces: a message sent meanwhile (a listener's reply) releases its held answers. */
 VOXDllExport DeliveryBatch *exchangeAnsweringBatch(DeliveryBatch *batch);
 
+/* The batch whose listeners' deferred work this thread runs (NULL: none): its held answers
+ * follow the next message sent (see exchangeAnsweringBatch). */
+extern VOXDllVariable constinit thread_local DeliveryBatch *tlsAnsweringBatch;
+
+/* Sends the answers held by the answering batch of this thread (sendHeldAnswers). */
+VOXDllExport void sendAnsweringBatchHeld();
+
 /* Called after a message went out: sends the answers held by the batch whose listeners' work
  * this thread runs, so that they follow the reply at once whatever the listener does next (it
- * may block, say on a full history, waiting for what these answers bring). */
-VOXDllExport void sendHeldAnswers();
+ * may block, say on a full history, waiting for what these answers bring). Inline: asked after
+ * every message sent, and there is seldom such a batch. */
+inline void sendHeldAnswers()
+{
+    if (tlsAnsweringBatch != nullptr) {
+        sendAnsweringBatchHeld();
+    }
+}
 
 /* Makes `batch` the one of this thread (NULL: none) and returns the one it replaces. */
 VOXDllExport DeliveryBatch *exchangeDeliveryBatch(DeliveryBatch *batch);

@@ -9,9 +9,6 @@ namespace {
 struct DeliveryThread {
     /* The message this receive thread handles. */
     DeliveryBatch *batch = nullptr;
-    /* The message whose listeners' deferred work this thread runs: its held answers follow the
-     * next message sent. */
-    DeliveryBatch *answering = nullptr;
     const ReaderEndpoint *delivering = nullptr;
     const ReaderListener *listener = nullptr;
     /* The reused record is being offered (a nested call makes its own). */
@@ -818,17 +815,18 @@ bool holdUntilDeliveryEnd(EndpointHost &host, std::vector<netio::Locator> &desti
     return true;
 }
 
+constinit thread_local DeliveryBatch *tlsAnsweringBatch = nullptr;
+
 DeliveryBatch *exchangeAnsweringBatch(DeliveryBatch *batch)
 {
-    DeliveryBatch *&answering = t_thread.answering;
-    DeliveryBatch *previous = answering;
-    answering = batch;
+    DeliveryBatch *previous = tlsAnsweringBatch;
+    tlsAnsweringBatch = batch;
     return previous;
 }
 
-void sendHeldAnswers()
+void sendAnsweringBatchHeld()
 {
-    DeliveryBatch *batch = t_thread.answering;
+    DeliveryBatch *batch = tlsAnsweringBatch;
     if (batch == nullptr || batch->held.empty()) {
         return;
     }

@@ -44,6 +44,52 @@ std::atomic<std::size_t> g_registered{0};
 /* Counts the changes of the table (see registrations()). */
 std::atomic<uint64_t> g_registrations{0};
 
+/* A bit filter of the table's locators: a bit of 256 for the port (the participants of one host
+ * use ports that differ in their low bits) and a bit of 64 for the kind and address mixed. A
+ * locator whose two bits are not both set belongs to no participant of this process, which a
+ * writer sending to another process learns without its thread's collection or the table.
+ * Recomputed under the table's lock at each change: a reading that races a change answers as
+ * the table before or after it would (or goes on to the table). */
+std::atomic<uint64_t> g_portBits[4] = {};
+std::atomic<uint64_t> g_addressBits{0};
+
+inline uint64_t addressBit(const netio::Locator &locator)
+{
+    static_assert(sizeof(locator.address) == 16, "a locator's address is 16 octets");
+    uint64_t a0, a1;
+    std::memcpy(&a0, &locator.address, 8);
+    std::memcpy(&a1, reinterpret_cast<const unsigned char *>(&locator.address) + 8, 8);
+    uint64_t h = (a0 * 0x9e3779b97f4a7c15u) ^ (a1 * 0xc2b2ae3d27d4eb4fu) ^
+                 (uint64_t{static_cast<uint32_t>(locator.kind)} * 0x165667b19e3779f9u);
+    h ^= h >> 31;
+    h *= 0x9e3779b97f4a7c15u;
+    return uint64_t{1} << (h >> 58);
+}
+
+/* Called with the table locked for writing. */
+void recomputeLocatorBits(const std::map<netio::Locator, std::shared_ptr<Target>> &byLocator)
+{
+    uint64_t ports[4] = {};
+    uint64_t addresses = 0;
+    for (const auto &entry : byLocator) {
+        const uint32_t port = entry.first.port;
+        ports[(port >> 6) & 3] |= uint64_t{1} << (port & 63);
+        addresses |= addressBit(entry.first);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        g_portBits[i].store(ports[i], std::memory_order_release);
+    }
+    g_addressBits.store(addresses, std::memory_order_release);
+}
+
+/* False when `locator` is surely no participant's of this process. */
+inline bool mayBeLocal(const netio::Locator &locator)
+{
+    const uint32_t port = locator.port;
+    return ((g_portBits[(port >> 6) & 3].load(std::memory_order_acquire) >> (port & 63)) & 1) != 0 &&
+           (g_addressBits.load(std::memory_order_acquire) & addressBit(locator)) != 0;
+}
+
 /* A collected message, or a change collected without its message (`isChange`). */
 struct Pending {
     std::shared_ptr<Target> target;
@@ -234,6 +280,7 @@ void Registration::enroll(const std::vector<netio::Locator> &locators, netio::Re
                 taken.push_back(locator);
             }
         }
+        recomputeLocatorBits(t.byLocator);
         g_registered.fetch_add(taken.size(), std::memory_order_release);
         g_registrations.fetch_add(1, std::memory_order_release);
     }
@@ -255,6 +302,7 @@ void Registration::withdraw()
                 t.byLocator.erase(it);
             }
         }
+        recomputeLocatorBits(t.byLocator);
         g_registered.fetch_sub(locators_.size(), std::memory_order_release);
         g_registrations.fetch_add(1, std::memory_order_release);
     }
@@ -318,7 +366,7 @@ VOX_LOCAL_MARKS_PASSED Pending *nextEntry(ThreadMarks &marks, const netio::Locat
 
 bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size)
 {
-    if (size == 0) {
+    if (size == 0 || !mayBeLocal(locator)) {
         return false;
     }
     Pending *p = nextEntry(t_marks, locator);
@@ -330,7 +378,10 @@ bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t siz
     return true;
 }
 
-bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
+namespace {
+
+/* collectChange past its first test, out of line: the test alone then needs no stack frame. */
+[[gnu::noinline]] bool collectChangeEntry(const netio::Locator &locator, const OutgoingChange &change)
 {
     Pending *p = nextEntry(t_marks, locator);
     if (p == nullptr) {
@@ -353,14 +404,20 @@ bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
     return true;
 }
 
+}  // namespace
+
+bool collectChange(const netio::Locator &locator, const OutgoingChange &change)
+{
+    return mayBeLocal(locator) && collectChangeEntry(locator, change);
+}
+
 void OutgoingChange::build(MessageBuilder &b) const
 {
     b.restart(source);
     if (destination != nullptr) {
         b.infoDestination(*destination);
     }
-    b.infoTimestamp(timestamp);
-    b.data(readerId, writerId, sn, qos, qosSize, payload, payloadSize, keyOnly);
+    b.timestampedData(timestamp, readerId, writerId, sn, qos, qosSize, payload, payloadSize, keyOnly);
     if (heartbeat) {
         b.heartbeat(readerId, writerId, first, last, count, finalHeartbeat, false);
     }

@@ -767,26 +767,33 @@ void MessageBuilder::infoSource(ProtocolVersion version, VendorId vendor, const 
     end(start);
 }
 
-void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *inlineQos,
-                          std::size_t inlineQosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly)
+namespace {
+
+/* The DATA's flags for what it carries; the sizes of what it does not carry set to 0. */
+uint8_t dataFlags(const uint8_t *inlineQos, std::size_t *inlineQosSize, const uint8_t *payload,
+                  std::size_t *payloadSize, bool keyOnly)
 {
     uint8_t flags = 0;
-    if (inlineQos != nullptr && inlineQosSize > 0) {
+    if (inlineQos != nullptr && *inlineQosSize > 0) {
         flags |= kFlagDataInlineQos;
     } else {
-        inlineQosSize = 0;
+        *inlineQosSize = 0;
     }
-    if (payload != nullptr && payloadSize > 0) {
+    if (payload != nullptr && *payloadSize > 0) {
         flags |= keyOnly ? kFlagDataKey : kFlagDataData;
     } else {
-        payloadSize = 0;
+        *payloadSize = 0;
     }
-    /* The whole submessage in one step: the buffer grows once (zeroed, which is the padding) and
-     * the fixed part, the inline QoS and the payload are copied into place. */
-    const std::size_t start = buffer_.size();
-    const std::size_t content = kSubmessageHeaderSize + 20 + inlineQosSize + payloadSize;
-    const std::size_t total = ((start + content + 3) & ~std::size_t{3}) - start;
-    uint8_t *at = grow(total);
+    return flags;
+}
+
+}  // namespace
+
+/* Inline in both callers: data() is on every writer's path too. */
+[[gnu::always_inline]] inline void MessageBuilder::putData(uint8_t *at, std::size_t total, uint8_t flags, EntityId readerId, EntityId writerId,
+                             SequenceNumber sn, const uint8_t *inlineQos, std::size_t inlineQosSize,
+                             const uint8_t *payload, std::size_t payloadSize) const
+{
     /* Header, extra flags, octetsToInlineQos, the reader's and writer's ids (in network order)
      * and the sequence number. */
     const std::size_t length = total - kSubmessageHeaderSize;
@@ -813,6 +820,37 @@ void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber s
             at[3] = static_cast<uint8_t>(at[3] | pad);
         }
     }
+}
+
+void MessageBuilder::data(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *inlineQos,
+                          std::size_t inlineQosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly)
+{
+    const uint8_t flags = dataFlags(inlineQos, &inlineQosSize, payload, &payloadSize, keyOnly);
+    /* The whole submessage in one step: the buffer grows once (zeroed, which is the padding) and
+     * the fixed part, the inline QoS and the payload are copied into place. */
+    const std::size_t start = buffer_.size();
+    const std::size_t content = kSubmessageHeaderSize + 20 + inlineQosSize + payloadSize;
+    const std::size_t total = ((start + content + 3) & ~std::size_t{3}) - start;
+    putData(grow(total), total, flags, readerId, writerId, sn, inlineQos, inlineQosSize, payload, payloadSize);
+}
+
+void MessageBuilder::timestampedData(const Time &timestamp, EntityId readerId, EntityId writerId, SequenceNumber sn,
+                                     const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *payload,
+                                     std::size_t payloadSize, bool keyOnly)
+{
+    if (buffer_.size() % 4 != 0) {
+        /* After a submessage left unpadded (raw tests): each pads its own start. */
+        infoTimestamp(timestamp);
+        data(readerId, writerId, sn, inlineQos, inlineQosSize, payload, payloadSize, keyOnly);
+        return;
+    }
+    const uint8_t flags = dataFlags(inlineQos, &inlineQosSize, payload, &payloadSize, keyOnly);
+    constexpr std::size_t kInfoTs = kSubmessageHeaderSize + 8;
+    const std::size_t content = kSubmessageHeaderSize + 20 + inlineQosSize + payloadSize;
+    const std::size_t total = (content + 3) & ~std::size_t{3};
+    uint8_t *at = grow(kInfoTs + total);
+    putInfoTimestamp(at, timestamp);
+    putData(at + kInfoTs, total, flags, readerId, writerId, sn, inlineQos, inlineQosSize, payload, payloadSize);
 }
 
 void MessageBuilder::dataFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber startingNum,

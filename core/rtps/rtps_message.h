@@ -322,13 +322,7 @@ public:
     void infoTimestamp(const Time &timestamp)
     {
         const std::size_t start = buffer_.size();
-        uint8_t *at = grow(kSubmessageHeaderSize + 8);
-        at[0] = kSubmessageInfoTs;
-        at[1] = little_ ? kFlagEndianness : 0;
-        at[2] = little_ ? 8 : 0;  // the time's 8 octets
-        at[3] = little_ ? 0 : 8;
-        store32(at + 4, static_cast<uint32_t>(timestamp.seconds), little_);
-        store32(at + 8, timestamp.fraction, little_);
+        putInfoTimestamp(grow(kSubmessageHeaderSize + 8), timestamp);
         if (start % 4 != 0) {
             end(start);  // padded, the length set again
         }
@@ -339,6 +333,11 @@ public:
     /* inlineQos: a complete parameter list (sentinel included) in this builder's endianness. */
     void data(EntityId readerId, EntityId writerId, SequenceNumber sn, const uint8_t *inlineQos,
               std::size_t inlineQosSize, const uint8_t *payload, std::size_t payloadSize, bool keyOnly);
+    /* infoTimestamp(timestamp) and then data(...), the room for both grown at once: every
+     * change sent goes with its timestamp. */
+    void timestampedData(const Time &timestamp, EntityId readerId, EntityId writerId, SequenceNumber sn,
+                         const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *payload,
+                         std::size_t payloadSize, bool keyOnly);
     void dataFrag(EntityId readerId, EntityId writerId, SequenceNumber sn, FragmentNumber startingNum,
                   uint16_t fragmentsInSubmessage, uint16_t fragmentSize, uint32_t sampleSize,
                   const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *fragments,
@@ -379,6 +378,21 @@ private:
         }
         std::memcpy(at, &v, sizeof(v));
     }
+    /* INFO_TS's 12 octets at `at`. */
+    void putInfoTimestamp(uint8_t *at, const Time &timestamp) const
+    {
+        at[0] = kSubmessageInfoTs;
+        at[1] = little_ ? kFlagEndianness : 0;
+        at[2] = little_ ? 8 : 0;  // the time's 8 octets
+        at[3] = little_ ? 0 : 8;
+        store32(at + 4, static_cast<uint32_t>(timestamp.seconds), little_);
+        store32(at + 8, timestamp.fraction, little_);
+    }
+    /* A DATA of `total` octets (padding included, zeroed by the caller) at `at`; the sizes are
+     * 0 where there is nothing. */
+    void putData(uint8_t *at, std::size_t total, uint8_t flags, EntityId readerId, EntityId writerId,
+                 SequenceNumber sn, const uint8_t *inlineQos, std::size_t inlineQosSize, const uint8_t *payload,
+                 std::size_t payloadSize) const;
     std::size_t begin(uint8_t id, uint8_t flags);
     void end(std::size_t start);
     template <typename Number>

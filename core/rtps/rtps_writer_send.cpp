@@ -401,9 +401,8 @@ void WriterImpl::appendData(MessageBuilder &b, const Change &change, EntityId re
     if (change.directed()) {
         reader = change.target.entityId;  // never to another reader of its participant
     }
-    b.infoTimestamp(change.timestamp);
-    b.data(reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(), change.payload->size(),
-           change.kind != ChangeKind::Alive);
+    b.timestampedData(change.timestamp, reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(),
+                      change.payload->size(), change.kind != ChangeKind::Alive);
 }
 
 /* Whether a change's inline QoS carries its key hash: a dispose's or an unregister's always;

@@ -227,3 +227,63 @@ TEST_F(LocalDelivery, AParticipantAtTheLocatorsOfOneThatWentGetsTheHandOver)
 }
 
 }  // namespace
+
+namespace {
+
+/* Counts the datagrams handed to it and the locators they came in on. */
+class DatagramCounter : public vox::netio::ReceiveListener {
+public:
+    void onDatagram(const uint8_t *, std::size_t, const vox::netio::Locator &,
+                    const vox::netio::Locator &receivedOn) override
+    {
+        received.push_back(receivedOn);
+    }
+    std::vector<vox::netio::Locator> received;
+};
+
+vox::netio::Locator locatorAt(uint32_t port, uint8_t lastAddressOctet)
+{
+    vox::netio::Locator l;
+    l.kind = vox::netio::kLocatorKindUdpv4;
+    l.port = port;
+    l.address[15] = lastAddressOctet;
+    return l;
+}
+
+}  // namespace
+
+/* Which locators are collected follows the registrations alone: every registered one, with many
+ * of them sharing ports' low bits and addresses; none of those that only share a registered
+ * one's port or address; none of a registration withdrawn. */
+TEST(LocalDeliveryLocators, EveryRegisteredLocatorAndNoOtherIsCollected)
+{
+    std::vector<vox::netio::Locator> registered;
+    for (uint32_t i = 0; i < 80; ++i) {
+        registered.push_back(locatorAt(7400 + 256 * (i % 3) + i, static_cast<uint8_t>(1 + i % 5)));
+    }
+    const std::vector<vox::netio::Locator> others = {
+            locatorAt(7400, 9),                 // a registered port, another address
+            locatorAt(7400 + 256 * 5, 1),        // a registered port's low bits, a registered address
+            locatorAt(7399, 1),                  // a port below them all
+    };
+    DatagramCounter counter;
+    const uint8_t datagram[4] = {1, 2, 3, 4};
+    {
+        local::Registration registration;
+        registration.enroll(registered, &counter);
+        {
+            LocalDeliveryScope scope;
+            ASSERT_TRUE(scope.collecting());
+            for (const auto &l : registered) {
+                EXPECT_TRUE(local::collect(l, datagram, sizeof datagram)) << l.port;
+            }
+            for (const auto &l : others) {
+                EXPECT_FALSE(local::collect(l, datagram, sizeof datagram)) << l.port;
+                EXPECT_FALSE(local::isLocal(l)) << l.port;
+            }
+        }
+        EXPECT_EQ(registered, counter.received);
+    }
+    LocalDeliveryScope scope;
+    EXPECT_FALSE(local::collect(registered.front(), datagram, sizeof datagram));
+}

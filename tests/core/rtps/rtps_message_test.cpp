@@ -187,6 +187,48 @@ TEST(MessageBuilder, BigEndianTimestampAndDataAndALastDataPastTheLengthField)
     EXPECT_TRUE(r.data.paddingRemoved);
 }
 
+/* The one-step INFO_TS + DATA makes the bytes of the two calls, whatever the DATA carries and
+ * whatever came before it. */
+TEST(MessageBuilder, TimestampedDataIsTheTimestampThenTheData)
+{
+    const auto qosBig = hex("00 01 00 00");  // the sentinel alone, in either endianness
+    const auto qosLittle = hex("01 00 00 00");
+    const auto payload = hex("00 01 00 00 2a 2b 2c 2d 2e");
+    struct Case {
+        bool little;
+        std::size_t qosSize;
+        std::size_t payloadSize;
+        bool keyOnly;
+        std::size_t padBefore;  // a PAD of this many octets first (0: none)
+    };
+    const Case cases[] = {
+            {true, 0, 0, false, 0},  {true, 0, 4, false, 0}, {true, 0, 5, false, 0},  {true, 4, 9, false, 0},
+            {true, 4, 0, true, 0},   {false, 0, 6, false, 0}, {false, 4, 7, true, 0}, {true, 0, 6, false, 3},
+            {false, 4, 5, false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "little " << c.little << " qos " << c.qosSize << " payload "
+                                          << c.payloadSize << " key " << c.keyOnly << " pad " << c.padBefore);
+        MessageBuilder twoCalls(kPrefix, c.little);
+        MessageBuilder oneCall(kPrefix, c.little);
+        for (MessageBuilder *b : {&twoCalls, &oneCall}) {
+            b->infoDestination(kOther);
+            if (c.padBefore != 0) {
+                b->pad(c.padBefore);
+            }
+        }
+        const Time time{0x12345678, 0x80000001u};
+        const uint8_t *q = c.qosSize == 0 ? nullptr : c.little ? qosLittle.data() : qosBig.data();
+        const uint8_t *p = c.payloadSize != 0 ? payload.data() : nullptr;
+        twoCalls.infoTimestamp(time);
+        twoCalls.data(kReader, kWriter, 0x100000002, q, c.qosSize, p, c.payloadSize, c.keyOnly);
+        oneCall.timestampedData(time, kReader, kWriter, 0x100000002, q, c.qosSize, p, c.payloadSize, c.keyOnly);
+        EXPECT_EQ(toHex(twoCalls.bytes()), toHex(oneCall.bytes()));
+        Recorder r;
+        EXPECT_EQ(ParseResult::Ok, parseMessage(oneCall.bytes().data(), oneCall.size(), r));
+    }
+}
+
 TEST(MessageBuilder, InterpreterSubmessagesGapAndFragments)
 {
     MessageBuilder b(kPrefix);
