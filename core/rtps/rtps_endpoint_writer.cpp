@@ -632,7 +632,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
          * when nothing else refers to it, rather than sending both round the spare ones. A
          * history with a store or batches goes the general way below. */
         std::deque<SequenceNumber> *queue = nullptr;
-        std::map<SequenceNumber, Change>::node_type replaced;
+        ChangeHistory::node_type replaced;
         bool turns = false;  // the instance's queue turns by one: its oldest change was replaced
         if (!directed && !config_.keepAll() && config_.store == nullptr && change.batch == 0) {
             queue = &instanceQueue(writtenKey);
@@ -914,7 +914,7 @@ void WriterImpl::removeChange(SequenceNumber sn)
 
 /* Under mutex_: removes the change at `it` (the history's oldest ones are removed by their
  * place, with no look-up of their number). */
-void WriterImpl::removeChange(std::map<SequenceNumber, Change>::iterator it)
+void WriterImpl::removeChange(ChangeHistory::iterator it)
 {
     const SequenceNumber sn = it->first;
     if (!config_.keepAll()) {
@@ -1158,29 +1158,16 @@ Change WriterImpl::withPayload(const Change &change)
     return copy;
 }
 
-/* Under mutex_: adds a change (the newest) to the history, in `replaced` when given (the record
- * of the change it takes the place of, just taken out: it counts in the peak as it did while both
- * were kept), else in a spare record when there is one. */
-void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced)
+/* Under mutex_: adds a change (the newest) to the history; `replaced` is the record of the
+ * change it takes the place of, just taken out: it counts in the peak as it did while both were
+ * kept. */
+void WriterImpl::addToHistory(const Change &change, ChangeHistory::node_type replaced)
 {
     const std::size_t size = change.payloadSize();
     historyBytes_ += size;
     addedBytes_ += size;
-    std::map<SequenceNumber, Change>::iterator added;
     const std::size_t taken = replaced.empty() ? 0 : 1;
-    if (!replaced.empty()) {
-        replaced.key() = change.sn;
-        replaced.mapped() = change;
-        added = history_.insert(history_.end(), std::move(replaced));
-    } else if (spareChanges_.empty()) {
-        added = history_.emplace_hint(history_.end(), change.sn, change);
-    } else {
-        auto node = std::move(spareChanges_.back());
-        spareChanges_.pop_back();
-        node.key() = change.sn;
-        node.mapped() = change;
-        added = history_.insert(history_.end(), std::move(node));
-    }
+    auto added = history_.append(change);
     added->second.addedBytes = addedBytes_;
     if (change.batch != 0) {
         historyBatches_[change.batch] += 1;
@@ -1188,27 +1175,25 @@ void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Cha
     historyPeak_ = std::max(historyPeak_, history_.size() + taken);
 }
 
-/* Under mutex_: removes a change from the history and keeps its record, and its payload
- * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
- * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
- * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
- * owner is no longer read by anyone. */
-void WriterImpl::retire(std::map<SequenceNumber, Change>::iterator it)
+/* Under mutex_: removes a change from the history and keeps its payload buffer, when nothing
+ * else refers to it, for reuse. Copies of a change taken out of the history (repairs, a
+ * write's own) are dropped under mutex_ or, for a write's, under sendMutex_ before the next
+ * write takes a buffer, so a buffer seen here with no other owner is no longer read by
+ * anyone. */
+void WriterImpl::retire(ChangeHistory::iterator it)
 {
-    if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
+    Change &change = it->second;
+    if (config_.store != nullptr && !change.directed() && config_.transientLocal()) {
         (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
     }
-    auto node = history_.extract(it);
-    if (const uint64_t batch = node.mapped().batch; batch != 0) {
+    if (const uint64_t batch = change.batch; batch != 0) {
         if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {
             historyBatches_.erase(counted);
         }
     }
-    historyBytes_ -= node.mapped().payloadSize();
-    keepSpareBuffer(std::move(node.mapped().payload));
-    if (spareChanges_.size() < spareLimit_) {
-        spareChanges_.push_back(std::move(node));
-    }
+    historyBytes_ -= change.payloadSize();
+    keepSpareBuffer(std::move(change.payload));
+    history_.erase(it);
 }
 
 /* Under mutex_: keeps the payload buffer of a change taken out of the history for reuse when
