@@ -325,6 +325,22 @@ private:
 
     uint64_t findPos(SequenceNumber sn) const
     {
+        /* Where no number is missing up to it, it is at its offset from the oldest. */
+        if (used_ != 0) {
+            const Slot &oldest = at(front_);
+            const auto offset = static_cast<uint64_t>(sn - oldest.entry.first);
+            if (offset < used_) {
+                const Slot &slot = at(front_ + offset);
+                if (slot.entry.first == sn) {
+                    return slot.live ? front_ + offset : front_ + used_;
+                }
+            }
+        }
+        return findSlow(sn);
+    }
+
+    uint64_t findSlow(SequenceNumber sn) const
+    {
         const uint64_t pos = boundPos(sn, false);
         if (pos < front_ + used_ && at(pos).live && at(pos).entry.first == sn) {
             return pos;
@@ -794,7 +810,7 @@ private:
     bool keep(const Change &change);
     void keepInFileOnly(SequenceNumber sn);
     Change withPayload(const Change &change);
-    void addToHistory(const Change &change, ChangeHistory::node_type replaced = {});
+    void addToHistory(const Change &change, bool replaced = false);
     void retire(ChangeHistory::iterator it);
     void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
     static void copyPayload(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size);
