@@ -106,7 +106,8 @@ struct Change {
 /* The writer's history: its changes by sequence number, oldest first. Numbers only grow, so
  * the changes sit in a ring of slots in the order they were added; a removed change leaves a
  * dead slot behind (the oldest ones are dropped from the front at once) and the ring is packed
- * again when it would otherwise grow while half of it is dead. A change is found at its
+ * again when it would otherwise grow while half of it is dead (and made smaller when it is
+ * mostly empty). A change is found at its
  * offset from the oldest one when no number between them is missing, else by a binary search.
  * Adding a change invalidates every iterator; removing one invalidates only those to it (end()
  * stays where it was), so a walk may remove the change it just stepped past. */
@@ -354,8 +355,11 @@ private:
             if (used_ - live_ >= used_ / 2 && used_ > 0) {
                 pack();
             } else {
-                grow();
+                resize(ring_.empty() ? kFirstSlots : ring_.size() * 2);
             }
+        } else if (ring_.size() >= kShrinkFrom && live_ * 8 < ring_.size()) {
+            /* A history that emptied after a peak gives most of its ring back. */
+            resize(ring_.size() / 4);
         }
         Slot &slot = ring_[(head_ + used_) & (ring_.size() - 1)];
         ++used_;
@@ -387,20 +391,28 @@ private:
         used_ = to;
     }
 
-    void grow()
+    /* Moves the live slots, in order, into a ring of `slots` (a power of two above live_). */
+    void resize(std::size_t slots)
     {
-        std::vector<Slot> bigger(ring_.empty() ? kFirstSlots : ring_.size() * 2);
+        std::vector<Slot> other(slots);
+        std::size_t to = 0;
         for (std::size_t i = 0; i < used_; ++i) {
             Slot &from = ring_[(head_ + i) & (ring_.size() - 1)];
-            bigger[i].entry.first = from.entry.first;
-            bigger[i].entry.second = std::move(from.entry.second);
-            bigger[i].live = from.live;
+            if (!from.live) {
+                continue;
+            }
+            other[to].entry.first = from.entry.first;
+            other[to].entry.second = std::move(from.entry.second);
+            other[to].live = true;
+            ++to;
         }
-        ring_.swap(bigger);
+        ring_.swap(other);
         head_ = 0;
+        used_ = to;
     }
 
     static constexpr std::size_t kFirstSlots = 8;
+    static constexpr std::size_t kShrinkFrom = 1024;
     std::vector<Slot> ring_;  // a power of two of slots (or none)
     std::size_t head_ = 0;    // the ring index of the oldest slot
     std::size_t used_ = 0;    // slots from head_ on, dead ones included

@@ -6,6 +6,7 @@
 #include <memory>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "rtps/rtps_endpoint_writer_impl.h"
@@ -138,6 +139,34 @@ TEST(WriterHistory, WalkRemovesWhatItPassed)
         }
         EXPECT_EQ(history.begin()->first, oldest);
     }
+}
+
+/* A history that grew large and emptied again keeps its changes, in order, as its ring is made
+ * smaller and grows once more. */
+TEST(WriterHistory, ShrinksAfterAPeak)
+{
+    ChangeHistory history;
+    std::map<SequenceNumber, uint64_t> model;
+    for (SequenceNumber sn = 1; sn <= 5000; ++sn) {
+        history.append(changeNumbered(sn));
+        model.emplace(sn, static_cast<uint64_t>(sn) * 3);
+    }
+    const std::pair<SequenceNumber, SequenceNumber> passes[] = {{3, 2}, {2, 4}, {1, 1}};  // middle, then front
+    for (const auto &[start, step] : passes) {
+        for (SequenceNumber sn = start; sn <= 4990; sn += step) {
+            if (model.erase(sn) != 0) {
+                history.erase(history.find(sn));
+            }
+        }
+    }
+    for (SequenceNumber sn = 5001; sn <= 7000; ++sn) {
+        history.append(changeNumbered(sn));
+        model.emplace(sn, static_cast<uint64_t>(sn) * 3);
+        if (sn % 500 == 0) {
+            expectSame(history, model, 20);
+        }
+    }
+    expectSame(history, model, 7005);
 }
 
 /* A removed change lets go of its payload at once; a change numbered before the newest (as a
