@@ -632,16 +632,17 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
          * when nothing else refers to it, rather than sending both round the spare ones. A
          * history with a store or batches goes the general way below. */
         std::deque<SequenceNumber> *queue = nullptr;
-        std::map<SequenceNumber, Change>::node_type replaced;
+        std::shared_ptr<const std::vector<uint8_t>> replacedPayload;
         bool turns = false;  // the instance's queue turns by one: its oldest change was replaced
         if (!directed && !config_.keepAll() && config_.store == nullptr && change.batch == 0) {
             queue = &instanceQueue(writtenKey);
             if (queue->size() == static_cast<std::size_t>(std::max(config_.depth(), 1))) {
                 if (auto oldest = history_.find(queue->front());
                     oldest != history_.end() && oldest->second.batch == 0) {
-                    replaced = history_.extract(oldest);
                     turns = true;
-                    historyBytes_ -= replaced.mapped().payloadSize();
+                    historyBytes_ -= oldest->second.payloadSize();
+                    replacedPayload = std::move(oldest->second.payload);
+                    history_.erase(oldest);
                 }
             }
         }
@@ -654,20 +655,18 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         if (kind != ChangeKind::Alive && keyHash != nullptr && size >= 4 && size <= kShortKeyPayload &&
             !xcdr2Payload(payload)) {
             change.payload = paddedKey(payload, size);
-        } else if (!replaced.empty() && replaced.mapped().payload != nullptr &&
-                   replaced.mapped().payload.use_count() == 1 &&
-                   replaced.mapped().payload->capacity() <= kSpareBufferBytes &&
-                   replaced.mapped().payload->capacity() >= size) {
+        } else if (replacedPayload != nullptr && replacedPayload.use_count() == 1 &&
+                   replacedPayload->capacity() <= kSpareBufferBytes && replacedPayload->capacity() >= size) {
             /* Under mutex_ and sendMutex_ with no other owner: no longer read by anyone (see
              * retire). */
-            auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replaced.mapped().payload));
+            auto buffer = std::const_pointer_cast<std::vector<uint8_t>>(std::move(replacedPayload));
             fillBuffer(buffer.get(), payload, size, givenUp);
             change.payload = std::move(buffer);
         } else {
             change.payload = takeBuffer(payload, size, givenUp);
         }
-        if (!replaced.empty() && replaced.mapped().payload != nullptr) {
-            keepSpareBuffer(std::move(replaced.mapped().payload));  // not taken over: as retire does
+        if (replacedPayload != nullptr) {
+            keepSpareBuffer(std::move(replacedPayload));  // not taken over: as retire does
         }
         /* A change that goes in fragments is cut for one frame of the narrowest link to the
          * readers while they lose messages (see lossy): a 64 KB fragment is about 45 Ethernet
@@ -686,7 +685,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         if (config_.store != nullptr && !directed && !keep(change)) {
             return VOX_RETCODE_ERROR;  // its number is skipped: readers are told it is gone
         }
-        addToHistory(change, std::move(replaced));
+        addToHistory(change, turns);
         if (!directed && config_.store != nullptr) {
             keepInFileOnly(change.sn);
         }
@@ -914,7 +913,7 @@ void WriterImpl::removeChange(SequenceNumber sn)
 
 /* Under mutex_: removes the change at `it` (the history's oldest ones are removed by their
  * place, with no look-up of their number). */
-void WriterImpl::removeChange(std::map<SequenceNumber, Change>::iterator it)
+void WriterImpl::removeChange(ChangeHistory::iterator it)
 {
     const SequenceNumber sn = it->first;
     if (!config_.keepAll()) {
@@ -1158,29 +1157,15 @@ Change WriterImpl::withPayload(const Change &change)
     return copy;
 }
 
-/* Under mutex_: adds a change (the newest) to the history, in `replaced` when given (the record
- * of the change it takes the place of, just taken out: it counts in the peak as it did while both
- * were kept), else in a spare record when there is one. */
-void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced)
+/* Under mutex_: adds a change (the newest) to the history; `replaced`: it takes the place of a
+ * change just taken out, which counts in the peak as it did while both were kept. */
+void WriterImpl::addToHistory(const Change &change, bool replaced)
 {
     const std::size_t size = change.payloadSize();
     historyBytes_ += size;
     addedBytes_ += size;
-    std::map<SequenceNumber, Change>::iterator added;
-    const std::size_t taken = replaced.empty() ? 0 : 1;
-    if (!replaced.empty()) {
-        replaced.key() = change.sn;
-        replaced.mapped() = change;
-        added = history_.insert(history_.end(), std::move(replaced));
-    } else if (spareChanges_.empty()) {
-        added = history_.emplace_hint(history_.end(), change.sn, change);
-    } else {
-        auto node = std::move(spareChanges_.back());
-        spareChanges_.pop_back();
-        node.key() = change.sn;
-        node.mapped() = change;
-        added = history_.insert(history_.end(), std::move(node));
-    }
+    const std::size_t taken = replaced ? 1 : 0;
+    auto added = history_.append(change);
     added->second.addedBytes = addedBytes_;
     if (change.batch != 0) {
         historyBatches_[change.batch] += 1;
@@ -1188,27 +1173,25 @@ void WriterImpl::addToHistory(const Change &change, std::map<SequenceNumber, Cha
     historyPeak_ = std::max(historyPeak_, history_.size() + taken);
 }
 
-/* Under mutex_: removes a change from the history and keeps its record, and its payload
- * buffer when nothing else refers to it, for reuse. Copies of a change taken out of the
- * history (repairs, a write's own) are dropped under mutex_ or, for a write's, under
- * sendMutex_ before the next write takes a buffer, so a buffer seen here with no other
- * owner is no longer read by anyone. */
-void WriterImpl::retire(std::map<SequenceNumber, Change>::iterator it)
+/* Under mutex_: removes a change from the history and keeps its payload buffer, when nothing
+ * else refers to it, for reuse. Copies of a change taken out of the history (repairs, a
+ * write's own) are dropped under mutex_ or, for a write's, under sendMutex_ before the next
+ * write takes a buffer, so a buffer seen here with no other owner is no longer read by
+ * anyone. */
+void WriterImpl::retire(ChangeHistory::iterator it)
 {
-    if (config_.store != nullptr && !it->second.directed() && config_.transientLocal()) {
+    Change &change = it->second;
+    if (config_.store != nullptr && !change.directed() && config_.transientLocal()) {
         (void)config_.store->remove(it->first);  // one left behind is replaced or dropped at the restart
     }
-    auto node = history_.extract(it);
-    if (const uint64_t batch = node.mapped().batch; batch != 0) {
+    if (const uint64_t batch = change.batch; batch != 0) {
         if (auto counted = historyBatches_.find(batch); counted != historyBatches_.end() && --counted->second == 0) {
             historyBatches_.erase(counted);
         }
     }
-    historyBytes_ -= node.mapped().payloadSize();
-    keepSpareBuffer(std::move(node.mapped().payload));
-    if (spareChanges_.size() < spareLimit_) {
-        spareChanges_.push_back(std::move(node));
-    }
+    historyBytes_ -= change.payloadSize();
+    keepSpareBuffer(std::move(change.payload));
+    history_.erase(it);
 }
 
 /* Under mutex_: keeps the payload buffer of a change taken out of the history for reuse when

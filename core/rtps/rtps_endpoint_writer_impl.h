@@ -16,13 +16,16 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "event/event_thread.h"
 #include "rtps/rtps_endpoint.h"
@@ -100,8 +103,325 @@ struct Change {
     uint64_t batch = 0;
 };
 
-/* Spare history records and payload buffers kept for reuse, so that a writer in a steady state
- * allocates nothing per write; buffers larger than kSpareBufferBytes are freed instead. A
+/* The writer's history: its changes by sequence number, oldest first. Numbers only grow, so
+ * the changes sit in a ring of slots in the order they were added; a removed change leaves a
+ * dead slot behind (the oldest ones are dropped from the front at once) and the ring is packed
+ * again when it would otherwise grow while half of it is dead (and made smaller when it is
+ * mostly empty). A change is found at its
+ * offset from the oldest one when no number between them is missing, else by a binary search.
+ * Adding a change invalidates every iterator; removing one invalidates only those to it (end()
+ * stays where it was), so a walk may remove the change it just stepped past. */
+class ChangeHistory {
+public:
+    struct value_type {
+        SequenceNumber first = 0;
+        Change second;
+    };
+
+private:
+    struct Slot {
+        value_type entry;
+        bool live = false;
+    };
+
+    template <bool Const> class Iter {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = ChangeHistory::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Const, const value_type &, value_type &>;
+        using pointer = std::conditional_t<Const, const value_type *, value_type *>;
+        using Owner = std::conditional_t<Const, const ChangeHistory, ChangeHistory>;
+
+        Iter() = default;
+        Iter(Owner *owner, uint64_t pos) : owner_(owner), pos_(pos) {}
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        Iter(const Iter<false> &other) : owner_(other.owner_), pos_(other.pos_)
+        {
+        }
+        reference operator*() const { return owner_->at(pos_).entry; }
+        pointer operator->() const { return &owner_->at(pos_).entry; }
+        Iter &operator++()
+        {
+            pos_ = owner_->liveFrom(pos_ + 1);
+            return *this;
+        }
+        Iter operator++(int)
+        {
+            Iter was = *this;
+            ++*this;
+            return was;
+        }
+        Iter &operator--()
+        {
+            do {
+                --pos_;
+            } while (!owner_->at(pos_).live);
+            return *this;
+        }
+        Iter operator--(int)
+        {
+            Iter was = *this;
+            --*this;
+            return was;
+        }
+        friend bool operator==(const Iter &a, const Iter &b) { return a.pos_ == b.pos_; }
+        friend bool operator!=(const Iter &a, const Iter &b) { return a.pos_ != b.pos_; }
+
+    private:
+        friend class ChangeHistory;
+        friend class Iter<!Const>;
+        Owner *owner_ = nullptr;
+        uint64_t pos_ = 0;
+    };
+
+public:
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    /* A change taken out of the history (empty: none). */
+    class node_type {
+    public:
+        node_type() = default;
+        bool empty() const { return !change_.has_value(); }
+        Change &mapped() { return *change_; }
+        const Change &mapped() const { return *change_; }
+
+    private:
+        friend class ChangeHistory;
+        std::optional<Change> change_;
+    };
+
+    ChangeHistory() = default;
+    ChangeHistory(const ChangeHistory &) = delete;
+    ChangeHistory &operator=(const ChangeHistory &) = delete;
+
+    bool empty() const { return live_ == 0; }
+    std::size_t size() const { return live_; }
+
+    iterator begin() { return iterator(this, front_); }
+    iterator end() { return iterator(this, front_ + used_); }
+    const_iterator begin() const { return const_iterator(this, front_); }
+    const_iterator end() const { return const_iterator(this, front_ + used_); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+    iterator find(SequenceNumber sn) { return iterator(this, findPos(sn)); }
+    const_iterator find(SequenceNumber sn) const { return const_iterator(this, findPos(sn)); }
+    /* The first change numbered `sn` or later. */
+    iterator lower_bound(SequenceNumber sn) { return iterator(this, liveFrom(boundPos(sn, false))); }
+    const_iterator lower_bound(SequenceNumber sn) const
+    {
+        return const_iterator(this, liveFrom(boundPos(sn, false)));
+    }
+    /* The first change numbered after `sn`. */
+    iterator upper_bound(SequenceNumber sn) { return iterator(this, liveFrom(boundPos(sn, true))); }
+    const_iterator upper_bound(SequenceNumber sn) const { return const_iterator(this, liveFrom(boundPos(sn, true))); }
+
+    /* Adds `change`, in its place by number (at the back when it is the newest, as every write's
+     * is); one whose number is held already is not added (that one is returned). */
+    iterator append(const Change &change)
+    {
+        if (used_ > 0 && at(front_ + used_ - 1).entry.first >= change.sn) {
+            return insertBefore(change);
+        }
+        Slot &slot = newSlot(change.sn);
+        slot.entry.second = change;
+        return iterator(this, front_ + used_ - 1);
+    }
+
+    /* Takes the change at `it` out (moved into the node). */
+    node_type extract(iterator it)
+    {
+        node_type node;
+        node.change_.emplace(std::move(at(it.pos_).entry.second));
+        erase(it);
+        return node;
+    }
+
+    /* Removes the change at `it`; what it still refers to is let go. */
+    void erase(iterator it)
+    {
+        Slot &slot = at(it.pos_);
+        slot.live = false;
+        slot.entry.second.payload.reset();
+        slot.entry.second.extraQos.reset();
+        slot.entry.second.filteredOut.reset();
+        --live_;
+        if (live_ == 0) {
+            front_ += used_;
+            head_ = 0;
+            used_ = 0;
+            return;
+        }
+        while (!ring_[head_].live) {
+            head_ = (head_ + 1) & (ring_.size() - 1);
+            ++front_;
+            --used_;
+        }
+    }
+
+private:
+    Slot &at(uint64_t pos) { return ring_[(head_ + (pos - front_)) & (ring_.size() - 1)]; }
+    const Slot &at(uint64_t pos) const { return ring_[(head_ + (pos - front_)) & (ring_.size() - 1)]; }
+
+    /* The position of the first live slot at or after `pos` (end(): none). */
+    uint64_t liveFrom(uint64_t pos) const
+    {
+        const uint64_t end = front_ + used_;
+        while (pos < end && !at(pos).live) {
+            ++pos;
+        }
+        return pos;
+    }
+
+    /* The position of the first slot numbered `sn` or later (after `sn` with `after`), dead or
+     * alive (slots stay in number order). */
+    uint64_t boundPos(SequenceNumber sn, bool after) const
+    {
+        if (used_ == 0) {
+            return front_;
+        }
+        const SequenceNumber oldest = at(front_).entry.first;
+        const SequenceNumber wanted = after ? sn + 1 : sn;
+        if (wanted <= oldest) {
+            return front_;
+        }
+        uint64_t lo = 0;
+        uint64_t hi = used_;
+        /* Where no number is missing it is at its offset from the oldest. */
+        const auto offset = static_cast<uint64_t>(wanted - oldest);
+        if (offset < used_ && at(front_ + offset).entry.first == wanted) {
+            return front_ + offset;
+        }
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            if (at(front_ + mid).entry.first < wanted) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        return front_ + lo;
+    }
+
+    iterator insertBefore(const Change &change)
+    {
+        if (auto held = find(change.sn); held != end()) {
+            return held;
+        }
+        newSlot(change.sn);
+        uint64_t pos = front_ + used_ - 1;
+        while (pos > front_ && at(pos - 1).entry.first > change.sn) {
+            std::swap(at(pos - 1), at(pos));
+            --pos;
+        }
+        at(pos).entry.second = change;
+        return iterator(this, pos);
+    }
+
+    uint64_t findPos(SequenceNumber sn) const
+    {
+        /* Where no number is missing up to it, it is at its offset from the oldest. */
+        if (used_ != 0) {
+            const Slot &oldest = at(front_);
+            const auto offset = static_cast<uint64_t>(sn - oldest.entry.first);
+            if (offset < used_) {
+                const Slot &slot = at(front_ + offset);
+                if (slot.entry.first == sn) {
+                    return slot.live ? front_ + offset : front_ + used_;
+                }
+            }
+        }
+        return findSlow(sn);
+    }
+
+    uint64_t findSlow(SequenceNumber sn) const
+    {
+        const uint64_t pos = boundPos(sn, false);
+        if (pos < front_ + used_ && at(pos).live && at(pos).entry.first == sn) {
+            return pos;
+        }
+        return front_ + used_;
+    }
+
+    Slot &newSlot(SequenceNumber sn)
+    {
+        if (used_ == ring_.size()) {
+            if (used_ - live_ >= used_ / 2 && used_ > 0) {
+                pack();
+            } else {
+                resize(ring_.empty() ? kFirstSlots : ring_.size() * 2);
+            }
+        } else if (ring_.size() >= kShrinkFrom && live_ * 8 < ring_.size()) {
+            /* A history that emptied after a peak gives most of its ring back. */
+            resize(ring_.size() / 4);
+        }
+        Slot &slot = ring_[(head_ + used_) & (ring_.size() - 1)];
+        ++used_;
+        ++live_;
+        slot.entry.first = sn;
+        slot.live = true;
+        return slot;
+    }
+
+    /* Moves the live slots together at the front of the ring, in order. */
+    void pack()
+    {
+        const std::size_t mask = ring_.size() - 1;
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < used_; ++i) {
+            Slot &from = ring_[(head_ + i) & mask];
+            if (!from.live) {
+                continue;
+            }
+            if (i != to) {
+                Slot &into = ring_[(head_ + to) & mask];
+                into.entry.first = from.entry.first;
+                into.entry.second = std::move(from.entry.second);
+                into.live = true;
+                from.live = false;
+            }
+            ++to;
+        }
+        used_ = to;
+    }
+
+    /* Moves the live slots, in order, into a ring of `slots` (a power of two above live_). */
+    void resize(std::size_t slots)
+    {
+        std::vector<Slot> other(slots);
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < used_; ++i) {
+            Slot &from = ring_[(head_ + i) & (ring_.size() - 1)];
+            if (!from.live) {
+                continue;
+            }
+            other[to].entry.first = from.entry.first;
+            other[to].entry.second = std::move(from.entry.second);
+            other[to].live = true;
+            ++to;
+        }
+        ring_.swap(other);
+        head_ = 0;
+        used_ = to;
+    }
+
+    static constexpr std::size_t kFirstSlots = 8;
+    static constexpr std::size_t kShrinkFrom = 1024;
+    std::vector<Slot> ring_;  // a power of two of slots (or none)
+    std::size_t head_ = 0;    // the ring index of the oldest slot
+    std::size_t used_ = 0;    // slots from head_ on, dead ones included
+    std::size_t live_ = 0;
+    uint64_t front_ = 0;  // the position of the oldest slot (positions only grow)
+};
+
+/* Spare payload buffers kept for reuse, so that a writer in a steady state allocates nothing
+ * per write; buffers larger than kSpareBufferBytes are freed instead. A
  * keep-all history with a limit keeps up to that many (at most kSpareChangesMax): an
  * acknowledgment releases a good part of it at once, and the writes that follow would
  * otherwise allocate again what was just freed. The spare buffers hold at most kSpareBytes. */
@@ -487,7 +807,7 @@ private:
 
     /* Life cycle, writes and the history (rtps_endpoint_writer.cpp). */
     void removeChange(SequenceNumber sn);
-    void removeChange(std::map<SequenceNumber, Change>::iterator it);
+    void removeChange(ChangeHistory::iterator it);
     bool giveUpOldestBatch();
     bool replaceForRoom(const KeyHash &key);
     std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
@@ -502,8 +822,8 @@ private:
     bool keep(const Change &change);
     void keepInFileOnly(SequenceNumber sn);
     Change withPayload(const Change &change);
-    void addToHistory(const Change &change, std::map<SequenceNumber, Change>::node_type replaced = {});
-    void retire(std::map<SequenceNumber, Change>::iterator it);
+    void addToHistory(const Change &change, bool replaced = false);
+    void retire(ChangeHistory::iterator it);
     void keepSpareBuffer(std::shared_ptr<const std::vector<uint8_t>> payload);
     static void copyPayload(std::vector<uint8_t> *buffer, const uint8_t *payload, std::size_t size);
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
@@ -665,7 +985,7 @@ private:
         bool unblocked;
     };
     std::vector<AcknowledgmentWaiter *> ackWaiters_;
-    std::map<SequenceNumber, Change> history_;
+    ChangeHistory history_;
     /* When the required groups stop waiting for readers not discovered yet (max: never). */
     Clock::time_point requiredEndpointsBy_ = Clock::time_point::max();
     /* Readers without positive acknowledgments matched, the keep duration now, whether one of
@@ -688,8 +1008,7 @@ private:
     /* The changes whose payload stays in memory with a sample cache, oldest first (mutex_; numbers
      * of changes that left the history are passed over). */
     std::deque<SequenceNumber> cachedPayloads_;
-    /* Removed history records and payload buffers kept for reuse (see retire). */
-    std::vector<std::map<SequenceNumber, Change>::node_type> spareChanges_;
+    /* Removed payload buffers kept for reuse (see retire). */
     std::vector<std::shared_ptr<std::vector<uint8_t>>> spareBuffers_;
     /* Capacity of the spare buffers, and how many spares are kept. */
     std::size_t spareBufferBytes_ = 0;

@@ -11,7 +11,7 @@ namespace {
 /* Gives a reader back credit for the changes its acknowledgment moved past (from `from` up to
  * `to`, inclusive): their octets where the history still holds them, kChangeOctetsMin for each
  * of the others (a keep-last history replaced them). */
-void refundRepairCredit(ReaderProxy &proxy, const std::map<SequenceNumber, Change> &history, SequenceNumber from,
+void refundRepairCredit(ReaderProxy &proxy, const ChangeHistory &history, SequenceNumber from,
                         SequenceNumber to)
 {
     constexpr int64_t kChangeOctetsMin = 64;
