@@ -628,9 +628,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         }
         change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
         /* A keep-last change that takes the place of the oldest one its instance keeps (the
-         * instance holds its depth) takes that change's history record, and its payload buffer
-         * when nothing else refers to it, rather than sending both round the spare ones. A
-         * history with a store or batches goes the general way below. */
+         * instance holds its depth) takes that change's payload buffer when nothing else refers
+         * to it, rather than sending it round the spare ones (the history's slot of the replaced
+         * change is left empty). A history with a store or batches goes the general way below. */
         std::deque<SequenceNumber> *queue = nullptr;
         std::shared_ptr<const std::vector<uint8_t>> replacedPayload;
         bool turns = false;  // the instance's queue turns by one: its oldest change was replaced
