@@ -306,6 +306,24 @@ private:
                                                       : &self->_contiguous_buffer[i];
     }
 
+    /* Initializes slots [0, count) of a new buffer; returns how many were (count unless one
+     * failed). GCC 12 at -O3 vectorized this loop over the slots of some records with aligned
+     * 16-octet stores at offsets the buffer's 16-octet alignment does not give (a locator
+     * sequence grown to 16 or more elements crashed), so the loop is kept out of the loop
+     * vectorizer there; the slots' own initialization is still inlined. */
+#if defined(__GNUC__) && !defined(__clang__)
+    __attribute__((optimize("no-tree-loop-vectorize")))
+#endif
+    static DDS_UnsignedLong initializeSlots(T *buffer, DDS_UnsignedLong count, const DDS_TypeAllocationParams_t &params)
+    {
+        for (DDS_UnsignedLong i = 0; i < count; ++i) {
+            if (!Traits::initialize(&buffer[i], params)) {
+                return i;
+            }
+        }
+        return count;
+    }
+
     static T *allocateBuffer(DDS_Long count)
     {
         T *buffer = nullptr;
@@ -489,12 +507,11 @@ public:
                     std::memcpy(static_cast<void *>(newBuffer), oldBuffer, kept * sizeof(T));
                 }
             } else {
-                for (DDS_UnsignedLong i = 0; i < newMaximum; ++i) {
-                    if (!Traits::initialize(&newBuffer[i], self->_elementAllocParams)) {
-                        REDEVADI_SEQ_LOG("set_maximum", VOX_LOG_ANY_FAILURE_s, Traits::kInitializeFailure);
-                        releaseBuffer(self->_elementDeallocParams, newBuffer, i, false);
-                        return DDS_BOOLEAN_FALSE;
-                    }
+                const DDS_UnsignedLong made = initializeSlots(newBuffer, newMaximum, self->_elementAllocParams);
+                if (made < newMaximum) {
+                    REDEVADI_SEQ_LOG("set_maximum", VOX_LOG_ANY_FAILURE_s, Traits::kInitializeFailure);
+                    releaseBuffer(self->_elementDeallocParams, newBuffer, made, false);
+                    return DDS_BOOLEAN_FALSE;
                 }
                 if constexpr (Traits::kMoveOnResize) {
                     // The old buffer's slots give up their texts, so releasing it frees only the
