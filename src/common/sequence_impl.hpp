@@ -197,6 +197,18 @@ struct RecordElementBase {
     static constexpr bool kMoveOnResize = false;
 };
 
+/* What giving a loaned buffer back clears: unloan's step once it checked the sequence is
+ * initialised and loaned, also taken by a reader's loan return after its own checks. */
+template <typename Seq>
+inline void dropLoan(Seq *self)
+{
+    self->_contiguous_buffer = nullptr;
+    self->_discontiguous_buffer = nullptr;
+    self->_maximum = 0;
+    self->_length = 0;
+    self->_owned = DDS_BOOLEAN_TRUE;
+}
+
 // Generated data types: _initialize_w_params / _copy / _finalize_w_params with the sequence's
 // element allocation and deallocation parameters.
 template <typename T, auto InitializeWParams, auto Copy, auto FinalizeWParams>
@@ -769,11 +781,7 @@ public:
             REDEVADI_SEQ_LOG("unloan", VOX_LOG_ASSERT_FAILURE_s, "buffer must be loaned");
             return DDS_BOOLEAN_FALSE;
         }
-        self->_contiguous_buffer = nullptr;
-        self->_discontiguous_buffer = nullptr;
-        self->_maximum = 0;
-        self->_length = 0;
-        self->_owned = DDS_BOOLEAN_TRUE;
+        dropLoan(self);
         return DDS_BOOLEAN_TRUE;
     }
 

@@ -8,6 +8,7 @@
  * for a copy into the caller's buffers, and the core gets its arrays back within the call. */
 #include "subscription/dds_c_subscription_local.hpp"
 #include "common/dds_activity.h"
+#include "common/sequence_impl.hpp"
 
 #include <cstring>
 #include <string>
@@ -569,11 +570,7 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
         DDS_SampleInfoSeq_unloan(info_seq);
         return DDS_RETCODE_ERROR;
     }
-    info_seq->_contiguous_buffer = nullptr;
-    info_seq->_discontiguous_buffer = nullptr;
-    info_seq->_maximum = 0;
-    info_seq->_length = 0;
-    info_seq->_owned = DDS_BOOLEAN_TRUE;
+    redevadi::seq::dropLoan(info_seq);
     info_seq->_read_token1 = nullptr;
     info_seq->_read_token2 = nullptr;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;

@@ -352,6 +352,17 @@ TEST(ReaderProtocolCounters, CountsPerWriterAndInTotal)
     reader->close();
 }
 
+// A best-effort reader of `host` matched with writer A.
+static auto bestEffortReader(SilentHost &host, Listener &listener)
+{
+    ReaderConfig config;
+    config.entityId = EntityId{0x00000107};
+    config.qos.reliability = disc::ReliabilityKind::BestEffort;
+    auto reader = createReader(host, config, &listener);
+    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    return reader;
+}
+
 // A writer unmatched right after its data and matched again starts afresh: what it sends next
 // is counted for its new match alone, and once unmatched, nothing it sends is counted (the
 // reader's look-up of the writer must not find the proxy that went with the first match).
@@ -359,11 +370,7 @@ TEST(ReaderProtocolCounters, WriterMatchedAgainStartsAfresh)
 {
     SilentHost host(7);
     Listener listener;
-    ReaderConfig config;
-    config.entityId = EntityId{0x00000107};
-    config.qos.reliability = disc::ReliabilityKind::BestEffort;
-    auto reader = createReader(host, config, &listener);
-    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    auto reader = bestEffortReader(host, listener);
     reader->matchWriter(kWriterB, {someLocator(6)}, false);
     data(*reader, kWriterA, 5);
     data(*reader, kWriterA, 6);
@@ -388,11 +395,7 @@ TEST(ReaderProtocolCounters, BestEffortOlderSampleIsADuplicate)
 {
     SilentHost host(7);
     Listener listener;
-    ReaderConfig config;
-    config.entityId = EntityId{0x00000107};
-    config.qos.reliability = disc::ReliabilityKind::BestEffort;
-    auto reader = createReader(host, config, &listener);
-    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    auto reader = bestEffortReader(host, listener);
     data(*reader, kWriterA, 2);
     data(*reader, kWriterA, 1);
     ReaderStatistics a;

@@ -31,6 +31,32 @@ ParticipantConfig isolatedConfig()
     return config;
 }
 
+/* Two participants, a best-effort writer of the first matched with a reader of the second that
+ * calls `listener`; the reader's handle is dropped at once, so only its participant keeps it. */
+struct MatchedPair {
+    decltype(Participant::create(ParticipantConfig{})) a;
+    decltype(Participant::create(ParticipantConfig{})) b;
+    decltype(a->createWriter(WriterConfig{})) writer;
+    EntityId readerId;
+
+    void make(ReaderListener *listener)
+    {
+        a = Participant::create(isolatedConfig());
+        b = Participant::create(isolatedConfig());
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        WriterConfig wc;
+        wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
+        writer = a->createWriter(wc);
+        auto reader = b->createReader(ReaderConfig{}, listener);
+        ASSERT_NE(nullptr, writer);
+        ASSERT_NE(nullptr, reader);
+        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), false);
+        readerId = reader->guid().entityId;
+    }
+};
+
 /* A listener whose first call stays busy for a while: deleting the endpoint meanwhile must wait
  * for that call, and no call may start after the delete returned. */
 class SlowListener : public ReaderListener, public MatchListener {
@@ -73,20 +99,11 @@ private:
 TEST(Teardown, DeletingAReaderWaitsForItsListenerWhileTheWriterFloods)
 {
     SlowListener listener;
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &listener);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), false);
-    const EntityId readerId = reader->guid().entityId;
-    reader.reset();
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.make(&listener));
+    const EntityId readerId = pair.readerId;
+    auto &b = pair.b;
+    auto &writer = pair.writer;
 
     std::atomic<bool> stop{false};
     std::thread flood([&] {
@@ -131,21 +148,11 @@ TEST(Teardown, DeletingAReaderFromItsOwnListenerDoesNotWaitForItself)
             cv.notify_all();
         }
     } listener;
-    auto a = Participant::create(isolatedConfig());
-    auto b = Participant::create(isolatedConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &listener);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    listener.participant = b.get();
-    listener.id = reader->guid().entityId;
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), false);
-    reader.reset();
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.make(&listener));
+    listener.participant = pair.b.get();
+    listener.id = pair.readerId;
+    auto &writer = pair.writer;
 
     std::atomic<bool> stop{false};
     std::thread writes([&] {
