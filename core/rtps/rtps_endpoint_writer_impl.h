@@ -181,19 +181,6 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    /* A change taken out of the history (empty: none). */
-    class node_type {
-    public:
-        node_type() = default;
-        bool empty() const { return !change_.has_value(); }
-        Change &mapped() { return *change_; }
-        const Change &mapped() const { return *change_; }
-
-    private:
-        friend class ChangeHistory;
-        std::optional<Change> change_;
-    };
-
     ChangeHistory() = default;
     ChangeHistory(const ChangeHistory &) = delete;
     ChangeHistory &operator=(const ChangeHistory &) = delete;
@@ -232,15 +219,6 @@ public:
         Slot &slot = newSlot(change.sn);
         slot.entry.second = change;
         return iterator(this, front_ + used_ - 1);
-    }
-
-    /* Takes the change at `it` out (moved into the node). */
-    node_type extract(iterator it)
-    {
-        node_type node;
-        node.change_.emplace(std::move(at(it.pos_).entry.second));
-        erase(it);
-        return node;
     }
 
     /* Removes the change at `it`; what it still refers to is let go. */

@@ -83,9 +83,10 @@ TEST(WriterHistory, FollowsAnOrderedMap)
                 std::advance(pick, 1 + random() % (model.size() - 1));  // the oldest stays
                 const SequenceNumber sn = pick->first;
                 model.erase(pick);
-                const auto node = history.extract(history.find(sn));
-                ASSERT_FALSE(node.empty());
-                EXPECT_EQ(node.mapped().sn, sn);
+                const auto found = history.find(sn);
+                ASSERT_NE(found, history.end());
+                EXPECT_EQ(found->second.sn, sn);
+                history.erase(found);
             } else if (op == 9) {
                 model.erase(model.begin());
                 history.erase(history.begin());
