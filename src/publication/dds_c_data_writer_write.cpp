@@ -132,15 +132,8 @@ DDS_ReturnCode_t callCore(DDS_DataWriter *self, Operation operation, const DDS_G
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     VOXBoolean ok = 0;
-    if (DAVEPsWriter_isBatching(self->presentation_writer)) {
-        /* The core keeps the batch itself: no batch state is handed over. */
-        const int32_t kind = operation == Operation::kWrite        ? DAVE_CHANGE_KIND_WRITE
-                             : operation == Operation::kUnregister ? DAVE_CHANGE_KIND_UNREGISTER
-                                                                   : DAVE_CHANGE_KIND_DISPOSE;
-        ok = DAVEPsWriter_writeBatchInternal(self->presentation_writer, &reason, kind, -1, destinationArg, identity,
-                                             data, nullptr, params, worker);
-        return ok ? DDS_RETCODE_OK : DDS_ReturnCode_from_presentation_return_codeI(reason);
-    }
+    /* A batching writer takes the same calls: the core keeps the batch itself and its batch
+     * entry only passes each kind on to these, so the writer is not asked whether it batches. */
     switch (operation) {
     case Operation::kWrite:
         ok = DAVEPsWriter_writeInternal(self->presentation_writer, nullptr, &reason, -1, destinationArg, identity, data,
