@@ -429,6 +429,8 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     self->topic_description = topic_description;
     self->type_support = typeSupport;
     self->qos = ownQos;
+    /* Published to the forwarders by `initialized` below. */
+    self->listener_version = 0;
     if (listener != nullptr) {
         self->listener = *listener;
         self->listener_mask = mask;
@@ -668,11 +670,12 @@ DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self, co
                     DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
+                /* Stored for the forwarders, which copy it without the area. */
                 if (working != nullptr) {
-                    self->listener = *working;
+                    redevadi::subscription::storeListener(self, *working);
                     self->listener_mask = workingMask;
                 } else {
-                    self->listener = DDS_DataReaderListener_INITIALIZER;
+                    redevadi::subscription::storeListener(self, DDS_DataReaderListener_INITIALIZER);
                     self->listener_mask = DDS_STATUS_MASK_NONE;
                 }
                 return DDS_RETCODE_OK;

@@ -25,6 +25,40 @@ using redevadi::subscription::kSubmodule;
 
 enum class Target { Reader, Subscriber, Participant };
 
+/* The listener to call, copied under the rules of entering its entity's area: refused (false,
+ * logged as DDS_Entity_lock logs) where the thread has no worker or may not enter the area. The
+ * reader's own listener is copied without the area when the thread's worker holds no area (its
+ * entry could then refuse nothing, only wait for a change of the listener, which the copy checks
+ * for itself); otherwise, and for the subscriber's listener, the copy is made inside the area,
+ * which guards their changes. */
+bool copyListener(Target target, DDS_DataReader *reader, DDS_Subscriber *subscriber, DDS_Entity *owner,
+                  DDS_DataReaderListener *listener)
+{
+    if (target == Target::Reader && owner->_ea != nullptr) {
+        DDS_Boolean legal = DDS_BOOLEAN_FALSE;
+        ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_legal_workerI(owner->_ea, &legal);
+        if (worker == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
+            return false;
+        }
+        if (!legal) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ILLEGAL_OPERATION);
+            return false;
+        }
+        if (ZIZOWorker_getHighestHeldLevel(worker) == ZIZO_EXCLUSIVE_AREA_LEVEL_NONE &&
+            redevadi::subscription::loadListener(reader, listener)) {
+            return true;
+        }
+    }
+    ZIZOWorker *own = nullptr;
+    if (DDS_Entity_lock_on_threadI(owner, &own) != DDS_RETCODE_OK) {
+        return false;
+    }
+    *listener = target == Target::Reader ? reader->listener : subscriber->listener.as_datareaderlistener;
+    DDS_Entity_unlock_with_workerI(owner, own);
+    return true;
+}
+
 /* Calls the listener of the table the core chose: the reader's (`onReader` with it), its
  * subscriber's (`onReader` with the subscriber's reader part) or its participant's
  * (`onParticipant` with the participant's subscriber part), between the callback marks. */
@@ -33,7 +67,8 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
              OnParticipant onParticipant)
 {
     DDS_DataReader *reader = DDS_DataReader_get_facadeI(DAVEPsReader_fromEndpoint(static_cast<DAVEPsEndpoint *>(entity)));
-    if (reader == nullptr || !reader->initialized) {
+    /* Acquire: what the creation stored before it (the listener among it) is seen. */
+    if (reader == nullptr || !__atomic_load_n(&reader->initialized, __ATOMIC_ACQUIRE)) {
         return;
     }
     DDS_Subscriber *subscriber = reader->subscriber;
@@ -54,20 +89,15 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
         DDS_DomainParticipantGlobals_leave_callbackI(info);
         return;
     }
-    /* The listeners are copied inside their entities' areas, which guard their changes; the
-     * thread's worker is looked up once for entering and leaving the area. */
     DDS_Entity *owner = target == Target::Reader ? &reader->entity
                                                  : (subscriber != nullptr ? &subscriber->entity : nullptr);
     if (owner == nullptr) {
         return;
     }
-    ZIZOWorker *own = nullptr;
-    if (DDS_Entity_lock_on_threadI(owner, &own) != DDS_RETCODE_OK) {
+    DDS_DataReaderListener listener;
+    if (!copyListener(target, reader, subscriber, owner, &listener)) {
         return;
     }
-    const DDS_DataReaderListener listener =
-            target == Target::Reader ? reader->listener : subscriber->listener.as_datareaderlistener;
-    DDS_Entity_unlock_with_workerI(owner, own);
     /* The status is the reader's whichever listener takes it: the callback is recorded against
      * the reader, so that what a callback of the reader may not do is refused alike when the
      * subscriber's or the participant's listener runs it. The worker's callback record found to

@@ -68,7 +68,10 @@ struct DDS_DataReaderImpl {
      * filled and copied through it. */
     struct DDS_DataReaderTypeSupportI *type_support;
     struct DDS_DataReaderQos *qos;                   /* owned: the QoS as created or last set */
-    struct DDS_DataReaderListener listener;          /* inside the entity's area */
+    struct DDS_DataReaderListener listener;          /* changed inside the entity's area */
+    /* Even while `listener` is whole, odd while a change stores it; read without the area by the
+     * listener forwarders (redevadi::subscription::loadListener). */
+    DDS_UnsignedLongLong listener_version;
     DDS_StatusMask listener_mask;
     DDS_Boolean initialized;                         /* set last in construction */
     /* Set while DDS_DataReader_destroyI runs: the core frees the reader's samples after the

@@ -2,6 +2,7 @@
 #ifndef redevadi_subscription_dds_c_subscription_local_hpp
 #define redevadi_subscription_dds_c_subscription_local_hpp
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -66,6 +67,54 @@ DDS_ReturnCode_t checkEnabledAndLegal(const char *fn, DDS_DataReader *self, ZIZO
 /* The calling thread has a worker (set in *worker) and may enter the reader's exclusive area,
  * enabled or not; OK lets the operation go on. */
 DDS_ReturnCode_t checkLegal(const char *fn, DDS_DataReader *self, ZIZOWorker **worker);
+
+/* The reader's stored listener, changed inside the reader's area and copied by the listener
+ * forwarders without it. A change makes the version odd, stores the members and makes it even
+ * again (storeListener, area held); a copy that finds the same even version before and after
+ * reading the members holds one listener whole (loadListener; false: a change ran meanwhile).
+ * Every member is stored with release and read with acquire: a copy that reads a member of a
+ * change also sees that change's odd version at its second look, and one that first saw the
+ * version a change ended with sees all of that change's members. */
+namespace detail {
+template <typename Listener, typename Step>
+void eachMember(Listener &a, Listener &b, Step step)
+{
+    step(a.listener_data, b.listener_data);
+    step(a.on_requested_deadline_missed, b.on_requested_deadline_missed);
+    step(a.on_requested_incompatible_qos, b.on_requested_incompatible_qos);
+    step(a.on_sample_rejected, b.on_sample_rejected);
+    step(a.on_liveliness_changed, b.on_liveliness_changed);
+    step(a.on_data_available, b.on_data_available);
+    step(a.on_subscription_matched, b.on_subscription_matched);
+    step(a.on_sample_lost, b.on_sample_lost);
+}
+static_assert(sizeof(DDS_DataReaderListener) == 8 * sizeof(void *), "a listener member is not copied");
+}  // namespace detail
+
+inline void storeListener(DDS_DataReader *self, const DDS_DataReaderListener &value)
+{
+    std::atomic_ref<DDS_UnsignedLongLong> version(self->listener_version);
+    const DDS_UnsignedLongLong before = version.load(std::memory_order_relaxed);
+    version.store(before + 1, std::memory_order_relaxed);
+    DDS_DataReaderListener source = value;
+    detail::eachMember(self->listener, source, [](auto &member, auto &given) {
+        std::atomic_ref<std::remove_reference_t<decltype(member)>>(member).store(given, std::memory_order_release);
+    });
+    version.store(before + 2, std::memory_order_release);
+}
+
+inline bool loadListener(DDS_DataReader *self, DDS_DataReaderListener *out)
+{
+    std::atomic_ref<DDS_UnsignedLongLong> version(self->listener_version);
+    const DDS_UnsignedLongLong before = version.load(std::memory_order_acquire);
+    if ((before & 1u) != 0) {
+        return false;
+    }
+    detail::eachMember(self->listener, *out, [](auto &member, auto &copy) {
+        copy = std::atomic_ref<std::remove_reference_t<decltype(member)>>(member).load(std::memory_order_acquire);
+    });
+    return version.load(std::memory_order_relaxed) == before;
+}
 
 /* The listener of a reader or subscriber (`group` the hooks of its kind): the factory's
  * get-listener hook's when it has one, else the stored one, read under the entity's lock. */

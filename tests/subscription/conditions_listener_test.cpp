@@ -378,6 +378,73 @@ TEST_F(SubscriptionTest, AListenerMayClearItselfFromItsOwnCall)
     ASSERT_EQ(DDS_DataReader_set_listener(reader_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
 }
 
+/* Each of two listeners counts its calls, and the calls that came with the other one's data. */
+struct Half {
+    std::atomic<int> calls{0};
+    std::atomic<int> foreign{0};
+};
+Half g_first;
+Half g_second;
+
+void onDataAvailableFirst(void *data, DDS_DataReader *)
+{
+    g_first.calls.fetch_add(1);
+    if (data != &g_first) {
+        g_first.foreign.fetch_add(1);
+    }
+}
+
+void onDataAvailableSecond(void *data, DDS_DataReader *)
+{
+    g_second.calls.fetch_add(1);
+    if (data != &g_second) {
+        g_second.foreign.fetch_add(1);
+    }
+}
+
+/* The forwarder copies the reader's listener while set_listener may be changing it on another
+ * thread: every call gets one listener whole (its own callback with its own data), and after the
+ * last change only that listener is called. */
+TEST_F(SubscriptionTest, AListenerChangedWhileSamplesArriveIsCalledWhole)
+{
+    DDS_DataReaderListener first = DDS_DataReaderListener_INITIALIZER;
+    first.listener_data = &g_first;
+    first.on_data_available = &onDataAvailableFirst;
+    DDS_DataReaderListener second = DDS_DataReaderListener_INITIALIZER;
+    second.listener_data = &g_second;
+    second.on_data_available = &onDataAvailableSecond;
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, &first, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    startWriter();
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::thread changer([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < 400 && !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+            if (DDS_DataReader_set_listener(reader_, i % 2 == 0 ? &second : &first, DDS_DATA_AVAILABLE_STATUS) !=
+                DDS_RETCODE_OK) {
+                refused.fetch_add(1);
+            }
+        }
+    });
+    for (int32_t i = 0; i < 300; ++i) {
+        publish(6, i);
+    }
+    ASSERT_TRUE(waitForSamples(1));
+    stop = true;
+    changer.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, &second, DDS_DATA_AVAILABLE_STATUS), DDS_RETCODE_OK);
+    const int firstCalls = g_first.calls.load();
+    const int secondCalls = g_second.calls.load();
+    publish(7, 1);
+    ASSERT_TRUE(subtest::waitUntil([&] { return g_second.calls.load() > secondCalls; }));
+    EXPECT_EQ(g_first.calls.load(), firstCalls);
+    EXPECT_GT(firstCalls + secondCalls, 0);
+    EXPECT_EQ(g_first.foreign.load(), 0);
+    EXPECT_EQ(g_second.foreign.load(), 0);
+    ASSERT_EQ(DDS_DataReader_set_listener(reader_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
+}
+
 }  // namespace
 
 namespace {
