@@ -332,6 +332,7 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     self->publisher = publisher;
     self->topic = topic;
     self->key_kind = keyKind;
+    self->enabled_seen = DDS_BOOLEAN_FALSE;
     DDS_DomainEntity_initializeI(&self->entity, participant, DDS_DataWriter_enableI,
                                  DDS_DataWriter_get_status_changesI, DDS_DataWriter_is_enabledI,
                                  DDS_DataWriter_get_instance_handleI, statusEntity, applicationObject,

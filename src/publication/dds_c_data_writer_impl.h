@@ -38,6 +38,9 @@ struct DDS_DataWriterImpl {
     DDS_Boolean vendor_specific_entity;
     DDS_Boolean meta_entity;
     DDS_Boolean is_initialized;
+    /* Set (atomically) once the writer was found enabled, which it then stays: the writes that
+     * find it set ask the core no more. */
+    DDS_Boolean enabled_seen;
     DDS_Long key_kind;                                 /* of the topic's type: 0 unkeyed */
     /* The QoS as last accepted: what get_qos reports for the policies the core does not keep. */
     struct DDS_DataWriterQos accepted_qos;

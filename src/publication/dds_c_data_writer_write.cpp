@@ -65,9 +65,15 @@ bool isLegal(const char *fn, DDS_DataWriter *self, ZIZOWorker *worker)
     return false;
 }
 
+/* An enabled writer stays enabled: once the check said so, the writer's mark answers (acquire,
+ * paired with the release that set it after the core's answer). */
 bool isEnabled(const char *fn, DDS_DataWriter *self)
 {
+    if (__atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE)) {
+        return true;
+    }
     if (DDS_DataWriter_is_enabledI(&self->entity)) {
+        __atomic_store_n(&self->enabled_seen, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
         return true;
     }
     DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);

@@ -431,6 +431,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     self->qos = ownQos;
     /* Published to the forwarders by `initialized` below. */
     self->listener_version = 0;
+    self->enabled_seen = DDS_BOOLEAN_FALSE;
     if (listener != nullptr) {
         self->listener = *listener;
         self->listener_mask = mask;

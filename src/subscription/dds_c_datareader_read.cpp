@@ -78,12 +78,19 @@ bool checkCommonArguments(DDS_DataReader *self, const Request &r)
     return true;
 }
 
+/* An enabled reader stays enabled: once the reader's check said so, the reader's mark answers
+ * (acquire, paired with the release that set it after the core's answer, so what the enabling
+ * stored is seen as after that answer). */
 bool isEnabled(DDS_DataReader *self)
 {
+    if (__atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE)) {
+        return true;
+    }
     if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return false;
     }
+    __atomic_store_n(&self->enabled_seen, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
     return true;
 }
 

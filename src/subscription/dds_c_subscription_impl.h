@@ -74,6 +74,9 @@ struct DDS_DataReaderImpl {
     DDS_UnsignedLongLong listener_version;
     DDS_StatusMask listener_mask;
     DDS_Boolean initialized;                         /* set last in construction */
+    /* Set (atomically) once the reader was found enabled, which it then stays: the reads, takes
+     * and loan returns that find it set ask the core no more. */
+    DDS_Boolean enabled_seen;
     /* Set while DDS_DataReader_destroyI runs: the core frees the reader's samples after the
      * record's finalizer, so the type support they need is released by the destroy itself. */
     DDS_Boolean destroying;

@@ -121,6 +121,15 @@ TEST_F(DataWriterTest, DisabledWriterRefusesToWrite)
     const DDS_Duration_t second = {1, 0};
     EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &second), DDS_RETCODE_NOT_ENABLED);
     EXPECT_EQ(DDS_DataWriter_flush(writer), DDS_RETCODE_NOT_ENABLED);
+    // Refused writes leave nothing behind: once enabled, the writer writes.
+    ASSERT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(other_)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(topic)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Publisher_as_entity(publisher)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_DataWriter_as_entity(writer)), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &DDS_HANDLE_NIL),
+              DDS_RETCODE_OK);
     // A topic of another participant is refused.
     EXPECT_EQ(createWriter(publisher_, topic), nullptr);
 }

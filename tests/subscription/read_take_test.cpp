@@ -176,6 +176,47 @@ TEST_F(ReadTake, ALoanReturnsOnceAndOnlyToItsReaderWithItsBuffer)
     DDS_SampleInfoSeq_finalize(&infos);
 }
 
+// A reader not yet enabled refuses takes and loan returns with NOT_ENABLED, and answers them as
+// any reader does once it is enabled (the refusals leave no mark that outlives the enabling).
+TEST_F(ReadTake, AReaderRefusesUntilItIsEnabled)
+{
+    DDS_SubscriberQos subscriberQos;
+    DDS_SubscriberQos_initialize(&subscriberQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &subscriberQos), DDS_RETCODE_OK);
+    subscriberQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *quiet =
+            DDS_DomainParticipant_create_subscriber(participant_, &subscriberQos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_SubscriberQos_finalize(&subscriberQos);
+    ASSERT_NE(quiet, nullptr);
+    DDS_DataReader *later = DDS_Subscriber_create_datareader(quiet, DDS_Topic_as_topicdescription(topic_),
+                                                             &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(later, nullptr);
+    ShapeSeq data;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    void *buffer[1] = {nullptr};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE,
+                             later),
+                  DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(DDS_DataReader_return_loan_untypedI(later, buffer, &infos), DDS_RETCODE_NOT_ENABLED);
+    }
+    ASSERT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(quiet)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(later)), DDS_RETCODE_OK);
+    for (int round = 0; round < 2; ++round) {
+        const DDS_ReturnCode_t rc = readOrTake(data, infos, true, -1, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                               DDS_ANY_INSTANCE_STATE, later);
+        EXPECT_TRUE(rc == DDS_RETCODE_NO_DATA || rc == DDS_RETCODE_OK) << rc;
+        if (rc == DDS_RETCODE_OK) {
+            ASSERT_EQ(returnLoan(data, infos, later), DDS_RETCODE_OK);
+        }
+        // No loan of this reader is out: a return is refused as such, no longer as not enabled.
+        EXPECT_EQ(DDS_DataReader_return_loan_untypedI(later, buffer, &infos), DDS_RETCODE_PRECONDITION_NOT_MET);
+    }
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(quiet, later), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, quiet), DDS_RETCODE_OK);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 TEST_F(ReadTake, MaskBitsOfNoKindAreDropped)
 {
     ShapeSeq data;
