@@ -169,6 +169,17 @@ struct CoreAnswer {
     DAVESampleInfo *infos = nullptr;
 };
 
+/* set_length(info, 0): on an initialised sequence only its length changes (every empty read or
+ * take). */
+void emptyInfos(DDS_SampleInfoSeq *info)
+{
+    if (info->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER) {
+        info->_length = 0;
+    } else {
+        DDS_SampleInfoSeq_set_length(info, 0);
+    }
+}
+
 /* Loans or copies what the core handed out (steps after the core call). */
 DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswer &answer, ZIZOWorker *worker)
 {
@@ -178,7 +189,7 @@ DDS_ReturnCode_t deliver(DDS_DataReader *self, const Request &r, const CoreAnswe
     *r.receivedData = answer.data;
     *r.dataCount = answer.count;
     if (answer.count == 0) {
-        DDS_SampleInfoSeq_set_length(r.infoSeq, 0);
+        emptyInfos(r.infoSeq);
         return DDS_RETCODE_NO_DATA;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -234,7 +245,7 @@ DDS_ReturnCode_t nothingSelected(const Request &r)
 {
     *r.receivedData = nullptr;
     *r.dataCount = 0;
-    DDS_SampleInfoSeq_set_length(r.infoSeq, 0);
+    emptyInfos(r.infoSeq);
     return DDS_RETCODE_NO_DATA;
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "common/dds_log.h"
+#include "common/sequence_impl.hpp"
 #include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/typed/dds_c_typed_reader.h"
@@ -81,6 +82,34 @@ bool readyForDirectReads(const Seq *seq)
     return seq->_sequence_init == DDS_SEQUENCE_MAGIC_NUMBER;
 }
 
+/* The received samples lent to `seq`: an initialised empty sequence takes them as
+ * loan_discontiguous gives them (checked as it checks), anything else goes through it, with its
+ * refusals and lines. */
+template <typename Seq, typename Element, typename Ops>
+bool lendTo(Seq *seq, Element **buffer, DDS_Long count)
+{
+    if (readyForDirectReads(seq) && seq->_maximum == 0 && count >= 0 && (count == 0 || buffer != nullptr) &&
+        static_cast<DDS_UnsignedLong>(count) <= seq->_absolute_maximum) {
+        seq->_discontiguous_buffer = buffer;
+        seq->_length = static_cast<DDS_UnsignedLong>(count);
+        seq->_maximum = static_cast<DDS_UnsignedLong>(count);
+        seq->_owned = DDS_BOOLEAN_FALSE;
+        return true;
+    }
+    return Ops::loan(seq, buffer, count);
+}
+
+/* set_length(seq, 0): on an initialised sequence only its length changes. */
+template <typename Seq, typename Ops>
+void emptyOut(Seq *seq)
+{
+    if (readyForDirectReads(seq)) {
+        seq->_length = 0;
+    } else {
+        (void) Ops::setLength(seq, 0);
+    }
+}
+
 /* Runs one untyped read or take with the state of `seq`, then lends the received samples to the
  * sequence or sets its length to the number copied. `call` gets the untyped engine's common
  * arguments. */
@@ -104,14 +133,14 @@ DDS_ReturnCode_t readInto(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *inf
                   static_cast<void *>(Ops::contiguous(seq)), static_cast<DDS_Long>(sizeof(Element)));
     }
     if (rc == DDS_RETCODE_NO_DATA) {
-        (void) Ops::setLength(seq, 0);
+        emptyOut<Seq, Ops>(seq);
         return rc;
     }
     if (rc != DDS_RETCODE_OK) {
         return rc;
     }
     if (isLoan) {
-        if (!Ops::loan(seq, reinterpret_cast<Element **>(received), count)) {
+        if (!lendTo<Seq, Element, Ops>(seq, reinterpret_cast<Element **>(received), count)) {
             // The sequence cannot take the loan: give it back rather than lose the samples' records.
             (void) DDS_DataReader_return_loan_untypedI(self, received, infos);
             DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_BAD_PARAMETER_s, "received_data loan");
@@ -138,7 +167,12 @@ DDS_ReturnCode_t returnLoan(DDS_DataReader *self, Seq *seq, DDS_SampleInfoSeq *i
     }
     const DDS_ReturnCode_t rc = DDS_DataReader_return_loan_untypedI(self, buffer, infos);
     if (rc == DDS_RETCODE_OK) {
-        (void) Ops::unloan(seq);
+        // unloan's step on an initialised loaned sequence; anything else through it.
+        if (readyForDirectReads(seq) && !seq->_owned) {
+            redevadi::seq::dropLoan(seq);
+        } else {
+            (void) Ops::unloan(seq);
+        }
     }
     return rc;
 }

@@ -790,6 +790,65 @@ TEST_F(OctetsTypedTest, TakeIntoSequencesNeverInitialised)
     DDS_SampleInfoSeq_finalize(&infos);
 }
 
+/* A loan goes to an initialised empty data sequence as loan_discontiguous lends it, and comes back
+ * as unloan clears it; a sequence whose absolute maximum cannot hold the samples refuses the loan,
+ * which goes back to the reader (ERROR), and both sequences stay as they were. */
+TEST_F(OctetsTypedTest, ALoanTheDataSequenceCannotHoldGoesBack)
+{
+    other_ = createParticipant();
+    ASSERT_NE(other_, nullptr);
+    DDS_OctetsDataWriter *writer = DDS_OctetsDataWriter_narrow(createWriter("Bounded", DDS_OctetsTYPENAME));
+    ASSERT_NE(writer, nullptr);
+    DDS_OctetsDataReader *reader = DDS_OctetsDataReader_narrow(createReader(other_, "Bounded", DDS_OctetsTYPENAME));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(matched(reader, writer));
+    const auto takeOne = [&](DDS_OctetsSeq *data, DDS_SampleInfoSeq *infos) {
+        DDS_ReturnCode_t rc = DDS_RETCODE_NO_DATA;
+        testsupport::waitUntil(
+                [&] {
+                    rc = DDS_OctetsDataReader_take(reader, data, infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                                   DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE);
+                    return rc != DDS_RETCODE_NO_DATA;
+                },
+                20s);
+        return rc;
+    };
+    const Bytes first(16, 7);
+    ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, first.data(), 16, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    DDS_OctetsSeq data = DDS_SEQUENCE_INITIALIZER;
+    DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+    data._absolute_maximum = 0;
+    EXPECT_EQ(takeOne(&data, &infos), DDS_RETCODE_ERROR);
+    EXPECT_EQ(DDS_OctetsSeq_get_length(&data), 0);
+    EXPECT_EQ(DDS_OctetsSeq_get_maximum(&data), 0);
+    EXPECT_TRUE(DDS_OctetsSeq_has_ownership(&data));
+    EXPECT_EQ(DDS_SampleInfoSeq_get_length(&infos), 0);
+    EXPECT_TRUE(DDS_SampleInfoSeq_has_ownership(&infos));
+
+    data._absolute_maximum = 0x7FFFFFFF;
+    const Bytes second(16, 8);
+    ASSERT_EQ(DDS_OctetsDataWriter_write_octets(writer, second.data(), 16, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+    ASSERT_EQ(takeOne(&data, &infos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_OctetsSeq_get_length(&data), 1);
+    EXPECT_EQ(DDS_OctetsSeq_get_maximum(&data), 1);
+    EXPECT_FALSE(DDS_OctetsSeq_has_ownership(&data));
+    EXPECT_NE(DDS_OctetsSeq_get_discontiguous_bufferI(&data), nullptr);
+    EXPECT_EQ(octetsOf(*DDS_OctetsSeq_get_reference(&data, 0)), second);
+    EXPECT_EQ(DDS_OctetsDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OctetsSeq_get_length(&data), 0);
+    EXPECT_EQ(DDS_OctetsSeq_get_maximum(&data), 0);
+    EXPECT_TRUE(DDS_OctetsSeq_has_ownership(&data));
+    EXPECT_EQ(DDS_OctetsSeq_get_discontiguous_bufferI(&data), nullptr);
+    // Nothing left: an empty take leaves the sequences empty.
+    EXPECT_EQ(DDS_OctetsDataReader_take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
+                                        DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
+              DDS_RETCODE_NO_DATA);
+    EXPECT_EQ(DDS_OctetsSeq_get_length(&data), 0);
+    EXPECT_EQ(DDS_SampleInfoSeq_get_length(&infos), 0);
+    DDS_OctetsSeq_finalize(&data);
+    DDS_SampleInfoSeq_finalize(&infos);
+}
+
 TEST_F(OctetsTypedTest, KeyedOctetsInstancesByKey)
 {
     other_ = createParticipant();
