@@ -30,14 +30,22 @@ enum class Target { Reader, Subscriber, Participant };
  * reader's own listener is copied without the area when the thread's worker holds no area (its
  * entry could then refuse nothing, only wait for a change of the listener, which the copy checks
  * for itself); otherwise, and for the subscriber's listener, the copy is made inside the area,
- * which guards their changes. */
+ * which guards their changes. `worker` is the one the core calls with: the calling thread's, of
+ * the worker factory the participants were made with (as the callback marks below assume), so it
+ * is not looked up again; without one the thread's is looked up. */
 bool copyListener(Target target, DDS_DataReader *reader, DDS_Subscriber *subscriber, DDS_Entity *owner,
-                  DDS_DataReaderListener *listener)
+                  ZIZOWorker *worker, DDS_DataReaderListener *listener)
 {
     if (target == Target::Reader && owner->_ea != nullptr) {
         DDS_Boolean legal = DDS_BOOLEAN_FALSE;
-        ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_legal_workerI(owner->_ea, &legal);
-        if (worker == nullptr) {
+        ZIZOWorker *own = worker;
+        if (own != nullptr) {
+            legal = DDS_DomainParticipantGlobals_is_operation_legalI(DDS_DomainParticipantGlobals_get_instanceI(),
+                                                                     owner->_ea, nullptr, own, DDS_BOOLEAN_TRUE);
+        } else {
+            own = DDS_DomainParticipantGlobals_get_legal_workerI(owner->_ea, &legal);
+        }
+        if (own == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_GET_FAILURE_s, "NULL worker");
             return false;
         }
@@ -45,7 +53,7 @@ bool copyListener(Target target, DDS_DataReader *reader, DDS_Subscriber *subscri
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_ILLEGAL_OPERATION);
             return false;
         }
-        if (ZIZOWorker_getHighestHeldLevel(worker) == ZIZO_EXCLUSIVE_AREA_LEVEL_NONE &&
+        if (ZIZOWorker_getHighestHeldLevel(own) == ZIZO_EXCLUSIVE_AREA_LEVEL_NONE &&
             redevadi::subscription::loadListener(reader, listener)) {
             return true;
         }
@@ -95,7 +103,7 @@ void forward(Target target, void *entity, DDS_StatusKind status, ZIZOWorker *wor
         return;
     }
     DDS_DataReaderListener listener;
-    if (!copyListener(target, reader, subscriber, owner, &listener)) {
+    if (!copyListener(target, reader, subscriber, owner, worker, &listener)) {
         return;
     }
     /* The status is the reader's whichever listener takes it: the callback is recorded against
