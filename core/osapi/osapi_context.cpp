@@ -185,7 +185,7 @@ VOXDllExport void VOXOsapiActivityContext_pushPair(struct VOXOsapiActivityContex
     if (self == nullptr) {
         return;
     }
-    if (self->depth + 2 <= VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY) {
+    if (self->depth <= VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY - 2) {
         self->entries[self->depth] = first;
         self->entries[self->depth + 1] = second;
     }
@@ -336,19 +336,62 @@ VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_getCurrent(
     return context != nullptr ? context : makeCurrent();
 }
 
+}  // extern "C"
+
+namespace {
+
+/* pushOnCurrent's push on a found or made context (never NULL): the pair as pushPair pushes it,
+ * or second alone as push does. */
+inline void pushOneOrPair(VOXOsapiActivityContext *context, const VOXOsapiActivityContextEntry *first,
+                          const VOXOsapiActivityContextEntry *second)
+{
+    const uint32_t depth = context->depth;
+    if (first != nullptr) {
+        if (depth <= VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY - 2) {
+            context->entries[depth] = first;
+            context->entries[depth + 1] = second;
+        }
+        context->depth = depth <= UINT32_MAX - 2 ? depth + 2 : UINT32_MAX;
+    } else {
+        if (depth < VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY) {
+            context->entries[depth] = second;
+        }
+        if (depth < UINT32_MAX) {
+            context->depth = depth + 1;
+        }
+    }
+}
+
+/* pushOnCurrent when the thread's context is not the one last found under the current key (the
+ * thread's first push, support enabled again, or support disabled). */
+[[gnu::noinline]] VOXOsapiActivityContext *pushOnCurrentSlow(const VOXOsapiActivityContextEntry *first,
+                                                              const VOXOsapiActivityContextEntry *second)
+{
+    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
+    if (context != nullptr) {
+        pushOneOrPair(context, first, second);
+    }
+    return context;
+}
+
+}  // namespace
+
+extern "C" {
+
 VOXDllExport struct VOXOsapiActivityContext *VOXOsapiActivityContext_pushOnCurrent(
         const struct VOXOsapiActivityContextEntry *first, const struct VOXOsapiActivityContextEntry *second)
 {
-    VOXOsapiActivityContext *context = VOXOsapiActivityContext_getCurrent();
-    if (context == nullptr) {
-        return nullptr;
+    /* Every public operation pushes: the context found last under the current key (never NULL
+     * then) takes the entries without saving a register or asking the thread-specific table;
+     * everything else out of line. */
+    const int32_t key = g_contextKey.load(std::memory_order_acquire);
+    const FoundContext &found = t_found;
+    if (found.key == key && key != VOX_OSAPI_TSS_KEY_INVALID) [[likely]] {
+        VOXOsapiActivityContext *context = found.context;
+        pushOneOrPair(context, first, second);
+        return context;
     }
-    if (first != nullptr) {
-        VOXOsapiActivityContext_pushPair(context, first, second);
-    } else {
-        VOXOsapiActivityContext_push(context, second);
-    }
-    return context;
+    return pushOnCurrentSlow(first, second);
 }
 
 VOXDllExport VOXBoolean VOXOsapiContextSupport_enable(struct VOXOsapiTssFactory *tssFactory)

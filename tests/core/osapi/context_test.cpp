@@ -181,6 +181,75 @@ TEST_F(ContextSupportTest, PushOnCurrentPushesOnTheCallersOwnContext)
     ASSERT_TRUE(VOXOsapiContextSupport_enable(factory_));
 }
 
+/* Pushes at the edges of the stack's room and of the depth's range: an entry is stored only where
+ * the stack has a slot for it (a pair only when both fit), the depth saturates and never wraps, and
+ * pushing on the thread's found context does exactly what the plain pushes do. */
+TEST_F(ContextSupportTest, PushesAtTheEdgesStoreOnlyWhereThereIsRoom)
+{
+    constexpr uint32_t kCapacity = VOX_OSAPI_ACTIVITY_CONTEXT_CAPACITY;
+    const VOXOsapiActivityContextEntry entity = activity(&kCreate, "DP");
+    const VOXOsapiActivityContextEntry write = activity(&kCreate, "DW");
+    const VOXOsapiActivityContextEntry old = activity(&kCreate, "OLD");
+    struct Case {
+        uint32_t depth;
+        bool pair;
+        bool stored;
+        uint32_t after;
+    };
+    const Case cases[] = {
+            {0, false, true, 1},
+            {0, true, true, 2},
+            {kCapacity - 2, true, true, kCapacity},
+            {kCapacity - 1, false, true, kCapacity},
+            {kCapacity - 1, true, false, kCapacity + 1},
+            {kCapacity, false, false, kCapacity + 1},
+            {kCapacity, true, false, kCapacity + 2},
+            {UINT32_MAX - 2, true, false, UINT32_MAX},
+            {UINT32_MAX - 1, true, false, UINT32_MAX},
+            {UINT32_MAX - 1, false, false, UINT32_MAX},
+            {UINT32_MAX, true, false, UINT32_MAX},
+            {UINT32_MAX, false, false, UINT32_MAX},
+    };
+    VOXOsapiActivityContext *current = VOXOsapiActivityContext_getCurrent();
+    ASSERT_NE(nullptr, current);
+    for (const Case &c : cases) {
+        for (const bool onCurrent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << c.depth << (c.pair ? " pair" : " single")
+                                            << (onCurrent ? " on the current context" : ""));
+            VOXOsapiActivityContext local;
+            VOXOsapiActivityContext *context = onCurrent ? current : &local;
+            for (const VOXOsapiActivityContextEntry *&slot : context->entries) {
+                slot = &old;
+            }
+            context->depth = c.depth;
+            if (onCurrent) {
+                EXPECT_EQ(current, VOXOsapiActivityContext_pushOnCurrent(c.pair ? &entity : nullptr, &write));
+            } else if (c.pair) {
+                VOXOsapiActivityContext_pushPair(context, &entity, &write);
+            } else {
+                VOXOsapiActivityContext_push(context, &write);
+            }
+            EXPECT_EQ(c.after, context->depth);
+            uint32_t changed = 0;
+            for (uint32_t i = 0; i < kCapacity; ++i) {
+                if (context->entries[i] != &old) {
+                    ++changed;
+                }
+            }
+            if (!c.stored) {
+                EXPECT_EQ(0u, changed);
+                continue;
+            }
+            EXPECT_EQ(c.pair ? 2u : 1u, changed);
+            EXPECT_EQ(&write, context->entries[c.after - 1]);
+            if (c.pair) {
+                EXPECT_EQ(&entity, context->entries[c.after - 2]);
+            }
+        }
+    }
+    current->depth = 0;
+}
+
 TEST_F(ContextSupportTest, TemplateLogLinesCarryTheContext)
 {
     testsupport::LogCapture capture;
