@@ -665,13 +665,14 @@ void *ZIZOWorker_getObject(struct ZIZOWorker *self, const struct ZIZOObjectPerWo
     return self->objects[description->index].object;
 }
 
-void *ZIZOWorker_assertObject(struct ZIZOWorker *self, const struct ZIZOObjectPerWorker *description)
+}  // extern "C"
+
+namespace {
+
+/* ZIZOWorker_assertObject when the worker has no object for the description yet: grows the
+ * worker's slots and creates it. */
+[[gnu::noinline]] void *createObjectForWorker(ZIZOWorker *self, const ZIZOObjectPerWorker *description)
 {
-    void *object = ZIZOWorker_getObject(self, description);
-    if (object != nullptr || self == nullptr || description == nullptr ||
-        description->factory != self->factory) {
-        return object;
-    }
     ZIZOWorkerFactory *factory = self->factory;
     int32_t index = description->index;
     if (index >= self->objectCapacity) {
@@ -690,12 +691,32 @@ void *ZIZOWorker_assertObject(struct ZIZOWorker *self, const struct ZIZOObjectPe
         self->objects = static_cast<ZIZOObjectSlot *>(objects);
         self->objectCapacity = capacity;
     }
-    object = description->createFn(description->param, self);
+    void *object = description->createFn(description->param, self);
     if (object != nullptr) {
         std::lock_guard<std::mutex> lock(factory->mutex);
         self->objects[index] = ZIZOObjectSlot{object, description->destroyFn, description->param};
     }
     return object;
+}
+
+}  // namespace
+
+extern "C" {
+
+void *ZIZOWorker_assertObject(struct ZIZOWorker *self, const struct ZIZOObjectPerWorker *description)
+{
+    /* Asked on every listener call: an object made earlier comes back without a frame; making
+     * one out of line. */
+    if (self == nullptr || description == nullptr || description->factory != self->factory) {
+        return ZIZOWorker_getObject(self, description);  // logs the bad argument, answers NULL
+    }
+    if (description->index < self->objectCapacity) {
+        void *object = self->objects[description->index].object;
+        if (object != nullptr) {
+            return object;
+        }
+    }
+    return createObjectForWorker(self, description);
 }
 
 /* ---- Exclusive area ---- */
