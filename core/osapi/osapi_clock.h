@@ -76,11 +76,13 @@ public:
      * just before (nanoseconds since the steady clock's epoch). */
     int64_t wallAt(int64_t steady) noexcept
     {
-        // Unsigned, so that a refresh never made (INT64_MIN) or one made after `steady` was read
-        // counts as old.
-        const uint64_t age = static_cast<uint64_t>(steady) -
-                             static_cast<uint64_t>(refreshedAt_.load(std::memory_order_acquire));
-        if (age < static_cast<uint64_t>(kRefreshPeriod)) {
+        // Fresh when the last read lies within the period before the reading or, for a reading
+        // another thread overtook with its refresh, within the period after it (its offset is
+        // as current). Unsigned, so that a refresh never made (INT64_MIN) counts as old.
+        const uint64_t since = static_cast<uint64_t>(steady) -
+                               static_cast<uint64_t>(refreshedAt_.load(std::memory_order_acquire)) +
+                               static_cast<uint64_t>(kRefreshPeriod);
+        if (since < static_cast<uint64_t>(2 * kRefreshPeriod)) {
             // The release store of refreshedAt_ came after its offset's store: the offset read
             // here is that one or a later one.
             return steady + offset_.load(std::memory_order_relaxed);

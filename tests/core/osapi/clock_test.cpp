@@ -174,7 +174,8 @@ TEST(DerivedWallClock, RefreshesOncePerPeriodAndFollowsSteps)
          kEpoch - kBoot - 2000000000, 1},
         {"a preempted read is taken again", kPeriod, -DerivedWallClock::kJitter + 3000,
          {DerivedWallClock::kReadingSpread + 1}, 0, kEpoch - kBoot - 2000000000 + 3000, 2},
-        {"a reading from before the last refresh reads again", 0, 0, {}, -1, kEpoch - kBoot - 2000000000 + 3000, 1},
+        {"a reading just before the last read takes its offset", 0, 0, {}, -1, kEpoch - kBoot - 2000000000 + 3000, 0},
+        {"a reading a period before it reads again", 0, 0, {}, -kPeriod - 1, kEpoch - kBoot - 2000000000 + 3000, 1},
     };
     for (const Case &c : cases) {
         g_madeUp.steady += c.advance;
