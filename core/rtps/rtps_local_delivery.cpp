@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace vox::rtps {
 namespace local {
@@ -228,9 +229,9 @@ void leave(Target &target)
  * the writer's reading (see reception()). */
 bool handOver(ThreadMarks &marks, Target &target, Pending &p, const netio::Locator &source)
 {
-    marks.arrival = p.change.sentAt;
+    const event::Clock::time_point outer = std::exchange(marks.arrival, p.change.sentAt);
     const bool taken = target.receiver->receiveChange(p.change, source, p.receivedOn);
-    marks.arrival = event::kNever;
+    marks.arrival = outer;
     return taken;
 }
 
