@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <chrono>
+
 #include "osapi/osapi_object.h"
 
 using vox::osapi::heapDelete;
@@ -29,13 +31,39 @@ VOXBoolean readClock(VOXClock *clock, VOXNtpTime *out)
     return VOX_TRUE;
 }
 
+// The system clock's own function, so that the function alone tells the clock (isSystemClock).
+VOXBoolean readSystemClock(VOXClock *clock, VOXNtpTime *out)
+{
+    if (clock == nullptr || out == nullptr) {
+        return VOX_FALSE;
+    }
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return VOX_FALSE;
+    }
+    VOXNtpTime_packFromNanosec(out, now.tv_sec, static_cast<uint32_t>(now.tv_nsec));
+    return VOX_TRUE;
+}
+
+int64_t nanosecondsOf(std::chrono::nanoseconds since) { return since.count(); }
+
+void readSystemClocks(int64_t *steadyBefore, int64_t *wall, int64_t *steadyAfter)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::nanoseconds;
+    *steadyBefore = nanosecondsOf(duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+    *wall = nanosecondsOf(duration_cast<nanoseconds>(std::chrono::system_clock::now().time_since_epoch()));
+    *steadyAfter = nanosecondsOf(duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
 VOXClock *newClock(clockid_t id)
 {
     timespec probe{};
     if (clock_gettime(id, &probe) != 0) {
         return nullptr;
     }
-    PosixClock *clock = heapNew<PosixClock>(PosixClock{VOXClock{readClock}, id});
+    PosixClock *clock =
+            heapNew<PosixClock>(PosixClock{VOXClock{id == CLOCK_REALTIME ? readSystemClock : readClock}, id});
     return clock != nullptr ? &clock->base : nullptr;
 }
 
@@ -45,6 +73,56 @@ void deleteClock(VOXClock *clock)
 }
 
 }  // namespace
+
+namespace vox::osapi {
+
+constinit DerivedWallClock g_wallClock{readSystemClocks};
+
+int64_t DerivedWallClock::refresh(int64_t steady) noexcept
+{
+    // A few tries for a pair of steady reads close around the wall read; the last pair otherwise
+    // (a preempted thread's offset is off by the preemption, and the next refresh mends it).
+    constexpr int kTries = 4;
+    int64_t offset = 0;
+    int64_t readAt = 0;
+    for (int i = 0; i < kTries; ++i) {
+        int64_t before = 0;
+        int64_t wall = 0;
+        int64_t after = 0;
+        reading_(&before, &wall, &after);
+        readAt = before;
+        offset = wall - (before + (after - before) / 2);
+        if (after - before <= kReadingSpread) {
+            break;
+        }
+    }
+    // The kept offset stays unless this one differs by more than the reads' jitter.
+    if (refreshedAt_.load(std::memory_order_acquire) != INT64_MIN) {
+        const int64_t kept = offset_.load(std::memory_order_relaxed);
+        if (offset - kept <= kJitter && kept - offset <= kJitter) {
+            offset = kept;
+        }
+    }
+    // One thread publishes at a time, so the offsets are published in the order of their
+    // readings; a thread that finds another one publishing uses its own offset.
+    if (!publishing_.exchange(true, std::memory_order_acquire)) {
+        const int64_t last = refreshedAt_.load(std::memory_order_relaxed);
+        if (last == INT64_MIN || readAt > last) {
+            offset_.store(offset, std::memory_order_relaxed);
+            // After the offset: a reader that sees this reading sees the offset too.
+            refreshedAt_.store(readAt, std::memory_order_release);
+        }
+        publishing_.store(false, std::memory_order_release);
+    }
+    return steady + offset;
+}
+
+bool isSystemClock(const VOXClock *clock) noexcept
+{
+    return clock != nullptr && clock->getTime == readSystemClock;
+}
+
+}  // namespace vox::osapi
 
 extern "C" {
 

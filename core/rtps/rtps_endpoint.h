@@ -462,6 +462,9 @@ struct WriteOptions {
      * its own buffers in exchange (of unspecified content), rather than copy the payload.
      * nullptr: the payload is copied. */
     std::vector<uint8_t> *givenUp = nullptr;
+    /* The caller's reading of the engine's clock, taken just before the call with nothing that
+     * waits in between: the time of the write (nullptr: the write reads the clock). */
+    const event::Clock::time_point *now = nullptr;
 
     bool directed() const { return !(target == Guid{}); }
 };

@@ -410,7 +410,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     });
     /* Taken before the send lock: a write that had to wait for another one in progress
      * counts as part of a burst. */
-    auto called = Clock::now();
+    auto called = options.now != nullptr ? *options.now : Clock::now();
     /* Whether the write waited for another one: its reading is then not the time it sends. */
     std::unique_lock<std::mutex> sendLock(sendMutex_, std::try_to_lock);
     const bool queued = !sendLock.owns_lock();

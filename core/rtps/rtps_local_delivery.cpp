@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace vox::rtps {
 namespace local {
@@ -121,6 +122,9 @@ struct ThreadMarks {
     /* This thread's collection once made (see stateOf): found with the marks, without a
      * thread-local access of its own and its first-use check. */
     ThreadState *state = nullptr;
+    /* While a change collected without its message is handed to its readers: the writer's clock
+     * reading as it sent it (event::kNever otherwise, or when the writer had none). */
+    event::Clock::time_point arrival = event::kNever;
 };
 constinit thread_local ThreadMarks t_marks;
 
@@ -221,6 +225,16 @@ void leave(Target &target)
     }
 }
 
+/* Hands a collected change to its receiving participant, its readers dating its arrival with
+ * the writer's reading (see reception()). */
+bool handOver(ThreadMarks &marks, Target &target, Pending &p, const netio::Locator &source)
+{
+    const event::Clock::time_point outer = std::exchange(marks.arrival, p.change.sentAt);
+    const bool taken = target.receiver->receiveChange(p.change, source, p.receivedOn);
+    marks.arrival = outer;
+    return taken;
+}
+
 VOX_LOCAL_MARKS_PASSED void deliverAll(ThreadMarks &marks)
 {
     if (marks.count == 0) {
@@ -244,7 +258,7 @@ VOX_LOCAL_MARKS_PASSED void deliverAll(ThreadMarks &marks)
         marks.delivering = &target;
         if (!p.isChange) {
             target.listener->onDatagram(p.bytes.data(), p.bytes.size(), source, p.receivedOn);
-        } else if (target.receiver != nullptr && target.receiver->receiveChange(p.change, source, p.receivedOn)) {
+        } else if (target.receiver != nullptr && handOver(marks, target, p, source)) {
             marks.handed += 1;
         } else {
             MessageBuilder message(p.change.source);
@@ -325,6 +339,12 @@ bool collecting()
 }
 
 bool receiving() { return t_marks.busy != 0; }
+
+Reception reception()
+{
+    const ThreadMarks &marks = t_marks;
+    return Reception{marks.busy != 0, marks.arrival};
+}
 
 bool isLocal(const netio::Locator &locator) { return find(locator) != nullptr; }
 

@@ -142,6 +142,14 @@ private:
 VOXDllExport bool collecting();
 /* Whether this thread is inside a receive path (a delivery, a receive thread's dispatch). */
 VOXDllExport bool receiving();
+/* receiving(), and while a change collected without its message is handed to its readers (on
+ * the thread that wrote it, within its write), the writer's clock reading as it sent it:
+ * event::kNever otherwise, or when the write waited for something and its reading is old. */
+struct Reception {
+    bool receiving = false;
+    event::Clock::time_point sentAt = event::kNever;
+};
+VOXDllExport Reception reception();
 /* Whether `locator` belongs to a participant of this process. */
 VOXDllExport bool isLocal(const netio::Locator &locator);
 /* Changes whenever a participant of this process registers or withdraws its locators: an answer

@@ -148,26 +148,41 @@ inline SteadyClock::duration toDuration(const VOXNtpTime &time)
                                                              std::chrono::nanoseconds(nanosec));
 }
 
-inline VOXNtpTime wallNow()
+/* Wall-clock nanoseconds packed as the vocabulary packs them (the fraction rounded up, so that
+ * converting it back gives the same nanoseconds), inline: every sample received is stamped so. */
+inline VOXNtpTime wallFromNanoseconds(int64_t nanos)
 {
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-    // Packed as the vocabulary packs nanoseconds (the fraction rounded up, so that converting it
-    // back gives the same nanoseconds), inline: every sample received is stamped with it.
     const auto below = static_cast<uint32_t>(nanos % 1000000000);
     const uint32_t nanosec = below % 1000000000u;
     return VOXNtpTime{nanos / 1000000000 + below / 1000000000u,
                       static_cast<uint32_t>(((static_cast<uint64_t>(nanosec) << 32) + 999999999u) / 1000000000u)};
 }
 
+inline VOXNtpTime wallNow()
+{
+    return wallFromNanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
+}
+
 /* The reception time of a sample offered now: on a thread dispatching a received message, when
  * that message was taken in (the clock read once for all the samples it carries, which a busy
- * receive thread otherwise read once each); elsewhere, now. */
+ * receive thread otherwise read once each); for a change a writer of the process hands over on
+ * its own thread within its write, the wall time at the writer's reading as it sent it (derived
+ * from that steady reading, not read again: a source timestamp the write took from the wall
+ * clock is derived from the same reading or an earlier one, so the sample is not received before
+ * it was written);
+ * elsewhere, now. */
 inline VOXNtpTime receptionNow()
 {
-    if (!rtps::local::receiving()) {
+    const rtps::local::Reception here = rtps::local::reception();
+    if (!here.receiving) {
         return wallNow();
+    }
+    if (here.sentAt != event::kNever) {
+        const auto steady = here.sentAt.time_since_epoch() - event::Clock::offset();
+        return wallFromNanoseconds(
+                osapi::g_wallClock.wallAt(std::chrono::duration_cast<std::chrono::nanoseconds>(steady).count()));
     }
     // One thread-local record, not two: one look-up of the thread's storage per sample.
     struct LastMessage {

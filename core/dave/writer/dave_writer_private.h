@@ -901,21 +901,27 @@ bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instan
 void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::Octets16Less> &&fromChanges);
 // `givesUpPayload`: the change's payload buffer is not read after the write, which may take
 // its storage in exchange for another buffer (see rtps::WriteOptions::givenUp).
+// `now`: the writer's reading of the engine's clock for the write, taken just before (nullptr:
+// the engine reads the clock).
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
-                             rtps::WaitGate *gate = nullptr, bool givesUpPayload = false);
+                             rtps::WaitGate *gate = nullptr, bool givesUpPayload = false,
+                             const event::Clock::time_point *now = nullptr);
 void asyncSend(void *param);
 void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
                       HeldChange &change);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
+                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
+                        const event::Clock::time_point *now = nullptr);
 std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
 void noteWriteTimes(DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);
 void noteGroupWriter(GroupHold &hold, rtps::EntityId writer);
+// `now`: as for engineWrite, given up when the change does not go at once.
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
-                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn);
+                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn,
+                         const event::Clock::time_point *now = nullptr);
 bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);
 void poolLoan(DAVEPsWriter *w, void *loaned);
@@ -930,7 +936,7 @@ bool waitForInstanceRoom(DAVEPsWriter *w, const rtps::KeyHash &keyHash, DAVERetu
 bool isZero(const DAVEGuid &guid);
 bool isUnset(const DAVESampleIdentity &identity);
 DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWriteParams *params, HeldChange *change);
-VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params);
+VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params, SteadyClock::time_point steady);
 VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKind kind, const void *data,
                        DAVEWriteParams *params, const char *operation, const DAVESampleIdentity *identity = nullptr);
 void addEngineCounters(DAVEDataWriterProtocolStatus *s, const rtps::WriterStatistics &stats);

@@ -8,7 +8,7 @@ namespace vox::dave::writer {
 
 DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
                              std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate,
-                             bool givesUpPayload)
+                             bool givesUpPayload, const event::Clock::time_point *now)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
@@ -26,6 +26,7 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
     options.filteredOut = change.filteredOut.get();
     options.gate = gate;
     options.givenUp = givesUpPayload ? &change.payload : nullptr;
+    options.now = now;
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
@@ -101,7 +102,8 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
 // Sends one change now through `engine`, waiting up to `blocking` for room (as `gate` lets):
 // synchronously, or queued on the flow controller (sendMutex held).
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate)
+                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate,
+                        const event::Clock::time_point *now)
 {
     if (w->flowController != nullptr && w->async != nullptr) {
         const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
@@ -134,7 +136,7 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
     // The change's payload is read again below only for topic queries: otherwise the engine may
     // keep its buffer rather than copy it (the writer reuses whatever buffer comes back).
     const bool topicQueries = w->qos.topicQueryDispatch.enable != 0;
-    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written, gate, !topicQueries);
+    const DAVEReturnCode_t result = engineWrite(engine, change, blocking, &written, gate, !topicQueries, now);
     if (sn != nullptr) {
         *sn = written;
     }
@@ -215,7 +217,8 @@ void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
 // `engine` and `blocking` are what the caller read under the writer's lock for this write.
 DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
-                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn)
+                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn,
+                         const event::Clock::time_point *now)
 {
     // Waiting for the turn behind a write that waits for room is blocking too. A turn taken at
     // once waited behind nobody: no holder of the turn waits for room then (only the holder
@@ -229,6 +232,7 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         }
         sending.lock();
         w->blockingGate.dequeue();
+        now = nullptr;  // the write's reading is as old as the wait
     }
     if (g_anyHold.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(g_groupMutex);
@@ -279,7 +283,7 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         flushHeld(w);
         return sendNow(w, std::move(change), sn);
     }
-    const DAVEReturnCode_t result = sendTo(w, engine, blocking, std::move(change), sn, &w->blockingGate);
+    const DAVEReturnCode_t result = sendTo(w, engine, blocking, std::move(change), sn, &w->blockingGate, now);
     if (result == DAVE_RETCODE_OUT_OF_RESOURCES && (w->flowController == nullptr || w->async == nullptr)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
     }

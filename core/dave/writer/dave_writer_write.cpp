@@ -237,18 +237,28 @@ DAVEReturnCode_t inlineQosOf(const DAVESampleIdentity *identity, const DAVEWrite
 }
 
 /* The source timestamp: the one the application gave, else the participant's external clock
- * (the wall clock when the participant was given none, or the clock cannot be read). */
-VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params)
+ * (the wall clock when the participant was given none, or the clock cannot be read). The wall
+ * clock, and the system clock as an external clock, are derived from `steady`, the write's
+ * reading of the steady clock, rather than read again. */
+VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params, SteadyClock::time_point steady)
 {
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
         return *params->sourceTimestamp;
     }
     VOXClock *clock = dave::participantExternalClock(w->participant);
+    const bool system = osapi::isSystemClock(clock);
     VOXNtpTime now{};
-    if (clock != nullptr && clock->getTime(clock, &now)) {
+    if (clock != nullptr && !system && clock->getTime(clock, &now)) {
         return now;
     }
-    return osapi::wallClockNow();
+    const int64_t wall = osapi::wallNanosecondsAt(steady);
+    const auto below = static_cast<uint32_t>(wall % 1000000000);
+    if (system) {
+        // As the system clock packs its readings (the fraction rounded up).
+        VOXNtpTime_packFromNanosec(&now, wall / 1000000000, below);
+        return now;
+    }
+    return VOXNtpTime{wall / 1000000000, osapi::fractionFromNanoseconds(below)};  // as wallClockNow
 }
 
 // The largest serialization buffer a writer keeps between writes.
@@ -318,15 +328,20 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         setReason(reason, DAVE_RETCODE_NOT_ENABLED);
         return VOX_FALSE;
     }
-    const VOXNtpTime timestamp = timestampOf(w, params);
+    // The write's one clock reading: the source timestamp (on the wall clock) is derived from it,
+    // and the engine writer takes it as the time of the write when the send waits for nothing.
+    const SteadyClock::time_point steadyNow = SteadyClock::now();
+    const VOXNtpTime timestamp = timestampOf(w, params, steadyNow);
     rtps::KeyHash keyHash{};
     if (data != nullptr && !keyHashOf(w, data, &keyHash)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "key hash of the sample");
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    if (kind == rtps::ChangeKind::Alive && data != nullptr && w->roomLimited.load(std::memory_order_relaxed) &&
-        !waitForInstanceRoom(w, keyHash, reason)) {
+    // A write that may wait for room in its instance hands the engine no reading (it may be old).
+    const bool mayWaitForRoom =
+            kind == rtps::ChangeKind::Alive && data != nullptr && w->roomLimited.load(std::memory_order_relaxed);
+    if (mayWaitForRoom && !waitForInstanceRoom(w, keyHash, reason)) {
         return VOX_FALSE;
     }
 
@@ -502,7 +517,9 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     }
     rtps::SequenceNumber sn = rtps::kSequenceNumberUnknown;
     void *loaned = nullptr;
-    const DAVEReturnCode_t result = deliver(w, std::move(change), engine, blocking, &sn);
+    const event::Clock::time_point engineNow(steadyNow.time_since_epoch() + event::Clock::offset());
+    const DAVEReturnCode_t result =
+            deliver(w, std::move(change), engine, blocking, &sn, mayWaitForRoom ? nullptr : &engineNow);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
         if (createdHere || newVirtualWriter.has_value()) {

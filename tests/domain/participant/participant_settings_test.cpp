@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,88 @@ TEST_F(ParticipantSettings, TheExternalClockStampsWhatTheParticipantWrites)
             },
             20s));
     EXPECT_NEAR(secondsOf(stamped), clockSeconds(CLOCK_MONOTONIC), 60.0);
+}
+
+// With the system clock as the external clock (named, or by default), the source timestamps are
+// the wall clock's, and a reader of the process, handed the samples on the writing thread, dates
+// their reception no earlier than their source timestamps and no later than the take.
+TEST_F(ParticipantSettings, TheSystemClockStampsWhatTheParticipantWritesAndItsArrival)
+{
+    for (const char *clockName : {"", "system"}) {
+        SCOPED_TRACE(clockName);
+        if (*clockName != '\0') {
+            setProperty("dds.clock.external_clock", clockName);
+        }
+        participant_ = create();
+        ASSERT_NE(participant_, nullptr);
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ClockTopic", DDS_StringTYPENAME,
+                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topic, nullptr);
+        DDS_DataReaderQos readerQos;
+        DDS_DataReaderQos_initialize(&readerQos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datareader_qos(participant_, &readerQos));
+        readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        readerQos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        DDS_DataWriterQos writerQos;
+        DDS_DataWriterQos_initialize(&writerQos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writerQos));
+        writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                participant_, DDS_Topic_as_topicdescription(topic), &readerQos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataWriter *writer =
+                DDS_DomainParticipant_create_datawriter(participant_, topic, &writerQos, nullptr, DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&readerQos);
+        DDS_DataWriterQos_finalize(&writerQos);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(writer, nullptr);
+        DDS_StringDataReader *typed = DDS_StringDataReader_narrow(reader);
+        const auto matched = [&] {
+            DDS_PublicationMatchedStatus status;
+            return DDS_DataWriter_get_publication_matched_status(writer, &status) == DDS_RETCODE_OK &&
+                   status.current_count == 1;
+        };
+        ASSERT_TRUE(testsupport::waitUntil(matched, 20s));
+
+        // A few rounds, some past the derived clock's refresh period.
+        int taken = 0;
+        for (int round = 0; round < 20; ++round) {
+            const double before = clockSeconds(CLOCK_REALTIME);
+            ASSERT_EQ(DDS_RETCODE_OK,
+                      DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "tick", &DDS_HANDLE_NIL));
+            DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
+            DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+            ASSERT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        return DDS_StringDataReader_take(typed, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                         DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                         DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK;
+                    },
+                    20s));
+            const double after = clockSeconds(CLOCK_REALTIME);
+            for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i, ++taken) {
+                const DDS_SampleInfo *info = DDS_SampleInfoSeq_get_reference(&infos, i);
+                const DDS_Time_t &source = info->source_timestamp;
+                const DDS_Time_t &reception = info->reception_timestamp;
+                // Within a few milliseconds of the wall clock around the write and the take.
+                EXPECT_GE(secondsOf(source), before - 0.005) << round;
+                EXPECT_LE(secondsOf(reception), after + 0.005) << round;
+                EXPECT_TRUE(reception.sec > source.sec ||
+                            (reception.sec == source.sec && reception.nanosec >= source.nanosec))
+                        << round << ": received " << reception.sec << "." << reception.nanosec << ", written "
+                        << source.sec << "." << source.nanosec;
+            }
+            DDS_StringDataReader_return_loan(typed, &data, &infos);
+            DDS_StringSeq_finalize(&data);
+            DDS_SampleInfoSeq_finalize(&infos);
+            if (round % 5 == 4) {
+                std::this_thread::sleep_for(2ms);
+            }
+        }
+        EXPECT_EQ(taken, 20);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant_));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        participant_ = nullptr;
+    }
 }
 
 /* Creates a disabled participant (the factory's autoenable off for the call). */
