@@ -567,8 +567,8 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         change.batch = batchLimited ? batchNumber_ : 0;
         change.sn = nextSn_++;
         if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
-            change.identity = options.qos->sampleIdentity;
-            if (!foreignIdentities_ && !(change.identity.writer == virtualIdentityOf(change.sn).writer)) {
+            change.editRare().identity = options.qos->sampleIdentity;
+            if (!foreignIdentities_ && !(change.identity().writer == virtualIdentityOf(change.sn).writer)) {
                 foreignIdentities_ = true;
                 virtualWake = true;
             }
@@ -621,11 +621,14 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             change.key = *keyHash;
         }
         change.kind = kind;
-        change.target = options.target;
-        change.channels = options.channels;
-        if (filtered) {
-            change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+        if (directed || filtered) {
+            ChangeRare &rare = change.editRare();
+            rare.target = options.target;
+            if (filtered) {
+                rare.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+            }
         }
+        change.channels = options.channels;
         change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
         /* A keep-last change that takes the place of the oldest one its instance keeps (the
          * instance holds its depth) takes that change's payload buffer when nothing else refers
@@ -679,7 +682,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             const std::size_t link = host_.linkPayloadMax(*destinations_);
             const std::size_t frames = lossyNow() ? 1 : kCleanFragmentFrames;
             if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
-                change.fragmentBudget = frames * link - kMessageOverhead;
+                change.editRare().fragmentBudget = frames * link - kMessageOverhead;
             }
         }
         if (config_.store != nullptr && !directed && !keep(change)) {
@@ -1082,7 +1085,7 @@ void WriterImpl::removeDirectedDone()
         auto change = history_.find(sn);
         bool done = change == history_.end();
         if (!done) {
-            auto proxy = proxies_.find(change->second.target);
+            auto proxy = proxies_.find(change->second.target());
             done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
         }
         if (!done) {
@@ -1133,7 +1136,7 @@ void WriterImpl::keepInFileOnly(SequenceNumber sn)
         auto it = history_.find(cachedPayloads_.front());
         cachedPayloads_.pop_front();
         if (it != history_.end() && it->second.payload != nullptr) {
-            it->second.storedSize = it->second.payload->size();
+            it->second.editRare().storedSize = it->second.payload->size();
             it->second.inFileOnly = true;
             it->second.payload.reset();
         }
@@ -1149,7 +1152,7 @@ Change WriterImpl::withPayload(const Change &change)
     if (copy.payload == nullptr && copy.inFileOnly) {
         auto read = std::make_shared<std::vector<uint8_t>>();
         if (config_.store == nullptr || !config_.store->payload(copy.sn, read.get()) ||
-            read->size() != copy.storedSize) {
+            read->size() != copy.storedSize()) {
             read->clear();
         }
         copy.payload = std::move(read);

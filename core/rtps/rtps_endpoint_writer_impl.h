@@ -61,11 +61,33 @@ constexpr uint32_t kWindowHeartbeatEveryMax = 1024;
  * waits it saves: a small history asks once it is half full, and when full. */
 constexpr uint32_t kWindowHeartbeatEveryMin = 4;
 
+/* What only some changes carry: the one reader of a directed change, the readers filters kept
+ * a change from, an identity its write named, its fragment budget, the size of a payload the
+ * store's file alone keeps. Shared by the copies of a change and never changed once made (see
+ * Change::editRare), so the common change copies and clears none of it. */
+struct ChangeRare {
+    /* The one reader a directed change goes to (unknown: every reader). */
+    Guid target{};
+    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
+    std::shared_ptr<const std::vector<Guid>> filteredOut;
+    /* The identity its write named (sn 0: none, the writer's own applies). */
+    SampleIdentity identity{};
+    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
+     * repairs (0: the writer's largest payload). */
+    std::size_t fragmentBudget = 0;
+    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
+    std::size_t storedSize = 0;
+};
+/* The rare part of a change that has none. */
+inline constinit const ChangeRare kNoRare{};
+
 struct Change {
     SequenceNumber sn = 0;
     bool hasKey = false;
     KeyHash key{};
     ChangeKind kind = ChangeKind::Alive;
+    /* Its payload is kept in the store's file only (payload nullptr, see storedSize). */
+    bool inFileOnly = false;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
     /* Inline-QoS parameters beyond key hash and status info, encoded once at the write (no
@@ -76,31 +98,44 @@ struct Change {
     /* When it was written (readers without positive acknowledgments count it acknowledged a
      * keep duration after). */
     Clock::time_point writtenAt{};
-    /* Octets of the extra inline QoS. */
-    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
-    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
-     * repairs (0: the writer's largest payload). */
-    std::size_t fragmentBudget = 0;
-    /* Octets a message needs for it besides the payload. */
-    std::size_t overhead() const;
-    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
-    std::size_t storedSize = 0;
-    bool inFileOnly = false;
-    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize; }
-    /* The one reader a directed change goes to (unknown: every reader). */
-    Guid target{};
-    bool directed() const { return !(target == Guid{}); }
     /* The channels of a multi-channel writer it goes to (bit i: channel i). */
     uint64_t channels = ~uint64_t{0};
-    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
-    std::shared_ptr<const std::vector<Guid>> filteredOut;
     /* The payload octets of every change added to the history up to this one (see
      * WriterImpl::addedBytes_). */
     uint64_t addedBytes = 0;
-    /* The identity its write named (sn 0: none, the writer's own applies). */
-    SampleIdentity identity{};
     /* The batch it went out in (numbered from 1 in writing order; 0: counts in no batch). */
     uint64_t batch = 0;
+    /* What few changes carry (nullptr: none of it). */
+    std::shared_ptr<const ChangeRare> rare;
+
+    /* Written out (not defaulted) so that each member is set by its own store: a defaulted one
+     * makes GCC clear the whole record with a block clear (`rep stos`), which costs more time
+     * than the stores, on every write. */
+    Change() noexcept {}
+
+    /* Octets of the extra inline QoS. */
+    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* Octets a message needs for it besides the payload. */
+    std::size_t overhead() const;
+    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize(); }
+    const Guid &target() const { return rareOrNone().target; }
+    bool directed() const { return rare != nullptr && !(rare->target == Guid{}); }
+    const std::shared_ptr<const std::vector<Guid>> &filteredOut() const { return rareOrNone().filteredOut; }
+    const SampleIdentity &identity() const { return rareOrNone().identity; }
+    std::size_t fragmentBudget() const { return rareOrNone().fragmentBudget; }
+    std::size_t storedSize() const { return rareOrNone().storedSize; }
+    /* Its rare part to set, made anew (a copy of the one it had): copies of the change made
+     * before keep what they had. */
+    ChangeRare &editRare()
+    {
+        auto fresh = rare != nullptr ? std::make_shared<ChangeRare>(*rare) : std::make_shared<ChangeRare>();
+        ChangeRare &edited = *fresh;
+        rare = std::move(fresh);
+        return edited;
+    }
+
+private:
+    const ChangeRare &rareOrNone() const { return rare != nullptr ? *rare : kNoRare; }
 };
 
 /* The writer's history: its changes by sequence number, oldest first. Numbers only grow, so
@@ -228,7 +263,7 @@ public:
         slot.live = false;
         slot.entry.second.payload.reset();
         slot.entry.second.extraQos.reset();
-        slot.entry.second.filteredOut.reset();
+        slot.entry.second.rare.reset();
         --live_;
         if (live_ == 0) {
             front_ += used_;

@@ -205,11 +205,11 @@ void WriterImpl::narrowSendWindow(Clock::time_point now)
  * those of its channels. */
 bool WriterImpl::forReader(const Change &change, const Guid &reader) const
 {
-    if (change.directed() && !(change.target == reader)) {
+    if (change.directed() && !(change.target() == reader)) {
         return false;
     }
-    if (change.filteredOut != nullptr &&
-        std::binary_search(change.filteredOut->begin(), change.filteredOut->end(), reader)) {
+    if (const auto &filteredOut = change.filteredOut();
+        filteredOut != nullptr && std::binary_search(filteredOut->begin(), filteredOut->end(), reader)) {
         return false;
     }
     return onReaderChannels(change, reader);

@@ -167,7 +167,7 @@ bool WriterImpl::pacedFragments(bool counted, std::size_t size) const
  * fragments (the same for all of its fragments and repairs). */
 std::size_t WriterImpl::fragmentSizeOf(const Change &change) const
 {
-    const std::size_t budget = change.fragmentBudget != 0 ? change.fragmentBudget : maxPayload_;
+    const std::size_t budget = change.fragmentBudget() != 0 ? change.fragmentBudget() : maxPayload_;
     return std::max<std::size_t>(budget > change.extraSize() ? (budget - change.extraSize()) & ~std::size_t{3} : 0,
                                  kMinFragment);
 }

@@ -593,7 +593,7 @@ void WriterImpl::sendVirtualHeartbeat(bool periodic)
         }
         std::map<Guid, std::pair<SequenceNumber, SequenceNumber>> byWriter;
         for (const auto &[sn, change] : history_) {
-            const SampleIdentity identity = change.identity.sn > 0 ? change.identity : virtualIdentityOf(sn);
+            const SampleIdentity identity = change.identity().sn > 0 ? change.identity() : virtualIdentityOf(sn);
             auto [it, added] = byWriter.try_emplace(identity.writer, identity.sn, identity.sn);
             if (!added) {
                 it->second.first = std::min(it->second.first, identity.sn);
