@@ -87,6 +87,11 @@ struct Instance {
 
 // A change held back while the group's publications are suspended or a coherent set is open.
 struct HeldChange {
+    // Written out (not defaulted) so that each member is set by its own store: a defaulted one
+    // makes GCC clear the whole record with a block clear (`rep stos`), which costs more time
+    // than the stores, on every write.
+    HeldChange() noexcept {}
+
     std::vector<uint8_t> payload;
     rtps::KeyHash keyHash{};
     bool hasKeyHash = false;
