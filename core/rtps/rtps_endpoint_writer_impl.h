@@ -890,7 +890,12 @@ private:
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
-    void markAsserted(Clock::time_point now = Clock::now());
+    /* Liveliness asserted at `now` (every write: defined here, so that a write pays no call). */
+    void markAsserted(Clock::time_point now = Clock::now())
+    {
+        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        livelinessLost_.store(false, std::memory_order_relaxed);
+    }
     /* Under mutex_: whether some matched reader is reliable (asked by every write). */
     bool hasReliableProxy() const { return reliableProxy_; }
     SequenceNumber unacknowledgedCount() const;
@@ -927,7 +932,16 @@ private:
     static std::string guidText(const Guid &guid);
 
     /* Fragments (rtps_writer_fragment.cpp). */
-    bool pacedFragments(bool counted, std::size_t size) const;
+    /* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
+     * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
+     * datagram in one frame and the change fits in what the socket holds, where the flight limit
+     * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
+     * trip after its first one, and went at a third of the rate). `counted`: what
+     * flightOctets(size) answered for the write. Asked by every write: defined here. */
+    bool pacedFragments(bool counted, std::size_t size) const
+    {
+        return counted && (!wholeFrames_ || size > config_.flightBytes);
+    }
     std::size_t fragmentSizeOf(const Change &change) const;
     std::size_t fragmentWindow(std::size_t fragmentSize) const;
     void awaitFragmentWindow();

@@ -249,12 +249,6 @@ SequenceNumber WriterImpl::firstUnacknowledged(const ReaderProxy &proxy) const
     return proxy.reliable && oldest < nextSn_ ? oldest : 0;
 }
 
-void WriterImpl::markAsserted(Clock::time_point now)
-{
-    lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-    livelinessLost_.store(false, std::memory_order_relaxed);
-}
-
 /* Under mutex_: the changes written that some active reliable reader has not acknowledged
  * (beyond what it was never owed). */
 SequenceNumber WriterImpl::unacknowledgedCount() const
