@@ -965,7 +965,10 @@ private:
     std::size_t socketRoom(std::size_t size) const;
     uint64_t octetsAfter(SequenceNumber sn) const;
     void narrowFlight(const ReaderProxy &proxy, Clock::time_point now);
-    bool windowFull();
+    /* Under mutex_: the send window is full (WriterProtocol). Asked by every write: a writer
+     * without a send window (the default) pays no call. */
+    bool windowFull() { return sendWindow_ >= 0 && sendWindowFull(); }
+    bool sendWindowFull();
     void narrowSendWindow(Clock::time_point now);
     bool forReader(const Change &change, const Guid &reader) const;
     bool onReaderChannels(const Change &change, const Guid &reader) const;

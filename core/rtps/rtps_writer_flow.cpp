@@ -165,13 +165,10 @@ void WriterImpl::narrowFlight(const ReaderProxy &proxy, Clock::time_point now)
     flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
 }
 
-/* Under mutex_: the send window is full (WriterProtocol); it grows first when a period
- * passed without a reader asking for repairs. */
-bool WriterImpl::windowFull()
+/* Under mutex_, for a writer with a send window: the window is full (see windowFull); it grows
+ * first when a period passed without a reader asking for repairs. */
+bool WriterImpl::sendWindowFull()
 {
-    if (sendWindow_ < 0) {
-        return false;
-    }
     const auto now = Clock::now();
     if (windowUpdatedAt_ == event::kNever) {
         windowUpdatedAt_ = now;
