@@ -326,6 +326,17 @@ VOXReturnCode_t WriterImpl::writeWith(const WriteExtras &extras, const uint8_t *
     return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
 }
 
+/* After a write that asked for it: the heartbeat is moved to `soonAfter` from now (`soon`), or
+ * woken from its sleep (`wake`). */
+void WriterImpl::wakeHeartbeatAfterWrite(bool soon, bool wake, Clock::duration soonAfter)
+{
+    if (soon && heartbeatEvent_ != 0) {
+        host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
+    } else if (wake) {
+        rearmHeartbeat();
+    }
+}
+
 /* The identity of the writer's change `sn` when the write named none. */
 SampleIdentity WriterImpl::virtualIdentityOf(SequenceNumber sn) const
 {
@@ -390,10 +401,8 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     bool heartbeatSoon = false;
     Clock::duration soonAfter{};
     const vox::osapi::ScopeExit wake([&] {
-        if (heartbeatSoon && heartbeatEvent_ != 0) {
-            host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
-        } else if (wakeHeartbeat) {
-            rearmHeartbeat();
+        if (heartbeatSoon || wakeHeartbeat) {  // seldom: the rest out of line
+            wakeHeartbeatAfterWrite(heartbeatSoon, wakeHeartbeat, soonAfter);
         }
     });
     /* A virtual heartbeat the write's count called for, or the first change of another

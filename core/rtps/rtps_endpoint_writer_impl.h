@@ -919,6 +919,7 @@ private:
     bool periodicHeartbeat();
     bool heartbeatMaySleep(Clock::duration *period);
     void rearmHeartbeat();
+    void wakeHeartbeatAfterWrite(bool soon, bool wake, Clock::duration soonAfter);
     void announce(bool periodic = false);
     void noteAnnounced(SequenceNumber last);
     void sendDirectedHeartbeat(const Guid &reader, const std::vector<netio::Locator> &destinations,
