@@ -851,9 +851,26 @@ inline std::unordered_map<const DAVEPsEndpoint *, DAVEPsWriter *> g_writers;
 
 /* The helpers the writer's parts share (defined with the part they belong to). */
 bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vector<uint8_t> *out);
-void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload);
+void compressPayload(const DAVEPsWriter *w, std::vector<uint8_t> *payload);
+// Asked by every write: a writer without compression pays no call.
+inline void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload)
+{
+    if (w->qos.representation.compressionSettings.compressionIds != 0) {
+        compressPayload(w, payload);
+    }
+}
 bool sameCompression(const DAVECompressionSettings &a, const DAVECompressionSettings &b);
-bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash);
+bool keyHashOfKeyed(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash);
+// The key hash of a sample (all zero for a keyless type). Asked by every write: a keyless writer
+// pays no call.
+inline bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
+{
+    if (!w->keyed) {
+        keyHash->fill(0);
+        return true;
+    }
+    return keyHashOfKeyed(w, sample, keyHash);
+}
 DAVEInstanceHandle handleOfKey(const rtps::KeyHash &keyHash);
 void *copyKey(DAVEPsWriter *w, const void *sample);
 void freeKey(DAVEPsWriter *w, void *key);
@@ -914,7 +931,11 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
                       HeldChange &change);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr);
-std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
+// How long a write waits for room in the engine's history (mutex held).
+inline std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
+{
+    return w->writeBlocking;
+}
 void noteWriteTimes(DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);

@@ -146,12 +146,6 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
     return result;
 }
 
-// How long a write waits for room in the engine's history (mutex held).
-std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
-{
-    return w->writeBlocking;
-}
-
 // Converts what every write reads of the writer's QoS once, when the QoS is set (mutex held, or
 // the writer not yet shared).
 void noteWriteTimes(DAVEPsWriter *w)
