@@ -996,13 +996,10 @@ bool WriterImpl::replaceForRoom(const KeyHash &key)
     return false;
 }
 
-/* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
- * none, in a spare record when there is one. */
-std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
+/* Under mutex_: instanceQueue past the instance found last: looked up in the map, or made in a
+ * spare record when there is one. */
+std::deque<SequenceNumber> &WriterImpl::findInstanceQueue(const KeyHash &key)
 {
-    if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
-        return lastInstance_->second;
-    }
     auto found = instances_.lower_bound(key);
     if (found == instances_.end() || !sameOctets16(found->first, key)) {
         if (spareInstances_.empty()) {

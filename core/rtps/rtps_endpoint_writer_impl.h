@@ -823,7 +823,16 @@ private:
     void removeChange(ChangeHistory::iterator it);
     bool giveUpOldestBatch();
     bool replaceForRoom(const KeyHash &key);
-    std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
+    /* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
+     * none. The instance found last is tried here (every keep-last write asks): no call then. */
+    [[gnu::always_inline]] std::deque<SequenceNumber> &instanceQueue(const KeyHash &key)
+    {
+        if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
+            return lastInstance_->second;
+        }
+        return findInstanceQueue(key);
+    }
+    std::deque<SequenceNumber> &findInstanceQueue(const KeyHash &key);
     void releaseCopies(std::vector<Change> &copies);
     std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size,
                                                            std::vector<uint8_t> *givenUp = nullptr);
