@@ -232,7 +232,7 @@ public:
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-    iterator find(SequenceNumber sn) { return iterator(this, findPos(sn)); }
+    [[gnu::always_inline]] iterator find(SequenceNumber sn) { return iterator(this, findPos(sn)); }
     const_iterator find(SequenceNumber sn) const { return const_iterator(this, findPos(sn)); }
     /* The first change numbered `sn` or later. */
     iterator lower_bound(SequenceNumber sn) { return iterator(this, liveFrom(boundPos(sn, false))); }
@@ -337,7 +337,9 @@ private:
         return iterator(this, pos);
     }
 
-    uint64_t findPos(SequenceNumber sn) const
+    /* Inlined with find (every write looks a change up): the search where numbers are missing
+     * stays out of line. */
+    [[gnu::always_inline]] uint64_t findPos(SequenceNumber sn) const
     {
         /* Where no number is missing up to it, it is at its offset from the oldest. */
         if (used_ != 0) {
