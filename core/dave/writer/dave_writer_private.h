@@ -921,11 +921,6 @@ bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instan
 // A writer made again from its file (mutex held): the instances of its restored changes merged
 // with the ones the file kept, the cache trimmed.
 void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::Octets16Less> &&fromChanges);
-// `givesUpPayload`: the change's payload buffer is not read after the write, which may take
-// its storage in exchange for another buffer (see rtps::WriteOptions::givenUp).
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
-                             rtps::WaitGate *gate = nullptr, bool givesUpPayload = false);
 void asyncSend(void *param);
 void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
                       HeldChange &change);
