@@ -326,6 +326,17 @@ VOXReturnCode_t WriterImpl::writeWith(const WriteExtras &extras, const uint8_t *
     return write(payload, size, keyHash, kind, timestamp, maxBlocking, snOut, options);
 }
 
+/* After a write that asked for it: the heartbeat is moved to `soonAfter` from now (`soon`), or
+ * woken from its sleep (`wake`). */
+void WriterImpl::wakeHeartbeatAfterWrite(bool soon, bool wake, Clock::duration soonAfter)
+{
+    if (soon && heartbeatEvent_ != 0) {
+        host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
+    } else if (wake) {
+        rearmHeartbeat();
+    }
+}
+
 /* The identity of the writer's change `sn` when the write named none. */
 SampleIdentity WriterImpl::virtualIdentityOf(SequenceNumber sn) const
 {
@@ -390,10 +401,8 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     bool heartbeatSoon = false;
     Clock::duration soonAfter{};
     const vox::osapi::ScopeExit wake([&] {
-        if (heartbeatSoon && heartbeatEvent_ != 0) {
-            host_.events().reschedule(heartbeatEvent_, Clock::now() + soonAfter);
-        } else if (wakeHeartbeat) {
-            rearmHeartbeat();
+        if (heartbeatSoon || wakeHeartbeat) {  // seldom: the rest out of line
+            wakeHeartbeatAfterWrite(heartbeatSoon, wakeHeartbeat, soonAfter);
         }
     });
     /* A virtual heartbeat the write's count called for, or the first change of another
@@ -567,8 +576,8 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         change.batch = batchLimited ? batchNumber_ : 0;
         change.sn = nextSn_++;
         if (options.qos != nullptr && options.qos->hasSampleIdentity && options.qos->sampleIdentity.sn > 0) {
-            change.identity = options.qos->sampleIdentity;
-            if (!foreignIdentities_ && !(change.identity.writer == virtualIdentityOf(change.sn).writer)) {
+            change.editRare().identity = options.qos->sampleIdentity;
+            if (!foreignIdentities_ && !(change.identity().writer == virtualIdentityOf(change.sn).writer)) {
                 foreignIdentities_ = true;
                 virtualWake = true;
             }
@@ -621,11 +630,14 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             change.key = *keyHash;
         }
         change.kind = kind;
-        change.target = options.target;
-        change.channels = options.channels;
-        if (filtered) {
-            change.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+        if (directed || filtered) {
+            ChangeRare &rare = change.editRare();
+            rare.target = options.target;
+            if (filtered) {
+                rare.filteredOut = std::make_shared<const std::vector<Guid>>(*options.filteredOut);
+            }
         }
+        change.channels = options.channels;
         change.timestamp = toWireTime(batched ? batchTimestamp(timestamp) : timestamp);
         /* A keep-last change that takes the place of the oldest one its instance keeps (the
          * instance holds its depth) takes that change's payload buffer when nothing else refers
@@ -679,7 +691,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             const std::size_t link = host_.linkPayloadMax(*destinations_);
             const std::size_t frames = lossyNow() ? 1 : kCleanFragmentFrames;
             if (link > kMessageOverhead + kMinFragment && frames * link - kMessageOverhead < maxPayload_) {
-                change.fragmentBudget = frames * link - kMessageOverhead;
+                change.editRare().fragmentBudget = frames * link - kMessageOverhead;
             }
         }
         if (config_.store != nullptr && !directed && !keep(change)) {
@@ -984,13 +996,10 @@ bool WriterImpl::replaceForRoom(const KeyHash &key)
     return false;
 }
 
-/* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
- * none, in a spare record when there is one. */
-std::deque<SequenceNumber> &WriterImpl::instanceQueue(const KeyHash &key)
+/* Under mutex_: instanceQueue past the instance found last: looked up in the map, or made in a
+ * spare record when there is one. */
+std::deque<SequenceNumber> &WriterImpl::findInstanceQueue(const KeyHash &key)
 {
-    if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
-        return lastInstance_->second;
-    }
     auto found = instances_.lower_bound(key);
     if (found == instances_.end() || !sameOctets16(found->first, key)) {
         if (spareInstances_.empty()) {
@@ -1082,7 +1091,7 @@ void WriterImpl::removeDirectedDone()
         auto change = history_.find(sn);
         bool done = change == history_.end();
         if (!done) {
-            auto proxy = proxies_.find(change->second.target);
+            auto proxy = proxies_.find(change->second.target());
             done = proxy == proxies_.end() || !proxy->second.reliable || proxy->second.acked >= sn;
         }
         if (!done) {
@@ -1133,7 +1142,7 @@ void WriterImpl::keepInFileOnly(SequenceNumber sn)
         auto it = history_.find(cachedPayloads_.front());
         cachedPayloads_.pop_front();
         if (it != history_.end() && it->second.payload != nullptr) {
-            it->second.storedSize = it->second.payload->size();
+            it->second.editRare().storedSize = it->second.payload->size();
             it->second.inFileOnly = true;
             it->second.payload.reset();
         }
@@ -1149,7 +1158,7 @@ Change WriterImpl::withPayload(const Change &change)
     if (copy.payload == nullptr && copy.inFileOnly) {
         auto read = std::make_shared<std::vector<uint8_t>>();
         if (config_.store == nullptr || !config_.store->payload(copy.sn, read.get()) ||
-            read->size() != copy.storedSize) {
+            read->size() != copy.storedSize()) {
             read->clear();
         }
         copy.payload = std::move(read);

@@ -61,11 +61,33 @@ constexpr uint32_t kWindowHeartbeatEveryMax = 1024;
  * waits it saves: a small history asks once it is half full, and when full. */
 constexpr uint32_t kWindowHeartbeatEveryMin = 4;
 
+/* What only some changes carry: the one reader of a directed change, the readers filters kept
+ * a change from, an identity its write named, its fragment budget, the size of a payload the
+ * store's file alone keeps. Shared by the copies of a change and never changed once made (see
+ * Change::editRare), so the common change copies and clears none of it. */
+struct ChangeRare {
+    /* The one reader a directed change goes to (unknown: every reader). */
+    Guid target{};
+    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
+    std::shared_ptr<const std::vector<Guid>> filteredOut;
+    /* The identity its write named (sn 0: none, the writer's own applies). */
+    SampleIdentity identity{};
+    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
+     * repairs (0: the writer's largest payload). */
+    std::size_t fragmentBudget = 0;
+    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
+    std::size_t storedSize = 0;
+};
+/* The rare part of a change that has none. */
+inline constinit const ChangeRare kNoRare{};
+
 struct Change {
     SequenceNumber sn = 0;
     bool hasKey = false;
     KeyHash key{};
     ChangeKind kind = ChangeKind::Alive;
+    /* Its payload is kept in the store's file only (payload nullptr, see storedSize). */
+    bool inFileOnly = false;
     Time timestamp{};
     std::shared_ptr<const std::vector<uint8_t>> payload;
     /* Inline-QoS parameters beyond key hash and status info, encoded once at the write (no
@@ -76,31 +98,44 @@ struct Change {
     /* When it was written (readers without positive acknowledgments count it acknowledged a
      * keep duration after). */
     Clock::time_point writtenAt{};
-    /* Octets of the extra inline QoS. */
-    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
-    /* The octets of a message its fragments are cut for, chosen at the write and kept for its
-     * repairs (0: the writer's largest payload). */
-    std::size_t fragmentBudget = 0;
-    /* Octets a message needs for it besides the payload. */
-    std::size_t overhead() const;
-    /* The payload's octets when it is kept in the store's file only (payload nullptr). */
-    std::size_t storedSize = 0;
-    bool inFileOnly = false;
-    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize; }
-    /* The one reader a directed change goes to (unknown: every reader). */
-    Guid target{};
-    bool directed() const { return !(target == Guid{}); }
     /* The channels of a multi-channel writer it goes to (bit i: channel i). */
     uint64_t channels = ~uint64_t{0};
-    /* The readers the writer's filters kept it from (sorted; nullptr: none). */
-    std::shared_ptr<const std::vector<Guid>> filteredOut;
     /* The payload octets of every change added to the history up to this one (see
      * WriterImpl::addedBytes_). */
     uint64_t addedBytes = 0;
-    /* The identity its write named (sn 0: none, the writer's own applies). */
-    SampleIdentity identity{};
     /* The batch it went out in (numbered from 1 in writing order; 0: counts in no batch). */
     uint64_t batch = 0;
+    /* What few changes carry (nullptr: none of it). */
+    std::shared_ptr<const ChangeRare> rare;
+
+    /* Written out (not defaulted) so that each member is set by its own store: a defaulted one
+     * makes GCC clear the whole record with a block clear (`rep stos`), which costs more time
+     * than the stores, on every write. */
+    Change() noexcept {}
+
+    /* Octets of the extra inline QoS. */
+    std::size_t extraSize() const { return extraQos != nullptr ? extraQos->size() : 0; }
+    /* Octets a message needs for it besides the payload. */
+    std::size_t overhead() const;
+    std::size_t payloadSize() const { return payload != nullptr ? payload->size() : storedSize(); }
+    const Guid &target() const { return rareOrNone().target; }
+    bool directed() const { return rare != nullptr && !(rare->target == Guid{}); }
+    const std::shared_ptr<const std::vector<Guid>> &filteredOut() const { return rareOrNone().filteredOut; }
+    const SampleIdentity &identity() const { return rareOrNone().identity; }
+    std::size_t fragmentBudget() const { return rareOrNone().fragmentBudget; }
+    std::size_t storedSize() const { return rareOrNone().storedSize; }
+    /* Its rare part to set, made anew (a copy of the one it had): copies of the change made
+     * before keep what they had. */
+    ChangeRare &editRare()
+    {
+        auto fresh = rare != nullptr ? std::make_shared<ChangeRare>(*rare) : std::make_shared<ChangeRare>();
+        ChangeRare &edited = *fresh;
+        rare = std::move(fresh);
+        return edited;
+    }
+
+private:
+    const ChangeRare &rareOrNone() const { return rare != nullptr ? *rare : kNoRare; }
 };
 
 /* The writer's history: its changes by sequence number, oldest first. Numbers only grow, so
@@ -197,7 +232,7 @@ public:
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-    iterator find(SequenceNumber sn) { return iterator(this, findPos(sn)); }
+    [[gnu::always_inline]] iterator find(SequenceNumber sn) { return iterator(this, findPos(sn)); }
     const_iterator find(SequenceNumber sn) const { return const_iterator(this, findPos(sn)); }
     /* The first change numbered `sn` or later. */
     iterator lower_bound(SequenceNumber sn) { return iterator(this, liveFrom(boundPos(sn, false))); }
@@ -228,7 +263,7 @@ public:
         slot.live = false;
         slot.entry.second.payload.reset();
         slot.entry.second.extraQos.reset();
-        slot.entry.second.filteredOut.reset();
+        slot.entry.second.rare.reset();
         --live_;
         if (live_ == 0) {
             front_ += used_;
@@ -302,7 +337,9 @@ private:
         return iterator(this, pos);
     }
 
-    uint64_t findPos(SequenceNumber sn) const
+    /* Inlined with find (every write looks a change up): the search where numbers are missing
+     * stays out of line. */
+    [[gnu::always_inline]] uint64_t findPos(SequenceNumber sn) const
     {
         /* Where no number is missing up to it, it is at its offset from the oldest. */
         if (used_ != 0) {
@@ -788,7 +825,16 @@ private:
     void removeChange(ChangeHistory::iterator it);
     bool giveUpOldestBatch();
     bool replaceForRoom(const KeyHash &key);
-    std::deque<SequenceNumber> &instanceQueue(const KeyHash &key);
+    /* Under mutex_: the queue of the changes kept of an instance (keep-last), made when it has
+     * none. The instance found last is tried here (every keep-last write asks): no call then. */
+    [[gnu::always_inline]] std::deque<SequenceNumber> &instanceQueue(const KeyHash &key)
+    {
+        if (lastInstance_ != nullptr && sameOctets16(lastInstance_->first, key)) {
+            return lastInstance_->second;
+        }
+        return findInstanceQueue(key);
+    }
+    std::deque<SequenceNumber> &findInstanceQueue(const KeyHash &key);
     void releaseCopies(std::vector<Change> &copies);
     std::shared_ptr<const std::vector<uint8_t>> takeBuffer(const uint8_t *payload, std::size_t size,
                                                            std::vector<uint8_t> *givenUp = nullptr);
@@ -855,7 +901,12 @@ private:
 
     /* Heartbeats, acknowledgments and liveliness (rtps_writer_heartbeat.cpp). */
     SequenceNumber firstUnacknowledged(const ReaderProxy &proxy) const;
-    void markAsserted(Clock::time_point now = Clock::now());
+    /* Liveliness asserted at `now` (every write: defined here, so that a write pays no call). */
+    void markAsserted(Clock::time_point now = Clock::now())
+    {
+        lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+        livelinessLost_.store(false, std::memory_order_relaxed);
+    }
     /* Under mutex_: whether some matched reader is reliable (asked by every write). */
     bool hasReliableProxy() const { return reliableProxy_; }
     SequenceNumber unacknowledgedCount() const;
@@ -879,6 +930,7 @@ private:
     bool periodicHeartbeat();
     bool heartbeatMaySleep(Clock::duration *period);
     void rearmHeartbeat();
+    void wakeHeartbeatAfterWrite(bool soon, bool wake, Clock::duration soonAfter);
     void announce(bool periodic = false);
     void noteAnnounced(SequenceNumber last);
     void sendDirectedHeartbeat(const Guid &reader, const std::vector<netio::Locator> &destinations,
@@ -892,7 +944,16 @@ private:
     static std::string guidText(const Guid &guid);
 
     /* Fragments (rtps_writer_fragment.cpp). */
-    bool pacedFragments(bool counted, std::size_t size) const;
+    /* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
+     * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
+     * datagram in one frame and the change fits in what the socket holds, where the flight limit
+     * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
+     * trip after its first one, and went at a third of the rate). `counted`: what
+     * flightOctets(size) answered for the write. Asked by every write: defined here. */
+    bool pacedFragments(bool counted, std::size_t size) const
+    {
+        return counted && (!wholeFrames_ || size > config_.flightBytes);
+    }
     std::size_t fragmentSizeOf(const Change &change) const;
     std::size_t fragmentWindow(std::size_t fragmentSize) const;
     void awaitFragmentWindow();
@@ -916,7 +977,10 @@ private:
     std::size_t socketRoom(std::size_t size) const;
     uint64_t octetsAfter(SequenceNumber sn) const;
     void narrowFlight(const ReaderProxy &proxy, Clock::time_point now);
-    bool windowFull();
+    /* Under mutex_: the send window is full (WriterProtocol). Asked by every write: a writer
+     * without a send window (the default) pays no call. */
+    bool windowFull() { return sendWindow_ >= 0 && sendWindowFull(); }
+    bool sendWindowFull();
     void narrowSendWindow(Clock::time_point now);
     bool forReader(const Change &change, const Guid &reader) const;
     bool onReaderChannels(const Change &change, const Guid &reader) const;

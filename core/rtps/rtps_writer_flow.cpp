@@ -165,13 +165,10 @@ void WriterImpl::narrowFlight(const ReaderProxy &proxy, Clock::time_point now)
     flightLimit_ = std::max(config_.flightBytes, flightLimit_ - flightLimit_ / 4);
 }
 
-/* Under mutex_: the send window is full (WriterProtocol); it grows first when a period
- * passed without a reader asking for repairs. */
-bool WriterImpl::windowFull()
+/* Under mutex_, for a writer with a send window: the window is full (see windowFull); it grows
+ * first when a period passed without a reader asking for repairs. */
+bool WriterImpl::sendWindowFull()
 {
-    if (sendWindow_ < 0) {
-        return false;
-    }
     const auto now = Clock::now();
     if (windowUpdatedAt_ == event::kNever) {
         windowUpdatedAt_ = now;
@@ -205,11 +202,11 @@ void WriterImpl::narrowSendWindow(Clock::time_point now)
  * those of its channels. */
 bool WriterImpl::forReader(const Change &change, const Guid &reader) const
 {
-    if (change.directed() && !(change.target == reader)) {
+    if (change.directed() && !(change.target() == reader)) {
         return false;
     }
-    if (change.filteredOut != nullptr &&
-        std::binary_search(change.filteredOut->begin(), change.filteredOut->end(), reader)) {
+    if (const auto &filteredOut = change.filteredOut();
+        filteredOut != nullptr && std::binary_search(filteredOut->begin(), filteredOut->end(), reader)) {
         return false;
     }
     return onReaderChannels(change, reader);

@@ -152,22 +152,11 @@ void WriterImpl::onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m,
                FragmentSend::Repaired);
 }
 
-/* Under mutex_: whether a change of `size` octets goes a window of fragments at a time (see
- * kFragmentWindowWait): for a writer limited in flight, unless every link carries a whole
- * datagram in one frame and the change fits in what the socket holds, where the flight limit
- * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
- * trip after its first one, and went at a third of the rate). `counted`: what
- * flightOctets(size) answered for the write. */
-bool WriterImpl::pacedFragments(bool counted, std::size_t size) const
-{
-    return counted && (!wholeFrames_ || size > config_.flightBytes);
-}
-
 /* The inline QoS goes with every fragment: a change with extra parameters has smaller
  * fragments (the same for all of its fragments and repairs). */
 std::size_t WriterImpl::fragmentSizeOf(const Change &change) const
 {
-    const std::size_t budget = change.fragmentBudget != 0 ? change.fragmentBudget : maxPayload_;
+    const std::size_t budget = change.fragmentBudget() != 0 ? change.fragmentBudget() : maxPayload_;
     return std::max<std::size_t>(budget > change.extraSize() ? (budget - change.extraSize()) & ~std::size_t{3} : 0,
                                  kMinFragment);
 }

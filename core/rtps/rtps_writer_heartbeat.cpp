@@ -249,12 +249,6 @@ SequenceNumber WriterImpl::firstUnacknowledged(const ReaderProxy &proxy) const
     return proxy.reliable && oldest < nextSn_ ? oldest : 0;
 }
 
-void WriterImpl::markAsserted(Clock::time_point now)
-{
-    lastAsserted_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
-    livelinessLost_.store(false, std::memory_order_relaxed);
-}
-
 /* Under mutex_: the changes written that some active reliable reader has not acknowledged
  * (beyond what it was never owed). */
 SequenceNumber WriterImpl::unacknowledgedCount() const
@@ -593,7 +587,7 @@ void WriterImpl::sendVirtualHeartbeat(bool periodic)
         }
         std::map<Guid, std::pair<SequenceNumber, SequenceNumber>> byWriter;
         for (const auto &[sn, change] : history_) {
-            const SampleIdentity identity = change.identity.sn > 0 ? change.identity : virtualIdentityOf(sn);
+            const SampleIdentity identity = change.identity().sn > 0 ? change.identity() : virtualIdentityOf(sn);
             auto [it, added] = byWriter.try_emplace(identity.writer, identity.sn, identity.sn);
             if (!added) {
                 it->second.first = std::min(it->second.first, identity.sn);

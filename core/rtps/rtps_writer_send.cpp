@@ -399,7 +399,7 @@ void WriterImpl::appendData(MessageBuilder &b, const Change &change, EntityId re
     const uint8_t *qos = nullptr;
     const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
     if (change.directed()) {
-        reader = change.target.entityId;  // never to another reader of its participant
+        reader = change.target().entityId;  // never to another reader of its participant
     }
     b.timestampedData(change.timestamp, reader, guid_.entityId, change.sn, qos, qosSize, change.payload->data(),
                       change.payload->size(), change.kind != ChangeKind::Alive);
@@ -503,7 +503,7 @@ void WriterImpl::sendChange(const Change &change, const std::vector<netio::Locat
     const std::size_t qosSize = inlineQos(change, keyHashInline(change), &qos);
     const bool withQos = qosSize != 0;
     const bool keyOnly = change.kind != ChangeKind::Alive;
-    const EntityId reader = change.directed()      ? change.target.entityId
+    const EntityId reader = change.directed()      ? change.target().entityId
                             : readerId != nullptr ? *readerId
                                                   : kEntityIdUnknown;
     auto begin = [&](MessageBuilder &b) {

@@ -40,8 +40,9 @@ bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vec
 }
 
 /* A sample larger than the writer's compression threshold goes out compressed with the writer's
- * algorithm when that makes it smaller (readers restore it before they decode it). */
-void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload)
+ * algorithm when that makes it smaller (readers restore it before they decode it); see
+ * compressSample. */
+void compressPayload(const DAVEPsWriter *w, std::vector<uint8_t> *payload)
 {
     const DAVECompressionSettings &c = w->qos.representation.compressionSettings;
     if (c.compressionIds != 0) {
@@ -55,7 +56,8 @@ bool sameCompression(const DAVECompressionSettings &a, const DAVECompressionSett
            a.writerCompressionThreshold == b.writerCompressionThreshold;
 }
 
-bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
+// The key hash of a keyed writer's sample (see keyHashOf).
+bool keyHashOfKeyed(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
 {
     keyHash->fill(0);
     if (!w->keyed) {

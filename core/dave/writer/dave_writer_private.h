@@ -87,6 +87,11 @@ struct Instance {
 
 // A change held back while the group's publications are suspended or a coherent set is open.
 struct HeldChange {
+    // Written out (not defaulted) so that each member is set by its own store: a defaulted one
+    // makes GCC clear the whole record with a block clear (`rep stos`), which costs more time
+    // than the stores, on every write.
+    HeldChange() noexcept {}
+
     std::vector<uint8_t> payload;
     rtps::KeyHash keyHash{};
     bool hasKeyHash = false;
@@ -846,9 +851,26 @@ inline std::unordered_map<const DAVEPsEndpoint *, DAVEPsWriter *> g_writers;
 
 /* The helpers the writer's parts share (defined with the part they belong to). */
 bool serializeSample(DAVEPsWriter *w, const void *sample, bool keyOnly, std::vector<uint8_t> *out);
-void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload);
+void compressPayload(const DAVEPsWriter *w, std::vector<uint8_t> *payload);
+// Asked by every write: a writer without compression pays no call.
+inline void compressSample(const DAVEPsWriter *w, std::vector<uint8_t> *payload)
+{
+    if (w->qos.representation.compressionSettings.compressionIds != 0) {
+        compressPayload(w, payload);
+    }
+}
 bool sameCompression(const DAVECompressionSettings &a, const DAVECompressionSettings &b);
-bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash);
+bool keyHashOfKeyed(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash);
+// The key hash of a sample (all zero for a keyless type). Asked by every write: a keyless writer
+// pays no call.
+inline bool keyHashOf(DAVEPsWriter *w, const void *sample, rtps::KeyHash *keyHash)
+{
+    if (!w->keyed) {
+        keyHash->fill(0);
+        return true;
+    }
+    return keyHashOfKeyed(w, sample, keyHash);
+}
 DAVEInstanceHandle handleOfKey(const rtps::KeyHash &keyHash);
 void *copyKey(DAVEPsWriter *w, const void *sample);
 void freeKey(DAVEPsWriter *w, void *key);
@@ -899,21 +921,17 @@ bool filedInstances(DAVEPsWriter *w, std::vector<std::pair<rtps::KeyHash, Instan
 // A writer made again from its file (mutex held): the instances of its restored changes merged
 // with the ones the file kept, the cache trimmed.
 void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::Octets16Less> &&fromChanges);
-// `givesUpPayload`: the change's payload buffer is not read after the write, which may take
-// its storage in exchange for another buffer (see rtps::WriteOptions::givenUp).
-// `now`: the writer's reading of the engine's clock for the write, taken just before (nullptr:
-// the engine reads the clock).
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn,
-                             rtps::WaitGate *gate = nullptr, bool givesUpPayload = false,
-                             const event::Clock::time_point *now = nullptr);
 void asyncSend(void *param);
 void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
                       HeldChange &change);
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
                         HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
                         const event::Clock::time_point *now = nullptr);
-std::chrono::milliseconds blockingOf(const DAVEPsWriter *w);
+// How long a write waits for room in the engine's history (mutex held).
+inline std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
+{
+    return w->writeBlocking;
+}
 void noteWriteTimes(DAVEPsWriter *w);
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn);
 void flushHeld(DAVEPsWriter *w);

@@ -6,9 +6,18 @@ namespace vox::dave::writer {
 
 // ---- Sending ----
 
-DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldChange &change,
-                             std::chrono::milliseconds maxBlocking, rtps::SequenceNumber *sn, rtps::WaitGate *gate,
-                             bool givesUpPayload, const event::Clock::time_point *now)
+namespace {
+
+// One change through the engine writer. `givesUpPayload`: the change's payload buffer is not read
+// after the write, which may take its storage in exchange for another buffer (see
+// rtps::WriteOptions::givenUp). `now`: the writer's reading of the engine's clock for the write,
+// taken just before (nullptr: the engine reads the clock). Inlined into its two callers (one of
+// them every write's).
+[[gnu::always_inline]] inline DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine,
+                                                           HeldChange &change, std::chrono::milliseconds maxBlocking,
+                                                           rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
+                                                           bool givesUpPayload = false,
+                                                           const event::Clock::time_point *now = nullptr)
 {
     if (engine == nullptr) {
         return DAVE_RETCODE_NOT_ENABLED;
@@ -30,6 +39,8 @@ DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine, HeldCh
     return engine->write(change.payload.data(), change.payload.size(), change.hasKeyHash ? &change.keyHash : nullptr,
                          change.kind, change.timestamp, maxBlocking, sn, options);
 }
+
+}  // namespace
 
 void asyncSend(void *param)
 {
@@ -99,6 +110,41 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
     state->drained.notify_all();
 }
 
+namespace {
+
+// Queues one change of an asynchronous writer on its flow controller (sendMutex held); see sendTo.
+DAVEReturnCode_t queueOnController(DAVEPsWriter *w, std::chrono::milliseconds blocking, HeldChange &&change,
+                                   rtps::WaitGate *gate)
+{
+    const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
+    const int32_t priority = change.priority.value_or(w->qos.publishMode.publicationPriority);
+    // A place among the participant's unsent asynchronous samples: a write waits for one as
+    // for room in a full history. Changes released from a hold (no gate) were accepted when
+    // written and are never refused here.
+    if (gate == nullptr) {
+        w->async->outstanding->add();
+    } else if (!w->async->outstanding->acquire(blocking)) {
+        WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "outstanding_asynchronous_sample_allocation reached");
+        return DAVE_RETCODE_TIMEOUT;
+    }
+    {
+        std::lock_guard<std::mutex> lock(w->async->mutex);
+        w->async->queue.push_back(std::move(change));
+    }
+    if (!DAVEFlowController_enqueue(w->flowController, w->source, priority, 0,
+                                    bytes, asyncSend, reinterpret_cast<void *>(static_cast<uintptr_t>(w->source)))) {
+        {
+            std::lock_guard<std::mutex> lock(w->async->mutex);
+            w->async->queue.pop_back();
+        }
+        w->async->outstanding->release(1);
+        return DAVE_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DAVE_RETCODE_OK;
+}
+
+}  // namespace
+
 // Sends one change now through `engine`, waiting up to `blocking` for room (as `gate` lets):
 // synchronously, or queued on the flow controller (sendMutex held).
 DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
@@ -106,31 +152,7 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
                         const event::Clock::time_point *now)
 {
     if (w->flowController != nullptr && w->async != nullptr) {
-        const uint32_t bytes = static_cast<uint32_t>(change.payload.size());
-        const int32_t priority = change.priority.value_or(w->qos.publishMode.publicationPriority);
-        // A place among the participant's unsent asynchronous samples: a write waits for one as
-        // for room in a full history. Changes released from a hold (no gate) were accepted when
-        // written and are never refused here.
-        if (gate == nullptr) {
-            w->async->outstanding->add();
-        } else if (!w->async->outstanding->acquire(blocking)) {
-            WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "outstanding_asynchronous_sample_allocation reached");
-            return DAVE_RETCODE_TIMEOUT;
-        }
-        {
-            std::lock_guard<std::mutex> lock(w->async->mutex);
-            w->async->queue.push_back(std::move(change));
-        }
-        if (!DAVEFlowController_enqueue(w->flowController, w->source, priority, 0,
-                                        bytes, asyncSend, reinterpret_cast<void *>(static_cast<uintptr_t>(w->source)))) {
-            {
-                std::lock_guard<std::mutex> lock(w->async->mutex);
-                w->async->queue.pop_back();
-            }
-            w->async->outstanding->release(1);
-            return DAVE_RETCODE_OUT_OF_RESOURCES;
-        }
-        return DAVE_RETCODE_OK;
+        return queueOnController(w, blocking, std::move(change), gate);
     }
     rtps::SequenceNumber written = 0;
     // The change's payload is read again below only for topic queries: otherwise the engine may
@@ -146,12 +168,6 @@ DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &en
                                change.hasKeyHash ? &change.keyHash : nullptr, change.kind, change.timestamp, written);
     }
     return result;
-}
-
-// How long a write waits for room in the engine's history (mutex held).
-std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
-{
-    return w->writeBlocking;
 }
 
 // Converts what every write reads of the writer's QoS once, when the QoS is set (mutex held, or
