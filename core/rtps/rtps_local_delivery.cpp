@@ -447,23 +447,30 @@ LocalDeliveryScope::LocalDeliveryScope()
     if (!marks.open && marks.busy == 0) {
         marks.open = true;
         open_ = true;
+        marks_ = &marks;
     }
 }
 
+/* A scope that collected nothing (a write to other processes only) calls no delivery. */
 LocalDeliveryScope::~LocalDeliveryScope()
 {
     if (!open_) {
         return;
     }
-    local::ThreadMarks &marks = local::t_marks;
-    local::deliverAll(marks);
+    auto &marks = *static_cast<local::ThreadMarks *>(marks_);
+    if (marks.count != 0) {
+        local::deliverAll(marks);
+    }
     marks.open = false;
 }
 
 void LocalDeliveryScope::deliver()
 {
     if (open_) {
-        local::deliverAll(local::t_marks);
+        auto &marks = *static_cast<local::ThreadMarks *>(marks_);
+        if (marks.count != 0) {
+            local::deliverAll(marks);
+        }
     }
 }
 

@@ -46,6 +46,9 @@ public:
 
 private:
     bool open_ = false;
+    /* The thread's marks, found by the constructor of a scope that opened (its destructor and
+     * deliver() run on the same thread, and are spared finding them again). */
+    void *marks_ = nullptr;
 };
 
 namespace local {
