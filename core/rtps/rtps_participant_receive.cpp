@@ -727,19 +727,26 @@ void Participant::Impl::publishReaders()
     }
     std::vector<std::shared_ptr<const ReaderList>> freed;
     std::lock_guard<std::mutex> lock(readerListMutex_);
+    retiredReaderLists_.push_back(readerList_);  // first: nothing has changed if it throws
     readerListNow_.store(list.get(), std::memory_order_seq_cst);
-    retiredReaderLists_.push_back(std::move(readerList_));
     readerList_ = std::move(list);
     reclaimReaderListsLocked(&freed);
 }
 
-/* A retired list is no longer readerListNow_ (stored seq_cst before it was retired): a dispatch
- * whose slot store comes after this scan's load of the slot reads the new list and does not
- * use the retired one; one whose store came before is seen here and its list kept. A slot read
- * empty or naming another list was released after its dispatch's last use of the list. */
+/* A retired list is no longer readerListNow_ (stored seq_cst before the lock that retired it
+ * was let go of): a dispatch whose slot store comes after this scan's load of the slot reads
+ * the new list and does not use the retired one; one whose store came before is seen here and
+ * its list kept. A slot read empty or naming another list was released after its dispatch's
+ * last use of the list. Throws nothing (a dispatch's end calls it): without the memory to list
+ * what it frees, it frees nothing now. */
 void Participant::Impl::reclaimReaderListsLocked(std::vector<std::shared_ptr<const ReaderList>> *freed)
 {
     if (!retiredReaderLists_.empty()) {
+        try {
+            freed->reserve(freed->size() + retiredReaderLists_.size());
+        } catch (const std::bad_alloc &) {
+            return;
+        }
         ThreadListSlots &all = threadListSlots();
         std::lock_guard<std::mutex> lock(all.mutex);
         const auto inUse = [&](const std::shared_ptr<const ReaderList> &list) {
