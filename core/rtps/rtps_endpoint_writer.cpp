@@ -251,6 +251,7 @@ void WriterImpl::close()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         cv_.notify_all();  // a write waiting for room gives up
+        inProcess_.set(false);  // nothing more is written to its readers
     }
     if (heartbeatEvent_ != 0) {
         host_.events().cancel(heartbeatEvent_);

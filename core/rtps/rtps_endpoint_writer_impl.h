@@ -1110,6 +1110,8 @@ private:
     std::shared_ptr<const std::vector<netio::Locator>> localFor_;
     uint64_t localRegistrations_ = 0;
     bool local_ = false;
+    /* Set while a matched reader has a locator of a participant of this process (under mutex_). */
+    local::DestinationMark inProcess_;
     /* The packed message's heartbeat asks for acknowledgments (never final). */
     bool packAsks_ = false;
     SequenceNumber packedLast_ = 0;

@@ -353,6 +353,28 @@ uint64_t changesHandedOver() { return t_marks.handed; }
 uint64_t registrations() { return g_registrations.load(std::memory_order_acquire); }
 
 namespace {
+/* The writers whose DestinationMark is set. Relaxed: nothing is published through it; a write
+ * that happens after a mark was set (by whatever synchronises the two) sees it by coherence,
+ * and one that races with it may take either answer (see destinationsInProcess). */
+std::atomic<std::size_t> g_inProcessWriters{0};
+}  // namespace
+
+bool destinationsInProcess() { return g_inProcessWriters.load(std::memory_order_relaxed) != 0; }
+
+void DestinationMark::set(bool inProcess)
+{
+    if (inProcess == inProcess_) {
+        return;
+    }
+    inProcess_ = inProcess;
+    if (inProcess) {
+        g_inProcessWriters.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        g_inProcessWriters.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+namespace {
 
 /* The next entry of this thread's collection for `locator`, or NULL when the thread does not
  * collect or no participant of this process has the locator. */
@@ -467,23 +489,30 @@ LocalDeliveryScope::LocalDeliveryScope()
     if (!marks.open && marks.busy == 0) {
         marks.open = true;
         open_ = true;
+        marks_ = &marks;
     }
 }
 
+/* A scope that collected nothing (a write to other processes only) calls no delivery. */
 LocalDeliveryScope::~LocalDeliveryScope()
 {
     if (!open_) {
         return;
     }
-    local::ThreadMarks &marks = local::t_marks;
-    local::deliverAll(marks);
+    auto &marks = *static_cast<local::ThreadMarks *>(marks_);
+    if (marks.count != 0) {
+        local::deliverAll(marks);
+    }
     marks.open = false;
 }
 
 void LocalDeliveryScope::deliver()
 {
     if (open_) {
-        local::deliverAll(local::t_marks);
+        auto &marks = *static_cast<local::ThreadMarks *>(marks_);
+        if (marks.count != 0) {
+            local::deliverAll(marks);
+        }
     }
 }
 

@@ -46,6 +46,9 @@ public:
 
 private:
     bool open_ = false;
+    /* The thread's marks, found by the constructor of a scope that opened (its destructor and
+     * deliver() run on the same thread, and are spared finding them again). */
+    void *marks_ = nullptr;
 };
 
 namespace local {
@@ -161,6 +164,27 @@ VOXDllExport uint64_t registrations();
 VOXDllExport bool collect(const netio::Locator &locator, const uint8_t *data, std::size_t size);
 /* The same for the message `change` makes: the change itself is taken. */
 VOXDllExport bool collectChange(const netio::Locator &locator, const OutgoingChange &change);
+
+/* Whether a writer of this process has a matched reader at a locator of a participant of this
+ * process (see DestinationMark). While none has, a write sends nothing its thread could collect,
+ * and it need not open a LocalDeliveryScope. The answer is a hint, read without a lock: a reader
+ * matched while a write runs may be missed, and that write's change then takes the transports
+ * to it (what a write of a thread that opens no scope does anyway). */
+VOXDllExport bool destinationsInProcess();
+
+/* A writer's part in destinationsInProcess(): set whenever its matched readers change (by one
+ * thread at a time, under the writer's lock), given up when it goes. */
+class VOXDllExport DestinationMark {
+public:
+    DestinationMark() = default;
+    ~DestinationMark() { set(false); }
+    DestinationMark(const DestinationMark &) = delete;
+    DestinationMark &operator=(const DestinationMark &) = delete;
+    void set(bool inProcess);
+
+private:
+    bool inProcess_ = false;
+};
 
 /* The changes this thread delivered to participants of this process without their message. */
 VOXDllExport uint64_t changesHandedOver();

@@ -215,6 +215,7 @@ Participant::Impl::~Impl()
         readers_.clear();
         publishReaders();
     }
+    dropRetiredReaderLists();  // no dispatch is left to use one
     event_.reset();
     transports_.clear();
 }

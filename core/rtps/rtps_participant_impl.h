@@ -945,8 +945,18 @@ private:
     std::set<EntityId> protectedReaders_;
     std::atomic<bool> submessageProtected_{false};
     /* The readers as one immutable list, replaced when a reader comes or goes, so that the
-     * receive path finds them without the table lock. */
-    std::mutex readerListMutex_;  // held only to copy or replace the pointer
+     * receive path finds them without the table lock. A dispatch finds the current list through
+     * readerListNow_ and announces it in one of its thread's list slots (see
+     * Dispatcher::takeReaderList): no lock and no reference count per datagram or handed
+     * change. A replaced list is kept among the retired ones until no slot names it. */
+    std::mutex readerListMutex_;  // held to replace the list, to copy it, and for the retired lists
+    /* Frees the retired lists that no thread's dispatch uses (readerListMutex_ held); those
+     * freed go to `freed`, to be let go of outside the lock. */
+    void reclaimReaderListsLocked(std::vector<std::shared_ptr<const ReaderList>> *freed);
+    /* The same, taking the lock: a dispatch calls it when retired lists wait. */
+    void reclaimReaderLists();
+    /* Lets go of every retired list, once no dispatch can use one (the participant's end). */
+    void dropRetiredReaderLists();
     /* Remote participants the application ignores; the flag spares the receive path the lock
      * while there are none. */
     mutable std::mutex ignoredMutex_;  // a leaf: nothing is locked while it is held
@@ -960,6 +970,13 @@ private:
     std::map<GuidPrefix, IgnoredRemote> ignoredPrefixes_;
     std::atomic<bool> anyIgnored_{false};
     std::shared_ptr<const ReaderList> readerList_ = std::make_shared<const ReaderList>();
+    /* readerList_'s list, for a dispatch to take without the lock (stored under
+     * readerListMutex_). */
+    std::atomic<const ReaderList *> readerListNow_{readerList_.get()};
+    /* Replaced lists a dispatch may still use (readerListMutex_), and whether there are any
+     * (read by every dispatch, so that the next one frees them once they are unused). */
+    std::vector<std::shared_ptr<const ReaderList>> retiredReaderLists_;
+    std::atomic<bool> readerListsRetired_{false};
 };
 
 }  // namespace vox::rtps

@@ -2,6 +2,9 @@
  * address, changes handed over within the process, and the ports opened for endpoints. */
 #include "rtps/rtps_participant_impl.h"
 
+#include <iterator>
+#include <new>
+
 namespace vox::rtps {
 
 namespace {
@@ -19,6 +22,86 @@ inline bool samePrefix(const GuidPrefix &a, const GuidPrefix &b)
     return ((a0 ^ b0) | uint64_t{a1 ^ b1}) == 0;
 }
 
+/* The reader lists the thread's dispatches use, one slot per dispatch in progress (a listener
+ * called from a dispatch may write, and a change handed over within the process is dispatched
+ * inside it). A participant frees a list it replaced only once no slot of any thread names it;
+ * deeper nesting than the slots allow takes the list's reference under its lock instead. The
+ * slots are written by their thread and read by whoever frees lists, under threadListSlots()'s
+ * lock, which also keeps the records (each thread's is unlinked and freed as the thread ends). */
+struct ListSlots {
+    static constexpr unsigned kSlots = 4;
+    explicit ListSlots(unsigned taken = 0) : used(taken) {}
+    std::atomic<const void *> slot[kSlots] = {};
+    unsigned used;  // slots in use, from the first; its own thread only
+    ListSlots *next = nullptr;
+    ListSlots *previous = nullptr;
+};
+
+struct ThreadListSlots {
+    std::mutex mutex;
+    ListSlots *first = nullptr;
+};
+
+/* Never destroyed: threads may dispatch and end during static destruction. */
+ThreadListSlots &threadListSlots()
+{
+    static ThreadListSlots *slots = new ThreadListSlots();
+    return *slots;
+}
+
+/* The thread's record once it has one; a thread past its end (its thread-locals being
+ * destroyed) uses a record with every slot taken, so that it takes references instead. */
+constinit thread_local ListSlots *t_listSlots = nullptr;
+
+ListSlots &noListSlots()
+{
+    static ListSlots none(ListSlots::kSlots);
+    return none;
+}
+
+struct ListSlotsOwner {
+    ListSlots *slots = nullptr;
+    ~ListSlotsOwner()
+    {
+        if (slots == nullptr) {
+            return;
+        }
+        {
+            ThreadListSlots &all = threadListSlots();
+            std::lock_guard<std::mutex> lock(all.mutex);
+            (slots->previous != nullptr ? slots->previous->next : all.first) = slots->next;
+            if (slots->next != nullptr) {
+                slots->next->previous = slots->previous;
+            }
+        }
+        delete slots;
+        t_listSlots = &noListSlots();
+    }
+};
+
+/* The thread's first dispatch makes its record (none when there is no memory for it: then the
+ * thread takes references). */
+[[gnu::noinline]] ListSlots &registerListSlots()
+{
+    thread_local ListSlotsOwner owner;
+    auto *slots = new (std::nothrow) ListSlots;
+    if (slots == nullptr) {
+        return noListSlots();
+    }
+    {
+        ThreadListSlots &all = threadListSlots();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        slots->next = all.first;
+        if (all.first != nullptr) {
+            all.first->previous = slots;
+        }
+        all.first = slots;
+    }
+    owner.slots = slots;
+    t_listSlots = slots;
+    return *slots;
+}
+
 }  // namespace
 
 /* Hands each submessage to the endpoints it is for. Endpoints are looked up under the table
@@ -29,6 +112,23 @@ public:
         : impl_(impl), source_(source), receivedOn_(receivedOn)
     {
     }
+    ~Dispatcher()
+    {
+        if (slot_ != nullptr) {
+            /* Release: what this dispatch read of the list happens before a free that sees
+             * the slot empty (or naming another list). */
+            slot_->store(nullptr, std::memory_order_release);
+            slots_->used -= 1;
+            /* A list replaced while this dispatch used it goes now, with what it holds (a
+             * deleted reader), as a reference taken by the dispatch would have gone; one
+             * replaced at this very moment goes with the next dispatch or replacement. */
+            if (impl_.readerListsRetired_.load(std::memory_order_relaxed)) {
+                impl_.reclaimReaderLists();
+            }
+        }
+    }
+    Dispatcher(const Dispatcher &) = delete;
+    Dispatcher &operator=(const Dispatcher &) = delete;
     static bool isBuiltin(EntityId id) { return (id.value & 0xc0u) == 0xc0u; }
     void onData(const ReceiveContext &ctx, const DataSubmessage &m) override
     {
@@ -139,8 +239,7 @@ private:
             return;
         }
         if (list_ == nullptr) {
-            std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
-            list_ = impl_.readerList_;
+            takeReaderList();
         }
         const bool builtinWriter = isBuiltin(writerId);
         /* A reader that protects its submessages takes its writers' only protected. Plain
@@ -170,6 +269,42 @@ private:
                 offer(listed, false);
             }
         }
+    }
+    /* The current reader list, held until the dispatch ends: named in a slot of the thread's
+     * (a seq_cst store, then the list read again: a participant that replaced it and then
+     * found no slot naming it has stored the new one before, so the read sees that and the
+     * dispatch takes the new one instead). The slot is cleared by the destructor. */
+    void takeReaderList()
+    {
+        ListSlots *slots = t_listSlots;
+        if (slots == nullptr) {
+            slots = &registerListSlots();
+        }
+        if (slots->used < ListSlots::kSlots) {
+            std::atomic<const void *> &slot = slots->slot[slots->used];
+            const ReaderList *list = impl_.readerListNow_.load(std::memory_order_relaxed);
+            for (;;) {
+                slot.store(list, std::memory_order_seq_cst);
+                const ReaderList *now = impl_.readerListNow_.load(std::memory_order_seq_cst);
+                if (now == list) {
+                    break;
+                }
+                list = now;
+            }
+            slots->used += 1;
+            slots_ = slots;
+            slot_ = &slot;
+            list_ = list;
+            /* Lists a reader's coming or going replaced while a dispatch used them are freed
+             * by a later dispatch once unused. */
+            if (impl_.readerListsRetired_.load(std::memory_order_relaxed)) {
+                impl_.reclaimReaderLists();
+            }
+            return;
+        }
+        std::lock_guard<std::mutex> lock(impl_.readerListMutex_);
+        heldList_ = impl_.readerList_;
+        list_ = heldList_.get();
     }
     /* User traffic not addressed to one reader goes to the readers that receive on the port it
      * came in on: a reader's own port (a channel's multicast address brings that channel's
@@ -237,7 +372,11 @@ private:
     bool clearChannelsOnly_ = false;
     bool heard_ = false;
     bool acknowledged_ = false;
-    std::shared_ptr<const ReaderList> list_;
+    const ReaderList *list_ = nullptr;
+    /* The thread's slot that names list_ (nullptr: none taken, or list_ is held by heldList_). */
+    ListSlots *slots_ = nullptr;
+    std::atomic<const void *> *slot_ = nullptr;
+    std::shared_ptr<const ReaderList> heldList_;
 };
 
 void Participant::Impl::onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
@@ -586,8 +725,60 @@ void Participant::Impl::publishReaders()
             }
         }
     }
+    std::vector<std::shared_ptr<const ReaderList>> freed;
     std::lock_guard<std::mutex> lock(readerListMutex_);
+    retiredReaderLists_.push_back(readerList_);  // first: nothing has changed if it throws
+    readerListNow_.store(list.get(), std::memory_order_seq_cst);
     readerList_ = std::move(list);
+    reclaimReaderListsLocked(&freed);
+}
+
+/* A retired list is no longer readerListNow_ (stored seq_cst before the lock that retired it
+ * was let go of): a dispatch whose slot store comes after this scan's load of the slot reads
+ * the new list and does not use the retired one; one whose store came before is seen here and
+ * its list kept. A slot read empty or naming another list was released after its dispatch's
+ * last use of the list. Throws nothing (a dispatch's end calls it): without the memory to list
+ * what it frees, it frees nothing now. */
+void Participant::Impl::reclaimReaderListsLocked(std::vector<std::shared_ptr<const ReaderList>> *freed)
+{
+    if (!retiredReaderLists_.empty()) {
+        try {
+            freed->reserve(freed->size() + retiredReaderLists_.size());
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        ThreadListSlots &all = threadListSlots();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        const auto inUse = [&](const std::shared_ptr<const ReaderList> &list) {
+            for (const ListSlots *slots = all.first; slots != nullptr; slots = slots->next) {
+                for (const auto &slot : slots->slot) {
+                    if (slot.load(std::memory_order_seq_cst) == list.get()) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto unused = std::partition(retiredReaderLists_.begin(), retiredReaderLists_.end(), inUse);
+        std::move(unused, retiredReaderLists_.end(), std::back_inserter(*freed));
+        retiredReaderLists_.erase(unused, retiredReaderLists_.end());
+    }
+    readerListsRetired_.store(!retiredReaderLists_.empty(), std::memory_order_relaxed);
+}
+
+void Participant::Impl::reclaimReaderLists()
+{
+    std::vector<std::shared_ptr<const ReaderList>> freed;
+    std::lock_guard<std::mutex> lock(readerListMutex_);
+    reclaimReaderListsLocked(&freed);
+}
+
+void Participant::Impl::dropRetiredReaderLists()
+{
+    std::vector<std::shared_ptr<const ReaderList>> freed;
+    std::lock_guard<std::mutex> lock(readerListMutex_);
+    freed.swap(retiredReaderLists_);
+    readerListsRetired_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace vox::rtps

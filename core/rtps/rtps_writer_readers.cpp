@@ -384,8 +384,10 @@ void WriterImpl::refreshDestinations()
     channelled_ = false;
     udpReliable_ = false;
     reliableProxy_ = false;
+    bool inProcess = false;
     for (auto &[guid, proxy] : proxies_) {
         reliableProxy_ = reliableProxy_ || proxy.reliable;
+        inProcess = inProcess || std::any_of(proxy.locators.begin(), proxy.locators.end(), local::isLocal);
         proxy.channelMask = channelsOf(proxy.locators);
         channelled_ = channelled_ || proxy.channelMask != 0;
         appendSharedDestinations(proxy.locators, &all);
@@ -394,6 +396,7 @@ void WriterImpl::refreshDestinations()
                                                                 l.kind == netio::kLocatorKindUdpv6));
         }
     }
+    inProcess_.set(inProcess);
     destinations_ = std::make_shared<const std::vector<netio::Locator>>(unique(std::move(all)));
     const std::size_t link = host_.linkPayloadMax(*destinations_);
     wholeFrames_ = link != 0 && link >= host_.messageSizeMax();

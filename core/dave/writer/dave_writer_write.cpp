@@ -629,12 +629,14 @@ namespace {
  * unless the thread holds an exclusive area (a listener's, say): a reader's listener may need an
  * area below it, so those samples take the transport and a receive thread. The API's write
  * passes no worker (it needs none): the thread's worker is then looked up, without making one
- * (a thread without a worker holds no area). */
+ * (a thread without a worker holds no area). While no writer of the process has a reader in
+ * it, nothing is handed over: neither the scope nor the worker is looked for (a reader matched
+ * during the write gets its change through the transport, as from a thread holding an area). */
 class LocalHandOver {
 public:
     LocalHandOver(const DAVEPsWriter *w, ZIZOWorker *worker)
     {
-        if (w != nullptr && holdsNoArea(w, worker)) {
+        if (w != nullptr && rtps::local::destinationsInProcess() && holdsNoArea(w, worker)) {
             scope_.emplace();
         }
     }

@@ -1,12 +1,16 @@
 // Delivery to participants of this process on the writing thread: a write inside a delivery
 // scope holds its message until the scope hands it over (not through the transport), then the
 // reader gets it on the writing thread; a nested scope leaves it to the outer one; outside a
-// scope, and for a participant that has gone, the transports carry the messages as before.
+// scope, and for a participant that has gone, the transports carry the messages as before. A
+// write needs a scope only while some writer of the process has a reader in it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -286,4 +290,175 @@ TEST(LocalDeliveryLocators, EveryRegisteredLocatorAndNoOtherIsCollected)
     }
     LocalDeliveryScope scope;
     EXPECT_FALSE(local::collect(registered.front(), datagram, sizeof datagram));
+}
+
+namespace {
+
+vox::netio::Locator loopbackAt(uint32_t port)
+{
+    vox::netio::Locator l = locatorAt(port, 1);
+    l.address[12] = 127;
+    return l;
+}
+
+/* Keeps the 32-bit counter each sample starts with. */
+class JoiningRecorder : public ReaderListener {
+public:
+    void onSample(const Sample &sample) override
+    {
+        uint32_t value = 0;
+        if (sample.payload.size() >= sizeof value) {
+            std::memcpy(&value, sample.payload.data(), sizeof value);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_.push_back(value);
+        cv_.notify_all();
+    }
+    bool waitFor(uint32_t value, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return !values_.empty() && values_.back() >= value; });
+    }
+    bool any()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !values_.empty();
+    }
+    std::vector<uint32_t> values()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<uint32_t> values_;
+};
+
+}  // namespace
+
+/* A writer counts among those with a reader in this process (what lets a write skip its
+ * delivery scope when none does) while one of its matched readers has a locator a participant
+ * of this process registered: not for a reader elsewhere, no longer once that reader is
+ * unmatched, and no longer once the writer is deleted. Best-effort readers: nothing is sent to
+ * them while the writer has no history. */
+TEST(LocalDeliveryWriters, AWriterCountsWhileOneOfItsReadersIsInTheProcess)
+{
+    auto participant = Participant::create(testsupport::loopbackParticipantConfig(testsupport::processDomain()));
+    ASSERT_TRUE(participant);
+    ASSERT_FALSE(local::destinationsInProcess()) << "a lone participant's own writers have no reader here";
+    DatagramCounter counter;
+    local::Registration registration;
+    registration.enroll({loopbackAt(9)}, &counter);
+    WriterConfig wc;
+    wc.topicName = "Hint";
+    wc.typeName = "HintType";
+    wc.qos.reliability = vox::disc::ReliabilityKind::BestEffort;
+    auto writer = participant->createWriter(wc);
+    ASSERT_TRUE(writer);
+    Guid here{};
+    here.prefix[0] = 0x51;
+    here.entityId = EntityId{0x00000104};
+    Guid elsewhere = here;
+    elsewhere.prefix[0] = 0x52;
+    writer->matchReader(elsewhere, {loopbackAt(13)}, false);
+    EXPECT_FALSE(local::destinationsInProcess());
+    writer->matchReader(here, {loopbackAt(13), loopbackAt(9)}, false);
+    EXPECT_TRUE(local::destinationsInProcess());
+    writer->matchReader(here, {loopbackAt(13)}, false);  // moved out of the process
+    EXPECT_FALSE(local::destinationsInProcess());
+    writer->matchReader(here, {loopbackAt(9)}, false);
+    EXPECT_TRUE(local::destinationsInProcess());
+    writer->unmatchReader(here);
+    EXPECT_FALSE(local::destinationsInProcess());
+    writer->matchReader(here, {loopbackAt(9)}, false);
+    EXPECT_TRUE(local::destinationsInProcess());
+    const EntityId id = writer->guid().entityId;
+    writer.reset();
+    participant->deleteWriter(id);
+    EXPECT_FALSE(local::destinationsInProcess());
+}
+
+/* A write opens its delivery scope only while some writer of the process has a reader in it.
+ * A reader that comes while such writes go on gets every change from its first one on, in order
+ * and without a gap, the writes that found no reader here (through the transport) and those
+ * after (handed over on the writing thread) alike, and the writes once it is matched are
+ * handed over. */
+TEST(LocalDeliveryWriters, AReaderThatComesWhileWritesGoOnGetsEveryChangeFromItsFirstOn)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto writerSide = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_TRUE(writerSide);
+    WriterConfig wc;
+    wc.topicName = "Joining";
+    wc.typeName = "JoiningType";
+    wc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    wc.qos.history = vox::disc::HistoryKind::KeepAll;
+    testsupport::Matches matched;
+    wc.matchListener = &matched;
+    auto writer = writerSide->createWriter(wc);
+    ASSERT_TRUE(writer);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::atomic<uint32_t> written{0};
+    std::atomic<uint64_t> handedOver{0};
+    std::thread writing([&] {
+        const uint64_t handedBefore = local::changesHandedOver();
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        for (uint32_t i = 1; i <= 2000000 && !stop.load() && std::chrono::steady_clock::now() < until; ++i) {
+            std::optional<LocalDeliveryScope> scope;
+            if (local::destinationsInProcess()) {
+                scope.emplace();  // as the writing entry does
+            }
+            uint8_t payload[8] = {};
+            std::memcpy(payload, &i, sizeof i);
+            if (writer->write(payload, sizeof payload, nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 5s) !=
+                VOX_RETCODE_OK) {
+                failed = true;
+                break;
+            }
+            scope.reset();
+            written = i;
+            handedOver = local::changesHandedOver() - handedBefore;
+            if (i % 64 == 0) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+    });
+    while (written.load() < 100 && !failed.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(0u, handedOver.load()) << "no reader in the process yet";
+
+    JoiningRecorder recorder;
+    auto readerSide = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_TRUE(readerSide);
+    ReaderConfig rc;
+    rc.topicName = "Joining";
+    rc.typeName = "JoiningType";
+    rc.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    auto reader = readerSide->createReader(rc, &recorder);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(matched.waitMatched(30s, 1));
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while ((!recorder.any() || handedOver.load() < 200) && !failed.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    stop = true;
+    writing.join();
+    ASSERT_FALSE(failed.load());
+    EXPECT_GE(handedOver.load(), 200u);
+    ASSERT_TRUE(recorder.waitFor(written.load(), 30s));
+    const std::vector<uint32_t> values = recorder.values();
+    ASSERT_FALSE(values.empty());
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        ASSERT_EQ(values[i - 1] + 1, values[i]) << "at " << i;
+    }
+    EXPECT_EQ(written.load(), values.back());
+    reader.reset();
+    writer.reset();
+    readerSide.reset();
+    writerSide.reset();
 }

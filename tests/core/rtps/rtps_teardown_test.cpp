@@ -7,8 +7,10 @@
 #include <string>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "rtps/rtps_participant.h"
 #include "store/store_history.h"
@@ -251,4 +253,55 @@ TEST(Teardown, DeletingAWriterLetsGoOfItsFileWhileTheWriterIsStillHeld)
     writer.reset();
     p.reset();
     (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+/* Readers come and go on one participant while a writer of another floods them from its own
+ * thread: each coming and going replaces the list the dispatch finds readers in while
+ * dispatches use it. A list must outlive every dispatch that uses it (the sanitizers see a use
+ * after it was freed), and a deleted reader, once no dispatch uses the list that held it, is let
+ * go of by the participant (it does not wait for the participant's end). */
+TEST(Teardown, ReadersComingAndGoingWhileChangesAreDispatchedAreLetGoOf)
+{
+    struct Counting : ReaderListener {
+        std::atomic<int> samples{0};
+        void onSample(const Sample &) override { samples.fetch_add(1); }
+    } listener;
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.make(&listener));
+    auto &b = pair.b;
+    auto &writer = pair.writer;
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        for (int i = 0; i < 2000000 && !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+            writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
+            if (i % 16 == 0) {
+                std::this_thread::sleep_for(50us);
+            }
+        }
+    });
+    std::vector<std::weak_ptr<Reader>> deleted;
+    for (int round = 0; round < 200; ++round) {
+        auto reader = b->createReader(ReaderConfig{}, &listener);
+        ASSERT_NE(nullptr, reader);
+        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), false);
+        reader->matchWriter(writer->guid(), pair.a->defaultUnicastLocators(), false);
+        std::this_thread::sleep_for(round % 4 == 0 ? 2ms : 200us);
+        const Guid guid = reader->guid();
+        deleted.push_back(reader);
+        reader.reset();
+        b->deleteReader(guid.entityId);
+        writer->unmatchReader(guid);
+    }
+    stop.store(true);
+    flood.join();
+    EXPECT_GT(listener.samples.load(), 0);
+    /* Every dispatch has ended: the next replacement of the list lets go of what is left. */
+    const EntityId last = b->createReader(ReaderConfig{}, nullptr)->guid().entityId;
+    b->deleteReader(last);
+    for (std::size_t i = 0; i < deleted.size(); ++i) {
+        EXPECT_TRUE(deleted[i].expired()) << "reader " << i;
+    }
 }
