@@ -111,6 +111,16 @@ struct OutstandingSamples {
     }
 };
 
+/* A listener table of the service, a group or an endpoint. Changed only under the service's
+ * `table` mutex, between the two steps of the service's listenerVersion; a status dispatch reads
+ * it without the mutex and keeps what it read only when the version was even before the read
+ * and unchanged after it, so that it never pairs one listener's slot with another's param. */
+struct ListenerTable {
+    std::atomic<uint32_t> mask{0};  // 0 without a listener
+    std::atomic<void *> param{nullptr};
+    std::atomic<DAVEPsListenerFunction> slots[DAVE_PS_LISTENER_SLOT_COUNT]{};
+};
+
 }  // namespace vox::dave
 
 struct DAVEPsEndpoint : vox::dave::Retirable {
@@ -124,10 +134,7 @@ struct DAVEPsEndpoint : vox::dave::Retirable {
     std::atomic<uint32_t> statusChanges{0};
     // The library's status condition entity that mirrors statusChanges (may be NULL).
     std::atomic<DAVEEntity *> statusEntity{nullptr};
-    // Guarded by the service's table mutex.
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
     vox::dave::UserObjectArea userObject;
     // A reader's history (dave_reader.h), set once at creation; NULL for other endpoints.
     DAVEPsReader *reader = nullptr;
@@ -156,9 +163,7 @@ struct DAVEPsGroup : vox::dave::Retirable {
     int32_t vendorSpecific = 0;
     std::string entityName;
     std::string roleName;
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
     std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
     int32_t openIterators = 0;
     vox::dave::UserObjectArea userObject;
@@ -196,31 +201,35 @@ struct DAVEPsService {
     int32_t openIterators = 0;
     uint32_t nextGroupKey = 1;
     uint32_t nextEndpointKey = 1;
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
+    /* Steps by one as a listener table of the service, a group or an endpoint begins to change
+     * (odd while it changes) and again as it is done; see ListenerTable. */
+    std::atomic<uint64_t> listenerVersion{0};
     /* Every status bit that the service's, a group's or an endpoint's listener mask has held
      * since the service was made (it only grows, set before the listener is stored): a status
      * outside it has no listener to call, which a dispatch tells without taking `table`. */
     std::atomic<uint32_t> listenedStatuses{0};
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
-    /* The listener calls running now: whose listener (the service, a group or an endpoint) and the
-     * call's number. A listener change waits for the calls numbered before it, so that once it
-     * returns the old listener and its data are no longer in use. A call is recorded in a free
-     * slot (claimed under `table`, its number stored before its owner; given back by clearing its
-     * owner, without `table`), or in listenersInCall (guarded by `table`) when every slot is taken. */
+    /* The listener calls running now and whose listener (the service, a group or an endpoint)
+     * each calls. A listener change waits for the calls that had begun when it waits, so that
+     * once it returns the old listener and its data are no longer in use. A call claims a free
+     * slot (its owner from null to kPendingListenerOwner, then the owner it found) before it
+     * reads the listener tables, without `table`; it gives the slot back by stepping the slot's
+     * generation and clearing its owner. When every slot is taken the call is recorded in
+     * listenersInCall with its number instead, both under `table`. */
     struct ListenerCall {
         std::atomic<const void *> owner{nullptr};
-        std::atomic<uint64_t> number{0};
+        std::atomic<uint64_t> generation{0};  // written only by the slot's holder
     };
     static constexpr std::size_t kListenerCallSlots = 8;
     ListenerCall listenerCallSlots[kListenerCallSlots];
     std::vector<std::pair<const void *, uint64_t>> listenersInCall;
-    uint64_t listenerCallsBegun = 0;  // guarded by `table`
+    uint64_t listenerCallsBegun = 0;  // guarded by `table`, numbers the calls in listenersInCall
     std::condition_variable listenerCallEnded;
     /* The threads waiting on listenerCallEnded (changed under `table`): a call that ends takes
-     * `table` to notify only when one waits. */
+     * `table` to notify only when it sees one waiting (a waiter also looks again every
+     * millisecond, for a call that ended unseen as the wait began). */
     std::atomic<uint32_t> listenerCallWaiters{0};
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;

@@ -784,6 +784,98 @@ TEST_F(DaveParticipantTest, AListenerWaitOutlastsEveryRunningCallOfItsListener)
     destroy(participant);
 }
 
+// Listeners swapped while other threads dispatch to them: a call always gets its own table's
+// param, and once a change and its wait return, the table it replaced is not running and stays
+// unused until it is set again.
+TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWait)
+{
+    struct Tagged {
+        int tag = 0;
+        std::atomic<int> active{0};
+        std::atomic<int> calls{0};
+        std::atomic<int> *mismatched = nullptr;
+        static void enter(void *param, int tag)
+        {
+            auto *table = static_cast<Tagged *>(param);
+            if (table->tag != tag) {
+                table->mismatched->fetch_add(1);
+                return;
+            }
+            table->active.fetch_add(1);
+            table->calls.fetch_add(1);
+            // A short stay inside, so that a swap finds calls running.
+            for (int i = 0; i < 200; ++i) {
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+            table->active.fetch_sub(1);
+        }
+        static void slotOf0(void *param, void *, const void *, ZIZOWorker *) { enter(param, 0); }
+        static void slotOf1(void *param, void *, const void *, ZIZOWorker *) { enter(param, 1); }
+    };
+    std::atomic<int> mismatched{0};
+    Tagged tagged[2];
+    DAVEPsListener tables[2]{};
+    for (int i = 0; i < 2; ++i) {
+        tagged[i].tag = i;
+        tagged[i].mismatched = &mismatched;
+        tables[i].param = &tagged[i];
+    }
+    tables[0].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf0;
+    tables[1].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf1;
+    DAVEParticipant *participant = create(8);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ASSERT_NE(nullptr, reader);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[0], DAVE_STATUS_DATA_AVAILABLE, worker_));
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> dispatchers;
+    for (int i = 0; i < 3; ++i) {
+        dispatchers.emplace_back([&] {
+            ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+            while (!stop.load()) {
+                DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                             DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);
+            }
+        });
+    }
+    int stillRunning = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int swap = 1; swap <= 400 && std::chrono::steady_clock::now() < deadline; ++swap) {
+        const int now = swap % 2;
+        ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[now], DAVE_STATUS_DATA_AVAILABLE, worker_));
+        DAVEPsEndpoint_waitForListenerCalls(reader);
+        stillRunning += tagged[1 - now].active.load() != 0 ? 1 : 0;
+        const int before = tagged[1 - now].calls.load();
+        std::this_thread::yield();
+        stillRunning += tagged[1 - now].calls.load() != before ? 1 : 0;
+    }
+    // Cleared: the group's and the service's tables (none) take over, nothing is called.
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, nullptr, 0, worker_));
+    DAVEPsEndpoint_waitForListenerCalls(reader);
+    const int afterClear = tagged[0].calls.load() + tagged[1].calls.load();
+    EXPECT_FALSE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                              DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+    stop.store(true);
+    for (std::thread &dispatcher : dispatchers) {
+        dispatcher.join();
+    }
+    EXPECT_EQ(afterClear, tagged[0].calls.load() + tagged[1].calls.load());
+    EXPECT_EQ(0, mismatched.load());
+    EXPECT_EQ(0, stillRunning);
+    EXPECT_GT(tagged[0].calls.load(), 0);
+    EXPECT_GT(tagged[1].calls.load(), 0);
+
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
 TEST_F(DaveParticipantTest, TypesAreRegisteredOnceAndKeptWhileUsed)
 {
     DAVEParticipant *participant = create(7);
