@@ -631,29 +631,37 @@ inline bool chooseFrom(const dave::ListenerTable &table, const void *owner, int3
     return true;
 }
 
-/* Reads the listener for the event as one consistent state of the tables (none changing during
- * the read, see ListenerTable) and returns the version it was read at. */
-uint64_t readListener(const DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint, int32_t event,
-                      uint32_t statusBit, ListenerChoice *choice)
+/* One read of the listener for the event: true when it is one consistent state of the tables
+ * (none changing during the read, see ListenerTable), with the version it was read at. */
+[[gnu::always_inline]] inline bool tryReadListener(const DAVEPsService *self, DAVEPsGroup *group,
+                                                   DAVEPsEndpoint *endpoint, int32_t event, uint32_t statusBit,
+                                                   ListenerChoice *choice, uint64_t *version)
 {
-    for (;;) {
-        /* Sequentially consistent so that, read after a claimed call slot, it pairs with the
-         * change's last version store (see storeListener). */
-        const uint64_t version = self->listenerVersion.load();
-        if ((version & 1U) == 0) {
-            *choice = ListenerChoice{};
-            if (!(endpoint != nullptr && chooseFrom(endpoint->listener, endpoint, event, statusBit, choice)) &&
-                !(group != nullptr && chooseFrom(group->listener, group, event, statusBit, choice))) {
-                chooseFrom(self->listener, self, event, statusBit, choice);
-            }
-            /* Had a load above read a change's store (acquire, pairing with its release), this
-             * load sees that change's odd version or a later one. */
-            if (self->listenerVersion.load(std::memory_order_relaxed) == version) {
-                return version;
-            }
-        }
+    /* Sequentially consistent so that, read after a claimed call slot, it pairs with the
+     * change's last version store (see storeListener). */
+    *version = self->listenerVersion.load();
+    if ((*version & 1U) != 0) {
+        return false;
+    }
+    *choice = ListenerChoice{};
+    if (!(endpoint != nullptr && chooseFrom(endpoint->listener, endpoint, event, statusBit, choice)) &&
+        !(group != nullptr && chooseFrom(group->listener, group, event, statusBit, choice))) {
+        chooseFrom(self->listener, self, event, statusBit, choice);
+    }
+    /* Had a load above read a change's store (acquire, pairing with its release), this load
+     * sees that change's odd version or a later one. */
+    return self->listenerVersion.load(std::memory_order_relaxed) == *version;
+}
+
+/* Reads the listener for the event until the read is consistent; returns its version. */
+[[gnu::noinline]] uint64_t readListener(const DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint,
+                                        int32_t event, uint32_t statusBit, ListenerChoice *choice)
+{
+    uint64_t version = 0;
+    while (!tryReadListener(self, group, endpoint, event, statusBit, choice, &version)) {
         std::this_thread::yield();  // a listener change is being written (a few dozen stores)
     }
+    return version;
 }
 
 /* Claims a free call slot (its owner still to be found), or NULL when every slot is taken. The
@@ -738,7 +746,10 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     }
     void *entity = endpoint != nullptr ? static_cast<void *>(endpoint) : static_cast<void *>(group);
     ListenerChoice choice;
-    const uint64_t version = readListener(self, group, endpoint, event, statusBit, &choice);
+    uint64_t version = 0;
+    if (!tryReadListener(self, group, endpoint, event, statusBit, &choice, &version)) {
+        version = readListener(self, group, endpoint, event, statusBit, &choice);
+    }
     if (choice.slot == nullptr) {
         return VOX_FALSE;
     }
