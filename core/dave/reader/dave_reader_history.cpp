@@ -44,9 +44,11 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
         }
     }
     // Made again in place: assigning a fresh record would build a whole second one and move it
-    // over, member by member.
+    // over, member by member. Default-initialized: every member has its initializer, so the
+    // members come out as value-initialization makes them, each stored on its own, without a
+    // clear of the whole record first (a block clear with `rep stos`).
     entry->~Entry();
-    new (entry) Entry();
+    new (entry) Entry;
     entry->spareSample = spare;
 }
 
