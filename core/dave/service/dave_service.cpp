@@ -765,7 +765,9 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
                 return VOX_FALSE;
             }
         }
-        callSlot->owner.store(choice.owner, std::memory_order_relaxed);
+        /* Release (a plain store on most processors): a waiter that reads this owner also reads
+         * the slot's generation as it was when the call claimed it, or a later one. */
+        callSlot->owner.store(choice.owner, std::memory_order_release);
     } else {
         std::lock_guard<std::mutex> lock(self->table);
         /* Every slot is taken: the call is numbered and recorded under `table`, where the
