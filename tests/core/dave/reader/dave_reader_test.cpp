@@ -1705,6 +1705,22 @@ TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
     EXPECT_EQ(0xFFFFFFFFu, plain.relatedSampleIdentitySequenceNumber.low);
     EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
     EXPECT_EQ(0u, plain.flag);
+
+    // A later plain sample taken alone is given the returned loan's first record, which held the
+    // related sample's information: none of that stays.
+    write(*writer, 1, 7);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    const std::vector<Got> later = lend(reader, true);
+    ASSERT_EQ(1u, later.size());
+    const DAVESampleInfo &reused = later[0].info;
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(reused.sampleIdentityGuid));
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(reused.sourceGuid));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedSampleIdentityGuid));
+    EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(reused.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedSourceGuid));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedReaderGuid));
+    EXPECT_EQ(0u, reused.flag);
+    EXPECT_EQ(0, reused.sampleRank);
 }
 
 // A subscriber with coherent access holds a writer's coherent set back until it is complete:
