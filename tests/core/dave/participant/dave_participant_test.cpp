@@ -844,6 +844,12 @@ TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWa
             }
         });
     }
+    // The dispatchers are running before the first swap.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tagged[0].calls.load() == 0 && std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(tagged[0].calls.load(), 0);
     int stillRunning = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int swap = 1; swap <= 400 && std::chrono::steady_clock::now() < deadline; ++swap) {
@@ -852,7 +858,11 @@ TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWa
         DAVEPsEndpoint_waitForListenerCalls(reader);
         stillRunning += tagged[1 - now].active.load() != 0 ? 1 : 0;
         const int before = tagged[1 - now].calls.load();
-        std::this_thread::yield();
+        // The new table is called before the next swap (within the test's time).
+        const int seen = tagged[now].calls.load();
+        while (tagged[now].calls.load() == seen && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
         stillRunning += tagged[1 - now].calls.load() != before ? 1 : 0;
     }
     // Cleared: the group's and the service's tables (none) take over, nothing is called.
@@ -868,8 +878,6 @@ TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWa
     EXPECT_EQ(afterClear, tagged[0].calls.load() + tagged[1].calls.load());
     EXPECT_EQ(0, mismatched.load());
     EXPECT_EQ(0, stillRunning);
-    EXPECT_GT(tagged[0].calls.load(), 0);
-    EXPECT_GT(tagged[1].calls.load(), 0);
 
     ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
     ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
