@@ -789,9 +789,14 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     if (take != nullptr) {
         take(takeParam, eventData);
     }
-    ++t_listenerCallDepth;
+    /* The depth's address is looked up once (a TLS descriptor call): the empty asm hides where
+     * the pointer came from, so that the compiler keeps it across the call instead of looking
+     * the address up again. */
+    int *depth = &t_listenerCallDepth;
+    asm("" : "+r"(depth));
+    ++*depth;
     slot(param, entity, eventData, worker);
-    --t_listenerCallDepth;
+    --*depth;
     if (callSlot != nullptr) {
         releaseListenerCall(self, callSlot);
     } else if (owner != nullptr) {
