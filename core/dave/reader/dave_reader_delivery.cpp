@@ -163,7 +163,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
-        entry->hidden = t_hiding.count != 0 && hidingArrivalsOf(this);
+        entry->hidden = hidingArrivalsOf(this);
         takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
