@@ -121,6 +121,68 @@ struct ListenerTable {
     std::atomic<DAVEPsListenerFunction> slots[DAVE_PS_LISTENER_SLOT_COUNT]{};
 };
 
+/* The status changes of a group or an endpoint. The one a read or take consumes (a reader's
+ * data available, its subscriber's data on readers) turns on with nearly every sample received
+ * and off with every take: it has a flag of its own, so that the take clears it by a plain
+ * store, not a read-modify-write of a word shared with other statuses. Storing a constant races
+ * with another store as a read-modify-write of one bit does: the flag ends as the later of them.
+ * A take clears it inside its reader's mutex, after which an arrival whose sample it did not see
+ * sets it again (ordered after the clear by that mutex; a subscriber's flag races with the
+ * arrivals of its other readers as the read-modify-writes did). Setting stays sequentially consistent,
+ * and is only a load when the flag is set already: a listener installed meanwhile is found by
+ * the arrival's dispatch, or finds the flag set when it looks for pending statuses. The other
+ * statuses share a word changed by read-modify-writes. */
+class StatusChanges {
+public:
+    static constexpr uint32_t kConsumed = DAVE_STATUS_DATA_AVAILABLE | DAVE_STATUS_DATA_ON_READERS;
+
+    uint32_t load() const noexcept { return others_.load() | dataAvailable_.load() | dataOnReaders_.load(); }
+    /* Raises the given statuses. */
+    void raise(uint32_t bits) noexcept
+    {
+        raiseFlag(dataAvailable_, bits & DAVE_STATUS_DATA_AVAILABLE);
+        raiseFlag(dataOnReaders_, bits & DAVE_STATUS_DATA_ON_READERS);
+        if ((bits & ~kConsumed) != 0) {
+            others_.fetch_or(bits & ~kConsumed);
+        }
+    }
+    /* Clears the statuses not in `keep`; returns the changes as they were (each status as it
+     * was when it was cleared). */
+    uint32_t fetch_and(uint32_t keep) noexcept
+    {
+        const uint32_t clear = ~keep;
+        const uint32_t others = (clear & ~kConsumed) != 0 ? others_.fetch_and(keep | kConsumed) : others_.load();
+        return (others & ~kConsumed) | takeFlag(dataAvailable_, clear & DAVE_STATUS_DATA_AVAILABLE) |
+               takeFlag(dataOnReaders_, clear & DAVE_STATUS_DATA_ON_READERS);
+    }
+    /* Clears the status a read or take consumes, by a plain store and only when it is set: the
+     * caller holds the mutex of the reader that consumed it (see above). */
+    void consume(uint32_t bit) noexcept
+    {
+        std::atomic<uint32_t> &flag = bit == DAVE_STATUS_DATA_AVAILABLE ? dataAvailable_ : dataOnReaders_;
+        if (flag.load(std::memory_order_relaxed) != 0) {
+            flag.store(0, std::memory_order_release);
+        }
+    }
+
+private:
+    static void raiseFlag(std::atomic<uint32_t> &flag, uint32_t bit) noexcept
+    {
+        if (bit != 0 && flag.load() == 0) {
+            flag.store(bit);
+        }
+    }
+    static uint32_t takeFlag(std::atomic<uint32_t> &flag, uint32_t bit) noexcept
+    {
+        return bit != 0 ? flag.exchange(0) : flag.load();
+    }
+
+    std::atomic<uint32_t> others_{0};
+    // Each 0 or its status bit, so that the changes are the three words or-ed together.
+    std::atomic<uint32_t> dataAvailable_{0};
+    std::atomic<uint32_t> dataOnReaders_{0};
+};
+
 }  // namespace vox::dave
 
 struct DAVEPsEndpoint : vox::dave::Retirable {
@@ -131,7 +193,7 @@ struct DAVEPsEndpoint : vox::dave::Retirable {
     std::string typeName;
     std::string entityName;
     std::atomic<bool> enabled{false};
-    std::atomic<uint32_t> statusChanges{0};
+    vox::dave::StatusChanges statusChanges;
     // The library's status condition entity that mirrors statusChanges (may be NULL).
     std::atomic<DAVEEntity *> statusEntity{nullptr};
     vox::dave::ListenerTable listener;
@@ -148,7 +210,7 @@ struct DAVEPsGroup : vox::dave::Retirable {
     DAVEGuid guid{};
     ZIZOExclusiveArea *ea = nullptr;
     std::atomic<bool> enabled{false};
-    std::atomic<uint32_t> statusChanges{0};
+    vox::dave::StatusChanges statusChanges;
     // The library's status condition entity that mirrors statusChanges (may be NULL).
     std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.

@@ -727,14 +727,14 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     }
     if (endpoint != nullptr) {
         group = endpoint->group;
-        endpoint->statusChanges.fetch_or(statusBit);
+        endpoint->statusChanges.raise(statusBit);
         DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
         /* A monitoring library, when one is enabled, sees every status change of the endpoint. */
         if (DAVEMonitoring_g_pushEventMetricToDdsFunction.load(std::memory_order_relaxed) != nullptr) {
             DAVEMonitoring_pushEndpointStatus(endpoint, event, eventData);
         }
     } else if (group != nullptr) {
-        group->statusChanges.fetch_or(statusBit);
+        group->statusChanges.raise(statusBit);
         DAVEPsGroup_refreshStatusCondition(group, worker);
     }
     if (self->shutDown.load()) {
@@ -1277,7 +1277,7 @@ void DAVEPsGroup_waitForListenerCalls(DAVEPsGroup *self)
 
 /* An entity's status changes, clearing the `clear` bits: a read that clears nothing (every
  * status refresh) is a load, not a read-modify-write. */
-static uint32_t readStatusChanges(std::atomic<uint32_t> &changes, uint32_t clear)
+static uint32_t readStatusChanges(vox::dave::StatusChanges &changes, uint32_t clear)
 {
     return clear != 0 ? changes.fetch_and(~clear) : changes.load();
 }

@@ -693,6 +693,73 @@ TEST_F(DaveParticipantTest, StatusesGoToTheFirstTableWhoseMaskHasTheirBit)
     destroy(participant);
 }
 
+// Reading status changes clears exactly the bits asked for and answers them as they were, for
+// the statuses a read or take consumes (data available, data on readers) as for the others.
+TEST_F(DaveParticipantTest, ReadingStatusChangesClearsOnlyTheAskedBitsAndAnswersThemAsTheyWere)
+{
+    DAVEParticipant *participant = create(6);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ASSERT_NE(nullptr, reader);
+    constexpr uint32_t kData = DAVE_STATUS_DATA_AVAILABLE;
+    constexpr uint32_t kLost = DAVE_STATUS_SAMPLE_LOST;
+    constexpr uint32_t kRejected = DAVE_STATUS_SAMPLE_REJECTED;
+    constexpr uint32_t kOnReaders = DAVE_STATUS_DATA_ON_READERS;
+    constexpr uint32_t kWatched = kData | kLost | kRejected | kOnReaders;
+    const auto raise = [&](uint32_t bits) {
+        const std::pair<uint32_t, int32_t> events[] = {{kData, DAVE_PS_LISTENER_DATA_AVAILABLE},
+                                                       {kLost, DAVE_PS_LISTENER_SAMPLE_LOST},
+                                                       {kRejected, DAVE_PS_LISTENER_SAMPLE_REJECTED}};
+        for (const auto &[bit, event] : events) {
+            if ((bits & bit) != 0) {
+                DAVEPsService_dispatchStatus(service, nullptr, reader, event, bit, nullptr, worker_);
+            }
+        }
+        if ((bits & kOnReaders) != 0) {
+            DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS, kOnReaders,
+                                         nullptr, worker_);
+        }
+    };
+    struct Step {
+        uint32_t raise;
+        uint32_t clear;
+        uint32_t before;  // the reader's changes answered (its group's for data on readers)
+        uint32_t after;
+    };
+    const Step steps[] = {
+            {kData | kLost | kOnReaders, kData, kData | kLost, kLost},
+            {0, 0, kLost, kLost},
+            {kData, kLost, kData | kLost, kData},
+            {kRejected, kRejected | kLost, kData | kRejected, kData},
+            {kData, kData, kData, 0},
+            {kLost | kData, kLost | kData | kRejected, kLost | kData, 0},
+    };
+    uint32_t groupBefore = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        raise(step.raise);
+        groupBefore |= step.raise & kOnReaders;
+        EXPECT_EQ(step.before, DAVEPsEndpoint_getStatusChanges(reader, step.clear, worker_) & kWatched) << i;
+        EXPECT_EQ(step.after, DAVEPsEndpoint_getStatusChanges(reader, 0, worker_) & kWatched) << i;
+        // The group's data on readers: kept until cleared there, whatever the reader's bits do.
+        EXPECT_EQ(groupBefore, DAVEPsGroup_getStatusChanges(group, 0, worker_) & kWatched) << i;
+    }
+    EXPECT_EQ(kOnReaders, DAVEPsGroup_getStatusChanges(group, kOnReaders | kData, worker_) & kWatched);
+    EXPECT_EQ(0u, DAVEPsGroup_getStatusChanges(group, 0, worker_) & kWatched);
+    raise(kOnReaders | kRejected);
+    EXPECT_EQ(kOnReaders, DAVEPsGroup_getStatusChanges(group, kRejected, worker_) & kWatched);
+    EXPECT_EQ(kRejected, DAVEPsEndpoint_getStatusChanges(reader, 0, worker_) & kWatched);
+
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
 // A wait for an endpoint's listener calls returns only once every call begun before it ended,
 // however many run at once (more than the service tracks in its own slots), and does not wait
 // for the calls of another endpoint's listener.
