@@ -128,9 +128,10 @@ struct ListenerTable {
  * with another store as a read-modify-write of one bit does: the flag ends as the later of them.
  * A take clears it inside its reader's mutex, after which an arrival whose sample it did not see
  * sets it again (ordered after the clear by that mutex; a subscriber's flag races with the
- * arrivals of its other readers as the read-modify-writes did). Setting stays sequentially consistent,
- * and is only a load when the flag is set already: a listener installed meanwhile is found by
- * the arrival's dispatch, or finds the flag set when it looks for pending statuses. The other
+ * arrivals of its other readers as the read-modify-writes did). A reader raises its data
+ * available under its mutex too (raiseHeld); every other raise is sequentially consistent, and
+ * only a load when the flag is set already: a listener installed meanwhile is found by the
+ * raise's dispatch, or finds the flag set when it looks for pending statuses. The other
  * statuses share a word changed by read-modify-writes. */
 class StatusChanges {
 public:
@@ -154,6 +155,17 @@ public:
         const uint32_t others = (clear & ~kConsumed) != 0 ? others_.fetch_and(keep | kConsumed) : others_.load();
         return (others & ~kConsumed) | takeFlag(dataAvailable_, clear & DAVE_STATUS_DATA_AVAILABLE) |
                takeFlag(dataOnReaders_, clear & DAVE_STATUS_DATA_ON_READERS);
+    }
+    /* Raises the status a read or take consumes, by a plain store: the caller is the reader
+     * that received the data and holds its mutex, as the reads and takes that clear it and
+     * the look for pending statuses of DAVEPsReader_callListener do (a listener installed
+     * before that look is found by the arrival's dispatch, which comes after the mutex). */
+    void raiseHeld(uint32_t bit) noexcept
+    {
+        std::atomic<uint32_t> &flag = bit == DAVE_STATUS_DATA_AVAILABLE ? dataAvailable_ : dataOnReaders_;
+        if (flag.load(std::memory_order_relaxed) == 0) {
+            flag.store(bit, std::memory_order_release);
+        }
     }
     /* Clears the status a read or take consumes, by a plain store and only when it is set: the
      * caller holds the mutex of the reader that consumed it (see above). */

@@ -578,6 +578,11 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                 }
             }
         }
+        // Data available is raised here, by a plain store under the mutex (the dispatch after
+        // it then finds it set and only tells the status condition and the listeners).
+        if (dataAvailable) {
+            endpoint->statusChanges.raiseHeld(DAVE_STATUS_DATA_AVAILABLE);
+        }
         if ((dataAvailable || !pending.empty()) && hasReadConditions()) {
             updateConditions(workerNow());
         }
