@@ -111,6 +111,90 @@ struct OutstandingSamples {
     }
 };
 
+/* A listener table of the service, a group or an endpoint. Changed only under the service's
+ * `table` mutex, between the two steps of the service's listenerVersion; a status dispatch reads
+ * it without the mutex and keeps what it read only when the version was even before the read
+ * and unchanged after it, so that it never pairs one listener's slot with another's param. */
+struct ListenerTable {
+    std::atomic<uint32_t> mask{0};  // 0 without a listener
+    std::atomic<void *> param{nullptr};
+    std::atomic<DAVEPsListenerFunction> slots[DAVE_PS_LISTENER_SLOT_COUNT]{};
+};
+
+/* The status changes of a group or an endpoint. The one a read or take consumes (a reader's
+ * data available, its subscriber's data on readers) turns on with nearly every sample received
+ * and off with every take: it has a flag of its own, so that the take clears it by a plain
+ * store, not a read-modify-write of a word shared with other statuses. Storing a constant races
+ * with another store as a read-modify-write of one bit does: the flag ends as the later of them.
+ * A take clears it inside its reader's mutex, after which an arrival whose sample it did not see
+ * sets it again (ordered after the clear by that mutex; a subscriber's flag races with the
+ * arrivals of its other readers as the read-modify-writes did). A reader raises its data
+ * available under its mutex too (raiseHeld); every other raise is sequentially consistent, and
+ * only a load when the flag is set already: a listener installed meanwhile is found by the
+ * raise's dispatch, or finds the flag set when it looks for pending statuses. The other
+ * statuses share a word changed by read-modify-writes. */
+class StatusChanges {
+public:
+    static constexpr uint32_t kConsumed = DAVE_STATUS_DATA_AVAILABLE | DAVE_STATUS_DATA_ON_READERS;
+
+    uint32_t load() const noexcept { return others_.load() | dataAvailable_.load() | dataOnReaders_.load(); }
+    /* Raises the given statuses. */
+    void raise(uint32_t bits) noexcept
+    {
+        raiseFlag(dataAvailable_, bits & DAVE_STATUS_DATA_AVAILABLE);
+        raiseFlag(dataOnReaders_, bits & DAVE_STATUS_DATA_ON_READERS);
+        if ((bits & ~kConsumed) != 0) {
+            others_.fetch_or(bits & ~kConsumed);
+        }
+    }
+    /* Clears the statuses not in `keep`; returns the changes as they were (each status as it
+     * was when it was cleared). */
+    uint32_t fetch_and(uint32_t keep) noexcept
+    {
+        const uint32_t clear = ~keep;
+        const uint32_t others = (clear & ~kConsumed) != 0 ? others_.fetch_and(keep | kConsumed) : others_.load();
+        return (others & ~kConsumed) | takeFlag(dataAvailable_, clear & DAVE_STATUS_DATA_AVAILABLE) |
+               takeFlag(dataOnReaders_, clear & DAVE_STATUS_DATA_ON_READERS);
+    }
+    /* Raises the status a read or take consumes, by a plain store: the caller is the reader
+     * that received the data and holds its mutex, as the reads and takes that clear it and
+     * the look for pending statuses of DAVEPsReader_callListener do (a listener installed
+     * before that look is found by the arrival's dispatch, which comes after the mutex). */
+    void raiseHeld(uint32_t bit) noexcept
+    {
+        std::atomic<uint32_t> &flag = bit == DAVE_STATUS_DATA_AVAILABLE ? dataAvailable_ : dataOnReaders_;
+        if (flag.load(std::memory_order_relaxed) == 0) {
+            flag.store(bit, std::memory_order_release);
+        }
+    }
+    /* Clears the status a read or take consumes, by a plain store and only when it is set: the
+     * caller holds the mutex of the reader that consumed it (see above). */
+    void consume(uint32_t bit) noexcept
+    {
+        std::atomic<uint32_t> &flag = bit == DAVE_STATUS_DATA_AVAILABLE ? dataAvailable_ : dataOnReaders_;
+        if (flag.load(std::memory_order_relaxed) != 0) {
+            flag.store(0, std::memory_order_release);
+        }
+    }
+
+private:
+    static void raiseFlag(std::atomic<uint32_t> &flag, uint32_t bit) noexcept
+    {
+        if (bit != 0 && flag.load() == 0) {
+            flag.store(bit);
+        }
+    }
+    static uint32_t takeFlag(std::atomic<uint32_t> &flag, uint32_t bit) noexcept
+    {
+        return bit != 0 ? flag.exchange(0) : flag.load();
+    }
+
+    std::atomic<uint32_t> others_{0};
+    // Each 0 or its status bit, so that the changes are the three words or-ed together.
+    std::atomic<uint32_t> dataAvailable_{0};
+    std::atomic<uint32_t> dataOnReaders_{0};
+};
+
 }  // namespace vox::dave
 
 struct DAVEPsEndpoint : vox::dave::Retirable {
@@ -121,13 +205,10 @@ struct DAVEPsEndpoint : vox::dave::Retirable {
     std::string typeName;
     std::string entityName;
     std::atomic<bool> enabled{false};
-    std::atomic<uint32_t> statusChanges{0};
+    vox::dave::StatusChanges statusChanges;
     // The library's status condition entity that mirrors statusChanges (may be NULL).
     std::atomic<DAVEEntity *> statusEntity{nullptr};
-    // Guarded by the service's table mutex.
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
     vox::dave::UserObjectArea userObject;
     // A reader's history (dave_reader.h), set once at creation; NULL for other endpoints.
     DAVEPsReader *reader = nullptr;
@@ -141,7 +222,7 @@ struct DAVEPsGroup : vox::dave::Retirable {
     DAVEGuid guid{};
     ZIZOExclusiveArea *ea = nullptr;
     std::atomic<bool> enabled{false};
-    std::atomic<uint32_t> statusChanges{0};
+    vox::dave::StatusChanges statusChanges;
     // The library's status condition entity that mirrors statusChanges (may be NULL).
     std::atomic<DAVEEntity *> statusEntity{nullptr};
     // Guarded by the service's table mutex.
@@ -156,9 +237,7 @@ struct DAVEPsGroup : vox::dave::Retirable {
     int32_t vendorSpecific = 0;
     std::string entityName;
     std::string roleName;
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
     std::vector<DAVEPsEndpoint *> endpoints;  // live ones, in creation order
     int32_t openIterators = 0;
     vox::dave::UserObjectArea userObject;
@@ -196,31 +275,35 @@ struct DAVEPsService {
     int32_t openIterators = 0;
     uint32_t nextGroupKey = 1;
     uint32_t nextEndpointKey = 1;
-    DAVEPsListener listener{};
-    bool hasListener = false;
-    uint32_t mask = 0;
+    vox::dave::ListenerTable listener;
+    /* Steps by one as a listener table of the service, a group or an endpoint begins to change
+     * (odd while it changes) and again as it is done; see ListenerTable. */
+    std::atomic<uint64_t> listenerVersion{0};
     /* Every status bit that the service's, a group's or an endpoint's listener mask has held
      * since the service was made (it only grows, set before the listener is stored): a status
      * outside it has no listener to call, which a dispatch tells without taking `table`. */
     std::atomic<uint32_t> listenedStatuses{0};
     DAVEPsServiceStatusListener statusListener{};
     bool hasStatusListener = false;
-    /* The listener calls running now: whose listener (the service, a group or an endpoint) and the
-     * call's number. A listener change waits for the calls numbered before it, so that once it
-     * returns the old listener and its data are no longer in use. A call is recorded in a free
-     * slot (claimed under `table`, its number stored before its owner; given back by clearing its
-     * owner, without `table`), or in listenersInCall (guarded by `table`) when every slot is taken. */
+    /* The listener calls running now and whose listener (the service, a group or an endpoint)
+     * each calls. A listener change waits for the calls that had begun when it waits, so that
+     * once it returns the old listener and its data are no longer in use. A call claims a free
+     * slot (its owner from null to kPendingListenerOwner, then the owner it found) before it
+     * reads the listener tables, without `table`; it gives the slot back by stepping the slot's
+     * generation and clearing its owner. When every slot is taken the call is recorded in
+     * listenersInCall with its number instead, both under `table`. */
     struct ListenerCall {
         std::atomic<const void *> owner{nullptr};
-        std::atomic<uint64_t> number{0};
+        std::atomic<uint64_t> generation{0};  // written only by the slot's holder
     };
     static constexpr std::size_t kListenerCallSlots = 8;
     ListenerCall listenerCallSlots[kListenerCallSlots];
     std::vector<std::pair<const void *, uint64_t>> listenersInCall;
-    uint64_t listenerCallsBegun = 0;  // guarded by `table`
+    uint64_t listenerCallsBegun = 0;  // guarded by `table`, numbers the calls in listenersInCall
     std::condition_variable listenerCallEnded;
     /* The threads waiting on listenerCallEnded (changed under `table`): a call that ends takes
-     * `table` to notify only when one waits. */
+     * `table` to notify only when it sees one waiting (a waiter also looks again every
+     * millisecond, for a call that ended unseen as the wait began). */
     std::atomic<uint32_t> listenerCallWaiters{0};
     /* Writer-history plug-ins by name (guarded by `table`); the plug-ins are the caller's. */
     std::map<std::string, void *> writerHistoryPlugins;

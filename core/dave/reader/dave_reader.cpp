@@ -719,10 +719,12 @@ VOXBoolean DAVEPsReader_callListener(DAVEPsReader *self, DAVEReturnCode_t *reaso
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
     }
-    const uint32_t raised = self->endpoint->statusChanges.load() & mask;
+    uint32_t raised = 0;
     std::vector<PendingStatus> pending;
     {
         std::lock_guard<std::mutex> lock(self->mutex);
+        // Under the mutex: an arrival raises data available under it (see StatusChanges).
+        raised = self->endpoint->statusChanges.load() & mask;
         auto add = [&](uint32_t bit, int32_t event, auto fill) {
             if ((raised & bit) != 0) {
                 PendingStatus status{};

@@ -163,7 +163,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     if (decoded) {
         entry->writer = sample.writer;
         entry->sn = sample.sn;
-        entry->hidden = t_hiding.count != 0 && hidingArrivalsOf(this);
+        entry->hidden = hidingArrivalsOf(this);
         takeInlineQos(entry.get(), sample.qos);
         entry->hasSourceTime = sample.haveTimestamp;
         entry->sourceTime = sample.sourceTimestamp;
@@ -577,6 +577,11 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
                     purgeInstanceIfDone(instance, true);  // never seen: no delay keeps it
                 }
             }
+        }
+        // Data available is raised here, by a plain store under the mutex (the dispatch after
+        // it then finds it set and only tells the status condition and the listeners).
+        if (dataAvailable) {
+            endpoint->statusChanges.raiseHeld(DAVE_STATUS_DATA_AVAILABLE);
         }
         if ((dataAvailable || !pending.empty()) && hasReadConditions()) {
             updateConditions(workerNow());

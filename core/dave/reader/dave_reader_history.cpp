@@ -44,9 +44,11 @@ void clearEntry(const DAVEPsReaderTypeSupport &ts, Entry *entry)
         }
     }
     // Made again in place: assigning a fresh record would build a whole second one and move it
-    // over, member by member.
+    // over, member by member. Default-initialized: every member has its initializer, so the
+    // members come out as value-initialization makes them, each stored on its own, without a
+    // clear of the whole record first (a block clear with `rep stos`).
     entry->~Entry();
-    new (entry) Entry();
+    new (entry) Entry;
     entry->spareSample = spare;
 }
 
@@ -315,7 +317,9 @@ bool DAVEPsReader::entryMatches(const Entry *entry, uint32_t sampleStates, uint3
 
 void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
 {
-    std::memset(info, 0, sizeof(*info));
+    // Every field is written below (the reserved ones and what the sample does not carry as
+    // zero), field by field rather than after clearing the whole record first.
+    static_assert(sizeof(DAVESampleInfo) == 328, "a field added to the record is to be written here");
     const Instance *instance = entry->instance;
     info->sampleState = entry->read ? DAVE_READ_SAMPLE_STATE : DAVE_NOT_READ_SAMPLE_STATE;
     info->viewState = instance->viewState;
@@ -332,6 +336,9 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     info->publicationHandle = handleOf(entry->writer);
     info->disposedGenerationCount = entry->disposedGeneration;
     info->noWritersGenerationCount = entry->noWritersGeneration;
+    info->sampleRank = 0;
+    info->generationRank = 0;
+    info->absoluteGenerationRank = 0;
     info->validData = entry->valid ? 1 : 0;
     info->receptionTimestamp = reception;
     info->publicationSequenceNumber = dave::toDave(entry->sn);
@@ -339,6 +346,7 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     // The writer's GUID in octets, as its handle above holds them.
     static_assert(sizeof(info->publicationGuid.value) == sizeof(info->publicationHandle.value));
     std::memcpy(info->publicationGuid.value, info->publicationHandle.value, sizeof(info->publicationGuid.value));
+    info->reservedSequenceNumber = DAVESequenceNumber{};
     if (entry->hasIdentity) {
         info->sampleIdentityGuid = dave::toDaveOctets(entry->identity.writer);
         info->sampleIdentitySequenceNumber = dave::toDave(entry->identity.sn);
@@ -348,23 +356,23 @@ void DAVEPsReader::fillInfo(const Entry *entry, DAVESampleInfo *info) const
     }
     info->sourceGuid = entry->hasSource ? dave::toDaveOctets(entry->source) : info->publicationGuid;
     // Unrelated samples keep the unknown identity (zero GUID, unknown sequence number). A zero
-    // GUID is all zero octets, which the info already holds.
+    // GUID is all zero octets.
     const rtps::Guid unknown{};
-    if (entry->related.writer != unknown) {
-        info->relatedSampleIdentityGuid = dave::toDaveOctets(entry->related.writer);
-    }
+    info->relatedSampleIdentityGuid =
+            entry->related.writer != unknown ? dave::toDaveOctets(entry->related.writer) : DAVEOctetGuid{};
     info->relatedSampleIdentitySequenceNumber = dave::toDave(entry->related.sn);
-    if (entry->relatedSource != unknown) {
-        info->relatedSourceGuid = dave::toDaveOctets(entry->relatedSource);
-    }
-    if (entry->relatedReader != unknown) {
-        info->relatedReaderGuid = dave::toDaveOctets(entry->relatedReader);
-    }
+    info->relatedSourceGuid = entry->relatedSource != unknown ? dave::toDaveOctets(entry->relatedSource) : DAVEOctetGuid{};
+    info->relatedReaderGuid = entry->relatedReader != unknown ? dave::toDaveOctets(entry->relatedReader) : DAVEOctetGuid{};
     info->flag = entry->flag;
-    info->reservedWord = 0xFFFF;
     if (entry->hasTopicQueryGuid) {
         std::memcpy(info->topicQueryGuid.value, entry->topicQueryGuid.data(), 16);
+    } else {
+        info->topicQueryGuid = DAVEOctetGuid{};
     }
+    std::memset(info->reservedWords, 0, sizeof(info->reservedWords));
+    info->reservedWord = 0xFFFF;
+    std::memset(info->opaqueWords, 0, sizeof(info->opaqueWords));
+    std::memset(info->reservedTail, 0, sizeof(info->reservedTail));
 }
 
 bool DAVEPsReader::selects(const Entry *entry, const Selection &selection, const DAVESampleInfo *info) const

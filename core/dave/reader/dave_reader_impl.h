@@ -39,7 +39,9 @@ struct WriterSamples {
     bool known = false;
 };
 
-/* One sample of the history, valid or not (a dispose or unregister without data). */
+/* One sample of the history, valid or not (a dispose or unregister without data). Every member
+ * has an initializer (or a default constructor that sets it): a freed entry is made again by
+ * default-initialization (clearEntry). */
 struct Entry {
     uint64_t serial = 0;
     Instance *instance = nullptr;

@@ -357,19 +357,33 @@ struct Hiding {
     std::size_t count = 0;
 };
 inline thread_local Hiding t_hiding;
+/* Threads of the process inside a HideArrivals now: while there are none, an arrival needs no
+ * look-up of its thread's storage to know that it enters shown. Only the hiding thread's own
+ * count matters to it, and a thread reads its own increment (and decrement) in order, so
+ * relaxed order is enough; another thread that sees a count not its own only looks further. */
+inline std::atomic<uint32_t> g_hidingThreads{0};
 struct HideArrivals {
     HideArrivals(const DAVEPsReader *const *readers, std::size_t count) : previous(t_hiding)
     {
+        g_hidingThreads.fetch_add(1, std::memory_order_relaxed);
         t_hiding = Hiding{readers, count};
     }
-    ~HideArrivals() { t_hiding = previous; }
+    ~HideArrivals()
+    {
+        t_hiding = previous;
+        g_hidingThreads.fetch_sub(1, std::memory_order_relaxed);
+    }
     HideArrivals(const HideArrivals &) = delete;
     HideArrivals &operator=(const HideArrivals &) = delete;
     Hiding previous;
 };
 inline bool hidingArrivalsOf(const DAVEPsReader *reader)
 {
-    return std::find(t_hiding.readers, t_hiding.readers + t_hiding.count, reader) != t_hiding.readers + t_hiding.count;
+    if (g_hidingThreads.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    const Hiding &mine = t_hiding;
+    return std::find(mine.readers, mine.readers + mine.count, reader) != mine.readers + mine.count;
 }
 
 inline std::mutex g_groupSetMutex;

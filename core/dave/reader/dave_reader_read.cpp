@@ -3,16 +3,6 @@
 
 namespace {
 
-/* Clears a status change a read or take consumes: a load when it is clear already (a take that
- * finds nothing new), the read-modify-write only when it is set. Skipping the clear is the same
- * as clearing at the load: a status set after it is set after the clear too. */
-inline void clearStatusChange(std::atomic<uint32_t> &changes, uint32_t bit)
-{
-    if ((changes.load(std::memory_order_relaxed) & bit) != 0) {
-        changes.fetch_and(~bit);
-    }
-}
-
 /* Lends the chosen entries: read marks them read, take removes them from the history. */
 VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data, int32_t *count, DAVESampleInfo **infos,
                 int32_t maxSamples, const Selection &selection, bool take, ZIZOWorker *worker)
@@ -47,8 +37,9 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
     }
     try {
         self->collect(conditional, maxSamples, loan != nullptr ? &loan->entries : &fresh);
-        clearStatusChange(self->endpoint->statusChanges, DAVE_STATUS_DATA_AVAILABLE);
-        clearStatusChange(self->group->statusChanges, DAVE_STATUS_DATA_ON_READERS);
+        // A store only when set: a status set after it is set after the clear too.
+        self->endpoint->statusChanges.consume(DAVE_STATUS_DATA_AVAILABLE);
+        self->group->statusChanges.consume(DAVE_STATUS_DATA_ON_READERS);
         if (loan != nullptr ? loan->entries.empty() : fresh.empty()) {
             if (loan != nullptr) {
                 self->spareLoans.push_back(loan);  // back where it was taken from: no allocation

@@ -77,7 +77,7 @@ void DAVEPsReader::dispatch(const PendingStatus *pending, std::size_t count, boo
     if (dataAvailable) {
         if (DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS,
                                          DAVE_STATUS_DATA_ON_READERS, nullptr, worker)) {
-            endpoint->statusChanges.fetch_or(DAVE_STATUS_DATA_AVAILABLE);
+            endpoint->statusChanges.raise(DAVE_STATUS_DATA_AVAILABLE);
             DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
         } else {
             DAVEPsService_dispatchStatus(service, group, endpoint, DAVE_PS_LISTENER_DATA_AVAILABLE,

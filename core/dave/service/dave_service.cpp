@@ -2,7 +2,9 @@
 #include "dave/service/dave_monitoring.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "dave/condition/dave_condition.h"
 #include "dave/service/dave_group.h"
@@ -84,14 +86,42 @@ void noteListened(DAVEPsService *service, const DAVEPsListener *listener, uint32
  * for itself, nor for other threads' calls that may wait for it). */
 thread_local int t_listenerCallDepth = 0;
 
-/* Stores the service's, a group's or an endpoint's listener; NULL clears it (and its mask). */
-template <typename Entity>
-void storeListener(DAVEPsService *service, Entity *entity, const DAVEPsListener *listener, uint32_t mask)
+/* Marks a claimed call slot whose owner the call has not found yet: a waiter counts it as a call
+ * of every owner. */
+const char kPendingListenerOwnerMark = 0;
+const void *const kPendingListenerOwner = &kPendingListenerOwnerMark;
+
+/* Writes a listener table's fields; NULL clears it (and its mask). Each store is a release (a
+ * plain store on most processors): a dispatch that reads one with acquire then sees the odd
+ * version stored before it (see storeListener and readListener). */
+void writeListener(dave::ListenerTable *table, const DAVEPsListener *listener, uint32_t mask)
+{
+    table->mask.store(listener != nullptr ? mask : 0, std::memory_order_release);
+    table->param.store(listener != nullptr ? listener->param : nullptr, std::memory_order_release);
+    for (int32_t event = 0; event < DAVE_PS_LISTENER_SLOT_COUNT; ++event) {
+        table->slots[event].store(listener != nullptr ? listener->slots[event] : nullptr, std::memory_order_release);
+    }
+}
+
+/* The listener of an entity being made, which no other thread sees yet. */
+void initListener(DAVEPsService *service, dave::ListenerTable *table, const DAVEPsListener *listener, uint32_t mask)
 {
     noteListened(service, listener, mask);
-    entity->listener = listener != nullptr ? *listener : DAVEPsListener{};
-    entity->hasListener = listener != nullptr;
-    entity->mask = listener != nullptr ? mask : 0;
+    writeListener(table, listener, mask);
+}
+
+/* Stores the service's, a group's or an endpoint's listener; NULL clears it (and its mask). Call
+ * it under `table` (listener changes are made one at a time). The version is odd while the table
+ * changes: a dispatch that read during the change, or across it, reads again. */
+void storeListener(DAVEPsService *service, dave::ListenerTable *table, const DAVEPsListener *listener, uint32_t mask)
+{
+    noteListened(service, listener, mask);
+    const uint64_t version = service->listenerVersion.load(std::memory_order_relaxed);
+    service->listenerVersion.store(version + 1, std::memory_order_relaxed);
+    writeListener(table, listener, mask);
+    /* Sequentially consistent: a waiter's look at the call slots comes after it in that order, so
+     * that a call which claims its slot after the look reads this version or a later one. */
+    service->listenerVersion.store(version + 2, std::memory_order_seq_cst);
 }
 
 /* Returns once every call of `owner`'s listener that began before is over; at once from inside a
@@ -103,13 +133,28 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
     }
     std::unique_lock<std::mutex> lock(service->table);
     const uint64_t before = service->listenerCallsBegun;
-    /* Counted before the slots are looked at: a call that clears its slot after this look reads
-     * the count after its clearing (both sequentially consistent), finds it set and notifies
-     * under `table`, which this thread leaves only inside the wait. */
+    /* Counted so that calls ending meanwhile notify under `table`. */
     service->listenerCallWaiters.fetch_add(1);
-    service->listenerCallEnded.wait(lock, [&] {
-        for (const DAVEPsService::ListenerCall &call : service->listenerCallSlots) {
-            if (call.owner.load() == owner && call.number.load(std::memory_order_relaxed) < before) {
+    /* The slots held now by a call of `owner` (or by one that has not found its owner yet), with
+     * their generation: such a call is over once its slot is free or its generation has moved.
+     * A slot claimed after this look reads the listener as it is now (see storeListener). */
+    struct HeldSlot {
+        const DAVEPsService::ListenerCall *call;
+        uint64_t generation;
+    };
+    HeldSlot held[DAVEPsService::kListenerCallSlots];
+    std::size_t heldCount = 0;
+    for (const DAVEPsService::ListenerCall &call : service->listenerCallSlots) {
+        const void *callOwner = call.owner.load();
+        if (callOwner == owner || callOwner == kPendingListenerOwner) {
+            held[heldCount++] = HeldSlot{&call, call.generation.load(std::memory_order_relaxed)};
+        }
+    }
+    const auto ended = [&] {
+        for (std::size_t i = 0; i < heldCount; ++i) {
+            // Acquire, either way: the call's work happens before this thread goes on.
+            if (held[i].call->owner.load() != nullptr &&
+                held[i].call->generation.load(std::memory_order_acquire) == held[i].generation) {
                 return false;
             }
         }
@@ -119,7 +164,14 @@ void waitForListenerCalls(DAVEPsService *service, const void *owner)
             }
         }
         return true;
-    });
+    };
+    /* A call gives its slot back with a release store and reads the count after it unordered
+     * (no locked operation on the call's path): one that ends just as this wait begins may miss
+     * the count and not notify, so the wait looks again every millisecond. A call recorded in
+     * listenersInCall always notifies (under `table`). */
+    while (!ended()) {
+        service->listenerCallEnded.wait_for(lock, std::chrono::milliseconds(1));
+    }
     service->listenerCallWaiters.fetch_sub(1);
 }
 
@@ -293,10 +345,7 @@ DAVEPsService *DAVEPsService_new(const DAVEPsServiceProperty *property, ZIZOWork
     self->property = *property;
     self->property.listener = nullptr;
     if (property->listener != nullptr) {
-        noteListened(self.get(), property->listener, property->listenerMask);
-        self->listener = *property->listener;
-        self->hasListener = true;
-        self->mask = property->listenerMask;
+        initListener(self.get(), &self->listener, property->listener, property->listenerMask);
     }
     if (!dave::attachService(property->participant, self.get())) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s,
@@ -393,7 +442,7 @@ VOXBoolean DAVEPsService_setListener(DAVEPsService *self, const DAVEPsListener *
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->table);
-    storeListener(self, self, listener, mask);
+    storeListener(self, &self->listener, listener, mask);
     return VOX_TRUE;
 }
 
@@ -562,6 +611,88 @@ int32_t DAVEPsService_getLocalEndpointCount(DAVEPsService *self, int32_t groupTy
 
 namespace {
 
+/* The listener a status event goes to: the slot of the first table, the endpoint's, its group's
+ * or the service's, whose mask holds the status bit (a NULL slot when that table has none). */
+struct ListenerChoice {
+    DAVEPsListenerFunction slot = nullptr;
+    void *param = nullptr;
+    const void *owner = nullptr;
+};
+
+inline bool chooseFrom(const dave::ListenerTable &table, const void *owner, int32_t event, uint32_t statusBit,
+                       ListenerChoice *choice)
+{
+    if ((table.mask.load(std::memory_order_acquire) & statusBit) == 0) {
+        return false;
+    }
+    choice->slot = table.slots[event].load(std::memory_order_acquire);
+    choice->param = table.param.load(std::memory_order_acquire);
+    choice->owner = owner;
+    return true;
+}
+
+/* One read of the listener for the event: true when it is one consistent state of the tables
+ * (none changing during the read, see ListenerTable), with the version it was read at. */
+[[gnu::always_inline]] inline bool tryReadListener(const DAVEPsService *self, DAVEPsGroup *group,
+                                                   DAVEPsEndpoint *endpoint, int32_t event, uint32_t statusBit,
+                                                   ListenerChoice *choice, uint64_t *version)
+{
+    /* Sequentially consistent so that, read after a claimed call slot, it pairs with the
+     * change's last version store (see storeListener). */
+    *version = self->listenerVersion.load();
+    if ((*version & 1U) != 0) {
+        return false;
+    }
+    *choice = ListenerChoice{};
+    if (!(endpoint != nullptr && chooseFrom(endpoint->listener, endpoint, event, statusBit, choice)) &&
+        !(group != nullptr && chooseFrom(group->listener, group, event, statusBit, choice))) {
+        chooseFrom(self->listener, self, event, statusBit, choice);
+    }
+    /* Had a load above read a change's store (acquire, pairing with its release), this load
+     * sees that change's odd version or a later one. */
+    return self->listenerVersion.load(std::memory_order_relaxed) == *version;
+}
+
+/* Reads the listener for the event until the read is consistent; returns its version. */
+[[gnu::noinline]] uint64_t readListener(const DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint,
+                                        int32_t event, uint32_t statusBit, ListenerChoice *choice)
+{
+    uint64_t version = 0;
+    while (!tryReadListener(self, group, endpoint, event, statusBit, choice, &version)) {
+        std::this_thread::yield();  // a listener change is being written (a few dozen stores)
+    }
+    return version;
+}
+
+/* Claims a free call slot (its owner still to be found), or NULL when every slot is taken. The
+ * claim is sequentially consistent: see readListener and waitForListenerCalls. */
+DAVEPsService::ListenerCall *claimListenerCall(DAVEPsService *self)
+{
+    for (DAVEPsService::ListenerCall &call : self->listenerCallSlots) {
+        const void *expected = nullptr;
+        if (call.owner.load(std::memory_order_relaxed) == nullptr &&
+            call.owner.compare_exchange_strong(expected, kPendingListenerOwner)) {
+            return &call;
+        }
+    }
+    return nullptr;
+}
+
+/* Gives a call slot back, without `table`; a waiting listener change is woken under it (or
+ * finds the slot free when it looks again, see waitForListenerCalls). */
+void releaseListenerCall(DAVEPsService *self, DAVEPsService::ListenerCall *call)
+{
+    /* The generation moves before the owner is cleared: a waiter that sees either knows the
+     * call it saw is over. Both release, so that what the call did happens before the waiter
+     * goes on (plain stores on most processors). */
+    call->generation.store(call->generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    call->owner.store(nullptr, std::memory_order_release);
+    if (self->listenerCallWaiters.load(std::memory_order_relaxed) != 0) {
+        std::lock_guard<std::mutex> lock(self->table);
+        self->listenerCallEnded.notify_all();
+    }
+}
+
 VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoint *endpoint, int32_t event,
                           uint32_t statusBit, void *eventData, DAVEPsStatusTakeFunction take, void *param,
                           ZIZOWorker *worker);
@@ -596,14 +727,14 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     }
     if (endpoint != nullptr) {
         group = endpoint->group;
-        endpoint->statusChanges.fetch_or(statusBit);
+        endpoint->statusChanges.raise(statusBit);
         DAVEPsEndpoint_refreshStatusCondition(endpoint, worker);
         /* A monitoring library, when one is enabled, sees every status change of the endpoint. */
         if (DAVEMonitoring_g_pushEventMetricToDdsFunction.load(std::memory_order_relaxed) != nullptr) {
             DAVEMonitoring_pushEndpointStatus(endpoint, event, eventData);
         }
     } else if (group != nullptr) {
-        group->statusChanges.fetch_or(statusBit);
+        group->statusChanges.raise(statusBit);
         DAVEPsGroup_refreshStatusCondition(group, worker);
     }
     if (self->shutDown.load()) {
@@ -613,60 +744,61 @@ VOXBoolean dispatchStatus(DAVEPsService *self, DAVEPsGroup *group, DAVEPsEndpoin
     if ((self->listenedStatuses.load(std::memory_order_acquire) & statusBit) == 0) {
         return VOX_FALSE;
     }
-    DAVEPsListenerFunction slot = nullptr;
-    void *param = nullptr;
-    const void *owner = nullptr;
-    uint64_t callNumber = 0;
-    DAVEPsService::ListenerCall *callSlot = nullptr;
     void *entity = endpoint != nullptr ? static_cast<void *>(endpoint) : static_cast<void *>(group);
-    {
-        std::lock_guard<std::mutex> lock(self->table);
-        if (endpoint != nullptr && endpoint->hasListener && (endpoint->mask & statusBit) != 0) {
-            slot = endpoint->listener.slots[event];
-            param = endpoint->listener.param;
-            owner = endpoint;
-        } else if (group != nullptr && group->hasListener && (group->mask & statusBit) != 0) {
-            slot = group->listener.slots[event];
-            param = group->listener.param;
-            owner = group;
-        } else if (self->hasListener && (self->mask & statusBit) != 0) {
-            slot = self->listener.slots[event];
-            param = self->listener.param;
-            owner = self;
+    ListenerChoice choice;
+    uint64_t version = 0;
+    if (!tryReadListener(self, group, endpoint, event, statusBit, &choice, &version)) {
+        version = readListener(self, group, endpoint, event, statusBit, &choice);
+    }
+    if (choice.slot == nullptr) {
+        return VOX_FALSE;
+    }
+    uint64_t callNumber = 0;
+    DAVEPsService::ListenerCall *callSlot = claimListenerCall(self);
+    if (callSlot != nullptr) {
+        /* Read again when a listener changed since the read above: a change that waits for the
+         * calls sees this slot, or this call sees the change (see storeListener). */
+        if (self->listenerVersion.load() != version) {
+            readListener(self, group, endpoint, event, statusBit, &choice);
+            if (choice.slot == nullptr) {
+                releaseListenerCall(self, callSlot);
+                return VOX_FALSE;
+            }
         }
-        if (slot == nullptr) {
+        /* Release (a plain store on most processors): a waiter that reads this owner also reads
+         * the slot's generation as it was when the call claimed it, or a later one. */
+        callSlot->owner.store(choice.owner, std::memory_order_release);
+    } else {
+        std::lock_guard<std::mutex> lock(self->table);
+        /* Every slot is taken: the call is numbered and recorded under `table`, where the
+         * listener tables do not change. */
+        readListener(self, group, endpoint, event, statusBit, &choice);
+        if (choice.slot == nullptr) {
             return VOX_FALSE;
         }
         callNumber = self->listenerCallsBegun++;
-        for (DAVEPsService::ListenerCall &call : self->listenerCallSlots) {
-            if (call.owner.load(std::memory_order_relaxed) == nullptr) {
-                call.number.store(callNumber, std::memory_order_relaxed);
-                call.owner.store(owner, std::memory_order_relaxed);
-                callSlot = &call;
-                break;
-            }
-        }
-        if (callSlot == nullptr) {
-            try {
-                self->listenersInCall.emplace_back(owner, callNumber);
-            } catch (const std::bad_alloc &) {
-                owner = nullptr;  // called untracked rather than not at all
-            }
+        try {
+            self->listenersInCall.emplace_back(choice.owner, callNumber);
+        } catch (const std::bad_alloc &) {
+            choice.owner = nullptr;  // called untracked rather than not at all
         }
     }
+    const void *owner = choice.owner;
+    DAVEPsListenerFunction slot = choice.slot;
+    void *param = choice.param;
     if (take != nullptr) {
         take(takeParam, eventData);
     }
-    ++t_listenerCallDepth;
+    /* The depth's address is looked up once (a TLS descriptor call): the empty asm hides where
+     * the pointer came from, so that the compiler keeps it across the call instead of looking
+     * the address up again. */
+    int *depth = &t_listenerCallDepth;
+    asm("" : "+r"(depth));
+    ++*depth;
     slot(param, entity, eventData, worker);
-    --t_listenerCallDepth;
+    --*depth;
     if (callSlot != nullptr) {
-        // Given back without `table`; a waiting listener change is woken under it.
-        callSlot->owner.store(nullptr);
-        if (self->listenerCallWaiters.load() != 0) {
-            std::lock_guard<std::mutex> lock(self->table);
-            self->listenerCallEnded.notify_all();
-        }
+        releaseListenerCall(self, callSlot);
     } else if (owner != nullptr) {
         std::lock_guard<std::mutex> lock(self->table);
         auto &calls = self->listenersInCall;
@@ -832,7 +964,7 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
     group->type = isWriterKind(kind) ? DAVE_PS_GROUP_TYPE_WRITER : DAVE_PS_GROUP_TYPE_READER;
     group->builtin = kind == DAVE_OBJECT_KIND_WRITER_GROUP_BUILTIN || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN;
     group->ea = ea;
-    storeListener(service, group.get(), listener, mask);
+    initListener(service, &group->listener, listener, mask);
     const DAVEParticipantServiceProperty &limits = service->property.limits;
     const bool writer = group->type == DAVE_PS_GROUP_TYPE_WRITER;
     if (!group->userObject.allocate(group.get(),
@@ -1132,7 +1264,7 @@ VOXBoolean DAVEPsGroup_setListener(DAVEPsGroup *self, DAVEReturnCode_t *reason, 
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->service->table);
-    storeListener(self->service, self, listener, mask);
+    storeListener(self->service, &self->listener, listener, mask);
     return VOX_TRUE;
 }
 
@@ -1145,7 +1277,7 @@ void DAVEPsGroup_waitForListenerCalls(DAVEPsGroup *self)
 
 /* An entity's status changes, clearing the `clear` bits: a read that clears nothing (every
  * status refresh) is a load, not a read-modify-write. */
-static uint32_t readStatusChanges(std::atomic<uint32_t> &changes, uint32_t clear)
+static uint32_t readStatusChanges(vox::dave::StatusChanges &changes, uint32_t clear)
 {
     return clear != 0 ? changes.fetch_and(~clear) : changes.load();
 }
@@ -1343,7 +1475,7 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
     }
-    storeListener(service, endpoint.get(), listener, mask);
+    initListener(service, &endpoint->listener, listener, mask);
     if (!endpoint->userObject.allocate(endpoint.get(), writer ? limits.writerUserObjectSize : limits.readerUserObjectSize,
                                        writer ? limits.writerUserObjectAlignment : limits.readerUserObjectAlignment)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "endpoint");
@@ -1496,7 +1628,7 @@ VOXBoolean DAVEPsEndpoint_setListener(DAVEPsEndpoint *self, DAVEReturnCode_t *re
         return VOX_FALSE;
     }
     std::lock_guard<std::mutex> lock(self->group->service->table);
-    storeListener(self->group->service, self, listener, mask);
+    storeListener(self->group->service, &self->listener, listener, mask);
     return VOX_TRUE;
 }
 

@@ -693,6 +693,73 @@ TEST_F(DaveParticipantTest, StatusesGoToTheFirstTableWhoseMaskHasTheirBit)
     destroy(participant);
 }
 
+// Reading status changes clears exactly the bits asked for and answers them as they were, for
+// the statuses a read or take consumes (data available, data on readers) as for the others.
+TEST_F(DaveParticipantTest, ReadingStatusChangesClearsOnlyTheAskedBitsAndAnswersThemAsTheyWere)
+{
+    DAVEParticipant *participant = create(6);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ASSERT_NE(nullptr, reader);
+    constexpr uint32_t kData = DAVE_STATUS_DATA_AVAILABLE;
+    constexpr uint32_t kLost = DAVE_STATUS_SAMPLE_LOST;
+    constexpr uint32_t kRejected = DAVE_STATUS_SAMPLE_REJECTED;
+    constexpr uint32_t kOnReaders = DAVE_STATUS_DATA_ON_READERS;
+    constexpr uint32_t kWatched = kData | kLost | kRejected | kOnReaders;
+    const auto raise = [&](uint32_t bits) {
+        const std::pair<uint32_t, int32_t> events[] = {{kData, DAVE_PS_LISTENER_DATA_AVAILABLE},
+                                                       {kLost, DAVE_PS_LISTENER_SAMPLE_LOST},
+                                                       {kRejected, DAVE_PS_LISTENER_SAMPLE_REJECTED}};
+        for (const auto &[bit, event] : events) {
+            if ((bits & bit) != 0) {
+                DAVEPsService_dispatchStatus(service, nullptr, reader, event, bit, nullptr, worker_);
+            }
+        }
+        if ((bits & kOnReaders) != 0) {
+            DAVEPsService_dispatchStatus(service, group, nullptr, DAVE_PS_LISTENER_DATA_ON_READERS, kOnReaders,
+                                         nullptr, worker_);
+        }
+    };
+    struct Step {
+        uint32_t raise;
+        uint32_t clear;
+        uint32_t before;  // the reader's changes answered (its group's for data on readers)
+        uint32_t after;
+    };
+    const Step steps[] = {
+            {kData | kLost | kOnReaders, kData, kData | kLost, kLost},
+            {0, 0, kLost, kLost},
+            {kData, kLost, kData | kLost, kData},
+            {kRejected, kRejected | kLost, kData | kRejected, kData},
+            {kData, kData, kData, 0},
+            {kLost | kData, kLost | kData | kRejected, kLost | kData, 0},
+    };
+    uint32_t groupBefore = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        raise(step.raise);
+        groupBefore |= step.raise & kOnReaders;
+        EXPECT_EQ(step.before, DAVEPsEndpoint_getStatusChanges(reader, step.clear, worker_) & kWatched) << i;
+        EXPECT_EQ(step.after, DAVEPsEndpoint_getStatusChanges(reader, 0, worker_) & kWatched) << i;
+        // The group's data on readers: kept until cleared there, whatever the reader's bits do.
+        EXPECT_EQ(groupBefore, DAVEPsGroup_getStatusChanges(group, 0, worker_) & kWatched) << i;
+    }
+    EXPECT_EQ(kOnReaders, DAVEPsGroup_getStatusChanges(group, kOnReaders | kData, worker_) & kWatched);
+    EXPECT_EQ(0u, DAVEPsGroup_getStatusChanges(group, 0, worker_) & kWatched);
+    raise(kOnReaders | kRejected);
+    EXPECT_EQ(kOnReaders, DAVEPsGroup_getStatusChanges(group, kRejected, worker_) & kWatched);
+    EXPECT_EQ(kRejected, DAVEPsEndpoint_getStatusChanges(reader, 0, worker_) & kWatched);
+
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
 // A wait for an endpoint's listener calls returns only once every call begun before it ended,
 // however many run at once (more than the service tracks in its own slots), and does not wait
 // for the calls of another endpoint's listener.
@@ -778,6 +845,106 @@ TEST_F(DaveParticipantTest, AListenerWaitOutlastsEveryRunningCallOfItsListener)
                                              DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
     DAVEPsEndpoint_waitForListenerCalls(reader);
     EXPECT_EQ(kCalls + 1, gate.ended.load());
+
+    ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
+    ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));
+    destroy(participant);
+}
+
+// Listeners swapped while other threads dispatch to them: a call always gets its own table's
+// param, and once a change and its wait return, the table it replaced is not running and stays
+// unused until it is set again.
+TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWait)
+{
+    struct Tagged {
+        int tag = 0;
+        std::atomic<int> active{0};
+        std::atomic<int> calls{0};
+        std::atomic<int> *mismatched = nullptr;
+        static void enter(void *param, int tag)
+        {
+            auto *table = static_cast<Tagged *>(param);
+            if (table->tag != tag) {
+                table->mismatched->fetch_add(1);
+                return;
+            }
+            table->active.fetch_add(1);
+            table->calls.fetch_add(1);
+            // A short stay inside, so that a swap finds calls running.
+            for (int i = 0; i < 200; ++i) {
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+            table->active.fetch_sub(1);
+        }
+        static void slotOf0(void *param, void *, const void *, ZIZOWorker *) { enter(param, 0); }
+        static void slotOf1(void *param, void *, const void *, ZIZOWorker *) { enter(param, 1); }
+    };
+    std::atomic<int> mismatched{0};
+    Tagged tagged[2];
+    DAVEPsListener tables[2]{};
+    for (int i = 0; i < 2; ++i) {
+        tagged[i].tag = i;
+        tagged[i].mismatched = &mismatched;
+        tables[i].param = &tagged[i];
+    }
+    tables[0].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf0;
+    tables[1].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf1;
+    DAVEParticipant *participant = create(8);
+    ASSERT_NE(nullptr, participant);
+    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, service);
+    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ASSERT_NE(nullptr, reader);
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[0], DAVE_STATUS_DATA_AVAILABLE, worker_));
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> dispatchers;
+    for (int i = 0; i < 3; ++i) {
+        dispatchers.emplace_back([&] {
+            ZIZOWorker *worker = ZIZOWorkerFactory_assertWorkerPerThread(factory_);
+            while (!stop.load()) {
+                DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                             DAVE_STATUS_DATA_AVAILABLE, nullptr, worker);
+            }
+        });
+    }
+    // The dispatchers are running before the first swap.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tagged[0].calls.load() == 0 && std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(tagged[0].calls.load(), 0);
+    int stillRunning = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int swap = 1; swap <= 400 && std::chrono::steady_clock::now() < deadline; ++swap) {
+        const int now = swap % 2;
+        ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[now], DAVE_STATUS_DATA_AVAILABLE, worker_));
+        DAVEPsEndpoint_waitForListenerCalls(reader);
+        stillRunning += tagged[1 - now].active.load() != 0 ? 1 : 0;
+        const int before = tagged[1 - now].calls.load();
+        // The new table is called before the next swap (within the test's time).
+        const int seen = tagged[now].calls.load();
+        while (tagged[now].calls.load() == seen && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        stillRunning += tagged[1 - now].calls.load() != before ? 1 : 0;
+    }
+    // Cleared: the group's and the service's tables (none) take over, nothing is called.
+    ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, nullptr, 0, worker_));
+    DAVEPsEndpoint_waitForListenerCalls(reader);
+    const int afterClear = tagged[0].calls.load() + tagged[1].calls.load();
+    EXPECT_FALSE(DAVEPsService_dispatchStatus(service, nullptr, reader, DAVE_PS_LISTENER_DATA_AVAILABLE,
+                                              DAVE_STATUS_DATA_AVAILABLE, nullptr, worker_));
+    stop.store(true);
+    for (std::thread &dispatcher : dispatchers) {
+        dispatcher.join();
+    }
+    EXPECT_EQ(afterClear, tagged[0].calls.load() + tagged[1].calls.load());
+    EXPECT_EQ(0, mismatched.load());
+    EXPECT_EQ(0, stillRunning);
 
     ASSERT_TRUE(DAVEParticipant_destroyAllEntities(participant, &reason, worker_));
     ASSERT_TRUE(DAVEPsService_delete(service, &reason, worker_));

@@ -441,6 +441,61 @@ int64_t cachedSamples(DAVEPsReader *reader, ZIZOWorker *worker)
     return cache.sampleCount;
 }
 
+// Data available (and its subscriber's data on readers) stays raised while a sample is in the
+// history untaken, however arrivals and takes interleave: a take of everything clears it only
+// for what it took (a take of fewer clears it too, by design). Bursts arrive on another thread
+// while such takes run; between bursts, once everything arrived, the statuses are checked
+// against the history.
+TEST_F(DaveReaderTest, DataAvailableStaysRaisedWhileAnUntakenSampleIsInTheHistory)
+{
+    DAVEPsReader *reader = newReader(readerQos());
+    auto writer = newWriter({});
+    ASSERT_TRUE(matched(reader, 1));
+    constexpr int kRounds = 40;
+    constexpr int kBurst = 25;
+    DAVEPsEndpoint *endpoint = DAVEPsReader_getEndpoint(reader);
+    const auto raised = [&](uint32_t bit) {
+        const uint32_t changes = bit == DAVE_STATUS_DATA_AVAILABLE
+                                         ? DAVEPsEndpoint_getStatusChanges(endpoint, 0, worker_)
+                                         : DAVEPsGroup_getStatusChanges(group_, 0, worker_);
+        return (changes & bit) != 0;
+    };
+    int64_t taken = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<bool> done{false};
+        std::thread producer([&] {
+            for (int i = 0; i < kBurst; ++i) {
+                write(*writer, i % 3, round * kBurst + i);
+            }
+            done.store(true);
+        });
+        // Takes while the burst arrives, bounded in count (the producer may finish first).
+        for (int i = 0; i < kBurst * 4 && !done.load(); ++i) {
+            taken += static_cast<int64_t>(lend(reader, true).size());
+        }
+        producer.join();
+        const int64_t sent = static_cast<int64_t>(round + 1) * kBurst;
+        ASSERT_TRUE(waitUntil([&] { return taken + cachedSamples(reader, worker_) >= sent; })) << round;
+        const int64_t cached = cachedSamples(reader, worker_);
+        ASSERT_EQ(sent, taken + cached) << round;
+        // A raise still on its way comes (waited for); one lost never does.
+        if (cached > 0) {
+            EXPECT_TRUE(waitUntil([&] { return raised(DAVE_STATUS_DATA_AVAILABLE); })) << round << ": " << cached;
+            EXPECT_TRUE(waitUntil([&] { return raised(DAVE_STATUS_DATA_ON_READERS); })) << round << ": " << cached;
+        }
+    }
+    // Every dispatch done (the last sample's raise seen above, or none untaken): the take that
+    // empties the history clears both.
+    taken += static_cast<int64_t>(lend(reader, true).size());
+    EXPECT_EQ(static_cast<int64_t>(kRounds) * kBurst, taken);
+    EXPECT_FALSE(raised(DAVE_STATUS_DATA_AVAILABLE));
+    EXPECT_FALSE(raised(DAVE_STATUS_DATA_ON_READERS));
+    write(*writer, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return raised(DAVE_STATUS_DATA_AVAILABLE); }));
+    EXPECT_TRUE(waitUntil([&] { return raised(DAVE_STATUS_DATA_ON_READERS); }));
+}
+
 TEST_F(DaveReaderTest, InstanceStatesFollowDisposeUnregisterAndRebirth)
 {
     DAVEPsReader *reader = newReader(readerQos());
@@ -1705,6 +1760,22 @@ TEST_F(DaveReaderTest, SampleInformationCarriesTheWritersInlineQos)
     EXPECT_EQ(0xFFFFFFFFu, plain.relatedSampleIdentitySequenceNumber.low);
     EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(plain.relatedSampleIdentityGuid));
     EXPECT_EQ(0u, plain.flag);
+
+    // A later plain sample taken alone is given the returned loan's first record, which held the
+    // related sample's information: none of that stays.
+    write(*writer, 1, 7);
+    ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 1; }));
+    const std::vector<Got> later = lend(reader, true);
+    ASSERT_EQ(1u, later.size());
+    const DAVESampleInfo &reused = later[0].info;
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(reused.sampleIdentityGuid));
+    EXPECT_EQ(writer->guid(), vox::dave::toEngine(reused.sourceGuid));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedSampleIdentityGuid));
+    EXPECT_EQ(vox::rtps::kSequenceNumberUnknown, vox::dave::toEngine(reused.relatedSampleIdentitySequenceNumber));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedSourceGuid));
+    EXPECT_EQ(vox::rtps::Guid{}, vox::dave::toEngine(reused.relatedReaderGuid));
+    EXPECT_EQ(0u, reused.flag);
+    EXPECT_EQ(0, reused.sampleRank);
 }
 
 // A subscriber with coherent access holds a writer's coherent set back until it is complete:
