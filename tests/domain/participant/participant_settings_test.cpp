@@ -49,6 +49,34 @@ protected:
         return DDS_DomainParticipantFactory_create_participant(factory_, domain, &qos_, nullptr,
                                                                DDS_STATUS_MASK_NONE);
     }
+    /* A reliable String reader and writer of participant_'s "ClockTopic", the reader keeping
+     * `readerHistory` and both of durability `durability`. */
+    void makePair(DDS_DurabilityQosPolicyKind durability, DDS_HistoryQosPolicyKind readerHistory,
+                  DDS_DataReader **reader, DDS_DataWriter **writer)
+    {
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ClockTopic", DDS_StringTYPENAME,
+                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(topic, nullptr);
+        DDS_DataReaderQos readerQos;
+        DDS_DataReaderQos_initialize(&readerQos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datareader_qos(participant_, &readerQos));
+        readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        readerQos.durability.kind = durability;
+        readerQos.history.kind = readerHistory;
+        DDS_DataWriterQos writerQos;
+        DDS_DataWriterQos_initialize(&writerQos);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writerQos));
+        writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        writerQos.durability.kind = durability;
+        *reader = DDS_DomainParticipant_create_datareader(participant_, DDS_Topic_as_topicdescription(topic),
+                                                          &readerQos, nullptr, DDS_STATUS_MASK_NONE);
+        *writer = DDS_DomainParticipant_create_datawriter(participant_, topic, &writerQos, nullptr,
+                                                          DDS_STATUS_MASK_NONE);
+        DDS_DataReaderQos_finalize(&readerQos);
+        DDS_DataWriterQos_finalize(&writerQos);
+        ASSERT_NE(*reader, nullptr);
+        ASSERT_NE(*writer, nullptr);
+    }
 
     DDS_DomainParticipantFactory *factory_ = nullptr;
     DDS_DomainParticipantQos qos_;
@@ -117,27 +145,9 @@ TEST_F(ParticipantSettings, TheExternalClockStampsWhatTheParticipantWrites)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_current_time(participant_, &now));
     EXPECT_NEAR(secondsOf(now), monotonic, 60.0);
 
-    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ClockTopic", DDS_StringTYPENAME,
-                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-    ASSERT_NE(topic, nullptr);
-    DDS_DataReaderQos readerQos;
-    DDS_DataReaderQos_initialize(&readerQos);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datareader_qos(participant_, &readerQos));
-    readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    readerQos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-    DDS_DataWriterQos writerQos;
-    DDS_DataWriterQos_initialize(&writerQos);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writerQos));
-    writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    writerQos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
-            participant_, DDS_Topic_as_topicdescription(topic), &readerQos, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DataWriter *writer =
-            DDS_DomainParticipant_create_datawriter(participant_, topic, &writerQos, nullptr, DDS_STATUS_MASK_NONE);
-    DDS_DataReaderQos_finalize(&readerQos);
-    DDS_DataWriterQos_finalize(&writerQos);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = nullptr;
+    DDS_DataWriter *writer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(makePair(DDS_TRANSIENT_LOCAL_DURABILITY_QOS, DDS_KEEP_LAST_HISTORY_QOS, &reader, &writer));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "tick", &DDS_HANDLE_NIL));
 
     DDS_Time_t stamped{-1, 0};
@@ -173,26 +183,9 @@ TEST_F(ParticipantSettings, TheSystemClockStampsWhatTheParticipantWritesAndItsAr
         }
         participant_ = create();
         ASSERT_NE(participant_, nullptr);
-        DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "ClockTopic", DDS_StringTYPENAME,
-                                                              &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
-        ASSERT_NE(topic, nullptr);
-        DDS_DataReaderQos readerQos;
-        DDS_DataReaderQos_initialize(&readerQos);
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datareader_qos(participant_, &readerQos));
-        readerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        readerQos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-        DDS_DataWriterQos writerQos;
-        DDS_DataWriterQos_initialize(&writerQos);
-        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writerQos));
-        writerQos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
-                participant_, DDS_Topic_as_topicdescription(topic), &readerQos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataWriter *writer =
-                DDS_DomainParticipant_create_datawriter(participant_, topic, &writerQos, nullptr, DDS_STATUS_MASK_NONE);
-        DDS_DataReaderQos_finalize(&readerQos);
-        DDS_DataWriterQos_finalize(&writerQos);
-        ASSERT_NE(reader, nullptr);
-        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = nullptr;
+        DDS_DataWriter *writer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(makePair(DDS_VOLATILE_DURABILITY_QOS, DDS_KEEP_ALL_HISTORY_QOS, &reader, &writer));
         DDS_StringDataReader *typed = DDS_StringDataReader_narrow(reader);
         const auto matched = [&] {
             DDS_PublicationMatchedStatus status;
