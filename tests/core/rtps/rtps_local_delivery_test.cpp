@@ -16,6 +16,7 @@
 
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_counter_recorder.h"
 #include "rtps_loopback_config.h"
 #include "rtps_match_counter.h"
 
@@ -301,41 +302,6 @@ vox::netio::Locator loopbackAt(uint32_t port)
     return l;
 }
 
-/* Keeps the 32-bit counter each sample starts with. */
-class JoiningRecorder : public ReaderListener {
-public:
-    void onSample(const Sample &sample) override
-    {
-        uint32_t value = 0;
-        if (sample.payload.size() >= sizeof value) {
-            std::memcpy(&value, sample.payload.data(), sizeof value);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        values_.push_back(value);
-        cv_.notify_all();
-    }
-    bool waitFor(uint32_t value, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return !values_.empty() && values_.back() >= value; });
-    }
-    bool any()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return !values_.empty();
-    }
-    std::vector<uint32_t> values()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return values_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<uint32_t> values_;
-};
-
 }  // namespace
 
 /* A writer counts among those with a reader in this process (what lets a write skip its
@@ -432,7 +398,7 @@ TEST(LocalDeliveryWriters, AReaderThatComesWhileWritesGoOnGetsEveryChangeFromIts
     }
     EXPECT_EQ(0u, handedOver.load()) << "no reader in the process yet";
 
-    JoiningRecorder recorder;
+    testsupport::CounterRecorder recorder;
     auto readerSide = Participant::create(testsupport::loopbackParticipantConfig(domain));
     ASSERT_TRUE(readerSide);
     ReaderConfig rc;

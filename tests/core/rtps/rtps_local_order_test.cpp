@@ -14,6 +14,7 @@
 
 #include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_participant.h"
+#include "rtps_counter_recorder.h"
 #include "rtps_loopback_config.h"
 #include "rtps_match_counter.h"
 #include "test_support.h"
@@ -22,39 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vox::rtps;
-
-/* Keeps the 32-bit counter each sample starts with. */
-class CounterRecorder : public ReaderListener {
-public:
-    void onSample(const Sample &sample) override
-    {
-        uint32_t value = 0;
-        if (sample.payload.size() >= sizeof value) {
-            std::memcpy(&value, sample.payload.data(), sizeof value);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        values_.push_back(value);
-    }
-    std::vector<uint32_t> values()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return values_;
-    }
-    bool has(uint32_t value)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (uint32_t v : values_) {
-            if (v == value) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<uint32_t> values_;
-};
 
 struct Setup {
     const char *name;
@@ -127,7 +95,7 @@ protected:
         }
     }
 
-    CounterRecorder recorder_;
+    testsupport::CounterRecorder recorder_;
     testsupport::Matches matched_;
     std::unique_ptr<Participant> writerSide_;
     std::unique_ptr<Participant> readerSide_;
