@@ -6,26 +6,11 @@
 
 namespace vox::event {
 
-namespace {
-
-std::atomic<Clock::rep> g_offset{0};
-
-}  // namespace
-
-Clock::time_point Clock::now() noexcept
-{
-    return time_point(std::chrono::steady_clock::now().time_since_epoch() +
-                      duration(g_offset.load(std::memory_order_relaxed)));
-}
+std::atomic<Clock::rep> Clock::offset_{0};
 
 Clock::duration Clock::setOffset(duration offset) noexcept
 {
-    return duration(g_offset.exchange(offset.count(), std::memory_order_relaxed));
-}
-
-Clock::duration Clock::offset() noexcept
-{
-    return duration(g_offset.load(std::memory_order_relaxed));
+    return duration(offset_.exchange(offset.count(), std::memory_order_relaxed));
 }
 
 Clock::duration Clock::offsetForUptime(duration uptime) noexcept
@@ -36,7 +21,7 @@ Clock::duration Clock::offsetForUptime(duration uptime) noexcept
 void Clock::advance(duration by)
 {
     if (by > duration::zero()) {
-        g_offset.fetch_add(by.count(), std::memory_order_relaxed);
+        offset_.fetch_add(by.count(), std::memory_order_relaxed);
     }
     EventThread::wakeAll();
 }

@@ -12,6 +12,7 @@
 #ifndef daduvoriraz_event_clock_h
 #define daduvoriraz_event_clock_h
 
+#include <atomic>
 #include <chrono>
 
 #include "osapi/osapi_dll.h"
@@ -26,17 +27,26 @@ struct VOXDllExport Clock {
     /* advance() only moves forward; setOffset() is meant for before the engine runs. */
     static constexpr bool is_steady = true;
 
-    static time_point now() noexcept;
+    /* Inline: read on every write and every hand-over, so no call beyond steady_clock's own. */
+    static time_point now() noexcept
+    {
+        return time_point(std::chrono::steady_clock::now().time_since_epoch() + offset());
+    }
 
     /* Test hooks. */
     /* Sets the offset added to steady_clock (replacing the previous one); returns the old one. */
     static duration setOffset(duration offset) noexcept;
-    static duration offset() noexcept;
+    static duration offset() noexcept { return duration(offset_.load(std::memory_order_relaxed)); }
     /* The offset that makes now() read `uptime`, as on a machine that booted that long ago. */
     static duration offsetForUptime(duration uptime) noexcept;
     /* Moves the clock forward by `by` and wakes every event thread, so that what has become due
      * runs now. */
     static void advance(duration by);
+
+private:
+    /* Relaxed: the offset orders nothing else; a reader sees either value of a concurrent change,
+     * as it would read the clock just before or just after it. */
+    static std::atomic<rep> offset_;
 };
 
 /* A time point before any the clock returns: "never" or "not given". Never subtract from it. */

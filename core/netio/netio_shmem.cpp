@@ -58,13 +58,28 @@ struct RecentWriter {
     uint32_t port = 0;
     uint64_t generation = 0;
     CheckClock::time_point checked;
-    std::shared_ptr<shm::QueueWriter> writer;
+    shm::QueueWriter *writer = nullptr;  // held by the thread's RecentHolds, same index
 };
+/* Trivially destroyed, so that a send reaches it with one thread-local access and no check of
+ * its construction; the handles are held apart, in RecentHolds, reached only when an entry is
+ * filled. */
 struct RecentWriters {
     RecentWriter entries[kRecentWriters];
     std::size_t next = 0;  // the entry to replace next
+    bool closed = false;   // the thread is ending: its holds are gone, nothing is kept
 };
-thread_local RecentWriters t_recentWriters;
+constinit thread_local RecentWriters t_recentWriters;
+/* The handles of t_recentWriters' entries. At the thread's end the entries are emptied with
+ * them, so that a send from a later destructor of the thread finds none and keeps nothing. */
+struct RecentHolds {
+    std::shared_ptr<shm::QueueWriter> writers[kRecentWriters];
+    ~RecentHolds()
+    {
+        t_recentWriters = RecentWriters{};
+        t_recentWriters.closed = true;
+    }
+};
+thread_local RecentHolds t_recentHolds;
 
 uint64_t fnv1a(uint64_t hash, const void *data, std::size_t size)
 {
@@ -249,9 +264,11 @@ public:
         /* Handles other threads remember of this transport are dropped by their next send; this
          * thread's now (the handles' descriptors go with the transport as far as it can tell). */
         g_writersGeneration.fetch_add(1, std::memory_order_release);
-        for (RecentWriter &entry : t_recentWriters.entries) {
-            if (entry.transport == id_) {
-                entry = RecentWriter{};
+        RecentWriters &recent = t_recentWriters;
+        for (std::size_t i = 0; i < kRecentWriters; ++i) {
+            if (recent.entries[i].transport == id_) {
+                recent.entries[i] = RecentWriter{};
+                t_recentHolds.writers[i].reset();
             }
         }
     }
@@ -338,8 +355,9 @@ public:
             sizes[i] = buffers[i].size;
             total += buffers[i].size;
         }
+        std::shared_ptr<shm::QueueWriter> kept;  // the handle, on a thread that keeps none
         for (int attempt = 0; attempt < 2; ++attempt) {
-            shm::QueueWriter *writer = recentWriter(destination.port, attempt > 0);
+            shm::QueueWriter *writer = recentWriter(destination.port, attempt > 0, &kept);
             if (writer == nullptr) {
                 break;
             }
@@ -366,8 +384,8 @@ private:
     };
 
     /* The send handle of a port as writerFor gives it, through this thread's recent handles:
-     * valid until this thread's next send. */
-    shm::QueueWriter *recentWriter(uint32_t port, bool reopen)
+     * valid until this thread's next send (on a thread that is ending, while `kept` holds it). */
+    shm::QueueWriter *recentWriter(uint32_t port, bool reopen, std::shared_ptr<shm::QueueWriter> *kept)
     {
         RecentWriters &recent = t_recentWriters;
         const auto now = CheckClock::now();
@@ -381,24 +399,31 @@ private:
             }
         }
         if (entry != nullptr && !reopen && entry->generation == generation && now - entry->checked < kOwnerCheckPeriod) {
-            return entry->writer.get();
+            return entry->writer;
         }
         CheckClock::time_point checked;
         std::shared_ptr<shm::QueueWriter> writer = writerFor(port, reopen, &checked);
+        if (recent.closed) {
+            *kept = std::move(writer);
+            return kept->get();
+        }
         if (entry == nullptr) {
             entry = &recent.entries[recent.next];
             recent.next = (recent.next + 1) % kRecentWriters;
         }
+        std::shared_ptr<shm::QueueWriter> &held = t_recentHolds.writers[entry - recent.entries];
         if (writer == nullptr) {
             *entry = RecentWriter{};
+            held.reset();
             return nullptr;
         }
         entry->transport = id_;
         entry->port = port;
         entry->generation = generation;
         entry->checked = checked;
-        entry->writer = std::move(writer);
-        return entry->writer.get();
+        entry->writer = writer.get();
+        held = std::move(writer);
+        return entry->writer;
     }
 
     /* The send handle of a port: opened on first use, reopened when its owner is gone; `checked`:

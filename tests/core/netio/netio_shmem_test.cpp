@@ -176,6 +176,70 @@ TEST(ShmemTransport, SendersGoingRoundManyPortsReachEachPortInOrder)
     }
 }
 
+/* Sends from a thread-local object's destructor, that is at its thread's end, possibly after
+ * the thread's kept send handles are gone. */
+struct SendAtThreadEnd {
+    Transport *transport = nullptr;
+    std::vector<std::pair<Locator, std::string>> messages;
+    std::vector<bool> *report = nullptr;  // whether each went out
+    ~SendAtThreadEnd()
+    {
+        for (const auto &m : messages) {
+            report->push_back(sendText(*transport, m.first, m.second));
+        }
+    }
+};
+
+// A thread that sends at its end, from destructors of its thread-locals made before and after
+// its first send (so before and after its kept handles are released), reaches every port, to
+// ports it kept handles for and to one it never sent to, and a transport destroyed on a
+// thread that sent through it leaves the thread's other sends working.
+TEST(ShmemTransport, SendsAtAThreadsEndArriveWhetherItsKeptHandlesAreGoneOrNot)
+{
+    auto receiver = createShmemTransport(runProperty());
+    auto sender = createShmemTransport(runProperty());
+    ASSERT_TRUE(receiver && sender);
+    constexpr int kPorts = 3;
+    std::vector<Locator> to;
+    std::vector<std::unique_ptr<Collector>> collectors;
+    std::vector<std::unique_ptr<ReceiveResource>> resources;
+    for (int i = 0; i < kPorts; ++i) {
+        to.push_back(receiver->unicastLocators(7440u + static_cast<uint32_t>(i)).front());
+        collectors.push_back(std::make_unique<Collector>());
+        resources.push_back(receiver->openReceive(to.back(), collectors.back().get()));
+        ASSERT_TRUE(resources.back());
+    }
+    std::vector<bool> earlyReport;
+    std::vector<bool> lateReport;
+    bool during = false;
+    std::thread([&] {
+        /* Made before the first send: destroyed after what that send keeps. */
+        thread_local SendAtThreadEnd early;
+        early.transport = sender.get();
+        early.report = &earlyReport;
+        early.messages = {{to[0], "early0"}, {to[2], "early2"}};
+        auto doomed = createShmemTransport(runProperty());
+        during = doomed && sendText(*doomed, to[1], "doomed1") && sendText(*sender, to[0], "during0") &&
+                 sendText(*sender, to[1], "during1");
+        doomed.reset();  // its kept handle on this thread goes with it
+        during = during && sendText(*sender, to[1], "after1");
+        /* Made after the first send: destroyed before what it keeps. */
+        thread_local SendAtThreadEnd late;
+        late.transport = sender.get();
+        late.report = &lateReport;
+        late.messages = {{to[1], "late1"}, {to[0], "late0"}};
+    }).join();
+    EXPECT_TRUE(during);
+    EXPECT_EQ(earlyReport, (std::vector<bool>{true, true}));
+    EXPECT_EQ(lateReport, (std::vector<bool>{true, true}));
+    const std::vector<std::vector<std::string>> expected = {
+            {"during0", "late0", "early0"}, {"doomed1", "during1", "after1", "late1"}, {"early2"}};
+    for (int port = 0; port < kPorts; ++port) {
+        ASSERT_TRUE(collectors[port]->waitFor(expected[port].size(), 30s)) << port;
+        EXPECT_EQ(collectors[port]->texts(), expected[port]) << port;
+    }
+}
+
 TEST(ShmemTransport, LocatorsOfAnotherDomainOrKindAreNotReachable)
 {
     auto transport = createShmemTransport(runProperty());
