@@ -125,6 +125,9 @@ struct ThreadMarks {
     /* While a change collected without its message is handed to its readers: the writer's clock
      * reading as it sent it (event::kNever otherwise, or when the writer had none). */
     event::Clock::time_point arrival = event::kNever;
+    /* Messages this thread handed to a participant as it received them (threadReceiveCount()):
+     * kept with the marks, so that a write asks both in one thread-local access. */
+    uint64_t received = 0;
 };
 constinit thread_local ThreadMarks t_marks;
 
@@ -340,6 +343,12 @@ bool collecting()
 
 bool receiving() { return t_marks.busy != 0; }
 
+ReceiveState receiveState()
+{
+    const ThreadMarks &marks = t_marks;
+    return ReceiveState{marks.busy != 0, marks.received};
+}
+
 Reception reception()
 {
     const ThreadMarks &marks = t_marks;
@@ -482,6 +491,8 @@ ReceiveMark::ReceiveMark() { t_marks.busy += 1; }
 ReceiveMark::~ReceiveMark() { t_marks.busy -= 1; }
 
 }  // namespace local
+
+uint64_t &threadReceiveCount() { return local::t_marks.received; }
 
 LocalDeliveryScope::LocalDeliveryScope()
 {
