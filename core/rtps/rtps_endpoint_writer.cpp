@@ -451,7 +451,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             flushBatchLocked();
         }
     }
-    /* The thread's receive path and count, in one thread-local access. A thread that received a
+    /* The thread's receive path and count, and whether it collects local sends (for pack), in
+     * one thread-local access: the marks are set by scopes, each closed by the time the call that
+     * opened it returns, so they read the same all through the write. A thread that received a
      * message since the previous write answers it: no burst. */
     const local::ReceiveState thread = local::receiveState();
     const bool answering = thread.received != receivedAtLastWrite_;
@@ -852,7 +854,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     } else if (destinations != nullptr && !destinations->empty()) {
         const uint64_t flushes = flushes_;
         bool sendNow = false;
-        if (pack(change, destinations, piggyback, called, answering, &sendNow)) {
+        if (pack(change, destinations, piggyback, called, answering, thread.collecting, &sendNow)) {
             const bool ask = urgent && config_.reliable();
             if (ask || sendNow) {
                 packHeartbeat_ = packHeartbeat_ || ask;

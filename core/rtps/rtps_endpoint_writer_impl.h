@@ -867,7 +867,7 @@ private:
     bool lossyNow() const;
     std::size_t linkLimit(const std::vector<netio::Locator> &destinations, std::size_t limit);
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, Clock::time_point called, bool answering, bool *sendNow);
+              bool heartbeat, Clock::time_point called, bool answering, bool collecting, bool *sendNow);
     bool destinationsLocal(const std::shared_ptr<const std::vector<netio::Locator>> &destinations);
     void noteDirectSend(Clock::time_point start);
     void flushPacked();

@@ -346,7 +346,7 @@ bool receiving() { return t_marks.busy != 0; }
 ReceiveState receiveState()
 {
     const ThreadMarks &marks = t_marks;
-    return ReceiveState{marks.busy != 0, marks.received};
+    return ReceiveState{marks.busy != 0, marks.open && marks.busy == 0, marks.received};
 }
 
 Reception reception()

@@ -145,9 +145,11 @@ private:
 VOXDllExport bool collecting();
 /* Whether this thread is inside a receive path (a delivery, a receive thread's dispatch). */
 VOXDllExport bool receiving();
-/* receiving() and threadReceiveCount() in one look at the thread's marks (a write asks both). */
+/* receiving(), collecting() and threadReceiveCount() in one look at the thread's marks (a write
+ * asks all three). */
 struct ReceiveState {
     bool receiving = false;
+    bool collecting = false;
     uint64_t received = 0;
 };
 VOXDllExport ReceiveState receiveState();
