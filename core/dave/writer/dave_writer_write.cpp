@@ -245,8 +245,8 @@ VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params, Ste
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
         return *params->sourceTimestamp;
     }
-    VOXClock *clock = dave::participantExternalClock(w->participant);
-    const bool system = osapi::isSystemClock(clock);
+    VOXClock *clock = w->sourceClock;
+    const bool system = w->sourceClockSystem;
     VOXNtpTime now{};
     if (clock != nullptr && !system && clock->getTime(clock, &now)) {
         return now;
