@@ -8,6 +8,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "rtps/rtps_endpoint.h"  // threadReceiveCount, defined here with the thread's marks
+
 namespace vox::rtps {
 namespace local {
 
