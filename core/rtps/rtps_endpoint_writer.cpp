@@ -436,9 +436,6 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         called = Clock::now();
     }
     const bool filtered = !directed && options.filteredOut != nullptr && !options.filteredOut->empty();
-    /* Whether the flight limit applies to this write (asked once: the flight wait, the paced
-     * fragments and the heartbeat at half the flight room all go by it). */
-    const bool counted = flightOctets(size);
     /* A writer that does not push its changes announces them and sends them as its reliable
      * readers ask (see WriterProtocol::pushOnWrite). */
     const bool pulled = !directed && !filtered && pulled_.load(std::memory_order_relaxed);
@@ -454,10 +451,16 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
             flushBatchLocked();
         }
     }
-    /* A thread that received a message since the previous write answers it: no burst. */
-    const uint64_t received = threadReceiveCount();
-    const bool answering = received != receivedAtLastWrite_;
-    receivedAtLastWrite_ = received;
+    /* The thread's receive path and count, and whether it collects local sends (for pack), in
+     * one thread-local access: the marks are set by scopes, each closed by the time the call that
+     * opened it returns, so they read the same all through the write. A thread that received a
+     * message since the previous write answers it: no burst. */
+    const local::ReceiveState thread = local::receiveState();
+    const bool answering = thread.received != receivedAtLastWrite_;
+    receivedAtLastWrite_ = thread.received;
+    /* Whether the flight limit applies to this write (asked once: the flight wait, the paced
+     * fragments and the heartbeat at half the flight room all go by it). */
+    const bool counted = flightOctets(size, thread.receiving);
     Change change;
     /* A filtered or channelled change's own destinations; every other one goes to
      * sentDestinations_, a copy of destinations_ kept under sendMutex_ (no reference count
@@ -851,7 +854,7 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
     } else if (destinations != nullptr && !destinations->empty()) {
         const uint64_t flushes = flushes_;
         bool sendNow = false;
-        if (pack(change, destinations, piggyback, called, answering, &sendNow)) {
+        if (pack(change, destinations, piggyback, called, answering, thread.collecting, &sendNow)) {
             const bool ask = urgent && config_.reliable();
             if (ask || sendNow) {
                 packHeartbeat_ = packHeartbeat_ || ask;

@@ -867,7 +867,7 @@ private:
     bool lossyNow() const;
     std::size_t linkLimit(const std::vector<netio::Locator> &destinations, std::size_t limit);
     bool pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-              bool heartbeat, Clock::time_point called, bool answering, bool *sendNow);
+              bool heartbeat, Clock::time_point called, bool answering, bool collecting, bool *sendNow);
     bool destinationsLocal(const std::shared_ptr<const std::vector<netio::Locator>> &destinations);
     void noteDirectSend(Clock::time_point start);
     void flushPacked();
@@ -949,7 +949,7 @@ private:
      * datagram in one frame and the change fits in what the socket holds, where the flight limit
      * alone keeps the socket from overflowing (a 64 KiB sample in two fragments waited a round
      * trip after its first one, and went at a third of the rate). `counted`: what
-     * flightOctets(size) answered for the write. Asked by every write: defined here. */
+     * flightOctets answered for the write. Asked by every write: defined here. */
     bool pacedFragments(bool counted, std::size_t size) const
     {
         return counted && (!wholeFrames_ || size > config_.flightBytes);
@@ -965,11 +965,12 @@ private:
     std::shared_ptr<const std::vector<netio::Locator>> channelDestinations(uint64_t channels) const;
     /* Whether the flight limit applies to a write of `size` octets at all (a reliable volatile
      * keep-all writer with a limit, from a thread outside a receive path: an acknowledgment may
-     * have to come through the very thread that would wait for it). Asked by every write. */
-    bool flightOctets(std::size_t size) const
+     * have to come through the very thread that would wait for it: `receiving`, as
+     * local::receiving() answers). Asked by every write. */
+    bool flightOctets(std::size_t size, bool receiving) const
     {
         return config_.flightBytes != 0 && size != 0 && config_.reliable() && config_.keepAll() &&
-               !config_.transientLocal() && !local::receiving();
+               !config_.transientLocal() && !receiving;
     }
     bool flightLimited(bool counted, bool directed, bool batched, std::size_t size) const;
     std::size_t flightRoom(std::size_t size) const;

@@ -8,6 +8,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "rtps/rtps_endpoint.h"  // threadReceiveCount, defined here with the thread's marks
+
 namespace vox::rtps {
 namespace local {
 
@@ -125,6 +127,9 @@ struct ThreadMarks {
     /* While a change collected without its message is handed to its readers: the writer's clock
      * reading as it sent it (event::kNever otherwise, or when the writer had none). */
     event::Clock::time_point arrival = event::kNever;
+    /* Messages this thread handed to a participant as it received them (threadReceiveCount()):
+     * kept with the marks, so that a write asks both in one thread-local access. */
+    uint64_t received = 0;
 };
 constinit thread_local ThreadMarks t_marks;
 
@@ -340,6 +345,12 @@ bool collecting()
 
 bool receiving() { return t_marks.busy != 0; }
 
+ReceiveState receiveState()
+{
+    const ThreadMarks &marks = t_marks;
+    return ReceiveState{marks.busy != 0, marks.open && marks.busy == 0, marks.received};
+}
+
 Reception reception()
 {
     const ThreadMarks &marks = t_marks;
@@ -482,6 +493,8 @@ ReceiveMark::ReceiveMark() { t_marks.busy += 1; }
 ReceiveMark::~ReceiveMark() { t_marks.busy -= 1; }
 
 }  // namespace local
+
+uint64_t &threadReceiveCount() { return local::t_marks.received; }
 
 LocalDeliveryScope::LocalDeliveryScope()
 {

@@ -145,6 +145,14 @@ private:
 VOXDllExport bool collecting();
 /* Whether this thread is inside a receive path (a delivery, a receive thread's dispatch). */
 VOXDllExport bool receiving();
+/* receiving(), collecting() and threadReceiveCount() in one look at the thread's marks (a write
+ * asks all three). */
+struct ReceiveState {
+    bool receiving = false;
+    bool collecting = false;
+    uint64_t received = 0;
+};
+VOXDllExport ReceiveState receiveState();
 /* receiving(), and while a change collected without its message is handed to its readers (on
  * the thread that wrote it, within its write), the writer's clock reading as it sent it:
  * event::kNever otherwise, or when the write waited for something and its reading is old. */

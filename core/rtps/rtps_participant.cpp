@@ -153,12 +153,6 @@ bool parsePeerDescriptor(const std::string &text, PeerDescriptor *peer)
     return true;
 }
 
-uint64_t &threadReceiveCount()
-{
-    thread_local uint64_t count = 0;
-    return count;
-}
-
 Participant::Impl::Impl(const ParticipantConfig &config, ParticipantListener *listener)
     : config_(config), listener_(listener),
       reassemblyBudget_(std::make_shared<ReassemblyBudget>(config.maxReassemblyBytesPerParticipant,

@@ -48,7 +48,7 @@ std::shared_ptr<const std::vector<netio::Locator>> WriterImpl::channelDestinatio
  * change would take the unacknowledged octets (the whole history of a volatile keep-all
  * writer) past the flight limit, and a reliable reader is reached over UDP (readers of this
  * process that take this thread's writes on it overflow no socket). `counted`: what
- * flightOctets(size) answered for the write. */
+ * flightOctets answered for the write. */
 bool WriterImpl::flightLimited(bool counted, bool directed, bool batched, std::size_t size) const
 {
     if (directed || batched || !counted || !udpReliable_ || history_.empty()) {

@@ -119,7 +119,7 @@ std::size_t WriterImpl::linkLimit(const std::vector<netio::Locator> &destination
  * isolated write or a request/reply exchange is never held back, however quick the
  * exchange (shared memory answers within the pack window). */
 bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vector<netio::Locator>> &destinations,
-                      bool heartbeat, Clock::time_point called, bool answering, bool *sendNow)
+                      bool heartbeat, Clock::time_point called, bool answering, bool collecting, bool *sendNow)
 {
     *sendNow = false;
     if (packEvent_ == 0) {
@@ -132,8 +132,8 @@ bool WriterImpl::pack(const Change &change, const std::shared_ptr<const std::vec
     }
     /* A write that hands its changes to readers of this process on its own thread sends
      * them at once: nothing is saved by packing them, and a later write must not overtake
-     * them. */
-    if (local::collecting() && destinationsLocal(destinations)) {
+     * them (`collecting`: as local::collecting() answers on the writing thread). */
+    if (collecting && destinationsLocal(destinations)) {
         flushPacked();
         return false;
     }

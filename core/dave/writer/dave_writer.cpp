@@ -338,6 +338,8 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
         return nullptr;
     }
     w->participant = participant;
+    w->sourceClock = dave::participantExternalClock(participant);
+    w->sourceClockSystem = osapi::isSystemClock(w->sourceClock);
     w->group = group;
     w->service = DAVEPsGroup_getService(group);
     w->plugin = plugin;

@@ -341,6 +341,11 @@ using namespace vox::dave::writer;
 
 struct DAVEPsWriter final : rtps::MatchListener {
     DAVEParticipant *participant = nullptr;
+    /* The participant's external clock, which dates the source timestamps, and whether it is
+     * the system clock: the participant is given it when it is made and keeps it, so the
+     * writer asks once, when it is made (see timestampOf). */
+    VOXClock *sourceClock = nullptr;
+    bool sourceClockSystem = false;
     DAVEPsService *service = nullptr;
     DAVEPsGroup *group = nullptr;
     DAVEPsEndpoint *endpoint = nullptr;

@@ -245,16 +245,22 @@ VOXNtpTime timestampOf(const DAVEPsWriter *w, const DAVEWriteParams *params, Ste
     if (params != nullptr && params->sourceTimestamp != nullptr && params->sourceTimestamp->sec >= 0) {
         return *params->sourceTimestamp;
     }
-    VOXClock *clock = dave::participantExternalClock(w->participant);
-    const bool system = osapi::isSystemClock(clock);
+    VOXClock *clock = w->sourceClock;
+    const bool system = w->sourceClockSystem;
     VOXNtpTime now{};
     if (clock != nullptr && !system && clock->getTime(clock, &now)) {
         return now;
     }
     const int64_t wall = osapi::wallNanosecondsAt(steady);
     const auto below = static_cast<uint32_t>(wall % 1000000000);
+    if (system && wall >= 0) {
+        /* As the system clock packs its readings, the fraction rounded up (as
+         * VOXNtpTime_fractionFromNanosec does: `below` is under a second), without the call. */
+        const auto fraction =
+                static_cast<uint32_t>(((static_cast<uint64_t>(below) << 32) + 999999999u) / 1000000000u);
+        return VOXNtpTime{wall / 1000000000, fraction};
+    }
     if (system) {
-        // As the system clock packs its readings (the fraction rounded up).
         VOXNtpTime_packFromNanosec(&now, wall / 1000000000, below);
         return now;
     }
