@@ -17,6 +17,8 @@ struct DeliveryThread {
     bool reusedQosPlain = true;
     /* The reused record once made (see reusedSample). */
     Sample *reused = nullptr;
+    /* The innermost delivery lock this thread holds (see ReaderImpl::DeliveryLock). */
+    reader_internal::ReaderImpl::DeliveryLock *deliveryTop = nullptr;
 };
 constinit thread_local DeliveryThread t_thread;
 
@@ -329,7 +331,9 @@ void ReaderImpl::onProtectedData(const ReceiveContext &ctx, const DataSubmessage
 void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
 {
     const Guid writer{ctx.sourcePrefix, m.writerId};
-    DeliveryLock delivery(*this);
+    /* The thread's delivery record, found once for the lock's mark and the listener's call. */
+    DeliveryThread &thread = *keptAddress(&t_thread);
+    DeliveryLock delivery(*this, thread.deliveryTop);
     /* Only a change out of order (or one that frees those waiting) makes samples ready: the
      * common case takes no list. */
     std::optional<ReadySamples> readySamples;
@@ -379,7 +383,6 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
         if (listener_ != nullptr) {
             CallGate::Pass pass(gate_);
             if (pass.open()) {
-                DeliveryThread &thread = *keptAddress(&t_thread);
                 const Delivering delivering(thread, this, listener_);
                 bool taken = true;
                 if (thread.reusedInUse) {
@@ -769,8 +772,7 @@ void ReaderImpl::refuse(const Guid &writer, SequenceNumber sn)
 
 ReaderImpl::DeliveryLock *&ReaderImpl::DeliveryLock::topOfThread()
 {
-    static constinit thread_local DeliveryLock *top = nullptr;
-    return top;
+    return t_thread.deliveryTop;
 }
 
 }  // namespace reader_internal

@@ -295,14 +295,16 @@ public:
 
     bool waitForHistoricalData(std::chrono::nanoseconds timeout) override;
 
-private:
     /* Holds the delivery mutex and marks the thread as holding it (so that a listener that asks
      * for repairs from within its call is recognized); sends the repair requests asked for while
-     * it was held, before letting go. */
+     * it was held, before letting go. The thread's innermost lock is kept in the thread's
+     * delivery record; a caller that has that record at hand passes its slot (one look-up of the
+     * thread's storage for both). */
     class DeliveryLock {
     public:
-        explicit DeliveryLock(ReaderImpl &reader)
-            : reader_(reader), lock_(reader.deliveryMutex_), top_(topOfThread()), previous_(top_)
+        explicit DeliveryLock(ReaderImpl &reader) : DeliveryLock(reader, topOfThread()) {}
+        DeliveryLock(ReaderImpl &reader, DeliveryLock *&top)
+            : reader_(reader), lock_(reader.deliveryMutex_), top_(top), previous_(top_)
         {
             top_ = this;
         }
@@ -335,6 +337,7 @@ private:
         DeliveryLock *previous_;
     };
 
+private:
     void onProtectedData(const ReceiveContext &ctx, const DataSubmessage &given);
     void receiveData(const ReceiveContext &ctx, const DataSubmessage &m);
     static void fillSample(Sample &sample, const Guid &writer, const ReceiveContext &ctx, const DataSubmessage &m);
