@@ -261,7 +261,7 @@ public:
                     int32_t priority) override;
 
     bool receiveChange(local::HandedChange &change, const netio::Locator &source,
-                       const netio::Locator &receivedOn) override;
+                       const netio::Locator &receivedOn, uint64_t &threadReceived) override;
 
     bool protectOutgoing(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *staged,
                          std::vector<uint8_t> *sealed);

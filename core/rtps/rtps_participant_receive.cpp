@@ -526,7 +526,7 @@ void Participant::Impl::noteCorrupted(uint64_t count)
  * does with its message, without the message. A participant that opens or records what it
  * receives takes the message. */
 bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::Locator &source,
-                   const netio::Locator &receivedOn)
+                   const netio::Locator &receivedOn, uint64_t &threadReceived)
 {
     if (!ready_.load(std::memory_order_acquire)) {
         return true;
@@ -554,7 +554,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
         (change.heartbeat && !validHeartbeat(change.first, change.last))) {
         return false;  // the parse refuses it: the message's path says how
     }
-    threadReceiveCount() += 1;
+    threadReceived += 1;
     /* The delivery that calls this has marked the thread as inside a receive path already. */
     Dispatcher dispatcher(*this, source, receivedOn);
     /* The writer's reading of the clock as it sent the change, microseconds ago on this
