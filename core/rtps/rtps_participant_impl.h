@@ -936,6 +936,12 @@ private:
         std::atomic<uint64_t> unprotected{0};
         /* Protected ones dropped unopened (their source address spent its OpeningBudget). */
         std::atomic<uint64_t> unopened{0};
+        /* Changes handed over by writers of this process (receiveChange), indexed by the
+         * submessages their message would have had, less two (its INFO_TS and DATA, with or
+         * without an INFO_DST and a HEARTBEAT): one locked add per change, where counting the
+         * message and its submessages apart would take two; statistics() adds them to
+         * `messages` and `submessages`. */
+        std::atomic<uint64_t> handed[3] = {};
     } counters_;
     OpeningBudget openingBudget_;
     /* The local writers and readers that protect their submessages (a leaf lock: nothing is

@@ -489,6 +489,11 @@ ParseStatistics Participant::Impl::statistics() const
     stats.messages = counters_.messages.load(std::memory_order_relaxed);
     stats.badHeaders = counters_.badHeaders.load(std::memory_order_relaxed);
     stats.submessages = counters_.submessages.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < std::size(counters_.handed); ++i) {
+        const uint64_t handed = counters_.handed[i].load(std::memory_order_relaxed);
+        stats.messages += handed;
+        stats.submessages += handed * (i + 2);
+    }
     stats.invalidSubmessages = counters_.invalidSubmessages.load(std::memory_order_relaxed);
     stats.unknownSubmessages = counters_.unknownSubmessages.load(std::memory_order_relaxed);
     stats.wrongChecksums = counters_.wrongChecksums.load(std::memory_order_relaxed);
@@ -579,8 +584,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
         dispatcher.onHeartbeat(ctx, heartbeat);
         batch.finish();
     }
-    counters_.messages.fetch_add(1, std::memory_order_relaxed);
-    counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);
+    counters_.handed[change.submessages() - 2].fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
