@@ -235,7 +235,7 @@ void leave(Target &target)
 bool handOver(ThreadMarks &marks, Target &target, Pending &p, const netio::Locator &source)
 {
     const event::Clock::time_point outer = std::exchange(marks.arrival, p.change.sentAt);
-    const bool taken = target.receiver->receiveChange(p.change, source, p.receivedOn);
+    const bool taken = target.receiver->receiveChange(p.change, source, p.receivedOn, marks.received);
     marks.arrival = outer;
     return taken;
 }

@@ -113,9 +113,11 @@ public:
      * true when it was handled so (or dropped where the message would have been), false when
      * the message is to be handed over instead (its receive path is the one that keeps the
      * behaviour). Called by the delivery alone, with the thread marked as inside a receive
-     * path (receiving()). */
+     * path (receiving()). `threadReceived` is the thread's receive count (threadReceiveCount()),
+     * passed by the delivery that holds the thread's marks already: counted up as a change is
+     * taken, like a message that arrives. */
     virtual bool receiveChange(HandedChange &change, const netio::Locator &source,
-                               const netio::Locator &receivedOn) = 0;
+                               const netio::Locator &receivedOn, uint64_t &threadReceived) = 0;
 
 protected:
     ~Receiver() = default;

@@ -261,7 +261,7 @@ public:
                     int32_t priority) override;
 
     bool receiveChange(local::HandedChange &change, const netio::Locator &source,
-                       const netio::Locator &receivedOn) override;
+                       const netio::Locator &receivedOn, uint64_t &threadReceived) override;
 
     bool protectOutgoing(const uint8_t **data, std::size_t *size, std::vector<uint8_t> *staged,
                          std::vector<uint8_t> *sealed);
@@ -936,6 +936,12 @@ private:
         std::atomic<uint64_t> unprotected{0};
         /* Protected ones dropped unopened (their source address spent its OpeningBudget). */
         std::atomic<uint64_t> unopened{0};
+        /* Changes handed over by writers of this process (receiveChange), indexed by the
+         * submessages their message would have had, less two (its INFO_TS and DATA, with or
+         * without an INFO_DST and a HEARTBEAT): one locked add per change, where counting the
+         * message and its submessages apart would take two; statistics() adds them to
+         * `messages` and `submessages`. */
+        std::atomic<uint64_t> handed[3] = {};
     } counters_;
     OpeningBudget openingBudget_;
     /* The local writers and readers that protect their submessages (a leaf lock: nothing is

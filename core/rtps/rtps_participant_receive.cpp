@@ -489,6 +489,11 @@ ParseStatistics Participant::Impl::statistics() const
     stats.messages = counters_.messages.load(std::memory_order_relaxed);
     stats.badHeaders = counters_.badHeaders.load(std::memory_order_relaxed);
     stats.submessages = counters_.submessages.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < std::size(counters_.handed); ++i) {
+        const uint64_t handed = counters_.handed[i].load(std::memory_order_relaxed);
+        stats.messages += handed;
+        stats.submessages += handed * (i + 2);
+    }
     stats.invalidSubmessages = counters_.invalidSubmessages.load(std::memory_order_relaxed);
     stats.unknownSubmessages = counters_.unknownSubmessages.load(std::memory_order_relaxed);
     stats.wrongChecksums = counters_.wrongChecksums.load(std::memory_order_relaxed);
@@ -526,7 +531,7 @@ void Participant::Impl::noteCorrupted(uint64_t count)
  * does with its message, without the message. A participant that opens or records what it
  * receives takes the message. */
 bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::Locator &source,
-                   const netio::Locator &receivedOn)
+                   const netio::Locator &receivedOn, uint64_t &threadReceived)
 {
     if (!ready_.load(std::memory_order_acquire)) {
         return true;
@@ -554,7 +559,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
         (change.heartbeat && !validHeartbeat(change.first, change.last))) {
         return false;  // the parse refuses it: the message's path says how
     }
-    threadReceiveCount() += 1;
+    threadReceived += 1;
     /* The delivery that calls this has marked the thread as inside a receive path already. */
     Dispatcher dispatcher(*this, source, receivedOn);
     /* The writer's reading of the clock as it sent the change, microseconds ago on this
@@ -579,8 +584,7 @@ bool Participant::Impl::receiveChange(local::HandedChange &change, const netio::
         dispatcher.onHeartbeat(ctx, heartbeat);
         batch.finish();
     }
-    counters_.messages.fetch_add(1, std::memory_order_relaxed);
-    counters_.submessages.fetch_add(change.submessages(), std::memory_order_relaxed);
+    counters_.handed[change.submessages() - 2].fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

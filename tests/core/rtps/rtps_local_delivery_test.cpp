@@ -231,6 +231,29 @@ TEST_F(LocalDelivery, AParticipantAtTheLocatorsOfOneThatWentGetsTheHandOver)
     EXPECT_FALSE(recorder_.deliveredOn(6, std::this_thread::get_id()));
 }
 
+/* A change handed over counts in its receiving participant's statistics as its message would
+ * have: one message of at least two submessages (the timestamp and the DATA). Other traffic
+ * only adds to the counts, so they rise by at least what was handed over. */
+TEST_F(LocalDelivery, AHandedOverChangeCountsAsItsMessageInTheReceiversStatistics)
+{
+    constexpr int kWrites = 100;
+    const ParseStatistics before = readerSide_->receiveStatistics();
+    const uint64_t handedBefore = local::changesHandedOver();
+    for (int i = 0; i < kWrites; ++i) {
+        LocalDeliveryScope scope;
+        write(static_cast<uint8_t>(2 + i));
+    }
+    const uint64_t handed = local::changesHandedOver() - handedBefore;
+    const ParseStatistics after = readerSide_->receiveStatistics();
+    /* Most are handed over; a write whose sample the writer repaired through the transport
+     * meanwhile still hands its copy over. */
+    EXPECT_GT(handed, 0u);
+    EXPECT_GE(after.messages - before.messages, handed);
+    EXPECT_GE(after.submessages - before.submessages, 2 * handed);
+    EXPECT_GE(after.submessages - before.submessages, after.messages - before.messages);
+    ASSERT_TRUE(recorder_.waitFor(1 + kWrites, 30s));
+}
+
 }  // namespace
 
 namespace {
