@@ -341,8 +341,11 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         std::this_thread::sleep_for(1500ms);
         const DDS_LongLong sent = heartbeats(writer) - before;
         if (inactivate) {
+            const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
             EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
-            EXPECT_EQ(activity(writer).active_count, 0);
+            EXPECT_EQ(now.active_count, 0) << "inactive " << now.inactive_count << ", changes "
+                                           << now.active_count_change << "/" << now.inactive_count_change
+                                           << ", acknowledgments " << acknowledgments(writer);
         } else {
             EXPECT_GE(sent, 5) << "heartbeats to a reader that answers";
         }
