@@ -149,9 +149,15 @@ public:
     DDS_LongLong hear(std::chrono::milliseconds period,
                       const std::function<void(DDS_RtpsReliableReaderProtocol_t &)> &setup,
                       DDS_LongLong (*count)(DDS_DataWriter *), std::chrono::milliseconds span,
-                      DDS_LongLong until = 0, std::chrono::milliseconds *took = nullptr)
+                      DDS_LongLong until = 0, std::chrono::milliseconds *took = nullptr,
+                      const std::function<void(DDS_DataWriterQos &)> &writerSetup = {})
     {
-        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) { setHeartbeats(q, period); });
+        DDS_DataWriter *writer = makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, period);
+            if (writerSetup) {
+                writerSetup(q);
+            }
+        });
         EXPECT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader(setup);
         EXPECT_NE(reader, nullptr);
@@ -396,16 +402,23 @@ TEST_F(ReliabilityProtocolTest, AReaderAnswersHeartbeatsAsItsProtocolSays)
 
 /* A stuck reader lacks the samples it refused: with a NACK period of 20 ms it asks for them
  * every 20 ms by itself; with the default of 5 s it asks only when the writer's heartbeats ask it
- * (a reader that asks and never progresses hears one about every 100 ms; compared by ratio, as
- * above, over the time the first took for 20 requests: a fixed 1.6 s saw 4 requests on a loaded
- * machine). Before, the NACK period was read by nothing and both asked as often. */
+ * (a handful after the writes, then one every 2 s; compared by ratio, as above, over the time the
+ * first took for 20 requests: a fixed 1.6 s saw 4 requests on a loaded machine). Before, the NACK
+ * period was read by nothing and both asked as often. */
 TEST_F(ReliabilityProtocolTest, AReaderThatLacksSamplesAsksEveryNackPeriod)
 {
+    /* Repairs go without a heartbeat: one would draw an answer from the stuck reader, which
+     * refuses the repair again, and so on, a request every few milliseconds whatever its NACK
+     * period (on a loaded machine that exchange alone made half the requests counted). */
+    const auto noPiggyback = [](DDS_DataWriterQos &q) {
+        q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat = DDS_BOOLEAN_TRUE;
+    };
     std::chrono::milliseconds took{0};
-    const DDS_LongLong periodic = hear(
-            2000ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); }, nacks, 0ms, 20, &took);
+    const DDS_LongLong periodic =
+            hear(2000ms, [](DDS_RtpsReliableReaderProtocol_t &r) { r.nack_period = duration(20ms); }, nacks, 0ms,
+                 20, &took, noPiggyback);
     EXPECT_GE(periodic, 20) << "requests every 20 ms";
-    const DDS_LongLong byDefault = hear(2000ms, {}, nacks, std::max(took, 200ms));
+    const DDS_LongLong byDefault = hear(2000ms, {}, nacks, std::max(took, 200ms), 0, nullptr, noPiggyback);
     EXPECT_GE(periodic, 2 * std::max<DDS_LongLong>(byDefault, 1))
             << "5 s: " << byDefault << ", 20 ms: " << periodic << " in " << took.count() << " ms";
 }
