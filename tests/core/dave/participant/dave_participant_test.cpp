@@ -200,6 +200,27 @@ protected:
                                                    worker_);
     }
 
+    /* The listener tests' setting: a participant with a service and a reader group holding one
+     * reader of topic "T". */
+    struct ReaderSetting {
+        DAVEParticipant *participant = nullptr;
+        DAVEPsService *service = nullptr;
+        DAVEPsGroup *group = nullptr;
+        DAVEPsEndpoint *reader = nullptr;
+    };
+
+    void makeReaderSetting(uint32_t instance, ReaderSetting *out)
+    {
+        out->participant = create(instance);
+        ASSERT_NE(nullptr, out->participant);
+        out->service = newService(out->participant);
+        ASSERT_NE(nullptr, out->service);
+        out->group = newGroup(out->participant, DAVE_OBJECT_KIND_READER_GROUP);
+        ASSERT_NE(nullptr, out->group);
+        out->reader = newEndpoint(out->participant, out->group, "T");
+        ASSERT_NE(nullptr, out->reader);
+    }
+
     ZIZOWorkerFactory *factory_ = nullptr;
     ZIZOWorker *worker_ = nullptr;
     DAVEParticipantProperty property_{};
@@ -697,14 +718,12 @@ TEST_F(DaveParticipantTest, StatusesGoToTheFirstTableWhoseMaskHasTheirBit)
 // the statuses a read or take consumes (data available, data on readers) as for the others.
 TEST_F(DaveParticipantTest, ReadingStatusChangesClearsOnlyTheAskedBitsAndAnswersThemAsTheyWere)
 {
-    DAVEParticipant *participant = create(6);
-    ASSERT_NE(nullptr, participant);
-    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
-    ASSERT_NE(nullptr, service);
-    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
-    ASSERT_NE(nullptr, group);
-    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
-    ASSERT_NE(nullptr, reader);
+    ReaderSetting setting;
+    ASSERT_NO_FATAL_FAILURE(makeReaderSetting(6, &setting));
+    DAVEParticipant *const participant = setting.participant;
+    DAVEPsService *const service = setting.service;
+    DAVEPsGroup *const group = setting.group;
+    DAVEPsEndpoint *const reader = setting.reader;
     constexpr uint32_t kData = DAVE_STATUS_DATA_AVAILABLE;
     constexpr uint32_t kLost = DAVE_STATUS_SAMPLE_LOST;
     constexpr uint32_t kRejected = DAVE_STATUS_SAMPLE_REJECTED;
@@ -784,15 +803,13 @@ TEST_F(DaveParticipantTest, AListenerWaitOutlastsEveryRunningCallOfItsListener)
     DAVEPsListener table{};
     table.param = &gate;
     table.slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Gate::slot;
-    DAVEParticipant *participant = create(7);
-    ASSERT_NE(nullptr, participant);
-    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
-    ASSERT_NE(nullptr, service);
-    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
-    ASSERT_NE(nullptr, group);
-    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
+    ReaderSetting setting;
+    ASSERT_NO_FATAL_FAILURE(makeReaderSetting(7, &setting));
+    DAVEParticipant *const participant = setting.participant;
+    DAVEPsService *const service = setting.service;
+    DAVEPsGroup *const group = setting.group;
+    DAVEPsEndpoint *const reader = setting.reader;
     DAVEPsEndpoint *other = newEndpoint(participant, group, "U");
-    ASSERT_NE(nullptr, reader);
     ASSERT_NE(nullptr, other);
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &table, DAVE_STATUS_DATA_AVAILABLE, worker_));
@@ -889,14 +906,11 @@ TEST_F(DaveParticipantTest, AListenerSwappedUnderDispatchIsNeverCalledAfterItsWa
     }
     tables[0].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf0;
     tables[1].slots[DAVE_PS_LISTENER_DATA_AVAILABLE] = &Tagged::slotOf1;
-    DAVEParticipant *participant = create(8);
-    ASSERT_NE(nullptr, participant);
-    DAVEPsService *service = newService(participant, nullptr, nullptr, 0);
-    ASSERT_NE(nullptr, service);
-    DAVEPsGroup *group = newGroup(participant, DAVE_OBJECT_KIND_READER_GROUP, nullptr, 0);
-    ASSERT_NE(nullptr, group);
-    DAVEPsEndpoint *reader = newEndpoint(participant, group, "T");
-    ASSERT_NE(nullptr, reader);
+    ReaderSetting setting;
+    ASSERT_NO_FATAL_FAILURE(makeReaderSetting(8, &setting));
+    DAVEParticipant *const participant = setting.participant;
+    DAVEPsService *const service = setting.service;
+    DAVEPsEndpoint *const reader = setting.reader;
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     ASSERT_TRUE(DAVEPsEndpoint_setListener(reader, &reason, &tables[0], DAVE_STATUS_DATA_AVAILABLE, worker_));
 
