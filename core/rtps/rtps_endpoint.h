@@ -786,6 +786,13 @@ public:
     virtual WriterStatistics statistics() const = 0;
     /* The counters towards one matched reader; false when it is not matched. */
     virtual bool readerStatistics(const Guid & /*reader*/, WriterStatistics * /*out*/) const { return false; }
+    /* The matched reliable readers now: those active, and those inactive (see
+     * WriterProtocol::maxHeartbeatRetries). */
+    struct ReaderActivity {
+        int32_t active = 0;
+        int32_t inactive = 0;
+    };
+    virtual ReaderActivity readerActivity() const { return {}; }
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
     /* Sends the changes waiting in the writer's batch now (see WriterBatch); true when some

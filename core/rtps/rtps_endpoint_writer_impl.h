@@ -802,6 +802,7 @@ public:
     void setReaderExpectsInlineQos(const Guid &reader) override;
     WriterStatistics statistics() const override;
     bool readerStatistics(const Guid &reader, WriterStatistics *out) const override;
+    ReaderActivity readerActivity() const override;
 
 private:
     /* A key-only payload (dispose, unregister) of at most this many octets, encapsulation header

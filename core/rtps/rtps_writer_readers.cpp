@@ -353,6 +353,18 @@ bool WriterImpl::readerStatistics(const Guid &reader, WriterStatistics *out) con
     return true;
 }
 
+Writer::ReaderActivity WriterImpl::readerActivity() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReaderActivity counts;
+    for (const auto &[guid, proxy] : proxies_) {
+        if (proxy.reliable) {
+            (proxy.active ? counts.active : counts.inactive) += 1;
+        }
+    }
+    return counts;
+}
+
 void WriterImpl::countAckNack(WriterStatistics *counters, std::size_t octets, bool negative)
 {
     counters->ackNacksReceived += 1;

@@ -317,6 +317,44 @@ TEST_F(ReliabilityProtocolTest, TheSendWindowLimitsTheSamplesInFlight)
     }
 }
 
+/* The reader-activity status counts the writer's matched reliable readers as they match and go,
+ * each read giving the change since the read before; a best-effort reader is not counted.
+ * Before, the counts moved only when a reader became inactive or active again: a writer with a
+ * reliable reader reported none active. */
+TEST_F(ReliabilityProtocolTest, TheActivityStatusCountsTheMatchedReliableReaders)
+{
+    DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &) {});
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reliable = makeReader();
+    ASSERT_NE(reliable, nullptr);
+    ASSERT_TRUE(paired(writer, reliable));
+    DDS_ReliableReaderActivityChangedStatus s = activity(writer);
+    EXPECT_EQ(s.active_count, 1);
+    EXPECT_EQ(s.active_count_change, 1);
+    EXPECT_EQ(s.inactive_count, 0);
+    EXPECT_EQ(activity(writer).active_count_change, 0);
+
+    DDS_DataReader *bestEffort =
+            makeReader([](DDS_DataReaderQos &q) { q.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS; });
+    ASSERT_NE(bestEffort, nullptr);
+    ASSERT_TRUE(matched(writer, 2));
+    s = activity(writer);
+    EXPECT_EQ(s.active_count, 1);
+    EXPECT_EQ(s.active_count_change, 0);
+
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reliable), DDS_RETCODE_OK);
+    DDS_Long changes = 0;  // over every read until the reader is gone
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        s = activity(writer);
+        changes += s.active_count_change;
+        return s.active_count == 0;
+    }));
+    EXPECT_EQ(changes, -1);
+    EXPECT_EQ(s.inactive_count, 0);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, bestEffort), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+}
+
 /* A reader that answers every heartbeat but never acknowledges anything new: a writer that
  * inactivates non-progressing readers does so after its heartbeat retries (the reader-activity
  * status counts it) and stops sending it heartbeats; one that does not keeps the reader active

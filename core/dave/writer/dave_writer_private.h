@@ -430,8 +430,12 @@ struct DAVEPsWriter final : rtps::MatchListener {
     DAVEOfferedIncompatibleQosStatus incompatible{};
     DAVEPublicationMatchedStatus publicationMatched{};
     DAVEReliableWriterCacheChangedStatus reliableQueue{};
+    // The counts of the reader-activity status are the engine's (its matched reliable readers,
+    // active and inactive), plus what the setter added; their changes count from the counts at
+    // the last read that cleared them.
     DAVEReliableReaderActivityChangedStatus readerActivity{};
-    std::set<rtps::Guid> inactiveReaders;  // reliable readers the engine found inactive
+    DAVEReliableReaderActivityChangedStatus readerActivityBase{};
+    DAVEReliableReaderActivityChangedStatus readerActivityOffset{};
     DAVEDataWriterCacheStatus cache{};
     DAVEServiceRequestAcceptedStatus serviceRequest{};
     DAVEDataWriterProtocolStatus protocolBase{};   // engine counters at the last clear
@@ -594,7 +598,6 @@ struct DAVEPsWriter final : rtps::MatchListener {
             }
             matchedProtocolBase.erase(remote);
             matchedProtocolOffset.erase(remote);
-            inactiveReaders.erase(remote);
             DAVEPublicationMatchedStatus &s = publicationMatched;
             --s.currentCount;
             --s.currentCountChange;
@@ -754,19 +757,14 @@ struct DAVEPsWriter final : rtps::MatchListener {
     }
 
     /* A reliable reader became inactive (it left the writer's heartbeats unanswered) or active
-     * again: the reader-activity status counts it (no listener slot reports it). */
-    void onReaderActivityChanged(const rtps::Guid &remote, bool active) override
+     * again: the reader-activity status names it (its counts are the engine's when read; no
+     * listener slot reports it). */
+    void onReaderActivityChanged(const rtps::Guid &remote, bool /*active*/) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (active ? inactiveReaders.erase(remote) == 0 : !inactiveReaders.insert(remote).second) {
-            return;
+        if (matched.count(remote) != 0) {
+            readerActivity.lastInstanceHandle = handleOf(remote);
         }
-        DAVEReliableReaderActivityChangedStatus &s = readerActivity;
-        s.inactiveCount = static_cast<int32_t>(inactiveReaders.size());
-        s.activeCount = static_cast<int32_t>(matched.size() - std::min(matched.size(), inactiveReaders.size()));
-        s.activeCountChange += active ? 1 : -1;
-        s.inactiveCountChange += active ? -1 : 1;
-        s.lastInstanceHandle = handleOf(remote);
     }
 
     void onLivelinessLost() override

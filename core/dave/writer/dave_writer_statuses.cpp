@@ -136,6 +136,13 @@ DestinationKey destinationKey(const DAVELocator &locator)
     return key;
 }
 
+// Under the writer's mutex: the engine's matched reliable readers, active and inactive (none
+// before the writer is enabled).
+static rtps::Writer::ReaderActivity engineReaderActivity(const DAVEPsWriter *w)
+{
+    return w->engine != nullptr ? w->engine->readerActivity() : rtps::Writer::ReaderActivity{};
+}
+
 }  // namespace vox::dave::writer
 
 extern "C" {
@@ -227,19 +234,43 @@ VOXBoolean DAVEPsWriter_setPublicationReliableQueueStatus(DAVEPsWriter *self, DA
 VOXBoolean DAVEPsWriter_getLivelinessChangedStatus(DAVEPsWriter *self, DAVEReliableReaderActivityChangedStatus *status,
                                                    VOXBoolean clear, ZIZOWorker * /*worker*/)
 {
-    return getStatus<DAVEReliableReaderActivityChangedStatus>(
-            self, status, &DAVEPsWriter::readerActivity, clear, DAVE_STATUS_RELIABLE_READER_ACTIVITY_CHANGED,
-            [](DAVEReliableReaderActivityChangedStatus *s) {
-                s->activeCountChange = 0;
-                s->inactiveCountChange = 0;
-            });
+    if (self == nullptr || status == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    const rtps::Writer::ReaderActivity engine = engineReaderActivity(self);
+    DAVEReliableReaderActivityChangedStatus s = self->readerActivity;
+    s.activeCount = engine.active + self->readerActivityOffset.activeCount;
+    s.inactiveCount = engine.inactive + self->readerActivityOffset.inactiveCount;
+    s.activeCountChange = s.activeCount - self->readerActivityBase.activeCount;
+    s.inactiveCountChange = s.inactiveCount - self->readerActivityBase.inactiveCount;
+    *status = s;
+    if (clear) {
+        self->readerActivityBase = s;
+        self->endpoint->statusChanges.fetch_and(~DAVE_STATUS_RELIABLE_READER_ACTIVITY_CHANGED);
+    }
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsWriter_setLivelinessChangedStatus(DAVEPsWriter *self, DAVEReturnCode_t *reason,
                                                    const DAVEReliableReaderActivityChangedStatus *status,
                                                    ZIZOWorker * /*worker*/)
 {
-    return setStatus(self, reason, status, &DAVEPsWriter::readerActivity);
+    if (self == nullptr || status == nullptr) {
+        WRITER_LOG_BAD_PARAMETER(self == nullptr ? "self" : "status");
+        setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
+        return VOX_FALSE;
+    }
+    std::lock_guard<std::mutex> lock(self->mutex);
+    // The engine keeps counting its readers: the offset makes the reported counts start from these.
+    const rtps::Writer::ReaderActivity engine = engineReaderActivity(self);
+    self->readerActivity = *status;
+    self->readerActivityOffset.activeCount = status->activeCount - engine.active;
+    self->readerActivityOffset.inactiveCount = status->inactiveCount - engine.inactive;
+    self->readerActivityBase.activeCount = status->activeCount - status->activeCountChange;
+    self->readerActivityBase.inactiveCount = status->inactiveCount - status->inactiveCountChange;
+    return VOX_TRUE;
 }
 
 VOXBoolean DAVEPsWriter_getDataWriterProtocolStatus(DAVEPsWriter *self, DAVEDataWriterProtocolStatus *status,
