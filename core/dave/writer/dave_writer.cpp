@@ -471,8 +471,11 @@ VOXBoolean DAVEParticipant_destroyLocalWriter(DAVEParticipant *participant, DAVE
     dave::instanceStateWriterDestroyed(writer);
     writer->stopDeadlineThread();
     // The engine writer goes first: its listener calls in progress end before it returns.
+    // Taken away under the send lock too: a write in progress reads it under that lock alone and
+    // uses it until it lets go (see sendTo), so none still does once it is taken.
     std::shared_ptr<rtps::Writer> engine;
     {
+        std::lock_guard<std::mutex> sending(writer->sendMutex);
         std::lock_guard<std::mutex> lock(writer->mutex);
         engine = std::move(writer->engine);
     }
@@ -660,6 +663,9 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
             setReason(reason, DAVE_RETCODE_ERROR);
             return VOX_FALSE;
         }
+        // Under the send lock too, as every change of `engine` (see sendTo); held only for the
+        // store, so a listener called by the engine on this thread above could still write.
+        std::lock_guard<std::mutex> sending(self->sendMutex);
         std::lock_guard<std::mutex> lock(self->mutex);
         self->engine = std::move(engine);
         if (self->async != nullptr) {

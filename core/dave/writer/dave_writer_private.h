@@ -380,7 +380,9 @@ struct DAVEPsWriter final : rtps::MatchListener {
     std::vector<int32_t> channelPriorities;
     std::vector<std::pair<std::string, std::string>> dataTags;
 
-    std::shared_ptr<rtps::Writer> engine;  // set once enabled (guarded by mutex)
+    // Set once enabled, taken away as the writer is destroyed: changed with both sendMutex and
+    // mutex held, so read under either (a send uses it under sendMutex without a reference).
+    std::shared_ptr<rtps::Writer> engine;
     // The filters of its readers that it applies itself (made when it is enabled).
     std::unique_ptr<dave::WriterFilterSet> filters;
     // The engine participant (set when enabled), and the locators of each matched reader and how
@@ -927,8 +929,8 @@ void restoreInstances(DAVEPsWriter *w, std::map<rtps::KeyHash, Instance, rtps::O
 void asyncSend(void *param);
 void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::shared_ptr<rtps::Writer> &engine,
                       HeldChange &change);
-DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
+DAVEReturnCode_t sendTo(DAVEPsWriter *w, std::chrono::milliseconds blocking, HeldChange &&change,
+                        rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
                         const event::Clock::time_point *now = nullptr);
 // How long a write waits for room in the engine's history (mutex held).
 inline std::chrono::milliseconds blockingOf(const DAVEPsWriter *w)
@@ -940,8 +942,8 @@ DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNum
 void flushHeld(DAVEPsWriter *w);
 void noteGroupWriter(GroupHold &hold, rtps::EntityId writer);
 // `now`: as for engineWrite, given up when the change does not go at once.
-DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
-                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn,
+DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, std::chrono::milliseconds blocking,
+                         rtps::SequenceNumber *sn,
                          const event::Clock::time_point *now = nullptr);
 bool isLoaned(DAVEPsWriter *w, const void *sample);
 void *takeLoan(DAVEPsWriter *w, const void *sample);

@@ -13,8 +13,8 @@ namespace {
 // rtps::WriteOptions::givenUp). `now`: the writer's reading of the engine's clock for the write,
 // taken just before (nullptr: the engine reads the clock). Inlined into its two callers (one of
 // them every write's).
-[[gnu::always_inline]] inline DAVEReturnCode_t engineWrite(const std::shared_ptr<rtps::Writer> &engine,
-                                                           HeldChange &change, std::chrono::milliseconds maxBlocking,
+[[gnu::always_inline]] inline DAVEReturnCode_t engineWrite(rtps::Writer *engine, HeldChange &change,
+                                                           std::chrono::milliseconds maxBlocking,
                                                            rtps::SequenceNumber *sn, rtps::WaitGate *gate = nullptr,
                                                            bool givesUpPayload = false,
                                                            const event::Clock::time_point *now = nullptr)
@@ -95,7 +95,7 @@ void sendAsynchronous(const std::shared_ptr<AsyncState> &state, const std::share
                       HeldChange &change)
 {
     rtps::SequenceNumber written = 0;
-    DAVEReturnCode_t result = engineWrite(engine, change, state->maxBlocking, &written);
+    DAVEReturnCode_t result = engineWrite(engine.get(), change, state->maxBlocking, &written);
     if (result != DAVE_RETCODE_OK) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "asynchronous write");
     } else if (state->dispatchingWriter != nullptr) {
@@ -145,15 +145,19 @@ DAVEReturnCode_t queueOnController(DAVEPsWriter *w, std::chrono::milliseconds bl
 
 }  // namespace
 
-// Sends one change now through `engine`, waiting up to `blocking` for room (as `gate` lets):
-// synchronously, or queued on the flow controller (sendMutex held).
-DAVEReturnCode_t sendTo(DAVEPsWriter *w, const std::shared_ptr<rtps::Writer> &engine, std::chrono::milliseconds blocking,
-                        HeldChange &&change, rtps::SequenceNumber *sn, rtps::WaitGate *gate,
-                        const event::Clock::time_point *now)
+// Sends one change now through the engine writer, waiting up to `blocking` for room (as `gate`
+// lets): synchronously, or queued on the flow controller (sendMutex held).
+DAVEReturnCode_t sendTo(DAVEPsWriter *w, std::chrono::milliseconds blocking, HeldChange &&change,
+                        rtps::SequenceNumber *sn, rtps::WaitGate *gate, const event::Clock::time_point *now)
 {
     if (w->flowController != nullptr && w->async != nullptr) {
         return queueOnController(w, blocking, std::move(change), gate);
     }
+    // The engine writer without a reference of its own (no count raised and dropped per write):
+    // `w->engine` changes only with sendMutex held as well as mutex (enable stores it, destroy
+    // takes it away), and sendMutex is held here until the write returns, so the writer's own
+    // reference keeps it alive all through (NULL before enable and once destroyed: NOT_ENABLED).
+    rtps::Writer *const engine = w->engine.get();
     rtps::SequenceNumber written = 0;
     // The change's payload is read again below only for topic queries: otherwise the engine may
     // keep its buffer rather than copy it (the writer reuses whatever buffer comes back).
@@ -181,14 +185,12 @@ void noteWriteTimes(DAVEPsWriter *w)
 // Sends one change now (sendMutex held).
 DAVEReturnCode_t sendNow(DAVEPsWriter *w, HeldChange &&change, rtps::SequenceNumber *sn)
 {
-    std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
     {
         std::lock_guard<std::mutex> lock(w->mutex);
-        engine = w->engine;
         blocking = blockingOf(w);
     }
-    return sendTo(w, engine, blocking, std::move(change), sn);
+    return sendTo(w, blocking, std::move(change), sn);
 }
 
 // Sends what was held back, in order (sendMutex held). Stops at the first failure (kept).
@@ -231,10 +233,9 @@ void noteGroupWriter(GroupHold &hold, rtps::EntityId writer)
 
 // Sends a change or holds it back while the group holds publications. The history is already
 // updated by the caller; a failed send undoes nothing there but the caller's own bookkeeping.
-// `engine` and `blocking` are what the caller read under the writer's lock for this write.
-DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared_ptr<rtps::Writer> &engine,
-                         std::chrono::milliseconds blocking, rtps::SequenceNumber *sn,
-                         const event::Clock::time_point *now)
+// `blocking` is what the caller read under the writer's lock for this write.
+DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, std::chrono::milliseconds blocking,
+                         rtps::SequenceNumber *sn, const event::Clock::time_point *now)
 {
     // Waiting for the turn behind a write that waits for room is blocking too. A turn taken at
     // once waited behind nobody: no holder of the turn waits for room then (only the holder
@@ -299,7 +300,7 @@ DAVEReturnCode_t deliver(DAVEPsWriter *w, HeldChange &&change, const std::shared
         flushHeld(w);
         return sendNow(w, std::move(change), sn);
     }
-    const DAVEReturnCode_t result = sendTo(w, engine, blocking, std::move(change), sn, &w->blockingGate, now);
+    const DAVEReturnCode_t result = sendTo(w, blocking, std::move(change), sn, &w->blockingGate, now);
     if (result == DAVE_RETCODE_OUT_OF_RESOURCES && (w->flowController == nullptr || w->async == nullptr)) {
         WRITER_LOG(VOX_LOG_ANY_FAILURE_s, "max_concurrent_blocking_threads reached");
     }

@@ -357,7 +357,6 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     // instanceErasures): found again after the send without a second lookup.
     Instance *written = nullptr;
     uint64_t erasures = 0;
-    std::shared_ptr<rtps::Writer> engine;
     std::chrono::milliseconds blocking{0};
     change.kind = kind;
     change.timestamp = timestamp;
@@ -512,8 +511,8 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
         createdHere = created;
         written = instance;
         erasures = w->instanceErasures;
-        // Read here for the send, so that it takes the writer's lock no second time.
-        engine = w->engine;
+        // Read here for the send, so that it takes the writer's lock no second time (the engine
+        // writer is read by the send, under the send lock: see sendTo).
         blocking = blockingOf(w);
     }
 
@@ -525,7 +524,7 @@ VOXBoolean writeChange(DAVEPsWriter *w, DAVEReturnCode_t *reason, rtps::ChangeKi
     void *loaned = nullptr;
     const event::Clock::time_point engineNow(steadyNow.time_since_epoch() + event::Clock::offset());
     const DAVEReturnCode_t result =
-            deliver(w, std::move(change), engine, blocking, &sn, mayWaitForRoom ? nullptr : &engineNow);
+            deliver(w, std::move(change), blocking, &sn, mayWaitForRoom ? nullptr : &engineNow);
     if (result != DAVE_RETCODE_OK) {
         // A refused write leaves the history as it was: an instance it made goes again.
         if (createdHere || newVirtualWriter.has_value()) {
