@@ -424,11 +424,15 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
         if (call.begun()) {
             {
                 const Delivering delivering(thread, this, listener_);
+                /* Read here, where the listener's deferDeliveryEnd would read it: nothing in
+                 * between changes it (a message's batch is set and restored around its
+                 * handling, never left changed by a call). */
+                const bool inMessage = thread.batch != nullptr;
                 bool taken = true;
                 if (thread.reusedInUse) {
                     Sample own;
                     fillSample(own, writer, ctx, m);
-                    taken = listener_->offerSample(own);
+                    taken = listener_->offerDirectSample(own, inMessage);
                 } else {
                     thread.reusedInUse = true;
                     Sample &reused = reusedSample(thread);
@@ -440,7 +444,7 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
                         fillSample(reused, writer, ctx, m);
                         thread.reusedQosPlain = !m.hasInlineQos;
                     }
-                    taken = listener_->offerSample(reused);
+                    taken = listener_->offerDirectSample(reused, inMessage);
                     thread.reusedInUse = false;
                 }
                 if (!taken) {
