@@ -501,6 +501,15 @@ public:
         onSample(sample);
         return true;
     }
+    /* offerSample as the reader's direct delivery calls it (the next change in order, handed
+     * over straight from what arrived), telling whether the calling thread handles a received
+     * message: when it does not, deferDeliveryEnd answers false throughout this call, and the
+     * listener need not ask it. The default offers the sample. */
+    virtual bool offerDirectSample(const Sample &sample, bool inMessage)
+    {
+        (void)inMessage;
+        return offerSample(sample);
+    }
     /* Changes a reliable reader will never get (they left the writer's history). */
     virtual void onSamplesLost(const Guid & /*writer*/, uint64_t /*count*/) {}
     /* A matched writer became alive (first heard, or heard again) or not alive (its lease ran

@@ -66,6 +66,28 @@ private:
     const ReaderListener *listener_;
 };
 
+/* A gate's locked call that has begun (or none): ended by end(), or when it leaves scope (a
+ * listener that throws). */
+class LockedCall {
+public:
+    LockedCall(CallGate &gate, bool begun) : gate_(gate), begun_(begun) {}
+    ~LockedCall() { end(); }
+    LockedCall(const LockedCall &) = delete;
+    LockedCall &operator=(const LockedCall &) = delete;
+    bool begun() const { return begun_; }
+    void end()
+    {
+        if (begun_) {
+            begun_ = false;
+            gate_.endLockedCall();
+        }
+    }
+
+private:
+    CallGate &gate_;
+    bool begun_;
+};
+
 }  // namespace
 
 namespace reader_internal {
@@ -115,6 +137,13 @@ ReaderImpl::~ReaderImpl()
     for (auto &[writer, proxy] : proxies_) {
         releaseReassemblies(writer, proxy);
     }
+}
+
+/* Waits for the listener calls in progress on other threads, including a direct delivery's
+ * locked call (its mark is the thread's delivery record, as receiveData gives it). */
+void ReaderImpl::close()
+{
+    gate_.close(mutex_, &t_thread);
 }
 
 void ReaderImpl::endDelivery()
@@ -340,6 +369,9 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
     uint64_t lost = 0;
     bool revived = false;
     bool direct = false;
+    /* The direct delivery's listener call: decided here, under mutex_, as a locked call of the
+     * gate (the delivery mutex admits one at a time): no locked instruction on either end. */
+    bool calling = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         WriterProxy *found = findProxy(writer);
@@ -364,10 +396,12 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
             }
             direct = true;
             countReceived(proxy, m.payloadSize);
+            calling = listener_ != nullptr && gate_.beginLockedCall(&thread);
         } else if (!proxy.reliable && (config_.everyChange || m.writerSn > proxy.lastDelivered)) {
             proxy.lastDelivered = std::max(proxy.lastDelivered, m.writerSn);
             direct = true;
             countReceived(proxy, m.payloadSize);
+            calling = listener_ != nullptr && gate_.beginLockedCall(&thread);
         } else {
             Sample sample;
             takeSpareBuffer(sample);
@@ -376,19 +410,29 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
             accept(proxy, std::move(sample), &readySamples->samples, &lost);
         }
     }
+    LockedCall call(gate_, calling);
     if (revived) {
         reportLiveliness(writer, true);
+        /* A liveliness listener that deleted the reader closed the gate on this thread, and the
+         * close did not wait for this thread's own call: none is made after it. (A close on
+         * another thread waits for this call, which began before it.) */
+        if (call.begun() && gate_.closed()) {
+            call.end();
+        }
     }
     if (direct) {
-        if (listener_ != nullptr) {
-            CallGate::Pass pass(gate_);
-            if (pass.open()) {
+        if (call.begun()) {
+            {
                 const Delivering delivering(thread, this, listener_);
+                /* Read here, where the listener's deferDeliveryEnd would read it: nothing in
+                 * between changes it (a message's batch is set and restored around its
+                 * handling, never left changed by a call). */
+                const bool inMessage = thread.batch != nullptr;
                 bool taken = true;
                 if (thread.reusedInUse) {
                     Sample own;
                     fillSample(own, writer, ctx, m);
-                    taken = listener_->offerSample(own);
+                    taken = listener_->offerDirectSample(own, inMessage);
                 } else {
                     thread.reusedInUse = true;
                     Sample &reused = reusedSample(thread);
@@ -400,13 +444,14 @@ void ReaderImpl::receiveData(const ReceiveContext &ctx, const DataSubmessage &m)
                         fillSample(reused, writer, ctx, m);
                         thread.reusedQosPlain = !m.hasInlineQos;
                     }
-                    taken = listener_->offerSample(reused);
+                    taken = listener_->offerDirectSample(reused, inMessage);
                     thread.reusedInUse = false;
                 }
                 if (!taken) {
                     refuse(writer, m.writerSn);
                 }
             }
+            call.end();
         }
         settle(writer);
         return;

@@ -213,7 +213,7 @@ public:
 
     Guid guid() const override { return guid_; }
 
-    void close() override { gate_.close(); }
+    void close() override;
 
     void endDelivery() override;
 
@@ -512,7 +512,9 @@ private:
     ReaderStatistics totals_;
     /* Notified when a writer's delivered changes advance (waits for historical data). */
     std::condition_variable progress_;
-    /* Closed when the reader is deleted: no listener call starts afterwards. */
+    /* Closed when the reader is deleted: no listener call starts afterwards. The direct
+     * delivery of receiveData makes locked calls through it (under the delivery mutex, decided
+     * under mutex_, which no code holds while it calls out). */
     CallGate gate_;
     /* Repair requests asked for while another thread held the delivery mutex. */
     std::atomic<bool> repairsWanted_{false};

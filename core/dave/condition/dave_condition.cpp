@@ -270,6 +270,38 @@ void storeOptions(DAVEWaitSet *waitSet, int32_t maxEventCount, const VOXNtpTime 
     }
 }
 
+/* DAVEEntity_setStatusChanges' paths other than the common one (a status condition attached to
+ * no wait set), out of line: the common path then needs few registers of its own. */
+[[gnu::cold, gnu::noinline]] DAVEReturnCode_t statusChangesRefused(const DAVEEntity *self)
+{
+    VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                             self == nullptr ? "entity" : "worker");
+    return DAVE_RETCODE_BAD_PARAMETER;
+}
+
+/* A wait set was attached while the trigger was stored without the area: it is told inside the
+ * area, as when it had been attached before. */
+[[gnu::noinline]] DAVEReturnCode_t tellAttachedLate(DAVEStatusCondition *condition, ZIZOWorker *worker)
+{
+    AreaGuard guard(worker, condition->base.ea);
+    if (!guard.entered()) {
+        return DAVE_RETCODE_ERROR;
+    }
+    return condition->base.trigger.load() != 0 ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
+}
+
+/* With a wait set attached: the changes and the trigger are stored inside the area. */
+[[gnu::noinline]] DAVEReturnCode_t setStatusChangesAttached(DAVEStatusCondition *condition, uint32_t statusChanges,
+                                                            ZIZOWorker *worker)
+{
+    AreaGuard guard(worker, condition->base.ea);
+    if (!guard.entered()) {
+        return DAVE_RETCODE_ERROR;
+    }
+    condition->changes.store(statusChanges, std::memory_order_release);
+    return followStatuses(condition) ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -502,9 +534,7 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
                                              struct ZIZOWorker *worker)
 {
     if (self == nullptr || worker == nullptr) {
-        VOXLog_exceptionTemplate(DAVELog, DAVE_SUBMODULE_MASK_CONDITION, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
-                                 "%s\n", self == nullptr ? "entity" : "worker");
-        return DAVE_RETCODE_BAD_PARAMETER;
+        return statusChangesRefused(self);
     }
     DAVEStatusCondition *condition = &self->statusCondition;
     /* Every read or take refreshes the statuses, which mostly stay as they were: then the
@@ -531,18 +561,9 @@ DAVEReturnCode_t DAVEEntity_setStatusChanges(struct DAVEEntity *self, uint32_t s
         if (condition->base.attachedTo.load() == 0) {
             return DAVE_RETCODE_OK;
         }
-        AreaGuard guard(worker, condition->base.ea);
-        if (!guard.entered()) {
-            return DAVE_RETCODE_ERROR;
-        }
-        return condition->base.trigger.load() != 0 ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
+        return tellAttachedLate(condition, worker);
     }
-    AreaGuard guard(worker, condition->base.ea);
-    if (!guard.entered()) {
-        return DAVE_RETCODE_ERROR;
-    }
-    condition->changes.store(statusChanges, std::memory_order_release);
-    return followStatuses(condition) ? notifyWaitSets(&condition->base, worker) : DAVE_RETCODE_OK;
+    return setStatusChangesAttached(condition, statusChanges, worker);
 }
 
 uint32_t DAVEEntity_getStatusChanges(const struct DAVEEntity *self)

@@ -24,14 +24,14 @@ void DAVEPsReader::onSampleFrom(const rtps::Sample &sample, const dave::LocalSam
  * from writers that do not tell, at its next change outside the set. A complete set enters the
  * history at once; an incomplete one (changes missing, or lost while it was open) is dropped as
  * lost when the subscriber asks for that, else delivered as it is. */
-bool DAVEPsReader::offerSample(const rtps::Sample &sample)
+bool DAVEPsReader::offerSample(const rtps::Sample &sample, bool mayDefer)
 {
     if (holdsVirtual.load(std::memory_order_relaxed) && sample.qos.hasSampleIdentity &&
         !sample.qos.hasTopicQueryGuid) {
         return holdVirtual(sample);
     }
     if (!coherentSets) {
-        return offerSampleNow(sample);
+        return offerSampleNow(sample, nullptr, mayDefer);
     }
     std::vector<rtps::Sample> released;
     bool complete = true;
@@ -80,7 +80,7 @@ bool DAVEPsReader::offerSample(const rtps::Sample &sample)
     if (!released.empty()) {
         settleCoherentSet(released, complete);
     }
-    return held ? true : offerSampleNow(sample);
+    return held ? true : offerSampleNow(sample, nullptr, mayDefer);
 }
 
 
@@ -131,7 +131,7 @@ bool DAVEPsReader::restorePayload(const rtps::Sample &sample, std::vector<uint8_
 /* Puts a received sample into the history; false when the history refused it for its resource
  * limits (the engine then leaves a reliable writer's sample unacknowledged and offers it again
  * from a repair). */
-bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill)
+bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill, bool mayDefer)
 {
     // The thread's worker, looked up once something needs it: a sample of a message that raises
     // data available when the message is done, into a reader without read conditions, needs none.
@@ -595,7 +595,7 @@ bool DAVEPsReader::offerSampleNow(const rtps::Sample &sample, const dave::LocalS
     }
     // On a receive thread handling a message, data available is raised once for all the samples
     // of the message (a listener then takes them together), when the message is done.
-    if (dataAvailable && rtps::deferDeliveryEnd(this)) {
+    if (dataAvailable && mayDefer && rtps::deferDeliveryEnd(this)) {
         dataAvailableDeferred.store(true);
         dataAvailable = false;
     }

@@ -798,8 +798,17 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     /* A sample of the engine (fill NULL: decoded by the type support) or one made inside the
      * process by `fill` (builtin topics). */
     void onSampleFrom(const rtps::Sample &sample, const dave::LocalSampleFill *fill);
-    bool offerSample(const rtps::Sample &sample) override;
-    bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr);
+    bool offerSample(const rtps::Sample &sample) override { return offerSample(sample, true); }
+    // From the engine reader's direct delivery: off a received message, data available is not
+    // deferred (deferDeliveryEnd would say no), and is not asked about.
+    bool offerDirectSample(const rtps::Sample &sample, bool inMessage) override
+    {
+        return offerSample(sample, inMessage);
+    }
+    // `mayDefer` false: the thread handles no received message (see offerDirectSample).
+    bool offerSample(const rtps::Sample &sample, bool mayDefer);
+    bool offerSampleNow(const rtps::Sample &sample, const dave::LocalSampleFill *fill = nullptr,
+                        bool mayDefer = true);
     bool restorePayload(const rtps::Sample &sample, std::vector<uint8_t> *out) const;
     void releaseCoherentSet(std::vector<rtps::Sample> &samples, bool complete);
     // Acknowledgments of changes held in coherent sets (the engine holds them back until the

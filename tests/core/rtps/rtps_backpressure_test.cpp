@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "rtps/rtps_local_delivery.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 
@@ -251,4 +253,88 @@ TEST(ReaderDeliveryEnd, DeferredWorkEndsWithTheMessage)
     EXPECT_EQ(kCount, listener.closed_);
     EXPECT_GE(listener.ends_, 1u);
     EXPECT_LE(listener.ends_, kCount);
+}
+
+namespace {
+
+/* Checks, for every sample the reader's direct delivery hands over, that what it says of the
+ * thread (handling a received message or not) is what deferDeliveryEnd answers in the call. */
+class DirectListener : public ReaderListener {
+public:
+    void onSample(const Sample &) override {}
+    // Samples delivered otherwise (those that waited for the writer's first heartbeat).
+    bool offerSample(const Sample &) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++received_;
+        return true;
+    }
+    bool offerDirectSample(const Sample &, bool inMessage) override
+    {
+        const bool deferred = deferDeliveryEnd(this);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++received_;
+        ++(inMessage ? inMessage_ : outside_);
+        disagreed_ += deferred != inMessage ? 1 : 0;
+        return true;
+    }
+    uint64_t received_ = 0, inMessage_ = 0, outside_ = 0, disagreed_ = 0;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+/* The direct delivery tells the listener whether its thread handles a received message: changes
+ * that came in datagrams (a receive thread) say so, changes handed over on the writing thread say
+ * not, and deferDeliveryEnd agrees with each. */
+TEST(ReaderDeliveryEnd, TheDirectDeliveryTellsWhetherAMessageIsHandled)
+{
+    auto a = Participant::create(testsupport::isolatedParticipantConfig());
+    auto b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    WriterConfig wc;
+    wc.qos.history = disc::HistoryKind::KeepAll;
+    wc.heartbeatPeriod = 10ms;
+    DirectListener listener;
+    auto writer = a->createWriter(wc);
+    auto reader = b->createReader(ReaderConfig{}, &listener);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
+    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    constexpr uint32_t kEach = 50;
+    const auto waitFor = [&](uint64_t total) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(listener.mutex_);
+                if (listener.received_ >= total || std::chrono::steady_clock::now() > deadline) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    // Sent: through the transports, received by a receive thread.
+    for (uint32_t i = 1; i <= kEach; ++i) {
+        const auto payload = payloadFor(i);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 5s));
+    }
+    ASSERT_TRUE(writer->waitForAcknowledgments(20s));
+    waitFor(kEach);
+    // Handed over: inside a delivery scope, on this thread as the scope ends.
+    ASSERT_TRUE(local::destinationsInProcess());
+    for (uint32_t i = kEach + 1; i <= 2 * kEach; ++i) {
+        const auto payload = payloadFor(i);
+        std::optional<LocalDeliveryScope> scope(std::in_place);
+        ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 5s));
+    }
+    ASSERT_TRUE(writer->waitForAcknowledgments(20s));
+    waitFor(2 * kEach);
+    std::lock_guard<std::mutex> lock(listener.mutex_);
+    EXPECT_EQ(0u, listener.disagreed_);
+    EXPECT_EQ(2 * kEach, listener.received_);
+    EXPECT_GE(listener.inMessage_, 1u);
+    EXPECT_GE(listener.outside_, 1u);
 }

@@ -1,10 +1,12 @@
 // The call gate of an endpoint's listener calls: nested calls on one thread, left in and out of
-// order, and a close from inside calls of its own.
+// order, a close from inside calls of its own, and the locked calls of a caller that holds its
+// owner's delivery lock.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -70,6 +72,73 @@ TEST(CallGate, CloseWaitsForAnotherThreadsCall)
     closed = true;
     caller.join();
     EXPECT_FALSE(CallGate::Pass(gate).open());
+}
+
+// Locked calls (decided under the owner's state lock): a close on another thread waits for the
+// one in progress and returns once it ended; one that would begin under the state lock after the
+// close is refused; a close from the thread inside its own locked call waits for nothing (it
+// would wait for itself for ever), and neither does one after the call ended.
+TEST(CallGate, LockedCallsAreWaitedForUnlessTheyAreTheClosersOwn)
+{
+    int threadMark = 0;
+    int otherMark = 0;
+    {
+        CallGate gate;
+        std::mutex state;
+        std::atomic<bool> inside{false};
+        std::atomic<bool> closed{false};
+        std::thread caller([&] {
+            {
+                std::lock_guard<std::mutex> lock(state);
+                ASSERT_TRUE(gate.beginLockedCall(&otherMark));
+            }
+            inside = true;
+            for (int i = 0; i < 2000 && !gate.closed(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // Closing, but not closed: the close waits for this call.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_FALSE(closed.load());
+            gate.endLockedCall();
+        });
+        for (int i = 0; i < 2000 && !inside; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        gate.close(state, &threadMark);
+        closed = true;
+        caller.join();
+        std::lock_guard<std::mutex> lock(state);
+        EXPECT_FALSE(gate.beginLockedCall(&otherMark));
+        EXPECT_FALSE(CallGate::Pass(gate).open());
+    }
+    {
+        // Closed from inside its own locked call, with a pass of its own too.
+        CallGate gate;
+        std::mutex state;
+        {
+            std::lock_guard<std::mutex> lock(state);
+            ASSERT_TRUE(gate.beginLockedCall(&threadMark));
+        }
+        std::optional<CallGate::Pass> pass(std::in_place, gate);
+        ASSERT_TRUE(pass->open());
+        gate.close(state, &threadMark);
+        EXPECT_TRUE(gate.closed());
+        pass.reset();
+        gate.endLockedCall();
+    }
+    {
+        // A locked call that ended leaves no mark behind.
+        CallGate gate;
+        std::mutex state;
+        {
+            std::lock_guard<std::mutex> lock(state);
+            ASSERT_TRUE(gate.beginLockedCall(&otherMark));
+        }
+        gate.endLockedCall();
+        gate.close(state, &threadMark);
+        std::lock_guard<std::mutex> lock(state);
+        EXPECT_FALSE(gate.beginLockedCall(&otherMark));
+    }
 }
 
 }  // namespace

@@ -175,6 +175,42 @@ TEST(Teardown, DeletingAReaderFromItsOwnListenerDoesNotWaitForItself)
     writes.join();
 }
 
+/* A reader deleted from the liveliness call that the first change of a writer makes, just
+ * before that change is handed over on the same thread: the change is not handed to the
+ * deleted reader's listener. */
+TEST(Teardown, AReaderDeletedFromItsLivelinessCallGetsNoSampleAfterIt)
+{
+    struct DeletingOnLiveliness : ReaderListener {
+        Participant *participant = nullptr;
+        EntityId id;
+        std::atomic<int> samples{0};
+        std::atomic<int> aliveCalls{0};
+        std::atomic<bool> deleted{false};
+        void onSample(const Sample &) override { samples.fetch_add(1); }
+        void onLivelinessChanged(const Guid &, bool alive) override
+        {
+            if (!alive || aliveCalls.fetch_add(1) != 0) {
+                return;
+            }
+            participant->deleteReader(id);
+            deleted.store(true);
+        }
+    } listener;
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.make(&listener));
+    listener.participant = pair.b.get();
+    listener.id = pair.readerId;
+    const uint8_t payload[] = {0, 1, 0, 0, 1, 2, 3, 4};
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (int i = 0; i < 10000 && !listener.deleted.load() && std::chrono::steady_clock::now() < end; ++i) {
+        pair.writer->write(payload, sizeof(payload), nullptr, ChangeKind::Alive, VOXNtpTime{1, 0}, 0ms);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(listener.deleted.load());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(0, listener.samples.load());
+}
+
 TEST(Teardown, DeletingAWriterWaitsForItsLivelinessListener)
 {
     SlowListener listener;
