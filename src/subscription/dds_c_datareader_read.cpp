@@ -58,7 +58,9 @@ struct Request {
     DDS_Long maxSamples;
 };
 
-bool checkCommonArguments(DDS_DataReader *self, const Request &r)
+/* The argument checks every sequence form makes first; inline (as checkConsistency below), so
+ * that a take's path runs on in its own function instead of calling out for them. */
+[[gnu::always_inline]] inline bool checkCommonArguments(DDS_DataReader *self, const Request &r)
 {
     if (self == nullptr) {
         return fail("self");
@@ -78,14 +80,10 @@ bool checkCommonArguments(DDS_DataReader *self, const Request &r)
     return true;
 }
 
-/* An enabled reader stays enabled: once the reader's check said so, the reader's mark answers
- * (acquire, paired with the release that set it after the core's answer, so what the enabling
- * stored is seen as after that answer). */
-bool isEnabled(DDS_DataReader *self)
+/* isEnabled before the reader's mark is set: asks the reader's check, sets the mark once it
+ * says enabled. */
+[[gnu::noinline]] bool isEnabledAsked(DDS_DataReader *self)
 {
-    if (__atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE)) {
-        return true;
-    }
     if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
         DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
         return false;
@@ -94,10 +92,19 @@ bool isEnabled(DDS_DataReader *self)
     return true;
 }
 
+/* An enabled reader stays enabled: once the reader's check said so, the reader's mark answers
+ * (acquire, paired with the release that set it after the core's answer, so what the enabling
+ * stored is seen as after that answer). The mark is read inline: every read, take and loan
+ * return asks. */
+inline bool isEnabled(DDS_DataReader *self)
+{
+    return __atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE) || isEnabledAsked(self);
+}
+
 /* The two sequences must be in the same state, a sequence that does not own its buffer must be
  * empty (an earlier loan not returned, or a buffer the application lent it), and a copy may not
  * ask for more samples than the data sequence holds. */
-bool checkConsistency(const Request &r)
+[[gnu::always_inline]] inline bool checkConsistency(const Request &r)
 {
     DDS_SampleInfoSeq *info = r.infoSeq;
     /* An initialised sequence's fields are what its accessors report; the accessors initialise a

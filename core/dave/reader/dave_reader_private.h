@@ -631,10 +631,10 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     /* List nodes of entries that left the history, linked again by the next entries: adding and
      * removing a sample allocates no node (at most kSpareLinks are kept). */
     std::list<Entry *> spareLinks;
-    // Returned loans kept for the next read or take (their arrays keep their room), and scratch
-    // of a lend: nothing is allocated per read or take once these have grown.
+    // Returned loans kept for the next read or take (their arrays keep their room): nothing is
+    // allocated per read or take once these have grown. The passes of the lends so far mark the
+    // instances each one ranks.
     std::vector<Loan *> spareLoans;
-    std::vector<Instance *> lendTouched;
     uint64_t lendPasses = 0;
     std::vector<DAVEPsReadCondition *> readConditions;
     std::vector<DAVEPsReadCondition *> queryConditions;

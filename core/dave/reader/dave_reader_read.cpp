@@ -56,8 +56,6 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         }
         loan->data.resize(loan->entries.size());
         loan->infos.resize(loan->entries.size());
-        self->lendTouched.clear();
-        self->lendTouched.reserve(loan->entries.size());
         self->loans.push_back(loan);
     } catch (const std::bad_alloc &) {
         osapi::heapDelete(loan);
@@ -91,24 +89,15 @@ VOXBoolean lendLocked(DAVEPsReader *self, DAVEReturnCode_t *reason, void ***data
         info.generationRank = recent->disposedGeneration + recent->noWritersGeneration - generation;
         info.absoluteGenerationRank = instance->disposedGeneration + instance->noWritersGeneration - generation;
     }
-    // A take lists each instance it took from once (the pass mark above is cleared as it is
-    // listed), and lets those that are done go after all removals: removing an entry never
-    // frees an instance, and letting one go frees no other.
-    std::vector<Instance *> &touched = self->lendTouched;
+    // A take lets no instance go here: every entry it takes is lent (counted above) as it leaves
+    // the history, so its instance counts it among its taken samples still lent and stays until
+    // the loan comes back (DAVEPsReader_finish lets it go then, when it is done).
     for (Entry *entry : chosen) {
-        Instance *instance = entry->instance;
         entry->read = true;
-        instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
+        entry->instance->viewState = DAVE_NOT_NEW_VIEW_STATE;
         if (take) {
-            if (instance->lendPass == pass) {
-                instance->lendPass = 0;
-                touched.push_back(instance);  // room reserved above
-            }
             self->removeEntry(entry);
         }
-    }
-    for (Instance *instance : touched) {
-        self->purgeInstanceIfDone(instance);
     }
     if (self->hasReadConditions()) {
         self->updateConditions(worker);

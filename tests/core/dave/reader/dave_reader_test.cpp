@@ -541,14 +541,37 @@ TEST_F(DaveReaderTest, InstanceStatesFollowDisposeUnregisterAndRebirth)
     // Unregistered by its only writer: no writers, told by an invalid sample.
     write(*writer, 1, 0, ChangeKind::Unregistered);
     ASSERT_TRUE(waitUntil([&] { return cachedSamples(reader, worker_) == 2; }));
-    got = lend(reader, true);
-    ASSERT_EQ(2u, got.size());
-    EXPECT_EQ(DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, got[1].info.instanceState);
-    EXPECT_EQ(0, got[1].info.validData);
-    // Taken empty and not alive with no writers: the instance is forgotten.
+    // Taken empty and not alive with no writers: the instance stays while the taken samples are
+    // lent (their information names it), and is forgotten when the loan comes back.
+    void **data = nullptr;
+    DAVESampleInfo *infos = nullptr;
+    int32_t count = 0;
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    ASSERT_TRUE(DAVEPsReader_take(reader, &reason, &data, &count, &infos, -1, DAVE_ANY_SAMPLE_STATE,
+                                  DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE, worker_));
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, infos[1].instanceState);
+    EXPECT_EQ(0, infos[1].validData);
+    EXPECT_EQ(0, cachedSamples(reader, worker_));
     DAVEReaderCacheStatus cache{};
     DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
+    EXPECT_EQ(1, cache.instanceCount);
+    // A read of the instance finds it, with nothing left in it.
+    void **readData = nullptr;
+    DAVESampleInfo *readInfos = nullptr;
+    int32_t readCount = -1;
+    EXPECT_TRUE(DAVEPsReader_readInstance(reader, &reason, &readData, &readCount, &readInfos, -1,
+                                          &infos[1].instanceHandle, DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE,
+                                          DAVE_ANY_INSTANCE_STATE, worker_));
+    EXPECT_EQ(0, readCount);
+    const DAVEInstanceHandle handle = infos[1].instanceHandle;
+    ASSERT_TRUE(DAVEPsReader_finish(reader, &reason, data, infos, count, VOX_TRUE, worker_));
+    DAVEPsReader_getDataReaderCacheStatus(reader, &cache, worker_);
     EXPECT_EQ(0, cache.instanceCount);
+    EXPECT_FALSE(DAVEPsReader_readInstance(reader, &reason, &readData, &readCount, &readInfos, -1, &handle,
+                                           DAVE_ANY_SAMPLE_STATE, DAVE_ANY_VIEW_STATE, DAVE_ANY_INSTANCE_STATE,
+                                           worker_));
+    EXPECT_EQ(DAVE_RETCODE_BAD_PARAMETER, reason);
 }
 
 /* A dispose without key hash names its instance by its key payload alone: one whose key does not
