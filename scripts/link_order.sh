@@ -101,8 +101,9 @@ done | awk '$2 ~ /^[tTwW]$/ && $3 !~ /\.cold/ {
 # processes of one run by their process id), first entry wins.
 {
   echo "# The order in which the build lays out the libraries' functions (CMakeLists.txt): the"
-  echo "# functions ordinary use runs, in the order it first runs them. Made by scripts/link_order.sh;"
-  echo "# run it again after large changes (a stale file costs only layout)."
+  echo "# functions ordinary use runs, in the order it first runs them (scripts/link_order.sh), then"
+  echo "# those run for every sample of small-sample exchanges moved to the front (scripts/hot_order.sh)."
+  echo "# Run both again after large changes (a stale file costs only layout)."
   {
     echo frame_dummy
     awk '$3 ~ /^_GLOBAL__sub_I_/ { print $3 }' "$symbols"
@@ -117,4 +118,4 @@ done | awk '$2 ~ /^[tTwW]$/ && $3 !~ /\.cold/ {
              for (i = 1; i <= n; ++i) if (!(list[i] in done)) { done[list[i]] = 1; print list[i] }
            }' "$clones" -
 } >"$out"
-echo "$(grep -vc '^#' "$out") functions written to ${out#$root/}"
+echo "$(grep -vc '^#' "$out") functions written to ${out#$root/}; scripts/hot_order.sh moves the hot ones first"
