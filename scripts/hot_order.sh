@@ -6,8 +6,11 @@
 # go in a private network namespace). It runs app_perf under callgrind, counting from a few
 # seconds in (start-up and discovery left out): the write-take loop inside one process, the
 # listener probe, a publisher and a subscriber over the default transports; needs valgrind. A
-# loop's own steps (about 7,000 instructions a sample) spread over ~100 pages of 4 KiB in the
-# order of first use and over ~36 in this one; the rest of the file keeps its order.
+# loop's own functions (about 7,000 instructions a sample) spread over ~96 pages of 4 KiB in the
+# order of first use and over ~32 in this one. An idle participant is profiled too: the hot
+# functions it runs come first, then the rest of what it runs, then the other hot ones, so that
+# an idle process touches no more pages than before (see scripts/link_order/hot_order.py); the
+# rest of the file keeps its order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,6 +34,10 @@ probes() {
     callgrind_control -z "$pid" >/dev/null 2>&1 || true
     wait "$pid"
   }
+  # What a participant that only starts and idles runs (whole runs).
+  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$out/idle-udp.out" \
+      env BENCH_TRANSPORT=udp "$app" idle 5 2 >/dev/null 2>&1
+  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$out/idle.out" "$app" idle 6 2 >/dev/null 2>&1
   local writeTake=(--collect-atstart=no --toggle-collect=DDS_OctetsDataWriter_write_octets)
   profile take "${writeTake[@]}" --toggle-collect=DDS_OctetsDataReader_take \
       --toggle-collect=DDS_OctetsDataReader_return_loan "$app" local 1 8 16
@@ -48,6 +55,6 @@ probes() {
 }
 export -f probes
 unshare -n bash -c 'probes "$@"' probes "$build/bench/app_perf" "$profiles"
-python3 scripts/link_order/hot_order.py "$build" "$order" \
+python3 scripts/link_order/hot_order.py "$build" "$order" "$profiles/idle-udp.out" "$profiles/idle.out" -- \
     "$profiles/take.out" "$profiles/listener.out" "$profiles/pub.out" "$profiles/sub.out"
 echo "${order#$root/}: the profiles' functions first"

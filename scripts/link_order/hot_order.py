@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Moves the functions that ran in callgrind profiles to the front of a symbol ordering file.
 
-Usage: hot_order.py <release-build-dir> <order-file> <callgrind.out>...
+Usage: hot_order.py <release-build-dir> <order-file> <idle.out>... -- <callgrind.out>...
 
-The profiles are made with --demangle=no. A library function counts when it ran more than
-2e-5 of its profile's instructions; those of the first profile come first, then the ones the next
-profile adds, and so on, each group in the order the current build lays them out (its addresses).
-Every other name of the file follows in its place; the comment lines at the top stay there."""
+The profiles are made with --demangle=no. A library function is hot when it ran more than 2e-5
+of a profile's instructions (those after `--`); those of the first profile come first, then the
+ones the next profile adds, and so on, each group in the order the current build lays them out
+(its addresses). The idle profiles (before `--`: an idle participant, whole runs) say which
+functions a process runs that only starts and idles: the hot ones among them come first, then the
+rest of them in the file's order, then the other hot ones, then every other name in its place.
+So an idle process finds what it runs packed at the head (none of the other hot ones sits among
+it), and each of the two hot blocks is dense. The comment lines at the top stay."""
 import collections
 import re
 import subprocess
@@ -66,11 +70,19 @@ def costs(path):
     return cost, owner
 
 
+def ran(path):
+    """The library functions that ran at all in a profile."""
+    cost, owner = costs(path)
+    return {f for f, c in cost.items() if c > 0 and owner.get(f) and any(lib in owner[f] for lib in LIBRARIES)}
+
+
 def main():
     build, order_file = sys.argv[1:3]
+    split = sys.argv.index('--')
+    idle = set().union(*(ran(path) for path in sys.argv[3:split]))
     where = addresses(build)
     hot, seen = [], set()
-    for path in sys.argv[3:]:
+    for path in sys.argv[split + 1:]:
         cost, owner = costs(path)
         total = sum(cost.values())
         group = [f for f, c in cost.items()
@@ -82,9 +94,14 @@ def main():
         print(f'{path}: {len(group)} functions')
     lines = open(order_file).read().splitlines()
     header = [l for l in lines if l.startswith('#')]
-    rest = [l for l in lines if not l.startswith('#') and l not in seen]
+    names = [l for l in lines if not l.startswith('#') and l not in seen]
+    hot_idle = [f for f in hot if f in idle]
+    hot_busy = [f for f in hot if f not in idle]
+    idle_rest = [l for l in names if l in idle]
+    rest = [l for l in names if l not in idle]
+    print(f'idle: {len(idle)} functions, {len(hot_idle)} of them hot; hot otherwise: {len(hot_busy)}')
     with open(order_file, 'w') as out:
-        out.write('\n'.join(header + hot + rest) + '\n')
+        out.write('\n'.join(header + hot_idle + idle_rest + hot_busy + rest) + '\n')
 
 
 if __name__ == '__main__':
