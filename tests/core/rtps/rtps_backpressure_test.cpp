@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -76,6 +77,35 @@ std::vector<uint8_t> payloadFor(uint32_t value)
 
 const VOXNtpTime kNow{1000, 0};
 
+/* Two participants of this process: a keep-all writer of the first (10 ms heartbeats; at most
+ * `maxSamples` kept when given) matched with a reader of the second whose samples go to
+ * `listener`, which must outlive it. */
+struct MatchedPair {
+    std::unique_ptr<Participant> a, b;
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<Reader> reader;
+};
+
+void matchPair(ReaderListener *listener, int32_t maxSamples, MatchedPair *out)
+{
+    out->a = Participant::create(testsupport::isolatedParticipantConfig());
+    out->b = Participant::create(testsupport::isolatedParticipantConfig());
+    ASSERT_NE(nullptr, out->a);
+    ASSERT_NE(nullptr, out->b);
+    WriterConfig wc;
+    wc.qos.history = disc::HistoryKind::KeepAll;
+    if (maxSamples > 0) {
+        wc.maxSamples = maxSamples;
+    }
+    wc.heartbeatPeriod = 10ms;
+    out->writer = out->a->createWriter(wc);
+    out->reader = out->b->createReader(ReaderConfig{}, listener);
+    ASSERT_NE(nullptr, out->writer);
+    ASSERT_NE(nullptr, out->reader);
+    out->writer->matchReader(out->reader->guid(), out->b->defaultUnicastLocators(), true);
+    out->reader->matchWriter(out->writer->guid(), out->a->defaultUnicastLocators(), true);
+}
+
 struct Case {
     const char *name;
     bool nudge;       // the consumer asks for repairs after each take
@@ -91,21 +121,11 @@ TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto a = Participant::create(testsupport::isolatedParticipantConfig());
-        auto b = Participant::create(testsupport::isolatedParticipantConfig());
-        ASSERT_NE(nullptr, a);
-        ASSERT_NE(nullptr, b);
-        WriterConfig wc;
-        wc.qos.history = disc::HistoryKind::KeepAll;
-        wc.maxSamples = 8;
-        wc.heartbeatPeriod = 10ms;
         BoundedHistory history(3);
-        auto writer = a->createWriter(wc);
-        auto reader = b->createReader(ReaderConfig{}, &history);
-        ASSERT_NE(nullptr, writer);
-        ASSERT_NE(nullptr, reader);
-        writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+        MatchedPair pair;
+        ASSERT_NO_FATAL_FAILURE(matchPair(&history, 8, &pair));
+        const std::shared_ptr<Writer> &writer = pair.writer;
+        const std::shared_ptr<Reader> &reader = pair.reader;
 
         constexpr uint32_t kCount = 60;
         std::vector<SequenceNumber> taken;
@@ -136,19 +156,10 @@ TEST(ReaderBackPressure, SlowKeepAllReaderLosesNothingAndKeepsOrder)
 
 TEST(ReaderBackPressure, RefusedSampleIsNotAcknowledged)
 {
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.qos.history = disc::HistoryKind::KeepAll;
-    wc.maxSamples = 4;
-    wc.heartbeatPeriod = 10ms;
     BoundedHistory history(2);
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &history);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(matchPair(&history, 4, &pair));
+    const std::shared_ptr<Writer> &writer = pair.writer;
     /* The reader holds 1 and 2 and refuses the rest: the writer drops the two acknowledged
      * changes and then holds 3 to 6, which stay unacknowledged, so a seventh write times out. */
     for (uint32_t i = 1; i <= 6; ++i) {
@@ -215,20 +226,10 @@ TEST(ReaderDeliveryEnd, DeferredWorkEndsWithTheMessage)
     EXPECT_FALSE(deferDeliveryEnd(&other));  // no message handled on this thread
     EXPECT_FALSE(deferDeliveryEnd(nullptr));
 
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.qos.history = disc::HistoryKind::KeepAll;
-    wc.heartbeatPeriod = 10ms;
     DeferringListener listener;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &listener);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(matchPair(&listener, 0, &pair));
+    const std::shared_ptr<Writer> &writer = pair.writer;
     constexpr uint32_t kCount = 200;
     for (uint32_t i = 1; i <= kCount; ++i) {
         const auto payload = payloadFor(i);
@@ -289,20 +290,10 @@ public:
  * not, and deferDeliveryEnd agrees with each. */
 TEST(ReaderDeliveryEnd, TheDirectDeliveryTellsWhetherAMessageIsHandled)
 {
-    auto a = Participant::create(testsupport::isolatedParticipantConfig());
-    auto b = Participant::create(testsupport::isolatedParticipantConfig());
-    ASSERT_NE(nullptr, a);
-    ASSERT_NE(nullptr, b);
-    WriterConfig wc;
-    wc.qos.history = disc::HistoryKind::KeepAll;
-    wc.heartbeatPeriod = 10ms;
     DirectListener listener;
-    auto writer = a->createWriter(wc);
-    auto reader = b->createReader(ReaderConfig{}, &listener);
-    ASSERT_NE(nullptr, writer);
-    ASSERT_NE(nullptr, reader);
-    writer->matchReader(reader->guid(), b->defaultUnicastLocators(), true);
-    reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+    MatchedPair pair;
+    ASSERT_NO_FATAL_FAILURE(matchPair(&listener, 0, &pair));
+    const std::shared_ptr<Writer> &writer = pair.writer;
     constexpr uint32_t kEach = 50;
     const auto waitFor = [&](uint64_t total) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
