@@ -373,7 +373,13 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         DDS_DataReader *reader = makeStuckReader();
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(paired(writer, reader));
-        for (int32_t id = 1; id <= 3; ++id) {
+        /* The sample the reader keeps is acknowledged before the two it refuses go: an
+         * acknowledgment of it that a loaded machine delays past the retries would be progress
+         * and make the reader active again, rightly. */
+        ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+        const DDS_Duration_t acknowledged{10, 0};
+        ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+        for (int32_t id = 2; id <= 3; ++id) {
             ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
         }
         const bool inactivated = testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; },
@@ -387,9 +393,14 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         if (inactivate) {
             const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
             EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
+            DDS_DataWriterProtocolStatus protocol;
+            DDS_DataWriterProtocolStatus_initialize(&protocol);
+            EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &protocol), DDS_RETCODE_OK);
             EXPECT_EQ(now.active_count, 0) << "inactive " << now.inactive_count << ", changes "
                                            << now.active_count_change << "/" << now.inactive_count_change
-                                           << ", acknowledgments " << acknowledgments(writer);
+                                           << ", acknowledgments " << protocol.received_ack_count
+                                           << ", first unacknowledged "
+                                           << protocol.first_unacknowledged_sample_sequence_number.low;
         } else {
             EXPECT_GE(sent, 5) << "heartbeats to a reader that answers";
         }
