@@ -190,12 +190,21 @@ public:
 /* Two writers that differ only in their heartbeat period, asking the same reader that lacks
  * their samples over the same time: the one of 20 ms sends many times the heartbeats of the one
  * of 2 s (compared by ratio: a loaded machine stretches the short period, not the count of the
- * long one). Before, both ran a fixed 100 ms period and sent the same count. A period changed
- * by set_qos takes effect; an out-of-range one is refused and changes nothing. */
+ * long one). Their repairs go without a heartbeat, so that only the period's heartbeats are
+ * counted (the stuck reader answers each repair's heartbeat with a request and refuses the
+ * repair again: on a loaded machine those exchanges made the long period's count). Before, both
+ * ran a fixed 100 ms period and sent the same count. A period changed by set_qos takes effect;
+ * an out-of-range one is refused and changes nothing. */
 TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
 {
-    DDS_DataWriter *fast = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 20ms); });
-    DDS_DataWriter *slow = makeWriter([](DDS_DataWriterQos &q) { setHeartbeats(q, 2000ms); });
+    const auto writerWith = [&](std::chrono::milliseconds period) {
+        return makeWriter([&](DDS_DataWriterQos &q) {
+            setHeartbeats(q, period);
+            q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat = DDS_BOOLEAN_TRUE;
+        });
+    };
+    DDS_DataWriter *fast = writerWith(20ms);
+    DDS_DataWriter *slow = writerWith(2000ms);
     ASSERT_NE(fast, nullptr);
     ASSERT_NE(slow, nullptr);
     DDS_DataReader *stuck = makeStuckReader();
@@ -209,7 +218,7 @@ TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
     /* The reader keeps the fast writer's first sample and refuses the rest: a reader that has
      * acknowledged a writer's changes has its repairs paced by time, one that never did by the
      * writer's heartbeat period, so which writer's sample it kept decides how often the other
-     * repairs it (with a heartbeat each). The fast one's goes first. */
+     * repairs it. The fast one's goes first. */
     for (int32_t id = 1; id <= 3; ++id) {
         ASSERT_EQ(write(fast, id), DDS_RETCODE_OK);
     }
@@ -231,8 +240,7 @@ TEST_F(ReliabilityProtocolTest, HeartbeatsFollowThePeriod)
     const auto periods = 1 + (std::chrono::steady_clock::now() - watched) / 2000ms;
     EXPECT_GE(fastCount, 10 * std::max<DDS_LongLong>(slowCount, 1))
             << "20 ms: " << fastCount << " heartbeats, 2 s: " << slowCount;
-    EXPECT_LE(slowCount, 4 * periods) << "a 2 s period over " << periods - 1
-                                      << " periods (each with its repair's heartbeat)";
+    EXPECT_LE(slowCount, 4 * periods) << "a 2 s period over " << periods - 1 << " periods";
 
     /* Out of range: refused, the writer keeps its settings. */
     WriterQos qos;
