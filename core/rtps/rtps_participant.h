@@ -227,6 +227,8 @@ struct ParticipantConfig {
         std::chrono::nanoseconds heartbeatSuppression{0};
         std::chrono::nanoseconds nackPeriod{0};
         std::size_t receiveWindow = 0;
+        /* The round trip of a repair assumed until one is measured (0 keeps the engine's). */
+        std::chrono::nanoseconds roundTripTime{0};
         /* Bounds on announcements that come in fragments (as ReaderConfig's; 0 keeps the
          * reader's own). */
         bool fragmentsRefused = false;
@@ -240,6 +242,7 @@ struct ParticipantConfig {
             config->maxHeartbeatResponseDelay = maxHeartbeatResponseDelay;
             config->heartbeatSuppression = heartbeatSuppression;
             config->nackPeriod = nackPeriod;
+            config->roundTripTime = roundTripTime;
             if (receiveWindow > 0) {
                 config->maxPendingSamples = receiveWindow;
             }

@@ -987,6 +987,7 @@ rtps::ParticipantConfig engineConfig(DAVEParticipant *self, ZIZOWorker *worker)
         to->maxHeartbeatResponseDelay = reader.maxHeartbeatResponseDelay;
         to->heartbeatSuppression = reader.heartbeatSuppression;
         to->nackPeriod = reader.nackPeriod;
+        to->roundTripTime = reader.roundTripTime;
         to->receiveWindow = reader.maxPendingSamples != rtps::ReaderConfig{}.maxPendingSamples ? reader.maxPendingSamples : 0;
     }
     return config;

@@ -3,6 +3,7 @@
 // namespace of its own.
 #include <chrono>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -252,7 +253,8 @@ namespace {
  * the service-request channel (service requests and topic queries), the secure volatile channel,
  * and push on write of the endpoint-announcement writers. Before, the service-request and secure
  * volatile channels kept the engine's fixed 100 ms heartbeat whatever was configured, and the
- * push-on-write flags of the endpoint-announcement writers were read by nothing. */
+ * push-on-write flags of the endpoint-announcement writers and the builtin readers' round trip
+ * times were read by nothing. */
 TEST_F(ParticipantValues, BuiltinChannelsTakeTheirProtocolFromTheDiscoveryConfiguration)
 {
     DDS_DiscoveryConfigQosPolicy &d = qos_.discovery_config;
@@ -267,6 +269,12 @@ TEST_F(ParticipantValues, BuiltinChannelsTakeTheirProtocolFromTheDiscoveryConfig
     d.service_request_reader.min_heartbeat_response_delay = {0, 10000000};
     d.service_request_reader.max_heartbeat_response_delay = {0, 20000000};
     d.secure_volatile_reader.nack_period = {0, 400000000};
+    /* The round trip a builtin reader assumes for its repairs until it measured one. */
+    d.publication_reader.round_trip_time = {0, 110000000};
+    d.subscription_reader.round_trip_time = {0, 120000000};
+    d.participant_message_reader.round_trip_time = {0, 130000000};
+    d.service_request_reader.round_trip_time = {0, 140000000};
+    d.secure_volatile_reader.round_trip_time = {0, 150000000};
     d.publication_writer_push_on_write = DDS_BOOLEAN_FALSE;
     create();
     vox::rtps::Participant *engine =
@@ -288,6 +296,18 @@ TEST_F(ParticipantValues, BuiltinChannelsTakeTheirProtocolFromTheDiscoveryConfig
     EXPECT_TRUE(near(config.serviceRequestReader.minHeartbeatResponseDelay, milliseconds(10)));
     EXPECT_TRUE(near(config.serviceRequestReader.maxHeartbeatResponseDelay, milliseconds(20)));
     EXPECT_TRUE(near(config.secureVolatileReader.nackPeriod, milliseconds(400)));
+    for (const auto &[name, reader, roundTrip] :
+         {std::tuple{"publication", &config.publicationReader, milliseconds(110)},
+          std::tuple{"subscription", &config.subscriptionReader, milliseconds(120)},
+          std::tuple{"participant message", &config.participantMessageReader, milliseconds(130)},
+          std::tuple{"service request", &config.serviceRequestReader, milliseconds(140)},
+          std::tuple{"secure volatile", &config.secureVolatileReader, milliseconds(150)}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(near(reader->roundTripTime, roundTrip));
+        vox::rtps::ReaderConfig engineReader;
+        reader->applyTo(&engineReader);
+        EXPECT_TRUE(near(engineReader.roundTripTime, roundTrip));
+    }
     EXPECT_FALSE(config.publicationWriter.protocol.pushOnWrite);
     EXPECT_TRUE(config.subscriptionWriter.protocol.pushOnWrite);
     EXPECT_TRUE(config.participantMessageWriter.protocol.pushOnWrite);
