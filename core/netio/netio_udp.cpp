@@ -241,6 +241,12 @@ public:
     int32_t kind() const override { return family_ == AF_INET ? kLocatorKindUdpv4 : kLocatorKindUdpv6; }
     const char *typeName() const override { return family_ == AF_INET ? "udpv4" : "udpv6"; }
     std::size_t messageSizeMax() const override { return property_.messageSizeMax; }
+    /* The octets a receive buffer holds (one more is kept to tell a datagram that did not fit). */
+    std::size_t receiveBufferSize() const
+    {
+        const std::size_t familyMax = family_ == AF_INET ? kUdpv4MessageSizeMax : kUdpv6MessageSizeMax;
+        return std::max(property_.messageSizeMax, std::min(property_.receiveBufferSize, familyMax));
+    }
 
     std::vector<Locator> unicastLocators(uint32_t port) const override
     {
@@ -358,7 +364,7 @@ public:
          * sleeps, and the thread would wake five times a second for nothing. Stopping wakes it
          * by shutting the socket down (stop()). */
         auto resource = std::make_unique<UdpReceiveResource>(std::move(fd), locator, listener,
-                                                             property_.messageSizeMax + 1, this,
+                                                             receiveBufferSize() + 1, this,
                                                              property_.receivePollTime);
         if (!resource->start(property_.threadNamePrefix.substr(0, 8) + std::to_string(locator.port),
                              property_.receiveThread)) {

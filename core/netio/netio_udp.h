@@ -16,6 +16,11 @@ namespace vox::netio {
 struct UdpTransportProperty {
     /* Largest datagram: 65507 for UDPv4, 65487 for UDPv6 by default (0: the family's default). */
     std::size_t messageSizeMax = 0;
+    /* Size of each receive buffer: a datagram up to it is taken whole, though longer than
+     * messageSizeMax (a peer may send larger messages than this transport does); a longer one is
+     * counted as truncated and dropped. 0, or less than messageSizeMax: messageSizeMax. At most
+     * the family's largest datagram. */
+    std::size_t receiveBufferSize = 0;
     /* Socket buffer sizes asked of the system (forced beyond the system's limit when the process
      * may). 0: the system's default for sending; for receiving, 4 MiB asked for without force, so
      * that a burst from a fast writer is not lost while the receive thread is briefly held up

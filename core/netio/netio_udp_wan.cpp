@@ -212,6 +212,15 @@ public:
     int32_t kind() const override { return kLocatorKindUdpv4Wan; }
     const char *typeName() const override { return "udpv4_wan"; }
     std::size_t messageSizeMax() const override { return property_.udp.messageSizeMax; }
+    /* The octets a receive buffer holds: the largest datagram, unless a receive buffer size is
+     * given (never less than the largest message). */
+    std::size_t receiveBufferSize() const
+    {
+        const UdpTransportProperty &udp = property_.udp;
+        return udp.receiveBufferSize > 0
+                       ? std::min(std::max(udp.receiveBufferSize, udp.messageSizeMax), kUdpv4MessageSizeMax)
+                       : kUdpv4MessageSizeMax;
+    }
 
     std::vector<Locator> unicastLocators(uint32_t port) const override
     {
@@ -597,7 +606,7 @@ WanReceiveResource::~WanReceiveResource()
 
 void WanReceiveResource::run()
 {
-    const std::size_t size = kUdpv4MessageSizeMax + 1;
+    const std::size_t size = owner_->receiveBufferSize() + 1;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
     while (!stop_.load(std::memory_order_acquire)) {
         sockaddr_storage from{};

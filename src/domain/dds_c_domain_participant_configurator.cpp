@@ -244,6 +244,13 @@ void toEngine(DAVEUdpTransportSettings &out, const KOVA_Transport_UDP_Property_t
     DDS_DomainParticipantConfigurator_udp_settings_from_property(&out, &p);
 }
 
+/* The receiver pool's size of a UDP receive buffer (0: automatic, the transport's largest
+ * message); never less than that message, which the transports' set-up checks. */
+int32_t receiveBufferSize(const DDS_DomainParticipantConfigurator *self)
+{
+    return self->receiver_pool_buffer_size != DDS_LENGTH_AUTO ? self->receiver_pool_buffer_size : 0;
+}
+
 /* The transport's properties without the prefix, with the thread name prefix and the validation
  * action added: the list its set-up reads. */
 DDS_ReturnCode_t collect(const DDS_PropertyQosPolicy *properties, const char *prefix, const char *threadPrefix,
@@ -604,9 +611,11 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
             break;
         case DDS_TRANSPORTBUILTIN_UDPv4:
             toEngine(self->engine_settings.udpv4, self->udpv4_property);
+            self->engine_settings.udpv4.receiveBufferSize = receiveBufferSize(self);
             break;
         case DDS_TRANSPORTBUILTIN_UDPv6:
             toEngine(self->engine_settings.udpv6, self->udpv6_property);
+            self->engine_settings.udpv6.receiveBufferSize = receiveBufferSize(self);
             break;
         case DDS_TRANSPORTBUILTIN_UDPv4_WAN:
             if (!DDS_DomainParticipantConfigurator_wan_settings_from_property(&self->engine_settings.udpv4Wan,
@@ -614,6 +623,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
                 DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, "udpv4 WAN transport properties.");
                 return DDS_RETCODE_ERROR;
             }
+            self->engine_settings.udpv4Wan.udp.receiveBufferSize = receiveBufferSize(self);
             break;
         default:
             DDSLog_exception(kSubmodule, DDS_LOG_INSTALL_TRANSPORT_PLUGINS_s, step.alias);

@@ -107,6 +107,9 @@ void applyUdp(const DAVEUdpTransportSettings &in, bool &enabled, netio::UdpTrans
     if (in.receiveSocketBufferSize > 0) {
         out.receiveSocketBufferSize = in.receiveSocketBufferSize;
     }
+    if (in.receiveBufferSize > 0) {
+        out.receiveBufferSize = static_cast<std::size_t>(in.receiveBufferSize);
+    }
     if (in.multicastTtl >= 0) {
         out.multicastTtl = in.multicastTtl;
     }

@@ -18,6 +18,9 @@ struct DAVEUdpTransportSettings {
     /* Socket buffer sizes asked of the system; 0 or negative: the transport's choice. */
     int32_t sendSocketBufferSize;
     int32_t receiveSocketBufferSize;
+    /* Size of each receive buffer (netio::UdpTransportProperty); 0 or negative: the largest
+     * message. */
+    int32_t receiveBufferSize;
     int32_t multicastEnabled;
     int32_t multicastTtl;
     int32_t multicastLoopbackDisabled;

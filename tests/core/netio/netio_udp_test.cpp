@@ -208,6 +208,50 @@ TEST(UdpTransport, QueuedDatagramsArriveWholeAndInOrder)
     }
 }
 
+/* A receive buffer of the given size takes datagrams up to it whole, though longer than the
+ * transport's largest message (a peer may send larger ones); a longer one is counted as
+ * truncated and dropped. Without a size the buffer holds the largest message; a size beyond the
+ * largest datagram is capped to it. Before, the buffer always held the largest message. */
+TEST(UdpTransport, ReceiveBufferSizeBoundsTheDatagramsTaken)
+{
+    struct Case {
+        std::size_t receiveBufferSize;
+        std::vector<std::size_t> taken;  // of the 3000 and 5000 octet datagrams
+    };
+    for (const Case &c : {Case{0, {}}, Case{4000, {3000}}, Case{100000, {3000, 5000}}}) {
+        SCOPED_TRACE("receive buffer " + std::to_string(c.receiveBufferSize));
+        UdpTransportProperty property = loopbackProperty("127.0.0.1");
+        property.messageSizeMax = 2000;
+        property.receiveBufferSize = c.receiveBufferSize;
+        auto transport = createUdpv4Transport(property);
+        ASSERT_NE(nullptr, transport);
+        Collector collector;
+        Locator where;
+        auto resource = openFreePort(*transport, &collector, &where);
+        ASSERT_NE(nullptr, resource);
+        /* Sent past the transport's own size check; the one-octet datagram last marks the end. */
+        const int raw = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(raw, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(where.port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const std::size_t size : {std::size_t{3000}, std::size_t{5000}, std::size_t{1}}) {
+            const std::vector<uint8_t> bytes(size, static_cast<uint8_t>(size));
+            EXPECT_EQ(static_cast<ssize_t>(size), ::sendto(raw, bytes.data(), bytes.size(), 0,
+                                                            reinterpret_cast<sockaddr *>(&to), sizeof(to)));
+        }
+        ::close(raw);
+        ASSERT_TRUE(collector.waitFor(c.taken.size() + 1, 30s));
+        const auto got = collector.datagrams();
+        ASSERT_EQ(c.taken.size() + 1, got.size());
+        for (std::size_t i = 0; i < c.taken.size(); ++i) {
+            EXPECT_EQ(std::vector<uint8_t>(c.taken[i], static_cast<uint8_t>(c.taken[i])), got[i]);
+        }
+        EXPECT_EQ(2u - c.taken.size(), transport->statistics().datagramsTruncated);
+    }
+}
+
 TEST(UdpTransport, DropHookDropsAReproducibleShare)
 {
     UdpTransportProperty property = loopbackProperty("127.0.0.1");

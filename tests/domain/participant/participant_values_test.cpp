@@ -313,4 +313,22 @@ TEST_F(ParticipantValues, BuiltinChannelsTakeTheirProtocolFromTheDiscoveryConfig
     EXPECT_TRUE(config.participantMessageWriter.protocol.pushOnWrite);
 }
 
+/* The receiver pool's buffer size sizes the UDP transports' receive buffers (automatic: the
+ * transport's largest message). Before, it was only checked against the largest message. */
+TEST_F(ParticipantValues, ReceiverPoolBufferSizeReachesTheUdpTransports)
+{
+    for (const DDS_Long size : {DDS_Long{DDS_LENGTH_AUTO}, DDS_Long{70000}}) {
+        SCOPED_TRACE(size);
+        qos_.receiver_pool.buffer_size = size;
+        create();
+        vox::rtps::Participant *engine =
+                vox::dave::engineParticipant(DDS_DomainParticipant_get_presentation_participantI(participant_));
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(size == DDS_LENGTH_AUTO ? 0u : static_cast<std::size_t>(size),
+                  engine->config().udpv4Property.receiveBufferSize);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        participant_ = nullptr;
+    }
+}
+
 }  // namespace
