@@ -4,6 +4,7 @@
 // test runs in a network namespace of its own.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,53 @@ TEST_F(EntityQosConsistency, ReaderRules)
     LogCapture capture;
     EXPECT_TRUE(readerConsistent());
     EXPECT_TRUE(capture.contains("will not receive historical data")) << capture.joined();
+}
+
+// A reader's required endpoint groups are bounded by its participant's endpoint-group limits:
+// their number, and their role names' characters together (each counted with its terminating
+// NUL). The same groups pass under the default limits.
+TEST_F(EntityQosConsistency, EndpointGroupsAgainstTheParticipantLimits)
+{
+    DDS_DomainParticipantQos qos;
+    ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0));
+    ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0));
+    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
+    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    qos.resource_limits.max_endpoint_groups = 2;
+    qos.resource_limits.max_endpoint_group_cumulative_characters = 8;
+    DDS_DomainParticipant *limited =
+            DDS_DomainParticipantFactory_create_participant(factory_, 7, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(limited, nullptr);
+    struct Case {
+        std::vector<const char *> roles;
+        const char *refusal;  // nullptr: consistent
+    };
+    for (const Case &c : {Case{{"ab", "cd"}, nullptr}, Case{{"abcdefg"}, nullptr},
+                          Case{{"ab", "cd", "ef"}, "resource_limits.max_endpoint_groups"},
+                          Case{{"abcdefgh"}, "resource_limits.max_endpoint_group_cumulative_characters"},
+                          Case{{"abc", "defgh"}, "resource_limits.max_endpoint_group_cumulative_characters"}}) {
+        SCOPED_TRACE(c.roles.front());
+        DDS_EndpointGroupSeq &groups = reader_.availability.required_matched_endpoint_groups;
+        const DDS_Long n = static_cast<DDS_Long>(c.roles.size());
+        ASSERT_TRUE(DDS_EndpointGroupSeq_ensure_length(&groups, n, n));
+        for (DDS_Long i = 0; i < n; ++i) {
+            DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(&groups, i);
+            DDS_String_free(group->role_name);
+            group->role_name = DDS_String_dup(c.roles[i]);
+            group->quorum_count = 1;
+        }
+        EXPECT_TRUE(readerConsistent());
+        LogCapture capture;
+        EXPECT_EQ(c.refusal == nullptr,
+                  DDS_DataReaderQos_is_consistentI(&reader_, nullptr, limited, nullptr) != DDS_BOOLEAN_FALSE);
+        if (c.refusal != nullptr) {
+            EXPECT_TRUE(capture.contains(c.refusal)) << capture.joined();
+        }
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, limited));
 }
 
 // The multi-channel policy against the participant's channel limits, by itself and as the
