@@ -169,7 +169,8 @@ bool classifyPlugin(PrefixMap &map, PluginNames &names, const DAVESequenceProper
         const bool byFunction = !createFunction.empty() && createFunction == record.create_function;
         if (byName || byFunction) {
             if (!map.add(prefix, record.kind)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
+                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
                 return false;
             }
             return true;

@@ -175,6 +175,9 @@ TEST_F(PropertyValidation, PluginListedTwiceFails)
     Outcome r = run([&] { return DDS_PropertyValidation_validate_property_names_per_entity(props.get(), 1, 0) != 0; });
     EXPECT_FALSE(r.result);
     ASSERT_FALSE(r.lines.empty());
+    // The second prefix is refused by the classifying operation, under its own name.
+    EXPECT_EQ(r.lines.front().text, "DDS_PropertyQosPolicy_populateTransportPluginPrefixes:ERROR: Add failure: "
+                                    "dds.transport.TCPv4.a\n");
     // The step's own line, then the whole validation's under its operation's name.
     EXPECT_EQ(r.lines.back().text.rfind("DDS_PropertyQosPolicy_validate_property_names_per_entity:", 0), 0u)
             << r.lines.back().text;
