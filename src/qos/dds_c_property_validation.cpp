@@ -964,11 +964,13 @@ DDS_Boolean DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(char **
     try {
         PluginNames names;
         appendPluginNames(names, element->name, element->value);
-        const auto store = [](char **array, DDS_Long *index, const std::vector<std::string> &from, const char *what) {
+        const char *const function = __func__;  // the lines name this operation, not the lambda
+        const auto store = [function](char **array, DDS_Long *index, const std::vector<std::string> &from,
+                                      const char *what) {
             for (const std::string &name : from) {
                 array[*index] = DDS_String_dup(name.c_str());
                 if (array[*index] == nullptr) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, what);
+                    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, what);
                     return false;
                 }
                 ++*index;
