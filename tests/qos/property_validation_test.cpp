@@ -352,6 +352,7 @@ TEST_F(PropertyValidation, PolicyChecks)
         testsupport::LogCapture log;
         EXPECT_FALSE(DDS_PropertyQosPolicy_isMutabilityConsistent(&changed.policy, &current.policy, DDS_BOOLEAN_FALSE));
         EXPECT_TRUE(log.contains("dds.data_writer.history.plugin_name property: cannot modify because it is immutable"));
+        EXPECT_TRUE(log.contains("DDS_PropertyQosPolicy_isMutabilityConsistent:")) << log.joined();
     }
     EXPECT_TRUE(DDS_PropertyQosPolicy_isMutabilityConsistent(&current.policy, &current.policy, DDS_BOOLEAN_TRUE));
     EXPECT_EQ(DDS_PropertyQosPolicyHelper_get_property_mutability("dds.data_writer.enable_turbo_mode", &current.policy), 2);
