@@ -1,6 +1,8 @@
 #include "redevadi/common/dds_c_retcode.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "osapi/osapi_retcode.h"
 #include "log/log_common.h"
@@ -68,24 +70,34 @@ constexpr std::array<DDS_ReturnCode_t, VOX_RETCODE_COUNT> kFromPresentation = {
     DDS_RETCODE_NOT_ALLOWED_BY_SECURITY, // 31
 };
 
-}  // namespace
-
-extern "C" {
-
-DDSCDllExport const char *DDS_ReturnCode_toString(DDS_ReturnCode_t code)
+// A C caller may hand any 32-bit value as a return code (-1, 5000); in C++ such a value lies
+// outside the enumeration's range, so it is read as the integer it was passed as.
+const char *nameOf(const DDS_ReturnCode_t *code)
 {
+    int32_t value = 0;
+    static_assert(sizeof(value) == sizeof(*code));
+    std::memcpy(&value, code, sizeof(value));
     for (const CodeName &entry : kNames) {
-        if (entry.code == code) {
+        if (static_cast<int32_t>(entry.code) == value) {
             return entry.name;
         }
     }
     return "UNKNOWN";
 }
 
+}  // namespace
+
+extern "C" {
+
+DDSCDllExport const char *DDS_ReturnCode_toString(DDS_ReturnCode_t code)
+{
+    return nameOf(&code);
+}
+
 DDSCDllExport void DDS_ReturnCode_print(DDS_ReturnCode_t code)
 {
     VOXLogParamString_printWithParams(-1, 0, 0, __FILE__, __LINE__, "DDS_ReturnCode_print", "'%s'\n",
-                                      DDS_ReturnCode_toString(code));
+                                      nameOf(&code));
 }
 
 DDSCDllExport DDS_ReturnCode_t DDS_ReturnCode_from_presentation_return_codeI(DDS_Long presentation_code)

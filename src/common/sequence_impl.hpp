@@ -95,7 +95,6 @@ inline bool callSucceeded(Args... args)
 // Element traits. Each provides:
 //   Element                          the element type T
 //   kTrivial                         no per-slot initialize/finalize; copies are plain assignment
-//   kMoveOnResize                    set_maximum moves kept elements instead of copying them
 //   kInitializeFailure               text logged when the initialize hook fails
 //   initialize(slot, alloc params)   bool
 //   copy(destination, source)        bool
@@ -110,7 +109,6 @@ template <typename T>
 struct PrimitiveElement {
     using Element = T;
     static constexpr bool kTrivial = true;
-    static constexpr bool kMoveOnResize = false;
     static constexpr const char *kInitializeFailure = "initialize";
 
     static bool initialize(T *, const DDS_TypeAllocationParams_t &) { return true; }
@@ -131,13 +129,13 @@ struct PrimitiveElement {
 };
 
 // Texts owned by the sequence (DDS_String, DDS_Wstring): new slots are NULL, copies replace the
-// destination text and fail on a NULL source text, finalize frees. Growing or shrinking moves the
-// kept pointers into the new buffer, so NULL elements survive a resize.
+// destination text and fail on a NULL source text, finalize frees. Growing or shrinking copies the
+// kept texts like any copy, so a resize that keeps a NULL element fails and leaves the sequence as
+// it was.
 template <typename Char, auto Replace, auto Free, auto CopyIntoManager>
 struct TextElement {
     using Element = Char *;
     static constexpr bool kTrivial = false;
-    static constexpr bool kMoveOnResize = true;
     static constexpr const char *kInitializeFailure = "initialize";
 
     static bool initialize(Element *slot, const DDS_TypeAllocationParams_t &)
@@ -194,7 +192,6 @@ template <typename T>
 struct RecordElementBase {
     using Element = T;
     static constexpr bool kTrivial = false;
-    static constexpr bool kMoveOnResize = false;
 };
 
 /* What giving a loaned buffer back clears: unloan's step once it checked the sequence is
@@ -525,20 +522,11 @@ public:
                     releaseBuffer(self->_elementDeallocParams, newBuffer, made, false);
                     return DDS_BOOLEAN_FALSE;
                 }
-                if constexpr (Traits::kMoveOnResize) {
-                    // The old buffer's slots give up their texts, so releasing it frees only the
-                    // dropped tail.
-                    for (DDS_UnsignedLong i = 0; i < kept; ++i) {
-                        newBuffer[i] = oldBuffer[i];
-                        oldBuffer[i] = nullptr;
-                    }
-                } else {
-                    for (DDS_UnsignedLong i = 0; i < kept; ++i) {
-                        if (!Traits::copy(&newBuffer[i], &oldBuffer[i])) {
-                            REDEVADI_SEQ_LOG("set_maximum", VOX_LOG_ANY_FAILURE_s, "copy contiguous buffer");
-                            releaseBuffer(self->_elementDeallocParams, newBuffer, newMaximum, false);
-                            return DDS_BOOLEAN_FALSE;
-                        }
+                for (DDS_UnsignedLong i = 0; i < kept; ++i) {
+                    if (!Traits::copy(&newBuffer[i], &oldBuffer[i])) {
+                        REDEVADI_SEQ_LOG("set_maximum", VOX_LOG_ANY_FAILURE_s, "copy contiguous buffer");
+                        releaseBuffer(self->_elementDeallocParams, newBuffer, newMaximum, false);
+                        return DDS_BOOLEAN_FALSE;
                     }
                 }
             }

@@ -51,21 +51,21 @@ void releaseGlobals()
 }
 
 /* Changes the count inside the counting condition's area, with the trigger change that goes with
- * it. `delta` is the signed change. */
-DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool increment)
+ * it; its lines name `function`, the public operation. */
+DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool increment, const char *function)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (amount < 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "count");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = DDS_Condition_get_workerI(&self->_base);
     if (worker == nullptr || !ZIZOWorker_enterExclusiveArea(worker, nullptr, self->_ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s,
-                         "condition EA");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY,
+                            ZIZO_LOG_WORKER_ENTER_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
@@ -87,14 +87,14 @@ DDS_ReturnCode_t changeCount(DDS_CountingCondition *self, DDS_Long amount, bool 
     }
     if (triggerResult != DAVE_RETCODE_OK) {
         /* Count and trigger go together: a trigger that could not be changed keeps the count. */
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_SET_FAILURE_s, "trigger value");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_SET_FAILURE_s, "trigger value");
         result = DDS_ReturnCode_from_presentation_return_codeI(triggerResult);
     } else {
         storeRelaxed(self->_count, next);
     }
     if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->_ea)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s,
-                         "condition EA");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY,
+                            ZIZO_LOG_WORKER_LEAVE_EXCLUSIVE_AREA_FAILURE_s, "condition EA");
         return DDS_RETCODE_ERROR;
     }
     return result;
@@ -470,12 +470,12 @@ DDS_ReturnCode_t DDS_CountingCondition_delete(DDS_CountingCondition *self)
 
 DDS_ReturnCode_t DDS_CountingCondition_increment(DDS_CountingCondition *self, DDS_Long amount)
 {
-    return changeCount(self, amount, true);
+    return changeCount(self, amount, true, "DDS_CountingCondition_increment");
 }
 
 DDS_ReturnCode_t DDS_CountingCondition_decrement(DDS_CountingCondition *self, DDS_Long amount)
 {
-    return changeCount(self, amount, false);
+    return changeCount(self, amount, false, "DDS_CountingCondition_decrement");
 }
 
 DDS_Long DDS_CountingCondition_get_count(DDS_CountingCondition *self)

@@ -12,6 +12,10 @@
 #include "redevadi/common/dds_c_retcode.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "dave/common/dave_types.h"
+#include "redevadi/common/dds_c_guid.h"
+#include "redevadi/topic/dds_c_topic.h"
+#include "zizo/zizo_string.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -210,6 +214,65 @@ DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_has
     default:
         return DDS_UNKNOWN_ENTITY_KIND;
     }
+}
+
+DDS_UnsignedLong DDS_Entity_generateExternalBuiltinObjectId(DDS_Long endpoint_role, DDS_TopicDescription *topic,
+                                                            DDS_UnsignedLong requested_kind)
+{
+    struct Monitoring {
+        const char *topic;
+        const char *type;
+        DDS_UnsignedLong key;
+    };
+    static const Monitoring kTopics[] = {
+            {"DCPSPeriodicStatusMonitoring", "dds::monitoring::Periodic", 0x01u},
+            {"DCPSEventStatusMonitoring", "dds::monitoring::Event", 0x02u},
+            {"DCPSLoggingStatusMonitoring", "dds::monitoring::Logging", 0x03u},
+    };
+    if (topic == nullptr) {
+        return 0;
+    }
+    const char *name = DDS_TopicDescription_get_name(topic);
+    const char *type = DDS_TopicDescription_get_type_name(topic);
+    if (name == nullptr || type == nullptr) {
+        return 0;
+    }
+    for (const Monitoring &entry : kTopics) {
+        if (ZIZOString_compare(name, entry.topic) != 0 || ZIZOString_compare(type, entry.type) != 0) {
+            continue;
+        }
+        if (endpoint_role == 2) {
+            return (entry.key << 8) | 0x83u;
+        }
+        if (endpoint_role == 1) {
+            return requested_kind == 0x3Cu ? (entry.key << 16) | 0x843Cu : (entry.key << 8) | 0x84u;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+DDS_UnsignedLong DDS_Entity_generateGroupBuiltinObjectId(DDS_Long endpoint_role, DDS_TopicDescription *topic,
+                                                         const struct DDS_GUID_t *guid)
+{
+    if (topic == nullptr || guid == nullptr || (endpoint_role != 1 && endpoint_role != 2)) {
+        return 0;
+    }
+    const char *name = DDS_TopicDescription_get_name(topic);
+    if (name == nullptr) {
+        return 0;
+    }
+    const bool secure = ZIZOString_compare(name, "DAVEInstanceStateDataResponseSecure") == 0;
+    if (!secure && ZIZOString_compare(name, "DAVEInstanceStateDataResponse") != 0) {
+        return 0;
+    }
+    DAVEGuid core {};
+    DDS_GUID_copy_to_pres_guid(guid, &core);
+    DDS_UnsignedLong objectId = (core.value[3] & ~0xFFu) | (endpoint_role == 2 ? 0x8Cu : 0x8Du);
+    if (secure) {
+        objectId = (objectId & 0x00FFFFFFu) | 0xFF000000u;
+    }
+    return objectId;
 }
 
 DDS_EntityKind_t DDS_Entity_get_entity_kind(DDS_Entity *self)

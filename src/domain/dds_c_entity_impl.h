@@ -78,6 +78,19 @@ DDSCDllExport DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_St
 DDSCDllExport DDS_Boolean DDS_Entity_clear_callback_infoI(DDS_Entity *self, struct ZIZOWorker *worker);
 /* The kind told by a key hash's 16 octets (four big-endian words; the fourth is the object id). */
 DDSCDllExport DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_hash[16]);
+/* The fixed object ids of the endpoints of the three monitoring topics (topic and type name must
+ * both match): 0x0000NN83 for a writer (endpoint_role 2), 0x0000NN84 for a reader (role 1), with NN
+ * 01 periodic, 02 event, 03 logging; 0x000NN843C for a reader whose requested kind is 0x3C. 0 for
+ * any other topic. */
+DDSCDllExport DDS_UnsignedLong DDS_Entity_generateExternalBuiltinObjectId(DDS_Long endpoint_role,
+                                                                         struct DDS_TopicDescriptionImpl *topic,
+                                                                         DDS_UnsignedLong requested_kind);
+/* For the instance-state response topics: the object id of `guid` (its fourth word) with the low
+ * octet 0x8C (writer) or 0x8D (reader), and the top octet 0xFF for the secure topic. 0 for any
+ * other topic. */
+DDSCDllExport DDS_UnsignedLong DDS_Entity_generateGroupBuiltinObjectId(DDS_Long endpoint_role,
+                                                                      struct DDS_TopicDescriptionImpl *topic,
+                                                                      const struct DDS_GUID_t *guid);
 DDSCDllExport struct ZIZOWorker *DDS_DomainEntity_get_workerI(DDS_Entity *self);
 DDSCDllExport struct ZIZOWorker *DDS_DomainEntity_create_worker_with_nameI(DDS_Entity *self, const char *name);
 

@@ -1,5 +1,6 @@
 /* A data writer's life: creation over a core writer of the publisher's group, enabling and
  * destruction. */
+#include "domain/dds_c_entity_impl.h"
 #include "dave/request/dave_topic_query.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
 #include "publication/dds_c_data_writer_impl.h"
@@ -252,13 +253,19 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     coreQos.dataTags.maximum = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.length = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.elements = tags.empty() ? nullptr : tags.data();
+    /* The monitoring topics' writers have fixed object ids; every other writer's is built from its
+     * protocol policy and key kind. */
+    DDS_UnsignedLong objectId = DDS_Entity_generateExternalBuiltinObjectId(2, description, 0);
+    if (objectId == 0) {
+        objectId = DDS_DataWriter_generateObjectId(keyKind, &qos->protocol);
+    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t coreNeedEnable = 0;
     DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
             DDS_DomainParticipant_get_presentation_participantI(participant), &reason, &coreNeedEnable,
             publisher->presentation_group, DDS_TopicDescription_get_name(description),
             DDS_TopicDescription_get_endpoint_type_name(description),
-            DDS_DataWriter_generateObjectId(keyKind, &qos->protocol), &coreQos,
+            objectId, &coreQos,
             listener != nullptr ? DDS_DataWriter_get_presentation_listener() : nullptr,
             DDS_StatusMask_get_presentation_maskI(mask), worker);
     VOXOsapiHeap_free(coreQos.availability.groups);

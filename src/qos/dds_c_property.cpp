@@ -232,6 +232,8 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPol
                                  ? "DDS_DomainParticipantQos.resource_limits.reader_"
                                  : "DDS_DomainParticipantQos.resource_limits.writer_";
     const bool participant = entity_kind == DDS_PROPERTY_ENTITY_KIND_PARTICIPANT;
+    // The lines name this operation, not the lambda that prints them.
+    const char *const function = __func__;
     auto reportLimit = [&](const char *what, const char *limitSuffix, DDS_Long value, DDS_Long limit) {
         const std::string limitName = std::string(prefix) + limitSuffix;
         if (participant) {
@@ -239,11 +241,11 @@ DDS_Boolean DDS_PropertyQosPolicy_is_consistentI(const struct DDS_PropertyQosPol
                     "By default, the property QoS policy in a participant QoS is populated with some system "
                     "properties. Delete these properties or increase the resource limit " +
                     limitName;
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what, (int) value, limitName.c_str(), (int) limit,
-                             note.c_str());
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsds, what,
+                                (int) value, limitName.c_str(), (int) limit, note.c_str());
         } else {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what, (int) value,
-                             limitName.c_str(), (int) limit);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICIES_sdsd, what,
+                                (int) value, limitName.c_str(), (int) limit);
         }
     };
     auto *list = const_cast<DDS_PropertySeq *>(&self->value);

@@ -169,7 +169,8 @@ bool classifyPlugin(PrefixMap &map, PluginNames &names, const DAVESequenceProper
         const bool byFunction = !createFunction.empty() && createFunction == record.create_function;
         if (byName || byFunction) {
             if (!map.add(prefix, record.kind)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
+                DDSLog_exceptionFor("DDS_PropertyQosPolicy_populateTransportPluginPrefixes",
+                                    DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ADD_FAILURE_s, prefix.c_str());
                 return false;
             }
             return true;
@@ -488,6 +489,31 @@ private:
     DAVESequenceProperty list_ {};
 };
 
+// The mutability check; its refusals name `function`, the public operation called.
+DDS_Boolean mutabilityConsistent(const struct DAVESequenceProperty *new_properties,
+                                 const struct DAVESequenceProperty *current_properties, DDS_Boolean enabled,
+                                 const char *function)
+{
+    for (const Property &p : propertiesOf(new_properties)) {
+        const char *current = valueOf(current_properties, p.name);
+        if (current != nullptr && std::strcmp(current, p.value) == 0) {
+            continue;
+        }
+        const DDS_Long mutability = DDS_PropertyValidation_get_property_mutability(p.name, new_properties);
+        if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_CREATE) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity",
+                                p.name, "cannot modify because it is immutable");
+            return DDS_BOOLEAN_FALSE;
+        }
+        if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_ENABLE && enabled) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity",
+                                p.name, "cannot modify because entity is already enabled");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
 }  // namespace
 
 /* The policy's operation and this one on the core's list are one operation: its lines carry the
@@ -693,24 +719,7 @@ DDS_Boolean DDS_PropertyValidation_is_mutability_consistent(const struct DAVESeq
                                                             const struct DAVESequenceProperty *current_properties,
                                                             DDS_Boolean enabled)
 {
-    for (const Property &p : propertiesOf(new_properties)) {
-        const char *current = valueOf(current_properties, p.name);
-        if (current != nullptr && std::strcmp(current, p.value) == 0) {
-            continue;
-        }
-        const DDS_Long mutability = DDS_PropertyValidation_get_property_mutability(p.name, new_properties);
-        if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_CREATE) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                             "cannot modify because it is immutable");
-            return DDS_BOOLEAN_FALSE;
-        }
-        if (mutability == DAVE_PROPERTY_IMMUTABLE_AFTER_ENABLE && enabled) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_PROPERTY_sss, "entity", p.name,
-                             "cannot modify because entity is already enabled");
-            return DDS_BOOLEAN_FALSE;
-        }
-    }
-    return DDS_BOOLEAN_TRUE;
+    return mutabilityConsistent(new_properties, current_properties, enabled, __func__);
 }
 
 // ---- Property policies ---------------------------------------------------------------------------
@@ -764,8 +773,7 @@ DDS_Boolean DDS_PropertyQosPolicy_isMutabilityConsistent(const struct DDS_Proper
                                                          const struct DDS_PropertyQosPolicy *current_policy,
                                                          DDS_Boolean enabled)
 {
-    return DDS_PropertyValidation_is_mutability_consistent(CoreView(new_policy).get(), CoreView(current_policy).get(),
-                                                           enabled);
+    return mutabilityConsistent(CoreView(new_policy).get(), CoreView(current_policy).get(), enabled, __func__);
 }
 
 void DDS_PropertyQosPolicy_getTransportMinimumCompatibilityVersion(const struct DDS_PropertyQosPolicy *policy,
@@ -963,11 +971,13 @@ DDS_Boolean DDS_PropertyQosPolicy_populateValidPluginPropertiesPerPlugin(char **
     try {
         PluginNames names;
         appendPluginNames(names, element->name, element->value);
-        const auto store = [](char **array, DDS_Long *index, const std::vector<std::string> &from, const char *what) {
+        const char *const function = __func__;  // the lines name this operation, not the lambda
+        const auto store = [function](char **array, DDS_Long *index, const std::vector<std::string> &from,
+                                      const char *what) {
             for (const std::string &name : from) {
                 array[*index] = DDS_String_dup(name.c_str());
                 if (array[*index] == nullptr) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, what);
+                    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_OUT_OF_RESOURCES_s, what);
                     return false;
                 }
                 ++*index;

@@ -374,8 +374,9 @@ struct DDS_DiscoveryQosPolicy *DDS_DiscoveryQosPolicy_copy(struct DDS_DiscoveryQ
 
 DDS_Boolean DDS_DiscoveryQosPolicy_is_consistentI(const struct DDS_DiscoveryQosPolicy *self)
 {
+    const char *const function = __func__;  // the lines name this operation, not the lambda
     auto fail = [&](const char *text) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (DDS_StringSeq_contains_null_strings(&self->enabled_transports)) {

@@ -283,19 +283,29 @@ DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
                                 "incorrect addresses string");
             return DDS_BOOLEAN_FALSE;
         }
-        // The library named here is application code: a QoS check (also of a profile read from an
-        // XML file) does not run it. Only the names are checked; the library is opened when a
-        // reader's address is actually chosen through it.
+        // A named mapping function must be loadable: the library is opened, the function looked
+        // up and the library closed again, so that a participant is not created with a mapping
+        // that would fail every reader's address choice.
         const DDS_TransportMulticastMappingFunction_t &mapping = entry->mapping_function;
         if (hasFunction(mapping)) {
-            if (mapping.dll[0] == '\0') {
+            VOXOsapiLibrary *library = VOXOsapiLibrary_open(mapping.dll, VOX_OSAPI_LIBRARY_MODE_NOW);
+            if (library == nullptr) {
                 DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
                                     "load plugin shared library library");
                 return DDS_BOOLEAN_FALSE;
             }
-            if (mapping.function_name[0] == '\0') {
+            bool found = true;
+            if (VOXOsapiLibrary_getSymbolAddress(library, mapping.function_name) == nullptr) {
                 DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s,
                                     "load plugin's create function from library");
+                found = false;
+            }
+            if (VOXOsapiLibrary_close(library) != 0) {
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE,
+                                    VOX_OSAPI_LIBRARY_LOG_FAILURE_CLOSE_LIBRARY);
+                return DDS_BOOLEAN_FALSE;
+            }
+            if (!found) {
                 return DDS_BOOLEAN_FALSE;
             }
         }

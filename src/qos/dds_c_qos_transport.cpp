@@ -241,8 +241,9 @@ void DDS_WireProtocolQosPolicy_get_default(struct DDS_WireProtocolQosPolicy *sel
 DDS_Boolean DDS_WireProtocolQosPolicy_is_consistentI(const struct DDS_WireProtocolQosPolicy *self, DDS_Long domain_id)
 {
     const DDS_RtpsWellKnownPorts_t &p = self->rtps_well_known_ports;
+    const char *const function = __func__;  // the lines name this operation, not the lambda
     auto fail = [&](const char *text) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_INCONSISTENT_POLICY_s, text);
         return DDS_BOOLEAN_FALSE;
     };
     if (p.port_base <= 0) {

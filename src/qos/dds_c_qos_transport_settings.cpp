@@ -124,9 +124,10 @@ DDS_Boolean DDS_TransportUnicastSettings_is_equalI(const struct DDS_TransportUni
                                                    const struct DDS_TransportUnicastSettings_t *right,
                                                    DDS_Boolean log)
 {
+    const char *const function = __func__;  // the lines name this operation, not the lambda
     auto differ = [&](const char *what) {
         if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
         }
         return DDS_BOOLEAN_FALSE;
     };
@@ -379,9 +380,10 @@ DDS_Boolean DDS_TransportMulticastSettings_is_equal(const struct DDS_TransportMu
                                                     const struct DDS_TransportMulticastSettings_t *right,
                                                     DDS_Boolean log)
 {
+    const char *const function = __func__;  // the lines name this operation, not the lambda
     auto differ = [&](const char *what) {
         if (log) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_IMMUTABLE_POLICY_s, what);
         }
         return DDS_BOOLEAN_FALSE;
     };

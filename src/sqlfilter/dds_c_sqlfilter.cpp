@@ -13,6 +13,7 @@
 #include "osapi/osapi_hash.h"
 #include "redevadi/common/dds_c_sequence.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
+#include "qos/filter_name.hpp"
 #include "sqlfilter/sqlfilter_compiler.h"
 #include "sqlfilter/sqlfilter_sample.h"
 
@@ -23,9 +24,11 @@ namespace sf = redevadi::sqlfilter;
 
 extern "C" {
 
-const char *const DDS_SQLFILTER_NAME = "DDSSQL";
-const char *const DDS_STRINGMATCHFILTER_NAME = "DDSSTRINGMATCH";
-const char *const DDS_PRIFILTER_NAME = "DDSPRIFLTR";
+// The very texts the QoS policies hold as their builtin filter names, so that a policy given one
+// of these constants keeps it instead of freeing it as an owned name.
+const char *const DDS_SQLFILTER_NAME = redevadi::filtername::kSql;
+const char *const DDS_STRINGMATCHFILTER_NAME = redevadi::filtername::kStringMatch;
+const char *const DDS_PRIFILTER_NAME = redevadi::filtername::kPriority;
 
 const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_DEFAULT = {
     256, 32, 32, 16, 32, 16, 4, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, 0, 2,

@@ -1,5 +1,6 @@
 /* The data-reader entity: construction over a core reader with the topic type's plug-in,
  * enabling, destruction and finalization, the listener and the small queries. */
+#include "domain/dds_c_entity_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "subscription/dds_c_subscription_local.hpp"
 #include "domain/dds_c_entity_monitoring.h"
@@ -299,8 +300,15 @@ static DDS_UnsignedLong readerObjectId(DDS_TopicDescription *description, const 
     const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(
             const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.data_reader.is_isolated");
     const char *isolated = property != nullptr ? property->value : nullptr;
-    if (isolated != nullptr && (strcasecmp(isolated, "true") == 0 || strcasecmp(isolated, "yes") == 0 ||
-                                std::strcmp(isolated, "1") == 0)) {
+    const bool isIsolated = isolated != nullptr && (strcasecmp(isolated, "true") == 0 ||
+                                                    strcasecmp(isolated, "yes") == 0 || std::strcmp(isolated, "1") == 0);
+    /* The monitoring topics' readers have fixed object ids. */
+    const DDS_UnsignedLong monitoring =
+            DDS_Entity_generateExternalBuiltinObjectId(1, description, isIsolated && !keyed ? 0x3Cu : 0u);
+    if (monitoring != 0) {
+        return monitoring;
+    }
+    if (isIsolated) {
         return key | (keyed ? 0x3Du : 0x3Cu);
     }
     if (qos->protocol.vendor_specific_entity) {

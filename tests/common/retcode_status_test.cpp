@@ -11,6 +11,9 @@
 #include "log/log_common.h"
 #include "test_support.h"
 
+extern "C" const char *retcode_c_name(int code);
+extern "C" void retcode_c_print(int code);
+
 namespace {
 
 TEST(ReturnCode, FromPresentationFollowsTheTable)
@@ -87,6 +90,19 @@ TEST(ReturnCode, ToStringNamesKnownCodes)
     for (const Case &c : cases) {
         EXPECT_STREQ(c.name, DDS_ReturnCode_toString(c.code));
     }
+}
+
+// Values outside the enumeration, as a C caller passes them.
+TEST(ReturnCode, ToStringAndPrintTakeAnyValueFromC)
+{
+    for (const int code : {-1, 1024, 5000, INT32_MIN}) {
+        EXPECT_STREQ("UNKNOWN", retcode_c_name(code)) << code;
+    }
+    EXPECT_STREQ("DDS_RETCODE_NOT_ALLOWED_BY_SECURITY", retcode_c_name(1000));
+    testsupport::LogCapture capture;
+    retcode_c_print(-1);
+    ASSERT_EQ(1u, capture.count());
+    EXPECT_EQ("'UNKNOWN'\n", capture.lines()[0].text);
 }
 
 TEST(ReturnCode, PrintWritesTheQuotedNameEvenWhenLoggingIsSilenced)

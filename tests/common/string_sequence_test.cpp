@@ -67,27 +67,35 @@ protected:
     DDS_StringSeq other = DDS_SEQUENCE_INITIALIZER;
 };
 
-TEST_F(StringSequenceTest, NewSlotsAreNullAndKeptElementsSurviveResizing)
+TEST_F(StringSequenceTest, NewSlotsAreNullAndAResizeCopiesTheKeptTexts)
 {
     ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 3));
     EXPECT_EQ((Texts {std::nullopt, std::nullopt, std::nullopt}), contents(&seq));
 
-    // NULL elements do not stop a resize.
-    ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 5));
-    EXPECT_EQ(5, DDS_StringSeq_get_maximum(&seq));
-    EXPECT_EQ(Texts(5, std::nullopt), contents(&seq));
+    // Growing copies the kept elements, and a NULL text cannot be copied: the sequence stays.
+    {
+        LogCapture log;
+        EXPECT_FALSE(DDS_StringSeq_set_length(&seq, 5));
+        EXPECT_EQ((std::vector<std::string> {"DDS_StringSeq_set_maximum:ERROR: Failure: copy contiguous buffer\n",
+                                             "DDS_StringSeq_ensure_length:ERROR: Insufficient space: 3, 5\n"}),
+                  texts(log));
+    }
+    EXPECT_EQ(3, DDS_StringSeq_get_maximum(&seq));
+    EXPECT_EQ(Texts(3, std::nullopt), contents(&seq));
+    ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 2));
 
     *DDS_StringSeq_get_reference(&seq, 0) = DDS_String_dup("zero");
-    *DDS_StringSeq_get_reference(&seq, 3) = DDS_String_dup("three");
+    *DDS_StringSeq_get_reference(&seq, 1) = DDS_String_dup("one");
     char *const zero = DDS_StringSeq_get(&seq, 0);
-    ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 7));
-    EXPECT_EQ(zero, DDS_StringSeq_get(&seq, 0));  // moved, not duplicated
-    EXPECT_EQ((Texts {"zero", std::nullopt, std::nullopt, "three", std::nullopt}), contents(&seq));
+    ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 7));  // the NULL slot 2 lies past the length
+    EXPECT_NE(zero, DDS_StringSeq_get(&seq, 0));
+    EXPECT_EQ((Texts {"zero", "one"}), contents(&seq));
+    ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 7));
+    EXPECT_EQ((Texts {"zero", "one", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+              contents(&seq));
 
-    ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 2));  // frees the dropped "three"
-    EXPECT_EQ((Texts {"zero", std::nullopt}), contents(&seq));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 1));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&seq, 2));
+    ASSERT_TRUE(DDS_StringSeq_set_maximum(&seq, 2));  // frees the dropped slots
+    EXPECT_EQ((Texts {"zero", "one"}), contents(&seq));
 }
 
 TEST_F(StringSequenceTest, CopyIsDeep)
@@ -462,7 +470,9 @@ protected:
 TEST_F(WstringSequenceTest, OwnsItsTextsLikeTheStringSequence)
 {
     ASSERT_TRUE(DDS_WstringSeq_set_length(&other, 2));
-    ASSERT_TRUE(DDS_WstringSeq_set_length(&other, 3));  // NULL elements survive growth
+    EXPECT_FALSE(DDS_WstringSeq_set_length(&other, 3));  // growth cannot copy the NULL elements
+    ASSERT_TRUE(DDS_WstringSeq_set_length(&other, 0));
+    ASSERT_TRUE(DDS_WstringSeq_set_length(&other, 3));
     *DDS_WstringSeq_get_reference(&other, 0) = DDS_Wstring_dup_and_widen("first");
     *DDS_WstringSeq_get_reference(&other, 2) = DDS_Wstring_dup_and_widen("third");
 

@@ -127,7 +127,9 @@ TEST_F(ConditionTest, CountingConditionIsTriggeredWhileItsCountIsPositive)
         EXPECT_EQ(step.count, DDS_CountingCondition_get_count(counting));
         EXPECT_EQ(step.triggered, DDS_Condition_get_trigger_value(asCondition(counting)) != 0);
     }
-    EXPECT_EQ(2u, log.count("Bad parameter: count"));
+    // Each refusal names the operation that was called.
+    EXPECT_EQ(1u, log.count("DDS_CountingCondition_decrement:ERROR: Bad parameter: count"));
+    EXPECT_EQ(1u, log.count("DDS_CountingCondition_increment:ERROR: Bad parameter: count"));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_CountingCondition_delete(counting));
 }
 

@@ -449,4 +449,55 @@ TEST_F(DataWriterTest, FlatDataTopicRefusesBatching)
     DDS_TypeCodeFactory_delete_tc(factory, flat, nullptr);
 }
 
+// The endpoints of the monitoring topics have fixed object ids; the same topic name with another
+// type name, or another topic, keeps the usual ones.
+TEST_F(DataWriterTest, MonitoringTopicEndpointsHaveFixedObjectIds)
+{
+    ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, "dds::monitoring::Event", types_->note->plugin(),
+                                                  nullptr),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipant_register_type(participant_, "OtherType", types_->note->plugin(), nullptr),
+              DDS_RETCODE_OK);
+    struct Case {
+        const char *topic;
+        const char *type;
+        DDS_UnsignedLong writerId;
+        DDS_UnsignedLong readerId;  // 0: not a fixed id
+    } cases[] = {
+            {"DCPSEventStatusMonitoring", "dds::monitoring::Event", 0x00000283u, 0x00000284u},
+            {"DCPSPeriodicStatusMonitoring", "OtherType", 0, 0},
+    };
+    auto objectId = [](DDS_Entity *entity) {
+        DDS_GUID_t guid;
+        DDS_Entity_get_guid(entity, &guid);
+        return (static_cast<DDS_UnsignedLong>(guid.value[12]) << 24) |
+               (static_cast<DDS_UnsignedLong>(guid.value[13]) << 16) |
+               (static_cast<DDS_UnsignedLong>(guid.value[14]) << 8) | guid.value[15];
+    };
+    DDS_Publisher *publisher = createPublisher();
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.topic);
+        DDS_Topic *topic =
+                DDS_DomainParticipant_create_topic(participant_, c.topic, c.type, &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(topic, nullptr);
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(writer, nullptr);
+        DDS_DataReader *reader = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                                                  &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        const DDS_UnsignedLong writerId = objectId(DDS_DataWriter_as_entity(writer));
+        const DDS_UnsignedLong readerId = objectId(DDS_DataReader_as_entity(reader));
+        if (c.writerId != 0) {
+            EXPECT_EQ(writerId, c.writerId);
+            EXPECT_EQ(readerId, c.readerId);
+        } else {
+            EXPECT_EQ(writerId & 0xFFu, 0x03u);  // an unkeyed user writer
+            EXPECT_EQ(readerId & 0xFFu, 0x04u);  // an unkeyed user reader
+        }
+    }
+}
+
 }  // namespace

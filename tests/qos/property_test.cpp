@@ -182,6 +182,7 @@ TEST_F(Property, ConsistencyLimits)
     auto strings = check([&] { return DDS_PropertyQosPolicy_is_consistentI(&policy, 6, 2, 9) != 0; });
     EXPECT_FALSE(strings.result);
     ASSERT_EQ(strings.lines.size(), 1u);
+    EXPECT_EQ(strings.lines[0].text.rfind("DDS_PropertyQosPolicy_is_consistentI:", 0), 0u) << strings.lines[0].text;
     EXPECT_NE(strings.lines[0].text.find("cumulative string length of the properties in the property QoS policy (10) "
                                          "and DDS_DomainParticipantQos.resource_limits.writer_property_string_max_length (9)"),
               std::string::npos);

@@ -175,6 +175,9 @@ TEST_F(PropertyValidation, PluginListedTwiceFails)
     Outcome r = run([&] { return DDS_PropertyValidation_validate_property_names_per_entity(props.get(), 1, 0) != 0; });
     EXPECT_FALSE(r.result);
     ASSERT_FALSE(r.lines.empty());
+    // The second prefix is refused by the classifying operation, under its own name.
+    EXPECT_EQ(r.lines.front().text, "DDS_PropertyQosPolicy_populateTransportPluginPrefixes:ERROR: Add failure: "
+                                    "dds.transport.TCPv4.a\n");
     // The step's own line, then the whole validation's under its operation's name.
     EXPECT_EQ(r.lines.back().text.rfind("DDS_PropertyQosPolicy_validate_property_names_per_entity:", 0), 0u)
             << r.lines.back().text;
@@ -349,6 +352,7 @@ TEST_F(PropertyValidation, PolicyChecks)
         testsupport::LogCapture log;
         EXPECT_FALSE(DDS_PropertyQosPolicy_isMutabilityConsistent(&changed.policy, &current.policy, DDS_BOOLEAN_FALSE));
         EXPECT_TRUE(log.contains("dds.data_writer.history.plugin_name property: cannot modify because it is immutable"));
+        EXPECT_TRUE(log.contains("DDS_PropertyQosPolicy_isMutabilityConsistent:")) << log.joined();
     }
     EXPECT_TRUE(DDS_PropertyQosPolicy_isMutabilityConsistent(&current.policy, &current.policy, DDS_BOOLEAN_TRUE));
     EXPECT_EQ(DDS_PropertyQosPolicyHelper_get_property_mutability("dds.data_writer.enable_turbo_mode", &current.policy), 2);

@@ -221,8 +221,12 @@ TEST_F(QosDiscovery, ConsistencyTable)
         DDS_StringSeq_from_string_array(&policy.initial_peers, c.peers.data(), static_cast<DDS_Long>(c.peers.size()));
         DDS_StringSeq_from_string_array(&policy.multicast_receive_addresses, c.addresses.data(),
                                         static_cast<DDS_Long>(c.addresses.size()));
-        qostest::expectCheck(qostest::check([&] { return DDS_DiscoveryQosPolicy_is_consistentI(&policy); }),
-                             c.expected, c.message, c.message);
+        const auto checked = qostest::check([&] { return DDS_DiscoveryQosPolicy_is_consistentI(&policy); });
+        qostest::expectCheck(checked, c.expected, c.message, c.message);
+        if (!checked.lines.empty()) {  // the operation's name, not a helper's
+            EXPECT_EQ(checked.lines[0].text.rfind("DDS_DiscoveryQosPolicy_is_consistentI:", 0), 0u)
+                    << checked.lines[0].text;
+        }
         DDS_DiscoveryQosPolicy_finalize(&policy);
     }
 }

@@ -7,6 +7,7 @@
 #include "redevadi/qos/dds_c_qos_locator_filter.h"
 #include "common/dds_log.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/sqlfilter/dds_c_content_filter.h"
 #include "test_qos_support.h"
 
 namespace {
@@ -61,6 +62,18 @@ TEST_F(LocatorFilter, EqualityAndFilterNames)
     ASSERT_NE(DDS_LocatorFilterQosPolicy_copy(&other, &empty), nullptr);
     EXPECT_EQ(other.filter_name, nullptr);
     EXPECT_EQ(DDS_LocatorFilterSeq_get_length(&other.locator_filters), 0);
+    // Over the exported builtin constant, a NULL name leaves the constant, and finalizing the
+    // policy does not try to free it.
+    for (const char *builtin : {DDS_SQLFILTER_NAME, DDS_STRINGMATCHFILTER_NAME, DDS_PRIFILTER_NAME}) {
+        testsupport::LogCapture quiet;
+        other.filter_name = const_cast<char *>(builtin);
+        ASSERT_NE(DDS_LocatorFilterQosPolicy_copy(&other, &empty), nullptr);
+        EXPECT_EQ(other.filter_name, builtin);
+        DDS_LocatorFilterQosPolicy_finalize(&other);
+        EXPECT_EQ(other.filter_name, builtin);
+        EXPECT_TRUE(quiet.lines().empty()) << quiet.joined();
+        DDS_LocatorFilterQosPolicy_initialize(&other);
+    }
     DDS_LocatorFilterQosPolicy_finalize(&other);
     DDS_LocatorFilterQosPolicy_finalize(&empty);
     const uint32_t savedMask = DDSLog_g_instrumentationMask;

@@ -131,7 +131,7 @@ TEST_F(MulticastMapping, MappingFunctionFromALibrary)
     EXPECT_EQ(choose("abc"), "239.255.1.2");
 }
 
-TEST_F(MulticastMapping, ConsistencyChecksTextsAndLoadsNothing)
+TEST_F(MulticastMapping, ConsistencyChecksTextsAndLoadsTheFunction)
 {
     struct Case {
         const char *addresses;
@@ -142,13 +142,16 @@ TEST_F(MulticastMapping, ConsistencyChecksTextsAndLoadsNothing)
         const char *message;
     } cases[] = {
         {"239.255.0.1", "*", nullptr, nullptr, true, ""},
-        // A library that does not exist passes: the check does not open it.
-        {"239.255.0.1", "*", "/nonexistent/libmapping.so", "map", true, ""},
+        {"239.255.0.1", "*", kLibc, "strlen", true, ""},
+        // Only one of the two names: no library is named, nothing is opened.
+        {"239.255.0.1", "*", "/nonexistent/libmapping.so", nullptr, true, ""},
         {"239.255.0.1", nullptr, nullptr, nullptr, false, "topic_expression cannot be null"},
         {nullptr, "*", nullptr, nullptr, false, "addresses string cannot be null"},
         {"239.255.0.x", "*", nullptr, nullptr, false, "incorrect addresses string"},
+        {"239.255.0.1", "*", "/nonexistent/libmapping.so", "map", false, "load plugin shared library library"},
         {"239.255.0.1", "*", "", "map", false, "load plugin shared library library"},
-        {"239.255.0.1", "*", "libmapping.so", "", false, "load plugin's create function from library"},
+        {"239.255.0.1", "*", kLibc, "no_such_mapping_function", false, "load plugin's create function from library"},
+        {"239.255.0.1", "*", kLibc, "", false, "load plugin's create function from library"},
     };
     for (const Case &c : cases) {
         DDS_TransportMulticastMappingQosPolicy_finalize(&policy_);

@@ -147,8 +147,13 @@ TEST_F(QosTransport, WireProtocolConsistencyTable)
     for (const Case &c : cases) {
         DDS_WireProtocolQosPolicy policy = defaults();
         c.change(policy);
-        qostest::expectCheck(qostest::check([&] { return DDS_WireProtocolQosPolicy_is_consistentI(&policy, c.domain); }),
-                             c.expected, c.message, c.message);
+        const auto checked =
+                qostest::check([&] { return DDS_WireProtocolQosPolicy_is_consistentI(&policy, c.domain); });
+        qostest::expectCheck(checked, c.expected, c.message, c.message);
+        if (!checked.lines.empty()) {  // the operation's name, not a helper's
+            EXPECT_EQ(checked.lines[0].text.rfind("DDS_WireProtocolQosPolicy_is_consistentI:", 0), 0u)
+                    << checked.lines[0].text;
+        }
     }
     // A domain whose multicast port overflows: the port check's message, then the member's.
     DDS_WireProtocolQosPolicy policy = defaults();

@@ -70,8 +70,8 @@ DDSCDllExport DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_equalI(
 DDSCDllExport DDS_Boolean DDS_TransportMulticastMappingQosPolicy_equals(
         const struct DDS_TransportMulticastMappingQosPolicy *left,
         const struct DDS_TransportMulticastMappingQosPolicy *right);
-/* Every entry has a topic expression and a valid address list; a mapping function names a
- * library and a symbol (non-empty). Checks the texts only: no library is opened. */
+/* Every entry has a topic expression and a valid address list; a named mapping function must be
+ * loadable: its library is opened, the function looked up and the library closed again. */
 DDSCDllExport DDS_Boolean DDS_TransportMulticastMappingQosPolicy_is_consistentI(
         const struct DDS_TransportMulticastMappingQosPolicy *self);
 /* Element "multicast_mapping", the whole list once it differs from the base. */
