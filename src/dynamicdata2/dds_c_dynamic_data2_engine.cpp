@@ -49,6 +49,7 @@ struct DDS_DynamicData2 {
     DDS_DynamicDataMemberId _boundMemberId;
     bool _hasPrograms;                // _programs were made (a view of a collection may have none)
     bool _written;                    // view: written since it was bound
+    bool _deleteWhenUnbound;          // parent: its owner let go of it while a member was bound
     // What a view that was never written gives back when it is unbound: an optional member that
     // binding created (_undoMember set) is made absent again, a sequence that binding grew gets its
     // length back.
@@ -2130,6 +2131,7 @@ void releaseOptional(Engine &e, TC *type, char *container, uint32_t offset, cons
 void detachView(DDS_DynamicData2 *view)
 {
     if (view->_boundView != nullptr) {
+        view->_deleteWhenUnbound = false;  // the view itself is going on: it is not deleted here
         detachView(view->_boundView);
     }
     DDS_DynamicData2 *parent = view->_parent;
@@ -2153,6 +2155,10 @@ void detachView(DDS_DynamicData2 *view)
         parent->_boundMemberId = 0;
     }
     releaseContent(view);
+    if (parent != nullptr && parent->_deleteWhenUnbound) {
+        // Its owner's deletion was refused while this view was bound; nobody else holds it.
+        DDS_DynamicData2_delete(parent);
+    }
 }
 
 
@@ -2245,12 +2251,10 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
     if (self == nullptr) {
         return;
     }
-    if (self->_boundView != nullptr) {
-        // The view bound to a member loses its binding (and becomes an object without type)
-        // before the memory it works on goes.
-        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_HAS_A_BOUND_MEMBER_sd, "self",
-                    static_cast<int>(self->_boundMemberId));
-        detachView(self->_boundView);
+    if (hasBoundView(self, __func__)) {
+        // Refused: the view bound to a member works on this object's memory. Both stay usable;
+        // the caller unbinds the view and deletes again.
+        return;
     }
     if (self->_parent != nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
@@ -2258,6 +2262,19 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
     }
     releaseContent(self);
     VOXOsapiHeap_freeStructure(self);
+}
+
+void DDS_DynamicData2_abandonI(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (hasBoundView(self, "DDS_DynamicData2_delete")) {
+        // Its bound view keeps working on it; it goes when the view is unbound or deleted.
+        self->_deleteWhenUnbound = true;
+        return;
+    }
+    DDS_DynamicData2_delete(self);
 }
 
 const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self)

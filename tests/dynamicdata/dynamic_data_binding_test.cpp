@@ -128,19 +128,41 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
     EXPECT_EQ(4, a);
 }
 
-// Deleting the parent first leaves the view a handle whose operations are refused; deleting the
-// view first unbinds it. Nothing leaks either way (the heap is checked).
-TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
+// Deleting a parent while a view of one of its members is bound is refused, and both stay
+// usable: through the engine the caller unbinds and deletes again; a deleted handle's engine goes
+// when its view is deleted. Deleting the view first unbinds it. Nothing leaks (the heap is checked).
+TEST_F(DynamicDataBinding, ParentDeletionWaitsForItsView)
 {
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "inner", kNone));
+    DDS_DynamicData2 *parent = DDS_DynamicData_get_engine(sample_);
+    DDS_DynamicData2 *view = DDS_DynamicData_get_engine(view_);
+    {
+        testsupport::LogCapture log;
+        DDS_DynamicData2_delete(parent);
+        EXPECT_TRUE(log.contains(" self has a member with member id 5 bound.\n")) << log.joined();
+    }
+    EXPECT_TRUE(DDS_DynamicData_is_bound(sample_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, "a", kNone, 5));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(parent, view));
+    DDS_Long a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(sample_, &a, "inner.a", kNone));
+    EXPECT_EQ(5, a);
+
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "inner", kNone));
     {
         testsupport::LogCapture log;
         DDS_DynamicData_delete(sample_);
         sample_ = nullptr;
-        DDS_Long a = 0;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_get_long(view_, &a, "a", kNone));
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_set_long(view_, "a", kNone, 1));
+        EXPECT_TRUE(log.contains(" self has a member with member id 5 bound.\n")) << log.joined();
     }
+    EXPECT_TRUE(DDS_DynamicData_is_bound(view_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, "a", kNone, 6));
+    a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(view_, &a, "a", kNone));
+    EXPECT_EQ(6, a);
+    DDS_DynamicData_delete(view_);  // the parent's engine goes with it
+    view_ = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+
     sample_ = DDS_DynamicData_new(type_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "numbers", kNone));
     const DDS_Long values[3] = {7, 8, 9};
