@@ -59,6 +59,12 @@ struct DDS_DynamicData2 {
     DDS_TypeCode *_undoType;
     DDS_DynamicData2SequenceMember *_undoSequence;
     uint32_t _undoLength;
+    // Until the first write, what binding made is not part of the parent's sample: a sequence keeps
+    // its length (the element is made past it, up to _grownLength) and an optional member's
+    // reference slot stays empty (the reference is kept in _hiddenReference).
+    uint32_t _grownLength;
+    uint32_t _hiddenReference;
+    bool _hidden;
 };
 
 namespace {
@@ -496,7 +502,45 @@ void markWritten(DDS_DynamicData2 *self)
 {
     for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
         v->_written = true;
+        if (!v->_hidden) {
+            continue;
+        }
+        // The first write commits what binding made into the parent's sample.
+        v->_hidden = false;
+        if (v->_undoMember != nullptr) {
+            std::memcpy(v->_undoContainer + v->_undoOffset, &v->_hiddenReference, sizeof v->_hiddenReference);
+        } else if (v->_undoSequence != nullptr && v->_undoSequence->length < v->_grownLength) {
+            v->_undoSequence->length = v->_grownLength;
+        }
     }
+}
+
+// Puts back, for a view that was never written, what binding made into its parent so that the
+// undo finds it where binding left it.
+void unhide(DDS_DynamicData2 *view)
+{
+    if (!view->_hidden) {
+        return;
+    }
+    view->_hidden = false;
+    if (view->_undoMember != nullptr) {
+        std::memcpy(view->_undoContainer + view->_undoOffset, &view->_hiddenReference, sizeof view->_hiddenReference);
+    } else if (view->_undoSequence != nullptr) {
+        view->_undoSequence->length = view->_grownLength;
+    }
+}
+
+// A view whose values are not part of its parent's sample yet: bound to an optional member or a
+// sequence element that binding made and nothing has written since (nor to a view of one). Its
+// members read as absent (NO_DATA) until the first write commits it.
+bool uncommittedView(const DDS_DynamicData2 *self)
+{
+    for (const DDS_DynamicData2 *v = self; v != nullptr && v->_parent != nullptr; v = v->_parent) {
+        if (!v->_written && (v->_undoMember != nullptr || v->_undoSequence != nullptr)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Engine {
@@ -1036,14 +1080,15 @@ bool inCdrForm(const DDS_DynamicData2 *self, const char *function)
     return true;
 }
 
-bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+               const char *idName = "member_id")
 {
     if (self == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return false;
     }
     if (id < 0) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_id");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, idName);
         return false;
     }
     return true;
@@ -1171,29 +1216,37 @@ DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *functio
     return set && rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
 }
 
-// The checks before a member changes: no CDR form, no bound view, a valid object and member id.
-DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+// The checks before a member changes: the arguments first (a valid object and member id), then
+// no CDR form and no bound view.
+DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+                            const char *idName = "member_id")
 {
+    if (!checkSelf(self, id, function, idName)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (inCdrForm(self, function) || hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    return checkSelf(self, id, function) ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
+    return DDS_RETCODE_OK;
 }
 
-// The checks before a member is read: no CDR form, a valid object and member id, and (when named
-// by `what`) the output argument `out` given.
+// The checks before a member is read: the arguments first (a valid object, the output argument
+// `out` when named by `what`, a valid member id), then no CDR form.
 DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
-                           const void *out = nullptr, const char *what = nullptr)
+                           const void *out = nullptr, const char *what = nullptr, const char *idName = "member_id")
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
+    if (!checkSelf(self, 0, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (what != nullptr && out == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkSelf(self, id, function, idName)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     return DDS_RETCODE_OK;
 }
@@ -1252,7 +1305,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
                               DDS_TCKind requested, const void *value, const char *function,
                               bool signedBinding = false)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1287,7 +1340,8 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const char *function, bool signedBinding = false)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut"); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut", "memberId");
+        checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1299,6 +1353,9 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     const bool sameBits = signedBinding && signedPartner(stored, requested);
     if (!sameBits && !readable(stored, requested)) {
         return refuseMemberType(stored, function);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
     }
     char *source = storedValue(e, place);
     if (source == nullptr) {
@@ -1411,6 +1468,9 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
     if (!collectionOf(place.type, requested, signedBinding)) {
         return refuseMemberType(kindOf(place.type), function);
     }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
+    }
     char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
@@ -1456,7 +1516,7 @@ size_t textUnits(const void *text, bool wide)
 DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
                          bool wide, const char *function)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1507,6 +1567,9 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
         return refuseMemberType(kindOf(place.type), function);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
     }
     char *slot = storedValue(e, place);
     if (slot == nullptr) {
@@ -2136,6 +2199,7 @@ void detachView(DDS_DynamicData2 *view)
     }
     DDS_DynamicData2 *parent = view->_parent;
     if (parent != nullptr && !view->_written) {
+        unhide(view);
         Engine e(parent);
         if (view->_undoMember != nullptr) {
             releaseOptional(e, view->_undoType, view->_undoContainer, view->_undoOffset, view->_undoMember,
@@ -3901,6 +3965,17 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
         if (storage == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "member location");
             return DDS_RETCODE_ERROR;
+        }
+        // Hidden from the parent's sample until the view's first write.
+        if (view._undoSequence != nullptr) {
+            view._grownLength = view._undoSequence->length;
+            view._undoSequence->length = view._undoLength;
+            view._hidden = true;
+        } else if (view._undoMember != nullptr) {
+            std::memcpy(&view._hiddenReference, view._undoContainer + view._undoOffset, sizeof view._hiddenReference);
+            const uint32_t none = 0;
+            std::memcpy(view._undoContainer + view._undoOffset, &none, sizeof none);
+            view._hidden = true;
         }
     }
     view._userType = userType;

@@ -1,5 +1,6 @@
 // Views bound to members of a dynamic sample: what a view reaches, what binding makes and gives
 // back, what parent and view refuse while bound, and how the binding ends when either is deleted.
+#include <string>
 #include <vector>
 
 #include "redevadi.h"
@@ -93,17 +94,30 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
 {
     const std::vector<char> initial = bytes();
     for (const char *member : {"maybe", "list[2]"}) {
+        // Until it is written, the view holds no value of the sample: it reads as the path does.
+        DDS_Long throughPath = -1;
+        const std::string path = std::string(member) + ".a";
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_long(sample_, &throughPath, path.c_str(), kNone)) << member;
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, member, kNone)) << member;
         DDS_Long a = -1;
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(view_, &a, "a", kNone)) << member;
-        EXPECT_EQ(0, a);
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_long(view_, &a, "a", kNone)) << member;
+        char *text = nullptr;
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_string(view_, &text, &size, "s", kNone)) << member;
+        EXPECT_EQ(-1, a);
+        // Nor is what binding made part of the parent's sample yet.
+        EXPECT_EQ(initial, bytes()) << member << " while bound";
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
         EXPECT_EQ(initial, bytes()) << member;
     }
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "list[2]", kNone));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(view_, "s", kNone, "third"));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     DDS_UnsignedLong length = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
+    EXPECT_EQ(0u, length) << "an element not yet written";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(view_, "s", kNone, "third"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
+    EXPECT_EQ(3u, length) << "the first write grows the sequence";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
     EXPECT_EQ(3u, length);
 
@@ -112,7 +126,9 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, source, "inner", kNone));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(source, "a", kNone, 21));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "maybe", kNone));
+    EXPECT_FALSE(DDS_DynamicData_member_exists(sample_, "maybe", kNone)) << "not set before the first write";
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_copy(view_, source));
+    EXPECT_TRUE(DDS_DynamicData_member_exists(sample_, "maybe", kNone));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     DDS_Long copied = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(sample_, &copied, "maybe.a", kNone));
