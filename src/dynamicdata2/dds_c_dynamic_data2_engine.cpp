@@ -1198,6 +1198,26 @@ bool isEnumerator(const TC *enumType, DDS_Long value)
     return false;
 }
 
+DDS_ReturnCode_t refuseMemberType(DDS_TCKind stored, const char *function);
+
+// A member (or, for a collection, element) kind that the requested kind cannot read or write: why
+// (the enumeration's own line, else the kinds that do not map), then which kind was refused.
+DDS_ReturnCode_t refuseConversion(DDS_TCKind stored, DDS_TCKind requested, const char *function, bool set,
+                                  bool collection = false)
+{
+    if (stored == DDS_TK_ENUM) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                            collection ? DDS_LOG_DYNAMICDATA2_BAD_COLLECTION_ENUM_KIND
+                            : set      ? DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE
+                                       : DDS_LOG_DYNAMICDATA2_ENUMERATION_GET_INCOMPATIBLE);
+    } else {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(stored),
+                            DDS_TypeCodeSupport2_stringifyTypeKind(requested));
+    }
+    return refuseMemberType(stored, function);
+}
+
 DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char *function)
 {
     if (stored == DDS_TK_ENUM) {
@@ -1208,6 +1228,17 @@ DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char 
                             DDS_TypeCodeSupport2_stringifyTypeKind(requested));
     }
     return DDS_RETCODE_ILLEGAL_OPERATION;
+}
+
+// A collection member whose elements the requested kind cannot read or write: the element kind
+// decides; a member that is no collection is refused by its own kind.
+DDS_ReturnCode_t refuseCollection(const TC *type, DDS_TCKind requested, const char *function, bool set)
+{
+    const DDS_TCKind kind = kindOf(type);
+    if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+        return refuseMemberType(kind, function);
+    }
+    return refuseConversion(kindOf(resolve(type->_typeCode)), requested, function, set, true);
 }
 
 DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *function)
@@ -1317,7 +1348,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
     if (stored == DDS_TK_ENUM) {
         // Only a 32-bit request is read as an enumerator (a narrower value is refused unread).
         if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
-            return refuseKind(stored, requested, function);
+            return refuseConversion(stored, requested, function, true);
         }
         DDS_Long v = 0;
         std::memcpy(&v, value, 4);
@@ -1327,7 +1358,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
             return DDS_RETCODE_BAD_PARAMETER;
         }
     } else if (stored != requested && !(signedBinding && signedPartner(stored, requested))) {
-        return refuseKind(stored, requested, function);
+        return refuseConversion(stored, requested, function, true);
     }
     char *target = writableValue(e, place, function);
     if (target == nullptr) {
@@ -1352,7 +1383,7 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     DDS_TCKind stored = kindOf(place.type);
     const bool sameBits = signedBinding && signedPartner(stored, requested);
     if (!sameBits && !readable(stored, requested)) {
-        return refuseMemberType(stored, function);
+        return refuseConversion(stored, requested, function, false);
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
@@ -1419,7 +1450,7 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
         return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseCollection(place.type, requested, function, true);
     }
     bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
     uint32_t limit = sequence ? place.type->_length : DDS_TypeCode_element_count(place.type, nullptr);
@@ -1466,7 +1497,7 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
         return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseCollection(place.type, requested, function, false);
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
@@ -1526,7 +1557,7 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
-        return refuseKind(kindOf(place.type), wanted, function);
+        return refuseConversion(kindOf(place.type), wanted, function, true);
     }
     size_t length = textUnits(text, wide);
     uint32_t bound = place.type->_length;
@@ -1566,7 +1597,7 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseConversion(kindOf(place.type), wanted, function, false);
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
