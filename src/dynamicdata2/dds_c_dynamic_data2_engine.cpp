@@ -2374,7 +2374,11 @@ void DDS_DynamicData2_abandonI(DDS_DynamicData2 *self)
 
 const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self)
 {
-    return self != nullptr ? self->_userType : nullptr;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->_userType;
 }
 
 const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self)
@@ -2384,7 +2388,11 @@ const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *sel
 
 DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
 {
-    return self != nullptr ? kindOf(self->_type) : DDS_TK_NULL;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_TK_NULL;
+    }
+    return kindOf(self->_type);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)

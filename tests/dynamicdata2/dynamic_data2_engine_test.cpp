@@ -498,6 +498,12 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
         EXPECT_EQ(c.expected, c.actual) << c.what;
     }
     EXPECT_EQ(before, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+
+    // The type queries name a missing object.
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(nullptr));
+    EXPECT_EQ(DDS_TK_NULL, DDS_DynamicData2_get_type_kind(nullptr));
+    EXPECT_EQ(2u, log.count("Bad parameter: self")) << log.joined();
 }
 
 TEST_F(Engine, LyingCdrIsRefusedAndLeavesTheSample)
