@@ -253,8 +253,8 @@ DDS_ReturnCode_t DDS_DynamicData_from_string(DDS_DynamicData *self, const char *
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (format_kind != DDS_PRINT_FORMAT_KIND_JSON) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                         "text format other than JSON");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_NOT_SUPPORTED_TEMPLATE, "%s\n",
+                                 "unsupported format_kind: from_string only supports JSON");
         return DDS_RETCODE_UNSUPPORTED;
     }
     return DDS_DynamicDataFormatter_from_json(self, str);
