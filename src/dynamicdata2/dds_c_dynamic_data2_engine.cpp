@@ -2533,12 +2533,12 @@ DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                      DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
-        return checked;
-    }
-    if (value == nullptr) {
+    if (self != nullptr && value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2582,17 +2582,16 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
 DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    // The value may be an object without type: it takes the member's type.
-    if (inCdrForm(self, __func__) || (value != nullptr && value->_cdr != nullptr && inCdrForm(value, __func__)) ||
+    // The arguments first, then the forms: the value may be an object without type (it takes the
+    // member's type).
+    if (self == nullptr || value == nullptr || member_id < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : value == nullptr ? "value_out" : "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, __func__) || (value->_cdr != nullptr && inCdrForm(value, __func__)) ||
         hasBoundView(value, __func__, "value_out") || isView(value, __func__, "value_out")) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;

@@ -1230,6 +1230,8 @@ TEST_F(Engine, CdrFormHoldsTheCallersBufferAndRefusesNativeAccess)
                 {"set", "memberId", [&] { return DDS_DynamicData2_set_long(c, nullptr, -1, 1); }},
                 {"get string", "member_id", [&] { return DDS_DynamicData2_get_string(c, &text, &textSize, nullptr, -1); }},
                 {"set string", "memberId", [&] { return DDS_DynamicData2_set_string(c, nullptr, -1, "x"); }},
+                {"get complex member", "member_id", [&] { return DDS_DynamicData2_get_complex_member(c, other, nullptr, -1); }},
+                {"set complex member", "member_id", [&] { return DDS_DynamicData2_set_complex_member(c, nullptr, -1, other); }},
         };
         for (const auto &[what, word, call] : badId) {
             testsupport::LogCapture log;
