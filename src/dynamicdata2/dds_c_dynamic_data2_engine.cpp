@@ -561,6 +561,9 @@ public:
     bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
     VOXXCdrProgramContext *context() { return &ctx_.program; }
     DDS_DynamicData2 *self() { return self_; }
+    // The public operation on whose behalf the member lookups log (their lines name it).
+    void setOperation(const char *operation) { operation_ = operation; }
+    const char *operation(const char *fallback) const { return operation_ != nullptr ? operation_ : fallback; }
     // The member is asked for by its index (id = index + 1): a miss names the index.
     void askByIndex() { byIndex_ = true; }
 
@@ -569,6 +572,7 @@ private:
                           DDS_DynamicDataMemberId id, bool create, Place *out);
     DDS_DynamicData2 *self_;
     CallContext ctx_;
+    const char *operation_ = nullptr;
     bool absent_ = false;  // resolving through the type below a value the sample does not hold
     bool byIndex_ = false;
 };
@@ -692,7 +696,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
     DDS_TCKind kind = kindOf(ownerType);
     if (isAggregate(kind)) {
         if (name == nullptr && id == 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
@@ -712,7 +716,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 const MemberRef &named = members[static_cast<size_t>(found)];
                 const int64_t first = found - static_cast<int64_t>(named.index) + 1;
                 if (id >= first && id < first + static_cast<int64_t>(named.declaring->_memberCount)) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                    DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                      static_cast<int>(id), name);
                 }
                 return kNoSuchMember;
@@ -754,14 +758,14 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 return kNoSuchMember;
             }
             if (index >= 0 && index != byLabel) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                  static_cast<int>(id), name);
                 return DDS_RETCODE_ERROR;
             }
             index = byLabel;
         }
         if (index < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
@@ -784,18 +788,18 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
         place.label = id != 0 ? id : selected == index ? static_cast<DDS_Long>(current) : labelFor(ownerType, index);
         place.id = place.label;
         if (!place.selected && !create && ownerValue != nullptr) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
+            DDSLog_warnFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
                         place.name != nullptr ? place.name : "", static_cast<int>(place.label), static_cast<int>(current));
         }
     } else if (kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE) {
         const char *what = kind == DDS_TK_ARRAY ? "A member of an array may not be referenced by name"
                                                 : "A member of a sequence may not be referenced by name";
         if (name != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
             return kNoSuchMember;
         }
         if (id == 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              kind == DDS_TK_ARRAY ? "Member IDs for an array must be greater than 0 "
                                                   : "Member IDs for sequences must be greater than 0 ");
             return kNoSuchMember;
@@ -910,16 +914,17 @@ PathError parsePathSteps(const char *path, std::vector<PathStep> &steps)
 }
 
 // Parses a member path; a failure is logged and gives BAD_PARAMETER.
-DDS_ReturnCode_t parsePath(const char *path, std::vector<PathStep> &steps)
+DDS_ReturnCode_t parsePath(const char *path, std::vector<PathStep> &steps, const char *function = "parsePath")
 {
     switch (parsePathSteps(path, steps)) {
     case PathError::None: return DDS_RETCODE_OK;
     case PathError::Index:
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "collection index could not be parsed");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            "collection index could not be parsed");
         return DDS_RETCODE_BAD_PARAMETER;
     case PathError::Name: break;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
     return DDS_RETCODE_BAD_PARAMETER;
 }
 
@@ -991,17 +996,17 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
                             : ownerKind == DDS_TK_SEQUENCE ? "sequence"
                                                            : typeName(type);
         if (rc == kNoSuchMember && byIndex_) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
                              static_cast<int>(id) - 1, owner);
         } else if (rc == kNoSuchMember) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
                              name != nullptr ? name : "NULL", static_cast<int>(id), owner);
         }
         return rc;
     }
     std::vector<PathStep> steps;
-    if (DDS_ReturnCode_t parsed = parsePath(name, steps); parsed != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+    if (DDS_ReturnCode_t parsed = parsePath(name, steps, operation(__func__)); parsed != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
         return parsed;
     }
     DDS_DynamicData2SequenceMember *seq = top;
@@ -1019,7 +1024,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         } else if (s.isIndex) {
             if (s.index < base) {
                 // Index 0 under one-based indexing, or a negative one: no element has it.
-                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                                  "collection index could not be parsed");
                 rc = DDS_RETCODE_BAD_PARAMETER;
             } else {
@@ -1030,7 +1035,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
             rc = step(type, value, seq, s.name.c_str(), 0, create, &place);
         }
         if (rc != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
             return rc;
         }
         if (i + 1 == steps.size()) {
@@ -1286,6 +1291,7 @@ DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId
 DDS_ReturnCode_t locateMember(Engine &e, const char *name, DDS_DynamicDataMemberId id, bool set, Place *place,
                               const char *function)
 {
+    e.setOperation(function);
     const DDS_ReturnCode_t rc = e.locate(name, id, set, place);
     return rc == DDS_RETCODE_OK ? rc : locateFailed(rc, set, function);
 }
@@ -2795,6 +2801,7 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
     // Resolution through the type: a path is followed through values the sample does not hold.
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
@@ -2822,6 +2829,7 @@ DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicData
         e.askByIndex();
     }
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exceptionFor("DDS_DynamicData2_get_member_info", DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
@@ -3182,6 +3190,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
@@ -3238,6 +3247,7 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
@@ -3260,6 +3270,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
     if (rc != DDS_RETCODE_OK) {
         return locateFailed(rc, true, __func__);
@@ -3960,6 +3971,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
