@@ -2605,20 +2605,42 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
         return rc;
     }
     DDS_TCKind kind = kindOf(place.type);
-    if (!isAggregate(kind) && kind != DDS_TK_UNION) {
+    const bool collection = kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE;
+    if (!isAggregate(kind) && kind != DDS_TK_UNION && !collection) {
         return refuseMemberType(kind, __func__);
     }
     char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
-    std::vector<char> bytes;
-    if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
     if (value == self) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value (the sample itself)");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (collection) {
+        // A collection has no encoding of its own: a view of it is bound for the copy and unbound.
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        if (view == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "dynamic data object");
+            return DDS_RETCODE_ERROR;
+        }
+        auto *parent = const_cast<DDS_DynamicData2 *>(self);
+        DDS_ReturnCode_t rc = DDS_DynamicData2_bind_complex_member(parent, view, member_name, member_id);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BIND_COMPLEX_MEMBER);
+        } else {
+            rc = DDS_DynamicData2_copy(value, view);
+            if (rc != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "bound member");
+            }
+            (void) DDS_DynamicData2_unbind_complex_member(parent, view);
+        }
+        DDS_DynamicData2_delete(view);
+        return rc;
+    }
+    std::vector<char> bytes;
+    if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
     }
     // The member's type as the caller's type code holds it, so that the value's type outlives self.
     const DDS_TypeCode *memberType = nullptr;

@@ -199,6 +199,28 @@ TEST_F(DynamicDataBinding, ParentDeletionWaitsForItsView)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 2));
 }
 
+// get_complex_member copies an array or sequence member too: the value takes the collection's
+// type and elements; the sample keeps no binding.
+TEST_F(DynamicDataBinding, CollectionMembersAreCopiedOut)
+{
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "list[1].a", kNone, 6));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "pair[1].a", kNone, 8));
+    for (const char *member : {"list", "pair"}) {
+        DDS_DynamicData *out = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, out, member, kNone)) << member;
+        EXPECT_FALSE(DDS_DynamicData_is_bound(sample_)) << member;
+        EXPECT_EQ(2u, DDS_DynamicData_get_member_count(out)) << member;
+        DDS_DynamicData *element = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(out, element, nullptr, 2)) << member;
+        DDS_Long a = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(element, &a, "a", kNone)) << member;
+        EXPECT_EQ(std::string(member) == "list" ? 6 : 8, a) << member;
+        DDS_DynamicData_delete(element);
+        DDS_DynamicData_delete(out);
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 3)) << "no binding left";
+}
+
 // A copy makes an ordinary sample what its source is, type included (also one without type); a
 // view keeps the type of its member, so a source of another type fails and unbinds it.
 TEST_F(DynamicDataBinding, CopyTakesTheSourcesTypeExceptIntoAView)
