@@ -17,6 +17,7 @@
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_infrastructure_types_plugin.h"
 #include "redevadi/builtin/dds_c_service_request.h"
+#include "redevadi/common/dds_c_guid.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
 
 using namespace redevadi::builtin::generated;
@@ -442,4 +443,64 @@ extern "C" DDS_ServiceRequest *DDS_InstanceStateRequest_create_sample(struct ZIZ
         return nullptr;
     }
     return request;
+}
+
+/* ---- The request sample and the core's request record ---------------------------------------- */
+
+extern "C" DDS_Boolean DDS_InstanceStateRequest_transform_sample_from_pres(DDS_ServiceRequest *sample,
+                                                                           const struct DAVEGuid *instance_id,
+                                                                           const struct DAVEInstanceStateRequest *pres)
+{
+    constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
+    DDS_InstanceStateRequestData data;
+    if (sample == nullptr || pres == nullptr || DDS_InstanceStateRequestData_initialize(&data) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s", "Instance State Request Data.");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (instance_id != nullptr) {
+        DDS_GUID_copy_from_pres_guid(&sample->instance_id, instance_id);
+    }
+    // The body was sized at creation; the encoding goes into it and its length stays.
+    DDS_UnsignedLong capacity = static_cast<DDS_UnsignedLong>(DDS_OctetSeq_get_length(&sample->request_body));
+    data.last_physical_sn.high = pres->lastPhysicalSnHigh;
+    data.last_physical_sn.low = pres->lastPhysicalSnLow;
+    DDS_GUID_copy_from_pres_guid(&data.writer_guid, &pres->writerGuid);
+    data.writer_group_oid = pres->writerGroupOid;
+    data.reader_group_oid = pres->readerGroupOid;
+    data.writer_session_id = pres->writerSessionId;
+    char *body = reinterpret_cast<char *>(DDS_OctetSeq_get_contiguous_buffer(&sample->request_body));
+    if (body == nullptr ||
+        DDS_InstanceStateRequestDataPlugin_serialize_to_cdr_buffer(body, &capacity, &data) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SERIALIZE_TEMPLATE, "%s", "Instance State Request Data.");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+extern "C" DDS_Boolean DDS_InstanceStateRequest_transform_sample_to_pres(const DDS_ServiceRequest *sample,
+                                                                         struct DAVEInstanceStateRequest *pres)
+{
+    constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
+    DDS_InstanceStateRequestData data;
+    auto *body = sample != nullptr ? const_cast<DDS_OctetSeq *>(&sample->request_body) : nullptr;
+    const char *bytes = body != nullptr ? reinterpret_cast<const char *>(DDS_OctetSeq_get_contiguous_buffer(body))
+                                        : nullptr;
+    const DDS_Long length = body != nullptr ? DDS_OctetSeq_get_length(body) : 0;
+    if (pres == nullptr || bytes == nullptr || length <= 0 ||
+        DDS_InstanceStateRequestData_initialize(&data) == DDS_BOOLEAN_FALSE ||
+        DDS_InstanceStateRequestDataPlugin_deserialize_from_cdr_buffer(&data, bytes,
+                                                                       static_cast<DDS_UnsignedLong>(length)) ==
+                DDS_BOOLEAN_FALSE) {
+        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DESERIALIZE_TEMPLATE, "%s",
+                                 "Instance State Request Data.");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_GUID_copy_to_pres_guid(&sample->instance_id, &pres->instanceId);
+    DDS_GUID_copy_to_pres_guid(&data.writer_guid, &pres->writerGuid);
+    pres->writerGroupOid = data.writer_group_oid;
+    pres->readerGroupOid = data.reader_group_oid;
+    pres->writerSessionId = data.writer_session_id;
+    pres->lastPhysicalSnHigh = data.last_physical_sn.high;
+    pres->lastPhysicalSnLow = data.last_physical_sn.low;
+    return DDS_BOOLEAN_TRUE;
 }

@@ -25,7 +25,13 @@
     X(DDS_LOG_DYNAMICDATA2_ZERO_COPY_FLAT_DATA_SUPPORT_s, 0x020F4826, \
       " DynamicData only supports zero copy types when combined with flat data. Zero copy will not be supported for type %s.\n") \
     X(DDS_LOG_DYNAMICDATA2_SERIALIZATION_OPERATION_NOT_SUPPORTED_s, 0x020F4827, \
-      " This operation is not supported for dynamic data objects with TypeCode kind %s.\n")
+      " This operation is not supported for dynamic data objects with TypeCode kind %s.\n") \
+    X(DDS_LOG_DYNAMICDATA2_ENUMERATION_GET_INCOMPATIBLE, 0x020F4828, \
+      " Invalid API to get an enumeration. Only getters for DDS_TK_LONG, DDS_TK_ULONG, DDS_TK_LONGLONG and " \
+      "DDS_TK_ULONGLONG are valid.\n") \
+    X(DDS_LOG_DYNAMICDATA2_BAD_COLLECTION_ENUM_KIND, 0x020F4829, \
+      " Invalid API to get or set an enumeration in an array or sequence. Only APIs for arrays and sequences of " \
+      "kind DDS_TK_LONG or DDS_TK_ULONG are valid.\n")
 
 DDS_EXTERN_C_BEGIN
 #define DDS_LOG_DECLARE_DYNAMICDATA_TEMPLATE(name, id, text) \

@@ -702,7 +702,9 @@ void DDS_DynamicData_delete(DDS_DynamicData *self)
     if (self == nullptr) {
         return;
     }
-    DDS_DynamicData2_delete(self->impl);
+    // An engine whose member is still bound to a view is refused deletion and kept for the view;
+    // it goes when the view is unbound or deleted.
+    DDS_DynamicData2_abandonI(self->impl);
     VOXOsapiHeap_freeBufferNotAligned(self->buffer);
     VOXOsapiHeap_freeStructure(self);
 }
@@ -727,7 +729,7 @@ DDS_Boolean DDS_DynamicData_finalize(DDS_DynamicData *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_BOOLEAN_FALSE;
     }
-    DDS_DynamicData2_delete(self->impl);
+    DDS_DynamicData2_abandonI(self->impl);
     VOXOsapiHeap_freeBufferNotAligned(self->buffer);
     return DDS_DynamicData_initialize_emptyI(self);
 }

@@ -253,8 +253,8 @@ DDS_ReturnCode_t DDS_DynamicData_from_string(DDS_DynamicData *self, const char *
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (format_kind != DDS_PRINT_FORMAT_KIND_JSON) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                         "text format other than JSON");
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_NOT_SUPPORTED_TEMPLATE, "%s\n",
+                                 "unsupported format_kind: from_string only supports JSON");
         return DDS_RETCODE_UNSUPPORTED;
     }
     return DDS_DynamicDataFormatter_from_json(self, str);
@@ -605,7 +605,7 @@ DDS_DynamicData2 *bindableEngineOf(DDS_DynamicData *value)
 // handle follows it: its type is the engine's, and a CDR form read earlier no longer counts.
 void followEngine(DDS_DynamicData *self)
 {
-    self->type = DDS_DynamicData2_get_type(self->impl);
+    self->type = self->impl != nullptr ? DDS_DynamicData2_get_type(self->impl) : nullptr;
     VOXOsapiHeap_freeBufferNotAligned(self->buffer);
     self->buffer = nullptr;
     self->length = 0;
@@ -765,7 +765,7 @@ DDS_ReturnCode_t DDS_DynamicData_bind_type(DDS_DynamicData *self, const DDS_Type
     if (rc == DDS_RETCODE_OK) {
         followEngine(self);
         self->type = type;  // the caller's type code, as the engine keeps it
-    } else if (DDS_DynamicData2_get_type(self->impl) == nullptr) {
+    } else if (self->impl == nullptr || DDS_DynamicData2_get_type(self->impl) == nullptr) {
         followEngine(self);
     }
     return rc;

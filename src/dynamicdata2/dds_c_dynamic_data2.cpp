@@ -67,7 +67,10 @@ void DDS_DynamicData2_getManagerProperty(struct DDS_DynamicData2ManagerProperty 
     out->growth_percent = kDefaultGrowthPercent;
     if (property->buffer_initial_size != property->buffer_max_size) {
         const int64_t increment = property->buffer_max_size_increment;
-        const int64_t product = increment * out->initial_size;
+        // The guard takes the product as a signed 32-bit number: one that does not fit (a large
+        // initial size) is not positive, and the manager then doubles as it grows.
+        const auto product = static_cast<int32_t>(static_cast<uint32_t>(property->buffer_max_size_increment) *
+                                                  static_cast<uint32_t>(out->initial_size));
         if (increment != 0 && increment < out->initial_size && product > 0) {
             out->growth_percent = static_cast<DDS_Long>(increment * 100 / out->initial_size);
         } else {

@@ -49,6 +49,7 @@ struct DDS_DynamicData2 {
     DDS_DynamicDataMemberId _boundMemberId;
     bool _hasPrograms;                // _programs were made (a view of a collection may have none)
     bool _written;                    // view: written since it was bound
+    bool _deleteWhenUnbound;          // parent: its owner let go of it while a member was bound
     // What a view that was never written gives back when it is unbound: an optional member that
     // binding created (_undoMember set) is made absent again, a sequence that binding grew gets its
     // length back.
@@ -58,6 +59,12 @@ struct DDS_DynamicData2 {
     DDS_TypeCode *_undoType;
     DDS_DynamicData2SequenceMember *_undoSequence;
     uint32_t _undoLength;
+    // Until the first write, what binding made is not part of the parent's sample: a sequence keeps
+    // its length (the element is made past it, up to _grownLength) and an optional member's
+    // reference slot stays empty (the reference is kept in _hiddenReference).
+    uint32_t _grownLength;
+    uint32_t _hiddenReference;
+    bool _hidden;
 };
 
 namespace {
@@ -495,7 +502,45 @@ void markWritten(DDS_DynamicData2 *self)
 {
     for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
         v->_written = true;
+        if (!v->_hidden) {
+            continue;
+        }
+        // The first write commits what binding made into the parent's sample.
+        v->_hidden = false;
+        if (v->_undoMember != nullptr) {
+            std::memcpy(v->_undoContainer + v->_undoOffset, &v->_hiddenReference, sizeof v->_hiddenReference);
+        } else if (v->_undoSequence != nullptr && v->_undoSequence->length < v->_grownLength) {
+            v->_undoSequence->length = v->_grownLength;
+        }
     }
+}
+
+// Puts back, for a view that was never written, what binding made into its parent so that the
+// undo finds it where binding left it.
+void unhide(DDS_DynamicData2 *view)
+{
+    if (!view->_hidden) {
+        return;
+    }
+    view->_hidden = false;
+    if (view->_undoMember != nullptr) {
+        std::memcpy(view->_undoContainer + view->_undoOffset, &view->_hiddenReference, sizeof view->_hiddenReference);
+    } else if (view->_undoSequence != nullptr) {
+        view->_undoSequence->length = view->_grownLength;
+    }
+}
+
+// A view whose values are not part of its parent's sample yet: bound to an optional member or a
+// sequence element that binding made and nothing has written since (nor to a view of one). Its
+// members read as absent (NO_DATA) until the first write commits it.
+bool uncommittedView(const DDS_DynamicData2 *self)
+{
+    for (const DDS_DynamicData2 *v = self; v != nullptr && v->_parent != nullptr; v = v->_parent) {
+        if (!v->_written && (v->_undoMember != nullptr || v->_undoSequence != nullptr)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Engine {
@@ -516,6 +561,9 @@ public:
     bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
     VOXXCdrProgramContext *context() { return &ctx_.program; }
     DDS_DynamicData2 *self() { return self_; }
+    // The public operation on whose behalf the member lookups log (their lines name it).
+    void setOperation(const char *operation) { operation_ = operation; }
+    const char *operation(const char *fallback) const { return operation_ != nullptr ? operation_ : fallback; }
     // The member is asked for by its index (id = index + 1): a miss names the index.
     void askByIndex() { byIndex_ = true; }
 
@@ -524,6 +572,7 @@ private:
                           DDS_DynamicDataMemberId id, bool create, Place *out);
     DDS_DynamicData2 *self_;
     CallContext ctx_;
+    const char *operation_ = nullptr;
     bool absent_ = false;  // resolving through the type below a value the sample does not hold
     bool byIndex_ = false;
 };
@@ -647,7 +696,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
     DDS_TCKind kind = kindOf(ownerType);
     if (isAggregate(kind)) {
         if (name == nullptr && id == 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
@@ -667,7 +716,7 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 const MemberRef &named = members[static_cast<size_t>(found)];
                 const int64_t first = found - static_cast<int64_t>(named.index) + 1;
                 if (id >= first && id < first + static_cast<int64_t>(named.declaring->_memberCount)) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                    DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                      static_cast<int>(id), name);
                 }
                 return kNoSuchMember;
@@ -709,14 +758,14 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
                 return kNoSuchMember;
             }
             if (index >= 0 && index != byLabel) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
                                  static_cast<int>(id), name);
                 return DDS_RETCODE_ERROR;
             }
             index = byLabel;
         }
         if (index < 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
         }
@@ -739,18 +788,18 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
         place.label = id != 0 ? id : selected == index ? static_cast<DDS_Long>(current) : labelFor(ownerType, index);
         place.id = place.label;
         if (!place.selected && !create && ownerValue != nullptr) {
-            DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
+            DDSLog_warnFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_UNION_MEMBER_sdd,
                         place.name != nullptr ? place.name : "", static_cast<int>(place.label), static_cast<int>(current));
         }
     } else if (kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE) {
         const char *what = kind == DDS_TK_ARRAY ? "A member of an array may not be referenced by name"
                                                 : "A member of a sequence may not be referenced by name";
         if (name != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, what);
             return kNoSuchMember;
         }
         if (id == 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              kind == DDS_TK_ARRAY ? "Member IDs for an array must be greater than 0 "
                                                   : "Member IDs for sequences must be greater than 0 ");
             return kNoSuchMember;
@@ -865,16 +914,17 @@ PathError parsePathSteps(const char *path, std::vector<PathStep> &steps)
 }
 
 // Parses a member path; a failure is logged and gives BAD_PARAMETER.
-DDS_ReturnCode_t parsePath(const char *path, std::vector<PathStep> &steps)
+DDS_ReturnCode_t parsePath(const char *path, std::vector<PathStep> &steps, const char *function = "parsePath")
 {
     switch (parsePathSteps(path, steps)) {
     case PathError::None: return DDS_RETCODE_OK;
     case PathError::Index:
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "collection index could not be parsed");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            "collection index could not be parsed");
         return DDS_RETCODE_BAD_PARAMETER;
     case PathError::Name: break;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_name (malformed path)");
     return DDS_RETCODE_BAD_PARAMETER;
 }
 
@@ -946,17 +996,17 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
                             : ownerKind == DDS_TK_SEQUENCE ? "sequence"
                                                            : typeName(type);
         if (rc == kNoSuchMember && byIndex_) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_MEMBER_INDEX_ds,
                              static_cast<int>(id) - 1, owner);
         } else if (rc == kNoSuchMember) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CANT_FIND_NAME_ID_IN_TYPE_sds,
                              name != nullptr ? name : "NULL", static_cast<int>(id), owner);
         }
         return rc;
     }
     std::vector<PathStep> steps;
-    if (DDS_ReturnCode_t parsed = parsePath(name, steps); parsed != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+    if (DDS_ReturnCode_t parsed = parsePath(name, steps, operation(__func__)); parsed != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
         return parsed;
     }
     DDS_DynamicData2SequenceMember *seq = top;
@@ -974,7 +1024,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         } else if (s.isIndex) {
             if (s.index < base) {
                 // Index 0 under one-based indexing, or a negative one: no element has it.
-                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                                  "collection index could not be parsed");
                 rc = DDS_RETCODE_BAD_PARAMETER;
             } else {
@@ -985,7 +1035,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
             rc = step(type, value, seq, s.name.c_str(), 0, create, &place);
         }
         if (rc != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
             return rc;
         }
         if (i + 1 == steps.size()) {
@@ -1035,14 +1085,15 @@ bool inCdrForm(const DDS_DynamicData2 *self, const char *function)
     return true;
 }
 
-bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+bool checkSelf(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+               const char *idName = "member_id")
 {
     if (self == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
         return false;
     }
     if (id < 0) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_id");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, idName);
         return false;
     }
     return true;
@@ -1152,6 +1203,26 @@ bool isEnumerator(const TC *enumType, DDS_Long value)
     return false;
 }
 
+DDS_ReturnCode_t refuseMemberType(DDS_TCKind stored, const char *function);
+
+// A member (or, for a collection, element) kind that the requested kind cannot read or write: why
+// (the enumeration's own line, else the kinds that do not map), then which kind was refused.
+DDS_ReturnCode_t refuseConversion(DDS_TCKind stored, DDS_TCKind requested, const char *function, bool set,
+                                  bool collection = false)
+{
+    if (stored == DDS_TK_ENUM) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
+                            collection ? DDS_LOG_DYNAMICDATA2_BAD_COLLECTION_ENUM_KIND
+                            : set      ? DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE
+                                       : DDS_LOG_DYNAMICDATA2_ENUMERATION_GET_INCOMPATIBLE);
+    } else {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss,
+                            DDS_TypeCodeSupport2_stringifyTypeKind(stored),
+                            DDS_TypeCodeSupport2_stringifyTypeKind(requested));
+    }
+    return refuseMemberType(stored, function);
+}
+
 DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char *function)
 {
     if (stored == DDS_TK_ENUM) {
@@ -1164,35 +1235,54 @@ DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char 
     return DDS_RETCODE_ILLEGAL_OPERATION;
 }
 
+// A collection member whose elements the requested kind cannot read or write: the element kind
+// decides; a member that is no collection is refused by its own kind.
+DDS_ReturnCode_t refuseCollection(const TC *type, DDS_TCKind requested, const char *function, bool set)
+{
+    const DDS_TCKind kind = kindOf(type);
+    if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
+        return refuseMemberType(kind, function);
+    }
+    return refuseConversion(kindOf(resolve(type->_typeCode)), requested, function, set, true);
+}
+
 DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *function)
 {
     DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
     return set && rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_ERROR : rc;
 }
 
-// The checks before a member changes: no CDR form, no bound view, a valid object and member id.
-DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function)
+// The checks before a member changes: the arguments first (a valid object and member id), then
+// no CDR form and no bound view.
+DDS_ReturnCode_t checkWrite(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
+                            const char *idName = "member_id")
 {
+    if (!checkSelf(self, id, function, idName)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     if (inCdrForm(self, function) || hasBoundView(self, function)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    return checkSelf(self, id, function) ? DDS_RETCODE_OK : DDS_RETCODE_BAD_PARAMETER;
+    return DDS_RETCODE_OK;
 }
 
-// The checks before a member is read: no CDR form, a valid object and member id, and (when named
-// by `what`) the output argument `out` given.
+// The checks before a member is read: the arguments first (a valid object, the output argument
+// `out` when named by `what`, a valid member id), then no CDR form.
 DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId id, const char *function,
-                           const void *out = nullptr, const char *what = nullptr)
+                           const void *out = nullptr, const char *what = nullptr, const char *idName = "member_id")
 {
-    if (inCdrForm(self, function)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, id, function)) {
+    if (!checkSelf(self, 0, function)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (what != nullptr && out == nullptr) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, what);
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!checkSelf(self, id, function, idName)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     return DDS_RETCODE_OK;
 }
@@ -1201,6 +1291,7 @@ DDS_ReturnCode_t checkRead(const DDS_DynamicData2 *self, DDS_DynamicDataMemberId
 DDS_ReturnCode_t locateMember(Engine &e, const char *name, DDS_DynamicDataMemberId id, bool set, Place *place,
                               const char *function)
 {
+    e.setOperation(function);
     const DDS_ReturnCode_t rc = e.locate(name, id, set, place);
     return rc == DDS_RETCODE_OK ? rc : locateFailed(rc, set, function);
 }
@@ -1251,7 +1342,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
                               DDS_TCKind requested, const void *value, const char *function,
                               bool signedBinding = false)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1263,7 +1354,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
     if (stored == DDS_TK_ENUM) {
         // Only a 32-bit request is read as an enumerator (a narrower value is refused unread).
         if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
-            return refuseKind(stored, requested, function);
+            return refuseConversion(stored, requested, function, true);
         }
         DDS_Long v = 0;
         std::memcpy(&v, value, 4);
@@ -1273,7 +1364,7 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
             return DDS_RETCODE_BAD_PARAMETER;
         }
     } else if (stored != requested && !(signedBinding && signedPartner(stored, requested))) {
-        return refuseKind(stored, requested, function);
+        return refuseConversion(stored, requested, function, true);
     }
     char *target = writableValue(e, place, function);
     if (target == nullptr) {
@@ -1286,7 +1377,8 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
 DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
                               DDS_TCKind requested, const char *function, bool signedBinding = false)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut"); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut", "memberId");
+        checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1297,7 +1389,10 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     DDS_TCKind stored = kindOf(place.type);
     const bool sameBits = signedBinding && signedPartner(stored, requested);
     if (!sameBits && !readable(stored, requested)) {
-        return refuseMemberType(stored, function);
+        return refuseConversion(stored, requested, function, false);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
     }
     char *source = storedValue(e, place);
     if (source == nullptr) {
@@ -1361,7 +1456,7 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
         return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseCollection(place.type, requested, function, true);
     }
     bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
     uint32_t limit = sequence ? place.type->_length : DDS_TypeCode_element_count(place.type, nullptr);
@@ -1408,7 +1503,10 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
         return rc;
     }
     if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseCollection(place.type, requested, function, false);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
     }
     char *source = storedValue(e, place);
     if (source == nullptr) {
@@ -1455,7 +1553,7 @@ size_t textUnits(const void *text, bool wide)
 DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
                          bool wide, const char *function)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
         return checked;
     }
     Engine e(self);
@@ -1465,7 +1563,7 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
-        return refuseKind(kindOf(place.type), wanted, function);
+        return refuseConversion(kindOf(place.type), wanted, function, true);
     }
     size_t length = textUnits(text, wide);
     uint32_t bound = place.type->_length;
@@ -1505,7 +1603,10 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
     if (kindOf(place.type) != wanted) {
-        return refuseMemberType(kindOf(place.type), function);
+        return refuseConversion(kindOf(place.type), wanted, function, false);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
     }
     char *slot = storedValue(e, place);
     if (slot == nullptr) {
@@ -2130,10 +2231,12 @@ void releaseOptional(Engine &e, TC *type, char *container, uint32_t offset, cons
 void detachView(DDS_DynamicData2 *view)
 {
     if (view->_boundView != nullptr) {
+        view->_deleteWhenUnbound = false;  // the view itself is going on: it is not deleted here
         detachView(view->_boundView);
     }
     DDS_DynamicData2 *parent = view->_parent;
     if (parent != nullptr && !view->_written) {
+        unhide(view);
         Engine e(parent);
         if (view->_undoMember != nullptr) {
             releaseOptional(e, view->_undoType, view->_undoContainer, view->_undoOffset, view->_undoMember,
@@ -2153,6 +2256,10 @@ void detachView(DDS_DynamicData2 *view)
         parent->_boundMemberId = 0;
     }
     releaseContent(view);
+    if (parent != nullptr && parent->_deleteWhenUnbound) {
+        // Its owner's deletion was refused while this view was bound; nobody else holds it.
+        DDS_DynamicData2_delete(parent);
+    }
 }
 
 
@@ -2245,12 +2352,10 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
     if (self == nullptr) {
         return;
     }
-    if (self->_boundView != nullptr) {
-        // The view bound to a member loses its binding (and becomes an object without type)
-        // before the memory it works on goes.
-        DDSLog_warn(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_HAS_A_BOUND_MEMBER_sd, "self",
-                    static_cast<int>(self->_boundMemberId));
-        detachView(self->_boundView);
+    if (hasBoundView(self, __func__)) {
+        // Refused: the view bound to a member works on this object's memory. Both stay usable;
+        // the caller unbinds the view and deletes again.
+        return;
     }
     if (self->_parent != nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
@@ -2260,9 +2365,26 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
     VOXOsapiHeap_freeStructure(self);
 }
 
+void DDS_DynamicData2_abandonI(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (hasBoundView(self, "DDS_DynamicData2_delete")) {
+        // Its bound view keeps working on it; it goes when the view is unbound or deleted.
+        self->_deleteWhenUnbound = true;
+        return;
+    }
+    DDS_DynamicData2_delete(self);
+}
+
 const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self)
 {
-    return self != nullptr ? self->_userType : nullptr;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    return self->_userType;
 }
 
 const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *self)
@@ -2272,7 +2394,11 @@ const DDS_TypeCode *DDS_DynamicData2_get_bound_typeI(const DDS_DynamicData2 *sel
 
 DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self)
 {
-    return self != nullptr ? kindOf(self->_type) : DDS_TK_NULL;
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_TK_NULL;
+    }
+    return kindOf(self->_type);
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
@@ -2413,12 +2539,12 @@ DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                      DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
 {
-    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
-        return checked;
-    }
-    if (value == nullptr) {
+    if (self != nullptr && value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (DDS_ReturnCode_t checked = checkWrite(self, member_id, __func__); checked != DDS_RETCODE_OK) {
+        return checked;
     }
     Engine e(self);
     Place place;
@@ -2462,17 +2588,16 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
 DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                      const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    // The value may be an object without type: it takes the member's type.
-    if (inCdrForm(self, __func__) || (value != nullptr && value->_cdr != nullptr && inCdrForm(value, __func__)) ||
+    // The arguments first, then the forms: the value may be an object without type (it takes the
+    // member's type).
+    if (self == nullptr || value == nullptr || member_id < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : value == nullptr ? "value_out" : "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, __func__) || (value->_cdr != nullptr && inCdrForm(value, __func__)) ||
         hasBoundView(value, __func__, "value_out") || isView(value, __func__, "value_out")) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (!checkSelf(self, member_id, __func__)) {
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    if (value == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
     Place place;
@@ -2480,20 +2605,42 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
         return rc;
     }
     DDS_TCKind kind = kindOf(place.type);
-    if (!isAggregate(kind) && kind != DDS_TK_UNION) {
+    const bool collection = kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE;
+    if (!isAggregate(kind) && kind != DDS_TK_UNION && !collection) {
         return refuseMemberType(kind, __func__);
     }
     char *source = storedValue(e, place);
     if (source == nullptr) {
         return DDS_RETCODE_NO_DATA;
     }
-    std::vector<char> bytes;
-    if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
-        return DDS_RETCODE_ERROR;
-    }
     if (value == self) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value (the sample itself)");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (collection) {
+        // A collection has no encoding of its own: a view of it is bound for the copy and unbound.
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        if (view == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "dynamic data object");
+            return DDS_RETCODE_ERROR;
+        }
+        auto *parent = const_cast<DDS_DynamicData2 *>(self);
+        DDS_ReturnCode_t rc = DDS_DynamicData2_bind_complex_member(parent, view, member_name, member_id);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BIND_COMPLEX_MEMBER);
+        } else {
+            rc = DDS_DynamicData2_copy(value, view);
+            if (rc != DDS_RETCODE_OK) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_COPY_FAILURE_s, "bound member");
+            }
+            (void) DDS_DynamicData2_unbind_complex_member(parent, view);
+        }
+        DDS_DynamicData2_delete(view);
+        return rc;
+    }
+    std::vector<char> bytes;
+    if (serializeValue(e, place.type, source, VOX_CDR_ENCAPSULATION_ID_CDR2_LE, bytes) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
     }
     // The member's type as the caller's type code holds it, so that the value's type outlives self.
     const DDS_TypeCode *memberType = nullptr;
@@ -2676,6 +2823,7 @@ DDS_Boolean DDS_DynamicData2_member_exists_in_type(const DDS_DynamicData2 *self,
     // Resolution through the type: a path is followed through values the sample does not hold.
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     return rc == DDS_RETCODE_OK ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
@@ -2703,6 +2851,7 @@ DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicData
         e.askByIndex();
     }
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exceptionFor("DDS_DynamicData2_get_member_info", DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
@@ -3063,6 +3212,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
@@ -3119,6 +3269,7 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
     if (rc != DDS_RETCODE_OK) {
         return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
@@ -3141,6 +3292,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_member(DDS_DynamicData2 *self, const cha
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
     if (rc != DDS_RETCODE_OK) {
         return locateFailed(rc, true, __func__);
@@ -3841,6 +3993,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     }
     Engine e(self);
     Place place;
+    e.setOperation(__func__);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
@@ -3884,6 +4037,17 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
         if (storage == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "member location");
             return DDS_RETCODE_ERROR;
+        }
+        // Hidden from the parent's sample until the view's first write.
+        if (view._undoSequence != nullptr) {
+            view._grownLength = view._undoSequence->length;
+            view._undoSequence->length = view._undoLength;
+            view._hidden = true;
+        } else if (view._undoMember != nullptr) {
+            std::memcpy(&view._hiddenReference, view._undoContainer + view._undoOffset, sizeof view._hiddenReference);
+            const uint32_t none = 0;
+            std::memcpy(view._undoContainer + view._undoOffset, &none, sizeof none);
+            view._hidden = true;
         }
     }
     view._userType = userType;

@@ -415,4 +415,69 @@ void DDS_DataWriterListener_forwardI(int event, const struct DDS_DataWriterListe
     forwarder(listener, DAVEPsWriter_getEndpoint(writer->presentation_writer), event_data, worker);
 }
 
+void DDS_DataWriterListener_on_offered_deadline_missed_noop(void *, DDS_DataWriter *,
+                                                            const struct DDS_OfferedDeadlineMissedStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_offered_incompatible_qos_noop(void *, DDS_DataWriter *,
+                                                             const struct DDS_OfferedIncompatibleQosStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_liveliness_lost_noop(void *, DDS_DataWriter *, const struct DDS_LivelinessLostStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_publication_matched_noop(void *, DDS_DataWriter *,
+                                                        const struct DDS_PublicationMatchedStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_reliable_writer_cache_changed_noop(void *, DDS_DataWriter *,
+                                                                  const struct DDS_ReliableWriterCacheChangedStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_reliable_reader_activity_changed_noop(
+        void *, DDS_DataWriter *, const struct DDS_ReliableReaderActivityChangedStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_destination_unreachable_noop(void *, DDS_DataWriter *, void *,
+                                                            const struct DDS_Locator_t *)
+{
+}
+
+void *DDS_DataWriterListener_on_data_request_noop(void *, DDS_DataWriter *, const struct DDS_Cookie_t *)
+{
+    return nullptr;
+}
+
+void DDS_DataWriterListener_on_data_return_noop(void *, DDS_DataWriter *, void *, const struct DDS_Cookie_t *)
+{
+}
+
+void DDS_DataWriterListener_on_sample_removed_noop(void *, DDS_DataWriter *, const struct DDS_Cookie_t *)
+{
+}
+
+void DDS_DataWriterListener_on_instance_replaced_noop(void *, DDS_DataWriter *, void *)
+{
+}
+
+void DDS_DataWriterListener_on_application_acknowledgement_noop(void *, DDS_DataWriter *,
+                                                                const struct DDS_AcknowledgmentInfo *)
+{
+}
+
+void DDS_DataWriterListener_on_service_request_accepted_noop(void *, DDS_DataWriter *,
+                                                             const struct DDS_ServiceRequestAcceptedStatus *)
+{
+}
+
+void DDS_DataWriterListener_on_empty_virtual_writer_noop(void *, DDS_DataWriter *, const struct DDS_VirtualWriterInfo *)
+{
+}
+
 }  // extern "C"

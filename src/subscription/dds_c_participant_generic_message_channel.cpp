@@ -179,6 +179,6 @@ const struct DDS_DataReaderListener DDS_PARTICIPANT_GENERIC_MESSAGE_SUBSCRIPTION
 
 /* Every callback of the channel's writers does nothing. */
 const struct DDS_DataWriterListener DDS_PARTICIPANT_GENERIC_MESSAGE_PUBLICATION_LISTENER_GLOBAL =
-        DDS_DataWriterListener_INITIALIZER;
+        DDS_DataWriterListener_NOOP_INITIALIZER;
 
 }  // extern "C"

@@ -317,7 +317,8 @@ const struct DDS_DataReaderListener DDS_SERVICE_REQUEST_SUBSCRIPTION_LISTENER_GL
         DDS_ServiceRequestChannel_onSampleLost};
 
 /* Every callback of the channel's writers does nothing. */
-const struct DDS_DataWriterListener DDS_SERVICE_REQUEST_PUBLICATION_LISTENER_GLOBAL = DDS_DataWriterListener_INITIALIZER;
+const struct DDS_DataWriterListener DDS_SERVICE_REQUEST_PUBLICATION_LISTENER_GLOBAL =
+        DDS_DataWriterListener_NOOP_INITIALIZER;
 
 /* ---- The participant's request dispatcher ----------------------------------------------------- */
 

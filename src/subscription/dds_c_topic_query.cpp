@@ -511,7 +511,7 @@ void forwarderDeleteSample(const char *channel, int32_t selector, void *, void *
     refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
 }
 
-VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selector, void *, void *sample,
+VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selector, void *context, void *sample,
                                             const void *presSample)
 {
     if (!isServiceRequestChannel(channel)) {
@@ -520,6 +520,12 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
         return dds::reachability::transformSampleFromPres(channel, selector, sample, presSample);
+    }
+    if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
+        // The context is the request's instance id in the core's form.
+        return DDS_InstanceStateRequest_transform_sample_from_pres(
+                static_cast<DDS_ServiceRequest *>(sample), static_cast<const DAVEGuid *>(context),
+                static_cast<const DAVEInstanceStateRequest *>(presSample));
     }
     refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
@@ -530,6 +536,27 @@ VOXBoolean forwarderReturnSampleLoan(const char *, int32_t, void *, void *)
     DDSLog_exceptionTemplate(kForwarderSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s",
                              "No builtin channel currently supports this function");
     return VOX_FALSE;
+}
+
+/* A received instance-state request, as the core hands it over, seen as the channel sample it
+ * arrived as (its body lent, not copied) and decoded into the core's record. */
+VOXBoolean transformInstanceStateToPres(DAVEInstanceStateRequest *presSample, const DAVEServiceRequestView *view)
+{
+    DDS_ServiceRequest request = DDS_SERVICE_REQUEST_DEFAULT;
+    if (view != nullptr) {
+        request.service_id = view->serviceId;
+        std::memcpy(request.instance_id.value, view->instanceId, sizeof request.instance_id.value);
+        if (view->body != nullptr && view->bodyLength > 0) {
+            DDS_OctetSeq_loan_contiguous(&request.request_body, const_cast<DDS_Octet *>(view->body),
+                                         static_cast<DDS_Long>(view->bodyLength),
+                                         static_cast<DDS_Long>(view->bodyLength));
+        }
+    }
+    const DDS_Boolean ok = DDS_InstanceStateRequest_transform_sample_to_pres(&request, presSample);
+    if (DDS_OctetSeq_has_ownership(&request.request_body) == DDS_BOOLEAN_FALSE) {
+        DDS_OctetSeq_unloan(&request.request_body);
+    }
+    return ok != DDS_BOOLEAN_FALSE ? VOX_TRUE : VOX_FALSE;
 }
 
 VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector, void *context, void *presSample,
@@ -548,6 +575,9 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
     if (selector == DDS_TOPIC_QUERY_SERVICE_REQUEST_ID) {
         return transformSampleToPres(channel, selector, static_cast<const DAVESampleInfo *>(context),
                                      static_cast<DAVETopicQueryData *>(presSample), view);
+    }
+    if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
+        return transformInstanceStateToPres(static_cast<DAVEInstanceStateRequest *>(presSample), view);
     }
     refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;

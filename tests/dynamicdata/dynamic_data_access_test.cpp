@@ -3,6 +3,8 @@
 // loans, the sample summary, the discriminator's member, and the handle operations with logic of
 // their own.
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "redevadi.h"
@@ -119,6 +121,70 @@ TEST_F(Access, SignedBindingReadsAndWritesUnsignedMembers)
     ASSERT_EQ(2, DDS_ShortSeq_get_length(&seq));
     EXPECT_EQ(-1, *DDS_ShortSeq_get_reference(&seq, 0));
     DDS_ShortSeq_finalize(&seq);
+}
+
+// A kind the request cannot read or write is refused with why (the enumeration's own line, or the
+// kinds that do not map; for a collection, its element's kind), then with the refused kind.
+TEST_F(Access, RefusedKindsSayWhyAndWhichKind)
+{
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = 0;
+    DDS_TypeCode *color = DDS_TypeCodeFactory_create_enum_tc(f, "Hue", nullptr, &ex);
+    DDS_TypeCode_add_member_to_enum(color, "RED", 0, &ex);
+    DDS_TypeCode *colors = DDS_TypeCodeFactory_create_sequence_tc(f, 4, color, &ex);
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(f, "Hues", DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    DDS_TypeCode_add_member(tc, "e", DDS_TYPECODE_MEMBER_ID_AUTO, color, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(tc, "es", DDS_TYPECODE_MEMBER_ID_AUTO, colors, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_DynamicData *hues = DDS_DynamicData_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, hues);
+    DDS_Short s = 0;
+    DDS_Long l = 0;
+    DDS_Float fl = 0;
+    DDS_UnsignedLong length = 2;
+    DDS_Short shorts[2] = {};
+    char *text = nullptr;
+    DDS_UnsignedLong size = 0;
+    const char *const ulToLong = " Value of type (DDS_TK_ULONG) cannot be mapped into a value of type (DDS_TK_LONG)\n";
+    struct Case {
+        const char *what;
+        std::function<DDS_ReturnCode_t()> call;
+        const char *why;
+        const char *kind;
+    } cases[] = {
+            {"get long of an unsigned long", [&] { return DDS_DynamicData_get_long(d_, &l, "ul", 0); }, ulToLong,
+             "DDS_TK_ULONG"},
+            {"set long on an unsigned long", [&] { return DDS_DynamicData_set_long(d_, "ul", 0, 1); }, ulToLong,
+             "DDS_TK_ULONG"},
+            {"get float of an octet", [&] { return DDS_DynamicData_get_float(d_, &fl, "o", 0); },
+             " Value of type (DDS_TK_OCTET) cannot be mapped into a value of type (DDS_TK_FLOAT)\n", "DDS_TK_OCTET"},
+            {"get string of an unsigned long", [&] { return DDS_DynamicData_get_string(d_, &text, &size, "ul", 0); },
+             " Value of type (DDS_TK_ULONG) cannot be mapped into a value of type (DDS_TK_STRING)\n", "DDS_TK_ULONG"},
+            {"get short of an enumeration", [&] { return DDS_DynamicData_get_short(hues, &s, "e", 0); },
+             " Invalid API to get an enumeration. Only getters for DDS_TK_LONG, DDS_TK_ULONG, DDS_TK_LONGLONG and "
+             "DDS_TK_ULONGLONG are valid.\n",
+             "DDS_TK_ENUM"},
+            {"set short on an enumeration", [&] { return DDS_DynamicData_set_short(hues, "e", 0, 0); },
+             " Invalid API to set an enumeration. Only setters for DDS_TK_LONG and DDS_TK_ULONG are valid.\n",
+             "DDS_TK_ENUM"},
+            {"short array of unsigned shorts", [&] { return DDS_DynamicData_get_short_array(d_, shorts, &length, "uss", 0); },
+             " Value of type (DDS_TK_USHORT) cannot be mapped into a value of type (DDS_TK_SHORT)\n", "DDS_TK_USHORT"},
+            {"short array of enumerations", [&] { return DDS_DynamicData_get_short_array(hues, shorts, &length, "es", 0); },
+             " Invalid API to get or set an enumeration in an array or sequence. Only APIs for arrays and sequences "
+             "of kind DDS_TK_LONG or DDS_TK_ULONG are valid.\n",
+             "DDS_TK_ENUM"},
+    };
+    for (const Case &c : cases) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, c.call()) << c.what;
+        EXPECT_TRUE(log.contains(c.why)) << c.what << ": " << log.joined();
+        EXPECT_TRUE(log.contains(std::string(" This operation cannot be used for members with TypeCode kind ") + c.kind +
+                                 ".\n"))
+                << c.what << ": " << log.joined();
+    }
+    DDS_DynamicData_delete(hues);
+    for (DDS_TypeCode *t : {tc, colors, color}) {
+        DDS_TypeCodeFactory_delete_tc(f, t, nullptr);
+    }
 }
 
 TEST_F(Access, TypedSequencesEndWithExactlyTheMembersElements)

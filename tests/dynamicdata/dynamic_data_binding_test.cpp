@@ -1,5 +1,6 @@
 // Views bound to members of a dynamic sample: what a view reaches, what binding makes and gives
 // back, what parent and view refuse while bound, and how the binding ends when either is deleted.
+#include <string>
 #include <vector>
 
 #include "redevadi.h"
@@ -93,17 +94,30 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
 {
     const std::vector<char> initial = bytes();
     for (const char *member : {"maybe", "list[2]"}) {
+        // Until it is written, the view holds no value of the sample: it reads as the path does.
+        DDS_Long throughPath = -1;
+        const std::string path = std::string(member) + ".a";
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_long(sample_, &throughPath, path.c_str(), kNone)) << member;
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, member, kNone)) << member;
         DDS_Long a = -1;
-        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(view_, &a, "a", kNone)) << member;
-        EXPECT_EQ(0, a);
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_long(view_, &a, "a", kNone)) << member;
+        char *text = nullptr;
+        DDS_UnsignedLong size = 0;
+        EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData_get_string(view_, &text, &size, "s", kNone)) << member;
+        EXPECT_EQ(-1, a);
+        // Nor is what binding made part of the parent's sample yet.
+        EXPECT_EQ(initial, bytes()) << member << " while bound";
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
         EXPECT_EQ(initial, bytes()) << member;
     }
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "list[2]", kNone));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(view_, "s", kNone, "third"));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     DDS_UnsignedLong length = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
+    EXPECT_EQ(0u, length) << "an element not yet written";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(view_, "s", kNone, "third"));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
+    EXPECT_EQ(3u, length) << "the first write grows the sequence";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_collection_size(sample_, &length, "list", kNone));
     EXPECT_EQ(3u, length);
 
@@ -112,7 +126,9 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, source, "inner", kNone));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(source, "a", kNone, 21));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "maybe", kNone));
+    EXPECT_FALSE(DDS_DynamicData_member_exists(sample_, "maybe", kNone)) << "not set before the first write";
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_copy(view_, source));
+    EXPECT_TRUE(DDS_DynamicData_member_exists(sample_, "maybe", kNone));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_unbind_complex_member(sample_, view_));
     DDS_Long copied = 0;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(sample_, &copied, "maybe.a", kNone));
@@ -128,19 +144,41 @@ TEST_F(DynamicDataBinding, BindingMakesWhatItNeedsAndGivesBackWhatWasNotWritten)
     EXPECT_EQ(4, a);
 }
 
-// Deleting the parent first leaves the view a handle whose operations are refused; deleting the
-// view first unbinds it. Nothing leaks either way (the heap is checked).
-TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
+// Deleting a parent while a view of one of its members is bound is refused, and both stay
+// usable: through the engine the caller unbinds and deletes again; a deleted handle's engine goes
+// when its view is deleted. Deleting the view first unbinds it. Nothing leaks (the heap is checked).
+TEST_F(DynamicDataBinding, ParentDeletionWaitsForItsView)
 {
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "inner", kNone));
+    DDS_DynamicData2 *parent = DDS_DynamicData_get_engine(sample_);
+    DDS_DynamicData2 *view = DDS_DynamicData_get_engine(view_);
+    {
+        testsupport::LogCapture log;
+        DDS_DynamicData2_delete(parent);
+        EXPECT_TRUE(log.contains(" self has a member with member id 5 bound.\n")) << log.joined();
+    }
+    EXPECT_TRUE(DDS_DynamicData_is_bound(sample_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, "a", kNone, 5));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(parent, view));
+    DDS_Long a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(sample_, &a, "inner.a", kNone));
+    EXPECT_EQ(5, a);
+
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "inner", kNone));
     {
         testsupport::LogCapture log;
         DDS_DynamicData_delete(sample_);
         sample_ = nullptr;
-        DDS_Long a = 0;
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_get_long(view_, &a, "a", kNone));
-        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData_set_long(view_, "a", kNone, 1));
+        EXPECT_TRUE(log.contains(" self has a member with member id 5 bound.\n")) << log.joined();
     }
+    EXPECT_TRUE(DDS_DynamicData_is_bound(view_));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(view_, "a", kNone, 6));
+    a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(view_, &a, "a", kNone));
+    EXPECT_EQ(6, a);
+    DDS_DynamicData_delete(view_);  // the parent's engine goes with it
+    view_ = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+
     sample_ = DDS_DynamicData_new(type_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_bind_complex_member(sample_, view_, "numbers", kNone));
     const DDS_Long values[3] = {7, 8, 9};
@@ -159,6 +197,28 @@ TEST_F(DynamicDataBinding, EitherSideMayBeDeletedFirst)
     EXPECT_EQ(3u, length);
     EXPECT_EQ(values[2], out[2]);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 2));
+}
+
+// get_complex_member copies an array or sequence member too: the value takes the collection's
+// type and elements; the sample keeps no binding.
+TEST_F(DynamicDataBinding, CollectionMembersAreCopiedOut)
+{
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "list[1].a", kNone, 6));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "pair[1].a", kNone, 8));
+    for (const char *member : {"list", "pair"}) {
+        DDS_DynamicData *out = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(sample_, out, member, kNone)) << member;
+        EXPECT_FALSE(DDS_DynamicData_is_bound(sample_)) << member;
+        EXPECT_EQ(2u, DDS_DynamicData_get_member_count(out)) << member;
+        DDS_DynamicData *element = DDS_DynamicData_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_complex_member(out, element, nullptr, 2)) << member;
+        DDS_Long a = 0;
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_long(element, &a, "a", kNone)) << member;
+        EXPECT_EQ(std::string(member) == "list" ? 6 : 8, a) << member;
+        DDS_DynamicData_delete(element);
+        DDS_DynamicData_delete(out);
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_long(sample_, "id", kNone, 3)) << "no binding left";
 }
 
 // A copy makes an ordinary sample what its source is, type included (also one without type); a

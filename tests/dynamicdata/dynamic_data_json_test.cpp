@@ -227,7 +227,11 @@ TEST_F(DynamicJson, PublicHandleForwardsToItsEngine)
     EXPECT_FALSE(DDS_DynamicData_equal(a, b));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_string(b, viaProperty.c_str(), DDS_PRINT_FORMAT_KIND_JSON));
     EXPECT_TRUE(DDS_DynamicData_equal(a, b));
-    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData_from_string(b, "<x/>", DDS_PRINT_FORMAT_KIND_XML));
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData_from_string(b, "<x/>", DDS_PRINT_FORMAT_KIND_XML));
+        EXPECT_TRUE(log.contains("unsupported format_kind: from_string only supports JSON")) << log.joined();
+    }
     DDS_DynamicData_delete(a);
     DDS_DynamicData_delete(b);
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_set_long(nullptr, "id", 0, 1));

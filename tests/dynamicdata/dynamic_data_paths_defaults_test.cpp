@@ -150,8 +150,10 @@ TEST_F(PathsAndDefaults, IndexesThatNameNoElementAreBadParameters)
         testsupport::LogCapture log;
         DDS_Long v = 0;
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData_get_long(sample_, &v, c.path, 0)) << c.path;
-        EXPECT_TRUE(log.contains("collection index could not be parsed")) << c.path << "\n" << log.joined();
-        EXPECT_TRUE(log.contains("complex path could not be resolved")) << c.path;
+        // Both lines name the operation the path was given to.
+        EXPECT_TRUE(log.contains("DDS_DynamicData2_get_long:ERROR: Bad parameter: collection index could not be parsed"))
+                << c.path << "\n" << log.joined();
+        EXPECT_TRUE(log.contains("DDS_DynamicData2_get_long:complex path could not be resolved")) << c.path;
     }
     // The same element under both indexings.
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_one_based_indexing(sample_, DDS_BOOLEAN_TRUE));

@@ -498,6 +498,12 @@ TEST_F(Engine, BadRequestsGiveTheirCodesAndLeaveTheSample)
         EXPECT_EQ(c.expected, c.actual) << c.what;
     }
     EXPECT_EQ(before, dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));
+
+    // The type queries name a missing object.
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(nullptr));
+    EXPECT_EQ(DDS_TK_NULL, DDS_DynamicData2_get_type_kind(nullptr));
+    EXPECT_EQ(2u, log.count("Bad parameter: self")) << log.joined();
 }
 
 TEST_F(Engine, LyingCdrIsRefusedAndLeavesTheSample)
@@ -1215,6 +1221,23 @@ TEST_F(Engine, CdrFormHoldsTheCallersBufferAndRefusesNativeAccess)
         };
         for (const auto &[what, call] : refused) {
             EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, call()) << what;
+        }
+        // A negative member id is a bad argument, refused before the CDR form is looked at.
+        char *text = nullptr;
+        DDS_UnsignedLong textSize = 0;
+        const std::vector<std::tuple<const char *, const char *, std::function<DDS_ReturnCode_t()>>> badId = {
+                {"get", "memberId", [&] { return DDS_DynamicData2_get_long(c, &value, nullptr, -1); }},
+                {"set", "memberId", [&] { return DDS_DynamicData2_set_long(c, nullptr, -1, 1); }},
+                {"get string", "member_id", [&] { return DDS_DynamicData2_get_string(c, &text, &textSize, nullptr, -1); }},
+                {"set string", "memberId", [&] { return DDS_DynamicData2_set_string(c, nullptr, -1, "x"); }},
+                {"get complex member", "member_id", [&] { return DDS_DynamicData2_get_complex_member(c, other, nullptr, -1); }},
+                {"set complex member", "member_id", [&] { return DDS_DynamicData2_set_complex_member(c, nullptr, -1, other); }},
+        };
+        for (const auto &[what, word, call] : badId) {
+            testsupport::LogCapture log;
+            EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, call()) << what;
+            EXPECT_TRUE(log.contains(std::string("Bad parameter: ") + word)) << what << ": " << log.joined();
+            EXPECT_FALSE(log.contains("CDR format")) << what << ": " << log.joined();
         }
         EXPECT_FALSE(DDS_DynamicData2_equal(c, d));
         EXPECT_FALSE(DDS_DynamicData2_member_exists(c, "id", 0));

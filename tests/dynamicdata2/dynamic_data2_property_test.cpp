@@ -59,7 +59,10 @@ TEST(DynamicDataProperty, ManagerSizes)
     };
     const std::vector<Case> cases = {
             {DDS_DYNAMIC_DATA_PROPERTY_DEFAULT, {128, 0x7fffffff, 100}},
-            {with(0x40000000, -1, 1024), {0x7fffffff, 0x7fffffff, 0}},
+            // A product of increment and initial size past 32 bits is not taken as a percentage:
+            // the manager doubles instead of never growing.
+            {with(0x40000000, -1, 1024), {0x7fffffff, 0x7fffffff, 100}},
+            {with(0x01000000, -1, 1024), {0x01000000, 0x7fffffff, 100}},
             {with(1000, -1, 250), {1000, 0x7fffffff, 25}},
             {with(1000, -1, 0), {1000, 0x7fffffff, 100}},
             {with(256, 256, 0), {256, 0x7fffffff, 50}},

@@ -3,8 +3,10 @@
 // name or id with a message naming it. return_sample_loan is refused for every channel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "dave/request/dave_instance_state.h"
 #include "dave/request/dave_topic_query.h"
 #include "redevadi.h"
 #include "subscription/dds_c_subscription_impl.h"
@@ -36,6 +38,61 @@ TEST(BuiltinChannelForwarder, CreatesAndDeletesTheSamplesOfItsServiceIds)
                              nullptr);
     forwarder().deleteSample("DDSServiceRequest", DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID, nullptr,
                              instanceState, nullptr);
+}
+
+// An instance-state request goes from the core's record into the sample's body (40 octets,
+// CDR_LE) with the instance id, and from a received body back into a record; a body that cannot
+// hold or give the request is refused with the serialize or deserialize line.
+TEST(BuiltinChannelForwarder, InstanceStateRequestsConvertBothWays)
+{
+    auto *sample = static_cast<DDS_ServiceRequest *>(
+            forwarder().createSample("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, nullptr, nullptr));
+    ASSERT_NE(sample, nullptr);
+    const DAVEInstanceStateRequest sent{-1, 0xFFFFFFFFu, {{0x01020304, 5, 6, 0x1c2}}, 7, 8, 9, {{0, 0, 0, 0}}};
+    const DAVEGuid instance{{0x0A0B0C0D, 1, 2, 3}};
+    ASSERT_TRUE(forwarder().transformSampleFromPres("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID,
+                                                    const_cast<DAVEGuid *>(&instance), sample, &sent));
+    ASSERT_EQ(DDS_OctetSeq_get_length(&sample->request_body), 40);
+    const DDS_Octet *body = DDS_OctetSeq_get_contiguous_buffer(&sample->request_body);
+    const DDS_Octet head[8] = {0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(0, std::memcmp(body, head, sizeof head));
+    EXPECT_EQ(body[28], 7);  // writer_group_oid, little-endian
+    EXPECT_EQ(sample->instance_id.value[0], 0x0A);
+
+    DAVEServiceRequestView view{DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, {}, body, 40};
+    std::memcpy(view.instanceId, sample->instance_id.value, 16);
+    DAVEInstanceStateRequest received{};
+    ASSERT_TRUE(forwarder().transformSampleToPres("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, nullptr,
+                                                  &received, &view));
+    EXPECT_EQ(received.lastPhysicalSnHigh, -1);
+    EXPECT_EQ(received.lastPhysicalSnLow, 0xFFFFFFFFu);
+    EXPECT_EQ(0, std::memcmp(&received.writerGuid, &sent.writerGuid, sizeof sent.writerGuid));
+    EXPECT_EQ(0, std::memcmp(&received.instanceId, &instance, sizeof instance));
+    EXPECT_EQ(received.writerGroupOid, 7u);
+    EXPECT_EQ(received.readerGroupOid, 8u);
+    EXPECT_EQ(received.writerSessionId, 9u);
+
+    {
+        // An empty body gives nothing and leaves the record.
+        testsupport::LogCapture log;
+        DAVEServiceRequestView empty{DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, {}, nullptr, 0};
+        DAVEInstanceStateRequest untouched = received;
+        EXPECT_FALSE(forwarder().transformSampleToPres("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID,
+                                                       nullptr, &untouched, &empty));
+        EXPECT_EQ(0, std::memcmp(&untouched, &received, sizeof received));
+        EXPECT_TRUE(log.contains("Instance State Request Data.")) << log.joined();
+    }
+    {
+        // A body too short to hold the request: refused, the instance id already set.
+        testsupport::LogCapture log;
+        ASSERT_TRUE(DDS_OctetSeq_set_length(&sample->request_body, 20));
+        const DAVEGuid other{{9, 9, 9, 9}};
+        EXPECT_FALSE(forwarder().transformSampleFromPres("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID,
+                                                         const_cast<DAVEGuid *>(&other), sample, &sent));
+        EXPECT_EQ(sample->instance_id.value[3], 9);
+        EXPECT_TRUE(log.contains("Instance State Request Data.")) << log.joined();
+    }
+    forwarder().deleteSample("DDSServiceRequest", DDS_INSTANCE_STATE_SERVICE_REQUEST_ID, nullptr, sample, nullptr);
 }
 
 TEST(BuiltinChannelForwarder, RefusesOtherChannelsAndServiceIds)

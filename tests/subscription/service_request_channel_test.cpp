@@ -540,3 +540,31 @@ TEST(ParticipantGenericMessageChannel, ClassesBatchesAndForeignReaders)
         EXPECT_FALSE(log.contains("return loan")) << log.joined();
     }
 }
+
+/* The channels' writer listeners: every callback is there and does nothing, so that an event of
+ * the builtin writers is taken and ignored rather than passed on to the participant's listener. */
+TEST(ServiceRequestChannel, WriterListenersIgnoreEveryEvent)
+{
+    for (const DDS_DataWriterListener *l :
+         {&DDS_SERVICE_REQUEST_PUBLICATION_LISTENER_GLOBAL, &DDS_PARTICIPANT_GENERIC_MESSAGE_PUBLICATION_LISTENER_GLOBAL}) {
+        EXPECT_EQ(l->listener_data, nullptr);
+        EXPECT_EQ(l->on_offered_deadline_missed, &DDS_DataWriterListener_on_offered_deadline_missed_noop);
+        EXPECT_EQ(l->on_offered_incompatible_qos, &DDS_DataWriterListener_on_offered_incompatible_qos_noop);
+        EXPECT_EQ(l->on_liveliness_lost, &DDS_DataWriterListener_on_liveliness_lost_noop);
+        EXPECT_EQ(l->on_publication_matched, &DDS_DataWriterListener_on_publication_matched_noop);
+        EXPECT_EQ(l->on_reliable_writer_cache_changed, &DDS_DataWriterListener_on_reliable_writer_cache_changed_noop);
+        EXPECT_EQ(l->on_reliable_reader_activity_changed,
+                  &DDS_DataWriterListener_on_reliable_reader_activity_changed_noop);
+        EXPECT_EQ(l->on_destination_unreachable, &DDS_DataWriterListener_on_destination_unreachable_noop);
+        EXPECT_EQ(l->on_data_request, &DDS_DataWriterListener_on_data_request_noop);
+        EXPECT_EQ(l->on_data_return, &DDS_DataWriterListener_on_data_return_noop);
+        EXPECT_EQ(l->on_sample_removed, &DDS_DataWriterListener_on_sample_removed_noop);
+        EXPECT_EQ(l->on_instance_replaced, &DDS_DataWriterListener_on_instance_replaced_noop);
+        EXPECT_EQ(l->on_application_acknowledgment, &DDS_DataWriterListener_on_application_acknowledgement_noop);
+        EXPECT_EQ(l->on_service_request_accepted, &DDS_DataWriterListener_on_service_request_accepted_noop);
+        EXPECT_EQ(l->on_empty_virtual_writer, &DDS_DataWriterListener_on_empty_virtual_writer_noop);
+        // A mask with every status passes the writer's listener check.
+        EXPECT_TRUE(DDS_DataWriter_check_listener_maskI(l, ~DDS_STATUS_MASK_NONE, DDS_BOOLEAN_FALSE));
+    }
+    EXPECT_EQ(DDS_DataWriterListener_on_data_request_noop(nullptr, nullptr, nullptr), nullptr);
+}

@@ -180,6 +180,19 @@ struct DDS_ServiceRequest;
 struct ZIZOWorker;
 DDSCDllExport struct DDS_ServiceRequest *DDS_InstanceStateRequest_create_sample(struct ZIZOWorker *worker);
 
+/* Between such a sample and the core's request record. From the core: instance_id from
+ * `instance_id` (the core's GUID form; NULL leaves it), the record encoded into the body the
+ * sample was created with (its length unchanged); FALSE (logged) when it does not fit. To the
+ * core: the body decoded (as its encapsulation header says) into the record, instance id included;
+ * FALSE (logged) for an empty or undecodable body, the record then untouched. */
+struct DAVEGuid;
+struct DAVEInstanceStateRequest;
+DDSCDllExport DDS_Boolean DDS_InstanceStateRequest_transform_sample_from_pres(
+        struct DDS_ServiceRequest *sample, const struct DAVEGuid *instance_id,
+        const struct DAVEInstanceStateRequest *pres);
+DDSCDllExport DDS_Boolean DDS_InstanceStateRequest_transform_sample_to_pres(const struct DDS_ServiceRequest *sample,
+                                                                           struct DAVEInstanceStateRequest *pres);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -329,7 +329,9 @@ DDSCDllExport DDS_Boolean DDS_DynamicData_verify_propertiesI(const struct DDS_Dy
  * optional member or a sequence element past the length is made when bound and given back when the
  * view is unbound without having been written; a union member that is not selected is selected.
  * unbind_complex_member ends the binding: `value` is then a handle without type. Deleting or
- * finalizing the view unbinds it. get_complex_member copies the member into `value`, which takes
+ * finalizing the view unbinds it; deleting or finalizing self while bound is refused (logged): the
+ * view stays usable, and self's values go when the view is unbound or deleted. Until it is
+ * written, a view of a member that binding made reads as absent (NO_DATA). get_complex_member copies the member into `value`, which takes
  * the member's type (NO_DATA for an absent member); set_complex_member copies `value`, a sample of
  * the member's type, into the member. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData_bind_complex_member(DDS_DynamicData *self, DDS_DynamicData *value,

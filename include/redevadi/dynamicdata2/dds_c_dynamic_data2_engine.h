@@ -52,7 +52,13 @@ DDS_EXTERN_C_BEGIN
  * copies the type code; the caller's type code must outlive the engine only for get_type. */
 DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type,
                                                      const struct DDS_DynamicDataProperty_t *property);
+/* Refused, with a log line, while a member of self is bound to a view: self and the view stay as
+ * they are, and the caller unbinds the view and deletes again. Deleting a view unbinds it first. */
 DDSCDllExport void DDS_DynamicData2_delete(DDS_DynamicData2 *self);
+/* For an owner that lets go of the object for good (a public handle deleted or finalized): the
+ * object is deleted now, or, while a member is bound (the refusal of DDS_DynamicData2_delete is
+ * logged), when that view is unbound or deleted; the view stays usable meanwhile. */
+DDSCDllExport void DDS_DynamicData2_abandonI(DDS_DynamicData2 *self);
 DDSCDllExport const DDS_TypeCode *DDS_DynamicData2_get_type(const DDS_DynamicData2 *self);
 DDSCDllExport DDS_TCKind DDS_DynamicData2_get_type_kind(const DDS_DynamicData2 *self);
 /* Every member back to its initial value. */
@@ -138,7 +144,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_Dyn
  * made, and given back when the view is unbound without having been written. While bound, self
  * refuses changes of its own (PRECONDITION_NOT_MET), the view refuses a new type, memory or CDR
  * form; one member of an object is bound at a time. Deleting the view unbinds it; deleting self
- * first leaves the view an object without type. A primitive or string member: BAD_PARAMETER. */
+ * while the view is bound is refused (DDS_DynamicData2_delete). A primitive or string member: BAD_PARAMETER. */
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value,
                                                                     const char *member_name,
                                                                     DDS_DynamicDataMemberId member_id);

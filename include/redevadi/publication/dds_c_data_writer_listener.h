@@ -106,6 +106,49 @@ DDS_EXTERN_C_BEGIN
 /* A listener with every field NULL. */
 extern DDSCDllVariable const struct DDS_DataWriterListener DDS_DATAWRITER_LISTENER_GLOBAL;
 
+/* Callbacks that do nothing (on_data_request returns NULL): a listener made of them, in the
+ * record's order, ignores every event of its writers. */
+DDSCDllExport void DDS_DataWriterListener_on_offered_deadline_missed_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_OfferedDeadlineMissedStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_offered_incompatible_qos_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_OfferedIncompatibleQosStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_liveliness_lost_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                  const struct DDS_LivelinessLostStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_publication_matched_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_PublicationMatchedStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_reliable_writer_cache_changed_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_ReliableWriterCacheChangedStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_reliable_reader_activity_changed_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_ReliableReaderActivityChangedStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_destination_unreachable_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                          void *handle,
+                                                                          const struct DDS_Locator_t *destination);
+DDSCDllExport void *DDS_DataWriterListener_on_data_request_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                const struct DDS_Cookie_t *cookie);
+DDSCDllExport void DDS_DataWriterListener_on_data_return_noop(void *listener_data, DDS_DataWriter *writer,
+                                                              void *instance_data, const struct DDS_Cookie_t *cookie);
+DDSCDllExport void DDS_DataWriterListener_on_sample_removed_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                 const struct DDS_Cookie_t *cookie);
+DDSCDllExport void DDS_DataWriterListener_on_instance_replaced_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                   void *instance);
+DDSCDllExport void DDS_DataWriterListener_on_application_acknowledgement_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_AcknowledgmentInfo *info);
+DDSCDllExport void DDS_DataWriterListener_on_service_request_accepted_noop(
+        void *listener_data, DDS_DataWriter *writer, const struct DDS_ServiceRequestAcceptedStatus *status);
+DDSCDllExport void DDS_DataWriterListener_on_empty_virtual_writer_noop(void *listener_data, DDS_DataWriter *writer,
+                                                                       const struct DDS_VirtualWriterInfo *info);
+
+/* A listener whose every callback is the no-op above. */
+#define DDS_DataWriterListener_NOOP_INITIALIZER \
+    { NULL, DDS_DataWriterListener_on_offered_deadline_missed_noop, \
+      DDS_DataWriterListener_on_offered_incompatible_qos_noop, DDS_DataWriterListener_on_liveliness_lost_noop, \
+      DDS_DataWriterListener_on_publication_matched_noop, DDS_DataWriterListener_on_reliable_writer_cache_changed_noop, \
+      DDS_DataWriterListener_on_reliable_reader_activity_changed_noop, \
+      DDS_DataWriterListener_on_destination_unreachable_noop, DDS_DataWriterListener_on_data_request_noop, \
+      DDS_DataWriterListener_on_data_return_noop, DDS_DataWriterListener_on_sample_removed_noop, \
+      DDS_DataWriterListener_on_instance_replaced_noop, DDS_DataWriterListener_on_application_acknowledgement_noop, \
+      DDS_DataWriterListener_on_service_request_accepted_noop, DDS_DataWriterListener_on_empty_virtual_writer_noop }
+
 /* TRUE when every status of the mask that needs a callback has one (a NULL listener or a mask of
  * 0 always passes; with warn_if_empty, a listener with mask 0 draws a warning). The first bit at
  * fault is logged. */
