@@ -71,6 +71,48 @@ TEST_F(SubscriptionTest, ReaderCreationRefusalsNameTheirReason)
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other), DDS_RETCODE_OK);
 }
 
+// A subscriber that enables its readers with it leaves a reader of a disabled topic disabled, and
+// that reader's own enabling is refused until its topic is enabled; a reader of an enabled topic
+// is enabled with the subscriber.
+TEST_F(SubscriptionTest, AReaderOfADisabledTopicStaysDisabledWithItsSubscriber)
+{
+    qos_.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *other =
+            DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(other)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipant_register_type(other, "Shape", type_->plugin(), nullptr), DDS_RETCODE_OK);
+    DDS_Topic *late = DDS_DomainParticipant_create_topic(other, "Square", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Topic *ready = DDS_DomainParticipant_create_topic(other, "Circle", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(ready)), DDS_RETCODE_OK);
+    // The subscriber enables what it creates; it is itself created disabled by the participant.
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(other, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(subscriber)));
+    DDS_DataReader *waiting = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(late),
+                                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *served = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(ready),
+                                                              &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(served, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(served)));
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(waiting)), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(capture.count("associated topic is not enabled"), 1u) << capture.joined();
+    }
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(late)), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(waiting)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(other), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other), DDS_RETCODE_OK);
+}
+
 TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
 {
     DDS_SubscriberQos qos;
