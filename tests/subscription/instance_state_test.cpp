@@ -490,6 +490,21 @@ TEST(InstanceStateReaders, RecoveringReadersOfASubscriberShareOneInternalReader)
     DDS_Subscriber *other = side.createSubscriber();
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, DDS_INSTANCE_STATE_TOPIC_NAME), nullptr);
     EXPECT_EQ(side.readerCount(other), 0);
+    // A recovering reader of an unkeyed topic has no instances: it is made with a warning, and
+    // its subscriber makes no instance-state reader.
+    DDS_Topic *text = DDS_DomainParticipant_create_topic(side.participant, "Text", DDS_StringTYPENAME,
+                                                         &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(text, nullptr);
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        testsupport::LogCapture log;
+        ASSERT_NE(side.createReader(other, text, true), nullptr);
+        EXPECT_TRUE(log.contains("instanceStateConsistencyKind is configured as 'RECOVER_INSTANCE_STATE_CONSISTENCY' "
+                                 "but the DataReader is unkeyed and therefore does not use instances. Not creating "
+                                 "instance state datareader."));
+    }
+    EXPECT_EQ(DDS_Subscriber_getInstanceStateReaderI(other, DDS_BOOLEAN_FALSE), nullptr);
+    EXPECT_EQ(side.readerCount(other), 1);
 
     // While the application's readers remain the subscriber stays, with what serves them; then it
     // goes with its instance-state readers.
