@@ -401,6 +401,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
     if (reader == nullptr) {
         return DDS_RETCODE_OK;
     }
+    const char *const function = __func__;  // the lines of the checks below name this operation
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(reader->topic_description));
     // The factory's delete hooks run around every refusal too: a veto skips the checks. The
     // monitoring library hears of the deletion before them, also of one that is then refused.
@@ -409,13 +410,13 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
             [&] {
                 DDS_MONITORING_CALL_HOOK(self->entity._participant, datareader_delete_before, &reader->entity);
                 if (reader->subscriber != self) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, nullptr, DDS_BOOLEAN_TRUE,
                                                                &reader->entity, workerOf(self), DDS_BOOLEAN_TRUE)) {
-                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    DDSLog_warnFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 return deleteReaderUnhooked(self, reader);

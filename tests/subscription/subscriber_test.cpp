@@ -168,7 +168,13 @@ TEST_F(SubscriptionTest, ASubscriberWithReadersIsNotDeletedAndReadersBelongToThe
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
     DDS_Subscriber *other = DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    {
+        // The refusal's line names the operation.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(capture.count("DDS_Subscriber_delete_datareader:ERROR: Destruction failure: reader"), 1u)
+                << capture.joined();
+    }
     EXPECT_EQ(DDS_DataReader_get_subscriber(reader_), subscriber_);
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), reader_);
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, "Square"), nullptr);
