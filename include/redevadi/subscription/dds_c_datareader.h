@@ -69,7 +69,7 @@ typedef DDS_UnsignedLong DDS_StreamKindMask;
 
 DDS_EXTERN_C_BEGIN
 
-extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFFFFFF */
+extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFF */
 
 /* ---- The entity -------------------------------------------------------------------------------- */
 
