@@ -488,7 +488,8 @@ TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
             {"longest names", longest, longest, 1, true, nullptr},
             {"name too long", tooLong, "r", 1, false, "participant name exceeds max length"},
             {"role name too long", "n", tooLong, 1, false, "participant role_name exceeds max length"},
-            {"17 multicast locators", "n", "r", 17, false, "metatraffic_multicast_locators"},
+            {"4 multicast locators", "n", "r", 4, true, nullptr},
+            {"5 multicast locators", "n", "r", 5, false, "metatraffic_multicast_locators"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
