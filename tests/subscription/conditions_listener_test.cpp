@@ -456,6 +456,8 @@ TEST_F(SubscriptionTest, AListenerChangedWhileSamplesArriveIsCalledWhole)
         publish(6, i);
     }
     ASSERT_TRUE(waitForSamples(1));
+    // The sample is in the reader before its listener call ends: wait for that call too.
+    EXPECT_TRUE(subtest::waitUntil([&] { return g_first.calls.load() + g_second.calls.load() > 0; }));
     stop = true;
     changer.join();
     EXPECT_EQ(refused.load(), 0);
