@@ -236,6 +236,52 @@ TEST_F(SubscriptionTest, TheImplicitSubscriberIsMadeOnceAndServesTheReaderShortc
     ASSERT_NE(again, nullptr);
 }
 
+// Group access and reader notification need a subscriber, then an enabled one (a disabled
+// subscriber's begin_access is refused before its activity is pushed); the core's answer on
+// unbalanced access passes through. Refusals name the operation.
+TEST_F(SubscriptionTest, GroupAccessAndNotificationNeedAnEnabledSubscriber)
+{
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_begin_access(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_Subscriber_end_access(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_Subscriber_notify_datareaders(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        for (const char *operation :
+             {"DDS_Subscriber_begin_access", "DDS_Subscriber_end_access", "DDS_Subscriber_notify_datareaders"}) {
+            EXPECT_EQ(capture.count(std::string(operation) + ":ERROR: Bad parameter: self"), 1u) << capture.joined();
+        }
+    }
+    DDS_SubscriberQos disabledQos;
+    DDS_SubscriberQos_initialize(&disabledQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &disabledQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantQos participantQos;
+    DDS_DomainParticipantQos_initialize(&participantQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    DDS_Subscriber *disabled = DDS_DomainParticipant_create_subscriber(participant_, &disabledQos, nullptr, 0);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantQos_finalize(&participantQos);
+    DDS_SubscriberQos_finalize(&disabledQos);
+    ASSERT_NE(disabled, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(disabled)));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_begin_access(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(DDS_Subscriber_end_access(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(DDS_Subscriber_notify_datareaders(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:ERROR"), 1u) << capture.joined();
+    }
+    EXPECT_EQ(DDS_Subscriber_begin_access(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_Subscriber_notify_datareaders(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, disabled), DDS_RETCODE_OK);
+}
+
 TEST_F(SubscriptionTest, BadArgumentsAreRefused)
 {
     EXPECT_EQ(DDS_DomainParticipant_create_subscriber(nullptr, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0), nullptr);
