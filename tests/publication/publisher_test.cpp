@@ -205,27 +205,30 @@ TEST_F(PublisherTest, QosMutableAndImmutablePolicies)
         const char *what;
         void (*change)(DDS_PublisherQos *);
         DDS_ReturnCode_t expected;
+        const char *logged;
     };
     const Case cases[] = {
             {"exclusive area level", [](DDS_PublisherQos *q) { q->exclusive_area.level = 7; },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy exclusive_area"},
             {"asynchronous write", [](DDS_PublisherQos *q) {
                  q->asynchronous_publisher.disable_asynchronous_write = !q->asynchronous_publisher.disable_asynchronous_write;
              },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy disable_asynchronous_write"},
             {"vendor specific", [](DDS_PublisherQos *q) { q->protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE; },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy vendor_specific_entity"},
             {"spinning batch", [](DDS_PublisherQos *q) {
                  q->asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_FALSE;
                  q->asynchronous_publisher.asynchronous_batch_blocking_kind = DDS_SPIN_BLOCKING_KIND;
              },
-             DDS_RETCODE_UNSUPPORTED},
+             DDS_RETCODE_UNSUPPORTED, "unsupported batching blockind kind"},
     };
     for (const Case &c : cases) {
         PublisherQos changed;
         ASSERT_EQ(DDS_Publisher_get_qos(publisher, &changed.value), DDS_RETCODE_OK);
         c.change(&changed.value);
+        testsupport::LogCapture log;
         EXPECT_EQ(DDS_Publisher_set_qos(publisher, &changed.value), c.expected) << c.what;
+        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.joined();
         PublisherQos after;
         ASSERT_EQ(DDS_Publisher_get_qos(publisher, &after.value), DDS_RETCODE_OK);
         EXPECT_TRUE(DDS_PublisherQos_equals(&after.value, &back.value)) << c.what;
