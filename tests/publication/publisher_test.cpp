@@ -284,7 +284,12 @@ TEST_F(PublisherTest, GroupOperations)
     ASSERT_NE(disabled, nullptr);
     EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(disabled)));
     const DDS_Duration_t second = {1, 0};
-    EXPECT_EQ(DDS_Publisher_begin_coherent_changes(disabled), DDS_RETCODE_NOT_ENABLED);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_Publisher_begin_coherent_changes(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_TRUE(log.contains("not enabled")) << log.joined();
+        EXPECT_FALSE(log.contains("entity not enabled")) << log.joined();
+    }
     EXPECT_EQ(DDS_Publisher_resume_publications(disabled), DDS_RETCODE_NOT_ENABLED);
     EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, &second), DDS_RETCODE_NOT_ENABLED);
     EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
