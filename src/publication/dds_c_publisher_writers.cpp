@@ -78,51 +78,53 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
-    if (DDS_TopicDescription_get_participant(description) != participant) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
-        return nullptr;
-    }
-    if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
-        return nullptr;
-    }
     DDS_DataWriterQos resolved;
     DDS_DataWriterQos_initialize(&resolved);
-    DDS_DataWriter *writer = nullptr;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
-    dds::hooks::Create<DDS_DataWriter, DDS_DataWriterQos, DDS_DataWriterListener, DDS_Publisher *, DDS_Topic *> hooks(
-            dds::hooks::of(participant), dds::hooks::kDataWriter, self, topic);
-    const DDS_ReturnCode_t resolvedRc = resolveQos(self, topic, qos, &resolved);
-    if (resolvedRc == DDS_RETCODE_OK) {
-        qos = &resolved;
-        hooks.before(qos, &resolved, DDS_DataWriterQos_copy, listener,
-                     dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
-    }
-    if (resolvedRc != DDS_RETCODE_OK) {
+    // The QoS, the topic and the call are checked first; the factory's create hooks then see the
+    // checked QoS and copies of the listener and mask, and what they leave is what is created.
+    bool accepted = false;
+    if (resolveQos(self, topic, qos, &resolved) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
-    } else if (hooks.veto() != 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
-    } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
     } else if (!DDS_DataWriterQos_is_consistentI(&resolved, nullptr, participant, nullptr, description)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
     } else if (!DDS_DataWriterQos_is_supportedI(&resolved)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
+    } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
+    } else if (DDS_TopicDescription_get_participant(description) != participant) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
+    } else if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    } else {
+        accepted = true;
+    }
+    if (!accepted) {
+        DDS_DataWriterQos_finalize(&resolved);
+        return nullptr;
+    }
+    DDS_DataWriter *writer = nullptr;
+    dds::hooks::Create<DDS_DataWriter, DDS_DataWriterQos, DDS_DataWriterListener, DDS_Publisher *, DDS_Topic *> hooks(
+            dds::hooks::of(participant), dds::hooks::kDataWriter, self, topic);
+    qos = &resolved;
+    hooks.before(qos, &resolved, DDS_DataWriterQos_copy, listener,
+                 dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
+    if (hooks.veto() != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
     } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
                !DDS_DomainParticipant_get_trust_hooksI()->check_local_writer(
                        participant, DDS_TopicDescription_get_name(description), self, &resolved, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
-                         "datawriter (not allowed by the security plugins)");
+                         "DataWriter (not allowed by the security plugins)");
     } else if (!DDS_Publisher_assertInstanceStatesForWriterI(self, topic, &resolved, worker)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
     } else {
         writer = DDS_DataWriter_createI(need_enable, self, topic, &resolved, listener, mask, worker);
         if (writer == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
         } else {
             const char *name = DDS_TopicDescription_get_name(description);
             DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
