@@ -27,11 +27,6 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 
 extern "C" {
 
-DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, DDS_Boolean *need_enable,
-                                                          DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
-                                                          const struct DDS_DataWriterListener *listener,
-                                                          DDS_StatusMask mask);
-
 DDS_Boolean DDS_Publisher_assertInstanceStatesForWriterI(DDS_Publisher *self, DDS_Topic *topic,
                                                          const struct DDS_DataWriterQos *qos, ZIZOWorker *worker)
 {

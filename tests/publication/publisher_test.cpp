@@ -3,6 +3,7 @@
 // the group operations.
 #include <cstring>
 
+#include "publication/dds_c_publisher_impl.h"
 #include "publication_fixture.h"
 
 namespace {
@@ -45,6 +46,41 @@ TEST_F(PublisherTest, CreateListDeleteAndItsRefusals)
 
     EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_OK);
     EXPECT_EQ(publisherCount(participant_), 0);
+}
+
+// Deleting the contained entities deletes every writer, also one marked as a meta entity, which
+// the publisher's listing leaves out; the emptied publisher can then go.
+TEST_F(PublisherTest, DeleteContainedEntitiesTakesMetaWritersToo)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    qos.value.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    ASSERT_NE(createWriter(publisher, noteTopic_, &qos.value), nullptr);
+    ASSERT_NE(createWriter(publisher, shapeTopic_), nullptr);
+    DDS_DataWriterSeq listed = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_Publisher_get_all_datawriters(publisher, &listed), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriterSeq_get_length(&listed), 1);
+    DDS_DataWriterSeq_finalize(&listed);
+    // The group's own iteration sees both.
+    DAVEPsGroupIterator *iterator = nullptr;
+    DDS_Long count = 0;
+    ASSERT_EQ(DDS_Publisher_begin_get_datawritersI(publisher, &iterator, &count), DDS_RETCODE_OK);
+    EXPECT_EQ(count, 2);
+    DDS_ReturnCode_t next = DDS_RETCODE_ERROR;
+    int walked = 0;
+    while (DDS_Publisher_get_next_writerI(publisher, &next, iterator) != nullptr) {
+        ++walked;
+    }
+    EXPECT_EQ(next, DDS_RETCODE_OK);
+    EXPECT_EQ(walked, 2);
+    EXPECT_EQ(DDS_Publisher_end_get_datawritersI(publisher, iterator), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, DDS_TopicDescription_get_name(
+                                                                 DDS_Topic_as_topicdescription(noteTopic_))),
+              nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_OK);
 }
 
 TEST_F(PublisherTest, BadArgumentsAreRefused)
@@ -181,6 +217,26 @@ TEST_F(PublisherTest, LookupByName)
     EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "alpha"), alpha);
     EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "beta"), beta);
     EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "gamma"), nullptr);
+}
+
+// A writer made together with its topic (found or created by name) goes with it.
+TEST_F(PublisherTest, WriterWithItsOwnTopic)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriter *writer = DDS_Publisher_assert_topic_and_create_datawriterI(
+            publisher, "caller", "own writer", "OwnTopic", "Shape", &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_STREQ(DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(DDS_DataWriter_get_topic(writer))),
+                 "OwnTopic");
+    EXPECT_EQ(DDS_Publisher_release_topic_and_delete_datawriterI(publisher, "caller", "own writer", writer),
+              DDS_RETCODE_OK);
+    const DDS_Duration_t none = {0, 0};
+    EXPECT_EQ(DDS_DomainParticipant_find_topic(participant_, "OwnTopic", &none), nullptr);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_Publisher_release_topic_and_delete_datawriterI(publisher, "caller", "own writer", nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(log.contains("Bad parameter: own writer")) << log.joined();
 }
 
 // The mutable policies change and read back; the policies fixed at creation refuse a change and
