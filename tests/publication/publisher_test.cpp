@@ -2,6 +2,7 @@
 // publisher, listing and lookup, QoS with its immutable policies, the listener and its mask, and
 // the group operations.
 #include <cstring>
+#include <functional>
 
 #include "publication/dds_c_publisher_impl.h"
 #include "publication_fixture.h"
@@ -346,9 +347,31 @@ TEST_F(PublisherTest, GroupOperations)
         EXPECT_TRUE(log.contains("not enabled")) << log.joined();
         EXPECT_FALSE(log.contains("entity not enabled")) << log.joined();
     }
-    EXPECT_EQ(DDS_Publisher_resume_publications(disabled), DDS_RETCODE_NOT_ENABLED);
-    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, &second), DDS_RETCODE_NOT_ENABLED);
-    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    // Each operation pushes its activity at its own point: the refusal lines of resume and of the
+    // wait for acknowledgments come before it, those of the wait for asynchronous publishing after.
+    struct Refusal {
+        const char *activity;
+        bool underIt;
+        std::function<DDS_ReturnCode_t()> call;
+        DDS_ReturnCode_t expected;
+    };
+    const Refusal refusals[] = {
+            {"|RESUME]", false, [&] { return DDS_Publisher_resume_publications(disabled); }, DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ACKS]", false, [&] { return DDS_Publisher_wait_for_acknowledgments(disabled, &second); },
+             DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ACKS]", false, [&] { return DDS_Publisher_wait_for_acknowledgments(disabled, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER},
+            {"|WAIT FOR ASYNC_PUB]", true,
+             [&] { return DDS_Publisher_wait_for_asynchronous_publishing(disabled, &second); }, DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ASYNC_PUB]", false,
+             [&] { return DDS_Publisher_wait_for_asynchronous_publishing(disabled, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER},
+    };
+    for (const Refusal &refusal : refusals) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(refusal.call(), refusal.expected) << refusal.activity;
+        EXPECT_EQ(log.contains(refusal.activity), refusal.underIt) << log.joined();
+    }
     EXPECT_EQ(DDS_Publisher_suspend_publications(nullptr), DDS_RETCODE_BAD_PARAMETER);
 
     DDS_Publisher *publisher = createPublisher();
