@@ -67,8 +67,12 @@ void makeTypeCode(OctetsTypeCode *type)
     }
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-    DDS_TypeCode *octets = DDS_TypeCodeFactory_create_sequence_tc(factory, 0, &DDS_g_tc_octet, &ex);
-    DDS_TypeCode *text = type->keyed ? DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex) : nullptr;
+    // Both members carry the type code's "no bound" (their type object says 0).
+    DDS_TypeCode *octets =
+            DDS_TypeCodeFactory_create_sequence_tc(factory, DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED, &DDS_g_tc_octet, &ex);
+    DDS_TypeCode *text =
+            type->keyed ? DDS_TypeCodeFactory_create_string_tc(factory, DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED, &ex)
+                        : nullptr;
     DDS_TypeCode *tc =
             DDS_TypeCodeFactory_create_struct_tc_ex(factory, type->name, DDS_EXTENSIBLE_EXTENSIBILITY, &none, &ex);
     bool ok = octets != nullptr && tc != nullptr && (!type->keyed || text != nullptr) && ex == DDS_EXCEPTION_NONE;

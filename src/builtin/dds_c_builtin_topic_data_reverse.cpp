@@ -128,11 +128,15 @@ bool nameTo(DAVEEntityNameQosPolicy *out, const DDS_EntityNameQosPolicy &in)
     return true;
 }
 
-bool locatorsTo(DAVELocatorQosPolicy *out, const DDS_LocatorSeq &in)
+/* A list longer than `capacity` is refused. */
+bool locatorsTo(DAVELocatorQosPolicy *out, const DDS_LocatorSeq &in, DDS_Long capacity)
 {
-    return DDS_LocatorSeq_to_presentation_qos_policy(const_cast<DDS_LocatorSeq *>(&in), out, DAVE_LOCATOR_LIST_MAX) ==
+    return DDS_LocatorSeq_to_presentation_qos_policy(const_cast<DDS_LocatorSeq *>(&in), out, capacity) ==
            DDS_RETCODE_OK;
 }
+
+/* A participant announces at most four metatraffic multicast locators. */
+constexpr DDS_Long kMetatrafficMulticastLocatorMax = 4;
 
 bool participantTo(DISCBuiltinTopicParticipantData *dst, const DDS_ParticipantBuiltinTopicData &in)
 {
@@ -155,13 +159,16 @@ bool participantTo(DISCBuiltinTopicParticipantData *dst, const DDS_ParticipantBu
     const struct {
         DAVELocatorQosPolicy *out;
         const DDS_LocatorSeq &in;
+        DDS_Long capacity;
         const char *what;
-    } lists[] = {{&p->metatrafficUnicastLocators, in.metatraffic_unicast_locators, "metatraffic_unicast_locator"},
+    } lists[] = {{&p->metatrafficUnicastLocators, in.metatraffic_unicast_locators, DAVE_LOCATOR_LIST_MAX,
+                  "metatraffic_unicast_locator"},
                  {&p->metatrafficMulticastLocators, in.metatraffic_multicast_locators,
-                  "metatraffic_multicast_locators"},
-                 {&p->defaultUnicastLocators, in.default_unicast_locators, "default_unicast_locators"}};
+                  kMetatrafficMulticastLocatorMax, "metatraffic_multicast_locators"},
+                 {&p->defaultUnicastLocators, in.default_unicast_locators, DAVE_LOCATOR_LIST_MAX,
+                  "default_unicast_locators"}};
     for (const auto &list : lists) {
-        if (!locatorsTo(list.out, list.in)) {
+        if (!locatorsTo(list.out, list.in, list.capacity)) {
             DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, list.what);
             return false;
         }

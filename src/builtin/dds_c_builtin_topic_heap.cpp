@@ -433,8 +433,10 @@ DDS_Boolean reverseSteps(const T *sample, void *record)
         p.typeConsistency.preventTypeWidening = s.type_consistency.prevent_type_widening ? 1 : 0;
         p.typeConsistency.forceTypeValidation = s.type_consistency.force_type_validation ? 1 : 0;
         p.groupObjectId = DDS_BuiltinTopicKey_get_object_idI(&s.subscriber_key);
+        // A reader announces at most four multicast locators.
+        constexpr DDS_Long kMulticastLocatorMax = 4;
         if (DDS_LocatorSeq_to_presentation_qos_policy(&s.multicast_locators, &p.multicastLocators,
-                                                      DAVE_LOCATOR_LIST_MAX) != DDS_RETCODE_OK) {
+                                                      kMulticastLocatorMax) != DDS_RETCODE_OK) {
             return refuse(DDS_LOG_SET_FAILURE_s, VOX_LOG_FAILED_TO_SET_TEMPLATE, "multicast locator");
         }
         if (!heapContentFilter(&p.contentFilterProperty, s.content_filter_property)) {

@@ -31,6 +31,9 @@ namespace {
 
 #define BUILTIN_LOG(TEMPLATE, ...) DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, TEMPLATE, __VA_ARGS__)
 
+/* The bound of the types' string members: none. */
+constexpr DDS_UnsignedLong kUnboundedTextLength = DAVE_TYPE_PLUGIN_BUILTIN_UNBOUNDED;
+
 /* One builtin type: its TypeCode (made once per process, kept for the process) and the access
  * information that maps its members onto the record. */
 struct BuiltinType {
@@ -61,7 +64,8 @@ void makeTypeCode(BuiltinType *type)
     }
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
-    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex);
+    // Unbounded text members carry the type code's "no bound" (their type object says 0).
+    DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(factory, kUnboundedTextLength, &ex);
     DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(factory, type->name, DDS_EXTENSIBLE_EXTENSIBILITY,
                                                              &none, &ex);
     bool ok = text != nullptr && tc != nullptr && ex == DDS_EXCEPTION_NONE;
@@ -699,18 +703,7 @@ DDS_Boolean DDS_StringWrapper_copy(DDS_StringWrapper *dst, const DDS_StringWrapp
 
 DDS_Boolean DDS_KeyedString_initialize(DDS_KeyedString *self)
 {
-    if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_INITIALIZE_FAILURE_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    self->key = DDS_String_dup("");
-    self->value = DDS_String_dup("");
-    if (self->key == nullptr || self->value == nullptr) {
-        DDS_KeyedString_finalize(self);
-        DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_OUT_OF_RESOURCES_s, "sample");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
+    return DDS_KeyedString_initialize_ex(self, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE);
 }
 
 void DDS_KeyedString_finalize(DDS_KeyedString *self)

@@ -115,7 +115,7 @@
     X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \
     X(DDS_LOG_XML_PARSER_ADD_PROPERTY_FAILURE_s, 0x020F45A3, "Internal error adding the property: %s\n") \
     X(DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds, 0x020F45A4, "Parse warning at line %d: tag '%s' is not supported in VOX Velmora DDS Vantor\n") \
-    X(DDS_LOG_NOT_ENABLED, 0x020F5D01, "ERROR: entity not enabled\n") \
+    X(DDS_LOG_NOT_ENABLED, 0x020F5D01, "not enabled\n") \
     X(DDS_LOG_CALLBACK_ERROR, 0x020F5D02, "INTERNAL ERROR: user callback not called\n") \
     X(DDS_LOG_AUTO_ENABLE_FAILURE, 0x020F5D03, "ERROR: Failed to auto-enable entity\n") \
     X(DDS_LOG_DELETE_PARTICIPANT_dd, 0x020F5D04, "deleted participant: domain=%d, index=%d\n") \

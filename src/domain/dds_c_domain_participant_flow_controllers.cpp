@@ -46,12 +46,27 @@ DDS_DomainParticipantFlowControllers *componentOf(DDS_DomainParticipant *partici
     return participant != nullptr ? DDS_DomainParticipant_get_flow_controllersI(participant) : nullptr;
 }
 
+/* The scheduling policy as the 32-bit code the application stored: any value may be there, and
+ * one outside the enumeration must not be read as the enumeration. */
+int32_t schedulingCode(const DDS_FlowControllerProperty_t &p)
+{
+    int32_t code = 0;
+    static_assert(sizeof(code) == sizeof(p.scheduling_policy), "a 32-bit enumeration");
+    std::memcpy(&code, &p.scheduling_policy, sizeof(code));
+    return code;
+}
+
+bool knownScheduling(int32_t code)
+{
+    return code >= DDS_RR_FLOW_CONTROLLER_SCHED_POLICY && code <= DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;
+}
+
 /* The core form; every negative count is unlimited, -1 to the core. */
 DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)
 {
     const auto count = [](DDS_Long value) { return value < 0 ? -1 : value; };
     DAVEFlowControllerProperty core{};
-    core.schedulingPolicy = static_cast<int32_t>(p.scheduling_policy);
+    core.schedulingPolicy = schedulingCode(p);
     core.maxTokens = count(p.token_bucket.max_tokens);
     core.tokensAddedPerPeriod = count(p.token_bucket.tokens_added_per_period);
     core.tokensLeakedPerPeriod = count(p.token_bucket.tokens_leaked_per_period);
@@ -277,8 +292,7 @@ DDS_ReturnCode_t DDS_FlowControllerProperty_to_presentation_qos(const struct DDS
                          property == nullptr ? "property" : "core_property");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (property->scheduling_policy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
-        property->scheduling_policy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
+    if (!knownScheduling(schedulingCode(*property))) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "schedPolicy");
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -339,11 +353,9 @@ DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerPr
                                (period.sec >= 0 && period.nanosec < 1000000000u &&
                                 (period.sec > 0 || period.nanosec > 0) &&
                                 (period.sec < kPeriodSecMax || (period.sec == kPeriodSecMax && period.nanosec == 0)));
+    // The scheduling policy is not judged here: the conversion to the core refuses an unknown one.
     const char *fault = nullptr;
-    if (self->scheduling_policy < DDS_RR_FLOW_CONTROLLER_SCHED_POLICY ||
-        self->scheduling_policy > DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY) {
-        fault = "scheduling_policy";
-    } else if (!periodInRange) {
+    if (!periodInRange) {
         fault = "period";
     } else if (b.bytes_per_token != DDS_LENGTH_UNLIMITED && b.bytes_per_token <= tokenFloor) {
         fault = "bytes_per_token";
@@ -419,12 +431,16 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParti
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
         return nullptr;
     }
+    DAVEFlowControllerProperty core{};
+    if (DDS_FlowControllerProperty_to_presentation_qos(&used, &core) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "FlowController property");
+        return nullptr;
+    }
     DDS_FlowController *facade = newFacade(component, used.is_vendor_specific);
     if (facade == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
         return nullptr;
     }
-    const DAVEFlowControllerProperty core = toCore(used);
     VOXReturnCode_t rc = VOX_RETCODE_OK;
     const bool marked = builtin || used.is_vendor_specific;  // the library's own controllers
     facade->core = DAVEFlowControllerRegistry_create(component->registry, name, marked ? VOX_TRUE : VOX_FALSE, &core,
@@ -717,7 +733,7 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self, const
     }
     /* The scheduling policy, the vendor-specific mark and whether the period is infinite are
      * fixed at creation. */
-    const char *immutable = property->scheduling_policy != current.scheduling_policy ? "scheduling_policy"
+    const char *immutable = schedulingCode(*property) != schedulingCode(current) ? "scheduling_policy"
                             : (property->is_vendor_specific != DDS_BOOLEAN_FALSE) !=
                                               (self->is_vendor_specific != DDS_BOOLEAN_FALSE)
                                     ? "is_vendor_specific"
@@ -728,7 +744,12 @@ DDS_ReturnCode_t DDS_FlowController_set_property(DDS_FlowController *self, const
         DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
         return DDS_RETCODE_IMMUTABLE_POLICY;
     }
-    const DAVEFlowControllerProperty core = toCore(*property);
+    DAVEFlowControllerProperty core{};
+    if (const DDS_ReturnCode_t converted = DDS_FlowControllerProperty_to_presentation_qos(property, &core);
+        converted != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "FlowController property");
+        return converted;
+    }
     const VOXReturnCode_t rc = DAVEFlowController_setProperty(self->core, &core);
     if (rc == VOX_RETCODE_IMMUTABLE_POLICY) {
         DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "scheduling_policy");

@@ -225,6 +225,28 @@ const char *changedCreationSetting(DDS_DataWriter *self, const DDS_DataWriterQos
     return nullptr;
 }
 
+/* A writer of a type without key has one instance: its samples per instance are all its samples
+ * (or unlimited). */
+DDS_ReturnCode_t unkeyedLimitsConsistent(DDS_DataWriter *self, const DDS_DataWriterQos *requested)
+{
+    DDS_Long keyKind = 0;
+    const DDS_ReturnCode_t result = DDS_TopicDescription_get_key_kind(DDS_Topic_as_topicdescription(self->topic),
+                                                                      &keyKind);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
+        return DDS_RETCODE_ERROR;
+    }
+    const DDS_ResourceLimitsQosPolicy &limits = requested->resource_limits;
+    if (keyKind == 0 && limits.max_samples_per_instance != limits.max_samples &&
+        limits.max_samples_per_instance != DDS_LENGTH_UNLIMITED) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_samples",
+                         "max_samples_per_instance");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        return DDS_RETCODE_INCONSISTENT_POLICY;
+    }
+    return DDS_RETCODE_OK;
+}
+
 /* What the default sentinel stands for: the publisher's default writer QoS for the writer's topic
  * name (a profile's topic filters apply, as at creation). */
 DDS_ReturnCode_t defaultQosForTopic(DDS_DataWriter *self, DDS_DataWriterQos *qos)
@@ -274,6 +296,11 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
                                                  DDS_Topic_as_topicdescription(self->topic))) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
+    } else if (!DDS_DataWriterQos_is_supportedI(&requested)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
+        result = DDS_RETCODE_UNSUPPORTED;
+    } else if ((result = unkeyedLimitsConsistent(self, &requested)) != DDS_RETCODE_OK) {
+        // logged
     } else if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &self->transport_selection)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "selection");
         result = DDS_RETCODE_IMMUTABLE_POLICY;

@@ -33,10 +33,15 @@ DDS_DataWriterQos makeInitial()
     qos.writer_data_lifecycle.autopurge_disposed_instances_delay = DDS_DURATION_INFINITE;
     DDS_DataWriterResourceLimitsQosPolicy_get_default(&qos.writer_resource_limits);
     DDS_DataWriterProtocolQosPolicy_get_default(&qos.protocol);
-    DDS_PublishModeQosPolicy_initialize(&qos.publish_mode);
+    // Synchronous, and neither a flow controller nor a channel filter named: the names come with
+    // the factory default (and with every record's initialize), not with this static record.
+    qos.publish_mode.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
+    qos.publish_mode.flow_controller_name = nullptr;
+    qos.publish_mode.priority = DDS_PUBLICATION_PRIORITY_UNDEFINED;
     DDS_ServiceQosPolicy_get_default(&qos.service);
     DDS_BatchQosPolicy_get_default(&qos.batch);
-    DDS_MultiChannelQosPolicy_initialize(&qos.multi_channel);
+    qos.multi_channel.channels = DDS_ChannelSettingsSeq DDS_SEQUENCE_INITIALIZER;
+    qos.multi_channel.filter_name = nullptr;
     DDS_TopicQueryDispatchQosPolicy_initialize(&qos.topic_query_dispatch);
     qos.transfer_mode.shmem_ref_settings.enable_data_consistency_check = DDS_BOOLEAN_TRUE;
     DDS_TypeSupportQosPolicy_get_default(&qos.type_support);

@@ -385,7 +385,7 @@ DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_P
         result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!qos->asynchronous_publisher.disable_asynchronous_batch &&
                qos->asynchronous_publisher.asynchronous_batch_blocking_kind != DDS_SEMAPHORE_BLOCKING_KIND) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "unsupported batch blocking kind");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED_s, "batching blockind kind");
         result = DDS_RETCODE_UNSUPPORTED;
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {

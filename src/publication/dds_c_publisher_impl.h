@@ -11,6 +11,7 @@
 #include "redevadi/publication/dds_c_publisher.h"
 #include "redevadi/publication/dds_c_publisher_qos.h"
 #include "redevadi/publication/dds_c_datawriter_qos.h"
+#include "redevadi/topic/dds_c_topic.h"
 #include "redevadi/qos/dds_c_qos_user_object.h"
 #include "domain/dds_c_entity_impl.h"
 
@@ -18,6 +19,7 @@ struct ZIZOWorker;
 struct ZIZOExclusiveArea;
 struct DAVEPsGroup;
 struct DAVEPsGroupProperty;
+struct DAVEPsGroupIterator;
 struct DAVEEntity;
 struct DAVEPsListener;
 struct DDS_MonitoringListener;
@@ -72,6 +74,32 @@ DDSCDllExport DDS_Publisher *DDS_Publisher_get_facadeI(struct DAVEPsGroup *group
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self,
                                                            const struct DDS_PublisherListener *listener,
                                                            DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+/* A disabled writer made with every check of creation; *need_enable (may be NULL): TRUE when it is
+ * to be enabled now. NULL (logged) on refusal. */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, DDS_Boolean *need_enable,
+                                                                       DDS_Topic *topic,
+                                                                       const struct DDS_DataWriterQos *qos,
+                                                                       const struct DDS_DataWriterListener *listener,
+                                                                       DDS_StatusMask mask);
+/* Iteration over every writer of the publisher's core group (meta writers included): begin (with
+ * the count, which may be NULL), next until NULL (*result OK at the end), end after every begin. */
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self,
+                                                                   struct DAVEPsGroupIterator **iterator,
+                                                                   DDS_Long *count);
+DDSCDllExport DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCode_t *result,
+                                                            struct DAVEPsGroupIterator *iterator);
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self,
+                                                                 struct DAVEPsGroupIterator *iterator);
+/* A writer on the topic of that name (made and enabled when the participant has none), and its
+ * deletion together with the topic; function_name and description only name them in log lines. */
+DDSCDllExport DDS_DataWriter *DDS_Publisher_assert_topic_and_create_datawriterI(
+        DDS_Publisher *self, const char *function_name, const char *description, const char *topic_name,
+        const char *type_name, const struct DDS_DataWriterQos *qos, const struct DDS_DataWriterListener *listener,
+        DDS_StatusMask mask);
+DDSCDllExport DDS_ReturnCode_t DDS_Publisher_release_topic_and_delete_datawriterI(DDS_Publisher *self,
+                                                                                 const char *function_name,
+                                                                                 const char *description,
+                                                                                 DDS_DataWriter *writer);
 /* Copies the stored listener (no hook). */
 DDSCDllExport DDS_ReturnCode_t DDS_Publisher_get_listenerXI(DDS_Publisher *self,
                                                             struct DDS_PublisherListener *listener);

@@ -10,6 +10,7 @@
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_instance_state.h"
+#include "domain/dds_c_entity_hooks.hpp"
 #include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -25,11 +26,6 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_PUBLICATION;
 }  // namespace
 
 extern "C" {
-
-DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, DDS_Boolean *need_enable,
-                                                          DDS_Topic *topic, const struct DDS_DataWriterQos *qos,
-                                                          const struct DDS_DataWriterListener *listener,
-                                                          DDS_StatusMask mask);
 
 DDS_Boolean DDS_Publisher_assertInstanceStatesForWriterI(DDS_Publisher *self, DDS_Topic *topic,
                                                          const struct DDS_DataWriterQos *qos, ZIZOWorker *worker)
@@ -61,7 +57,25 @@ DDS_Boolean DDS_Publisher_assertInstanceStatesForWriterI(DDS_Publisher *self, DD
     return DDS_BOOLEAN_TRUE;
 }
 
-const struct DDS_DataWriterListener DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL = {};
+// Every callback present and doing nothing: the instance-state writers take all their statuses
+// themselves, so none reaches the publisher's or the participant's listener.
+const struct DDS_DataWriterListener DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL = {
+        nullptr,
+        &dds::hooks::Noop<DDS_DataWriterListener_OfferedDeadlineMissedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_OfferedIncompatibleQosCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_LivelinessLostCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_PublicationMatchedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_ReliableWriterCacheChangedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_ReliableReaderActivityChangedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_DestinationUnreachableCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_DataRequestCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_DataReturnCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_SampleRemovedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_InstanceReplacedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_ApplicationAcknowledgmentCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_ServiceRequestAcceptedCallback>::call,
+        &dds::hooks::Noop<DDS_DataWriterListener_EmptyVirtualWriterCallback>::call,
+};
 
 DDS_DataWriter *DDS_Publisher_getInstanceStateWriterI(DDS_Publisher *self, DDS_Boolean secure)
 {
@@ -84,8 +98,10 @@ DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boo
         return DDS_BOOLEAN_FALSE;
     }
     // Reliable and volatile: an answer goes to the readers matched when it is written. Keep all,
-    // so that answers written together all reach their readers. Enabled with an enabled
-    // publisher whatever its entity factory says: the writers it serves cannot do without it.
+    // so that answers written together all reach their readers. Published asynchronously through
+    // the default flow controller, so a publisher that disables asynchronous write refuses it
+    // (and with it the writer that asked for it). Enabled with an enabled publisher whatever its
+    // entity factory says: the writers it serves cannot do without it.
     DDS_DataWriterQos qos;
     std::memcpy(&qos, &DDS_DATAWRITER_QOS_DEFAULT, sizeof(qos));
     DDS_DataWriterQos_initialize(&qos);
@@ -101,11 +117,13 @@ DDS_Boolean DDS_Publisher_assertInstanceStateWriter(DDS_Publisher *self, DDS_Boo
         qos.resource_limits.max_samples = DDS_LENGTH_UNLIMITED;
         qos.resource_limits.max_instances = DDS_LENGTH_UNLIMITED;
         qos.resource_limits.max_samples_per_instance = DDS_LENGTH_UNLIMITED;
-        qos.publish_mode.kind = DDS_SYNCHRONOUS_PUBLISH_MODE_QOS;
+        DDS_PublishModeQosPolicy_get_default(&qos.publish_mode);
+        qos.publish_mode.kind = DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS;
         qos.protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE;
         DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
         DDS_DataWriter *writer = DDS_Publisher_create_datawriter_disabledI(
-                self, &needEnable, topic, &qos, &DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL, DDS_STATUS_MASK_NONE);
+                self, &needEnable, topic, &qos, &DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL,
+                static_cast<DDS_StatusMask>(-1));
         if (writer == nullptr) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%sinstance state datawriter",
                                      dds::instanceStatePrefixOf(secure));

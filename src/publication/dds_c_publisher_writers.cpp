@@ -3,6 +3,7 @@
  * and the participant's shortcuts through its implicit publisher. */
 #include <cstring>
 #include <string>
+#include <vector>
 #include "domain/dds_c_entity_monitoring.h"
 
 #include "common/dds_activity.h"
@@ -46,6 +47,24 @@ DDS_ReturnCode_t resolveQos(DDS_Publisher *self, DDS_Topic *topic, const DDS_Dat
     return result;
 }
 
+/* Every writer of the publisher's core group that is made, meta writers included (the
+ * application's listing leaves those out; deleting the contained entities must not). */
+DDS_ReturnCode_t everyWriter(DDS_Publisher *self, std::vector<DDS_DataWriter *> *writers)
+{
+    DAVEPsGroupIterator *iterator = nullptr;
+    DDS_ReturnCode_t result = DDS_Publisher_begin_get_datawritersI(self, &iterator, nullptr);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    while (DDS_DataWriter *writer = DDS_Publisher_get_next_writerI(self, &result, iterator)) {
+        if (DDS_DataWriter_is_initialized(writer)) {
+            writers->push_back(writer);
+        }
+    }
+    const DDS_ReturnCode_t ended = DDS_Publisher_end_get_datawritersI(self, iterator);
+    return result != DDS_RETCODE_OK ? result : ended;
+}
+
 bool checkPublisher(const char *fn, DDS_Publisher *self)
 {
     if (self == nullptr) {
@@ -78,51 +97,53 @@ DDS_DataWriter *DDS_Publisher_create_datawriter_disabledI(DDS_Publisher *self, D
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
-    if (DDS_TopicDescription_get_participant(description) != participant) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
-        return nullptr;
-    }
-    if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
-        return nullptr;
-    }
     DDS_DataWriterQos resolved;
     DDS_DataWriterQos_initialize(&resolved);
-    DDS_DataWriter *writer = nullptr;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    // The factory's create hooks see the resolved QoS and copies of the listener and mask.
-    dds::hooks::Create<DDS_DataWriter, DDS_DataWriterQos, DDS_DataWriterListener, DDS_Publisher *, DDS_Topic *> hooks(
-            dds::hooks::of(participant), dds::hooks::kDataWriter, self, topic);
-    const DDS_ReturnCode_t resolvedRc = resolveQos(self, topic, qos, &resolved);
-    if (resolvedRc == DDS_RETCODE_OK) {
-        qos = &resolved;
-        hooks.before(qos, &resolved, DDS_DataWriterQos_copy, listener,
-                     dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
-    }
-    if (resolvedRc != DDS_RETCODE_OK) {
+    // The QoS, the topic and the call are checked first; the factory's create hooks then see the
+    // checked QoS and copies of the listener and mask, and what they leave is what is created.
+    bool accepted = false;
+    if (resolveQos(self, topic, qos, &resolved) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
-    } else if (hooks.veto() != 0) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
-    } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
     } else if (!DDS_DataWriterQos_is_consistentI(&resolved, nullptr, participant, nullptr, description)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
     } else if (!DDS_DataWriterQos_is_supportedI(&resolved)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
+    } else if (self->disable_asynchronous_write && resolved.publish_mode.kind == DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICY_s, "publish_mode");
+    } else if (DDS_TopicDescription_get_participant(description) != participant) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "topic (different participant)");
+    } else if (DDS_Entity_is_enabled(&self->entity) && !DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED_ERROR_s, "topic");
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+    } else {
+        accepted = true;
+    }
+    if (!accepted) {
+        DDS_DataWriterQos_finalize(&resolved);
+        return nullptr;
+    }
+    DDS_DataWriter *writer = nullptr;
+    dds::hooks::Create<DDS_DataWriter, DDS_DataWriterQos, DDS_DataWriterListener, DDS_Publisher *, DDS_Topic *> hooks(
+            dds::hooks::of(participant), dds::hooks::kDataWriter, self, topic);
+    qos = &resolved;
+    hooks.before(qos, &resolved, DDS_DataWriterQos_copy, listener,
+                 dds::hooks::noopWriterListener<DDS_DataWriterListener>(), mask);
+    if (hooks.veto() != 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
     } else if (DDS_DomainParticipant_get_trust_hooksI() != nullptr &&
                !DDS_DomainParticipant_get_trust_hooksI()->check_local_writer(
                        participant, DDS_TopicDescription_get_name(description), self, &resolved, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
-                         "datawriter (not allowed by the security plugins)");
+                         "DataWriter (not allowed by the security plugins)");
     } else if (!DDS_Publisher_assertInstanceStatesForWriterI(self, topic, &resolved, worker)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
     } else {
         writer = DDS_DataWriter_createI(need_enable, self, topic, &resolved, listener, mask, worker);
         if (writer == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "datawriter");
+            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "DataWriter");
         } else {
             const char *name = DDS_TopicDescription_get_name(description);
             DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
@@ -221,16 +242,11 @@ DDS_ReturnCode_t DDS_Publisher_delete_contained_entities(DDS_Publisher *self)
             DDS_DomainParticipant_get_monitoringI(self->entity._participant), self);
     VOX_MonitoringResourceHandle monitored;
     DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
-    DDS_DataWriterSeq writers;
-    DDS_DataWriterSeq_initialize(&writers);
-    DDS_ReturnCode_t result = DDS_Publisher_get_all_datawriters(self, &writers);
-    if (result == DDS_RETCODE_OK) {
-        const DDS_Long length = DDS_DataWriterSeq_get_length(&writers);
-        for (DDS_Long i = 0; i < length && result == DDS_RETCODE_OK; ++i) {
-            result = DDS_Publisher_delete_datawriter(self, *DDS_DataWriterSeq_get_reference(&writers, i));
-        }
+    std::vector<DDS_DataWriter *> writers;
+    DDS_ReturnCode_t result = everyWriter(self, &writers);
+    for (std::size_t i = 0; i < writers.size() && result == DDS_RETCODE_OK; ++i) {
+        result = DDS_Publisher_delete_datawriter(self, writers[i]);
     }
-    DDS_DataWriterSeq_finalize(&writers);
     DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return hooks.after(result);
 }
@@ -283,6 +299,126 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct D
         result = DDS_RETCODE_ERROR;
     }
     return result;
+}
+
+DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, DAVEPsGroupIterator **iterator,
+                                                     DDS_Long *count)
+{
+    if (self == nullptr || iterator == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "iterator");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->presentation_group == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
+        return DDS_RETCODE_ERROR;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    int32_t writers = 0;
+    if (!DAVEPsWriterGroup_beginGetPsWriters(self->presentation_group, iterator, &writers, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "DAVEPsWriterGroup_beginGetPsWriters");
+        return DDS_RETCODE_ERROR;
+    }
+    if (count != nullptr) {
+        *count = writers;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCode_t *result,
+                                              DAVEPsGroupIterator *iterator)
+{
+    DDS_ReturnCode_t ignored = DDS_RETCODE_ERROR;
+    DDS_ReturnCode_t &out = result != nullptr ? *result : ignored;
+    out = DDS_RETCODE_ERROR;
+    if (self == nullptr || self->presentation_group == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
+        return nullptr;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        return nullptr;
+    }
+    DAVEReturnCode_t reason = DAVE_RETCODE_OK;
+    DAVEPsEndpoint *endpoint = DAVEPsWriterGroup_getNextPsWriter(self->presentation_group, &reason, iterator, worker);
+    if (endpoint == nullptr) {
+        out = DDS_ReturnCode_from_presentation_return_codeI(reason);
+        return nullptr;
+    }
+    DDS_DataWriter *writer = DDS_DataWriter_get_facadeI(endpoint);
+    if (writer == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "userdata");
+        return nullptr;
+    }
+    out = DDS_RETCODE_OK;
+    return writer;
+}
+
+DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, DAVEPsGroupIterator *iterator)
+{
+    if (self == nullptr || self->presentation_group == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
+        return DDS_RETCODE_ERROR;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    if (!DAVEPsWriterGroup_endGetPsWriters(self->presentation_group, iterator, worker)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "DAVEPsWriterGroup_endGetPsWriters");
+        return DDS_RETCODE_ERROR;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_DataWriter *DDS_Publisher_assert_topic_and_create_datawriterI(DDS_Publisher *self, const char *function_name,
+                                                                  const char *description, const char *topic_name,
+                                                                  const char *type_name,
+                                                                  const struct DDS_DataWriterQos *qos,
+                                                                  const struct DDS_DataWriterListener *listener,
+                                                                  DDS_StatusMask mask)
+{
+    const char *fn = function_name != nullptr ? function_name : __func__;
+    if (self == nullptr || topic_name == nullptr || qos == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : topic_name == nullptr ? "topic_name" : "qos");
+        return nullptr;
+    }
+    DDS_Topic *topic = DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(self->entity._participant,
+                                                                                        topic_name, type_name);
+    if (topic == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s, "topic");
+        return nullptr;
+    }
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(self, topic, qos, listener, mask);
+    if (writer == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATION_FAILURE_s,
+                            description != nullptr ? description : "DataWriter");
+    }
+    return writer;
+}
+
+DDS_ReturnCode_t DDS_Publisher_release_topic_and_delete_datawriterI(DDS_Publisher *self, const char *function_name,
+                                                                    const char *description, DDS_DataWriter *writer)
+{
+    const char *fn = function_name != nullptr ? function_name : __func__;
+    const char *what = description != nullptr ? description : "writer";
+    if (self == nullptr || writer == nullptr) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : what);
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_Topic *topic = writer->topic;
+    const DDS_ReturnCode_t result = DDS_Publisher_delete_datawriter(self, writer);
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(fn, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, what);
+        return result;
+    }
+    return DDS_DomainParticipant_delete_topic(self->entity._participant, topic);
 }
 
 DDS_DataWriter *DDS_Publisher_lookup_datawriter(DDS_Publisher *self, const char *topic_name)

@@ -277,6 +277,16 @@ DDS_Long DDS_DataReader_get_record_sizeI(void)
     return static_cast<DDS_Long>(sizeof(DDS_DataReaderImpl));
 }
 
+DDS_Long DDS_DataReader_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_sizeI(settings, DDS_DataReader_get_record_sizeI());
+}
+
+DDS_Long DDS_DataReader_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_alignmentI(settings);
+}
+
 /* The reader's object id: protocol.rtps_object_id as the object key (0: the participant picks
  * one) and the entity kind from the protocol policy and the topic's key: 0x04 / 0x07 for a user
  * reader, 0x44 / 0x47 vendor-specific, 0x3C / 0x3D isolated ("dds.data_reader.is_isolated").

@@ -85,6 +85,41 @@ const char *changedCreationSetting(DDS_DataReader *self, const DDS_DataReaderQos
     return nullptr;
 }
 
+/* A reader of a topic without key keeps all its samples in one instance, so its per-instance
+ * limits must be its whole limits (or unlimited). OK, or the refusal after its line. */
+DDS_ReturnCode_t checkUnkeyedLimits(DDS_DataReader *self, const DDS_DataReaderQos &qos)
+{
+    DDS_Long keyKind = 0;
+    const DDS_ReturnCode_t got = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
+    if (got != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "key kind");
+        return got;
+    }
+    if (keyKind != 0) {
+        return DDS_RETCODE_OK;
+    }
+    const auto sameOrUnlimited = [](DDS_Long perInstance, DDS_Long whole) {
+        return perInstance == whole || perInstance == DDS_LENGTH_UNLIMITED;
+    };
+    const DDS_DataReaderResourceLimitsQosPolicy &reader = qos.reader_resource_limits;
+    const char *first = nullptr;
+    const char *second = nullptr;
+    if (!sameOrUnlimited(qos.resource_limits.max_samples_per_instance, qos.resource_limits.max_samples)) {
+        first = "max_samples";
+        second = "max_samples_per_instance";
+    } else if (!sameOrUnlimited(reader.max_remote_writers_per_instance, reader.max_remote_writers)) {
+        first = "max_remote_writers";
+        second = "max_remote_writers_per_instance";
+    } else if (reader.initial_remote_writers != reader.initial_remote_writers_per_instance) {
+        first = "initial_remote_writers";
+        second = "initial_remote_writers_per_instance";
+    } else {
+        return DDS_RETCODE_OK;
+    }
+    DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_POLICIES_ss, first, second);
+    return DDS_RETCODE_INCONSISTENT_POLICY;
+}
+
 }  // namespace
 
 extern "C" {
@@ -147,6 +182,8 @@ static DDS_ReturnCode_t readerSetQosUnhooked(DDS_DataReader *self, const DDS_Dat
         if (!DDS_DataReaderQos_is_consistentI(qos, self, participant, self->topic_description)) {
             DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
             result = DDS_RETCODE_INCONSISTENT_POLICY;
+        } else if ((result = checkUnkeyedLimits(self, *qos)) != DDS_RETCODE_OK) {
+            // refused, with its line
         } else if ((immutable = changedCreationSetting(self, *qos)) != nullptr) {
             DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, immutable);
             result = DDS_RETCODE_IMMUTABLE_POLICY;

@@ -115,10 +115,11 @@ DDS_ReturnCode_t toCore(const DDS_RequestedIncompatibleQosStatus &in, DAVEReques
 }
 
 /* The steps every setter shares: arguments, enabled; the conversion (the sample-rejected and
- * incompatible-QoS ones stop on a failed conversion); the core's setter. */
+ * incompatible-QoS ones, which name their public record in badKindName, stop on a failed
+ * conversion); the core's setter. */
 template <typename Core, typename Dds, typename Set>
 DDS_ReturnCode_t setStatus(const char *fn, DDS_DataReader *self, const Dds *status, Set set, const char *coreName,
-                           bool stopOnBadKind, bool ddsLog, const char *activityName)
+                           const char *badKindName, bool ddsLog, const char *activityName)
 {
     if (self == nullptr || status == nullptr) {
         DDSLog_exceptionFor(fn, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "status");
@@ -132,8 +133,8 @@ DDS_ReturnCode_t setStatus(const char *fn, DDS_DataReader *self, const Dds *stat
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     Core core{};
     const DDS_ReturnCode_t converted = toCore(*status, &core);
-    if (converted != DDS_RETCODE_OK && stopOnBadKind) {
-        DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_GET_FAILURE_s, coreName);
+    if (converted != DDS_RETCODE_OK && badKindName != nullptr) {
+        DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_GET_FAILURE_s, badKindName);
         return converted;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -155,14 +156,15 @@ extern "C" {
 DDS_ReturnCode_t DDS_DataReader_set_sample_lost_statusT(DDS_DataReader *self, const DDS_SampleLostStatus *status)
 {
     return setStatus<DAVESampleLostStatus>(__func__, self, status, &DAVEPsReader_setSampleLostStatus,
-                                           "DAVEPsReader_setSampleLostStatus", false, false, "SAMPLE LOST");
+                                           "DAVEPsReader_setSampleLostStatus", nullptr, false, "SAMPLE LOST");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_sample_rejected_statusT(DDS_DataReader *self,
                                                             const DDS_SampleRejectedStatus *status)
 {
     return setStatus<DAVESampleRejectedStatus>(__func__, self, status, &DAVEPsReader_setSampleRejectedStatus,
-                                               "DAVESampleRejectedStatus", true, false, "SAMPLE REJECTED");
+                                               "DAVESampleRejectedStatus", "DDS_SampleRejectedStatus", false,
+                                               "SAMPLE REJECTED");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(DDS_DataReader *self,
@@ -170,7 +172,7 @@ DDS_ReturnCode_t DDS_DataReader_set_liveliness_changed_statusT(DDS_DataReader *s
 {
     return setStatus<DAVEReaderLivelinessChangedStatus>(__func__, self, status,
                                                         &DAVEPsReader_setLivelinessChangedStatus,
-                                                        "DAVELivelinessChangedStatus", false, false, "LIVELINESS CHANGED");
+                                                        "DAVELivelinessChangedStatus", nullptr, false, "LIVELINESS CHANGED");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_requested_deadline_missed_statusT(DDS_DataReader *self,
@@ -178,7 +180,7 @@ DDS_ReturnCode_t DDS_DataReader_set_requested_deadline_missed_statusT(DDS_DataRe
 {
     return setStatus<DAVERequestedDeadlineMissedStatus>(__func__, self, status,
                                                         &DAVEPsReader_setRequestedDeadlineMissedStatus,
-                                                        "DAVERequestedDeadlineMissedStatus", false, false, "DEADLINE");
+                                                        "DAVERequestedDeadlineMissedStatus", nullptr, false, "DEADLINE");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(DDS_DataReader *self,
@@ -186,14 +188,15 @@ DDS_ReturnCode_t DDS_DataReader_set_requested_incompatible_qos_statusT(DDS_DataR
 {
     return setStatus<DAVERequestedIncompatibleQosStatus>(__func__, self, status,
                                                          &DAVEPsReader_setRequestedIncompatibleQosStatus,
-                                                         "DAVERequestedIncompatibleQosStatus", true, false, "INCOMPATIBLE QOS");
+                                                         "DAVERequestedIncompatibleQosStatus",
+                                                         "DDS_RequestedIncompatibleQosStatus", false, "INCOMPATIBLE QOS");
 }
 
 DDS_ReturnCode_t DDS_DataReader_set_subscription_matched_statusT(DDS_DataReader *self,
                                                                  const DDS_SubscriptionMatchedStatus *status)
 {
     return setStatus<DAVESubscriptionMatchedStatus>(__func__, self, status, &DAVEPsReader_setSubscriptionMatchStatus,
-                                                    "status", false, true, "SUBSCRIPTION MATCHED");
+                                                    "status", nullptr, true, "SUBSCRIPTION MATCHED");
 }
 
 /* The cache counters: a legal call, no enabled check. The core keeps what it can of them (the

@@ -22,7 +22,7 @@
 using redevadi::subscription::kSubmodule;
 
 
-const DDS_StreamKindMask DDS_ANY_STREAM = 0xFFFFFFFFu;
+const DDS_StreamKindMask DDS_ANY_STREAM = 0xffffu;
 const DDS_ReadConditionParams DDS_READCONDITIONPARAMS_DEFAULT = {0xffff, 0xffff, 0xffff, 0xffff};
 const DDS_QueryConditionParams DDS_QUERYCONDITIONPARAMS_DEFAULT = {0xffff, 0xffff, 0xffff, 0xffff, nullptr,
                                                                    DDS_SEQUENCE_INITIALIZER};
@@ -107,24 +107,27 @@ DDS_ReadCondition *adopt(DDS_DataReader *self, DAVEPsReadCondition *core, bool q
     return condition;
 }
 
-/* A core mask back in the application's terms: all ones is the ANY constant. */
-DDS_UnsignedLong fromCore(uint32_t mask, DDS_UnsignedLong any)
-{
-    return mask == 0xFFFFFFFFu ? any : mask;
-}
-
 constexpr DDS_UnsignedLong kSampleStateKinds = 0x3u;
 constexpr DDS_UnsignedLong kViewStateKinds = 0x3u;
 constexpr DDS_UnsignedLong kInstanceStateKinds = 0x7u;
+constexpr DDS_UnsignedLong kStreamKinds = 0x3u;
+
+/* A core mask back in the application's terms: all ones is the ANY constant, any other mask
+ * keeps its defined bits. */
+DDS_UnsignedLong fromCore(uint32_t mask, DDS_UnsignedLong any, DDS_UnsignedLong kinds)
+{
+    return mask == 0xFFFFFFFFu ? any : (mask & kinds);
+}
 
 /* One state mask of a condition, from its core index or read condition; 0 without a condition. */
 DDS_UnsignedLong maskOf(DDS_ReadCondition *self, uint32_t (*fromIndex)(const DAVEPsIndexCondition *),
-                        uint32_t (*fromRead)(const DAVEPsReadCondition *), DDS_UnsignedLong any)
+                        uint32_t (*fromRead)(const DAVEPsReadCondition *), DDS_UnsignedLong any,
+                        DDS_UnsignedLong kinds)
 {
     if (self == nullptr) {
         return 0u;
     }
-    return fromCore(self->index != nullptr ? fromIndex(self->index) : fromRead(self->core), any);
+    return fromCore(self->index != nullptr ? fromIndex(self->index) : fromRead(self->core), any, kinds);
 }
 
 }  // namespace
@@ -140,7 +143,7 @@ DDS_ReadCondition *createReadCondition(DDS_DataReader *self, DDS_SampleStateMask
             self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
             DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds),
             DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds),
-            stream_kinds, worker);
+            DDS_StateMask_to_presentation_maskI(stream_kinds, DDS_ANY_STREAM, kStreamKinds), worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReadCondition");
         return nullptr;
@@ -312,7 +315,8 @@ DDS_QueryCondition *createQueryCondition(DDS_DataReader *self, DDS_SampleStateMa
             self->pres_reader, DDS_StateMask_to_presentation_maskI(sample_states, DDS_ANY_SAMPLE_STATE, kSampleStateKinds),
             DDS_StateMask_to_presentation_maskI(view_states, DDS_ANY_VIEW_STATE, kViewStateKinds),
             DDS_StateMask_to_presentation_maskI(instance_states, DDS_ANY_INSTANCE_STATE, kInstanceStateKinds),
-            stream_kinds, query_expression, count > 0 ? packed.data() : nullptr, count, DDS_SQLFILTER_NAME, worker);
+            DDS_StateMask_to_presentation_maskI(stream_kinds, DDS_ANY_STREAM, kStreamKinds), query_expression,
+            count > 0 ? packed.data() : nullptr, count, DDS_SQLFILTER_NAME, worker);
     if (core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsQueryCondition");
         return nullptr;
@@ -392,19 +396,19 @@ DDS_DataReader *DDS_ReadCondition_get_datareader(DDS_ReadCondition *self)
 DDS_SampleStateMask DDS_ReadCondition_get_sample_state_mask(DDS_ReadCondition *self)
 {
     return maskOf(self, &DAVEPsIndexCondition_getSampleStateMask, &DAVEPsReadCondition_getSampleStateMask,
-                  DDS_ANY_SAMPLE_STATE);
+                  DDS_ANY_SAMPLE_STATE, kSampleStateKinds);
 }
 
 DDS_ViewStateMask DDS_ReadCondition_get_view_state_mask(DDS_ReadCondition *self)
 {
     return maskOf(self, &DAVEPsIndexCondition_getViewStateMask, &DAVEPsReadCondition_getViewStateMask,
-                  DDS_ANY_VIEW_STATE);
+                  DDS_ANY_VIEW_STATE, kViewStateKinds);
 }
 
 DDS_InstanceStateMask DDS_ReadCondition_get_instance_state_mask(DDS_ReadCondition *self)
 {
     return maskOf(self, &DAVEPsIndexCondition_getInstanceStateMask, &DAVEPsReadCondition_getInstanceStateMask,
-                  DDS_ANY_INSTANCE_STATE);
+                  DDS_ANY_INSTANCE_STATE, kInstanceStateKinds);
 }
 
 DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *self)
@@ -412,7 +416,9 @@ DDS_StreamKindMask DDS_ReadCondition_get_stream_kind_mask(DDS_ReadCondition *sel
     if (self == nullptr) {
         return 0u;
     }
-    return self->index != nullptr ? DDS_ANY_STREAM : DAVEPsReadCondition_getStreamKindMask(self->core);
+    return self->index != nullptr ? DDS_ANY_STREAM
+                                  : fromCore(DAVEPsReadCondition_getStreamKindMask(self->core), DDS_ANY_STREAM,
+                                             kStreamKinds);
 }
 
 DDS_ReadCondition *DDS_QueryCondition_as_readcondition(DDS_QueryCondition *self)

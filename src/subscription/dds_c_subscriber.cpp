@@ -258,6 +258,22 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     return self;
 }
 
+namespace {
+
+/* A subscriber that enables its readers with it leaves disabled those whose topic is disabled: a
+ * reader's own enabling refuses them until their topic is enabled. */
+VOXBoolean mayEnableWithSubscriber(DAVEPsEndpoint *endpoint, void *)
+{
+    auto *reader = static_cast<DDS_DataReader *>(DAVEPsEndpoint_getUserObject(endpoint));
+    if (reader == nullptr || !__atomic_load_n(&reader->initialized, __ATOMIC_ACQUIRE)) {
+        return VOX_TRUE;
+    }
+    DDS_Topic *topic = DDS_Topic_narrow(reader->topic_description);
+    return topic == nullptr || DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)) ? VOX_TRUE : VOX_FALSE;
+}
+
+}  // namespace
+
 DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
 {
     auto *self = reinterpret_cast<DDS_Subscriber *>(entity);
@@ -276,7 +292,7 @@ DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *entity)
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsGroup_enable(self->pres_subscriber, &reason, worker)) {
+    if (!DAVEPsGroup_enableFiltered(self->pres_subscriber, &reason, &mayEnableWithSubscriber, nullptr, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->pres_subscriber);

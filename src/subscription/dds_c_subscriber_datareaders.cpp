@@ -177,17 +177,23 @@ DDS_DataReader *findReader(DDS_Subscriber *self, const char *wanted, const char 
     return found;
 }
 
-/* Runs `operation` with this thread's worker once the subscriber is known, enabled and the call
- * legal; its code is the answer. */
-template <typename Operation>
-DDS_ReturnCode_t onEnabledSubscriber(DDS_Subscriber *self, Operation operation)
+/* NULL self refused with its line (before the caller pushes its activity). */
+bool subscriberGiven(const char *function, DDS_Subscriber *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return false;
     }
+    return true;
+}
+
+/* Runs `operation` with this thread's worker once the (given) subscriber is enabled and the call
+ * legal; its code is the answer. Lines name `function`. */
+template <typename Operation>
+DDS_ReturnCode_t onEnabledSubscriber(const char *function, DDS_Subscriber *self, Operation operation)
+{
     if (!DDS_Entity_is_enabled(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     ZIZOWorker *worker = workerOf(self);
@@ -199,10 +205,10 @@ DDS_ReturnCode_t onEnabledSubscriber(DDS_Subscriber *self, Operation operation)
 
 /* Begins or ends (`access`) the enabled subscriber's coherent access; a refusal in the API's
  * return codes. */
-DDS_ReturnCode_t groupAccess(DDS_Subscriber *self,
+DDS_ReturnCode_t groupAccess(const char *function, DDS_Subscriber *self,
                              VOXBoolean (*access)(DAVEPsGroup *, DAVEReturnCode_t *, ZIZOWorker *))
 {
-    return onEnabledSubscriber(self, [self, access](ZIZOWorker *worker) {
+    return onEnabledSubscriber(function, self, [self, access](ZIZOWorker *worker) {
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         return access(self->pres_subscriber, &reason, worker) ? DDS_RETCODE_OK
                                                                : DDS_ReturnCode_from_presentation_return_codeI(reason);
@@ -401,6 +407,7 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
     if (reader == nullptr) {
         return DDS_RETCODE_OK;
     }
+    const char *const function = __func__;  // the lines of the checks below name this operation
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_WITH_TOPIC_es, "DR", dds::topicNameForActivity(reader->topic_description));
     // The factory's delete hooks run around every refusal too: a veto skips the checks. The
     // monitoring library hears of the deletion before them, also of one that is then refused.
@@ -409,13 +416,13 @@ DDS_ReturnCode_t DDS_Subscriber_delete_datareader(DDS_Subscriber *self, DDS_Data
             [&] {
                 DDS_MONITORING_CALL_HOOK(self->entity._participant, datareader_delete_before, &reader->entity);
                 if (reader->subscriber != self) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, nullptr, DDS_BOOLEAN_TRUE,
                                                                &reader->entity, workerOf(self), DDS_BOOLEAN_TRUE)) {
-                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
+                    DDSLog_warnFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 return deleteReaderUnhooked(self, reader);
@@ -733,20 +740,34 @@ DDS_ReturnCode_t DDS_Subscriber_get_all_datareaders(DDS_Subscriber *self, DDS_Da
 
 DDS_ReturnCode_t DDS_Subscriber_begin_access(DDS_Subscriber *self)
 {
+    // A disabled subscriber is refused before the activity is pushed.
+    if (!subscriberGiven(__func__, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BEGIN_ACCESS);
-    return groupAccess(self, &DAVEPsReaderGroup_beginAccess);
+    return groupAccess(__func__, self, &DAVEPsReaderGroup_beginAccess);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_end_access(DDS_Subscriber *self)
 {
+    if (!subscriberGiven(__func__, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_END_ACCESS);
-    return groupAccess(self, &DAVEPsReaderGroup_endAccess);
+    return groupAccess(__func__, self, &DAVEPsReaderGroup_endAccess);
 }
 
 DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
 {
+    if (!subscriberGiven(__func__, self)) {
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_NOTIFY_DATAREADERS);
-    return onEnabledSubscriber(self, [self](ZIZOWorker *worker) {
+    return onEnabledSubscriber(__func__, self, [self](ZIZOWorker *worker) {
         if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
             return DDS_RETCODE_ERROR;

@@ -179,7 +179,12 @@ DDS_Boolean DDS_Subscriber_assertInstanceStatesForReaderI(DDS_Subscriber *self,
         return DDS_BOOLEAN_FALSE;
     }
     if (keyKind == 0) {
-        return DDS_BOOLEAN_TRUE;  // no instances: nothing to recover
+        // No instances: nothing to recover, and the reader is made without the service.
+        DDSLog_warnTemplate(kSubmodule, VOX_LOG_INCONSISTENT_FAILURE_TEMPLATE,
+                            "instanceStateConsistencyKind is configured as '%s' but the DataReader is unkeyed and "
+                            "therefore does not use instances. Not creating instance state datareader.",
+                            "RECOVER_INSTANCE_STATE_CONSISTENCY");
+        return DDS_BOOLEAN_TRUE;
     }
     // A reader whose submessages or payloads are protected is served by the protected variant.
     const DDS_Boolean secure = dds::instanceStateSecureFor(DDS_Subscriber_get_participant(self),

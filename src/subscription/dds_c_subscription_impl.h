@@ -192,6 +192,9 @@ DDSCDllExport void DDS_DataReader_finalizeI(void *finalizers, void *record, void
 DDSCDllExport DDS_DataReader *DDS_DataReader_get_facadeI(struct DAVEPsReader *reader);
 DDSCDllExport struct DAVEPsReader *DDS_DataReader_get_presentation_readerI(DDS_DataReader *self);
 DDSCDllExport DDS_Long DDS_DataReader_get_record_sizeI(void);
+/* The size and alignment of a reader's area (record and the application's user object). */
+DDSCDllExport DDS_Long DDS_DataReader_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_DataReader_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
 /* Removes the reader from its subscriber and the core: PRECONDITION_NOT_MET with outstanding loans
  * or conditions. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self);

@@ -145,8 +145,13 @@ DDS_ReturnCode_t readParameter(DDS_ContentFilteredTopic *self, DDS_StringSeq *pa
 
 extern "C" {
 
-DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(DDS_Long size, DDS_Long alignment)
+DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
 {
+    if (settings == nullptr) {
+        return -1;
+    }
+    const DDS_Long size = settings->size;
+    const DDS_Long alignment = settings->alignment;
     if (size < 0 || alignment < 0) {
         return -1;
     }
@@ -159,9 +164,9 @@ DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(DDS_Long size, DDS_Long 
     return total > 2147483647 ? -1 : static_cast<DDS_Long>(total);
 }
 
-DDS_Long DDS_ContentFilteredTopic_calculate_total_alignmentI(DDS_Long size, DDS_Long alignment)
+DDS_Long DDS_ContentFilteredTopic_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
 {
-    return size < 1 ? 8 : (alignment > 8 ? alignment : 8);
+    return settings == nullptr || settings->size < 1 ? 8 : (settings->alignment > 8 ? settings->alignment : 8);
 }
 
 DDS_ReturnCode_t DDS_StringMatchFilter_adjust_parametersI(const char *expression, const DDS_StringSeq *parameters,

@@ -439,14 +439,16 @@ DDS_Boolean DDS_TopicDescription_is_contentfiltered_topic(const DDS_TopicDescrip
 
 /* ---- Topics: records, narrowing ----------------------------------------------------------------- */
 
-DDS_Long DDS_Topic_calculate_total_sizeI(DDS_Long size, DDS_Long alignment)
+DDS_Long DDS_Topic_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
 {
-    return totalSize(static_cast<DDS_Long>(sizeof(DDS_TopicImpl)), size, alignment);
+    return settings != nullptr ? totalSize(static_cast<DDS_Long>(sizeof(DDS_TopicImpl)), settings->size,
+                                           settings->alignment)
+                               : -1;
 }
 
-DDS_Long DDS_Topic_calculate_total_alignmentI(DDS_Long size, DDS_Long alignment)
+DDS_Long DDS_Topic_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
 {
-    return totalAlignment(size, alignment);
+    return settings != nullptr ? totalAlignment(settings->size, settings->alignment) : totalAlignment(0, 0);
 }
 
 DDS_Entity *DDS_Topic_as_entity(DDS_Topic *self)

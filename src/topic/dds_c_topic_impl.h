@@ -132,10 +132,11 @@ DDSCDllExport void DDS_Topic_forwardOnInconsistentTopicI(void *param, struct DAV
                                                          struct ZIZOWorker *worker);
 /* Space for a record plus the application's user object ({size, alignment} of the participant's
  * settings for topics): -1 for bad settings. */
-DDSCDllExport DDS_Long DDS_Topic_calculate_total_sizeI(DDS_Long size, DDS_Long alignment);
-DDSCDllExport DDS_Long DDS_Topic_calculate_total_alignmentI(DDS_Long size, DDS_Long alignment);
-DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(DDS_Long size, DDS_Long alignment);
-DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_alignmentI(DDS_Long size, DDS_Long alignment);
+DDSCDllExport DDS_Long DDS_Topic_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_Topic_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_ContentFilteredTopic_calculate_total_alignmentI(
+        const struct DDS_UserObjectSettings_t *settings);
 
 /* The topic QoS and the core topic property: each failing policy is logged by name and its code
  * returned (the record then holds the policies converted so far). The property lends the QoS's

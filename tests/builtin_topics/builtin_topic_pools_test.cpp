@@ -470,6 +470,32 @@ void expectRoleNameRefused(DDS_Boolean (*initialize)(T *), void (*finalize)(T *)
     DAVEEndpointParameter_finalize(&refused);
 }
 
+// A subscription's reverse transform takes at most four multicast locators: five are refused,
+// naming the list.
+TEST(BuiltinTopicPools, SubscriptionReverseTransformTakesFourMulticastLocators)
+{
+    for (DDS_Long count : {4, 5}) {
+        SCOPED_TRACE(count);
+        DDS_SubscriptionBuiltinTopicData sample;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&sample));
+        ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&sample.multicast_locators, count, count));
+        DAVEEndpointParameter parameter;
+        DAVEEndpointParameter_initialize(&parameter);
+        DISCBuiltinTopicSubscriptionData record{{}, {}, &parameter};
+        testsupport::LogCapture log;
+        const bool accepted = DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool(&sample, &record) != 0;
+        EXPECT_EQ(accepted, count <= 4);
+        if (accepted) {
+            EXPECT_EQ(static_cast<DDS_Long>(parameter.multicastLocators.count), count);
+        } else {
+            EXPECT_TRUE(log.contains("multicast locator")) << log.joined();
+        }
+        DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+        DAVEEndpointParameter_finalize(&parameter);
+        DDS_SubscriptionBuiltinTopicData_finalize(&sample);
+    }
+}
+
 // The participant's reverse transform: names of 255 characters pass and of 256 fail, each with its
 // own line, and a refused locator list names the list.
 TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
@@ -488,7 +514,8 @@ TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
             {"longest names", longest, longest, 1, true, nullptr},
             {"name too long", tooLong, "r", 1, false, "participant name exceeds max length"},
             {"role name too long", "n", tooLong, 1, false, "participant role_name exceeds max length"},
-            {"17 multicast locators", "n", "r", 17, false, "metatraffic_multicast_locators"},
+            {"4 multicast locators", "n", "r", 4, true, nullptr},
+            {"5 multicast locators", "n", "r", 5, false, "metatraffic_multicast_locators"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -341,6 +341,16 @@ TEST_F(EntityHooks, WriterOperationsCallTheirHooks)
     g_recorder.vetoSlot = 33;
     EXPECT_EQ(nullptr, DDS_Publisher_create_datawriter(publisher_, topic_, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0));
     EXPECT_EQ((Calls{"33", "34:" + std::to_string(DDS_RETCODE_NOT_ALLOWED_BY_SECURITY)}), take());
+
+    // The QoS is checked before the hooks: a refused one reaches neither of them.
+    g_recorder.vetoSlot = -1;
+    DDS_DataWriterQos refused;
+    DDS_DataWriterQos_initialize(&refused);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Publisher_get_default_datawriter_qos(publisher_, &refused));
+    refused.resource_limits.max_samples = 1;  // fewer than its initial samples
+    EXPECT_EQ(nullptr, DDS_Publisher_create_datawriter(publisher_, topic_, &refused, nullptr, 0));
+    EXPECT_EQ(Calls{}, take());
+    DDS_DataWriterQos_finalize(&refused);
 }
 
 TEST_F(EntityHooks, PublisherOperationsCallTheirHooks)

@@ -50,6 +50,7 @@ void setOctets(DDS_OctetSeq *seq)
 struct TopicTraits {
     QOS_OPERATIONS(DDS_TopicQos)
     static const Qos *defaultRecord() { return &DDS_TOPIC_QOS_DEFAULT; }
+    static constexpr const char *kInitialDifference = nullptr;
     static const void *printAll() { return DDS_TOPIC_QOS_PRINT_ALL; }
     static constexpr const char *kElement = "topic_qos";
     static constexpr const char *kEqualsName = "DDS_TopicQos_equals_w_params";
@@ -65,6 +66,7 @@ struct TopicTraits {
 struct PublisherTraits {
     QOS_OPERATIONS(DDS_PublisherQos)
     static const Qos *defaultRecord() { return &DDS_PUBLISHER_QOS_DEFAULT; }
+    static constexpr const char *kInitialDifference = nullptr;
     static const void *printAll() { return DDS_PUBLISHER_QOS_PRINT_ALL; }
     static constexpr const char *kElement = "publisher_qos";
     static constexpr const char *kEqualsName = "DDS_PublisherQos_equals_w_params";
@@ -79,6 +81,7 @@ struct PublisherTraits {
 struct SubscriberTraits {
     QOS_OPERATIONS(DDS_SubscriberQos)
     static const Qos *defaultRecord() { return &DDS_SUBSCRIBER_QOS_DEFAULT; }
+    static constexpr const char *kInitialDifference = nullptr;
     static const void *printAll() { return DDS_SUBSCRIBER_QOS_PRINT_ALL; }
     static constexpr const char *kElement = "subscriber_qos";
     static constexpr const char *kEqualsName = "DDS_SubscriberQos_equals_w_params";
@@ -93,6 +96,8 @@ struct SubscriberTraits {
 struct DataWriterTraits {
     QOS_OPERATIONS(DDS_DataWriterQos)
     static const Qos *defaultRecord() { return &DDS_DATAWRITER_QOS_DEFAULT; }
+    // The static record names no flow controller; an initialized one names the default one.
+    static constexpr const char *kInitialDifference = "DDS_PublishModeQosPolicy";
     static const void *printAll() { return DDS_DATAWRITER_QOS_PRINT_ALL; }
     static constexpr const char *kElement = "datawriter_qos";
     static constexpr const char *kEqualsName = "DDS_DataWriterQos_equals_w_params";
@@ -107,6 +112,7 @@ struct DataWriterTraits {
 struct DataReaderTraits {
     QOS_OPERATIONS(DDS_DataReaderQos)
     static const Qos *defaultRecord() { return &DDS_DATAREADER_QOS_DEFAULT; }
+    static constexpr const char *kInitialDifference = nullptr;
     static const void *printAll() { return DDS_DATAREADER_QOS_PRINT_ALL; }
     static constexpr const char *kElement = "datareader_qos";
     static constexpr const char *kEqualsName = "DDS_DataReaderQos_equals_w_params";
@@ -156,13 +162,20 @@ protected:
 using Records = ::testing::Types<TopicTraits, PublisherTraits, SubscriberTraits, DataWriterTraits, DataReaderTraits>;
 TYPED_TEST_SUITE(EntityQosRecordTest, Records);
 
-// An initialized record equals the exported default silently, and its text is an empty element;
-// the built-in default passes the same record lifecycle without leaking.
+// An initialized record equals the exported default silently (a writer's differs in the one
+// policy its traits name), and its text is an empty element; the built-in default passes the same
+// record lifecycle without leaking.
 TYPED_TEST(EntityQosRecordTest, InitialValueIsTheExportedDefault)
 {
     LogCapture capture;
-    EXPECT_TRUE(TypeParam::equals(&this->qos_, TypeParam::defaultRecord()));
-    EXPECT_EQ(0u, capture.count("unequal"));
+    if (TypeParam::kInitialDifference == nullptr) {
+        EXPECT_TRUE(TypeParam::equals(&this->qos_, TypeParam::defaultRecord()));
+        EXPECT_EQ(0u, capture.count("unequal"));
+    } else {
+        EXPECT_FALSE(TypeParam::equals(&this->qos_, TypeParam::defaultRecord()));
+        EXPECT_EQ(1u, capture.count("unequal"));
+        EXPECT_TRUE(capture.contains(TypeParam::kInitialDifference)) << capture.joined();
+    }
     EXPECT_EQ(std::string("<") + TypeParam::kElement + ">\n</" + TypeParam::kElement + ">\n",
               this->text(&this->initial_));
 

@@ -92,14 +92,28 @@ TEST_F(EntityQosSpecificsTest, WriterTransferModeIsOutsideEquality)
 }
 
 // The factory default differs from the initial value in publish mode, channels and
-// representation; the two USE_TOPIC_QOS and DEFAULT records hold the same values at different
-// addresses.
+// representation: the static records name no flow controller and no channel filter, the factory
+// default names the default ones. The two USE_TOPIC_QOS and DEFAULT records hold the same values
+// at different addresses, and reading them (copy, text, equality) needs no name.
 TEST_F(EntityQosSpecificsTest, WriterFactoryDefault)
 {
     WriterQos qos;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_get_defaultI(&qos.qos));
-    EXPECT_NE(nullptr, qos.qos.publish_mode.flow_controller_name);
-    EXPECT_NE(nullptr, qos.qos.multi_channel.filter_name);
+    EXPECT_STREQ(DDS_DEFAULT_FLOW_CONTROLLER_NAME, qos.qos.publish_mode.flow_controller_name);
+    EXPECT_STREQ("DDSSTRINGMATCH", qos.qos.multi_channel.filter_name);
+    for (const DDS_DataWriterQos *record : {&DDS_DATAWRITER_QOS_DEFAULT, &DDS_DATAWRITER_QOS_USE_TOPIC_QOS}) {
+        EXPECT_EQ(DDS_SYNCHRONOUS_PUBLISH_MODE_QOS, record->publish_mode.kind);
+        EXPECT_EQ(nullptr, record->publish_mode.flow_controller_name);
+        EXPECT_EQ(0, record->publish_mode.priority);
+        EXPECT_EQ(nullptr, record->multi_channel.filter_name);
+    }
+    WriterQos copy;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DataWriterQos_copy(&copy.qos, &DDS_DATAWRITER_QOS_DEFAULT));
+    EXPECT_EQ(nullptr, copy.qos.publish_mode.flow_controller_name);
+    EXPECT_NE(std::string::npos,
+              textOf(&DDS_DATAWRITER_QOS_DEFAULT, static_cast<const DDS_DataWriterQos *>(DDS_DATAWRITER_QOS_PRINT_ALL),
+                     DDS_DataWriterQos_to_string_w_params)
+                      .find("<publish_mode>"));
     EXPECT_EQ(1, DDS_DataRepresentationIdSeq_get_length(&qos.qos.representation.value));
     EXPECT_FALSE(DDS_DataWriterQos_equals_w_params(&qos.qos, &DDS_DATAWRITER_QOS_DEFAULT, DDS_BOOLEAN_FALSE));
     EXPECT_NE(static_cast<const void *>(&DDS_DATAWRITER_QOS_USE_TOPIC_QOS),

@@ -2,6 +2,7 @@
 // sentinel, the public operations and controllers made from token-bucket properties.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +121,16 @@ TEST_F(FlowControllers, DefaultPropertySentinelAndConsistency)
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_default_flowcontroller_property(nullptr, &p));
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_delete_flowcontroller(participant(), nullptr));
         EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), nullptr, &p));
+        // A scheduling code outside the enumeration is read safely: the consistency check leaves
+        // it, the conversion for the core refuses it, and a controller keeps its own.
+        DDS_FlowControllerProperty_t unknown = p;
+        const int32_t code = 7;
+        std::memcpy(&unknown.scheduling_policy, &code, sizeof(code));
+        EXPECT_TRUE(DDS_FlowControllerProperty_is_consistentI(&unknown, participant()));
+        log.clear();
+        EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), "unknown", &unknown));
+        EXPECT_TRUE(log.contains("schedPolicy")) << log.joined();
+        EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_FlowController_set_property(fc, &unknown));
     }
     DDS_FlowControllerProperty_t read{};
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_flowcontroller_property(participant(), &read));

@@ -256,9 +256,9 @@ TEST(UserObjectConversions, TotalsAreTheEntitiesOwnAndAgreeWithThePolicyGiven)
     } cases[] = {
             {"participant", participant.participantUserObjectSize,
              DDS_DomainParticipant_calculate_total_sizeI(&given.participant_user_object)},
-            {"topic", participant.topicUserObjectSize, DDS_Topic_calculate_total_sizeI(3, 4)},
+            {"topic", participant.topicUserObjectSize, DDS_Topic_calculate_total_sizeI(&given.topic_user_object)},
             {"content-filtered topic", participant.contentFilteredTopicUserObjectSize,
-             DDS_ContentFilteredTopic_calculate_total_sizeI(5, 64)},
+             DDS_ContentFilteredTopic_calculate_total_sizeI(&given.content_filtered_topic_user_object)},
             {"flow controller", participant.flowControllerUserObjectSize,
              total(given.flow_controller_user_object, DDS_FlowController_get_record_sizeI())},
             {"publisher", service.writerGroupUserObjectSize,

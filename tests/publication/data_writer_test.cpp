@@ -302,6 +302,48 @@ TEST_F(DataWriterTest, ImmutableSettingsAreRefusedByName)
     EXPECT_FALSE(after.value.protocol.vendor_specific_entity);
 }
 
+// A writer of a type without key has one instance: set_qos refuses samples per instance other
+// than all of its samples (or unlimited); a keyed writer takes them. The writers are disabled, so
+// the core takes a change of resource limits.
+TEST_F(DataWriterTest, UnkeyedWriterKeepsItsSamplesInOneInstance)
+{
+    pubtest::PublisherQos publisherQos;
+    ASSERT_EQ(DDS_PublisherQos_get_defaultI(&publisherQos.value), DDS_RETCODE_OK);
+    publisherQos.value.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_Publisher *publisher = createPublisher(&publisherQos.value);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriter *notes = createWriter(publisher, noteTopic_);
+    DDS_DataWriter *shapes = createWriter(publisher, shapeTopic_);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_NE(shapes, nullptr);
+    struct Row {
+        DDS_DataWriter *writer;
+        DDS_Long perInstance;
+        DDS_ReturnCode_t expected;
+    };
+    const Row rows[] = {
+        {notes, 10, DDS_RETCODE_INCONSISTENT_POLICY},
+        {notes, DDS_LENGTH_UNLIMITED, DDS_RETCODE_OK},
+        {notes, 20, DDS_RETCODE_OK},
+        {shapes, 10, DDS_RETCODE_OK},
+    };
+    for (const Row &row : rows) {
+        WriterQos qos;
+        ASSERT_EQ(DDS_DataWriter_get_qos(row.writer, &qos.value), DDS_RETCODE_OK);
+        qos.value.resource_limits.initial_samples = 5;
+        qos.value.resource_limits.max_samples = 20;
+        qos.value.resource_limits.max_samples_per_instance = row.perInstance;
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataWriter_set_qos(row.writer, &qos.value), row.expected) << row.perInstance;
+        EXPECT_EQ(log.contains("inconsistent QoS policies: max_samples and max_samples_per_instance"),
+                  row.expected != DDS_RETCODE_OK)
+                << log.joined();
+    }
+    WriterQos after;
+    ASSERT_EQ(DDS_DataWriter_get_qos(notes, &after.value), DDS_RETCODE_OK);
+    EXPECT_EQ(after.value.resource_limits.max_samples_per_instance, 20);
+}
+
 // A publisher that disables asynchronous write refuses an asynchronous writer and takes a
 // synchronous one; another publisher takes the asynchronous writer, which publishes through the
 // participant's default flow controller.

@@ -2,7 +2,9 @@
 // publisher, listing and lookup, QoS with its immutable policies, the listener and its mask, and
 // the group operations.
 #include <cstring>
+#include <functional>
 
+#include "publication/dds_c_publisher_impl.h"
 #include "publication_fixture.h"
 
 namespace {
@@ -45,6 +47,41 @@ TEST_F(PublisherTest, CreateListDeleteAndItsRefusals)
 
     EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_OK);
     EXPECT_EQ(publisherCount(participant_), 0);
+}
+
+// Deleting the contained entities deletes every writer, also one marked as a meta entity, which
+// the publisher's listing leaves out; the emptied publisher can then go.
+TEST_F(PublisherTest, DeleteContainedEntitiesTakesMetaWritersToo)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    WriterQos qos;
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos.value), DDS_RETCODE_OK);
+    qos.value.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    ASSERT_NE(createWriter(publisher, noteTopic_, &qos.value), nullptr);
+    ASSERT_NE(createWriter(publisher, shapeTopic_), nullptr);
+    DDS_DataWriterSeq listed = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_Publisher_get_all_datawriters(publisher, &listed), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriterSeq_get_length(&listed), 1);
+    DDS_DataWriterSeq_finalize(&listed);
+    // The group's own iteration sees both.
+    DAVEPsGroupIterator *iterator = nullptr;
+    DDS_Long count = 0;
+    ASSERT_EQ(DDS_Publisher_begin_get_datawritersI(publisher, &iterator, &count), DDS_RETCODE_OK);
+    EXPECT_EQ(count, 2);
+    DDS_ReturnCode_t next = DDS_RETCODE_ERROR;
+    int walked = 0;
+    while (DDS_Publisher_get_next_writerI(publisher, &next, iterator) != nullptr) {
+        ++walked;
+    }
+    EXPECT_EQ(next, DDS_RETCODE_OK);
+    EXPECT_EQ(walked, 2);
+    EXPECT_EQ(DDS_Publisher_end_get_datawritersI(publisher, iterator), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_lookup_datawriter(publisher, DDS_TopicDescription_get_name(
+                                                                 DDS_Topic_as_topicdescription(noteTopic_))),
+              nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_delete_publisher(participant_, publisher), DDS_RETCODE_OK);
 }
 
 TEST_F(PublisherTest, BadArgumentsAreRefused)
@@ -183,6 +220,26 @@ TEST_F(PublisherTest, LookupByName)
     EXPECT_EQ(DDS_DomainParticipant_lookup_publisher_by_name(participant_, "gamma"), nullptr);
 }
 
+// A writer made together with its topic (found or created by name) goes with it.
+TEST_F(PublisherTest, WriterWithItsOwnTopic)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriter *writer = DDS_Publisher_assert_topic_and_create_datawriterI(
+            publisher, "caller", "own writer", "OwnTopic", "Shape", &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_STREQ(DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(DDS_DataWriter_get_topic(writer))),
+                 "OwnTopic");
+    EXPECT_EQ(DDS_Publisher_release_topic_and_delete_datawriterI(publisher, "caller", "own writer", writer),
+              DDS_RETCODE_OK);
+    const DDS_Duration_t none = {0, 0};
+    EXPECT_EQ(DDS_DomainParticipant_find_topic(participant_, "OwnTopic", &none), nullptr);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_Publisher_release_topic_and_delete_datawriterI(publisher, "caller", "own writer", nullptr),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(log.contains("Bad parameter: own writer")) << log.joined();
+}
+
 // The mutable policies change and read back; the policies fixed at creation refuse a change and
 // leave the publisher as it was.
 TEST_F(PublisherTest, QosMutableAndImmutablePolicies)
@@ -205,27 +262,30 @@ TEST_F(PublisherTest, QosMutableAndImmutablePolicies)
         const char *what;
         void (*change)(DDS_PublisherQos *);
         DDS_ReturnCode_t expected;
+        const char *logged;
     };
     const Case cases[] = {
             {"exclusive area level", [](DDS_PublisherQos *q) { q->exclusive_area.level = 7; },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy exclusive_area"},
             {"asynchronous write", [](DDS_PublisherQos *q) {
                  q->asynchronous_publisher.disable_asynchronous_write = !q->asynchronous_publisher.disable_asynchronous_write;
              },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy disable_asynchronous_write"},
             {"vendor specific", [](DDS_PublisherQos *q) { q->protocol.vendor_specific_entity = DDS_BOOLEAN_TRUE; },
-             DDS_RETCODE_IMMUTABLE_POLICY},
+             DDS_RETCODE_IMMUTABLE_POLICY, "Trying to change immutable policy vendor_specific_entity"},
             {"spinning batch", [](DDS_PublisherQos *q) {
                  q->asynchronous_publisher.disable_asynchronous_batch = DDS_BOOLEAN_FALSE;
                  q->asynchronous_publisher.asynchronous_batch_blocking_kind = DDS_SPIN_BLOCKING_KIND;
              },
-             DDS_RETCODE_UNSUPPORTED},
+             DDS_RETCODE_UNSUPPORTED, "unsupported batching blockind kind"},
     };
     for (const Case &c : cases) {
         PublisherQos changed;
         ASSERT_EQ(DDS_Publisher_get_qos(publisher, &changed.value), DDS_RETCODE_OK);
         c.change(&changed.value);
+        testsupport::LogCapture log;
         EXPECT_EQ(DDS_Publisher_set_qos(publisher, &changed.value), c.expected) << c.what;
+        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.joined();
         PublisherQos after;
         ASSERT_EQ(DDS_Publisher_get_qos(publisher, &after.value), DDS_RETCODE_OK);
         EXPECT_TRUE(DDS_PublisherQos_equals(&after.value, &back.value)) << c.what;
@@ -281,10 +341,37 @@ TEST_F(PublisherTest, GroupOperations)
     ASSERT_NE(disabled, nullptr);
     EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(disabled)));
     const DDS_Duration_t second = {1, 0};
-    EXPECT_EQ(DDS_Publisher_begin_coherent_changes(disabled), DDS_RETCODE_NOT_ENABLED);
-    EXPECT_EQ(DDS_Publisher_resume_publications(disabled), DDS_RETCODE_NOT_ENABLED);
-    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, &second), DDS_RETCODE_NOT_ENABLED);
-    EXPECT_EQ(DDS_Publisher_wait_for_acknowledgments(disabled, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_Publisher_begin_coherent_changes(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_TRUE(log.contains("not enabled")) << log.joined();
+        EXPECT_FALSE(log.contains("entity not enabled")) << log.joined();
+    }
+    // Each operation pushes its activity at its own point: the refusal lines of resume and of the
+    // wait for acknowledgments come before it, those of the wait for asynchronous publishing after.
+    struct Refusal {
+        const char *activity;
+        bool underIt;
+        std::function<DDS_ReturnCode_t()> call;
+        DDS_ReturnCode_t expected;
+    };
+    const Refusal refusals[] = {
+            {"|RESUME]", false, [&] { return DDS_Publisher_resume_publications(disabled); }, DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ACKS]", false, [&] { return DDS_Publisher_wait_for_acknowledgments(disabled, &second); },
+             DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ACKS]", false, [&] { return DDS_Publisher_wait_for_acknowledgments(disabled, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER},
+            {"|WAIT FOR ASYNC_PUB]", true,
+             [&] { return DDS_Publisher_wait_for_asynchronous_publishing(disabled, &second); }, DDS_RETCODE_NOT_ENABLED},
+            {"|WAIT FOR ASYNC_PUB]", false,
+             [&] { return DDS_Publisher_wait_for_asynchronous_publishing(disabled, nullptr); },
+             DDS_RETCODE_BAD_PARAMETER},
+    };
+    for (const Refusal &refusal : refusals) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(refusal.call(), refusal.expected) << refusal.activity;
+        EXPECT_EQ(log.contains(refusal.activity), refusal.underIt) << log.joined();
+    }
     EXPECT_EQ(DDS_Publisher_suspend_publications(nullptr), DDS_RETCODE_BAD_PARAMETER);
 
     DDS_Publisher *publisher = createPublisher();

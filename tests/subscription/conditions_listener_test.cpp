@@ -13,6 +13,32 @@ using subtest::Shape;
 using subtest::ShapeSeq;
 using subtest::SubscriptionTest;
 
+// A condition's masks read back as given, in the application's terms: an ANY constant (0xffff,
+// DDS_ANY_STREAM too) stays itself, any other mask keeps only the kinds its type defines.
+TEST_F(SubscriptionTest, ConditionMasksReadBackInTheApplicationsTerms)
+{
+    EXPECT_EQ(DDS_ANY_STREAM, 0xffffu);
+    DDS_ReadCondition *plain = DDS_DataReader_create_readcondition(reader_, DDS_ANY_SAMPLE_STATE, 0xfffe, 0x7);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(DDS_ReadCondition_get_sample_state_mask(plain), DDS_ANY_SAMPLE_STATE);
+    EXPECT_EQ(DDS_ReadCondition_get_view_state_mask(plain), DDS_NOT_NEW_VIEW_STATE);
+    EXPECT_EQ(DDS_ReadCondition_get_instance_state_mask(plain), 0x7u);
+    EXPECT_EQ(DDS_ReadCondition_get_stream_kind_mask(plain), DDS_ANY_STREAM);
+    struct Row {
+        DDS_StreamKindMask given;
+        DDS_StreamKindMask read;
+    };
+    for (const Row &row : {Row{0xffff, 0xffff}, Row{0xfffe, 0x2}, Row{0x1, 0x1}, Row{0xffffffffu, 0x3}}) {
+        DDS_ReadConditionParams params = DDS_READCONDITIONPARAMS_DEFAULT;
+        params.stream_kinds = row.given;
+        DDS_ReadCondition *condition = DDS_DataReader_create_readcondition_w_params(reader_, &params);
+        ASSERT_NE(condition, nullptr) << row.given;
+        EXPECT_EQ(DDS_ReadCondition_get_stream_kind_mask(condition), row.read) << row.given;
+        EXPECT_EQ(DDS_DataReader_delete_readcondition(reader_, condition), DDS_RETCODE_OK);
+    }
+    EXPECT_EQ(DDS_DataReader_delete_readcondition(reader_, plain), DDS_RETCODE_OK);
+}
+
 TEST_F(SubscriptionTest, AWaitSetWakesOnReadAndQueryConditionsAndTakeWithConditionTakesTheMatches)
 {
     DDS_ReadCondition *all = DDS_DataReader_create_readcondition(reader_, DDS_NOT_READ_SAMPLE_STATE,
@@ -430,6 +456,8 @@ TEST_F(SubscriptionTest, AListenerChangedWhileSamplesArriveIsCalledWhole)
         publish(6, i);
     }
     ASSERT_TRUE(waitForSamples(1));
+    // The sample is in the reader before its listener call ends: wait for that call too.
+    EXPECT_TRUE(subtest::waitUntil([&] { return g_first.calls.load() + g_second.calls.load() > 0; }));
     stop = true;
     changer.join();
     EXPECT_EQ(refused.load(), 0);

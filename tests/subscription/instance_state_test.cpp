@@ -490,6 +490,21 @@ TEST(InstanceStateReaders, RecoveringReadersOfASubscriberShareOneInternalReader)
     DDS_Subscriber *other = side.createSubscriber();
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, DDS_INSTANCE_STATE_TOPIC_NAME), nullptr);
     EXPECT_EQ(side.readerCount(other), 0);
+    // A recovering reader of an unkeyed topic has no instances: it is made with a warning, and
+    // its subscriber makes no instance-state reader.
+    DDS_Topic *text = DDS_DomainParticipant_create_topic(side.participant, "Text", DDS_StringTYPENAME,
+                                                         &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(text, nullptr);
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        testsupport::LogCapture log;
+        ASSERT_NE(side.createReader(other, text, true), nullptr);
+        EXPECT_TRUE(log.contains("instanceStateConsistencyKind is configured as 'RECOVER_INSTANCE_STATE_CONSISTENCY' "
+                                 "but the DataReader is unkeyed and therefore does not use instances. Not creating "
+                                 "instance state datareader."));
+    }
+    EXPECT_EQ(DDS_Subscriber_getInstanceStateReaderI(other, DDS_BOOLEAN_FALSE), nullptr);
+    EXPECT_EQ(side.readerCount(other), 1);
 
     // While the application's readers remain the subscriber stays, with what serves them; then it
     // goes with its instance-state readers.
@@ -517,6 +532,29 @@ TEST(InstanceStateWriters, KeyedRecoveringWritersOfAPublisherShareOneInstanceSta
     EXPECT_EQ(DDS_Publisher_getInstanceStateWriterI(publisher, DDS_BOOLEAN_FALSE), internal);
     EXPECT_EQ(DDS_Publisher_delete_contained_entities(publisher), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_DomainParticipant_delete_publisher(side.participant, publisher), DDS_RETCODE_OK);
+
+    // The instance-state writer publishes asynchronously: a publisher that disables asynchronous
+    // write refuses it, and with it the recovering writer, leaving nothing behind; a writer that
+    // does not recover is still made there.
+    DDS_PublisherQos pq {};
+    ASSERT_EQ(DDS_PublisherQos_initialize(&pq), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_publisher_qos(side.participant, &pq), DDS_RETCODE_OK);
+    pq.asynchronous_publisher.disable_asynchronous_write = DDS_BOOLEAN_TRUE;
+    DDS_Publisher *synchronous = DDS_DomainParticipant_create_publisher(side.participant, &pq, nullptr, 0);
+    DDS_PublisherQos_finalize(&pq);
+    ASSERT_NE(synchronous, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(side.createWriter(synchronous, true), nullptr);
+        EXPECT_TRUE(log.contains("publish_mode"));
+    }
+    EXPECT_EQ(DDS_Publisher_getInstanceStateWriterI(synchronous, DDS_BOOLEAN_FALSE), nullptr);
+    DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_Publisher_get_all_datawriters(synchronous, &writers), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriterSeq_get_length(&writers), 0);
+    DDS_DataWriterSeq_finalize(&writers);
+    EXPECT_NE(side.createWriter(synchronous, false), nullptr);
+    EXPECT_EQ(DDS_Publisher_delete_contained_entities(synchronous), DDS_RETCODE_OK);
 }
 
 /* The protected variants need a participant whose security protects the instance-state channel:

@@ -399,6 +399,68 @@ TEST_F(ReaderStatusRulesTest, SetQosJudgesConsistencyBeforeImmutability)
     DDS_DataWriterQos_finalize(&wq);
 }
 
+// A reader of a topic without key keeps all its samples in one instance: set_qos refuses
+// per-instance limits other than the whole limits or unlimited, naming both policies.
+TEST_F(ReaderStatusRulesTest, SetQosOfAnUnkeyedReaderKeepsPerInstanceLimitsWhole)
+{
+    DDS_Topic *text = DDS_DomainParticipant_create_topic(sides_[0].participant, "Text", DDS_StringTYPENAME,
+                                                         &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(text, nullptr);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(sides_[0].participant,
+                                                                         &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(text),
+                                                         &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(r, nullptr);
+    struct Row {
+        const char *policies;
+        void (*change)(DDS_DataReaderQos &);
+        DDS_ReturnCode_t result;
+    };
+    const Row rows[] = {
+            {"unchanged", [](DDS_DataReaderQos &) {}, DDS_RETCODE_OK},
+            {"max_samples and max_samples_per_instance",
+             [](DDS_DataReaderQos &q) {
+                 q.resource_limits.max_samples = 100;
+                 q.resource_limits.max_samples_per_instance = 50;
+             },
+             DDS_RETCODE_INCONSISTENT_POLICY},
+            {"max_remote_writers and max_remote_writers_per_instance",
+             [](DDS_DataReaderQos &q) {
+                 q.reader_resource_limits.max_remote_writers = 10;
+                 q.reader_resource_limits.max_remote_writers_per_instance = 5;
+             },
+             DDS_RETCODE_INCONSISTENT_POLICY},
+            {"initial_remote_writers and initial_remote_writers_per_instance",
+             [](DDS_DataReaderQos &q) { q.reader_resource_limits.initial_remote_writers_per_instance = 1; },
+             DDS_RETCODE_INCONSISTENT_POLICY},
+    };
+    for (const Row &row : rows) {
+        DDS_DataReaderQos qos;
+        DDS_DataReaderQos_initialize(&qos);
+        ASSERT_EQ(DDS_DataReader_get_qos(r, &qos), DDS_RETCODE_OK);
+        row.change(qos);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_DataReader_set_qos(r, &qos), row.result) << row.policies;
+        if (row.result != DDS_RETCODE_OK) {
+            EXPECT_EQ(capture.count(std::string("inconsistent QoS policies: ") + row.policies), 1u)
+                    << capture.joined();
+        }
+        DDS_DataReaderQos_finalize(&qos);
+    }
+    // Unlimited per-instance limits pass.
+    DDS_DataReaderQos qos;
+    DDS_DataReaderQos_initialize(&qos);
+    ASSERT_EQ(DDS_DataReader_get_qos(r, &qos), DDS_RETCODE_OK);
+    qos.resource_limits.max_samples = 100;
+    qos.resource_limits.max_samples_per_instance = DDS_LENGTH_UNLIMITED;
+    EXPECT_NE(DDS_DataReader_set_qos(r, &qos), DDS_RETCODE_INCONSISTENT_POLICY);
+    DDS_DataReaderQos_finalize(&qos);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber, r), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(sides_[0].participant, subscriber), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(sides_[0].participant, text), DDS_RETCODE_OK);
+}
+
 // The settings fixed when a reader is made refuse a change, enabled or not, and name the setting;
 // the reader keeps what it had.
 TEST_F(ReaderStatusRulesTest, SetQosRefusesChangesToCreationSettings)

@@ -114,7 +114,12 @@ TEST_F(StatusSettersTest, RefusedArgumentsAndReaders)
     DDS_SampleRejectedStatus_initialize(&rejected);
     rejected.total_count = 4;
     rejected.last_reason = DDS_SampleRejectedStatusKind(7);  // no core kind
-    EXPECT_EQ(DDS_DataReader_set_sample_rejected_statusT(reader_, &rejected), DDS_RETCODE_ERROR);
+    {
+        // The refusal names the public record that could not be converted.
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReader_set_sample_rejected_statusT(reader_, &rejected), DDS_RETCODE_ERROR);
+        EXPECT_EQ(log.count("Get failure: DDS_SampleRejectedStatus"), 1u) << log.joined();
+    }
     DDS_SampleRejectedStatus read{};
     DDS_SampleRejectedStatus_initialize(&read);
     ASSERT_EQ(DDS_DataReader_get_sample_rejected_status_ex(reader_, &read, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);

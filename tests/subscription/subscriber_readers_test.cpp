@@ -40,6 +40,16 @@ TEST_F(SubscriptionTest, EntityFunctionsAndQueries)
     EXPECT_EQ(DDS_Subscriber_calculate_total_sizeI(&some), (record + 15) / 16 * 16 + 100);
     EXPECT_EQ(DDS_Subscriber_calculate_total_sizeI(&bad), -1);
     EXPECT_EQ(DDS_Subscriber_calculate_total_alignmentI(&some), 16);
+    // A reader's area likewise, from its own record.
+    const DDS_UserObjectSettings_t small = {24, 4};
+    const DDS_UserObjectSettings_t huge = {0x7ffffff0, 16};
+    const DDS_Long readerRecord = DDS_DataReader_calculate_total_sizeI(&none);
+    EXPECT_EQ(readerRecord, DDS_DataReader_get_record_sizeI());
+    EXPECT_EQ(DDS_DataReader_calculate_total_sizeI(&some), (readerRecord + 15) / 16 * 16 + 100);
+    EXPECT_EQ(DDS_DataReader_calculate_total_sizeI(&huge), -1);
+    EXPECT_EQ(DDS_DataReader_calculate_total_sizeI(&bad), -1);
+    EXPECT_EQ(DDS_DataReader_calculate_total_alignmentI(&small), 8);
+    EXPECT_EQ(DDS_DataReader_calculate_total_alignmentI(&some), 16);
     DDS_Subscriber_unset_monitoring_listenerI(subscriber_);
     DDS_Subscriber_unset_monitoring_listenerI(nullptr);
 }

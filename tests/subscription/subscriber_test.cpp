@@ -71,6 +71,48 @@ TEST_F(SubscriptionTest, ReaderCreationRefusalsNameTheirReason)
     EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other), DDS_RETCODE_OK);
 }
 
+// A subscriber that enables its readers with it leaves a reader of a disabled topic disabled, and
+// that reader's own enabling is refused until its topic is enabled; a reader of an enabled topic
+// is enabled with the subscriber.
+TEST_F(SubscriptionTest, AReaderOfADisabledTopicStaysDisabledWithItsSubscriber)
+{
+    qos_.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    DDS_DomainParticipant *other =
+            DDS_DomainParticipantFactory_create_participant(factory_, subtest::testDomain(), &qos_, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(other)), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipant_register_type(other, "Shape", type_->plugin(), nullptr), DDS_RETCODE_OK);
+    DDS_Topic *late = DDS_DomainParticipant_create_topic(other, "Square", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    DDS_Topic *ready = DDS_DomainParticipant_create_topic(other, "Circle", "Shape", &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(ready)), DDS_RETCODE_OK);
+    // The subscriber enables what it creates; it is itself created disabled by the participant.
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(other, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(subscriber, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(subscriber)));
+    DDS_DataReader *waiting = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(late),
+                                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    DDS_DataReader *served = DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(ready),
+                                                              &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(served, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Subscriber_as_entity(subscriber)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(served)));
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(waiting)), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(capture.count("associated topic is not enabled"), 1u) << capture.joined();
+    }
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(late)), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Entity_enable(DDS_DataReader_as_entity(waiting)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(waiting)));
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(other), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory_, other), DDS_RETCODE_OK);
+}
+
 TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
 {
     DDS_SubscriberQos qos;
@@ -126,7 +168,13 @@ TEST_F(SubscriptionTest, ASubscriberWithReadersIsNotDeletedAndReadersBelongToThe
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
     DDS_Subscriber *other = DDS_DomainParticipant_create_subscriber(participant_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    {
+        // The refusal's line names the operation.
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_delete_datareader(other, reader_), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(capture.count("DDS_Subscriber_delete_datareader:ERROR: Destruction failure: reader"), 1u)
+                << capture.joined();
+    }
     EXPECT_EQ(DDS_DataReader_get_subscriber(reader_), subscriber_);
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(subscriber_, "Square"), reader_);
     EXPECT_EQ(DDS_Subscriber_lookup_datareader(other, "Square"), nullptr);
@@ -186,6 +234,52 @@ TEST_F(SubscriptionTest, TheImplicitSubscriberIsMadeOnceAndServesTheReaderShortc
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, implicit), DDS_RETCODE_OK);
     DDS_Subscriber *again = DDS_DomainParticipant_get_implicit_subscriber(participant_);
     ASSERT_NE(again, nullptr);
+}
+
+// Group access and reader notification need a subscriber, then an enabled one (a disabled
+// subscriber's begin_access is refused before its activity is pushed); the core's answer on
+// unbalanced access passes through. Refusals name the operation.
+TEST_F(SubscriptionTest, GroupAccessAndNotificationNeedAnEnabledSubscriber)
+{
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_begin_access(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_Subscriber_end_access(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_Subscriber_notify_datareaders(nullptr), DDS_RETCODE_BAD_PARAMETER);
+        for (const char *operation :
+             {"DDS_Subscriber_begin_access", "DDS_Subscriber_end_access", "DDS_Subscriber_notify_datareaders"}) {
+            EXPECT_EQ(capture.count(std::string(operation) + ":ERROR: Bad parameter: self"), 1u) << capture.joined();
+        }
+    }
+    DDS_SubscriberQos disabledQos;
+    DDS_SubscriberQos_initialize(&disabledQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_default_subscriber_qos(participant_, &disabledQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantQos participantQos;
+    DDS_DomainParticipantQos_initialize(&participantQos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    DDS_Subscriber *disabled = DDS_DomainParticipant_create_subscriber(participant_, &disabledQos, nullptr, 0);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_DomainParticipant_set_qos(participant_, &participantQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantQos_finalize(&participantQos);
+    DDS_SubscriberQos_finalize(&disabledQos);
+    ASSERT_NE(disabled, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(disabled)));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Subscriber_begin_access(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(DDS_Subscriber_end_access(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(DDS_Subscriber_notify_datareaders(disabled), DDS_RETCODE_NOT_ENABLED);
+        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:ERROR"), 1u) << capture.joined();
+    }
+    EXPECT_EQ(DDS_Subscriber_begin_access(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_Subscriber_notify_datareaders(subscriber_), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, disabled), DDS_RETCODE_OK);
 }
 
 TEST_F(SubscriptionTest, BadArgumentsAreRefused)

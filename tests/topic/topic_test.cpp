@@ -343,13 +343,19 @@ TEST_F(TopicTest, ListingTopicsIntoOwnedAndLoanedSequences)
 
 TEST_F(TopicTest, RecordSizesAndMultiTopics)
 {
-    const DDS_Long record = DDS_Topic_calculate_total_sizeI(0, 0);
+    // The sizes take the participant's user-object settings record, as every other entity's do.
+    const DDS_UserObjectSettings_t none = {0, 0}, spaced = {100, 16}, negative = {-1, 8}, huge = {2147483600, 8},
+                                   empty64 = {0, 64}, one64 = {1, 64};
+    const DDS_Long record = DDS_Topic_calculate_total_sizeI(&none);
     EXPECT_EQ(static_cast<DDS_Long>(sizeof(DDS_TopicImpl)), record);
-    EXPECT_EQ((record + 15) / 16 * 16 + 100, DDS_Topic_calculate_total_sizeI(100, 16));
-    EXPECT_EQ(-1, DDS_Topic_calculate_total_sizeI(-1, 8));
-    EXPECT_EQ(-1, DDS_Topic_calculate_total_sizeI(2147483600, 8));
-    EXPECT_EQ(8, DDS_Topic_calculate_total_alignmentI(0, 64));
-    EXPECT_EQ(64, DDS_Topic_calculate_total_alignmentI(1, 64));
+    EXPECT_EQ((record + 15) / 16 * 16 + 100, DDS_Topic_calculate_total_sizeI(&spaced));
+    EXPECT_EQ(-1, DDS_Topic_calculate_total_sizeI(&negative));
+    EXPECT_EQ(-1, DDS_Topic_calculate_total_sizeI(&huge));
+    EXPECT_EQ(8, DDS_Topic_calculate_total_alignmentI(&empty64));
+    EXPECT_EQ(64, DDS_Topic_calculate_total_alignmentI(&one64));
+    const DDS_Long filtered = DDS_ContentFilteredTopic_calculate_total_sizeI(&none);
+    EXPECT_EQ((filtered + 15) / 16 * 16 + 100, DDS_ContentFilteredTopic_calculate_total_sizeI(&spaced));
+    EXPECT_EQ(64, DDS_ContentFilteredTopic_calculate_total_alignmentI(&one64));
 
     LogCapture log;
     EXPECT_EQ(nullptr, DDS_DomainParticipant_create_multitopic(participant_, "M", "Num", "SELECT", nullptr));

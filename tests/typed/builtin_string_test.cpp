@@ -87,8 +87,16 @@ TEST(KeyedStringSample, LifecycleAndCopy)
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->key, "");
     EXPECT_STREQ(a->value, "");
+    // An initialized sample holds no strings: nothing to serialize, print shows NULL, copy refuses.
     DDS_KeyedString b;
     ASSERT_TRUE(DDS_KeyedString_initialize(&b));
+    EXPECT_EQ(b.key, nullptr);
+    EXPECT_EQ(b.value, nullptr);
+    DDS_UnsignedLong length = 0;
+    EXPECT_FALSE(DDS_KeyedStringPlugin_serialize_to_cdr_buffer(nullptr, &length, &b));
+    DDS_KeyedStringPluginSupport_print_data(&b, "initialized", 0);
+    EXPECT_FALSE(DDS_KeyedString_copy(a, &b));
+    EXPECT_STREQ(a->key, "");
     DDS_String_free(b.key);
     b.key = DDS_String_dup("k");
     DDS_String_free(b.value);
@@ -107,6 +115,57 @@ TEST(KeyedStringSample, LifecycleAndCopy)
     DDS_KeyedString_finalize(nullptr);
     DDS_KeyedString_delete(a);
     DDS_KeyedString_delete(nullptr);
+}
+
+// The builtin types' members are unbounded: their type codes say 0x7fffffff, and the type objects
+// peers receive say 0 (no bound), as for the same types declared with unbounded members.
+TEST(BuiltinTypeCodes, MembersAreUnboundedInTypeCodesAndTypeObjects)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    struct Row {
+        const char *name;
+        DDS_TypeCode *(*typeCode)(void);
+    };
+    const Row rows[] = {{"string", DDS_String_get_typecode},
+                        {"keyed string", DDS_KeyedString_get_typecode},
+                        {"octets", DDS_Octets_get_typecode},
+                        {"keyed octets", DDS_KeyedOctets_get_typecode}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const DDS_TypeCode *tc = row.typeCode();
+        ASSERT_NE(tc, nullptr);
+        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+        DDS_StructMemberSeq none = DDS_SEQUENCE_INITIALIZER;
+        DDS_TypeCode *declared = DDS_TypeCodeFactory_create_struct_tc_ex(factory, DDS_TypeCode_name(tc, &ex),
+                                                                         DDS_EXTENSIBLE_EXTENSIBILITY, &none, &ex);
+        ASSERT_NE(declared, nullptr);
+        const DDS_UnsignedLong count = DDS_TypeCode_member_count(tc, &ex);
+        ASSERT_GE(count, 1u);
+        for (DDS_UnsignedLong i = 0; i < count; ++i) {
+            const DDS_TypeCode *member = DDS_TypeCode_member_type(tc, i, &ex);
+            EXPECT_EQ(DDS_TypeCode_length(member, &ex), 0x7fffffffu) << DDS_TypeCode_member_name(tc, i, &ex);
+            EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+            DDS_TypeCode *unbounded = DDS_TypeCode_kind(member, &ex) == DDS_TK_STRING
+                                              ? DDS_TypeCodeFactory_create_string_tc(factory, 0, &ex)
+                                              : DDS_TypeCodeFactory_create_sequence_tc(factory, 0, &DDS_g_tc_octet, &ex);
+            ASSERT_NE(unbounded, nullptr);
+            DDS_TypeCode_add_member(declared, DDS_TypeCode_member_name(tc, i, &ex), DDS_TypeCode_member_id(tc, i, &ex),
+                                    unbounded,
+                                    DDS_TypeCode_is_member_key(tc, i, &ex) ? DDS_TYPECODE_MEMBER_KEY
+                                                                           : DDS_TYPECODE_MEMBER_REQUIRED,
+                                    &ex);
+            EXPECT_EQ(ex, DDS_EXCEPTION_NONE);
+            DDS_TypeCodeFactory_delete_tc(factory, unbounded, nullptr);
+        }
+        DDS_TypeObject *builtin = DDS_TypeObject_create_from_typecode(tc);
+        DDS_TypeObject *expected = DDS_TypeObject_create_from_typecode(declared);
+        ASSERT_NE(builtin, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(DDS_TypeObject_equal(builtin, expected));
+        DDS_TypeObject_delete(builtin);
+        DDS_TypeObject_delete(expected);
+        DDS_TypeCodeFactory_delete_tc(factory, declared, nullptr);
+    }
 }
 
 // A participant registers the builtin types when it is created, unless its property says not to.

@@ -340,11 +340,15 @@ TEST_F(TypedReaderTest, KeyedStringInstanceStates)
                 },
                 20s);
         ASSERT_TRUE(settled);
-        DDS_KeyedString *holder = DDS_KeyedString_new();
-        ASSERT_NE(holder, nullptr);
-        EXPECT_EQ(DDS_KeyedStringDataReader_get_key_value(reader, holder, &handle), DDS_RETCODE_OK);
-        EXPECT_STREQ(holder->key, e.key);
-        DDS_KeyedString_delete(holder);
+        // Initialized samples hold no strings: the key holder and the elements of a sequence the
+        // application owns get theirs from the reader.
+        DDS_KeyedString holder;
+        ASSERT_TRUE(DDS_KeyedString_initialize(&holder));
+        EXPECT_EQ(DDS_KeyedStringDataReader_get_key_value(reader, &holder, &handle), DDS_RETCODE_OK);
+        EXPECT_STREQ(holder.key, e.key);
+        DDS_KeyedString_finalize(&holder);
+        ASSERT_TRUE(DDS_KeyedStringSeq_set_maximum(&data, 4));
+        ASSERT_TRUE(DDS_SampleInfoSeq_set_maximum(&infos, 4));
         ASSERT_EQ(DDS_KeyedStringDataReader_take_instance(reader, &data, &infos, DDS_LENGTH_UNLIMITED, &handle,
                                                           DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
                                                           DDS_ANY_INSTANCE_STATE),
@@ -354,7 +358,6 @@ TEST_F(TypedReaderTest, KeyedStringInstanceStates)
         EXPECT_TRUE(DDS_SampleInfoSeq_get_reference(&infos, 0)->valid_data);
         EXPECT_STREQ(first->key, e.key);
         EXPECT_STREQ(first->value, e.value);
-        EXPECT_EQ(DDS_KeyedStringDataReader_return_loan(reader, &data, &infos), DDS_RETCODE_OK);
         DDS_KeyedStringSeq_finalize(&data);
         DDS_SampleInfoSeq_finalize(&infos);
     }

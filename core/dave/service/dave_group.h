@@ -112,6 +112,14 @@ VOXDllExport struct ZIZOExclusiveArea *DAVEPsGroup_getEa(const struct DAVEPsGrou
  * not enabled. */
 VOXDllExport VOXBoolean DAVEPsGroup_enable(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,
                                            struct ZIZOWorker *worker);
+/* Decides, for each endpoint of a group being enabled, whether the group's enabling enables it
+ * too: FALSE leaves it disabled (its owner enables it later, when it may). */
+typedef VOXBoolean (*DAVEPsGroupEndpointFilter)(struct DAVEPsEndpoint *endpoint, void *arg);
+/* DAVEPsGroup_enable that enables with the group only the endpoints the filter takes (all of them
+ * with a NULL filter). */
+VOXDllExport VOXBoolean DAVEPsGroup_enableFiltered(struct DAVEPsGroup *self, DAVEReturnCode_t *reason,
+                                                   DAVEPsGroupEndpointFilter filter, void *filterArg,
+                                                   struct ZIZOWorker *worker);
 /* Current settings: texts and buffers point into the group (valid while it lives). */
 VOXDllExport VOXBoolean DAVEPsGroup_getProperty(const struct DAVEPsGroup *self, struct DAVEPsGroupProperty *property,
                                                 struct ZIZOWorker *worker);

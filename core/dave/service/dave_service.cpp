@@ -1107,6 +1107,12 @@ ZIZOExclusiveArea *DAVEPsGroup_getEa(const DAVEPsGroup *self)
 
 VOXBoolean DAVEPsGroup_enable(DAVEPsGroup *self, DAVEReturnCode_t *reason, ZIZOWorker *worker)
 {
+    return DAVEPsGroup_enableFiltered(self, reason, nullptr, nullptr, worker);
+}
+
+VOXBoolean DAVEPsGroup_enableFiltered(DAVEPsGroup *self, DAVEReturnCode_t *reason, DAVEPsGroupEndpointFilter filter,
+                                      void *filterArg, ZIZOWorker *worker)
+{
     if (self == nullptr || worker == nullptr) {
         setReason(reason, DAVE_RETCODE_BAD_PARAMETER);
         return VOX_FALSE;
@@ -1126,7 +1132,9 @@ VOXBoolean DAVEPsGroup_enable(DAVEPsGroup *self, DAVEReturnCode_t *reason, ZIZOW
     }
     bool ok = true;
     while (DAVEPsEndpoint *endpoint = DAVEPsGroup_getNextEndpoint(self, reason, iterator, worker)) {
-        ok = DAVEPsEndpoint_enable(endpoint, reason, worker) && ok;
+        if (filter == nullptr || filter(endpoint, filterArg)) {
+            ok = DAVEPsEndpoint_enable(endpoint, reason, worker) && ok;
+        }
     }
     DAVEPsGroup_endGetEndpoints(self, iterator, worker);
     return ok ? VOX_TRUE : VOX_FALSE;

@@ -169,7 +169,7 @@ DDSCDllExport void DDS_BuiltinTypes_release_typecodesI(void);
 /* ---- Keyed string samples ------------------------------------------------------------------------ */
 
 DDSCDllExport DDS_TypeCode *DDS_KeyedString_get_typecode(void);
-/* Both members become empty strings; FALSE with a log on a NULL record or no memory. */
+/* Both members become NULL (as DDS_KeyedString_initialize_ex); FALSE with a log on a NULL record. */
 DDSCDllExport DDS_Boolean DDS_KeyedString_initialize(DDS_KeyedString *self);
 /* Frees both members (NULL members and a NULL record are fine). */
 DDSCDllExport void DDS_KeyedString_finalize(DDS_KeyedString *self);

@@ -48,9 +48,10 @@ extern DDSCDllVariable const struct DDS_FlowControllerProperty_t DDS_FLOW_CONTRO
 DDSCDllExport void DDS_FlowControllerProperty_get_defaultI(struct DDS_FlowControllerProperty_t *self);
 DDSCDllExport DDS_ReturnCode_t DDS_FlowControllerProperty_copy(struct DDS_FlowControllerProperty_t *self,
                                                               const struct DDS_FlowControllerProperty_t *source);
-/* FALSE, naming the member at fault, when the core would refuse the property: max_tokens,
- * tokens_added_per_period and bytes_per_token positive or DDS_LENGTH_UNLIMITED, tokens leaked from
- * -1 up, a positive or infinite period, a known scheduling policy. */
+/* FALSE, naming the member at fault: a period outside 1 ns to one year and not infinite, a
+ * bytes_per_token neither DDS_LENGTH_UNLIMITED nor above the participant's largest RTPS overhead,
+ * a max_tokens or tokens_added_per_period of 0. The scheduling policy is not judged here: creation
+ * and set_property refuse an unknown one when they convert the property for the core. */
 DDSCDllExport DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const struct DDS_FlowControllerProperty_t *self,
                                                                    DDS_DomainParticipant *participant);
 

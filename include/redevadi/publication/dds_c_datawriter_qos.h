@@ -66,7 +66,8 @@ struct VOXXMLSaveContext;
 DDS_EXTERN_C_BEGIN
 
 /* The initial value of the record; a QoS argument with this address means "the publisher's
- * default writer QoS". */
+ * default writer QoS". It names no flow controller and no channel filter (both NULL): an
+ * initialized record and the factory default name the default ones. */
 extern DDSCDllVariable const struct DDS_DataWriterQos DDS_DATAWRITER_QOS_DEFAULT;
 /* Same contents, recognized by address only: "the publisher's default writer QoS with the
  * topic's policies over it". */

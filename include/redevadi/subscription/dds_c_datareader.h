@@ -69,7 +69,7 @@ typedef DDS_UnsignedLong DDS_StreamKindMask;
 
 DDS_EXTERN_C_BEGIN
 
-extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFFFFFF */
+extern DDSCDllVariable const DDS_StreamKindMask DDS_ANY_STREAM;   /* 0xFFFF */
 
 /* ---- The entity -------------------------------------------------------------------------------- */
 
@@ -115,7 +115,7 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReader_delete_contained_entities(DDS_Data
 /* ---- Communication statuses ------------------------------------------------------------------ */
 
 /* Each status has a plain getter, which clears its change counts, and an _ex form that clears them
- * only when clear_change is TRUE. NOT_ENABLED on a reader not yet enabled. */
+ * only when clear_change is TRUE. They answer also for a reader not yet enabled. */
 #define DDS_DATAREADER_DECLARE_STATUS_GETTER(NAME, STATUS) \
     DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_##NAME(DDS_DataReader *self, struct STATUS *status); \
     DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_##NAME##_ex(DDS_DataReader *self, struct STATUS *status, \
