@@ -777,7 +777,7 @@ const DDS_XMLHelperMaskEntry COMPRESSION_BITS[] = {
         {0x0, 3, {"DDS_COMPRESSION_ID_MASK_NONE", "COMPRESSION_ID_MASK_NONE", "MASK_NONE"}, DDS_BOOLEAN_FALSE}};
 using Representation = DDS_DataRepresentationQosPolicy;
 const Field REPRESENTATION_FIELDS[] = {
-        Field{"value", Ft::ShortSeq, AT(Representation, value)},
+        Field{"value", Ft::ShortSeq, AT(Representation, value), nullptr, 0, true},
         maskField("compression_settings/compression_ids", AT(Representation, compression_settings.compression_ids),
                   COMPRESSION_BITS),
         SUB_FIELD(Representation, compression_settings, writer_compression_level, ULong),
@@ -815,7 +815,7 @@ const Field AVAILABILITY_FIELDS[] = {
         Field{"max_endpoint_availability_waiting_time", Ft::Duration,
               AT(Availability, max_endpoint_availability_waiting_time)},
         Field{"required_matched_endpoint_groups", Ft::RecordList, AT(Availability, required_matched_endpoint_groups),
-              &ENDPOINT_GROUPS}};
+              &ENDPOINT_GROUPS, 0, true}};
 
 // ---- Discovery configuration ------------------------------------------------------------------
 
@@ -1362,12 +1362,13 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
     case Ft::ShortSeq:
     case Ft::UShortSeq:
     case Ft::RecordList:
-        // The list closes: the whole list is what the document set (emptied when it had no item).
-        // A list inside a record is recorded with the record's list.
+        // The list closes: the whole list is what the document set (emptied when it had no item,
+        // unless the list keeps what it inherited then). A list inside a record is recorded with
+        // the record's list.
         if (!top) {
             return;
         }
-        if (!self->sequence_started && !emptyList(field, target)) {
+        if (!self->sequence_started && !field.keepWhenEmpty && !emptyList(field, target)) {
             internalFailure(context, "failed to set sequence maximum");
             return;
         }

@@ -58,6 +58,9 @@ struct Field {
     std::size_t offset;
     const void *table = nullptr;
     int count = 0;
+    // A list whose container, closed without items, keeps the list it inherited (instead of
+    // emptying it).
+    bool keepWhenEmpty = false;
 };
 
 // A list of records: the fields of one record (paths relative to its "element", offsets relative

@@ -302,6 +302,40 @@ TEST_F(XmlQosTest, BaseListAfterAListPolicyKeepsTheList)
     EXPECT_TRUE(p->qos.presentation.ordered_access);
 }
 
+// An empty list container: the representation ids and the required endpoint groups keep what
+// their element inherited; the partition names are emptied.
+TEST_F(XmlQosTest, EmptyListContainersKeepOrEmptyTheInheritedList)
+{
+    root_ = parse(R"(<dds><qos_library name="L">
+        <qos_profile name="B">
+          <datawriter_qos><representation><value><element>XML_DATA_REPRESENTATION</element></value></representation>
+            <availability><required_matched_endpoint_groups><element><role_name>r</role_name>
+              <quorum_count>2</quorum_count></element></required_matched_endpoint_groups></availability>
+          </datawriter_qos>
+          <publisher_qos><partition><name><element>x</element></name></partition></publisher_qos>
+        </qos_profile>
+        <qos_profile name="P" base_name="B">
+          <datawriter_qos><representation><value></value></representation>
+            <availability><required_matched_endpoint_groups></required_matched_endpoint_groups></availability>
+          </datawriter_qos>
+          <publisher_qos><partition><name></name></partition></publisher_qos>
+        </qos_profile>
+      </qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *writer = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_DATAWRITER_QOS, nullptr));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(DDS_DataRepresentationIdSeq_get_length(&writer->representation.value), 1);
+    EXPECT_EQ(DDS_DataRepresentationIdSeq_get(&writer->representation.value, 0), DDS_XML_DATA_REPRESENTATION);
+    ASSERT_EQ(DDS_EndpointGroupSeq_get_length(&writer->availability.required_matched_endpoint_groups), 1);
+    const DDS_EndpointGroup_t *group =
+            DDS_EndpointGroupSeq_get_reference(&writer->availability.required_matched_endpoint_groups, 0);
+    EXPECT_STREQ(group->role_name, "r");
+    EXPECT_EQ(group->quorum_count, 2);
+    auto *publisher = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_PUBLISHER_QOS, nullptr));
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_StringSeq_get_length(&publisher->partition.name), 0);
+}
+
 struct BadDocument {
     const char *name;
     const char *body;  // inside <dds><qos_library name="L">...</qos_library></dds>
