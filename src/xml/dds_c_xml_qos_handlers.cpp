@@ -344,9 +344,9 @@ const Field READER_RESOURCE_LIMITS_FIELDS[] = {
         enumField("instance_replacement/no_writers_instance_removal",
                   AT(ReaderLimits, instance_replacement.no_writers_instance_removal), INSTANCE_REMOVAL_KINDS),
         Field{"autopurge_remote_not_alive_writer_delay", Ft::Duration,
-              AT(ReaderLimits, autopurge_remote_not_alive_writer_delay)},
+              AT(ReaderLimits, autopurge_remote_not_alive_writer_delay), nullptr, 0, false, true},
         Field{"autopurge_remote_virtual_writer_delay", Ft::Duration,
-              AT(ReaderLimits, autopurge_remote_virtual_writer_delay)}};
+              AT(ReaderLimits, autopurge_remote_virtual_writer_delay), nullptr, 0, false, true}};
 
 const Field TRANSFER_MODE_FIELDS[] = {
         Field{"shmem_ref_settings/enable_data_consistency_check", Ft::Bool,
@@ -1547,7 +1547,7 @@ void dispatchField(DDS_XMLQos *self, unsigned char *base, const Field *fields, s
             continue;
         }
         if (field.type == Ft::Duration) {
-            if (self->duration_sec_set != self->duration_nanosec_set) {
+            if (self->duration_sec_set != self->duration_nanosec_set && !field.quietHalfDuration) {
                 DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd,
                             self->duration_sec_set ? "nanosec" : "sec", tag,
                             DDS_XMLContext_get_current_line_number(context));

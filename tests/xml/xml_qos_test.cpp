@@ -194,6 +194,9 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
           <deadline><period><sec>5</sec></period></deadline>
         </datawriter_qos>
         <datawriter_qos name="e"><deadline><period><nanosec>7</nanosec><sec>2</sec></period></deadline></datawriter_qos>
+        <datareader_qos name="r"><reader_resource_limits>
+          <autopurge_remote_not_alive_writer_delay><sec>5</sec></autopurge_remote_not_alive_writer_delay>
+        </reader_resource_limits></datareader_qos>
       </qos_profile></qos_library></dds>)");
     DDSLog_g_instrumentationMask = savedMask;
     ASSERT_NE(root_, nullptr);
@@ -208,6 +211,13 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
     EXPECT_EQ(e->qos.deadline.period.sec, 2);
     EXPECT_EQ(e->qos.deadline.period.nanosec, 7u);
     EXPECT_EQ(e->modifications.count, 3);
+    // The reader's remote-writer purge delays take a missing word as 0 without a warning.
+    auto *r = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::r"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->qos.reader_resource_limits.autopurge_remote_not_alive_writer_delay.sec, 5);
+    EXPECT_EQ(r->qos.reader_resource_limits.autopurge_remote_not_alive_writer_delay.nanosec, 0u);
+    EXPECT_EQ(r->modifications.count, 2);
+    EXPECT_FALSE(log.contains("autopurge_remote_not_alive_writer_delay")) << log.joined();
 }
 
 // An entry that cannot be allocated leaves the list as it was and says so under the entry's
