@@ -2,6 +2,7 @@
 // resolved through inheritance into the participant QoS record.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,9 +305,9 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
     EXPECT_EQ(monitoring.telemetry_data.logs.user_forwarding_level, 31);
     EXPECT_EQ(monitoring.telemetry_data.logs.middleware_forwarding_level, 255);
 
-    // The base's selection and this element's own one.
+    // The base's selection and this element's own one, each once.
     DDS_MonitoringMetricSelectionSeq *metrics = &monitoring.telemetry_data.metrics;
-    ASSERT_GE(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
+    ASSERT_EQ(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
     bool own = false;
     bool inherited = false;
     for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
@@ -322,6 +323,58 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
     }
     EXPECT_TRUE(own);
     EXPECT_TRUE(inherited);
+}
+
+
+// Metric selections accumulate over the ancestors, each ancestor's once: a profile that only
+// inherits has its base's selections, a derived one the base's then its own. An empty
+// collector_initial_peers keeps the peers the element inherited.
+TEST_F(XmlParticipantQosTest, MetricSelectionsAppearOncePerAncestor)
+{
+    const char *const document = R"(<dds><qos_library name="L">
+  <qos_profile name="B1"><participant_factory_qos><monitoring>
+    <distribution_settings><dedicated_participant><collector_initial_peers><element>peer1</element>
+    </collector_initial_peers></dedicated_participant></distribution_settings>
+    <telemetry_data><metrics><element><resource_selection>b1</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="B2"><participant_factory_qos><monitoring><telemetry_data><metrics>
+    <element><resource_selection>b2</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="OnlyInherits" base_name="B1"/>
+  <qos_profile name="Derived" base_name="B1"><participant_factory_qos><monitoring>
+    <distribution_settings><dedicated_participant><collector_initial_peers/></dedicated_participant>
+    </distribution_settings>
+    <telemetry_data><metrics><element><resource_selection>d</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="Two"><base_name><element>B1</element><element>B2</element></base_name></qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    const struct {
+        const char *profile;
+        std::vector<std::string> selections;
+    } cases[] = {{"L::OnlyInherits", {"b1"}}, {"L::Derived", {"b1", "d"}}, {"L::Two", {"b1", "b2"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                DDS_XMLObject_lookup(root_, c.profile), DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+        ASSERT_NE(element, nullptr);
+        DDS_MonitoringMetricSelectionSeq *metrics = &element->qos.monitoring.telemetry_data.metrics;
+        std::vector<std::string> got;
+        for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
+            const char *resource = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i)->resource_selection;
+            got.emplace_back(resource != nullptr ? resource : "<null>");
+        }
+        EXPECT_EQ(got, c.selections);
+        if (std::string(c.profile) == "L::Derived") {
+            DDS_StringSeq *peers =
+                    &element->qos.monitoring.distribution_settings.dedicated_participant.collector_initial_peers;
+            ASSERT_EQ(DDS_StringSeq_get_length(peers), 1);
+            EXPECT_STREQ(DDS_StringSeq_get(peers, 0), "peer1");
+        }
+    }
 }
 
 }  // namespace
