@@ -1063,7 +1063,10 @@ bool converts(DDS_XMLContext *context, Convert convert)
     return true;
 }
 
-// An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value.
+void internalFailure(DDS_XMLContext *context, const char *what);
+
+// An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value (a
+// multicast kind: "kind not valid").
 bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
                DDS_XMLContext *context, bool top)
 {
@@ -1100,6 +1103,10 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
             }
             return true;
         }
+    }
+    if (field.table == static_cast<const void *>(MULTICAST_KINDS)) {
+        internalFailure(context, "kind not valid");
+        return false;
     }
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
                      DDS_XMLContext_get_current_line_number(context), tag);
