@@ -1672,7 +1672,19 @@ DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicProtocol, TOPIC_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(WireProtocol, WIRE_PROTOCOL_FIELDS)
+// Wire protocol: the CRC requirement settings are accepted with a warning and have no effect.
+void DDS_XMLQos_onEndWireProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                         DDS_XMLContext *context)
+{
+    for (const char *unsupported : {"require_crc", "computed_crc_kind", "allowed_crc_mask"}) {
+        if (ZIZOString_iCompare(self->parse->closed_path, unsupported) == 0) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                        DDS_XMLContext_get_current_line_number(context), tag);
+            return;
+        }
+    }
+    onEndField(self, WIRE_PROTOCOL_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReceiverPool, RECEIVER_POOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Database, DATABASE_FIELDS)
@@ -1819,6 +1831,19 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char 
                         DDS_XMLContext_get_current_line_number(context), tag);
             return;
         }
+    }
+    // The builtin readers' resource limits have no per-remote-writer sample limit nor routes: those
+    // two children are accepted with a warning and have no effect.
+    const char *path = self->parse->closed_path;
+    const char *leaf = std::strrchr(path, '/');
+    static const char LIMITS[] = "_resource_limits";
+    if (leaf != nullptr && static_cast<std::size_t>(leaf - path) >= sizeof LIMITS - 1 &&
+        ZIZOString_inCompare(leaf - (sizeof LIMITS - 1), LIMITS, sizeof LIMITS - 1) == 0 &&
+        (ZIZOString_iCompare(leaf + 1, "max_samples_per_remote_writer") == 0 ||
+         ZIZOString_iCompare(leaf + 1, "max_routes_per_writer") == 0)) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                    DDS_XMLContext_get_current_line_number(context), tag);
+        return;
     }
     onEndField(self, DISCOVERY_CONFIG_FIELDS, tag, text, context);
 }

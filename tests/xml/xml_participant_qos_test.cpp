@@ -589,6 +589,43 @@ TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
 }
 
 // The logging words take their long forms too; an empty file name keeps the inherited one.
+// The builtin readers' resource limits: max_samples_per_remote_writer and max_routes_per_writer
+// are warned about and store nothing; the other limits are read.
+TEST_F(XmlParticipantQosTest, BuiltinReaderLimitsWarnAboutUnsupportedChildren)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><discovery_config>\n"
+            "<publication_reader_resource_limits><max_samples>LENGTH_UNLIMITED</max_samples>\n"
+            "<max_samples_per_remote_writer>3</max_samples_per_remote_writer>\n"
+            "</publication_reader_resource_limits></discovery_config></domain_participant_qos>"
+            "</qos_profile></qos_library></dds>",
+            "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->qos.discovery_config.publication_reader_resource_limits.max_samples, -1);
+    EXPECT_EQ(1u, log.count("line 3: tag 'max_samples_per_remote_writer' is not supported")) << log.joined();
+}
+
+// The wire protocol's CRC requirement settings are warned about and store nothing.
+TEST_F(XmlParticipantQosTest, WireProtocolCrcRequirementsAreWarnedAbout)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><wire_protocol>\n"
+            "<require_crc>true</require_crc>\n<computed_crc_kind>CRC_32_CUSTOM</computed_crc_kind>\n"
+            "<allowed_crc_mask>x</allowed_crc_mask>\n<compute_crc>1</compute_crc>\n"
+            "</wire_protocol></domain_participant_qos></qos_profile></qos_library></dds>",
+            "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->qos.wire_protocol.compute_crc);
+    for (const char *line : {"line 2: tag 'require_crc' is not supported", "line 3: tag 'computed_crc_kind' is not supported",
+                             "line 4: tag 'allowed_crc_mask' is not supported"}) {
+        EXPECT_EQ(1u, log.count(line)) << line << "\n" << log.joined();
+    }
+}
+
 TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
 {
     const char *document = R"(<dds><qos_library name="L">
