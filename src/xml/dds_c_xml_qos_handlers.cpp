@@ -1868,7 +1868,9 @@ void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, 
     onEndField(self, DISCOVERY_FIELDS, tag, text, context);
 }
 
-// Logging: the three level words come from the policy's own word tables.
+// Logging: the three level words come from the policy's own word tables. A word that names no
+// level leaves the member as the element has it (its base's value or the default), still recorded
+// as set, without a message.
 void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                     DDS_XMLContext *context)
 {
@@ -1903,9 +1905,7 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
                 return;
             }
         }
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
-                         DDS_XMLContext_get_current_line_number(context), tag);
-        context->error = 1;
+        record(self, entry.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
         return;
     }
     // An empty file name or suffix keeps what the element inherited.

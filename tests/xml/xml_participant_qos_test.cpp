@@ -646,6 +646,36 @@ TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
     EXPECT_STREQ(logging.output_file_suffix, ".txt");
 }
 
+// A logging word that names no level is no error: the member keeps what the element inherited
+// (the base's WARNING, or the default without a base).
+TEST_F(XmlParticipantQosTest, LoggingWordsNamingNoLevelKeepTheInheritedValue)
+{
+    const char *document = R"(<dds><qos_library name="L">
+  <qos_profile name="Base"><participant_factory_qos><logging><verbosity>WARNING</verbosity>
+    <category>API</category></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="D" base_name="Base"><participant_factory_qos><logging>
+    <verbosity>STATUS_LOCAL</verbosity><category>NETWORK</category><print_format>PRETTY</print_format>
+    </logging></participant_factory_qos></qos_profile>
+  <qos_profile name="N"><participant_factory_qos><logging><verbosity>LOUD</verbosity></logging>
+    </participant_factory_qos></qos_profile>
+</qos_library></dds>)";
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(document, "L::D", DDS_XML_PARTICIPANT_FACTORY_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->qos.logging.verbosity, 0x7);
+    EXPECT_EQ(element->qos.logging.category, 4);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *plain = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::N"),
+                                                                       DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+    ASSERT_NE(plain, nullptr);
+    DDS_LoggingQosPolicy defaults;
+    DDS_LoggingQosPolicy_initialize(&defaults);
+    EXPECT_EQ(plain->qos.logging.verbosity, defaults.verbosity);
+    EXPECT_EQ(plain->qos.logging.print_format, defaults.print_format);
+    DDS_LoggingQosPolicy_finalize(&defaults);
+    EXPECT_EQ(log.count(), 0u) << log.joined();
+}
+
 TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)
 {
     const char *const document = R"(<dds><qos_library name="Lib">
