@@ -201,7 +201,7 @@ DDS_XMLObject *domainNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, cons
         self->domain_id = base->domain_id;
     }
     const char *idText = VOXXMLHelper_getAttribute(attr, "domain_id");
-    if (idText != nullptr && !ddsxml::readInteger(METHOD, idText, &self->domain_id, context)) {
+    if (idText != nullptr && !ddsxml::readDomainId(METHOD, idText, &self->domain_id, context)) {
         return fail(true);
     }
     return &self->base;
@@ -367,7 +367,7 @@ DDS_XMLObject *participantNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent,
     }
     const char *idText = VOXXMLHelper_getAttribute(attr, "domain_id");
     if (idText != nullptr) {
-        if (!ddsxml::readInteger(METHOD, idText, &self->domain_id, context)) {
+        if (!ddsxml::readDomainId(METHOD, idText, &self->domain_id, context)) {
             return fail(true);
         }
         self->domain_id_set = 1;

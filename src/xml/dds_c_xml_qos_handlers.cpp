@@ -96,12 +96,20 @@ const EnumWord TYPE_CONSISTENCY_KINDS[] = {{"DISALLOW_TYPE_COERCION", DDS_DISALL
                                            {"AUTO_TYPE_COERCION", DDS_AUTO_TYPE_COERCION}};
 const EnumWord PUBLISH_MODE_KINDS[] = {{"SYNCHRONOUS_PUBLISH_MODE_QOS", DDS_SYNCHRONOUS_PUBLISH_MODE_QOS},
                                        {"ASYNCHRONOUS_PUBLISH_MODE_QOS", DDS_ASYNCHRONOUS_PUBLISH_MODE_QOS}};
+// Each kind also as its short word ("ALIVE_THEN_DISPOSED"); whole words are compared, so "ALIVE"
+// never matches a longer kind.
 const EnumWord INSTANCE_REPLACEMENT_KINDS[] = {
+        {"UNREGISTERED", DDS_UNREGISTERED_INSTANCE_REPLACEMENT},
         {"UNREGISTERED_INSTANCE_REPLACEMENT", DDS_UNREGISTERED_INSTANCE_REPLACEMENT},
+        {"ALIVE", DDS_ALIVE_INSTANCE_REPLACEMENT},
         {"ALIVE_INSTANCE_REPLACEMENT", DDS_ALIVE_INSTANCE_REPLACEMENT},
+        {"DISPOSED", DDS_DISPOSED_INSTANCE_REPLACEMENT},
         {"DISPOSED_INSTANCE_REPLACEMENT", DDS_DISPOSED_INSTANCE_REPLACEMENT},
-        {"ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+        {"DISPOSED_THEN_ALIVE", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT},
         {"DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT},
+        {"ALIVE_THEN_DISPOSED", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+        {"ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+        {"ALIVE_OR_DISPOSED", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT},
         {"ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT}};
 const EnumWord INSTANCE_REMOVAL_KINDS[] = {{"NO_INSTANCE_REMOVAL", DDS_NO_INSTANCE_REMOVAL},
                                            {"EMPTY_INSTANCE_REMOVAL", DDS_EMPTY_INSTANCE_REMOVAL},
@@ -336,9 +344,9 @@ const Field READER_RESOURCE_LIMITS_FIELDS[] = {
         enumField("instance_replacement/no_writers_instance_removal",
                   AT(ReaderLimits, instance_replacement.no_writers_instance_removal), INSTANCE_REMOVAL_KINDS),
         Field{"autopurge_remote_not_alive_writer_delay", Ft::Duration,
-              AT(ReaderLimits, autopurge_remote_not_alive_writer_delay)},
+              AT(ReaderLimits, autopurge_remote_not_alive_writer_delay), nullptr, 0, false, true},
         Field{"autopurge_remote_virtual_writer_delay", Ft::Duration,
-              AT(ReaderLimits, autopurge_remote_virtual_writer_delay)}};
+              AT(ReaderLimits, autopurge_remote_virtual_writer_delay), nullptr, 0, false, true}};
 
 const Field TRANSFER_MODE_FIELDS[] = {
         Field{"shmem_ref_settings/enable_data_consistency_check", Ft::Bool,
@@ -769,7 +777,7 @@ const DDS_XMLHelperMaskEntry COMPRESSION_BITS[] = {
         {0x0, 3, {"DDS_COMPRESSION_ID_MASK_NONE", "COMPRESSION_ID_MASK_NONE", "MASK_NONE"}, DDS_BOOLEAN_FALSE}};
 using Representation = DDS_DataRepresentationQosPolicy;
 const Field REPRESENTATION_FIELDS[] = {
-        Field{"value", Ft::ShortSeq, AT(Representation, value)},
+        Field{"value", Ft::ShortSeq, AT(Representation, value), nullptr, 0, true},
         maskField("compression_settings/compression_ids", AT(Representation, compression_settings.compression_ids),
                   COMPRESSION_BITS),
         SUB_FIELD(Representation, compression_settings, writer_compression_level, ULong),
@@ -807,7 +815,7 @@ const Field AVAILABILITY_FIELDS[] = {
         Field{"max_endpoint_availability_waiting_time", Ft::Duration,
               AT(Availability, max_endpoint_availability_waiting_time)},
         Field{"required_matched_endpoint_groups", Ft::RecordList, AT(Availability, required_matched_endpoint_groups),
-              &ENDPOINT_GROUPS}};
+              &ENDPOINT_GROUPS, 0, true}};
 
 // ---- Discovery configuration ------------------------------------------------------------------
 
@@ -993,7 +1001,8 @@ const Field MONITORING_FIELDS[] = {
         DISTRIBUTION(dedicated_participant, enable, Bool),
         DISTRIBUTION(dedicated_participant, domain_id, Long),
         DISTRIBUTION(dedicated_participant, participant_qos_profile_name, String),
-        DISTRIBUTION(dedicated_participant, collector_initial_peers, StringSeq),
+        Field{"distribution_settings/dedicated_participant/collector_initial_peers", Ft::StringSeq,
+              AT(Monitoring, distribution_settings.dedicated_participant.collector_initial_peers), nullptr, 0, true},
         SUB_FIELD(Monitoring, distribution_settings, publisher_qos_profile_name, String),
         DISTRIBUTION(event_settings, concurrency_level, ULong),
         DISTRIBUTION(event_settings, datawriter_qos_profile_name, String),
@@ -1054,7 +1063,10 @@ bool converts(DDS_XMLContext *context, Convert convert)
     return true;
 }
 
-// An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value.
+void internalFailure(DDS_XMLContext *context, const char *what);
+
+// An enumeration constant, with or without its DDS_ prefix; anything else is an illegal value (a
+// multicast kind: "kind not valid").
 bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, const char *tag, const char *text,
                DDS_XMLContext *context, bool top)
 {
@@ -1091,6 +1103,10 @@ bool storeEnum(DDS_XMLQos *self, unsigned char *policy, const Field &field, cons
             }
             return true;
         }
+    }
+    if (field.table == static_cast<const void *>(MULTICAST_KINDS)) {
+        internalFailure(context, "kind not valid");
+        return false;
     }
     DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
                      DDS_XMLContext_get_current_line_number(context), tag);
@@ -1354,12 +1370,13 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
     case Ft::ShortSeq:
     case Ft::UShortSeq:
     case Ft::RecordList:
-        // The list closes: the whole list is what the document set (emptied when it had no item).
-        // A list inside a record is recorded with the record's list.
+        // The list closes: the whole list is what the document set (emptied when it had no item,
+        // unless the list keeps what it inherited then). A list inside a record is recorded with
+        // the record's list.
         if (!top) {
             return;
         }
-        if (!self->sequence_started && !emptyList(field, target)) {
+        if (!self->sequence_started && !field.keepWhenEmpty && !emptyList(field, target)) {
             internalFailure(context, "failed to set sequence maximum");
             return;
         }
@@ -1538,7 +1555,7 @@ void dispatchField(DDS_XMLQos *self, unsigned char *base, const Field *fields, s
             continue;
         }
         if (field.type == Ft::Duration) {
-            if (self->duration_sec_set != self->duration_nanosec_set) {
+            if (self->duration_sec_set != self->duration_nanosec_set && !field.quietHalfDuration) {
                 DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSET_DURATION_SUBTAG_ssd,
                             self->duration_sec_set ? "nanosec" : "sec", tag,
                             DDS_XMLContext_get_current_line_number(context));
@@ -1626,7 +1643,17 @@ DDS_XML_QOS_DEFINE_HANDLER(Ownership, OWNERSHIP_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TypeConsistency, TYPE_CONSISTENCY_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(OwnershipStrength, OWNERSHIP_STRENGTH_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(UserWriterDataLifecycle, WRITER_DATA_LIFECYCLE_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataWriterResourceLimits, WRITER_RESOURCE_LIMITS_FIELDS)
+// Writer resource limits: max_routes_per_reader is accepted with a warning and has no effect.
+void DDS_XMLQos_onEndDataWriterResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                     DDS_XMLContext *context)
+{
+    if (ZIZOString_iCompare(self->parse->closed_path, "max_routes_per_reader") == 0) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                    DDS_XMLContext_get_current_line_number(context), tag);
+        return;
+    }
+    onEndField(self, WRITER_RESOURCE_LIMITS_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(DataWriterTransferMode, TRANSFER_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
@@ -1645,7 +1672,19 @@ DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicProtocol, TOPIC_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DomainParticipantProtocol, PARTICIPANT_PROTOCOL_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(WireProtocol, WIRE_PROTOCOL_FIELDS)
+// Wire protocol: the CRC requirement settings are accepted with a warning and have no effect.
+void DDS_XMLQos_onEndWireProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                         DDS_XMLContext *context)
+{
+    for (const char *unsupported : {"require_crc", "computed_crc_kind", "allowed_crc_mask"}) {
+        if (ZIZOString_iCompare(self->parse->closed_path, unsupported) == 0) {
+            DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                        DDS_XMLContext_get_current_line_number(context), tag);
+            return;
+        }
+    }
+    onEndField(self, WIRE_PROTOCOL_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReceiverPool, RECEIVER_POOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Database, DATABASE_FIELDS)
@@ -1793,6 +1832,19 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char 
             return;
         }
     }
+    // The builtin readers' resource limits have no per-remote-writer sample limit nor routes: those
+    // two children are accepted with a warning and have no effect.
+    const char *path = self->parse->closed_path;
+    const char *leaf = std::strrchr(path, '/');
+    static const char LIMITS[] = "_resource_limits";
+    if (leaf != nullptr && static_cast<std::size_t>(leaf - path) >= sizeof LIMITS - 1 &&
+        ZIZOString_inCompare(leaf - (sizeof LIMITS - 1), LIMITS, sizeof LIMITS - 1) == 0 &&
+        (ZIZOString_iCompare(leaf + 1, "max_samples_per_remote_writer") == 0 ||
+         ZIZOString_iCompare(leaf + 1, "max_routes_per_writer") == 0)) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
+                    DDS_XMLContext_get_current_line_number(context), tag);
+        return;
+    }
     onEndField(self, DISCOVERY_CONFIG_FIELDS, tag, text, context);
 }
 
@@ -1816,7 +1868,9 @@ void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, 
     onEndField(self, DISCOVERY_FIELDS, tag, text, context);
 }
 
-// Logging: the three level words come from the policy's own word tables.
+// Logging: the three level words come from the policy's own word tables. A word that names no
+// level leaves the member as the element has it (its base's value or the default), still recorded
+// as set, without a message.
 void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                     DDS_XMLContext *context)
 {
@@ -1851,9 +1905,7 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
                 return;
             }
         }
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
-                         DDS_XMLContext_get_current_line_number(context), tag);
-        context->error = 1;
+        record(self, entry.offset, sizeof(DDS_Long), DDS_XML_QOS_COPY_FIELD);
         return;
     }
     // An empty file name or suffix keeps what the element inherited.

@@ -1097,6 +1097,13 @@ DDS_Boolean DDS_XMLQos_applyModificationChanges(struct DDS_XMLQos *dst, struct D
 
 DDS_Boolean DDS_XMLQos_getResolvedQos(struct DDS_XMLQos *dst, struct DDS_XMLObjectNodeList *ancestors)
 {
+    /* Metric selections accumulate: the replay of each ancestor appends that ancestor's own
+     * selections. dst already holds those it copied from its base, so the replay starts without
+     * any and every ancestor's selections appear once (also when an element is resolved again). */
+    if (!DDS_MonitoringMetricSelectionSeq_set_maximum(&dst->qos.monitoring.telemetry_data.metrics, 0)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, "DDS_MonitoringMetricSelectionSeq");
+        return DDS_BOOLEAN_FALSE;
+    }
     for (struct DDS_XMLObjectNode *node = ancestors->first; node != nullptr; node = node->next) {
         if (!DDS_XMLQos_applyModificationChanges(dst, asQos(node->obj), node->flag ? DDS_BOOLEAN_TRUE
                                                                                     : DDS_BOOLEAN_FALSE)) {

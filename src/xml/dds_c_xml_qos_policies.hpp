@@ -58,6 +58,12 @@ struct Field {
     std::size_t offset;
     const void *table = nullptr;
     int count = 0;
+    // A list whose container, closed without items, keeps the list it inherited (instead of
+    // emptying it).
+    bool keepWhenEmpty = false;
+    // A duration whose element, closed with one of its two words missing, gives no warning (the
+    // missing word is 0 all the same).
+    bool quietHalfDuration = false;
 };
 
 // A list of records: the fields of one record (paths relative to its "element", offsets relative

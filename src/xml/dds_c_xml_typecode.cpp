@@ -17,6 +17,7 @@
 
 #include "cdr/cdr_md5.h"
 #include "osapi/osapi_heap.h"
+#include "osapi/osapi_utility.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_typecode_impl.hpp"
@@ -1387,6 +1388,46 @@ bool readInteger(const char *, const char *text, DDS_Long *out, DDS_XMLContext *
     const bool ok = context->error == 0;
     context->error = before != 0 || !ok ? 1 : 0;
     return ok;
+}
+
+bool readDomainId(const char *method, const char *text, DDS_Long *out, DDS_XMLContext *context)
+{
+    if (!readInteger(method, text, out, context)) {
+        return false;
+    }
+    // A number is read from its first digits on; a domain id must be nothing but the number (and
+    // blanks), so that a mistyped id does not put a participant in another domain.
+    const char *p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+        ++p;
+    }
+    const char *digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    if (*digits < '0' || *digits > '9') {
+        return true;  // a symbolic constant, matched as a whole by the converter
+    }
+    char *end = nullptr;
+    int32_t number = 0;
+    const int base = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
+    if (VOXOsapiUtility_strtolWithBase(p, &end, &number, base) == 0 || end == nullptr) {
+        return true;
+    }
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') {
+        ++end;
+    }
+    if (*end == '\0') {
+        return true;
+    }
+    if (context != nullptr && context->parser != nullptr) {
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "Line %d: No valid digit found\n", lineOf(context));
+    } else {
+        DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
+                                    "No valid digit found\n");
+    }
+    if (context != nullptr) {
+        context->error = 1;
+    }
+    return false;
 }
 
 DDS_Long unboundedStringLength(const DDS_XMLObject *element)

@@ -29,6 +29,9 @@ bool readBoolean(const char *method, const char **attr, const char *name, bool f
 // Reads a signed integer (symbolic constants, 0x hexadecimal, decimal); a bad text logs "No valid
 // digit found" and fails (the context's error flag is set).
 bool readInteger(const char *method, const char *text, DDS_Long *out, DDS_XMLContext *context);
+// Reads a domain id as readInteger does, and also refuses a number followed by other characters
+// ("12abc") with the same "No valid digit found" failure.
+bool readDomainId(const char *method, const char *text, DDS_Long *out, DDS_XMLContext *context);
 
 // The unbounded lengths the element's class was registered with (defaults when it has none).
 DDS_Long unboundedStringLength(const DDS_XMLObject *element);

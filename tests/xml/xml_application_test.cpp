@@ -205,6 +205,8 @@ TEST_F(XmlApplicationTest, BadDocumentsAreRefused)
                                      "</domain_participant>",
              "sample_buffer_min_size cannot be a negative number"},
             {"bad domain id", "<domain_participant name=\"P\" domain_id=\"abc\"/>", "No valid digit found"},
+            {"domain id with characters after the number", "<domain_participant name=\"P\" domain_id=\"12abc\"/>",
+             "No valid digit found"},
             {"two participant QoS", "<domain_participant name=\"P\"><domain_participant_qos/><participant_qos/>"
                                     "</domain_participant>",
              "tag 'participant_qos' already previously defined"},
@@ -237,6 +239,7 @@ TEST_F(XmlApplicationTest, DomainsRegisterTypesAndTopicsFollowTheirRules)
 <domain_library name="DL">
   <domain name="Zero"/>
   <domain name="Hex" domain_id="0x10"/>
+  <domain name="Blanks" domain_id=" 12 "/>
   <domain name="B" domain_id="7">
     <register_type name="X" type_ref="S"/>
     <topic name="X" register_type_ref="X"/>
@@ -263,6 +266,7 @@ TEST_F(XmlApplicationTest, DomainsRegisterTypesAndTopicsFollowTheirRules)
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Zero")), 0);
     EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Hex")), 16);
+    EXPECT_EQ(DDS_XMLDomain_get_domain_id(DDS_XMLDomainLibrary_getXmlDomain(library, "Blanks")), 12);
     DDS_XMLDomain *derived = DDS_XMLDomainLibrary_getXmlDomain(library, "D");
     ASSERT_NE(derived, nullptr);
     EXPECT_EQ(DDS_XMLDomain_get_domain_id(derived), 7);
@@ -470,6 +474,9 @@ TEST_F(XmlApplicationTest, BadDomainsAreRefused)
 {
     const BadApplication CASES[] = {
             {"id not a number", "<domain name=\"D\" domain_id=\"abc\"/>", "No valid digit found"},
+            {"id with characters after the number", "<domain name=\"D\" domain_id=\"12abc\"/>", "No valid digit found"},
+            {"hexadecimal id with characters after it", "<domain name=\"D\" domain_id=\"0x1g\"/>",
+             "No valid digit found"},
             {"missing base", "<domain name=\"D\" base_name=\"None\"/>", "base 'None'"},
             {"base not a domain", "<domain name=\"A\"><topic name=\"t\" register_type_ref=\"x\"/></domain>"
                                   "<domain name=\"D\" base_name=\"A::t\"/>", "Base"},

@@ -2,6 +2,7 @@
 // resolved through inheritance into the participant QoS record.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,9 +305,9 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
     EXPECT_EQ(monitoring.telemetry_data.logs.user_forwarding_level, 31);
     EXPECT_EQ(monitoring.telemetry_data.logs.middleware_forwarding_level, 255);
 
-    // The base's selection and this element's own one.
+    // The base's selection and this element's own one, each once.
     DDS_MonitoringMetricSelectionSeq *metrics = &monitoring.telemetry_data.metrics;
-    ASSERT_GE(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
+    ASSERT_EQ(DDS_MonitoringMetricSelectionSeq_get_length(metrics), 2);
     bool own = false;
     bool inherited = false;
     for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
@@ -322,6 +323,58 @@ TEST_F(XmlParticipantQosTest, FactoryMonitoringAndLoggingReachThePolicies)
     }
     EXPECT_TRUE(own);
     EXPECT_TRUE(inherited);
+}
+
+
+// Metric selections accumulate over the ancestors, each ancestor's once: a profile that only
+// inherits has its base's selections, a derived one the base's then its own. An empty
+// collector_initial_peers keeps the peers the element inherited.
+TEST_F(XmlParticipantQosTest, MetricSelectionsAppearOncePerAncestor)
+{
+    const char *const document = R"(<dds><qos_library name="L">
+  <qos_profile name="B1"><participant_factory_qos><monitoring>
+    <distribution_settings><dedicated_participant><collector_initial_peers><element>peer1</element>
+    </collector_initial_peers></dedicated_participant></distribution_settings>
+    <telemetry_data><metrics><element><resource_selection>b1</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="B2"><participant_factory_qos><monitoring><telemetry_data><metrics>
+    <element><resource_selection>b2</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="OnlyInherits" base_name="B1"/>
+  <qos_profile name="Derived" base_name="B1"><participant_factory_qos><monitoring>
+    <distribution_settings><dedicated_participant><collector_initial_peers/></dedicated_participant>
+    </distribution_settings>
+    <telemetry_data><metrics><element><resource_selection>d</resource_selection></element></metrics></telemetry_data>
+  </monitoring></participant_factory_qos></qos_profile>
+  <qos_profile name="Two"><base_name><element>B1</element><element>B2</element></base_name></qos_profile>
+</qos_library></dds>)";
+    const char *pieces[] = {document};
+    root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(root_, nullptr);
+    const struct {
+        const char *profile;
+        std::vector<std::string> selections;
+    } cases[] = {{"L::OnlyInherits", {"b1"}}, {"L::Derived", {"b1", "d"}}, {"L::Two", {"b1", "b2"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *element = DDS_XMLQosProfile_get_generic_dds_qos_filtered(
+                DDS_XMLObject_lookup(root_, c.profile), DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+        ASSERT_NE(element, nullptr);
+        DDS_MonitoringMetricSelectionSeq *metrics = &element->qos.monitoring.telemetry_data.metrics;
+        std::vector<std::string> got;
+        for (DDS_Long i = 0; i < DDS_MonitoringMetricSelectionSeq_get_length(metrics); ++i) {
+            const char *resource = DDS_MonitoringMetricSelectionSeq_get_reference(metrics, i)->resource_selection;
+            got.emplace_back(resource != nullptr ? resource : "<null>");
+        }
+        EXPECT_EQ(got, c.selections);
+        if (std::string(c.profile) == "L::Derived") {
+            DDS_StringSeq *peers =
+                    &element->qos.monitoring.distribution_settings.dedicated_participant.collector_initial_peers;
+            ASSERT_EQ(DDS_StringSeq_get_length(peers), 1);
+            EXPECT_STREQ(DDS_StringSeq_get(peers, 0), "peer1");
+        }
+    }
 }
 
 }  // namespace
@@ -536,6 +589,43 @@ TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
 }
 
 // The logging words take their long forms too; an empty file name keeps the inherited one.
+// The builtin readers' resource limits: max_samples_per_remote_writer and max_routes_per_writer
+// are warned about and store nothing; the other limits are read.
+TEST_F(XmlParticipantQosTest, BuiltinReaderLimitsWarnAboutUnsupportedChildren)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><discovery_config>\n"
+            "<publication_reader_resource_limits><max_samples>LENGTH_UNLIMITED</max_samples>\n"
+            "<max_samples_per_remote_writer>3</max_samples_per_remote_writer>\n"
+            "</publication_reader_resource_limits></discovery_config></domain_participant_qos>"
+            "</qos_profile></qos_library></dds>",
+            "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->qos.discovery_config.publication_reader_resource_limits.max_samples, -1);
+    EXPECT_EQ(1u, log.count("line 3: tag 'max_samples_per_remote_writer' is not supported")) << log.joined();
+}
+
+// The wire protocol's CRC requirement settings are warned about and store nothing.
+TEST_F(XmlParticipantQosTest, WireProtocolCrcRequirementsAreWarnedAbout)
+{
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><wire_protocol>\n"
+            "<require_crc>true</require_crc>\n<computed_crc_kind>CRC_32_CUSTOM</computed_crc_kind>\n"
+            "<allowed_crc_mask>x</allowed_crc_mask>\n<compute_crc>1</compute_crc>\n"
+            "</wire_protocol></domain_participant_qos></qos_profile></qos_library></dds>",
+            "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->qos.wire_protocol.compute_crc);
+    for (const char *line : {"line 2: tag 'require_crc' is not supported", "line 3: tag 'computed_crc_kind' is not supported",
+                             "line 4: tag 'allowed_crc_mask' is not supported"}) {
+        EXPECT_EQ(1u, log.count(line)) << line << "\n" << log.joined();
+    }
+}
+
 TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
 {
     const char *document = R"(<dds><qos_library name="L">
@@ -554,6 +644,36 @@ TEST_F(XmlParticipantQosTest, LoggingLongFormsAndEmptyFileName)
     EXPECT_EQ(logging.print_format, 0x11);
     EXPECT_STREQ(logging.output_file, "base.log");
     EXPECT_STREQ(logging.output_file_suffix, ".txt");
+}
+
+// A logging word that names no level is no error: the member keeps what the element inherited
+// (the base's WARNING, or the default without a base).
+TEST_F(XmlParticipantQosTest, LoggingWordsNamingNoLevelKeepTheInheritedValue)
+{
+    const char *document = R"(<dds><qos_library name="L">
+  <qos_profile name="Base"><participant_factory_qos><logging><verbosity>WARNING</verbosity>
+    <category>API</category></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="D" base_name="Base"><participant_factory_qos><logging>
+    <verbosity>STATUS_LOCAL</verbosity><category>NETWORK</category><print_format>PRETTY</print_format>
+    </logging></participant_factory_qos></qos_profile>
+  <qos_profile name="N"><participant_factory_qos><logging><verbosity>LOUD</verbosity></logging>
+    </participant_factory_qos></qos_profile>
+</qos_library></dds>)";
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(document, "L::D", DDS_XML_PARTICIPANT_FACTORY_QOS);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->qos.logging.verbosity, 0x7);
+    EXPECT_EQ(element->qos.logging.category, 4);
+    DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+    DDS_XMLQos *plain = DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::N"),
+                                                                       DDS_XML_PARTICIPANT_FACTORY_QOS, nullptr, &failed);
+    ASSERT_NE(plain, nullptr);
+    DDS_LoggingQosPolicy defaults;
+    DDS_LoggingQosPolicy_initialize(&defaults);
+    EXPECT_EQ(plain->qos.logging.verbosity, defaults.verbosity);
+    EXPECT_EQ(plain->qos.logging.print_format, defaults.print_format);
+    DDS_LoggingQosPolicy_finalize(&defaults);
+    EXPECT_EQ(log.count(), 0u) << log.joined();
 }
 
 TEST_F(XmlParticipantQosTest, ParticipantQosOfEachKindOfObject)

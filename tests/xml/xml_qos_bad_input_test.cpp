@@ -102,6 +102,7 @@ TEST_F(XmlQosBadInputTest, RefusedValuesFailTheDocumentNamingFileAndLine)
              "unsigned short expected"},
             {"datawriter_qos", "<publication_name><name xsi:nil=\"maybe\">a</name></publication_name>",
              "boolean expected"},
+            {"datareader_qos", "<multicast><kind>none</kind></multicast>", "kind not valid"},
             {"datawriter_qos", "<history><depth>1</depth></history><history><depth>2</depth></history>", "history"},
             // Policies of another entity kind.
             {"datareader_qos", "<publication_name><name>a</name></publication_name>", "publication_name"},

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "xml/dds_c_xml_converters.h"
 #include "xml/dds_c_xml_parser.h"
 #include "xml/dds_c_xml_qos_object.h"
@@ -390,6 +391,59 @@ TEST_F(XmlQosPolicyTest, SymbolicPrioritiesAndNames)
             EXPECT_STREQ(element->qos.multi_channel.filter_name, c.expectedName);
         }
     }
+}
+
+// Writer resource limits: every instance replacement kind in its short form too, in any letter
+// case; max_routes_per_reader is accepted with the unsupported-tag warning and changes nothing.
+TEST_F(XmlQosPolicyTest, WriterResourceLimitsWordsAndUnsupportedChild)
+{
+    const struct {
+        const char *text;
+        DDS_DataWriterResourceLimitsInstanceReplacementKind expected;
+    } cases[] = {
+            {"unregistered", DDS_UNREGISTERED_INSTANCE_REPLACEMENT},
+            {"ALIVE", DDS_ALIVE_INSTANCE_REPLACEMENT},
+            {"Disposed", DDS_DISPOSED_INSTANCE_REPLACEMENT},
+            {"alive_then_disposed", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+            {"DISPOSED_THEN_ALIVE", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT},
+            {"alive_or_disposed", DDS_ALIVE_OR_DISPOSED_INSTANCE_REPLACEMENT},
+            {"DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT", DDS_DISPOSED_THEN_ALIVE_INSTANCE_REPLACEMENT},
+            {"DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT", DDS_ALIVE_THEN_DISPOSED_INSTANCE_REPLACEMENT},
+    };
+    auto parseWriter = [this](const std::string &limits) -> DDS_XMLQos * {
+        const std::string document = "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><datawriter_qos>"
+                                     "<writer_resource_limits>" + limits +
+                                     "</writer_resource_limits></datawriter_qos></qos_profile></qos_library></dds>";
+        const char *pieces[] = {document.c_str()};
+        if (root_ != nullptr) {
+            DDS_XMLParser_free_dom(parser_, root_);
+        }
+        root_ = DDS_XMLParser_parse_from_string(parser_, nullptr, 0, pieces, 1, nullptr);
+        if (root_ == nullptr) {
+            return nullptr;
+        }
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        return DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::P"),
+                                                              DDS_XML_DATAWRITER_QOS, nullptr, &failed);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        DDS_XMLQos *element =
+                parseWriter(std::string("<instance_replacement>") + c.text + "</instance_replacement>");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->qos.writer_resource_limits.instance_replacement, c.expected);
+    }
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(parseWriter("<instance_replacement>ALIVE_THEN</instance_replacement>"), nullptr);
+        EXPECT_TRUE(capture.contains("instance_replacement")) << capture.joined();
+    }
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture capture;
+    DDS_XMLQos *element = parseWriter("<max_batches>4</max_batches><max_routes_per_reader>8</max_routes_per_reader>");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->qos.writer_resource_limits.max_batches, 4);
+    EXPECT_TRUE(capture.contains("tag 'max_routes_per_reader' is not supported")) << capture.joined();
 }
 
 TEST(WireProtocolSaveRtpsId, AutoWordHexAndBase)

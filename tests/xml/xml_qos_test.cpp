@@ -194,6 +194,9 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
           <deadline><period><sec>5</sec></period></deadline>
         </datawriter_qos>
         <datawriter_qos name="e"><deadline><period><nanosec>7</nanosec><sec>2</sec></period></deadline></datawriter_qos>
+        <datareader_qos name="r"><reader_resource_limits>
+          <autopurge_remote_not_alive_writer_delay><sec>5</sec></autopurge_remote_not_alive_writer_delay>
+        </reader_resource_limits></datareader_qos>
       </qos_profile></qos_library></dds>)");
     DDSLog_g_instrumentationMask = savedMask;
     ASSERT_NE(root_, nullptr);
@@ -208,6 +211,13 @@ TEST_F(XmlQosTest, DurationHalvesAreRecordedWhole)
     EXPECT_EQ(e->qos.deadline.period.sec, 2);
     EXPECT_EQ(e->qos.deadline.period.nanosec, 7u);
     EXPECT_EQ(e->modifications.count, 3);
+    // The reader's remote-writer purge delays take a missing word as 0 without a warning.
+    auto *r = reinterpret_cast<DDS_XMLQos *>(DDS_XMLObject_lookup(root_, "L::P::r"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->qos.reader_resource_limits.autopurge_remote_not_alive_writer_delay.sec, 5);
+    EXPECT_EQ(r->qos.reader_resource_limits.autopurge_remote_not_alive_writer_delay.nanosec, 0u);
+    EXPECT_EQ(r->modifications.count, 2);
+    EXPECT_FALSE(log.contains("autopurge_remote_not_alive_writer_delay")) << log.joined();
 }
 
 // An entry that cannot be allocated leaves the list as it was and says so under the entry's
@@ -300,6 +310,40 @@ TEST_F(XmlQosTest, BaseListAfterAListPolicyKeepsTheList)
     EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 0), "a");
     EXPECT_STREQ(DDS_StringSeq_get(&p->qos.partition.name, 1), "c");
     EXPECT_TRUE(p->qos.presentation.ordered_access);
+}
+
+// An empty list container: the representation ids and the required endpoint groups keep what
+// their element inherited; the partition names are emptied.
+TEST_F(XmlQosTest, EmptyListContainersKeepOrEmptyTheInheritedList)
+{
+    root_ = parse(R"(<dds><qos_library name="L">
+        <qos_profile name="B">
+          <datawriter_qos><representation><value><element>XML_DATA_REPRESENTATION</element></value></representation>
+            <availability><required_matched_endpoint_groups><element><role_name>r</role_name>
+              <quorum_count>2</quorum_count></element></required_matched_endpoint_groups></availability>
+          </datawriter_qos>
+          <publisher_qos><partition><name><element>x</element></name></partition></publisher_qos>
+        </qos_profile>
+        <qos_profile name="P" base_name="B">
+          <datawriter_qos><representation><value></value></representation>
+            <availability><required_matched_endpoint_groups></required_matched_endpoint_groups></availability>
+          </datawriter_qos>
+          <publisher_qos><partition><name></name></partition></publisher_qos>
+        </qos_profile>
+      </qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    auto *writer = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_DATAWRITER_QOS, nullptr));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(DDS_DataRepresentationIdSeq_get_length(&writer->representation.value), 1);
+    EXPECT_EQ(DDS_DataRepresentationIdSeq_get(&writer->representation.value, 0), DDS_XML_DATA_REPRESENTATION);
+    ASSERT_EQ(DDS_EndpointGroupSeq_get_length(&writer->availability.required_matched_endpoint_groups), 1);
+    const DDS_EndpointGroup_t *group =
+            DDS_EndpointGroupSeq_get_reference(&writer->availability.required_matched_endpoint_groups, 0);
+    EXPECT_STREQ(group->role_name, "r");
+    EXPECT_EQ(group->quorum_count, 2);
+    auto *publisher = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_PUBLISHER_QOS, nullptr));
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(DDS_StringSeq_get_length(&publisher->partition.name), 0);
 }
 
 struct BadDocument {
