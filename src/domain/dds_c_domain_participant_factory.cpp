@@ -434,8 +434,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         return DDS_RETCODE_ERROR;
     }
-    /* Every accepted QoS reloads all profile sources; a reload that fails keeps the profiles
-     * loaded before and is the result. */
+    /* Every accepted QoS reloads all profile sources; a reload that fails leaves the profiles
+     * unloaded and is the result. */
     return DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE, profileChanged);
 }
 

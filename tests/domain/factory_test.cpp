@@ -311,8 +311,8 @@ bool hasLibrary(DDS_DomainParticipantFactory *factory, const std::string &name)
 }
 
 // Every accepted QoS reloads the profiles from the sources of its profile policy; a reload that
-// fails is the result and keeps the profiles loaded before.
-TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOnes)
+// fails is the result, keeps the new QoS and leaves no profile loaded.
+TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadUnloadsThem)
 {
     DDS_DomainParticipantFactory *factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(nullptr, factory_);
@@ -356,22 +356,28 @@ TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOn
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
     EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
 
-    // A broken document: the reload fails, the QoS is stored, the profiles stay.
+    // A broken document: the reload fails, the QoS is stored, no profile stays loaded (the
+    // listing loads again and fails the same way).
     std::ofstream(fileB) << "<dds><qos_library name=\"Broken\">";
     {
         LogCapture log;
         EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
         EXPECT_TRUE(log.contains("b.xml")) << log.joined();
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
+        EXPECT_FALSE(hasLibrary(factory_, "FromB2"));
     }
-    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
-    EXPECT_FALSE(hasLibrary(factory_, "Broken"));
+    DDS_DomainParticipantFactoryQos stored;
+    DDS_DomainParticipantFactoryQos_initialize(&stored);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory_, &stored));
+    EXPECT_TRUE(DDS_DomainParticipantFactoryQos_equals(&stored, &qos_));
+    DDS_DomainParticipantFactoryQos_finalize(&stored);
     // So does a url that names no file.
     useUrl("file://" + dir + "/missing.xml");
     {
         LogCapture log;
         EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
     }
-    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
 
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &original));
     EXPECT_FALSE(hasLibrary(factory_, "FromB2"));

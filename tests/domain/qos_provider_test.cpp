@@ -189,7 +189,9 @@ TEST_F(QosProviderTest, DefaultsFollowTheSettersAndSurviveReloadOnlyWhileTheyExi
     EXPECT_STREQ(DDS_QosProvider_get_default_library(provider_), "Base");
 }
 
-TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
+// A reload that fails on a broken document unloads every profile, those loaded before too; the
+// next operation that needs profiles reads every source again.
+TEST_F(QosProviderTest, ReloadPicksUpChangesAndUnloadsEverythingOnABrokenFile)
 {
     writeUserFile(USER_PROFILES);
     makeProvider();
@@ -213,10 +215,23 @@ TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
         testsupport::LogCapture log;
         EXPECT_NE(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << broken;
         EXPECT_TRUE(log.contains("ERROR: loading profiles file 'USER_QOS_PROFILES.xml'")) << log.joined();
-        EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
-        EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+        EXPECT_EQ(DDS_QosProvider_lookup_libraryI(provider_, "BuiltinQosLib"), nullptr);
+        // The default names do not belong to the tree.
         EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+        get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr, DDS_RETCODE_ERROR);  // tries again, fails again
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
     }
+    writeUserFile(USER_PROFILES);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 5);
+    EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
+
+    // A reload in which no source gives anything leaves the provider unloaded as well.
+    std::remove((dir_ + "/USER_QOS_PROFILES.xml").c_str());
+    ASSERT_EQ(::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1), 0);
+    EXPECT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+    ASSERT_EQ(::unsetenv("KOVA_LOAD_BUILTIN_QOS_PROFILES"), 0);
 }
 
 TEST_F(QosProviderTest, PolicySourcesLoadAfterTheWorkingDirectoryAndCanBeIgnored)
