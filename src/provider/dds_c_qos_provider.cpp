@@ -717,10 +717,12 @@ DDS_ReturnCode_t updateDefaults(DDS_QosProvider *self)
     return DDS_RETCODE_OK;
 }
 
+// What a kind's query logs when the names it was given (not both) designate nothing; the data
+// writer's query logs only what the look-up itself logs.
 const char *KIND_NOT_FOUND[DDS_XML_QOS_KIND_COUNT] = {
-        "DomainParticipant XML QoS profile", "Topic XML QoS profile",      "Publisher XML QoS profile",
-        "Subscriber XML QoS profile",        "DataWriter XML QoS profile", "DataReader XML QoS profile",
-        "DomainParticipantFactory XML QoS profile"};
+        "Domain Participant XML QoS profile", "Topic XML QoS profile", "Publisher XML QoS profile",
+        "Subscriber XML QoS profile",         nullptr,                 "DataReader XML QoS profile",
+        "Domain Participant Factory XML QoS profile"};
 
 }  // namespace
 
@@ -1105,7 +1107,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
     if (object == nullptr) {
         if (library_name != nullptr && profile_name != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-        } else {
+        } else if (KIND_NOT_FOUND[kind] != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
         }
         return DDS_RETCODE_ERROR;

@@ -189,6 +189,37 @@ TEST_F(QosProviderTest, DefaultsFollowTheSettersAndSurviveReloadOnlyWhileTheyExi
     EXPECT_STREQ(DDS_QosProvider_get_default_library(provider_), "Base");
 }
 
+// A profile named without its library, and no default library: each kind's query fails with
+// "library not found" and then names what it looked for; the data writer's names nothing more.
+TEST_F(QosProviderTest, AProfileThatCannotBeResolvedNamesTheKindLookedFor)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_set_default_library(provider_, nullptr), DDS_RETCODE_OK);
+    const struct {
+        DDS_XMLQosKind kind;
+        const char *text;
+    } cases[] = {
+            {DDS_XML_PARTICIPANT_FACTORY_QOS, "ERROR: Domain Participant Factory XML QoS profile not found"},
+            {DDS_XML_PARTICIPANT_QOS, "ERROR: Domain Participant XML QoS profile not found"},
+            {DDS_XML_TOPIC_QOS, "ERROR: Topic XML QoS profile not found"},
+            {DDS_XML_PUBLISHER_QOS, "ERROR: Publisher XML QoS profile not found"},
+            {DDS_XML_SUBSCRIBER_QOS, "ERROR: Subscriber XML QoS profile not found"},
+            {DDS_XML_DATAREADER_QOS, "ERROR: DataReader XML QoS profile not found"},
+            {DDS_XML_DATAWRITER_QOS, nullptr},
+    };
+    for (const auto &c : cases) {
+        testsupport::LogCapture log;
+        get(c.kind, nullptr, "Root", nullptr, DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("ERROR: library not found")) << log.joined();
+        if (c.text != nullptr) {
+            EXPECT_TRUE(log.contains(c.text)) << log.joined();
+        } else {
+            EXPECT_FALSE(log.contains("XML QoS profile not found")) << log.joined();
+        }
+    }
+}
+
 // A reload that fails on a broken document unloads every profile, those loaded before too; the
 // next operation that needs profiles reads every source again.
 TEST_F(QosProviderTest, ReloadPicksUpChangesAndUnloadsEverythingOnABrokenFile)
