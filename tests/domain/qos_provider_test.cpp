@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/provider/dds_c_builtin_qos_profiles.h"
+#include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "xml/xml_save_context.h"
 #include "redevadi/common/dds_c_string.h"
@@ -831,6 +834,31 @@ namespace {
 // The default participant QoS is handed out as the loaded documents' own record: built from the
 // default profile's resolved participant QoS, the same record on every call until a reload, and
 // NULL when there is none to give (also when the default mark is to be ignored).
+// The default participant-factory profile's QoS is a factory QoS record of the loaded documents,
+// the same record on every call, with one 32-bit flag per policy the profile sets.
+TEST_F(QosProviderTest, DefaultFactoryQosIsTheLoadedDocumentsRecordWithItsSetFlags)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_factory_qos>
+    <logging><verbosity>WARNING</verbosity></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="F" base_name="Base" is_default_participant_factory_profile="true">
+    <participant_factory_qos><entity_factory><autoenable_created_entities>false</autoenable_created_entities>
+    </entity_factory></participant_factory_qos></qos_profile>
+</qos_library></dds>)");
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    DDS_XMLQosSetFlags flags;
+    std::memset(&flags, 0x5A, sizeof(flags));
+    const DDS_DomainParticipantFactoryQos *qos = DDS_QosProvider_get_default_participant_factory_qos(provider_, &flags);
+    ASSERT_NE(qos, nullptr);
+    EXPECT_FALSE(qos->entity_factory.autoenable_created_entities);
+    EXPECT_EQ(qos->logging.verbosity, KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    EXPECT_EQ(flags.entity_factory, 1);
+    EXPECT_EQ(flags.logging, 1);
+    EXPECT_EQ(flags.monitoring, 0);
+    EXPECT_EQ(DDS_QosProvider_get_default_participant_factory_qos(provider_, nullptr), qos);
+}
+
 TEST_F(QosProviderTest, DefaultParticipantQosIsTheLoadedDocumentsRecord)
 {
     struct Case {
