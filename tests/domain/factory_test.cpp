@@ -50,11 +50,31 @@ TEST(FactorySingleton, ConcurrentGetInstanceMakesOneFactoryAndFinalizeMakesRoomF
         ASSERT_NE(nullptr, seen[0]);
         EXPECT_EQ(1u, std::set<DDS_DomainParticipantFactory *>(seen.begin(), seen.end()).size());
         EXPECT_EQ(seen[0], DDS_DomainParticipantFactory_get_instance());
+        EXPECT_EQ(1, gDomainParticipantFactory_initialized);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+        EXPECT_EQ(0, gDomainParticipantFactory_initialized);
         // Finalizing again without a factory is fine.
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
     }
     EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
+}
+
+// The exported exclusive-area levels are the lock order's.
+TEST(FactorySingleton, ExclusiveAreaLevelsAreExported)
+{
+    const struct {
+        const DDS_Long &level;
+        DDS_Long expected;
+    } levels[] = {
+            {DDS_TABLE_EXCLUSIVE_AREA_LEVEL, 10},    {DDS_SUBSCRIBER_EXCLUSIVE_AREA_LEVEL, 20},
+            {DDS_PUBLISHER_EXCLUSIVE_AREA_LEVEL, 30}, {DDS_CONDITION_EXCLUSIVE_AREA_LEVEL, 40},
+            {DDS_RECORD_EXCLUSIVE_AREA_LEVEL, 40},   {DDS_REMOTE_EXCLUSIVE_AREA_LEVEL, 40},
+            {DDS_BLOCKING_EXCLUSIVE_AREA_LEVEL, 40}, {DDS_NETIO_RECEIVER_TABLE_EXCLUSIVE_AREA_LEVEL, 45},
+            {DDS_DATABASE_EXCLUSIVE_AREA_LEVEL, 50}, {DDS_WAITSET_EXCLUSIVE_AREA_LEVEL, 70},
+    };
+    for (const auto &l : levels) {
+        EXPECT_EQ(l.expected, l.level);
+    }
 }
 
 // Finalization refuses while participants live, names their count and keeps the factory usable.
