@@ -104,6 +104,11 @@ DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(
         DDS_DomainParticipantFactory *self, struct ZIZOExclusiveArea *ea);
 
+/* The factory's QoS provider, made on first need from the factory QoS's profile policy (takes the
+ * factory mutex); NULL (logged) when it cannot be made. */
+DDSCDllExport struct DDS_QosProvider *DDS_DomainParticipantFactory_assert_qos_providerI(
+        DDS_DomainParticipantFactory *self);
+
 /* The levels of the lock order (zizo/zizo_area_levels.h) as exported constants, for code outside
  * the library that makes areas with DDS_DomainParticipantFactory_create_EA. */
 extern DDSCDllVariable const DDS_Long DDS_TABLE_EXCLUSIVE_AREA_LEVEL;
