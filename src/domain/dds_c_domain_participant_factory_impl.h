@@ -146,7 +146,7 @@ DDSCDllExport DDS_UnsignedLongLong DDS_DomainParticipantFactory_get_spin_per_use
 struct VOXXMLObject;
 /* Whether the factory's provider holds loaded profiles (the caller holds the factory mutex). */
 DDSCDllExport DDS_Boolean DDS_DomainParticipantFactory_are_profiles_loadedI(DDS_DomainParticipantFactory *self);
-/* The root of the QoS provider's loaded documents (the profiles are loaded first when needed). */
+/* The root of the QoS provider's loaded documents, NULL while none are loaded (loads nothing). */
 DDSCDllExport struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainParticipantFactory *self);
 DDSCDllExport void DDS_DomainParticipantFactory_set_finalize_listenerI(
         DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantFactoryFinalizeListener *listener);

@@ -84,10 +84,14 @@ TEST(FactoryInternals, AutomaticTssCleanupSwitchesTheDestructors)
     VOXOsapiThread_deleteKey(DDS_DomainParticipantFactory_get_tss_factoryI(factory), key);
 }
 
+// The root of the profiles loaded now; the getter loads nothing itself.
 TEST(FactoryInternals, XmlRootOfTheLoadedProfiles)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unload_profiles(factory));
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(factory));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_load_profiles(factory));
     EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(factory));
     testsupport::LogCapture log;
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(nullptr));
