@@ -11,8 +11,8 @@ struct DAVEGuardCondition;
 struct ZIZOExclusiveArea;
 struct ZIZOWorker;
 
-/* Level and name of the exclusive area of every guard and counting condition. */
-#define DDS_CONDITION_EXCLUSIVE_AREA_LEVEL ZIZO_EA_LEVEL_CONDITION
+/* Name of the exclusive area of every guard and counting condition (its level is the exported
+ * DDS_CONDITION_EXCLUSIVE_AREA_LEVEL). */
 #define DDS_CONDITION_EXCLUSIVE_AREA_NAME ZIZO_EA_NAME_CONDITION
 
 struct DDS_ConditionImpl {

@@ -23,6 +23,7 @@
 #include "osapi/osapi_semaphore.h"
 #include "kova_config/kova_config_logger_impl.h"
 #include "redevadi/qos/dds_c_qos_participant_limits.h"
+#include "zizo/zizo_area_levels.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
@@ -229,6 +230,18 @@ DDS_ReturnCode_t deleteFactory(DDS_DomainParticipantFactory *self)
 
 extern "C" {
 
+const DDS_Long DDS_TABLE_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_PARTICIPANT_TABLE;
+const DDS_Long DDS_SUBSCRIBER_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_SUBSCRIBER;
+const DDS_Long DDS_PUBLISHER_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_PUBLISHER;
+const DDS_Long DDS_CONDITION_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_CONDITION;
+const DDS_Long DDS_RECORD_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_PARTICIPANT_RECORD;
+const DDS_Long DDS_REMOTE_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_REMOTE_ENDPOINT;
+const DDS_Long DDS_BLOCKING_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_BLOCKING;
+const DDS_Long DDS_NETIO_RECEIVER_TABLE_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_NETIO_RECEIVER;
+const DDS_Long DDS_DATABASE_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_DATABASE;
+const DDS_Long DDS_WAITSET_EXCLUSIVE_AREA_LEVEL = ZIZO_EA_LEVEL_WAITSET;
+DDS_Long gDomainParticipantFactory_initialized = 0;
+
 DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
 {
     DDS_DomainParticipantFactory *factory = g_instance.load(std::memory_order_acquire);
@@ -246,6 +259,7 @@ DDS_DomainParticipantFactory *DDS_DomainParticipantFactory_get_instance(void)
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant factory");
         } else {
             g_instance.store(factory, std::memory_order_release);
+            gDomainParticipantFactory_initialized = 1;
         }
     }
     if (!VOXOsapi_global_unlock()) {
@@ -284,6 +298,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_finalize_instance(void)
         result = deleteFactory(factory);
         if (result == DDS_RETCODE_OK) {
             g_instance.store(nullptr, std::memory_order_release);
+            gDomainParticipantFactory_initialized = 0;
         }
     }
     if (!VOXOsapi_global_unlock()) {
@@ -434,8 +449,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_qos(DDS_DomainParticipantFacto
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
         return DDS_RETCODE_ERROR;
     }
-    /* Every accepted QoS reloads all profile sources; a reload that fails keeps the profiles
-     * loaded before and is the result. */
+    /* Every accepted QoS reloads all profile sources; a reload that fails leaves the profiles
+     * unloaded and is the result. */
     return DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_TRUE, profileChanged);
 }
 

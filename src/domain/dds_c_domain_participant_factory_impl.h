@@ -104,6 +104,26 @@ DDSCDllExport struct ZIZOExclusiveArea *DDS_DomainParticipantFactory_create_EA(
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantFactory_destroy_EA(
         DDS_DomainParticipantFactory *self, struct ZIZOExclusiveArea *ea);
 
+/* The factory's QoS provider, made on first need from the factory QoS's profile policy (takes the
+ * factory mutex); NULL (logged) when it cannot be made. */
+DDSCDllExport struct DDS_QosProvider *DDS_DomainParticipantFactory_assert_qos_providerI(
+        DDS_DomainParticipantFactory *self);
+
+/* The levels of the lock order (zizo/zizo_area_levels.h) as exported constants, for code outside
+ * the library that makes areas with DDS_DomainParticipantFactory_create_EA. */
+extern DDSCDllVariable const DDS_Long DDS_TABLE_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_SUBSCRIBER_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_PUBLISHER_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_CONDITION_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_RECORD_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_REMOTE_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_BLOCKING_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_NETIO_RECEIVER_TABLE_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_DATABASE_EXCLUSIVE_AREA_LEVEL;
+extern DDSCDllVariable const DDS_Long DDS_WAITSET_EXCLUSIVE_AREA_LEVEL;
+/* 1 while the factory singleton exists; written under the process global lock. */
+extern DDSCDllVariable DDS_Long gDomainParticipantFactory_initialized;
+
 /* Builds and releases the factory's participant-related members (default participant QoS, QoS
  * provider). 0 on success, 1 after logging a failure. */
 DDSCDllExport int DDS_DomainParticipantFactory_initialize_participantsI(DDS_DomainParticipantFactory *self);
@@ -126,7 +146,7 @@ DDSCDllExport DDS_UnsignedLongLong DDS_DomainParticipantFactory_get_spin_per_use
 struct VOXXMLObject;
 /* Whether the factory's provider holds loaded profiles (the caller holds the factory mutex). */
 DDSCDllExport DDS_Boolean DDS_DomainParticipantFactory_are_profiles_loadedI(DDS_DomainParticipantFactory *self);
-/* The root of the QoS provider's loaded documents (the profiles are loaded first when needed). */
+/* The root of the QoS provider's loaded documents, NULL while none are loaded (loads nothing). */
 DDSCDllExport struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainParticipantFactory *self);
 DDSCDllExport void DDS_DomainParticipantFactory_set_finalize_listenerI(
         DDS_DomainParticipantFactory *self, struct DDS_DomainParticipantFactoryFinalizeListener *listener);

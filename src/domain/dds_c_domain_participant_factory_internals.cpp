@@ -90,8 +90,8 @@ struct VOXXMLObject *DDS_DomainParticipantFactory_get_xml_rootI(DDS_DomainPartic
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "self");
         return nullptr;
     }
-    if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK ||
-        self->qosProvider == nullptr) {
+    // The root of what is loaded now: NULL while no profile is loaded (nothing is loaded here).
+    if (self->qosProvider == nullptr) {
         return nullptr;
     }
     return DDS_DomainParticipantFactory_get_profile_supportI()->get_xml_root(self->qosProvider);

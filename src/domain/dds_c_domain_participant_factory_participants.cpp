@@ -215,6 +215,33 @@ void DDS_DomainParticipantFactory_finalize_participantsI(DDS_DomainParticipantFa
     }
 }
 
+namespace {
+
+// The factory's QoS provider, made from the factory QoS's profile policy the first time it is
+// needed; NULL (logged) when it cannot be made. Called with the factory mutex held.
+DDS_QosProvider *assertQosProviderLocked(DDS_DomainParticipantFactory *self)
+{
+    if (self->qosProvider == nullptr) {
+        self->qosProvider = profiles().create_provider(&self->qos.profile);
+        if (self->qosProvider == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "QoS provider");
+        }
+    }
+    return self->qosProvider;
+}
+
+}  // namespace
+
+DDS_QosProvider *DDS_DomainParticipantFactory_assert_qos_providerI(DDS_DomainParticipantFactory *self)
+{
+    FactoryLock lock(self);
+    if (!lock.locked()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        return nullptr;
+    }
+    return assertQosProviderLocked(self);
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipantFactory *self, DDS_Boolean reload,
                                                             DDS_Boolean reset_qos)
 {
@@ -223,12 +250,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_profilesI(DDS_DomainParticipa
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return DDS_RETCODE_ERROR;
     }
-    if (self->qosProvider == nullptr) {
-        self->qosProvider = profiles().create_provider(&self->qos.profile);
-        if (self->qosProvider == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "QoS provider");
-            return DDS_RETCODE_ERROR;
-        }
+    if (assertQosProviderLocked(self) == nullptr) {
+        return DDS_RETCODE_ERROR;
     }
     const bool wasLoaded = profiles().are_profiles_loaded(self->qosProvider);
     if (wasLoaded && !reload) {

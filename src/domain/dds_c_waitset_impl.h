@@ -11,8 +11,8 @@ struct DAVEWaitSet;
 struct ZIZOExclusiveArea;
 struct ZIZOWorker;
 
-/* Level and name of every wait set's exclusive area (above the conditions'). */
-#define DDS_WAITSET_EXCLUSIVE_AREA_LEVEL ZIZO_EA_LEVEL_WAITSET
+/* Name of every wait set's exclusive area (its level, above the conditions', is the exported
+ * DDS_WAITSET_EXCLUSIVE_AREA_LEVEL). */
 #define DDS_WAITSET_EXCLUSIVE_AREA_NAME ZIZO_EA_NAME_WAITSET
 
 struct DDS_WaitSetImpl {

@@ -473,7 +473,9 @@ struct DDS_QosProvider *DDS_DomainParticipantFactory_get_qos_providerI(DDS_Domai
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    return self->qosProvider;
+    // The provider is made on first need: a caller that comes before any profile was needed (the
+    // monitoring set-up of the factory QoS) gets it too.
+    return self->qosProvider != nullptr ? self->qosProvider : DDS_DomainParticipantFactory_assert_qos_providerI(self);
 }
 
 // ---- Enable and disable --------------------------------------------------------------------------

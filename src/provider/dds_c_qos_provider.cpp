@@ -717,10 +717,12 @@ DDS_ReturnCode_t updateDefaults(DDS_QosProvider *self)
     return DDS_RETCODE_OK;
 }
 
+// What a kind's query logs when the names it was given (not both) designate nothing; the data
+// writer's query logs only what the look-up itself logs.
 const char *KIND_NOT_FOUND[DDS_XML_QOS_KIND_COUNT] = {
-        "DomainParticipant XML QoS profile", "Topic XML QoS profile",      "Publisher XML QoS profile",
-        "Subscriber XML QoS profile",        "DataWriter XML QoS profile", "DataReader XML QoS profile",
-        "DomainParticipantFactory XML QoS profile"};
+        "Domain Participant XML QoS profile", "Topic XML QoS profile", "Publisher XML QoS profile",
+        "Subscriber XML QoS profile",         nullptr,                 "DataReader XML QoS profile",
+        "Domain Participant Factory XML QoS profile"};
 
 }  // namespace
 
@@ -784,15 +786,23 @@ void DDS_QosProvider_delete(DDS_QosProvider *self)
 
 DDS_ReturnCode_t DDS_QosProvider_finalize_profilesI(DDS_QosProvider *self)
 {
-    if (self != nullptr && self->root != nullptr) {
-        DDS_XMLParser_free_dom(parserOf(self), self->root);
-        self->root = nullptr;
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
     }
-    if (self != nullptr) {
+    DDS_XMLObject *root = nullptr;
+    DDS_QosProviderDeferred *deferred = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(builtinParseMutex());
+        root = self->root;
+        deferred = self->deferred;
+        self->root = nullptr;
         self->builtin_unparsed = DDS_BOOLEAN_FALSE;
-        releaseDeferred(self, self->deferred);
         self->deferred = nullptr;
     }
+    if (root != nullptr) {
+        DDS_XMLParser_free_dom(parserOf(self), root);
+    }
+    releaseDeferred(self, deferred);
     return DDS_RETCODE_OK;
 }
 
@@ -853,8 +863,9 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
     if (!reload && DDS_QosProvider_are_profiles_loaded(self)) {
         return DDS_RETCODE_OK;
     }
-    // The sources are read into a new tree; the tree loaded before stays until this one is
-    // complete, so that a broken document leaves the profiles as they were.
+    // The sources are read into a new tree, which replaces the tree loaded before once it is
+    // complete. A load that fails, or in which no source gives anything, leaves the provider
+    // unloaded: the next operation that needs profiles reads every source again.
     Tree fresh;
     fresh.builtinPending = builtinWanted();
     DDS_ReturnCode_t rc = DDS_RETCODE_OK;
@@ -875,9 +886,11 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
         if (fresh.root != nullptr) {
             DDS_XMLParser_free_dom(parserOf(self), fresh.root);
         }
+        DDS_QosProvider_finalize_profilesI(self);
         return rc;
     }
     if (fresh.root == nullptr && !fresh.builtinPending) {
+        DDS_QosProvider_finalize_profilesI(self);
         return DDS_RETCODE_OK;
     }
     DDS_QosProviderDeferred *freshDeferred = nullptr;
@@ -890,11 +903,12 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
         }
         freshDeferred->texts = std::move(fresh.texts);
     }
-    DDS_XMLObject *old = self->root;
-    const DDS_Boolean oldUnparsed = self->builtin_unparsed;
-    DDS_QosProviderDeferred *oldDeferred = self->deferred;
+    DDS_XMLObject *old = nullptr;
+    DDS_QosProviderDeferred *oldDeferred = nullptr;
     {
         const std::lock_guard<std::mutex> lock(builtinParseMutex());
+        old = self->root;
+        oldDeferred = self->deferred;
         self->root = fresh.root;
         self->builtin_unparsed = fresh.builtinPending ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
         self->deferred = freshDeferred;
@@ -902,28 +916,14 @@ DDS_ReturnCode_t DDS_QosProvider_load_profilesI(DDS_QosProvider *self, DDS_Boole
     rc = updateDefaults(self);
     if (rc != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "update default profile");
-        // The new tree may have had its builtin documents parsed meanwhile: it is the one freed.
-        DDS_XMLObject *failed = nullptr;
-        DDS_QosProviderDeferred *failedDeferred = nullptr;
-        {
-            const std::lock_guard<std::mutex> lock(builtinParseMutex());
-            failed = self->root;
-            failedDeferred = self->deferred;
-            self->root = old;
-            self->builtin_unparsed = oldUnparsed;
-            self->deferred = oldDeferred;
-        }
-        if (failed != nullptr) {
-            DDS_XMLParser_free_dom(parserOf(self), failed);
-        }
-        releaseDeferred(self, failedDeferred);
-        return rc;
+        // The new tree (its builtin documents possibly parsed meanwhile) goes with the old one.
+        DDS_QosProvider_finalize_profilesI(self);
     }
     if (old != nullptr) {
         DDS_XMLParser_free_dom(parserOf(self), old);
     }
     releaseDeferred(self, oldDeferred);
-    return DDS_RETCODE_OK;
+    return rc;
 }
 
 DDS_XMLObject *DDS_QosProvider_get_default_qos_profileI(DDS_QosProvider *self)
@@ -1107,7 +1107,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
     if (object == nullptr) {
         if (library_name != nullptr && profile_name != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
-        } else {
+        } else if (KIND_NOT_FOUND[kind] != nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
         }
         return DDS_RETCODE_ERROR;

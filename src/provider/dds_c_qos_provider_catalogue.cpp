@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "common/dds_log.h"
 #include "domain/dds_c_factory_lock.hpp"
+#include "osapi/osapi_heap.h"
 #include "provider/dds_c_qos_provider_impl.h"
 #include "domain/dds_c_entity_monitoring.h"
 #include "redevadi/common/dds_c_string.h"
@@ -34,6 +36,13 @@ DDS_ReturnCode_t factoryQosFromPayload(DDS_DomainParticipantFactoryQos *out, con
     }
     DDS_DomainParticipantFactoryQos_finalize(&resolved);
     return rc;
+}
+
+void deleteFactoryQosView(void *view)
+{
+    auto *qos = static_cast<DDS_DomainParticipantFactoryQos *>(view);
+    DDS_DomainParticipantFactoryQos_finalize(qos);
+    delete qos;
 }
 
 /* The element a name designates for adding (`forSaving` false) or saving, by the special names
@@ -196,8 +205,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_participant_factory_qos_from_p
     });
 }
 
-struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
-                                                                      struct DDS_XMLQosSetFlags *set_flags)
+const struct DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(
+        DDS_QosProvider *self, struct DDS_XMLQosSetFlags *set_flags)
 {
     if (set_flags != nullptr) {
         std::memset(set_flags, 0, sizeof(*set_flags));
@@ -222,38 +231,58 @@ struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosPr
     } else if (std::strcmp(element->tagName, "participant_factory_qos") == 0) {
         qos = reinterpret_cast<DDS_XMLQos *>(element);
     }
-    if (qos != nullptr && set_flags != nullptr) {
-        set_flags->entity_factory = qos->entity_factory_set;
-        set_flags->logging = qos->logging_set;
-        set_flags->monitoring = qos->monitoring_set;
+    if (qos == nullptr) {
+        return nullptr;
     }
-    return qos;
+    // Built once from the element and kept with it, so that it lives as long as the documents.
+    if (qos->view == nullptr) {
+        auto *record = new (std::nothrow) DDS_DomainParticipantFactoryQos;
+        if (record == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                             static_cast<int>(sizeof(DDS_DomainParticipantFactoryQos)));
+            return nullptr;
+        }
+        DDS_DomainParticipantFactoryQos_initialize(record);
+        if (factoryQosFromPayload(record, &qos->qos) != DDS_RETCODE_OK) {
+            deleteFactoryQosView(record);
+            return nullptr;
+        }
+        qos->view = record;
+        qos->view_delete = &deleteFactoryQosView;
+    }
+    if (set_flags != nullptr) {
+        set_flags->entity_factory = qos->entity_factory_set ? 1 : 0;
+        set_flags->logging = qos->logging_set ? 1 : 0;
+        set_flags->monitoring = qos->monitoring_set ? 1 : 0;
+    }
+    return static_cast<const DDS_DomainParticipantFactoryQos *>(qos->view);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_qosI(DDS_DomainParticipantFactory *self)
 {
     DDS_XMLQosSetFlags flags;
-    const DDS_XMLQos *profile = DDS_QosProvider_get_default_participant_factory_qos(self->qosProvider, &flags);
+    const DDS_DomainParticipantFactoryQos *profile =
+            DDS_QosProvider_get_default_participant_factory_qos(self->qosProvider, &flags);
     if (profile == nullptr) {
         return DDS_RETCODE_OK;
     }
     if (flags.logging) {
-        if (!KOVA_Config_Logger_configure_from_qos_policy(self, &profile->qos.logging)) {
+        if (!KOVA_Config_Logger_configure_from_qos_policy(self, &profile->logging)) {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CONFIG_FAILURE_TEMPLATE, "%s",
                                      "Logger instance.");
             return DDS_RETCODE_ERROR;
         }
-        if (DDS_LoggingQosPolicy_copy(&self->qos.logging, &profile->qos.logging) == nullptr) {
+        if (DDS_LoggingQosPolicy_copy(&self->qos.logging, &profile->logging) == nullptr) {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "logging.");
             return DDS_RETCODE_ERROR;
         }
     }
     if (flags.entity_factory) {
         self->qos.entity_factory.autoenable_created_entities =
-                profile->qos.entity_factory.autoenable_created_entities;
+                profile->entity_factory.autoenable_created_entities;
     }
     if (flags.monitoring) {
-        return DDS_DomainParticipantFactory_apply_monitoring_qosI(self, &profile->qos.monitoring);
+        return DDS_DomainParticipantFactory_apply_monitoring_qosI(self, &profile->monitoring);
     }
     return DDS_RETCODE_OK;
 }

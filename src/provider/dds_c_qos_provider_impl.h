@@ -92,21 +92,22 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_from_xml_payloadI(struct DDS_Da
 DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_from_xml_payloadI(struct DDS_DataReaderQos *qos,
                                                                   const struct DDS_XMLQosPayload *payload);
 
-/* Which policies the default participant-factory profile sets. */
+/* Which policies the default participant-factory profile sets: three 32-bit flags. */
 struct DDS_XMLQosSetFlags {
-    DDS_Boolean entity_factory;
-    DDS_Boolean logging;
-    DDS_Boolean monitoring;
+    DDS_Long entity_factory;
+    DDS_Long logging;
+    DDS_Long monitoring;
 };
 typedef struct DDS_XMLQosSetFlags DDS_XMLQosSetFlags;
 
 DDSCDllExport struct DDS_XMLParser *DDS_QosProvider_get_xml_parser(DDS_QosProvider *self);
 /* Whether a tag is one of the type definitions a type library holds. */
 DDSCDllExport DDS_Boolean DDS_QosProvider_is_type_tagI(const char *tag);
-/* The resolved participant-factory QoS element of the default participant-factory profile (else
- * of the default QoS element), or NULL; it belongs to the tree. set_flags may be NULL. */
-DDSCDllExport struct DDS_XMLQos *DDS_QosProvider_get_default_participant_factory_qos(DDS_QosProvider *self,
-                                                                                    struct DDS_XMLQosSetFlags *set_flags);
+/* The participant-factory QoS of the default participant-factory profile (else of the default QoS
+ * element), or NULL; the record belongs to the loaded documents (made once, freed with them).
+ * set_flags may be NULL. */
+DDSCDllExport const struct DDS_DomainParticipantFactoryQos *DDS_QosProvider_get_default_participant_factory_qos(
+        DDS_QosProvider *self, struct DDS_XMLQosSetFlags *set_flags);
 /* Takes an element with its subtree out of the tree (the root is refused). */
 DDSCDllExport DDS_ReturnCode_t DDS_QosProvider_unload_xml_elementI(DDS_QosProvider *self, DDS_XMLObject *element);
 

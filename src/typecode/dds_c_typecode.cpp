@@ -1,5 +1,6 @@
 /* TypeCode kinds, queries, member accessors and member additions. */
 #include <cstring>
+#include <type_traits>
 
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
@@ -26,6 +27,15 @@ DDS_Boolean toBoolean(VOXBoolean value)
     return value ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
+// A kind a C caller passes may be any value of the enum's underlying type, which a C++
+// DDS_TCKind may not hold: the kind operations read the value's bytes rather than the enum.
+int kindValue(const DDS_TCKind &kind)
+{
+    std::underlying_type_t<DDS_TCKind> raw;
+    std::memcpy(&raw, &kind, sizeof raw);
+    return static_cast<int>(raw);
+}
+
 }  // namespace
 
 extern "C" {
@@ -34,13 +44,13 @@ extern "C" {
 
 DDS_Boolean DDS_TCKind_is_primitive(DDS_TCKind kind)
 {
-    int k = static_cast<int>(kind);
+    const int k = kindValue(kind);
     return ((k >= 1 && k <= 9) || k == 12 || (k >= 17 && k <= 20)) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 DDS_UnsignedShort DDS_TCKind_to_cdr_primitive_type(DDS_TCKind kind)
 {
-    switch (kind) {
+    switch (kindValue(kind)) {
     case DDS_TK_CHAR: return 0;
     case DDS_TK_WCHAR: return 1;
     case DDS_TK_OCTET: return 2;
@@ -67,8 +77,10 @@ DDS_TCKind DDS_TypeCode_kind(const DDS_TypeCode *self, DDS_ExceptionCode_t *ex)
 
 void DDS_TypeCode_check_min_max_annotation_kind(DDS_TCKind kind, DDS_ExceptionCode_t *ex)
 {
-    if (!kindIn(kind, {DDS_TK_SHORT, DDS_TK_LONG, DDS_TK_USHORT, DDS_TK_ULONG, DDS_TK_FLOAT, DDS_TK_DOUBLE,
-                       DDS_TK_LONGLONG, DDS_TK_ULONGLONG, DDS_TK_LONGDOUBLE})) {
+    const int k = kindValue(kind);
+    if (k < 0 || k > DDS_TK_RAW_KEYED ||
+        !kindIn(static_cast<DDS_TCKind>(k), {DDS_TK_SHORT, DDS_TK_LONG, DDS_TK_USHORT, DDS_TK_ULONG, DDS_TK_FLOAT,
+                                             DDS_TK_DOUBLE, DDS_TK_LONGLONG, DDS_TK_ULONGLONG, DDS_TK_LONGDOUBLE})) {
         setEx(ex, DDS_EXCEPTION_BAD_KIND);
     }
 }

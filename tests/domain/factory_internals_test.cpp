@@ -84,22 +84,36 @@ TEST(FactoryInternals, AutomaticTssCleanupSwitchesTheDestructors)
     VOXOsapiThread_deleteKey(DDS_DomainParticipantFactory_get_tss_factoryI(factory), key);
 }
 
+// The root of the profiles loaded now; the getter loads nothing itself.
 TEST(FactoryInternals, XmlRootOfTheLoadedProfiles)
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_unload_profiles(factory));
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(factory));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_load_profiles(factory));
     EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(factory));
     testsupport::LogCapture log;
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_xml_rootI(nullptr));
     EXPECT_TRUE(log.contains("self"));
 }
 
+// A new factory has its QoS provider before any profile was needed (the monitoring set-up of the
+// factory QoS resolves its profile names through it), and keeps the same one.
 TEST(FactoryInternals, QosProviderOfTheFactory)
 {
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(factory, nullptr);
+    DDS_QosProvider *provider = DDS_DomainParticipantFactory_get_qos_providerI(factory);
+    ASSERT_NE(nullptr, provider);
+    DDS_PublisherQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_PublisherQos_initialize(&qos));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_QosProvider_get_publisher_qos_from_profile(provider, &qos, "BuiltinQosLib",
+                                                                           "Generic.Common"));
+    DDS_PublisherQos_finalize(&qos);
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_load_profiles(factory));
-    EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_qos_providerI(factory));
+    EXPECT_EQ(provider, DDS_DomainParticipantFactory_get_qos_providerI(factory));
     testsupport::LogCapture log;
     EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_get_qos_providerI(nullptr));
     EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();

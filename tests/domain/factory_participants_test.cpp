@@ -206,7 +206,8 @@ TEST_F(FactoryDefaultProfile, UnloadingTheDefaultProfileRecomputesTheDefaults)
 }
 
 // A listing into a sequence of the caller's own strings copies into those strings.
-// A reload whose document does not parse fails with the loader's line and the load failure.
+// A reload whose document does not parse fails with the loader's line and the load failure, and
+// leaves no profile loaded: a listing then loads again and fails the same way.
 TEST_F(FactoryDefaultProfile, AFailedReloadSaysSo)
 {
     char pattern[] = "/tmp/vox_factory_profiles_XXXXXX";
@@ -239,6 +240,10 @@ TEST_F(FactoryDefaultProfile, AFailedReloadSaysSo)
         EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_reload_profiles(factory_));
         EXPECT_TRUE(log.contains("Failure: load profiles")) << log.joined();
         EXPECT_TRUE(log.contains("ERROR: loading profiles")) << log.joined();
+        DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DomainParticipantFactory_get_qos_profile_libraries(factory_, &names));
+        EXPECT_EQ(0, DDS_StringSeq_get_length(&names));
+        DDS_StringSeq_finalize(&names);
     }
     std::remove(path.c_str());
 }

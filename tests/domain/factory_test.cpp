@@ -50,11 +50,31 @@ TEST(FactorySingleton, ConcurrentGetInstanceMakesOneFactoryAndFinalizeMakesRoomF
         ASSERT_NE(nullptr, seen[0]);
         EXPECT_EQ(1u, std::set<DDS_DomainParticipantFactory *>(seen.begin(), seen.end()).size());
         EXPECT_EQ(seen[0], DDS_DomainParticipantFactory_get_instance());
+        EXPECT_EQ(1, gDomainParticipantFactory_initialized);
         ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
+        EXPECT_EQ(0, gDomainParticipantFactory_initialized);
         // Finalizing again without a factory is fine.
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_finalize_instance());
     }
     EXPECT_NE(nullptr, DDS_DomainParticipantFactory_get_instance());
+}
+
+// The exported exclusive-area levels are the lock order's.
+TEST(FactorySingleton, ExclusiveAreaLevelsAreExported)
+{
+    const struct {
+        const DDS_Long &level;
+        DDS_Long expected;
+    } levels[] = {
+            {DDS_TABLE_EXCLUSIVE_AREA_LEVEL, 10},    {DDS_SUBSCRIBER_EXCLUSIVE_AREA_LEVEL, 20},
+            {DDS_PUBLISHER_EXCLUSIVE_AREA_LEVEL, 30}, {DDS_CONDITION_EXCLUSIVE_AREA_LEVEL, 40},
+            {DDS_RECORD_EXCLUSIVE_AREA_LEVEL, 40},   {DDS_REMOTE_EXCLUSIVE_AREA_LEVEL, 40},
+            {DDS_BLOCKING_EXCLUSIVE_AREA_LEVEL, 40}, {DDS_NETIO_RECEIVER_TABLE_EXCLUSIVE_AREA_LEVEL, 45},
+            {DDS_DATABASE_EXCLUSIVE_AREA_LEVEL, 50}, {DDS_WAITSET_EXCLUSIVE_AREA_LEVEL, 70},
+    };
+    for (const auto &l : levels) {
+        EXPECT_EQ(l.expected, l.level);
+    }
 }
 
 // Finalization refuses while participants live, names their count and keeps the factory usable.
@@ -311,8 +331,8 @@ bool hasLibrary(DDS_DomainParticipantFactory *factory, const std::string &name)
 }
 
 // Every accepted QoS reloads the profiles from the sources of its profile policy; a reload that
-// fails is the result and keeps the profiles loaded before.
-TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOnes)
+// fails is the result, keeps the new QoS and leaves no profile loaded.
+TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadUnloadsThem)
 {
     DDS_DomainParticipantFactory *factory_ = DDS_DomainParticipantFactory_get_instance();
     ASSERT_NE(nullptr, factory_);
@@ -356,22 +376,28 @@ TEST(FactoryProfiles, SetQosReloadsTheProfilesAndAFailedReloadKeepsThePreviousOn
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
     EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
 
-    // A broken document: the reload fails, the QoS is stored, the profiles stay.
+    // A broken document: the reload fails, the QoS is stored, no profile stays loaded (the
+    // listing loads again and fails the same way).
     std::ofstream(fileB) << "<dds><qos_library name=\"Broken\">";
     {
         LogCapture log;
         EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
         EXPECT_TRUE(log.contains("b.xml")) << log.joined();
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
+        EXPECT_FALSE(hasLibrary(factory_, "FromB2"));
     }
-    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
-    EXPECT_FALSE(hasLibrary(factory_, "Broken"));
+    DDS_DomainParticipantFactoryQos stored;
+    DDS_DomainParticipantFactoryQos_initialize(&stored);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_get_qos(factory_, &stored));
+    EXPECT_TRUE(DDS_DomainParticipantFactoryQos_equals(&stored, &qos_));
+    DDS_DomainParticipantFactoryQos_finalize(&stored);
     // So does a url that names no file.
     useUrl("file://" + dir + "/missing.xml");
     {
         LogCapture log;
         EXPECT_NE(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &qos_));
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(factory_->qosProvider));
     }
-    EXPECT_TRUE(hasLibrary(factory_, "FromB2"));
 
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_qos(factory_, &original));
     EXPECT_FALSE(hasLibrary(factory_, "FromB2"));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi/provider/dds_c_builtin_qos_profiles.h"
+#include "redevadi/domain/dds_c_domain_participant_factory_qos.h"
+#include "redevadi/kova_config/kova_config_logger.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "xml/xml_save_context.h"
 #include "redevadi/common/dds_c_string.h"
@@ -189,7 +192,40 @@ TEST_F(QosProviderTest, DefaultsFollowTheSettersAndSurviveReloadOnlyWhileTheyExi
     EXPECT_STREQ(DDS_QosProvider_get_default_library(provider_), "Base");
 }
 
-TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
+// A profile named without its library, and no default library: each kind's query fails with
+// "library not found" and then names what it looked for; the data writer's names nothing more.
+TEST_F(QosProviderTest, AProfileThatCannotBeResolvedNamesTheKindLookedFor)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_set_default_library(provider_, nullptr), DDS_RETCODE_OK);
+    const struct {
+        DDS_XMLQosKind kind;
+        const char *text;
+    } cases[] = {
+            {DDS_XML_PARTICIPANT_FACTORY_QOS, "ERROR: Domain Participant Factory XML QoS profile not found"},
+            {DDS_XML_PARTICIPANT_QOS, "ERROR: Domain Participant XML QoS profile not found"},
+            {DDS_XML_TOPIC_QOS, "ERROR: Topic XML QoS profile not found"},
+            {DDS_XML_PUBLISHER_QOS, "ERROR: Publisher XML QoS profile not found"},
+            {DDS_XML_SUBSCRIBER_QOS, "ERROR: Subscriber XML QoS profile not found"},
+            {DDS_XML_DATAREADER_QOS, "ERROR: DataReader XML QoS profile not found"},
+            {DDS_XML_DATAWRITER_QOS, nullptr},
+    };
+    for (const auto &c : cases) {
+        testsupport::LogCapture log;
+        get(c.kind, nullptr, "Root", nullptr, DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("ERROR: library not found")) << log.joined();
+        if (c.text != nullptr) {
+            EXPECT_TRUE(log.contains(c.text)) << log.joined();
+        } else {
+            EXPECT_FALSE(log.contains("XML QoS profile not found")) << log.joined();
+        }
+    }
+}
+
+// A reload that fails on a broken document unloads every profile, those loaded before too; the
+// next operation that needs profiles reads every source again.
+TEST_F(QosProviderTest, ReloadPicksUpChangesAndUnloadsEverythingOnABrokenFile)
 {
     writeUserFile(USER_PROFILES);
     makeProvider();
@@ -213,10 +249,23 @@ TEST_F(QosProviderTest, ReloadPicksUpChangesAndKeepsOldProfilesOnABrokenFile)
         testsupport::LogCapture log;
         EXPECT_NE(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK) << broken;
         EXPECT_TRUE(log.contains("ERROR: loading profiles file 'USER_QOS_PROFILES.xml'")) << log.joined();
-        EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
-        EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 6);
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+        EXPECT_EQ(DDS_QosProvider_lookup_libraryI(provider_, "BuiltinQosLib"), nullptr);
+        // The default names do not belong to the tree.
         EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "Top");
+        get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr, DDS_RETCODE_ERROR);  // tries again, fails again
+        EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
     }
+    writeUserFile(USER_PROFILES);
+    EXPECT_EQ(get(DDS_XML_DATAWRITER_QOS, "Base", "Root", nullptr).history.depth, 5);
+    EXPECT_TRUE(DDS_QosProvider_are_profiles_loaded(provider_));
+
+    // A reload in which no source gives anything leaves the provider unloaded as well.
+    std::remove((dir_ + "/USER_QOS_PROFILES.xml").c_str());
+    ASSERT_EQ(::setenv("KOVA_LOAD_BUILTIN_QOS_PROFILES", "0", 1), 0);
+    EXPECT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_FALSE(DDS_QosProvider_are_profiles_loaded(provider_));
+    ASSERT_EQ(::unsetenv("KOVA_LOAD_BUILTIN_QOS_PROFILES"), 0);
 }
 
 TEST_F(QosProviderTest, PolicySourcesLoadAfterTheWorkingDirectoryAndCanBeIgnored)
@@ -785,6 +834,31 @@ namespace {
 // The default participant QoS is handed out as the loaded documents' own record: built from the
 // default profile's resolved participant QoS, the same record on every call until a reload, and
 // NULL when there is none to give (also when the default mark is to be ignored).
+// The default participant-factory profile's QoS is a factory QoS record of the loaded documents,
+// the same record on every call, with one 32-bit flag per policy the profile sets.
+TEST_F(QosProviderTest, DefaultFactoryQosIsTheLoadedDocumentsRecordWithItsSetFlags)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib">
+  <qos_profile name="Base"><participant_factory_qos>
+    <logging><verbosity>WARNING</verbosity></logging></participant_factory_qos></qos_profile>
+  <qos_profile name="F" base_name="Base" is_default_participant_factory_profile="true">
+    <participant_factory_qos><entity_factory><autoenable_created_entities>false</autoenable_created_entities>
+    </entity_factory></participant_factory_qos></qos_profile>
+</qos_library></dds>)");
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    DDS_XMLQosSetFlags flags;
+    std::memset(&flags, 0x5A, sizeof(flags));
+    const DDS_DomainParticipantFactoryQos *qos = DDS_QosProvider_get_default_participant_factory_qos(provider_, &flags);
+    ASSERT_NE(qos, nullptr);
+    EXPECT_FALSE(qos->entity_factory.autoenable_created_entities);
+    EXPECT_EQ(qos->logging.verbosity, KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    EXPECT_EQ(flags.entity_factory, 1);
+    EXPECT_EQ(flags.logging, 1);
+    EXPECT_EQ(flags.monitoring, 0);
+    EXPECT_EQ(DDS_QosProvider_get_default_participant_factory_qos(provider_, nullptr), qos);
+}
+
 TEST_F(QosProviderTest, DefaultParticipantQosIsTheLoadedDocumentsRecord)
 {
     struct Case {

@@ -120,6 +120,23 @@ protected:
     std::vector<DDS_TypeCode *> owned_;
 };
 
+extern "C" DDS_Boolean typecode_c_is_primitive(int kind);
+extern "C" DDS_UnsignedShort typecode_c_to_cdr_primitive_type(int kind);
+extern "C" DDS_ExceptionCode_t typecode_c_check_min_max(int kind, DDS_ExceptionCode_t previous);
+
+// A C caller may pass a kind outside the enumerators' range: it is answered as an unknown kind.
+TEST(TypeCodeKinds, KindsOutsideTheEnumeratorsFromCAreUnknownKinds)
+{
+    for (int k : {128, 200, 0x10000, -1}) {
+        EXPECT_FALSE(typecode_c_is_primitive(k)) << k;
+        EXPECT_EQ(0xFFFF, typecode_c_to_cdr_primitive_type(k)) << k;
+        EXPECT_EQ(DDS_EXCEPTION_BAD_KIND, typecode_c_check_min_max(k, DDS_EXCEPTION_NONE)) << k;
+    }
+    EXPECT_TRUE(typecode_c_is_primitive(DDS_TK_LONG));
+    EXPECT_EQ(5, typecode_c_to_cdr_primitive_type(DDS_TK_LONG));
+    EXPECT_EQ(DDS_EXCEPTION_NO_MEMORY, typecode_c_check_min_max(DDS_TK_LONG, DDS_EXCEPTION_NO_MEMORY));
+}
+
 TEST(TypeCodeKinds, ClassificationAndConversion)
 {
     for (int k : {0, 10, 13, 21, 126, 127, 24}) {
