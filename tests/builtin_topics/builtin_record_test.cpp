@@ -286,6 +286,29 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
     EXPECT_EQ(record->meta_subscriber, nullptr);
 }
 
+/* Looking up a builtin topic's name makes the builtin topic, enabled, on the first lookup (and
+ * only then); the names internal to the engine stay refused. */
+TEST_F(BuiltinOfParticipant, LookingUpABuiltinTopicNameMakesTheTopic)
+{
+    for (const char *name : {"DCPSParticipant", "DCPSPublication", "DDSServiceRequest"}) {
+        DDS_TopicDescription *description = DDS_DomainParticipant_lookup_topicdescription(participant_, name);
+        ASSERT_NE(description, nullptr) << name;
+        ASSERT_TRUE(DDS_TopicDescription_is_topic(description)) << name;
+        DDS_Topic *topic = DDS_Topic_narrow(description);
+        EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) << name;
+        EXPECT_EQ(DDS_Builtin_lookup_topicI(DDS_DomainParticipant_get_builtinI(participant_), name), topic) << name;
+        EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, name), description) << name;
+    }
+    EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, "DAVEServiceRequest"), nullptr);
+    // The builtin subscriber's reader comes over the topic the lookup made.
+    DDS_Topic *participantTopic =
+            DDS_Topic_narrow(DDS_DomainParticipant_lookup_topicdescription(participant_, "DCPSParticipant"));
+    DDS_DataReader *reader =
+            DDS_Subscriber_lookup_datareader(DDS_DomainParticipant_get_builtin_subscriber(participant_), "DCPSParticipant");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(DDS_DataReader_get_topicdescription(reader), DDS_Topic_as_topicdescription(participantTopic));
+}
+
 /* A participant whose properties leave the builtin entities to the application gets none at its
  * enabling; the internal getter then makes the meta subscriber on demand. */
 TEST(BuiltinOfParticipantProperty, NoBuiltinEntitiesAtEnableWhenThePropertySaysSo)
