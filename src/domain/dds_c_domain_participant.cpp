@@ -14,6 +14,7 @@
 #include <string>
 #include "publication/dds_c_publisher_impl.h"
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
+#include "redevadi/domain/dds_c_service_request_channel.h"
 #include "domain/dds_c_domain_participant_components.h"
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
@@ -817,7 +818,19 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
             failed = "service";
         }
     }
-    /* The builtin entities and the secure channel are enabled here once they exist. */
+    /* The builtin entities (the meta subscriber), unless the properties leave them to the
+     * application. */
+    if (result == DDS_RETCODE_OK) {
+        DDS_Boolean autoBuiltin = DDS_BOOLEAN_TRUE;
+        DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoBuiltin,
+                                                            "dds.domain_participant.auto_enable_builtin_entities",
+                                                            DDS_BOOLEAN_TRUE);
+        if (autoBuiltin && DDS_DomainParticipant_enable_builtin_entitiesI(self) != DDS_RETCODE_OK) {
+            result = DDS_RETCODE_ERROR;
+            failed = "builtin entities";
+        }
+    }
+    /* The secure channel is enabled here once it exists. */
     if (result == DDS_RETCODE_OK) {
         DDS_Boolean autoLiveliness = DDS_BOOLEAN_TRUE;
         DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoLiveliness,

@@ -40,9 +40,8 @@
 namespace {
 
 constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
-/* Entity kind octet of the builtin topics, and the kind of the builtin subscriber. */
+/* Entity kind octet of the builtin topics. */
 constexpr DDS_Long kBuiltinTopicKind = DDS_BUILTIN_TOPIC_SUFFIX;
-constexpr DDS_Long kBuiltinSubscriberKind = 62;
 
 struct Kind {
     const char *topic;
@@ -126,7 +125,8 @@ DDS_Subscriber *createSubscriber(DDS_DomainParticipant *participant, DDS_Boolean
         subscriber = DDS_Subscriber_createI(needEnable, participant, &qos, DDS_BOOLEAN_TRUE,
                                             meta ? &DDS_BUILTIN_SUBSCRIBER_LISTENER_GLOBAL : nullptr,
                                             meta ? DDS_DATA_ON_READERS_STATUS : DDS_STATUS_MASK_NONE,
-                                            DDS_DomainParticipant_get_workerI(participant));
+                                            meta ? DDS_BUILTIN_META_SUBSCRIBER_KIND : DDS_BUILTIN_SUBSCRIBER_KIND,
+                                            nullptr, DDS_DomainParticipant_get_workerI(participant));
     }
     DDS_SubscriberQos_finalize(&qos);
     if (subscriber == nullptr) {
@@ -265,7 +265,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
         DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
         DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriberI(self, nullptr, &needEnable,
                                                                                    DDS_BOOLEAN_TRUE,
-                                                                                   kBuiltinSubscriberKind);
+                                                                                   DDS_BUILTIN_SUBSCRIBER_KIND);
         made = enableMade(subscriber, needEnable, entities->record.builtin_subscriber,
                           [](DDS_Subscriber *s) { return DDS_Entity_enable(&s->entity); },
                           [self](DDS_Subscriber *s) { return DDS_DomainParticipant_delete_subscriber(self, s); },

@@ -17,6 +17,7 @@
 #include "osapi/osapi_utility.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_builtin.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
 #include "redevadi/kova_config/kova_config_version.h"
 #include "redevadi/publication/dds_c_data_writer.h"
@@ -25,6 +26,7 @@
 #include "redevadi/subscription/dds_c_datareader.h"
 #include "redevadi/subscription/dds_c_subscriber.h"
 #include "redevadi/topic/dds_c_topic.h"
+#include "subscription/dds_c_subscription_impl.h"
 
 namespace {
 
@@ -134,7 +136,10 @@ void pairEvent(void *data, const DAVEGuid *local, const void *extra, DDS_Unsigne
 {
     auto *participant = static_cast<DDS_DomainParticipant *>(data);
     DDS_DomainParticipantMonitoring *self = DDS_DomainParticipant_get_monitoringI(participant);
-    if (self == nullptr || local == nullptr) {
+    // Pairs are told to the library only: an application's own monitoring listener has none. The
+    // participant's builtin and vendor-specific endpoints (entity kind with either top bit set)
+    // are no entities the library knows.
+    if (!attached(self) || local == nullptr || (local->value[3] & 0xC0u) != 0) {
         return;
     }
     DDS_BuiltinTopicKey_t key;
@@ -576,9 +581,25 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_monitoring_listener(DDS_DomainPartici
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    MonitoringState *state = stateOf(self);
-    if (state == nullptr || self->monitoring_listener_set || DDS_Entity_is_enabled(&self->entity)) {
+    if (DDS_Entity_is_enabled(&self->entity)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_PARTICIPANT_ENABLED_ERROR);
         return DDS_RETCODE_ERROR;
+    }
+    if (self->monitoring_listener_set) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "monitoring listener");
+        return DDS_RETCODE_ERROR;
+    }
+    MonitoringState *state = stateOf(self);
+    if (state == nullptr) {
+        // No monitoring library is configured: the application's own listener still needs a
+        // place; the component stays without a library and is released at teardown.
+        if (!VOXOsapiHeap_allocateStructure(&state, MonitoringState)) {
+            DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "monitoring listener");
+            return DDS_RETCODE_ERROR;
+        }
+        std::memset(static_cast<void *>(state), 0, sizeof(*state));
+        state->component.participant_factory = DDS_DomainParticipant_get_participant_factoryI(self);
+        self->monitoring = state;
     }
     state->listener = *listener;
     const DAVEPsServiceStatusListener pairs = {self, &DDS_DomainParticipantMonitoring_onNewWriterLocatorPair,
@@ -598,6 +619,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_unset_monitoring_listener(DDS_DomainParti
     }
     self->monitoring_listener_set = 0;
     DAVEPsService_setStatusListener(self->service.service, nullptr);
+    DDS_Subscriber *builtin = DDS_DomainParticipant_get_builtin_subscriberI(self, nullptr, nullptr, DDS_BOOLEAN_FALSE,
+                                                                           DDS_BUILTIN_SUBSCRIBER_KIND);
+    if (builtin != nullptr) {
+        DDS_Subscriber_unset_monitoring_listenerI(builtin);
+    }
     return DDS_RETCODE_OK;
 }
 

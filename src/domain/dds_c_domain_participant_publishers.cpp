@@ -84,8 +84,8 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher_disabledI(DDS_DomainPartic
                                                           DDS_BOOLEAN_TRUE)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
     } else {
-        publisher = DDS_Publisher_createI(need_enable, self, qos, DDS_BOOLEAN_FALSE, listener, mask, 0, nullptr,
-                                          worker);
+        publisher = DDS_Publisher_createI(need_enable, self, qos, DDS_BOOLEAN_FALSE, listener, mask, 0,
+                                          DDS_DomainParticipant_get_monitoring_listenerI(self), worker);
         if (publisher == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "publisher");
         }

@@ -84,7 +84,7 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber_disabledI(DDS_DomainPart
         DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
     } else {
         subscriber = DDS_Subscriber_createI(need_enable, self, qos, qos->protocol.vendor_specific_entity, listener,
-                                            mask, worker);
+                                            mask, 0, DDS_DomainParticipant_get_monitoring_listenerI(self), worker);
         if (subscriber == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "subscriber");
         }

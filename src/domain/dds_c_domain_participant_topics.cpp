@@ -2,6 +2,7 @@
  * list, delete), content-filtered topics and multi-topics, and its registry of content-filter
  * classes with the builtin classes registered at creation. */
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_entity_hooks.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 #include "domain/dds_c_profile_defaults.hpp"
@@ -24,6 +25,7 @@
 #include "qos/representation_impl.hpp"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/domain/dds_c_builtin.h"
 #include "redevadi/domain/dds_c_domain_participant_factory.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
 #include "redevadi/qos/dds_c_property.h"
@@ -667,6 +669,23 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescription(DDS_DomainPa
     if (!legalAtEntity(self, worker)) {
         DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return nullptr;
+    }
+    /* A builtin topic is made (and enabled with an enabled participant) on its first lookup. It
+     * stays in the participant's builtin record even when it cannot be enabled: the record keeps
+     * no way to forget it, so deleting it would leave the record pointing at nothing. */
+    if (DDS_Builtin_is_builtin_topicI(name)) {
+        DDS_Boolean needsEnable = DDS_BOOLEAN_FALSE;
+        DDS_TopicDescription *description =
+                DDS_DomainParticipant_lookup_topicdescriptionI(self, nullptr, &needsEnable, DDS_BOOLEAN_TRUE, name);
+        if (description != nullptr && needsEnable && DDS_TopicDescription_is_topic(description)) {
+            const DDS_ReturnCode_t result = DDS_Entity_enable(DDS_Topic_as_entity(DDS_Topic_narrow(description)));
+            if (result != DDS_RETCODE_OK) {
+                DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                                         "Topic %s with error code %d\n", name, static_cast<int>(result));
+                return nullptr;
+            }
+        }
+        return description;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
     {

@@ -169,6 +169,7 @@ DDS_Boolean DDS_Subscriber_is_implicitI(DDS_Subscriber *self)
 DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *participant,
                                        const DDS_SubscriberQos *qos, DDS_Boolean vendor_specific,
                                        const DDS_SubscriberListener *listener, DDS_StatusMask mask,
+                                       DDS_Long object_kind, const struct DDS_MonitoringListener *monitoring_listener,
                                        ZIZOWorker *worker)
 {
     if (need_enable != nullptr) {
@@ -192,8 +193,9 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
         return nullptr;
     }
     property.vendorSpecific = vendor_specific ? 1 : 0;
-    const int32_t kind = qos->protocol.vendor_specific_entity ? DAVE_OBJECT_KIND_READER_GROUP_BUILTIN
-                                                              : DAVE_OBJECT_KIND_READER_GROUP;
+    const int32_t kind = object_kind != 0                         ? object_kind
+                         : qos->protocol.vendor_specific_entity ? DAVE_OBJECT_KIND_READER_GROUP_BUILTIN
+                                                                : DAVE_OBJECT_KIND_READER_GROUP;
     int32_t autoenable = 0;
     DAVEPsGroup *group = DAVEParticipant_createGroup(
             DDS_DomainParticipant_get_presentation_participantI(participant), nullptr, &autoenable, kind, &property,
@@ -225,6 +227,7 @@ DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParti
     self->pres_subscriber = group;
     self->exclusive_area_qos = qos->exclusive_area;
     self->vendor_specific_entity = qos->protocol.vendor_specific_entity;
+    self->monitoring_listener = monitoring_listener;
     if (listener != nullptr) {
         self->listener = *listener;
         self->listener_mask = mask;

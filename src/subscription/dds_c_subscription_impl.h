@@ -89,12 +89,16 @@ DDS_EXTERN_C_BEGIN
 /* ---- Subscriber internals ---------------------------------------------------------------------- */
 
 /* A disabled subscriber over a new core reader group; qos must be resolved and consistent.
- * *need_enable (may be NULL) is TRUE when the participant is enabled and autoenables. */
+ * *need_enable (may be NULL) is TRUE when the participant is enabled and autoenables.
+ * object_kind: 0 for an application subscriber (a user or vendor-specific reader group as the
+ * QoS says), else the RTPS entity kind of the participant's own subscriber. */
 DDSCDllExport DDS_Subscriber *DDS_Subscriber_createI(DDS_Boolean *need_enable, DDS_DomainParticipant *participant,
                                                     const struct DDS_SubscriberQos *qos,
                                                     DDS_Boolean vendor_specific,
                                                     const struct DDS_SubscriberListener *listener,
-                                                    DDS_StatusMask mask, struct ZIZOWorker *worker);
+                                                    DDS_StatusMask mask, DDS_Long object_kind,
+                                                    const struct DDS_MonitoringListener *monitoring_listener,
+                                                    struct ZIZOWorker *worker);
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_enableI(DDS_Entity *self);
 /* Destroys the core group (refused while it has readers); OK for NULL. */
 DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_destroyI(DDS_Subscriber *self);

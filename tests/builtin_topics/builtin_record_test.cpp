@@ -9,6 +9,7 @@
 
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "dave/common/dave_types.h"
+#include "publication/dds_c_publisher_impl.h"
 
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_builtin.h"
@@ -189,8 +190,19 @@ TEST_F(BuiltinOfParticipant, TheRecordHoldsTheBuiltinEntitiesAndShutdownDeletesT
     EXPECT_NE(DDS_DomainParticipant_get_builtin_subscriber(participant_), nullptr);
 }
 
-/* The internal getters create only when asked; the meta subscriber is not the builtin one. */
-TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
+/* The entity-kind octet of a group's GUID. */
+unsigned kindOf(DDS_Entity *entity)
+{
+    DDS_GUID_t guid;
+    DDS_Entity_get_guid(entity, &guid);
+    return guid.value[15];
+}
+
+/* The participant's enabling makes the meta subscriber (with its data-on-readers listener); the
+ * builtin subscriber and the builtin publisher wait for their first getters. The internal getters
+ * create only when asked; the meta subscriber is not the builtin one. Each group's GUID carries
+ * its own kind. */
+TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
 {
     DDS_Boolean created = DDS_BOOLEAN_TRUE;
     DDS_Boolean needEnable = DDS_BOOLEAN_TRUE;
@@ -199,9 +211,12 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
     EXPECT_FALSE(created);
     EXPECT_FALSE(needEnable);
     DDS_Subscriber *meta =
-            DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, &needEnable, DDS_BOOLEAN_TRUE, 137);
+            DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, &needEnable, DDS_BOOLEAN_FALSE, 137);
     ASSERT_NE(meta, nullptr);
-    EXPECT_TRUE(created);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(meta)));
+    const DDS_SubscriberListener metaListener = DDS_Subscriber_get_listener(meta);
+    EXPECT_NE(metaListener.on_data_on_readers, nullptr);
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(participant_, &created, nullptr, DDS_BOOLEAN_TRUE, 137),
               meta);
     EXPECT_FALSE(created);
@@ -213,11 +228,33 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
     EXPECT_FALSE(DDS_DomainParticipant_is_builtin_subscriberI(participant_, meta));
     EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(builtin)));
 
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_FALSE),
+              nullptr);
     DDS_Publisher *publisher =
             DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_TRUE);
     ASSERT_NE(publisher, nullptr);
     EXPECT_TRUE(created);
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
+    EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE), nullptr);
+
+    const struct {
+        DDS_Entity *group;
+        unsigned kind;
+    } kinds[] = {{DDS_Subscriber_as_entity(builtin), 0x3Eu},
+                 {DDS_Subscriber_as_entity(meta), 0x89u},
+                 {DDS_Publisher_as_entity(publisher), 0x88u}};
+    for (const auto &row : kinds) {
+        EXPECT_EQ(kindOf(row.group), row.kind);
+        EXPECT_EQ(DDS_Entity_get_entity_kind(row.group),
+                  row.kind == 0x88u ? DDS_PUBLISHER_ENTITY_KIND : DDS_SUBSCRIBER_ENTITY_KIND);
+    }
+    // The participant's own groups are not the application's.
+    EXPECT_EQ(DDS_DomainParticipant_get_user_group_countI(participant_, 0), 0);
+    EXPECT_EQ(DDS_DomainParticipant_get_user_group_countI(participant_, 1), 0);
+    DDS_SubscriberSeq subscribers = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_DomainParticipant_get_subscribers(participant_, &subscribers), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_SubscriberSeq_get_length(&subscribers), 0);
+    DDS_SubscriberSeq_finalize(&subscribers);
 
     DDS_DataReaderQos qos;
     DDS_DataReaderQos_initialize(&qos);
@@ -230,7 +267,6 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
     EXPECT_TRUE(DDS_DomainParticipant_get_default_builtin_datawriter_qosI(participant_, &writer, "DDSServiceRequest"));
     EXPECT_EQ(writer.protocol.rtps_object_id, 0x200u);
     DDS_DataWriterQos_finalize(&writer);
-    EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE), nullptr);
 
     // The internal service-request topic is made once, disabled; without security no secure twin.
     ASSERT_TRUE(DDS_Builtin_assert_service_request_internal_topics(DDS_DomainParticipant_get_builtinI(participant_),
@@ -248,6 +284,60 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsAreMadeOnDemandOnce)
     DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(participant_);
     ASSERT_EQ(DDS_Builtin_shutdownI(record, participant_), DDS_RETCODE_OK);
     EXPECT_EQ(record->meta_subscriber, nullptr);
+}
+
+/* Looking up a builtin topic's name makes the builtin topic, enabled, on the first lookup (and
+ * only then); the names internal to the engine stay refused. */
+TEST_F(BuiltinOfParticipant, LookingUpABuiltinTopicNameMakesTheTopic)
+{
+    for (const char *name : {"DCPSParticipant", "DCPSPublication", "DDSServiceRequest"}) {
+        DDS_TopicDescription *description = DDS_DomainParticipant_lookup_topicdescription(participant_, name);
+        ASSERT_NE(description, nullptr) << name;
+        ASSERT_TRUE(DDS_TopicDescription_is_topic(description)) << name;
+        DDS_Topic *topic = DDS_Topic_narrow(description);
+        EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Topic_as_entity(topic))) << name;
+        EXPECT_EQ(DDS_Builtin_lookup_topicI(DDS_DomainParticipant_get_builtinI(participant_), name), topic) << name;
+        EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, name), description) << name;
+    }
+    EXPECT_EQ(DDS_DomainParticipant_lookup_topicdescription(participant_, "DAVEServiceRequest"), nullptr);
+    // The builtin subscriber's reader comes over the topic the lookup made.
+    DDS_Topic *participantTopic =
+            DDS_Topic_narrow(DDS_DomainParticipant_lookup_topicdescription(participant_, "DCPSParticipant"));
+    DDS_DataReader *reader =
+            DDS_Subscriber_lookup_datareader(DDS_DomainParticipant_get_builtin_subscriber(participant_), "DCPSParticipant");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(DDS_DataReader_get_topicdescription(reader), DDS_Topic_as_topicdescription(participantTopic));
+}
+
+/* A participant whose properties leave the builtin entities to the application gets none at its
+ * enabling; the internal getter then makes the meta subscriber on demand. */
+TEST(BuiltinOfParticipantProperty, NoBuiltinEntitiesAtEnableWhenThePropertySaysSo)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property,
+                                                       "dds.domain_participant.auto_enable_builtin_entities", "false",
+                                                       DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    DDS_DomainParticipant *participant =
+            DDS_DomainParticipantFactory_create_participant(factory, 77, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&qos);
+    ASSERT_NE(participant, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DomainParticipant_as_entity(participant)));
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_subscriberI(participant, nullptr, nullptr, DDS_BOOLEAN_FALSE, 137),
+              nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisherI(participant, nullptr, nullptr, DDS_BOOLEAN_FALSE), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant, DDS_BOOLEAN_FALSE), nullptr);
+    DDS_Boolean created = DDS_BOOLEAN_FALSE;
+    DDS_Subscriber *meta =
+            DDS_DomainParticipant_get_builtin_subscriberI(participant, &created, nullptr, DDS_BOOLEAN_TRUE, 137);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(kindOf(DDS_Subscriber_as_entity(meta)), 0x89u);
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
 }
 
 TEST_F(BuiltinOfParticipant, DiscoveryReadersCarryTheSizeLimitProperties)

@@ -349,3 +349,68 @@ TEST(ParticipantMonitoring, WriterLocatorPairsReachTheLibrary)
 }
 
 }  // namespace
+
+// An application installs its own monitoring listener on a participant not yet enabled, without any
+// monitoring library: its hooks see the participant's enabling and the entities made in it. The
+// listener is set once until it is unset, and never on an enabled participant.
+namespace {
+
+std::vector<DDS_Entity *> g_hooked;
+
+void recordHook(DDS_Entity *entity, void *data)
+{
+    EXPECT_EQ(data, &g_hooked);
+    g_hooked.push_back(entity);
+}
+
+}  // namespace
+
+TEST(ParticipantMonitoring, ApplicationListenerWithoutALibrary)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantFactoryQos factoryQos;
+    ASSERT_EQ(DDS_DomainParticipantFactoryQos_initialize(&factoryQos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    DDS_DomainParticipant *participant = createParticipant(false, false);
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+    ASSERT_NE(participant, nullptr);
+
+    DDS_MonitoringListener listener{};
+    listener.participant_enable_after = &recordHook;
+    listener.publisher_create_after = &recordHook;
+    listener.listener_data = &g_hooked;
+    g_hooked.clear();
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_set_monitoring_listener(participant, &listener), DDS_RETCODE_OK);
+        EXPECT_EQ(log.count(), 0u) << log.joined();
+    }
+    ASSERT_NE(DDS_DomainParticipant_get_monitoring_listenerI(participant), nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_set_monitoring_listener(participant, &listener), DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("Failed to set monitoring listener")) << log.joined();
+    }
+    EXPECT_EQ(DDS_DomainParticipant_unset_monitoring_listener(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_get_monitoring_listenerI(participant), nullptr);
+    EXPECT_EQ(DDS_DomainParticipant_set_monitoring_listener(participant, &listener), DDS_RETCODE_OK);
+
+    ASSERT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(participant)), DDS_RETCODE_OK);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(participant, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(publisher, nullptr);
+    const std::vector<DDS_Entity *> expected{DDS_DomainParticipant_as_entity(participant),
+                                             DDS_Publisher_as_entity(publisher)};
+    EXPECT_EQ(g_hooked, expected);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DomainParticipant_set_monitoring_listener(participant, &listener), DDS_RETCODE_ERROR);
+        EXPECT_TRUE(log.contains("participant has already been enabled")) << log.joined();
+    }
+    EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(participant), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+}

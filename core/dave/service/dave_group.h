@@ -34,6 +34,10 @@ struct DAVEEntity;
 #define DAVE_OBJECT_KIND_WRITER_GROUP_VENDOR  0x88
 #define DAVE_OBJECT_KIND_READER_GROUP         0x09
 #define DAVE_OBJECT_KIND_READER_GROUP_BUILTIN 0x49
+/* The participant's own reader groups: its builtin subscriber (discovery readers) and its meta
+ * subscriber (builtin channel readers); builtin groups, as 0x49. */
+#define DAVE_OBJECT_KIND_READER_GROUP_BUILTIN_SUBSCRIBER 0x3E
+#define DAVE_OBJECT_KIND_READER_GROUP_VENDOR  0x89
 
 /* Entity kinds of endpoints (low octet of their GUID's entity id: keyed user writer/reader). */
 #define DAVE_ENTITY_KIND_WRITER 0x02

@@ -38,9 +38,18 @@ bool isWriterKind(int32_t kind)
            kind == DAVE_OBJECT_KIND_WRITER_GROUP_VENDOR;
 }
 
+/* The participant's own groups (its builtin subscriber, meta subscriber and builtin publisher) do
+ * not take the application's room in the group tables. */
+bool isParticipantOwnKind(int32_t kind)
+{
+    return kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN_SUBSCRIBER || kind == DAVE_OBJECT_KIND_READER_GROUP_VENDOR ||
+           kind == DAVE_OBJECT_KIND_WRITER_GROUP_VENDOR;
+}
+
 bool isReaderKind(int32_t kind)
 {
-    return kind == DAVE_OBJECT_KIND_READER_GROUP || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN;
+    return kind == DAVE_OBJECT_KIND_READER_GROUP || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN ||
+           kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN_SUBSCRIBER || kind == DAVE_OBJECT_KIND_READER_GROUP_VENDOR;
 }
 
 void callFinalizeHook(const DAVEFinalizeHook &hook, void *record, void *entity)
@@ -482,7 +491,9 @@ int32_t DAVEPsService_getUserGroupCount(DAVEPsService *self, int32_t kind)
             kind == DAVE_PS_SERVICE_ITERATOR_WRITER_GROUPS ? DAVE_PS_GROUP_TYPE_WRITER : DAVE_PS_GROUP_TYPE_READER;
     std::lock_guard<std::mutex> lock(self->table);
     return static_cast<int32_t>(std::count_if(self->groups.begin(), self->groups.end(), [type](DAVEPsGroup *group) {
-        return group->type == type && !group->builtin;
+        // The participant's own groups (builtin kinds, and its builtin publisher, whose kind is
+        // the vendor-specific one) are not the application's.
+        return group->type == type && !group->builtin && group->vendorSpecific == 0;
     }));
 }
 
@@ -962,7 +973,9 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
     group->service = service;
     group->kind = kind;
     group->type = isWriterKind(kind) ? DAVE_PS_GROUP_TYPE_WRITER : DAVE_PS_GROUP_TYPE_READER;
-    group->builtin = kind == DAVE_OBJECT_KIND_WRITER_GROUP_BUILTIN || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN;
+    group->builtin = kind == DAVE_OBJECT_KIND_WRITER_GROUP_BUILTIN || kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN ||
+                     kind == DAVE_OBJECT_KIND_READER_GROUP_BUILTIN_SUBSCRIBER ||
+                     kind == DAVE_OBJECT_KIND_READER_GROUP_VENDOR;
     group->ea = ea;
     initListener(service, &group->listener, listener, mask);
     const DAVEParticipantServiceProperty &limits = service->property.limits;
@@ -978,9 +991,10 @@ DAVEPsGroup *DAVEParticipant_createGroup(DAVEParticipant *self, const DAVEGuid *
     try {
         std::lock_guard<std::mutex> lock(service->table);
         const int32_t maximal = writer ? limits.publisherTable.maximal : limits.subscriberTable.maximal;
-        if (maximal >= 0 && static_cast<int32_t>(std::count_if(service->groups.begin(), service->groups.end(),
-                                                                [&](DAVEPsGroup *g) { return g->type == group->type; })) >=
-                                    maximal) {
+        if (maximal >= 0 && !isParticipantOwnKind(kind) &&
+            static_cast<int32_t>(std::count_if(service->groups.begin(), service->groups.end(), [&](DAVEPsGroup *g) {
+                return g->type == group->type && !isParticipantOwnKind(g->kind);
+            })) >= maximal) {
             VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s,
                              "group (table full)");
             return nullptr;

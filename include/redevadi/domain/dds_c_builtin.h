@@ -76,7 +76,10 @@ struct DDS_Builtin {
     DDS_Long user_service_request_service_id;
 };
 
-/* The kind with which the meta subscriber is asked for; every other kind means the builtin one. */
+/* The kinds with which the builtin subscriber and the meta subscriber are asked for (every kind
+ * other than the meta subscriber's means the builtin one); each is also the RTPS entity kind of
+ * that subscriber's group. */
+#define DDS_BUILTIN_SUBSCRIBER_KIND 62
 #define DDS_BUILTIN_META_SUBSCRIBER_KIND 137
 /* Entity kinds of builtin topics: the core-internal channel topics, and every other one. */
 #define DDS_BUILTIN_TOPIC_SUFFIX 63

@@ -38,6 +38,11 @@ DDSCDllExport DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(stru
 DDSCDllExport DDS_ReturnCode_t DDS_Builtin_enableI(struct DDS_Builtin *self, DDS_DomainParticipant *participant,
                                                    DDS_Boolean enable_discovery_entities);
 
+/* The participant's enabling of its builtin entities: the meta subscriber is made and enabled,
+ * under the lock that guards the channel's entities. The channel's reader and writer are still
+ * made on first need (DDS_DomainParticipant_assert_service_request_channelI): made here they
+ * would need the participant's table area, which its enabling holds. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_enable_builtin_entitiesI(DDS_DomainParticipant *self);
 /* Makes and enables the channel's entities when the participant has none yet (the participant
  * must be enabled and its service-request channel on); TRUE when they exist afterwards. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_assert_service_request_channelI(DDS_DomainParticipant *self);
