@@ -303,9 +303,9 @@ TEST_F(SubscriptionTest, GroupAccessAndNotificationNeedAnEnabledSubscriber)
         EXPECT_EQ(DDS_Subscriber_begin_access(disabled), DDS_RETCODE_NOT_ENABLED);
         EXPECT_EQ(DDS_Subscriber_end_access(disabled), DDS_RETCODE_NOT_ENABLED);
         EXPECT_EQ(DDS_Subscriber_notify_datareaders(disabled), DDS_RETCODE_NOT_ENABLED);
-        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:ERROR"), 1u) << capture.joined();
-        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:ERROR"), 1u) << capture.joined();
-        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:not enabled"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:not enabled"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:not enabled"), 1u) << capture.joined();
     }
     EXPECT_EQ(DDS_Subscriber_begin_access(subscriber_), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_OK);
