@@ -13,6 +13,7 @@
 #include "dave/participant/dave_participant.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "publication/dds_c_data_writer_impl.h"
 #include "publication/dds_c_publication_support.h"
 #include "redevadi/builtin/dds_c_infrastructure_types.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -218,6 +219,22 @@ fail:
 
 /* ---- Enabling ------------------------------------------------------------------------------ */
 
+namespace {
+
+/* A publisher that enables its writers with it leaves disabled those whose topic is disabled: a
+ * writer's own enabling refuses them until their topic is enabled. */
+VOXBoolean mayEnableWithPublisher(DAVEPsEndpoint *endpoint, void *)
+{
+    DDS_DataWriter *writer = DDS_DataWriter_get_facadeI(endpoint);
+    if (!DDS_DataWriter_is_initialized(writer)) {
+        return VOX_TRUE;
+    }
+    DDS_Topic *topic = writer->topic;
+    return topic == nullptr || DDS_Entity_is_enabled(DDS_Topic_as_entity(topic)) ? VOX_TRUE : VOX_FALSE;
+}
+
+}  // namespace
+
 DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
 {
     DDS_Publisher *self = asPublisher(entity);
@@ -240,7 +257,8 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
-    if (!DAVEPsGroup_enable(self->presentation_group, &reason, worker)) {
+    if (!DAVEPsGroup_enableFiltered(self->presentation_group, &reason, &mayEnableWithPublisher, nullptr,
+                                    worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);

@@ -153,6 +153,25 @@ bool forEachReader(DDS_Subscriber *self, ZIZOWorker *, Visit visit)
     return true;
 }
 
+/* Every reader of the subscriber's core group that is made, meta readers included (the
+ * application's listing leaves those out; deleting the contained entities must not). */
+DDS_ReturnCode_t everyReader(DDS_Subscriber *self, std::vector<DDS_DataReader *> *readers)
+{
+    DAVEPsGroupIterator *iterator = nullptr;
+    DDS_ReturnCode_t result = DDS_Subscriber_begin_get_datareadersI(self, &iterator, nullptr);
+    if (result != DDS_RETCODE_OK) {
+        return result;
+    }
+    while (DDS_DataReader *reader = DDS_Subscriber_get_next_readerI(self, &result, iterator, DDS_BOOLEAN_FALSE, 0, 0,
+                                                                   0)) {
+        if (__atomic_load_n(&reader->initialized, __ATOMIC_ACQUIRE)) {
+            readers->push_back(reader);
+        }
+    }
+    const DDS_ReturnCode_t ended = DDS_Subscriber_end_get_datareadersI(self, iterator);
+    return result != DDS_RETCODE_OK ? result : ended;
+}
+
 /* The first initialized reader whose name, as `nameOf` gives it, is `wanted`; NULL when none is. */
 template <typename NameOf>
 DDS_DataReader *findReader(DDS_Subscriber *self, const char *wanted, const char *wantedName, NameOf nameOf)
@@ -480,18 +499,14 @@ DDS_ReturnCode_t DDS_Subscriber_delete_contained_entities(DDS_Subscriber *self)
             DDS_DomainParticipant_get_monitoringI(self->entity._participant), self);
     VOX_MonitoringResourceHandle monitored;
     DDS_Entity_pauseMonitoringChildrenI(&self->entity, &monitored);
-    DDS_DataReaderSeq readers;
-    DDS_DataReaderSeq_initialize(&readers);
-    DDS_ReturnCode_t result = DDS_Subscriber_get_all_datareaders(self, &readers);
-    const DDS_Long length = DDS_DataReaderSeq_get_length(&readers);
-    for (DDS_Long i = 0; i < length && result == DDS_RETCODE_OK; ++i) {
-        DDS_DataReader *reader = DDS_DataReaderSeq_get(&readers, i);
-        result = DDS_DataReader_delete_contained_entities(reader);
+    std::vector<DDS_DataReader *> readers;
+    DDS_ReturnCode_t result = everyReader(self, &readers);
+    for (std::size_t i = 0; i < readers.size() && result == DDS_RETCODE_OK; ++i) {
+        result = DDS_DataReader_delete_contained_entities(readers[i]);
         if (result == DDS_RETCODE_OK) {
-            result = DDS_Subscriber_delete_datareader(self, reader);
+            result = DDS_Subscriber_delete_datareader(self, readers[i]);
         }
     }
-    DDS_DataReaderSeq_finalize(&readers);
     DDS_Entity_deleteMonitoringChildrenI(&monitored);
     return hooks.after(result);
 }

@@ -202,6 +202,46 @@ TEST_F(PublisherTest, WriterCreationRefusalsNameTheirReason)
     }
 }
 
+// A publisher that enables its writers with it leaves a writer of a disabled topic disabled, and
+// that writer's own enabling is refused until its topic is enabled; a writer of an enabled topic
+// is enabled with the publisher.
+TEST_F(PublisherTest, AWriterOfADisabledTopicStaysDisabledWithItsPublisher)
+{
+    DDS_DomainParticipantQos participantQos;
+    DDS_DomainParticipantQos_initialize(&participantQos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &participantQos), DDS_RETCODE_OK);
+    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &participantQos, nullptr,
+                                                             DDS_STATUS_MASK_NONE);
+    DDS_DomainParticipantQos_finalize(&participantQos);
+    ASSERT_NE(other_, nullptr);
+    DDS_Topic *late = createTopics(other_);
+    ASSERT_NE(late, nullptr);
+    DDS_Topic *ready = DDS_Topic_narrow(DDS_DomainParticipant_lookup_topicdescription(other_, "Notes"));
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(ready)), DDS_RETCODE_OK);
+    // The publisher enables what it creates; it is itself created disabled by the participant.
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(other_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(publisher)));
+    DDS_DataWriter *waiting = createWriter(publisher, late);
+    DDS_DataWriter *served = createWriter(publisher, ready);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(served, nullptr);
+    ASSERT_EQ(DDS_Entity_enable(DDS_Publisher_as_entity(publisher)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(served)));
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(waiting)));
+    {
+        testsupport::LogCapture capture;
+        EXPECT_EQ(DDS_Entity_enable(DDS_DataWriter_as_entity(waiting)), DDS_RETCODE_PRECONDITION_NOT_MET);
+        EXPECT_EQ(capture.count("associated topic is not enabled"), 1u) << capture.joined();
+    }
+    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(waiting)));
+    ASSERT_EQ(DDS_Entity_enable(DDS_Topic_as_entity(late)), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Entity_enable(DDS_DataWriter_as_entity(waiting)), DDS_RETCODE_OK);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(waiting)));
+}
+
 // The first publisher whose QoS carries the name; unnamed publishers never match.
 TEST_F(PublisherTest, LookupByName)
 {

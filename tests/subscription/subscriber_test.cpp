@@ -163,6 +163,38 @@ TEST_F(SubscriptionTest, SubscribersAreCreatedListedFoundAndDeleted)
     DDS_SubscriberQos_finalize(&qos);
 }
 
+// Deleting the contained entities deletes every reader, also one marked as a meta entity, which
+// the subscriber's listing leaves out, together with the readers' conditions; the emptied
+// subscriber can then go.
+TEST_F(SubscriptionTest, DeleteContainedEntitiesTakesMetaReadersToo)
+{
+    DDS_DataReaderQos qos;
+    std::memcpy(&qos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(qos));
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_Subscriber_get_default_datareader_qos(subscriber_, &qos), DDS_RETCODE_OK);
+    qos.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    DDS_DataReader *meta =
+            DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(topic_), &qos, nullptr, 0);
+    DDS_DataReaderQos_finalize(&qos);
+    ASSERT_NE(meta, nullptr);
+    ASSERT_NE(DDS_DataReader_create_readcondition(meta, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                  DDS_ANY_INSTANCE_STATE),
+              nullptr);
+    DDS_DataReaderSeq listed = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_EQ(DDS_Subscriber_get_all_datareaders(subscriber_, &listed), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataReaderSeq_get_length(&listed), 1);
+    DDS_DataReaderSeq_finalize(&listed);
+    EXPECT_EQ(DDS_Subscriber_delete_contained_entities(subscriber_), DDS_RETCODE_OK);
+    DAVEPsGroupIterator *iterator = nullptr;
+    DDS_Long count = -1;
+    ASSERT_EQ(DDS_Subscriber_begin_get_datareadersI(subscriber_, &iterator, &count), DDS_RETCODE_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(DDS_Subscriber_end_get_datareadersI(subscriber_, iterator), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_OK);
+    subscriber_ = nullptr;
+    reader_ = nullptr;
+}
+
 TEST_F(SubscriptionTest, ASubscriberWithReadersIsNotDeletedAndReadersBelongToTheirSubscriber)
 {
     EXPECT_EQ(DDS_DomainParticipant_delete_subscriber(participant_, subscriber_), DDS_RETCODE_PRECONDITION_NOT_MET);
@@ -271,9 +303,9 @@ TEST_F(SubscriptionTest, GroupAccessAndNotificationNeedAnEnabledSubscriber)
         EXPECT_EQ(DDS_Subscriber_begin_access(disabled), DDS_RETCODE_NOT_ENABLED);
         EXPECT_EQ(DDS_Subscriber_end_access(disabled), DDS_RETCODE_NOT_ENABLED);
         EXPECT_EQ(DDS_Subscriber_notify_datareaders(disabled), DDS_RETCODE_NOT_ENABLED);
-        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:ERROR"), 1u) << capture.joined();
-        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:ERROR"), 1u) << capture.joined();
-        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:ERROR"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_begin_access:not enabled"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_end_access:not enabled"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_Subscriber_notify_datareaders:not enabled"), 1u) << capture.joined();
     }
     EXPECT_EQ(DDS_Subscriber_begin_access(subscriber_), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_Subscriber_end_access(subscriber_), DDS_RETCODE_OK);
