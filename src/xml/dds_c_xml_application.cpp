@@ -753,9 +753,16 @@ DDS_XMLEntityQosSource DDS_XMLObject_get_entity_qos_sourceI(const char *method, 
         return DDS_XML_ENTITY_QOS_LIBRARY_DEFAULT;
     }
     if (DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
-        DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
-                                  "%s: Default QoS profile will be used for entity %s\n", method,
-                                  VOXXMLObject_getFullyQualifiedName(self));
+        // The participant's line names only the entity; the others start with the operation.
+        if (kind == DDS_XML_PARTICIPANT_QOS) {
+            DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
+                                      "Default QoS profile will be used for entity %s",
+                                      VOXXMLObject_getFullyQualifiedName(self));
+        } else {
+            DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
+                                      "%s: Default QoS profile will be used for entity %s\n", method,
+                                      VOXXMLObject_getFullyQualifiedName(self));
+        }
     }
     return DDS_XML_ENTITY_QOS_ELEMENT;
 }

@@ -653,6 +653,13 @@ TEST_F(XmlApplicationTest, EntityQosGettersFillTheEntityRecords)
             const bool partition = std::string(row.kind) == "publisher" || std::string(row.kind) == "subscriber";
             EXPECT_EQ(value, partition ? (own ? "own" : "doc") : (own ? "13" : "3")) << path;
             EXPECT_EQ(capture.contains("Default QoS profile will be used for entity"), !own) << capture.joined();
+            if (!own) {
+                // The participant's line names the entity alone; the others start with the operation.
+                EXPECT_EQ(capture.contains("_qos: Default QoS profile will be used for entity"),
+                          std::string(row.kind) != "participant")
+                        << capture.joined();
+                EXPECT_TRUE(capture.contains(std::string("used for entity ::") + path)) << capture.joined();
+            }
             testsupport::LogCapture refusal;
             EXPECT_TRUE(row.refusesNullRecord(element));
             EXPECT_TRUE(refusal.contains(row.parameter)) << refusal.joined();
