@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "dave/transport/dave_netio_configurator.h"
@@ -561,8 +562,11 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_builtin_transports(DDS_
             const char *text = "";
             switch (step.bit) {
             case DDS_TRANSPORTBUILTIN_SHMEM:
-                parsed = KOVA_Transport_setupShmemProperty(&self->shmem_property, &self->shmem_ownership, &list,
-                                                           &self->wire_protocol, &version);
+                parsed = KOVA_Transport_setupShmemProperty(
+                        &self->shmem_property, &self->shmem_ownership, &list, &self->wire_protocol,
+                        DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(
+                                DDS_DomainParticipantGlobals_get_instanceI()),
+                        &version);
                 text = "shared memory transport properties.";
                 break;
             case DDS_TRANSPORTBUILTIN_UDPv4:

@@ -646,7 +646,7 @@ void KOVA_Transport_cleanupUDPv6Property(KOVA_Transport_UDP_Property_t *self, KO
 DDS_Long KOVA_Transport_setupShmemProperty(KOVA_Transport_Shmem_Property_t *self,
                                            KOVA_Transport_PropertyAllocationInfo *owned,
                                            const DDS_PropertyQosPolicy *list, const DDS_WireProtocolQosPolicy *,
-                                           const DDS_ProductVersion_t *minimum_version)
+                                           DDS_RtpsAppIdGenerator *, const DDS_ProductVersion_t *minimum_version)
 {
     const DDS_Long parent = KOVA_Transport_setupParentTransportProperty(self != nullptr ? &self->parent : nullptr,
                                                                         owned, list, nullptr);

@@ -220,8 +220,11 @@ DDS_Boolean VOX_Monitoring_getTransportUtilizationStatistics(VOX_MonitoringTrans
     }
     const bool v6 = index >= 33;
     uint64_t counters[8];
-    if (!DAVEParticipant_getTransportCounters(DDS_DomainParticipant_get_presentation_participantI(participant),
-                                              v6 ? "udpv6" : "udpv4", counters)) {
+    // The UDPv6 groups read the UDPv6 transport; the UDPv4 groups the UDPv4 transport, else the
+    // UDPv4 WAN one. A participant without the transport has nothing to sample.
+    DAVEParticipant *engine = DDS_DomainParticipant_get_presentation_participantI(participant);
+    if (!DAVEParticipant_getTransportCounters(engine, v6 ? "udpv6" : "udpv4", counters) &&
+        (v6 || !DAVEParticipant_getTransportCounters(engine, "udpv4_wan", counters))) {
         VOX_MonitoringLog_error(VOX_LOG_FAILED_TO_GET_TEMPLATE, "Transport %s Statistics", v6 ? "UDPv6" : "UDPv4");
         return DDS_BOOLEAN_FALSE;
     }

@@ -341,11 +341,12 @@ namespace {
 /* ---- Registration ------------------------------------------------------------------------------- */
 
 template <typename Plugin, typename Register, typename SetUp>
-DDS_ReturnCode_t registerPlugin(DDS_DomainParticipant *participant, Plugin *plugin, Register registerWith, SetUp setUp)
+DDS_ReturnCode_t registerPlugin(const char *function, DDS_DomainParticipant *participant, Plugin *plugin,
+                                Register registerWith, SetUp setUp)
 {
     if (participant == nullptr || plugin == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         participant == nullptr ? "disabled_participant must be non-NULL"
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                            participant == nullptr ? "disabled_participant must be non-NULL"
                                                 : "discovery_plugin must be non-NULL");
         return DDS_RETCODE_BAD_PARAMETER;
     }
@@ -370,35 +371,35 @@ DDS_ReturnCode_t registerPlugin(DDS_DomainParticipant *participant, Plugin *plug
 /* ---- Support operations ------------------------------------------------------------------------- */
 
 /* The thread's worker through the factory the plug-in handle keeps; NULL (logged) without one. */
-ZIZOWorker *workerOf(void *factory)
+ZIZOWorker *workerOf(const char *function, void *factory)
 {
     if (factory == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "factory");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "factory");
         return nullptr;
     }
     ZIZOWorker *worker = DDS_DomainParticipantFactory_get_workerI(static_cast<DDS_DomainParticipantFactory *>(factory));
     if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
     }
     return worker;
 }
 
-ZIZOWorker *workerOf(KOVA_Discovery_ParticipantPluginHandle handle)
+ZIZOWorker *workerOf(const char *function, KOVA_Discovery_ParticipantPluginHandle handle)
 {
-    return workerOf(DISCParticipantDiscoveryPlugin_getUserData(handle));
+    return workerOf(function, DISCParticipantDiscoveryPlugin_getUserData(handle));
 }
 
-ZIZOWorker *workerOf(KOVA_Discovery_EndpointPluginHandle handle)
+ZIZOWorker *workerOf(const char *function, KOVA_Discovery_EndpointPluginHandle handle)
 {
-    return workerOf(DISCEndpointDiscoveryPlugin_getUserData(handle));
+    return workerOf(function, DISCEndpointDiscoveryPlugin_getUserData(handle));
 }
 
 /* The NULL checks of an operation, in order: the first failing one is logged. */
-bool checked(std::initializer_list<std::pair<const void *, const char *>> checks)
+bool checked(const char *function, std::initializer_list<std::pair<const void *, const char *>> checks)
 {
     for (const auto &[value, message] : checks) {
         if (value == nullptr) {
-            DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, message);
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, message);
             return false;
         }
     }
@@ -432,15 +433,15 @@ DISCCookie_t cookieOf(const KOVA_Discovery_Cookie_t *value)
 }
 
 template <typename Handle, typename Op>
-DDS_ReturnCode_t onKey(Handle handle, const DDS_BuiltinTopicKey_t *key, const KOVA_Discovery_SourceInfo *source,
+DDS_ReturnCode_t onKey(const char *function, Handle handle, const DDS_BuiltinTopicKey_t *key, const KOVA_Discovery_SourceInfo *source,
                        const char *keyMessage, Op op)
 {
-    if (!checked({{handle, "plugin_handle must be non-NULL"}, {key, keyMessage}})) {
+    if (!checked(function, {{handle, "plugin_handle must be non-NULL"}, {key, keyMessage}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DAVEGuid guid = guidOf(key);
     const DISCSourceInfo converted = sourceOf(source);
-    ZIZOWorker *worker = workerOf(handle);
+    ZIZOWorker *worker = workerOf(function, handle);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -449,14 +450,14 @@ DDS_ReturnCode_t onKey(Handle handle, const DDS_BuiltinTopicKey_t *key, const KO
 }
 
 template <typename Handle, typename Op>
-DDS_ReturnCode_t onCookie(Handle handle, KOVA_Discovery_CookieHandle cookie, const KOVA_Discovery_SourceInfo *source,
+DDS_ReturnCode_t onCookie(const char *function, Handle handle, KOVA_Discovery_CookieHandle cookie, const KOVA_Discovery_SourceInfo *source,
                           const char *handleMessage, Op op)
 {
-    if (!checked({{handle, handleMessage}, {cookie, "cookie_handle must be non-NULL"}})) {
+    if (!checked(function, {{handle, handleMessage}, {cookie, "cookie_handle must be non-NULL"}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DISCSourceInfo converted = sourceOf(source);
-    ZIZOWorker *worker = workerOf(handle);
+    ZIZOWorker *worker = workerOf(function, handle);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -465,16 +466,16 @@ DDS_ReturnCode_t onCookie(Handle handle, KOVA_Discovery_CookieHandle cookie, con
 }
 
 template <typename Handle, typename Op>
-DDS_ReturnCode_t assertCookie(Handle handle, KOVA_Discovery_CookieHandle *cookie, const KOVA_Discovery_Cookie_t *value,
+DDS_ReturnCode_t assertCookie(const char *function, Handle handle, KOVA_Discovery_CookieHandle *cookie, const KOVA_Discovery_Cookie_t *value,
                               Op op)
 {
-    if (!checked({{handle, "plugin_handle must be non-NULL"},
+    if (!checked(function, {{handle, "plugin_handle must be non-NULL"},
                   {cookie, "cookie_handle must be non-NULL"},
                   {value, "cookie_value must be non-NULL"}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DISCCookie_t copy = cookieOf(value);
-    ZIZOWorker *worker = workerOf(handle);
+    ZIZOWorker *worker = workerOf(function, handle);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -483,12 +484,12 @@ DDS_ReturnCode_t assertCookie(Handle handle, KOVA_Discovery_CookieHandle *cookie
 }
 
 template <typename Handle, typename Op>
-DDS_ReturnCode_t removeCookie(Handle handle, KOVA_Discovery_CookieHandle cookie, const char *handleMessage, Op op)
+DDS_ReturnCode_t removeCookie(const char *function, Handle handle, KOVA_Discovery_CookieHandle cookie, const char *handleMessage, Op op)
 {
-    if (!checked({{handle, handleMessage}, {cookie, "cookie_handle must be non-NULL"}})) {
+    if (!checked(function, {{handle, handleMessage}, {cookie, "cookie_handle must be non-NULL"}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = workerOf(handle);
+    ZIZOWorker *worker = workerOf(function, handle);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -497,13 +498,13 @@ DDS_ReturnCode_t removeCookie(Handle handle, KOVA_Discovery_CookieHandle cookie,
 }
 
 template <typename Handle, typename Op>
-DDS_ReturnCode_t removeCookieByValue(Handle handle, const KOVA_Discovery_Cookie_t *value, Op op)
+DDS_ReturnCode_t removeCookieByValue(const char *function, Handle handle, const KOVA_Discovery_Cookie_t *value, Op op)
 {
-    if (!checked({{handle, "plugin_handle must be non-NULL"}, {value, "cookie_value must be non-NULL"}})) {
+    if (!checked(function, {{handle, "plugin_handle must be non-NULL"}, {value, "cookie_value must be non-NULL"}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DISCCookie_t copy = cookieOf(value);
-    ZIZOWorker *worker = workerOf(handle);
+    ZIZOWorker *worker = workerOf(function, handle);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -515,7 +516,7 @@ DDS_ReturnCode_t removeCookieByValue(Handle handle, const KOVA_Discovery_Cookie_
  * turned into the core's record, handed to the core's endpoint discovery, and released. */
 template <typename Record, typename Sample, typename Initialize, typename Reverse, typename Assert, typename Free,
           typename Finalize>
-DDS_ReturnCode_t assertRemoteEndpoint(KOVA_Discovery_EndpointPluginHandle plugin_handle, const Sample *sample,
+DDS_ReturnCode_t assertRemoteEndpoint(const char *function, KOVA_Discovery_EndpointPluginHandle plugin_handle, const Sample *sample,
                                       const KOVA_Discovery_SourceInfo *source, KOVA_Discovery_CookieHandle cookie_handle,
                                       const char *what, Initialize initialize, Reverse reverse, Assert assertRemote,
                                       Free freeBuffers, Finalize finalize)
@@ -523,11 +524,11 @@ DDS_ReturnCode_t assertRemoteEndpoint(KOVA_Discovery_EndpointPluginHandle plugin
     const DISCSourceInfo converted = sourceOf(source);
     Record record;
     if (!initialize(&record, VOX_TRUE)) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n", what);
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n", what);
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
-    ZIZOWorker *worker = workerOf(plugin_handle);
+    ZIZOWorker *worker = workerOf(function, plugin_handle);
     int32_t reason = 0;
     if (worker != nullptr && reverse(sample, &record) &&
         assertRemote(plugin_handle, &reason, &record, &converted, cookie_handle, worker)) {
@@ -546,7 +547,7 @@ DDS_ReturnCode_t KOVA_Discovery_Support_register_participant_plugin(DDS_DomainPa
                                                                     KOVA_Discovery_ParticipantPlugin *discovery_plugin)
 {
     return registerPlugin(
-            disabled_participant, discovery_plugin,
+            __func__, disabled_participant, discovery_plugin,
             [](DISCPluginManager *manager, PluginSlot *slot, ZIZOWorker *worker) {
                 return DISCPluginManager_registerParticipantDiscoveryPlugin(
                         manager, &DDS_Discovery_ParticipantDiscovery_LISTENER, slot, worker);
@@ -561,7 +562,7 @@ DDS_ReturnCode_t KOVA_Discovery_Support_register_endpoint_plugin(DDS_DomainParti
                                                                  KOVA_Discovery_EndpointPlugin *discovery_plugin)
 {
     return registerPlugin(
-            disabled_participant, discovery_plugin,
+            __func__, disabled_participant, discovery_plugin,
             [](DISCPluginManager *manager, PluginSlot *slot, ZIZOWorker *worker) {
                 return DISCPluginManager_registerEndpointDiscoveryPlugin(manager, &DDS_Discovery_EndpointDiscovery_LISTENER,
                                                                          slot, worker);
@@ -586,27 +587,27 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_assert_cookie(KOVA_Disc
                                                                        KOVA_Discovery_CookieHandle *cookie_handle,
                                                                        const KOVA_Discovery_Cookie_t *cookie_value)
 {
-    return assertCookie(plugin_handle, cookie_handle, cookie_value, DISCParticipantDiscoveryPlugin_assertCookie);
+    return assertCookie(__func__, plugin_handle, cookie_handle, cookie_value, DISCParticipantDiscoveryPlugin_assertCookie);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_remove_cookie(KOVA_Discovery_ParticipantPluginHandle plugin_handle,
                                                                        KOVA_Discovery_CookieHandle cookie_handle)
 {
-    return removeCookie(plugin_handle, cookie_handle, "plugin must be non-NULL",
+    return removeCookie(__func__, plugin_handle, cookie_handle, "plugin must be non-NULL",
                         DISCParticipantDiscoveryPlugin_removeCookie);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_remove_cookie_by_value(
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, const KOVA_Discovery_Cookie_t *cookie_value)
 {
-    return removeCookieByValue(plugin_handle, cookie_value, DISCParticipantDiscoveryPlugin_removeCookieByValue);
+    return removeCookieByValue(__func__, plugin_handle, cookie_value, DISCParticipantDiscoveryPlugin_removeCookieByValue);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_assert_remote_participant(
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, const DDS_ParticipantBuiltinTopicData *remote_participant_data,
         const KOVA_Discovery_SourceInfo *source, KOVA_Discovery_CookieHandle cookie_handle)
 {
-    if (!checked({{plugin_handle, "plugin_handle must be non-NULL"},
+    if (!checked(__func__, {{plugin_handle, "plugin_handle must be non-NULL"},
                   {remote_participant_data, "remote_participant_data must be non-NULL"}})) {
         return DDS_RETCODE_ERROR;
     }
@@ -617,7 +618,7 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_assert_remote_participa
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_ERROR;
-    ZIZOWorker *worker = workerOf(plugin_handle);
+    ZIZOWorker *worker = workerOf(__func__, plugin_handle);
     if (worker != nullptr && DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(remote_participant_data, &record)) {
         int32_t reason = 0;
         if (DISCParticipantDiscoveryPlugin_assertRemoteParticipantFull(0, plugin_handle, &reason, &record, &converted,
@@ -636,10 +637,10 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_remove_remote_participa
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *discovered_by,
         const DDS_BuiltinTopicKey_t *remote_participant_key, const KOVA_Discovery_SourceInfo *source)
 {
-    if (!checked({{plugin_handle, "plugin_handle must be non-NULL"}, {discovered_by, "discovered_by must be non-NULL"}})) {
+    if (!checked(__func__, {{plugin_handle, "plugin_handle must be non-NULL"}, {discovered_by, "discovered_by must be non-NULL"}})) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    return onKey(plugin_handle, remote_participant_key, source, "remote_participant_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_participant_key, source, "remote_participant_key must be non-NULL",
                  DISCParticipantDiscoveryPlugin_removeRemoteParticipant);
 }
 
@@ -647,7 +648,7 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_unregister_remote_parti
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *remote_participant_key,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onKey(plugin_handle, remote_participant_key, source, "remote_participant_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_participant_key, source, "remote_participant_key must be non-NULL",
                  DISCParticipantDiscoveryPlugin_unregisterRemoteParticipant);
 }
 
@@ -655,7 +656,7 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_remove_remote_participa
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "discovered_by must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "discovered_by must be non-NULL",
                     DISCParticipantDiscoveryPlugin_removeRemoteParticipantsByCookie);
 }
 
@@ -663,7 +664,7 @@ DDS_ReturnCode_t KOVA_Discovery_ParticipantPluginSupport_unregister_remote_parti
         KOVA_Discovery_ParticipantPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "discovered_by must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "discovered_by must be non-NULL",
                     DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantsByCookie);
 }
 
@@ -671,31 +672,31 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_assert_cookie(KOVA_Discove
                                                                     KOVA_Discovery_CookieHandle *cookie_handle,
                                                                     const KOVA_Discovery_Cookie_t *cookie_value)
 {
-    return assertCookie(plugin_handle, cookie_handle, cookie_value, DISCEndpointDiscoveryPlugin_assertCookie);
+    return assertCookie(__func__, plugin_handle, cookie_handle, cookie_value, DISCEndpointDiscoveryPlugin_assertCookie);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_cookie(KOVA_Discovery_EndpointPluginHandle plugin_handle,
                                                                     KOVA_Discovery_CookieHandle cookie_handle)
 {
-    return removeCookie(plugin_handle, cookie_handle, "plugin must be non-NULL", DISCEndpointDiscoveryPlugin_removeCookie);
+    return removeCookie(__func__, plugin_handle, cookie_handle, "plugin must be non-NULL", DISCEndpointDiscoveryPlugin_removeCookie);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_cookie_by_value(
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const KOVA_Discovery_Cookie_t *cookie_value)
 {
-    return removeCookieByValue(plugin_handle, cookie_value, DISCEndpointDiscoveryPlugin_removeCookieByValue);
+    return removeCookieByValue(__func__, plugin_handle, cookie_value, DISCEndpointDiscoveryPlugin_removeCookieByValue);
 }
 
 DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_assert_remote_datawriter(
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_PublicationBuiltinTopicData *remote_datawriter,
         const KOVA_Discovery_SourceInfo *source, KOVA_Discovery_CookieHandle cookie_handle)
 {
-    if (!checked({{plugin_handle, "discovered_by must be non-NULL"},
+    if (!checked(__func__, {{plugin_handle, "discovered_by must be non-NULL"},
                   {remote_datawriter, "remote_datawriter must be non-NULL"}})) {
         return DDS_RETCODE_ERROR;
     }
     return assertRemoteEndpoint<DISCBuiltinTopicPublicationData>(
-            plugin_handle, remote_datawriter, source, cookie_handle, "publicationData.",
+            __func__, plugin_handle, remote_datawriter, source, cookie_handle, "publicationData.",
             DISCBuiltinTopicPublicationDataPluginSupport_initializeData_ex,
             DDS_PublicationBuiltinTopicDataReverseTransform_NoPool, DISCEndpointDiscoveryPlugin_assertRemoteWriter,
             DDS_PublicationBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers,
@@ -706,7 +707,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_remote_datawriter(
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *remote_datawriter_key,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onKey(plugin_handle, remote_datawriter_key, source, "remote_datawriter_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_datawriter_key, source, "remote_datawriter_key must be non-NULL",
                  DISCEndpointDiscoveryPlugin_removeRemoteWriter);
 }
 
@@ -714,7 +715,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_unregister_remote_datawrit
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *remote_datawriter_key,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onKey(plugin_handle, remote_datawriter_key, source, "remote_datawriter_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_datawriter_key, source, "remote_datawriter_key must be non-NULL",
                  DISCEndpointDiscoveryPlugin_unregisterRemoteWriter);
 }
 
@@ -722,12 +723,12 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_assert_remote_datareader(
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_SubscriptionBuiltinTopicData *remote_datareader_data,
         const KOVA_Discovery_SourceInfo *source, KOVA_Discovery_CookieHandle cookie_handle)
 {
-    if (!checked({{plugin_handle, "plugin_handle must be non-NULL"},
+    if (!checked(__func__, {{plugin_handle, "plugin_handle must be non-NULL"},
                   {remote_datareader_data, "remote_datareader_data must be non-NULL"}})) {
         return DDS_RETCODE_ERROR;
     }
     return assertRemoteEndpoint<DISCBuiltinTopicSubscriptionData>(
-            plugin_handle, remote_datareader_data, source, cookie_handle, "subscriptionData.",
+            __func__, plugin_handle, remote_datareader_data, source, cookie_handle, "subscriptionData.",
             DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData_ex,
             DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool, DISCEndpointDiscoveryPlugin_assertRemoteReader,
             DDS_SubscriptionBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers,
@@ -738,7 +739,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_remote_datareader(
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *remote_datareader_key,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onKey(plugin_handle, remote_datareader_key, source, "remote_datareader_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_datareader_key, source, "remote_datareader_key must be non-NULL",
                  DISCEndpointDiscoveryPlugin_removeRemoteReader);
 }
 
@@ -746,7 +747,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_unregister_remote_dataread
         KOVA_Discovery_EndpointPluginHandle plugin_handle, const DDS_BuiltinTopicKey_t *remote_datareader_key,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onKey(plugin_handle, remote_datareader_key, source, "remote_datareader_key must be non-NULL",
+    return onKey(__func__, plugin_handle, remote_datareader_key, source, "remote_datareader_key must be non-NULL",
                  DISCEndpointDiscoveryPlugin_unregisterRemoteReader);
 }
 
@@ -754,7 +755,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_remote_datawriters_
         KOVA_Discovery_EndpointPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
                     DISCEndpointDiscoveryPlugin_removeRemoteWritersByCookie);
 }
 
@@ -762,7 +763,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_remove_remote_datareaders_
         KOVA_Discovery_EndpointPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
                     DISCEndpointDiscoveryPlugin_removeRemoteReadersByCookie);
 }
 
@@ -770,7 +771,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_unregister_remote_datawrit
         KOVA_Discovery_EndpointPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
                     DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie);
 }
 
@@ -778,7 +779,7 @@ DDS_ReturnCode_t KOVA_Discovery_EndpointPluginSupport_unregister_remote_dataread
         KOVA_Discovery_EndpointPluginHandle plugin_handle, KOVA_Discovery_CookieHandle cookie_handle,
         const KOVA_Discovery_SourceInfo *source)
 {
-    return onCookie(plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
+    return onCookie(__func__, plugin_handle, cookie_handle, source, "plugin_handle must be non-NULL",
                     DISCEndpointDiscoveryPlugin_unregisterRemoteReadersByCookie);
 }
 

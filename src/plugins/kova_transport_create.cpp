@@ -192,7 +192,7 @@ KOVA_Transport_Plugin *KOVA_Transport_Shmem_create(KOVA_Transport_Address_t *, c
     KOVA_Transport_Shmem_Property_t record = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
     KOVA_Transport_PropertyAllocationInfo owned;
     std::memset(&owned, 0, sizeof(owned));
-    if (KOVA_Transport_setupShmemProperty(&record, &owned, properties, nullptr, minimum_version) < 0) {
+    if (KOVA_Transport_setupShmemProperty(&record, &owned, properties, nullptr, nullptr, minimum_version) < 0) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "Shared Memory Transport: Properties not properly set");
         KOVA_Transport_cleanupShmemProperty(&record, &owned);
         return nullptr;

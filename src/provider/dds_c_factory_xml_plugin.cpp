@@ -14,6 +14,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
 #include "provider/dds_c_qos_provider_impl.h"
+#include "provider/dds_c_xml_application_qos.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/builtin/dds_c_builtin_octets.h"
 #include "redevadi/builtin/dds_c_builtin_types.h"
@@ -138,18 +139,6 @@ using ScopedPublisherQos = Scoped<DDS_PublisherQos, DDS_PublisherQos_initialize,
 using ScopedSubscriberQos = Scoped<DDS_SubscriberQos, DDS_SubscriberQos_initialize, DDS_SubscriberQos_finalize>;
 using ScopedWriterQos = Scoped<DDS_DataWriterQos, DDS_DataWriterQos_initialize, DDS_DataWriterQos_finalize>;
 using ScopedReaderQos = Scoped<DDS_DataReaderQos, DDS_DataReaderQos_initialize, DDS_DataReaderQos_finalize>;
-
-/* The entity QoS an element's own QoS element resolves to. */
-template <typename Element, typename Qos>
-bool qosOfElement(Element *element, DDS_Boolean (*get)(Element *, DDS_XMLQosPayload *),
-                  DDS_ReturnCode_t (*convert)(Qos *, const DDS_XMLQosPayload *), Qos *qos)
-{
-    DDS_XMLQosPayload payload;
-    DDS_XMLQosPayload_initialize(&payload);
-    const bool ok = get(element, &payload) && convert(qos, &payload) == DDS_RETCODE_OK;
-    DDS_XMLQosPayload_finalize(&payload);
-    return ok;
-}
 
 bool isBuiltinTypeName(const char *name)
 {
@@ -506,7 +495,7 @@ DDS_Topic *DDS_FactoryXmlPlugin_assertTopic(DDS_FactoryXmlPlugin *plugin, DDS_Do
             return nullptr;
         }
     } else if (DDS_XMLTopic_isQosPresent(xml_topic)) {
-        if (!qosOfElement(xml_topic, DDS_XMLTopic_get_topic_qos, DDS_TopicQos_from_xml_payloadI, &qos.qos)) {
+        if (!DDS_XMLTopic_get_topic_qos(xml_topic, &qos.qos)) {
             DDSLog_exception(MODULE, VOX_LOG_GET_FAILURE_s, "TopicQos");
             return nullptr;
         }
@@ -563,8 +552,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataWritersWithNamesI(
             return rc;
         }
     } else if (DDS_XMLDataWriter_isQosPresent(xml_writer)) {
-        if (!qosOfElement(xml_writer, DDS_XMLDataWriter_get_datawriter_qos, DDS_DataWriterQos_from_xml_payloadI,
-                          &qos.qos)) {
+        if (!DDS_XMLDataWriter_get_datawriter_qos(xml_writer, &qos.qos)) {
             DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!get \"%s\" XML DataWriter's DataWriterQos\n",
                                      __func__, nameOf(&xml_writer->base));
             return DDS_RETCODE_ERROR;
@@ -650,8 +638,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataReadersWithNamesI(
             return rc;
         }
     } else if (DDS_XMLDataReader_isQosPresent(xml_reader)) {
-        if (!qosOfElement(xml_reader, DDS_XMLDataReader_get_datareader_qos, DDS_DataReaderQos_from_xml_payloadI,
-                          &qos.qos)) {
+        if (!DDS_XMLDataReader_get_datareader_qos(xml_reader, &qos.qos)) {
             DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!get \"%s\" XML DataReader's DataReaderQos\n",
                                      __func__, nameOf(&xml_reader->base));
             return DDS_RETCODE_ERROR;
@@ -773,8 +760,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createPublishers(DDS_FactoryXmlPlugin *plu
                 DDSLog_exception(MODULE, DDS_LOG_GET_FAILURE_s, "PublisherQos");
             }
         } else if (DDS_XMLPublisher_isQosPresent(xml_publisher)) {
-            if (!qosOfElement(xml_publisher, DDS_XMLPublisher_get_publisher_qos, DDS_PublisherQos_from_xml_payloadI,
-                              &qos.qos)) {
+            if (!DDS_XMLPublisher_get_publisher_qos(xml_publisher, &qos.qos)) {
                 DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!get \"%s\" XML Publisher's PublisherQos\n",
                                          __func__, nameOf(&xml_publisher->base));
                 rc = DDS_RETCODE_ERROR;
@@ -857,8 +843,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createSubscribers(DDS_FactoryXmlPlugin *pl
                 DDSLog_exception(MODULE, DDS_LOG_GET_FAILURE_s, "SubscriberQos");
             }
         } else if (DDS_XMLSubscriber_isQosPresent(xml_subscriber)) {
-            if (!qosOfElement(xml_subscriber, DDS_XMLSubscriber_get_subscriber_qos,
-                              DDS_SubscriberQos_from_xml_payloadI, &qos.qos)) {
+            if (!DDS_XMLSubscriber_get_subscriber_qos(xml_subscriber, &qos.qos)) {
                 DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
                                          "%s:!get \"%s\" XML Subscriber's SubscriberQos\n", __func__,
                                          nameOf(&xml_subscriber->base));
@@ -939,8 +924,7 @@ DDS_DomainParticipant *DDS_FactoryXmlPlugin_createParticipantWithNameI(
             return nullptr;
         }
     } else if (DDS_XMLParticipant_isQosPresent(xml_participant)) {
-        if (!qosOfElement(xml_participant, DDS_XMLParticipant_get_participant_qos,
-                          DDS_DomainParticipantQos_from_xml_payloadI, &qos.qos)) {
+        if (!DDS_XMLParticipant_get_participant_qos(xml_participant, &qos.qos)) {
             DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!get \"%s\" XML Participant's ParticipantQos\n",
                                      __func__, nameOf(&xml_participant->base));
             return nullptr;

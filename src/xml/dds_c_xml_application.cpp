@@ -701,87 +701,70 @@ T *participantLookup(const char *method, DDS_XMLParticipant *self, const char *n
     return nullptr;
 }
 
-// The QoS of an entity: own element, else the document's default profile, else the defaults.
-DDS_Boolean entityQos(const char *method, DDS_XMLObject *self, DDS_XMLQos *own, DDS_XMLQosKind kind,
-                      const char *topic, const char *what, DDS_XMLQosPayload *qos)
-{
-    if (badParameter(method, self, "self") || badParameter(method, qos, what)) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    const DDS_XMLQosPayload *source = nullptr;
-    if (own != nullptr) {
-        source = DDS_XMLQos_get_dds_qos(own, kind);
-        if (source == nullptr) {
-            DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, what);
-            return DDS_BOOLEAN_FALSE;
-        }
-    } else {
-        DDS_XMLObject *root = VOXXMLObject_getRoot(self);
-        DDS_XMLObject *profile = tagIs(root, "dds")
-                                         ? DDS_XMLDds_get_default_qos_profile(reinterpret_cast<DDS_XMLDds *>(root))
-                                         : nullptr;
-        DDS_XMLQos *fallback = profile != nullptr
-                                       ? DDS_XMLQosProfile_get_generic_dds_qos_filtered(profile, kind, topic, nullptr)
-                                       : nullptr;
-        if (fallback != nullptr) {
-            source = DDS_XMLQos_get_dds_qos(fallback, kind);
-            if (source != nullptr && DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
-                DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
-                                          "%s: Default QoS profile will be used for entity %s\n", method,
-                                          VOXXMLObject_getFullyQualifiedName(self));
-            }
-        }
-    }
-    if (source != nullptr) {
-        if (!DDS_XMLQosPayload_copy(qos, source)) {
-            DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_s, "Copy QoS");
-            return DDS_BOOLEAN_FALSE;
-        }
-        return DDS_BOOLEAN_TRUE;
-    }
-    DDS_XMLQosPayload_finalize(qos);
-    DDS_XMLQosPayload_initialize(qos);
-    return DDS_BOOLEAN_TRUE;
-}
-
 }  // namespace
 
 extern "C" {
 
-DDS_Boolean DDS_XMLParticipant_get_participant_qos(DDS_XMLParticipant *self, DDS_XMLQosPayload *qos)
+DDS_XMLEntityQosSource DDS_XMLObject_get_entity_qos_sourceI(const char *method, DDS_XMLObject *self,
+                                                           DDS_XMLQosKind kind, const DDS_XMLQosPayload **source)
 {
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLParticipant_getXmlParticipantQos(self),
-                     DDS_XML_PARTICIPANT_QOS, nullptr, "participant_qos", qos);
-}
-
-DDS_Boolean DDS_XMLTopic_get_topic_qos(DDS_XMLTopic *self, DDS_XMLQosPayload *qos)
-{
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLTopic_getXmlTopicQos(self),
-                     DDS_XML_TOPIC_QOS, self != nullptr ? DDS_XMLTopic_get_topic_name(self) : nullptr, "topic_qos", qos);
-}
-
-DDS_Boolean DDS_XMLPublisher_get_publisher_qos(DDS_XMLPublisher *self, DDS_XMLQosPayload *qos)
-{
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLPublisher_getXmlPublisherQos(self),
-                     DDS_XML_PUBLISHER_QOS, nullptr, "publisher_qos", qos);
-}
-
-DDS_Boolean DDS_XMLSubscriber_get_subscriber_qos(DDS_XMLSubscriber *self, DDS_XMLQosPayload *qos)
-{
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLSubscriber_getXmlSubscriberQos(self),
-                     DDS_XML_SUBSCRIBER_QOS, nullptr, "subscriber_qos", qos);
-}
-
-DDS_Boolean DDS_XMLDataWriter_get_datawriter_qos(DDS_XMLDataWriter *self, DDS_XMLQosPayload *qos)
-{
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLDataWriter_getXmlDataWriterQos(self),
-                     DDS_XML_DATAWRITER_QOS, self != nullptr ? self->topic_name : nullptr, "datawriter_qos", qos);
-}
-
-DDS_Boolean DDS_XMLDataReader_get_datareader_qos(DDS_XMLDataReader *self, DDS_XMLQosPayload *qos)
-{
-    return entityQos(__func__, self != nullptr ? &self->base : nullptr, DDS_XMLDataReader_getXmlDataReaderQos(self),
-                     DDS_XML_DATAREADER_QOS, self != nullptr ? self->topic_name : nullptr, "datareader_qos", qos);
+    *source = nullptr;
+    DDS_XMLQos *own = nullptr;
+    const char *topic = nullptr;
+    switch (kind) {
+    case DDS_XML_PARTICIPANT_QOS:
+        own = DDS_XMLParticipant_getXmlParticipantQos(reinterpret_cast<DDS_XMLParticipant *>(self));
+        break;
+    case DDS_XML_TOPIC_QOS:
+        own = DDS_XMLTopic_getXmlTopicQos(reinterpret_cast<DDS_XMLTopic *>(self));
+        topic = DDS_XMLTopic_get_topic_name(reinterpret_cast<DDS_XMLTopic *>(self));
+        break;
+    case DDS_XML_PUBLISHER_QOS:
+        own = DDS_XMLPublisher_getXmlPublisherQos(reinterpret_cast<DDS_XMLPublisher *>(self));
+        break;
+    case DDS_XML_SUBSCRIBER_QOS:
+        own = DDS_XMLSubscriber_getXmlSubscriberQos(reinterpret_cast<DDS_XMLSubscriber *>(self));
+        break;
+    case DDS_XML_DATAWRITER_QOS:
+        own = DDS_XMLDataWriter_getXmlDataWriterQos(reinterpret_cast<DDS_XMLDataWriter *>(self));
+        topic = reinterpret_cast<DDS_XMLDataWriter *>(self)->topic_name;
+        break;
+    case DDS_XML_DATAREADER_QOS:
+        own = DDS_XMLDataReader_getXmlDataReaderQos(reinterpret_cast<DDS_XMLDataReader *>(self));
+        topic = reinterpret_cast<DDS_XMLDataReader *>(self)->topic_name;
+        break;
+    default:
+        return DDS_XML_ENTITY_QOS_LIBRARY_DEFAULT;
+    }
+    if (own != nullptr) {
+        *source = DDS_XMLQos_get_dds_qos(own, kind);
+        return *source != nullptr ? DDS_XML_ENTITY_QOS_ELEMENT : DDS_XML_ENTITY_QOS_OWN_ELEMENT_EMPTY;
+    }
+    DDS_XMLObject *root = VOXXMLObject_getRoot(self);
+    DDS_XMLObject *profile =
+            tagIs(root, "dds") ? DDS_XMLDds_get_default_qos_profile(reinterpret_cast<DDS_XMLDds *>(root)) : nullptr;
+    DDS_XMLQos *fallback = profile != nullptr
+                                   ? DDS_XMLQosProfile_get_generic_dds_qos_filtered(profile, kind, topic, nullptr)
+                                   : nullptr;
+    if (fallback != nullptr) {
+        *source = DDS_XMLQos_get_dds_qos(fallback, kind);
+    }
+    if (*source == nullptr) {
+        return DDS_XML_ENTITY_QOS_LIBRARY_DEFAULT;
+    }
+    if (DDSLog_enabled(VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML)) {
+        // The participant's line names only the entity; the others start with the operation.
+        if (kind == DDS_XML_PARTICIPANT_QOS) {
+            DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
+                                      "Default QoS profile will be used for entity %s",
+                                      VOXXMLObject_getFullyQualifiedName(self));
+        } else {
+            DDSLog_messageTemplateFor(method, VOX_LOG_BIT_WARN, DDS_SUBMODULE_MASK_XML, VOX_LOG_SETTING_TEMPLATE,
+                                      "%s: Default QoS profile will be used for entity %s\n", method,
+                                      VOXXMLObject_getFullyQualifiedName(self));
+        }
+    }
+    return DDS_XML_ENTITY_QOS_ELEMENT;
 }
 
 DDS_Boolean DDS_XMLApplicationElement_get_methods(const char *tag, DDS_XMLElementMethods *m)

@@ -198,20 +198,25 @@ DDSCDllExport const char *DDS_XMLDataReader_get_filtered_topic_name(struct DDS_X
 DDSCDllExport struct DDS_StringSeq *DDS_XMLDataReader_get_filter_parameters(struct DDS_XMLDataReader *self);
 DDSCDllExport const char *DDS_XMLDataReader_get_filter_name(struct DDS_XMLDataReader *self);
 
-/* The QoS an entity of the element is created with, into qos: the element's own QoS element, else
- * the document's default profile (writers, readers and topics filtered by their topic name),
- * else the library defaults. FALSE (with a message) when the own QoS element gives none. */
-DDSCDllExport DDS_Boolean DDS_XMLParticipant_get_participant_qos(struct DDS_XMLParticipant *self,
-                                                                 struct DDS_XMLQosPayload *qos);
-DDSCDllExport DDS_Boolean DDS_XMLTopic_get_topic_qos(struct DDS_XMLTopic *self, struct DDS_XMLQosPayload *qos);
-DDSCDllExport DDS_Boolean DDS_XMLPublisher_get_publisher_qos(struct DDS_XMLPublisher *self,
-                                                             struct DDS_XMLQosPayload *qos);
-DDSCDllExport DDS_Boolean DDS_XMLSubscriber_get_subscriber_qos(struct DDS_XMLSubscriber *self,
-                                                               struct DDS_XMLQosPayload *qos);
-DDSCDllExport DDS_Boolean DDS_XMLDataWriter_get_datawriter_qos(struct DDS_XMLDataWriter *self,
-                                                               struct DDS_XMLQosPayload *qos);
-DDSCDllExport DDS_Boolean DDS_XMLDataReader_get_datareader_qos(struct DDS_XMLDataReader *self,
-                                                               struct DDS_XMLQosPayload *qos);
+/* Where the QoS of an entity described by an application element comes from. */
+typedef enum {
+    /* The element's own QoS element, or the document's default profile: *source holds it. */
+    DDS_XML_ENTITY_QOS_ELEMENT = 0,
+    /* The element has its own QoS element but it resolves to none. */
+    DDS_XML_ENTITY_QOS_OWN_ELEMENT_EMPTY = 1,
+    /* Neither: the entity takes the library's default QoS of its kind. */
+    DDS_XML_ENTITY_QOS_LIBRARY_DEFAULT = 2
+} DDS_XMLEntityQosSource;
+
+/* The QoS an entity of self (a participant, topic, publisher, subscriber, writer or reader element
+ * of the given kind) is created with: its own QoS element, else the document's default profile
+ * (writers, readers and topics filtered by their topic name; a warning naming the element and
+ * method), else the library defaults. self must not be NULL. The getters that fill the entity QoS
+ * records (DDS_XMLTopic_get_topic_qos and its kin) are built on it by the QoS provider, which
+ * converts QoS elements into entity records (provider/dds_c_xml_application_qos.h). */
+DDSCDllExport DDS_XMLEntityQosSource DDS_XMLObject_get_entity_qos_sourceI(const char *method, DDS_XMLObject *self,
+                                                                         DDS_XMLQosKind kind,
+                                                                         const struct DDS_XMLQosPayload **source);
 
 /* The QoS profile an entity element's QoS element names as its base ("library::profile" as
  * written), or NULL. */

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dds_c_domain_participant_globals.h"
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
 #include "osapi/osapi_shared_memory.h"
@@ -413,7 +414,10 @@ TEST(TransportProperties, SetupAndCleanup)
     KOVA_Transport_Shmem_Property_t shm = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
     KOVA_Transport_PropertyAllocationInfo ownedShm{};
     const DDS_ProductVersion_t v61 = {6, 1, 0, 0};
-    EXPECT_EQ(1, KOVA_Transport_setupShmemProperty(&shm, &ownedShm, &empty, nullptr, &v61));
+    // The app-id generator has its own argument ahead of the version, which still sets the level.
+    DDS_RtpsAppIdGenerator *generator =
+            DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(DDS_DomainParticipantGlobals_get_instanceI());
+    EXPECT_EQ(1, KOVA_Transport_setupShmemProperty(&shm, &ownedShm, &empty, nullptr, generator, &v61));
     EXPECT_STREQ("rTr#####", shm.parent.thread_name_prefix);
     // Robust shared-memory mutexes need level 5, whatever the version asks.
     EXPECT_EQ(VOXOsapiSharedMemorySemMutex_useRobustMutex() ? 5 : 4, shm.compatibility_level);

@@ -269,7 +269,7 @@ TEST(TransportSetUp, SpecialKeysAndTheirMessages)
         KOVA_Transport_Shmem_Property_t record = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
         KOVA_Transport_PropertyAllocationInfo owned{};
         testsupport::LogCapture log;
-        EXPECT_EQ(c.taken, KOVA_Transport_setupShmemProperty(&record, &owned, &props.policy, nullptr, nullptr));
+        EXPECT_EQ(c.taken, KOVA_Transport_setupShmemProperty(&record, &owned, &props.policy, nullptr, nullptr, nullptr));
         if (c.taken < 0) {
             EXPECT_TRUE(log.contains("resolve UDP debugging IP address")) << log.joined();
         } else {

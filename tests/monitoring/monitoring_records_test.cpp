@@ -315,6 +315,15 @@ TEST_F(MonitoringRecordsTest, MetricGroupIndexes)
         testsupport::LogCapture log;
         EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&group, participant, 22));
     }
+    // The participant has no UDPv6 transport: its UDPv6 groups have nothing to sample, every time.
+    {
+        testsupport::LogCapture log;
+        void *v6 = nullptr;
+        EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&v6, participant, 33));
+        EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&v6, participant, 33));
+        EXPECT_EQ(v6, nullptr);
+        EXPECT_EQ(log.count("Failed to get: Transport UDPv6 Statistics"), 2u) << log.joined();
+    }
     void *first = nullptr;
     EXPECT_FALSE(VOX_Monitoring_getDomainParticipantMetricGroup(&first, participant, 30));
     EXPECT_EQ(first, nullptr);

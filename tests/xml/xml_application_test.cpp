@@ -1,5 +1,6 @@
 // Application configuration: domain and participant libraries resolve into objects that carry the
 // names, types, topics and QoS profile references of the document.
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "log/log_common.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
+#include "provider/dds_c_xml_application_qos.h"
 #include "xml/dds_c_xml_application.h"
 #include "xml/dds_c_xml_parser.h"
 #include "redevadi/kova_config/kova_config_logger.h"
@@ -137,17 +139,18 @@ TEST_F(XmlApplicationTest, DocumentResolvesIntoApplicationObjects)
     EXPECT_EQ(DDS_XMLPublisher_get_next_xml_datawriter(publisher, w2), nullptr);
     // The QoS the writers are created with: the profile named by the writer's QoS element, else
     // the defaults (the document has no default profile).
-    DDS_XMLQosPayload qos;
-    DDS_XMLQosPayload defaults;
-    DDS_XMLQosPayload_initialize(&qos);
-    DDS_XMLQosPayload_initialize(&defaults);
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos defaults;
+    DDS_DataWriterQos_initialize(&qos);
+    DDS_DataWriterQos_initialize(&defaults);
+    ASSERT_EQ(DDS_DataWriterQos_get_defaultI(&defaults), DDS_RETCODE_OK);
     ASSERT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w2, &qos));
     EXPECT_EQ(qos.history.depth, 7);
     ASSERT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w1, &qos));
-    EXPECT_TRUE(DDS_XMLQosPayload_equals(&qos, &defaults));
+    EXPECT_TRUE(DDS_DataWriterQos_equals(&qos, &defaults));
     EXPECT_FALSE(DDS_XMLDataWriter_get_datawriter_qos(w1, nullptr));
-    DDS_XMLQosPayload_finalize(&qos);
-    DDS_XMLQosPayload_finalize(&defaults);
+    DDS_DataWriterQos_finalize(&qos);
+    DDS_DataWriterQos_finalize(&defaults);
 
     // Reader with its content filter; its topic is the one renamed in the base domain.
     auto *subscriber = DDS_XMLParticipant_get_first_xml_subscriber(participant);
@@ -334,10 +337,16 @@ TEST_F(XmlApplicationTest, DomainsRegisterTypesAndTopicsFollowTheirRules)
     EXPECT_NE(DDS_XMLRegisterType_get_type_code(DDS_XMLDomain_getXmlRegisterType(base, "X")), nullptr);
 
     // The topic without its own QoS takes the library's default.
-    DDS_XMLQosPayload qos;
-    DDS_XMLQosPayload_initialize(&qos);
+    DDS_TopicQos qos;
+    DDS_TopicQos defaults;
+    DDS_TopicQos_initialize(&qos);
+    DDS_TopicQos_initialize(&defaults);
+    ASSERT_EQ(DDS_TopicQos_get_defaultI(&defaults), DDS_RETCODE_OK);
+    qos.history.depth = 99;
     EXPECT_TRUE(DDS_XMLTopic_get_topic_qos(DDS_XMLDomain_getXmlTopic(base, "t1"), &qos));
-    DDS_XMLQosPayload_finalize(&qos);
+    EXPECT_TRUE(DDS_TopicQos_equals(&qos, &defaults));
+    DDS_TopicQos_finalize(&qos);
+    DDS_TopicQos_finalize(&defaults);
 }
 
 // Domain ids through references and bases, memory settings, the QoS element rule and lookups.
@@ -408,10 +417,11 @@ TEST_F(XmlApplicationTest, ParticipantsResolveDomainsAndDefaults)
                                            "found in XML ParticipantLibrary \"PL\"\n"))
                 << capture.joined();
     }
-    DDS_XMLQosPayload qos;
-    DDS_XMLQosPayload_initialize(&qos);
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
     EXPECT_TRUE(DDS_XMLParticipant_get_participant_qos(p, &qos));
-    DDS_XMLQosPayload_finalize(&qos);
+    EXPECT_EQ(qos.wire_protocol.participant_id, -1);
+    DDS_DomainParticipantQos_finalize(&qos);
 }
 
 // Multiplicities, filters without a name, a kind or an expression, duplicate writer QoS and the
@@ -449,11 +459,11 @@ TEST_F(XmlApplicationTest, EndpointsReadTheirFiltersAndQos)
     ASSERT_NE(DDS_XMLPublisher_getXmlDataWriter(publisher, "W1"), nullptr);
     {
         testsupport::LogCapture capture;
-        DDS_XMLQosPayload qos;
-        DDS_XMLQosPayload_initialize(&qos);
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
         EXPECT_TRUE(DDS_XMLDataWriter_get_datawriter_qos(w0, &qos));
         EXPECT_EQ(qos.history.depth, 9);
-        DDS_XMLQosPayload_finalize(&qos);
+        DDS_DataWriterQos_finalize(&qos);
         EXPECT_TRUE(capture.contains("Default QoS profile will be used for entity")) << capture.joined();
     }
     auto *subscriber = DDS_XMLParticipant_getXmlSubscriber(participant, "Sub");
@@ -498,3 +508,161 @@ TEST_F(XmlApplicationTest, BadDomainsAreRefused)
 }
 
 }  // namespace
+
+// Each getter fills the entity's own QoS record: from the element's own QoS child, else from the
+// document's default profile (with a warning naming the element), and refuses a NULL record.
+TEST_F(XmlApplicationTest, EntityQosGettersFillTheEntityRecords)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    root_ = parse(R"(<dds>
+<qos_library name="Lib">
+  <qos_profile name="Default" is_default_qos="true">
+    <participant_qos><wire_protocol><participant_id>3</participant_id></wire_protocol></participant_qos>
+    <topic_qos><history><depth>3</depth></history></topic_qos>
+    <publisher_qos><partition><name><element>doc</element></name></partition></publisher_qos>
+    <subscriber_qos><partition><name><element>doc</element></name></partition></subscriber_qos>
+    <datawriter_qos><history><depth>3</depth></history></datawriter_qos>
+    <datareader_qos><history><depth>3</depth></history></datareader_qos>
+  </qos_profile>
+</qos_library>
+<domain_library name="DL"><domain name="D"><register_type name="R"/>
+  <topic name="Own" register_type_ref="R"><topic_qos><history><depth>13</depth></history></topic_qos></topic>
+  <topic name="Plain" register_type_ref="R"/>
+</domain></domain_library>
+<domain_participant_library name="PL">
+  <domain_participant name="Own" domain_ref="DL::D">
+    <domain_participant_qos><wire_protocol><participant_id>13</participant_id></wire_protocol></domain_participant_qos>
+    <publisher name="Pub"><publisher_qos><partition><name><element>own</element></name></partition></publisher_qos>
+      <data_writer name="W" topic_ref="Own"><datawriter_qos><history><depth>13</depth></history></datawriter_qos></data_writer>
+    </publisher>
+    <subscriber name="Sub"><subscriber_qos><partition><name><element>own</element></name></partition></subscriber_qos>
+      <data_reader name="R" topic_ref="Own"><datareader_qos><history><depth>13</depth></history></datareader_qos></data_reader>
+    </subscriber>
+  </domain_participant>
+  <domain_participant name="Plain" domain_ref="DL::D">
+    <publisher name="Pub"><data_writer name="W" topic_ref="Plain"/></publisher>
+    <subscriber name="Sub"><data_reader name="R" topic_ref="Plain"/></subscriber>
+  </domain_participant>
+</domain_participant_library>
+</dds>)");
+    ASSERT_NE(root_, nullptr);
+    // One row per entity kind: the getter on the element at `path` of each participant, with the
+    // value it must carry into the record (13 or "own" from the own child, 3 or "doc" from the
+    // document's default profile).
+    struct Row {
+        const char *kind;
+        const char *path;
+        std::function<std::string(DDS_XMLObject *)> value;
+        std::function<bool(DDS_XMLObject *)> refusesNullRecord;
+        const char *parameter;
+    };
+    auto partitionOf = [](const DDS_PartitionQosPolicy &partition) {
+        auto *names = const_cast<DDS_StringSeq *>(&partition.name);
+        return DDS_StringSeq_get_length(names) == 1 ? std::string(*DDS_StringSeq_get_reference(names, 0))
+                                                     : std::string("<none>");
+    };
+    const Row rows[] = {
+            {"participant", "",
+             [](DDS_XMLObject *o) {
+                 DDS_DomainParticipantQos q;
+                 DDS_DomainParticipantQos_initialize(&q);
+                 std::string v = DDS_XMLParticipant_get_participant_qos(reinterpret_cast<DDS_XMLParticipant *>(o), &q)
+                                         ? std::to_string(q.wire_protocol.participant_id)
+                                         : "<false>";
+                 DDS_DomainParticipantQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) {
+                 return !DDS_XMLParticipant_get_participant_qos(reinterpret_cast<DDS_XMLParticipant *>(o), nullptr);
+             }, "participant_qos"},
+            {"topic", "topic",
+             [](DDS_XMLObject *o) {
+                 DDS_TopicQos q;
+                 DDS_TopicQos_initialize(&q);
+                 std::string v = DDS_XMLTopic_get_topic_qos(reinterpret_cast<DDS_XMLTopic *>(o), &q)
+                                         ? std::to_string(q.history.depth)
+                                         : "<false>";
+                 DDS_TopicQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) { return !DDS_XMLTopic_get_topic_qos(reinterpret_cast<DDS_XMLTopic *>(o), nullptr); }, "topic_qos"},
+            {"publisher", "::Pub",
+             [&](DDS_XMLObject *o) {
+                 DDS_PublisherQos q;
+                 DDS_PublisherQos_initialize(&q);
+                 std::string v = DDS_XMLPublisher_get_publisher_qos(reinterpret_cast<DDS_XMLPublisher *>(o), &q)
+                                         ? partitionOf(q.partition)
+                                         : "<false>";
+                 DDS_PublisherQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) {
+                 return !DDS_XMLPublisher_get_publisher_qos(reinterpret_cast<DDS_XMLPublisher *>(o), nullptr);
+             }, "publisher_qos"},
+            {"subscriber", "::Sub",
+             [&](DDS_XMLObject *o) {
+                 DDS_SubscriberQos q;
+                 DDS_SubscriberQos_initialize(&q);
+                 std::string v = DDS_XMLSubscriber_get_subscriber_qos(reinterpret_cast<DDS_XMLSubscriber *>(o), &q)
+                                         ? partitionOf(q.partition)
+                                         : "<false>";
+                 DDS_SubscriberQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) {
+                 return !DDS_XMLSubscriber_get_subscriber_qos(reinterpret_cast<DDS_XMLSubscriber *>(o), nullptr);
+             }, "subscriber_qos"},
+            {"writer", "::Pub::W",
+             [](DDS_XMLObject *o) {
+                 DDS_DataWriterQos q;
+                 DDS_DataWriterQos_initialize(&q);
+                 std::string v = DDS_XMLDataWriter_get_datawriter_qos(reinterpret_cast<DDS_XMLDataWriter *>(o), &q)
+                                         ? std::to_string(q.history.depth)
+                                         : "<false>";
+                 DDS_DataWriterQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) {
+                 return !DDS_XMLDataWriter_get_datawriter_qos(reinterpret_cast<DDS_XMLDataWriter *>(o), nullptr);
+             }, "datawriter_qos"},
+            {"reader", "::Sub::R",
+             [](DDS_XMLObject *o) {
+                 DDS_DataReaderQos q;
+                 DDS_DataReaderQos_initialize(&q);
+                 std::string v = DDS_XMLDataReader_get_datareader_qos(reinterpret_cast<DDS_XMLDataReader *>(o), &q)
+                                         ? std::to_string(q.history.depth)
+                                         : "<false>";
+                 DDS_DataReaderQos_finalize(&q);
+                 return v;
+             },
+             [](DDS_XMLObject *o) {
+                 return !DDS_XMLDataReader_get_datareader_qos(reinterpret_cast<DDS_XMLDataReader *>(o), nullptr);
+             }, "datareader_qos"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.kind);
+        for (const char *owner : {"Own", "Plain"}) {
+            const bool own = std::string(owner) == "Own";
+            const std::string path = std::string(row.kind) == std::string("topic")
+                                             ? std::string("DL::D::") + owner
+                                             : std::string("PL::") + owner + row.path;
+            DDS_XMLObject *element = DDS_XMLObject_lookup(root_, path.c_str());
+            ASSERT_NE(element, nullptr) << path;
+            testsupport::LogCapture capture;
+            const std::string value = row.value(element);
+            const bool partition = std::string(row.kind) == "publisher" || std::string(row.kind) == "subscriber";
+            EXPECT_EQ(value, partition ? (own ? "own" : "doc") : (own ? "13" : "3")) << path;
+            EXPECT_EQ(capture.contains("Default QoS profile will be used for entity"), !own) << capture.joined();
+            if (!own) {
+                // The participant's line names the entity alone; the others start with the operation.
+                EXPECT_EQ(capture.contains("_qos: Default QoS profile will be used for entity"),
+                          std::string(row.kind) != "participant")
+                        << capture.joined();
+                EXPECT_TRUE(capture.contains(std::string("used for entity ::") + path)) << capture.joined();
+            }
+            testsupport::LogCapture refusal;
+            EXPECT_TRUE(row.refusesNullRecord(element));
+            EXPECT_TRUE(refusal.contains(row.parameter)) << refusal.joined();
+        }
+    }
+}

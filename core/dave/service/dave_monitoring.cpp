@@ -79,11 +79,13 @@ VOXBoolean DAVEParticipant_getTransportCounters(DAVEParticipant *self, const cha
     for (int i = 0; i < 8; ++i) {
         counters[i] = 0;
     }
+    bool found = false;
     const bool engine = vox::dave::withEngine(self, [&](vox::rtps::Participant &participant) {
         for (const vox::netio::Transport *transport : participant.transports()) {
             if (transport == nullptr || std::strcmp(transport->typeName(), typeName) != 0) {
                 continue;
             }
+            found = true;
             const vox::netio::TransportStatistics s = transport->statistics();
             counters[0] += s.datagramsSent;
             counters[1] += s.bytesSent;
@@ -94,5 +96,5 @@ VOXBoolean DAVEParticipant_getTransportCounters(DAVEParticipant *self, const cha
             counters[6] += s.datagramsTruncated;
         }
     });
-    return engine ? VOX_TRUE : VOX_FALSE;
+    return engine && found ? VOX_TRUE : VOX_FALSE;
 }

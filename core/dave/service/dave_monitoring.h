@@ -34,7 +34,8 @@ VOXDllExport void DAVEMonitoring_pushTopicStatus(struct DAVETopic *topic, const 
 
 /* Sums the counters of the participant's transports of that type ("udpv4", "udpv6") into
  * counters[8]: datagrams sent, bytes sent, send failures, datagrams dropped, datagrams received,
- * bytes received, datagrams truncated, 0. FALSE when the participant has no engine (not enabled). */
+ * bytes received, datagrams truncated, 0. FALSE when the participant has no engine (not enabled)
+ * or no transport of that type. */
 VOXDllExport VOXBoolean DAVEParticipant_getTransportCounters(struct DAVEParticipant *self, const char *typeName,
                                                              uint64_t counters[8]);
 

@@ -15,6 +15,9 @@
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_transport.h"
 
+/* The process's RTPS app-id generator (host, application and instance ids); opaque here. */
+struct DDS_RtpsAppIdGenerator;
+
 #define KOVA_TRANSPORT_CLASSID_UDPv4 1
 #define KOVA_TRANSPORT_CLASSID_UDPv6 2
 #define KOVA_TRANSPORT_CLASSID_INTRA 3
@@ -178,11 +181,13 @@ DDSCDllExport void KOVA_Transport_cleanupUDPv4WanProperty(struct KOVA_Transport_
                                                           struct KOVA_Transport_PropertyAllocationInfo *owned);
 DDSCDllExport void KOVA_Transport_cleanupUDPv6Property(struct KOVA_Transport_UDP_Property_t *self,
                                                        struct KOVA_Transport_PropertyAllocationInfo *owned);
-/* The wire protocol policy and the minimum compatibility version may be NULL. */
+/* The wire protocol policy, the RTPS app-id generator (the participant's host-id source) and the
+ * minimum compatibility version may be NULL. */
 DDSCDllExport DDS_Long KOVA_Transport_setupShmemProperty(struct KOVA_Transport_Shmem_Property_t *self,
                                                          struct KOVA_Transport_PropertyAllocationInfo *owned,
                                                          const struct DDS_PropertyQosPolicy *list,
                                                          const struct DDS_WireProtocolQosPolicy *wire_protocol,
+                                                         struct DDS_RtpsAppIdGenerator *generator,
                                                          const struct DDS_ProductVersion_t *minimum_version);
 DDSCDllExport void KOVA_Transport_cleanupShmemProperty(struct KOVA_Transport_Shmem_Property_t *self,
                                                        struct KOVA_Transport_PropertyAllocationInfo *owned);

@@ -584,48 +584,62 @@ TEST_F(DiscoveryPlugin, SupportOperationsRefuseBadArguments)
     struct Case {
         const char *message;
         DDS_ReturnCode_t expected;
+        const char *operation;
         std::function<DDS_ReturnCode_t()> call;
     };
     const Case cases[] = {
             {"disabled_participant must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_Support_register_endpoint_plugin",
              [&] { return KOVA_Discovery_Support_register_endpoint_plugin(nullptr, &endpoint); }},
             {"disabled_participant must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_Support_register_participant_plugin",
              [&] { return KOVA_Discovery_Support_register_participant_plugin(nullptr, &participantPlugin); }},
             {"remote_datawriter must be non-NULL", DDS_RETCODE_ERROR,
+             "KOVA_Discovery_EndpointPluginSupport_assert_remote_datawriter",
              [&] { return KOVA_Discovery_EndpointPluginSupport_assert_remote_datawriter(handle, nullptr, nullptr, nullptr); }},
             {"remote_participant_data must be non-NULL", DDS_RETCODE_ERROR,
+             "KOVA_Discovery_ParticipantPluginSupport_assert_remote_participant",
              [&] {
                  return KOVA_Discovery_ParticipantPluginSupport_assert_remote_participant(
                          reinterpret_cast<KOVA_Discovery_ParticipantPluginHandle>(&participantPlugin), nullptr, nullptr,
                          nullptr);
              }},
             {"remote_participant_key must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_ParticipantPluginSupport_remove_remote_participant",
              [&] {
                  return KOVA_Discovery_ParticipantPluginSupport_remove_remote_participant(
                          reinterpret_cast<KOVA_Discovery_ParticipantPluginHandle>(&participantPlugin), &key, nullptr,
                          nullptr);
              }},
             {"discovered_by must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_ParticipantPluginSupport_remove_remote_participant",
              [&] {
                  return KOVA_Discovery_ParticipantPluginSupport_remove_remote_participant(
                          reinterpret_cast<KOVA_Discovery_ParticipantPluginHandle>(&participantPlugin), nullptr, &key,
                          nullptr);
              }},
             {"cookie_value must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_EndpointPluginSupport_assert_cookie",
              [&] { return KOVA_Discovery_EndpointPluginSupport_assert_cookie(handle, &cookie, nullptr); }},
             {"plugin_handle must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_EndpointPluginSupport_remove_cookie_by_value",
              [&] { return KOVA_Discovery_EndpointPluginSupport_remove_cookie_by_value(nullptr, &value); }},
             {"cookie_handle must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_EndpointPluginSupport_remove_remote_datawriters_by_cookie",
              [&] {
                  return KOVA_Discovery_EndpointPluginSupport_remove_remote_datawriters_by_cookie(handle, nullptr, nullptr);
              }},
             {"remote_datareader_key must be non-NULL", DDS_RETCODE_BAD_PARAMETER,
+             "KOVA_Discovery_EndpointPluginSupport_unregister_remote_datareader",
              [&] { return KOVA_Discovery_EndpointPluginSupport_unregister_remote_datareader(handle, nullptr, nullptr); }},
     };
     for (const Case &c : cases) {
         testsupport::LogCapture capture;
         EXPECT_EQ(c.call(), c.expected) << c.message;
         EXPECT_TRUE(capture.contains(c.message)) << c.message << ": " << capture.joined();
+        // The line names the operation that was called, not a helper of it.
+        const std::string called = std::string(c.operation) + ":ERROR: Bad parameter: " + c.message;
+        EXPECT_TRUE(capture.contains(called)) << called << ": " << capture.joined();
     }
     EXPECT_EQ(KOVA_Discovery_Support_get_num_registered_endpoint_plugins(nullptr), -1);
 
