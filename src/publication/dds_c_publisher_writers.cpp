@@ -301,6 +301,21 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct D
     return result;
 }
 
+// The publisher's core group and the calling thread's worker, which every step of a writer
+// iteration needs; logs what is missing and gives NULL then. A NULL publisher has no group.
+static ZIZOWorker *groupWorker(DDS_Publisher *self)
+{
+    if (self == nullptr || self->presentation_group == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
+        return nullptr;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    if (worker == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+    }
+    return worker;
+}
+
 DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, DAVEPsGroupIterator **iterator,
                                                      DDS_Long *count)
 {
@@ -308,13 +323,8 @@ DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, DAVEP
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "iterator");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (self->presentation_group == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
-        return DDS_RETCODE_ERROR;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    ZIZOWorker *worker = groupWorker(self);
     if (worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     int32_t writers = 0;
@@ -334,13 +344,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
     DDS_ReturnCode_t ignored = DDS_RETCODE_ERROR;
     DDS_ReturnCode_t &out = result != nullptr ? *result : ignored;
     out = DDS_RETCODE_ERROR;
-    if (self == nullptr || self->presentation_group == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
-        return nullptr;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    ZIZOWorker *worker = groupWorker(self);
     if (worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
         return nullptr;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -360,13 +365,8 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
 
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, DAVEPsGroupIterator *iterator)
 {
-    if (self == nullptr || self->presentation_group == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
-        return DDS_RETCODE_ERROR;
-    }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
+    ZIZOWorker *worker = groupWorker(self);
     if (worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!DAVEPsWriterGroup_endGetPsWriters(self->presentation_group, iterator, worker)) {

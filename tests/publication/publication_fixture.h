@@ -185,6 +185,20 @@ protected:
     }
 
     /* An enabled participant of the process's domain that looks for peers on loopback. */
+    // Makes other_, a participant that does not enable what it creates, with the fixture's
+    // topics; gives its Shapes topic (disabled), or NULL.
+    DDS_Topic *createNonEnablingParticipant()
+    {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+        other_ = DDS_DomainParticipantFactory_create_participant(factory_, processDomain(), &qos, nullptr,
+                                                                 DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        return other_ != nullptr ? createTopics(other_) : nullptr;
+    }
+
     DDS_DomainParticipant *createParticipant(bool enabled = true)
     {
         DDS_DomainParticipantQos qos;

@@ -166,15 +166,7 @@ TEST_F(PublisherTest, WriterCreationRefusalsNameTheirReason)
 
     // A participant that does not enable what it creates: its topic stays disabled while its
     // publisher is enabled by hand.
-    DDS_DomainParticipantQos participantQos;
-    DDS_DomainParticipantQos_initialize(&participantQos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &participantQos), DDS_RETCODE_OK);
-    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &participantQos, nullptr,
-                                                             DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&participantQos);
-    ASSERT_NE(other_, nullptr);
-    DDS_Topic *late = createTopics(other_);
+    DDS_Topic *late = createNonEnablingParticipant();
     ASSERT_NE(late, nullptr);
     ASSERT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(late)));
     DDS_Publisher *enabled = DDS_DomainParticipant_create_publisher(other_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
@@ -207,15 +199,7 @@ TEST_F(PublisherTest, WriterCreationRefusalsNameTheirReason)
 // is enabled with the publisher.
 TEST_F(PublisherTest, AWriterOfADisabledTopicStaysDisabledWithItsPublisher)
 {
-    DDS_DomainParticipantQos participantQos;
-    DDS_DomainParticipantQos_initialize(&participantQos);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &participantQos), DDS_RETCODE_OK);
-    participantQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
-    other_ = DDS_DomainParticipantFactory_create_participant(factory_, pubtest::processDomain(), &participantQos, nullptr,
-                                                             DDS_STATUS_MASK_NONE);
-    DDS_DomainParticipantQos_finalize(&participantQos);
-    ASSERT_NE(other_, nullptr);
-    DDS_Topic *late = createTopics(other_);
+    DDS_Topic *late = createNonEnablingParticipant();
     ASSERT_NE(late, nullptr);
     DDS_Topic *ready = DDS_Topic_narrow(DDS_DomainParticipant_lookup_topicdescription(other_, "Notes"));
     ASSERT_NE(ready, nullptr);
