@@ -31,17 +31,24 @@ private:
 
 class EntityQosConsistency : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // The QoS of a participant that looks for no peer, uses UDPv4 alone and enables nothing it
+    // creates; initializes the record.
+    static void quietParticipantQos(DDS_DomainParticipantQos &qos)
     {
-        factory_ = DDS_DomainParticipantFactory_get_instance();
-        ASSERT_NE(factory_, nullptr);
-        DDS_DomainParticipantQos qos;
         ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos), DDS_RETCODE_OK);
         ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
         ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0));
         ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0));
         qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
         qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    }
+
+    static void SetUpTestSuite()
+    {
+        factory_ = DDS_DomainParticipantFactory_get_instance();
+        ASSERT_NE(factory_, nullptr);
+        DDS_DomainParticipantQos qos;
+        ASSERT_NO_FATAL_FAILURE(quietParticipantQos(qos));
         participant_ = DDS_DomainParticipantFactory_create_participant(factory_, 7, &qos, nullptr,
                                                                        DDS_STATUS_MASK_NONE);
         DDS_DomainParticipantQos_finalize(&qos);
@@ -372,12 +379,7 @@ TEST_F(EntityQosConsistency, ReaderRules)
 TEST_F(EntityQosConsistency, EndpointGroupsAgainstTheParticipantLimits)
 {
     DDS_DomainParticipantQos qos;
-    ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos), DDS_RETCODE_OK);
-    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0));
-    ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0));
-    qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
-    qos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_NO_FATAL_FAILURE(quietParticipantQos(qos));
     qos.resource_limits.max_endpoint_groups = 2;
     qos.resource_limits.max_endpoint_group_cumulative_characters = 8;
     DDS_DomainParticipant *limited =
