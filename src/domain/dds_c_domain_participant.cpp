@@ -818,18 +818,13 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
             failed = "service";
         }
     }
-    /* The builtin entities (the meta subscriber), unless the properties leave them to the
-     * application. */
-    if (result == DDS_RETCODE_OK) {
-        DDS_Boolean autoBuiltin = DDS_BOOLEAN_TRUE;
-        DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoBuiltin,
-                                                            "dds.domain_participant.auto_enable_builtin_entities",
-                                                            DDS_BOOLEAN_TRUE);
-        if (autoBuiltin && DDS_DomainParticipant_enable_builtin_entitiesI(self) != DDS_RETCODE_OK) {
-            result = DDS_RETCODE_ERROR;
-            failed = "builtin entities";
-        }
-    }
+    /* The builtin entities (the meta subscriber) are made once the entity lock is given back,
+     * unless the properties leave them to the application: making them takes the builtin
+     * entities' lock, which is always taken before an entity's own. */
+    DDS_Boolean autoBuiltin = DDS_BOOLEAN_TRUE;
+    DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoBuiltin,
+                                                        "dds.domain_participant.auto_enable_builtin_entities",
+                                                        DDS_BOOLEAN_TRUE);
     /* The secure channel is enabled here once it exists. */
     if (result == DDS_RETCODE_OK) {
         DDS_Boolean autoLiveliness = DDS_BOOLEAN_TRUE;
@@ -884,6 +879,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     DDS_DomainParticipantQos_finalize(&qos);
     if (DDS_Entity_unlock(entity) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
+    }
+    if (result == DDS_RETCODE_OK && autoBuiltin &&
+        DDS_DomainParticipant_enable_builtin_entitiesI(self) != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, "builtin entities");
+        result = DDS_RETCODE_ERROR;
     }
     /* Without the entity lock (the monitoring mutex comes first): register with the monitoring
      * library, alone or with the entities enabled together with the participant. */
