@@ -455,6 +455,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_builtin_entitiesI(DDS_DomainPartic
     return result;
 }
 
+}  // extern "C"
+
+std::recursive_mutex &dds::builtinEntitiesMutex()
+{
+    return builtinMutex();
+}
+
+extern "C" {
+
 DDS_Builtin *DDS_DomainParticipant_get_builtinI(DDS_DomainParticipant *self)
 {
     if (self == nullptr) {

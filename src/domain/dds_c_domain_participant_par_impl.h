@@ -201,4 +201,14 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantPresentation_update_particip
 
 DDS_EXTERN_C_END
 
+#ifdef __cplusplus
+#include <mutex>
+
+namespace dds {
+/* Serializes the creation and deletion of every participant's builtin entities. Taken before
+ * an entity's own lock where both are needed. */
+std::recursive_mutex &builtinEntitiesMutex();
+}  // namespace dds
+#endif
+
 #endif

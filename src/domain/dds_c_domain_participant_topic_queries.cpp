@@ -145,7 +145,9 @@ DDS_TopicDescription *DDS_DomainParticipant_lookup_topicdescriptionI(DDS_DomainP
     DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(self);
     DDS_Topic *topic = record != nullptr ? DDS_Builtin_lookup_topicI(record, topic_name) : nullptr;
     if (topic == nullptr && create_builtin && record != nullptr) {
-        /* Looked up without a lock, created under the table area after a second look. */
+        /* Looked up without a lock, created under the table area after a second look; the
+         * builtin entities' lock comes first, as on every other path that takes both. */
+        std::lock_guard<std::recursive_mutex> builtinLock(dds::builtinEntitiesMutex());
         if (DDS_Entity_lock(DDS_DomainParticipant_as_entity(self)) != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "tableEA");
             return nullptr;
