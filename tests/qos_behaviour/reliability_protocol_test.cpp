@@ -418,6 +418,41 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
 }
 
 
+/* A volatile writer lets go of the changes only an inactive reader lacks, and its next heartbeat
+ * to that reader says they are gone; the reader's answer then acknowledges them without having
+ * taken anything. That is no progress: the stuck reader stays inactive. Before, the answer
+ * counted as progress and the reader was active again, to hold up the writer through its
+ * retries once more at the next write. */
+TEST_F(ReliabilityProtocolTest, AStuckReaderStaysInactiveWhenTheWriterLetsGoOfWhatItLacks)
+{
+    DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &q) {
+        setHeartbeats(q, 100ms);
+        q.protocol.rtps_reliable_writer.max_heartbeat_retries = 3;
+        q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers = DDS_BOOLEAN_TRUE;
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeStuckReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(paired(writer, reader));
+    ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+    const DDS_Duration_t acknowledged{10, 0};
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+    for (int32_t id = 2; id <= 3; ++id) {
+        ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; }, 20s));
+    /* The heartbeat that tells the reader the changes are gone, and its answer. */
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return protocolStatus(writer).first_unacknowledged_sample_sequence_number.low != 2; }, 10s))
+            << "no answer to the heartbeat that says the changes are gone";
+    const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
+    EXPECT_EQ(now.active_count, 0);
+    EXPECT_EQ(now.inactive_count, 1);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
+}
+
+
 /* A writer heartbeating every 20 ms at a stuck reader: a reader with a heartbeat response delay
  * of 400 ms answers the heartbeats that came within it once, after it; one with a heartbeat
  * suppression of 400 ms answers one and leaves those of the next 400 ms unanswered. Either way
