@@ -376,6 +376,9 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
             q.protocol.rtps_reliable_writer.max_heartbeat_retries = 20;
             q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers =
                     inactivate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            /* Only the period's heartbeats count: not those with the repairs the reader asks
+             * for every NACK period. */
+            q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat = DDS_BOOLEAN_TRUE;
         });
         ASSERT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader();
@@ -394,13 +397,17 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
                                                         inactivate ? 20s : 3s);
         EXPECT_EQ(inactivated, inactivate);
         std::this_thread::sleep_for(100ms);
-        /* Fifteen periods: a loaded machine delays some of the writer's heartbeats. */
+        /* Fifteen periods: a loaded machine delays some of the writer's heartbeats. An inactive
+         * reader hears one every 2 s (as long as its retries took): one within the watch, or
+         * one more for each 2 s a loaded machine stretched it by. */
         const DDS_LongLong before = heartbeats(writer);
+        const auto watchFrom = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(1500ms);
         const DDS_LongLong sent = heartbeats(writer) - before;
+        const auto watched = std::chrono::steady_clock::now() - watchFrom;
         if (inactivate) {
             const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
-            EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
+            EXPECT_LE(sent, 1 + watched / 2s) << "heartbeats to an inactive reader";
             DDS_DataWriterProtocolStatus protocol;
             DDS_DataWriterProtocolStatus_initialize(&protocol);
             EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &protocol), DDS_RETCODE_OK);
