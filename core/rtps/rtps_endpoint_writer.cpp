@@ -1303,21 +1303,33 @@ void WriterImpl::removeAcknowledged()
             upTo = std::min(upTo, proxy.acked);
         }
     }
+    SequenceNumber dropped = 0;  // the newest change removed
     if (config_.transientLocal()) {
-        keepDurableDepth(upTo);
+        dropped = keepDurableDepth(upTo);
+    } else {
+        while (!history_.empty() && history_.begin()->first <= upTo) {
+            dropped = history_.begin()->first;
+            removeChange(history_.begin());
+        }
+    }
+    if (dropped == 0) {
         return;
     }
-    while (!history_.empty() && history_.begin()->first <= upTo) {
-        removeChange(history_.begin());
+    for (auto &[guid, proxy] : proxies_) {
+        if (const SequenceNumber gone = std::min(dropped, proxy.askedUpTo);
+            proxy.reliable && !proxy.active && gone > proxy.acked) {
+            proxy.askedAndDropped = std::max(proxy.askedAndDropped, gone);
+        }
     }
 }
 
 /* Under mutex_: of the changes up to `upTo`, those with durableDepth newer changes of their
- * instance after them leave a transient-local history (late joiners get the newest ones). */
-void WriterImpl::keepDurableDepth(SequenceNumber upTo)
+ * instance after them leave a transient-local history (late joiners get the newest ones);
+ * returns the newest that left (0: none). */
+SequenceNumber WriterImpl::keepDurableDepth(SequenceNumber upTo)
 {
     if (history_.empty() || history_.begin()->first > upTo) {
-        return;
+        return 0;
     }
     std::vector<SequenceNumber> leaving;
     try {
@@ -1331,11 +1343,12 @@ void WriterImpl::keepDurableDepth(SequenceNumber upTo)
             }
         }
     } catch (const std::bad_alloc &) {
-        return;  // kept until the next acknowledgment
+        return 0;  // kept until the next acknowledgment
     }
     for (const SequenceNumber sn : leaving) {
         removeChange(sn);
     }
+    return leaving.empty() ? 0 : leaving.front();  // newest first
 }
 
 /* Under sendMutex_, with `lock` (mutex_) held, by a write waiting for acknowledgments: waits

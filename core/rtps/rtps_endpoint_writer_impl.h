@@ -649,6 +649,12 @@ struct ReaderProxy {
     uint32_t unansweredHeartbeats = 0;
     Clock::time_point retryCountedAt = event::kNever;
     Clock::time_point inactiveHeartbeatAt = event::kNever;
+    /* The newest change the reader asked for (a request naming it as missing), and the newest
+     * such change let go of while the reader was inactive (not waited for) before it
+     * acknowledged it: an acknowledgment up to that one follows from being told it is gone (a
+     * reader that refuses it acknowledges it then too), and is no progress. */
+    SequenceNumber askedUpTo = 0;
+    SequenceNumber askedAndDropped = 0;
     /* A reader matched with history to catch up: the last change it was owed then (0: none);
      * the late-joiner heartbeat period applies until it acknowledged it. */
     SequenceNumber lateJoinerUpTo = 0;
@@ -854,7 +860,7 @@ private:
     void expire(Clock::time_point now, std::vector<Addressed> *gaps);
     void sendAll(const std::vector<Addressed> &messages);
     void removeAcknowledged();
-    void keepDurableDepth(SequenceNumber upTo);
+    SequenceNumber keepDurableDepth(SequenceNumber upTo);
     template <typename Blocked, typename Tidy>
     VOXReturnCode_t waitForRoom(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds maxBlocking,
                                 const Blocked &blocked, const Tidy &tidy);

@@ -183,13 +183,23 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
             catchUp = noteCatchUp(now);
         }
         /* It answered: a writer that inactivates non-progressing readers counts only an
-         * answer that acknowledges something new (or everything). */
-        if (!protocol_.inactivateNonprogressingReaders || proxy.acked > ackedBefore ||
-            proxy.acked >= nextSn_ - 1) {
+         * answer that acknowledges something new (or everything), and from an inactive reader
+         * not the acknowledgment of what it asked for and the writer let go of meanwhile (see
+         * ReaderProxy::askedAndDropped). */
+        const SequenceNumber progressFrom =
+                proxy.active ? ackedBefore : std::max(ackedBefore, proxy.askedAndDropped);
+        if (!protocol_.inactivateNonprogressingReaders || proxy.acked > progressFrom ||
+            (proxy.active && proxy.acked >= nextSn_ - 1)) {
             proxy.unansweredHeartbeats = 0;
             if (!proxy.active) {
                 proxy.active = true;
                 activity.emplace_back(readerGuid, true);
+            }
+        }
+        for (uint32_t i = m.readerSnState.numBits; i > 0; --i) {
+            if (const SequenceNumber sn = base + i - 1; m.readerSnState.contains(sn)) {
+                proxy.askedUpTo = std::max(proxy.askedUpTo, std::min(sn, nextSn_ - 1));
+                break;
             }
         }
         creditRequest(proxy, octets, now, repairBurst(), heartbeatPeriod_);

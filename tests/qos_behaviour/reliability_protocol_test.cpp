@@ -376,6 +376,9 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
             q.protocol.rtps_reliable_writer.max_heartbeat_retries = 20;
             q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers =
                     inactivate ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            /* Only the period's heartbeats count: not those with the repairs the reader asks
+             * for every NACK period. */
+            q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat = DDS_BOOLEAN_TRUE;
         });
         ASSERT_NE(writer, nullptr);
         DDS_DataReader *reader = makeStuckReader();
@@ -394,13 +397,17 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
                                                         inactivate ? 20s : 3s);
         EXPECT_EQ(inactivated, inactivate);
         std::this_thread::sleep_for(100ms);
-        /* Fifteen periods: a loaded machine delays some of the writer's heartbeats. */
+        /* Fifteen periods: a loaded machine delays some of the writer's heartbeats. An inactive
+         * reader hears one every 2 s (as long as its retries took): one within the watch, or
+         * one more for each 2 s a loaded machine stretched it by. */
         const DDS_LongLong before = heartbeats(writer);
+        const auto watchFrom = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(1500ms);
         const DDS_LongLong sent = heartbeats(writer) - before;
+        const auto watched = std::chrono::steady_clock::now() - watchFrom;
         if (inactivate) {
             const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
-            EXPECT_LE(sent, 1) << "heartbeats to an inactive reader";
+            EXPECT_LE(sent, 1 + watched / 2s) << "heartbeats to an inactive reader";
             DDS_DataWriterProtocolStatus protocol;
             DDS_DataWriterProtocolStatus_initialize(&protocol);
             EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status(writer, &protocol), DDS_RETCODE_OK);
@@ -415,6 +422,41 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
         EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
     }
+}
+
+
+/* A volatile writer lets go of the changes only an inactive reader lacks, and its next heartbeat
+ * to that reader says they are gone; the reader's answer then acknowledges them without having
+ * taken anything. That is no progress: the stuck reader stays inactive. Before, the answer
+ * counted as progress and the reader was active again, to hold up the writer through its
+ * retries once more at the next write. */
+TEST_F(ReliabilityProtocolTest, AStuckReaderStaysInactiveWhenTheWriterLetsGoOfWhatItLacks)
+{
+    DDS_DataWriter *writer = makeWriter([](DDS_DataWriterQos &q) {
+        setHeartbeats(q, 100ms);
+        q.protocol.rtps_reliable_writer.max_heartbeat_retries = 3;
+        q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers = DDS_BOOLEAN_TRUE;
+    });
+    ASSERT_NE(writer, nullptr);
+    DDS_DataReader *reader = makeStuckReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(paired(writer, reader));
+    ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+    const DDS_Duration_t acknowledged{10, 0};
+    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+    for (int32_t id = 2; id <= 3; ++id) {
+        ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; }, 20s));
+    /* The heartbeat that tells the reader the changes are gone, and its answer. */
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return protocolStatus(writer).first_unacknowledged_sample_sequence_number.low != 2; }, 10s))
+            << "no answer to the heartbeat that says the changes are gone";
+    const DDS_ReliableReaderActivityChangedStatus now = activity(writer);
+    EXPECT_EQ(now.active_count, 0);
+    EXPECT_EQ(now.inactive_count, 1);
+    EXPECT_EQ(DDS_Subscriber_delete_datareader(subscriber_, reader), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Publisher_delete_datawriter(publisher_, writer), DDS_RETCODE_OK);
 }
 
 
