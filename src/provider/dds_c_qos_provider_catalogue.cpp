@@ -445,14 +445,17 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const int childrenBefore = parent->childCount;
-    // Text added inside a types element merges into it: its start and end tags stand in for the
-    // existing element, so the names it leaves unresolved go to that element's list, whose end tag
-    // has long been read. They are resolved here instead, as the end tag would.
+    // Text added inside a types (or type_library) element merges into it: its start and end tags
+    // stand in for the existing element, so the names it leaves unresolved go to that element's
+    // list, whose end tag has long been read. They are resolved here instead, as the end tag would.
+    auto isContainer = [](const DDS_XMLObject *element) {
+        return std::strcmp(element->tagName, "types") == 0 || std::strcmp(element->tagName, "type_library") == 0;
+    };
     DDS_XMLObject *types = parent;
-    while (types != nullptr && std::strcmp(types->tagName, "types") != 0 && std::strcmp(types->tagName, "dds") != 0) {
+    while (types != nullptr && !isContainer(types) && std::strcmp(types->tagName, "dds") != 0) {
         types = types->parent;
     }
-    if (types != nullptr && std::strcmp(types->tagName, "types") != 0) {
+    if (types != nullptr && !isContainer(types)) {
         types = nullptr;
     }
     DDS_XMLSymbolList *pending = types != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(types)->unresolved : nullptr;
@@ -470,7 +473,7 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
     extension->topLevel = topLevel;
     if (parsed != nullptr && pending != nullptr && pending->count > 0) {
         DDS_XMLContext context{};
-        DDS_XMLTypes_on_end_tag(types, "types", "", &context);
+        DDS_XMLTypes_on_end_tag(types, types->tagName, "", &context);
         if (context.error) {
             parsed = nullptr;  // the failed resolution has emptied the list
         }

@@ -157,6 +157,15 @@ TEST_F(QosProviderTypeElementsTest, TypesAddedUnderTypesHaveTheirNamesResolved)
     const DDS_TypeCode *member = DDS_TypeCode_member_type(f->type_code, 0, nullptr);
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(DDS_TypeCode_array_dimension(member, 0, nullptr), 4u);
+
+    // The same inside a type library.
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "",
+                                               "<type_library name=\"TL\"><const name=\"T\" type=\"string\" value=\"a\"/></type_library>"),
+              DDS_RETCODE_OK);
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "TL", "<const name=\"C\" type=\"int32\" value=\"T\"/>"),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(capture.contains("Found constant object 'T' but the value is unresolved")) << capture.joined();
 }
 
 // What a save of `name` (or of its children) writes, or "<not found>".
