@@ -47,7 +47,7 @@ int initializeFactory(DDS_DomainParticipantFactory *self)
     }
     self->registry = DDS_Registry_new(nullptr, KOVA_g_internalDefaults.registryConfiguration != nullptr
                                                         ? KOVA_g_internalDefaults.registryConfiguration
-                                                        : &DDS_g_internalRegistryConfigurationDefault);
+                                                        : &DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT);
     if (self->registry == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "dds registry");
         VOXOsapiSemaphore_delete(self->mutex);

@@ -13,7 +13,7 @@
 extern "C" {
 
 const struct KOVA_InternalDefaults KOVA_INTERNAL_DEFAULTS_PROFILE_DEFAULT = {
-        nullptr, nullptr, nullptr, &DDS_g_internalRegistryConfigurationDefault};
+        nullptr, nullptr, nullptr, &DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT};
 struct KOVA_InternalDefaults KOVA_g_internalDefaults = {nullptr, nullptr, nullptr, nullptr};
 DDS_Long KOVA_g_internalDefaultsInitialized = 0;
 

@@ -44,8 +44,8 @@ void unlockLogged(DDS_Registry *self)
 
 extern "C" {
 
-const struct DDS_RegistryConfiguration DDS_g_internalRegistryConfigurationDefault =
-        DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT;
+const struct DDS_RegistryConfiguration DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT =
+        DDS_REGISTRY_CONFIGURATION_INITIALIZER;
 
 struct DDS_Registry *DDS_Registry_new(DDS_Long *status, const struct DDS_RegistryConfiguration *config)
 {
@@ -55,7 +55,7 @@ struct DDS_Registry *DDS_Registry_new(DDS_Long *status, const struct DDS_Registr
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry");
         return nullptr;
     }
-    self->configuration = config != nullptr ? *config : DDS_g_internalRegistryConfigurationDefault;
+    self->configuration = config != nullptr ? *config : DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT;
     self->mutex = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self->list, struct ZIZOInlineList)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_OUT_OF_RESOURCES_s, "dds registry list");

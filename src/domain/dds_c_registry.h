@@ -17,7 +17,7 @@ struct DDS_RegistryConfiguration {
 };
 
 /* Names up to 128 characters, a mutex, no maximum number of records. */
-#define DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT {128, 1, {2, -1, -1, 0, 0, 0, 0}, {0, 0}}
+#define DDS_REGISTRY_CONFIGURATION_INITIALIZER {128, 1, {2, -1, -1, 0, 0, 0, 0}, {0, 0}}
 
 typedef void *(*DDS_RegistryCreateFunction)(const char *name, void *param);
 typedef void (*DDS_RegistryFinalizeFunction)(const char *name, void *userObject, void *param);
@@ -48,7 +48,10 @@ struct DDS_Registry {
 
 DDS_EXTERN_C_BEGIN
 
-extern DDSCDllVariable const struct DDS_RegistryConfiguration DDS_g_internalRegistryConfigurationDefault;
+/* The configuration of new registries unless the internal defaults name another. */
+extern DDSCDllVariable const struct DDS_RegistryConfiguration DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT;
+/* Former name of the same record. */
+#define DDS_g_internalRegistryConfigurationDefault DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT
 
 /* status (may be NULL): 1 made, 0 failed. */
 DDSCDllExport struct DDS_Registry *DDS_Registry_new(DDS_Long *status, const struct DDS_RegistryConfiguration *config);

@@ -445,6 +445,21 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const int childrenBefore = parent->childCount;
+    // Text added inside a types (or type_library) element merges into it: its start and end tags
+    // stand in for the existing element, so the names it leaves unresolved go to that element's
+    // list, whose end tag has long been read. They are resolved here instead, as the end tag would.
+    auto isContainer = [](const DDS_XMLObject *element) {
+        return std::strcmp(element->tagName, "types") == 0 || std::strcmp(element->tagName, "type_library") == 0;
+    };
+    DDS_XMLObject *types = parent;
+    while (types != nullptr && !isContainer(types) && std::strcmp(types->tagName, "dds") != 0) {
+        types = types->parent;
+    }
+    if (types != nullptr && !isContainer(types)) {
+        types = nullptr;
+    }
+    DDS_XMLSymbolList *pending = types != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(types)->unresolved : nullptr;
+    DDS_XMLSymbol *pendingBefore = pending != nullptr ? pending->first : nullptr;
     const VOXBoolean topLevel = extension->topLevel;
     extension->topLevel = 1;
     if (dtdPieces != nullptr) {
@@ -456,6 +471,26 @@ DDS_ReturnCode_t DDS_QosProvider_load_xml_element(DDS_QosProvider *self, const c
         dtdPieces[0] = savedFirst;
     }
     extension->topLevel = topLevel;
+    if (parsed != nullptr && pending != nullptr && pending->count > 0) {
+        DDS_XMLContext context{};
+        DDS_XMLTypes_on_end_tag(types, types->tagName, "", &context);
+        if (context.error) {
+            parsed = nullptr;  // the failed resolution has emptied the list
+        }
+    } else if (parsed == nullptr && pending != nullptr) {
+        // Symbols are linked in at the front: drop those of the elements about to be removed.
+        while (pending->first != nullptr && pending->first != pendingBefore) {
+            DDS_XMLSymbol *symbol = pending->first;
+            pending->first = symbol->next;
+            if (pending->first != nullptr) {
+                pending->first->prev = nullptr;
+            } else {
+                pending->last = nullptr;
+            }
+            --pending->count;
+            DDS_XMLSymbol_delete(symbol);
+        }
+    }
     if (parsed == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "xml_element_str");
         for (int extra = parent->childCount - childrenBefore; extra > 0 && parent->lastChild != nullptr; --extra) {

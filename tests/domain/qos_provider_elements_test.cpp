@@ -8,6 +8,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/provider/dds_c_factory_xml.h"
 #include "test_support.h"
+#include "xml/dds_c_xml_typecode.h"
 #include "xml/xml_save_context.h"
 
 namespace {
@@ -83,6 +84,88 @@ TEST_F(QosProviderElementsTest, ElementsAreAddedRemovedAndABrokenTextChangesNoth
     EXPECT_EQ(DDS_QosProvider_unload_xml_element(provider_, "M"), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_QosProvider_unload_xml_elementI(provider_, DDS_QosProvider_get_xml_root(provider_)),
               DDS_RETCODE_BAD_PARAMETER);
+}
+
+class QosProviderTypeElementsTest : public QosProviderElementsTest {
+protected:
+    void SetUp() override
+    {
+        // The first array type code of the process leaves shared state behind: make it before the
+        // heap is counted.
+        DDS_ProfileQosPolicy policy;
+        DDS_ProfileQosPolicy_initialize(&policy);
+        policy.ignore_environment_profile = DDS_BOOLEAN_TRUE;
+        policy.ignore_resource_profile = DDS_BOOLEAN_TRUE;
+        policy.ignore_user_profile = DDS_BOOLEAN_TRUE;
+        ASSERT_TRUE(DDS_StringSeq_ensure_length(&policy.string_profile, 1, 1));
+        *DDS_StringSeq_get_reference(&policy.string_profile, 0) = DDS_String_dup(
+                "<dds><types><struct name=\"W\"><member name=\"a\" type=\"int32\" arrayDimensions=\"2\"/></struct></types></dds>");
+        DDS_QosProvider *warm = DDS_QosProvider_new(&policy);
+        ASSERT_NE(warm, nullptr);
+        EXPECT_EQ(DDS_QosProvider_load_profilesI(warm, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+        DDS_QosProvider_delete(warm);
+        DDS_ProfileQosPolicy_finalize(&policy);
+        QosProviderElementsTest::SetUp();
+    }
+};
+
+// Text added under an existing types element has its names resolved as that element's end tag
+// would: forward references resolve, and a name that never gets a value fails the addition.
+TEST_F(QosProviderTypeElementsTest, TypesAddedUnderTypesHaveTheirNamesResolved)
+{
+    const char *name = nullptr;
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "", "<types><const name=\"S\" type=\"string\" value=\"abc\"/></types>"),
+              DDS_RETCODE_OK);
+    DDS_XMLObject *types = DDS_XMLObject_get_first_child_with_tag(DDS_QosProvider_get_xml_root(provider_), "types");
+    ASSERT_NE(types, nullptr);
+
+    struct Case {
+        const char *what;
+        const char *text;
+        const char *message;  // expected in the log of a refusal; nullptr: accepted
+    };
+    const Case CASES[] = {
+            {"string constant in an integer constant", "<const name=\"C\" type=\"int32\" value=\"S\"/>",
+             "Found constant object 'S' but the value is unresolved"},
+            {"string constant as an array dimension",
+             "<struct name=\"A\"><member name=\"a\" type=\"int32\" arrayDimensions=\"S\"/></struct>",
+             "Found constant object 'S' but the value is unresolved"},
+            {"string constant added with its user",
+             "<const name=\"S2\" type=\"string\" value=\"x\"/><const name=\"C\" type=\"int32\" value=\"S2\"/>",
+             "Found constant object 'S2' but the value is unresolved"},
+            {"undefined constant", "<const name=\"C\" type=\"int32\" value=\"NOPE\"/>", "not found"},
+            {"dimension from a later constant",
+             "<struct name=\"F\"><member name=\"a\" type=\"int32\" arrayDimensions=\"N\"/></struct>"
+             "<const name=\"N\" type=\"int32\" value=\"4\"/>",
+             nullptr},
+    };
+    for (const Case &c : CASES) {
+        testsupport::LogCapture capture;
+        const int before = types->childCount;
+        const std::string text = std::string("<types>") + c.text + "</types>";
+        const DDS_ReturnCode_t rc = DDS_QosProvider_load_xml_element(provider_, &name, "types", text.c_str());
+        if (c.message != nullptr) {
+            EXPECT_EQ(rc, DDS_RETCODE_BAD_PARAMETER) << c.what;
+            EXPECT_TRUE(capture.contains(c.message)) << c.what << ":\n" << capture.joined();
+            EXPECT_EQ(types->childCount, before) << c.what;
+        } else {
+            EXPECT_EQ(rc, DDS_RETCODE_OK) << c.what << ":\n" << capture.joined();
+        }
+    }
+    auto *f = reinterpret_cast<DDS_XMLTypeCode *>(VOXXMLObject_lookUp(types, "F"));
+    ASSERT_NE(f, nullptr);
+    const DDS_TypeCode *member = DDS_TypeCode_member_type(f->type_code, 0, nullptr);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(DDS_TypeCode_array_dimension(member, 0, nullptr), 4u);
+
+    // The same inside a type library.
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "",
+                                               "<type_library name=\"TL\"><const name=\"T\" type=\"string\" value=\"a\"/></type_library>"),
+              DDS_RETCODE_OK);
+    testsupport::LogCapture capture;
+    EXPECT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "TL", "<const name=\"C\" type=\"int32\" value=\"T\"/>"),
+              DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(capture.contains("Found constant object 'T' but the value is unresolved")) << capture.joined();
 }
 
 // What a save of `name` (or of its children) writes, or "<not found>".

@@ -1,4 +1,6 @@
 // The named-record registry: shared objects by name, reference counts and refusals.
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -117,6 +119,38 @@ TEST_F(RegistryTest, RefusesLongNamesAndAFullTable)
     EXPECT_TRUE(DDS_Registry_delete(registry));
     EXPECT_TRUE(capture.contains("The list of records is not empty"));
     EXPECT_TRUE(calls_.finalized.empty());
+}
+
+// The default configuration is exported under its documented name: names up to 128 characters,
+// a mutex, a pool that starts with 2 records and has no maximum.
+TEST_F(RegistryTest, DefaultConfigurationIsExportedByName)
+{
+    const auto *config = static_cast<const DDS_RegistryConfiguration *>(
+            dlsym(RTLD_DEFAULT, "DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT"));
+    ASSERT_NE(nullptr, config);
+    EXPECT_EQ(&DDS_INTERNAL_REGISTRY_CONFIGURATION_DEFAULT, config);
+    const DDS_Long expected[] = {128, 1, 2, -1, -1, 0, 0, 0, 0, 0, 0};
+    const DDS_Long actual[] = {config->maxNameLength,         config->threadSafe,
+                               config->recordPoolProperty[0], config->recordPoolProperty[1],
+                               config->recordPoolProperty[2], config->recordPoolProperty[3],
+                               config->recordPoolProperty[4], config->recordPoolProperty[5],
+                               config->recordPoolProperty[6], config->mutexProperty[0],
+                               config->mutexProperty[1]};
+    for (std::size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
+        EXPECT_EQ(expected[i], actual[i]) << "field " << i;
+    }
+    DDS_Long status = -1;
+    DDS_Registry *registry = DDS_Registry_new(&status, config);
+    ASSERT_NE(nullptr, registry);
+    EXPECT_EQ(1, status);
+    const std::string longest(128, 'n');
+    EXPECT_NE(nullptr, DDS_Registry_assertRecord(&status, registry, longest.c_str(), create, &calls_, finalize, &calls_));
+    EXPECT_EQ(1, status);
+    EXPECT_EQ(nullptr, DDS_Registry_assertRecord(&status, registry, (longest + "n").c_str(), create, &calls_, finalize,
+                                                 &calls_));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(1, DDS_Registry_releaseRecord(registry, longest.c_str()));
+    EXPECT_TRUE(DDS_Registry_delete(registry));
 }
 
 TEST_F(RegistryTest, UnlockedRegistryLogsNoLocking)
