@@ -687,7 +687,7 @@ void DDS_StringWrapper_finalize(DDS_StringWrapper *self)
 
 DDS_Boolean DDS_StringWrapper_copy(DDS_StringWrapper *dst, const DDS_StringWrapper *src)
 {
-    if (dst == nullptr || src == nullptr || src->value == nullptr) {
+    if (dst == nullptr || src == nullptr || src->value == nullptr || dst->value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_COPY_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
     }
