@@ -177,6 +177,20 @@ Fields fieldsOf(bool keyed, void *sample)
     return Fields {nullptr, &s->length, &s->value};
 }
 
+/* Gives a copy's destination the storage the record copies need and do not make themselves: a key
+ * when it has none, and room for the source's octets when it has no value. */
+bool prepareCopy(const Fields &dst, DDS_Long srcLength)
+{
+    if (dst.key != nullptr && *dst.key == nullptr) {
+        *dst.key = DDS_String_dup("");
+        if (*dst.key == nullptr) {
+            OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample key");
+            return false;
+        }
+    }
+    return *dst.value != nullptr || fitValue(dst.value, 0, srcLength);
+}
+
 Fields fieldsOf(bool keyed, const void *sample)
 {
     return fieldsOf(keyed, const_cast<void *>(sample));
@@ -307,6 +321,13 @@ void deleteSample(void *ed, void *sample)
 
 VOXBoolean copySample(void *ed, void *dst, const void *src)
 {
+    // Unlike the record copies, the plug-in's copy gives the destination its storage first.
+    if (dst != nullptr && src != nullptr) {
+        const bool keyed = keyedOf(ed);
+        if (!prepareCopy(fieldsOf(keyed, dst), *fieldsOf(keyed, const_cast<void *>(src)).length)) {
+            return VOX_FALSE;
+        }
+    }
     return toVox(keyedOf(ed) ? DDS_KeyedOctets_copy(static_cast<DDS_KeyedOctets *>(dst),
                                                     static_cast<const DDS_KeyedOctets *>(src))
                              : DDS_Octets_copy(static_cast<DDS_Octets *>(dst), static_cast<const DDS_Octets *>(src)));
@@ -1128,6 +1149,11 @@ DDS_Boolean DDS_Octets_copy(DDS_Octets *dst, const DDS_Octets *src)
     if (dst == src) {
         return DDS_BOOLEAN_TRUE;
     }
+    // The destination brings the storage: without a value only an empty source can be copied.
+    if (dst->value == nullptr && src->length != 0) {
+        OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
     if (!valueValid(src->length, src->value) || !copyValue(&dst->length, &dst->value, src->length, src->value)) {
         OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
@@ -1249,14 +1275,15 @@ void DDS_KeyedOctets_finalize_w_params(DDS_KeyedOctets *self, const DDS_TypeDeal
 
 DDS_Boolean DDS_KeyedOctets_copy(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src)
 {
-    if (dst == nullptr || src == nullptr || src->key == nullptr) {
+    if (dst == nullptr || src == nullptr || src->key == nullptr || dst->key == nullptr) {
         OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
     }
     if (dst == src) {
         return DDS_BOOLEAN_TRUE;
     }
-    if (!valueValid(src->length, src->value)) {
+    // The destination brings the storage: without a value only an empty source can be copied.
+    if (!valueValid(src->length, src->value) || (dst->value == nullptr && src->length != 0)) {
         OCTETS_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
     }
@@ -1746,11 +1773,42 @@ int DDS_KeyedOctetsPlugin_serialized_sample_to_keyhash(void *endpoint_data, VOXC
 
 }  // extern "C"
 
+namespace {
+
+/* A sequence's fresh elements hold no storage, which the record copies refuse: their elements get
+ * it first. */
+DDS_Boolean copyOctetsElement(DDS_Octets *dst, const DDS_Octets *src)
+{
+    if (dst != nullptr && src != nullptr && !prepareCopy(fieldsOf(false, dst), src->length)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_Octets_copy(dst, src);
+}
+
+DDS_Boolean copyKeyedOctetsElement(DDS_KeyedOctets *dst, const DDS_KeyedOctets *src)
+{
+    if (dst != nullptr && src != nullptr && !prepareCopy(fieldsOf(true, dst), src->length)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_KeyedOctets_copy(dst, src);
+}
+
+DDS_Boolean copyStringWrapperElement(DDS_StringWrapper *dst, const DDS_StringWrapper *src)
+{
+    if (dst != nullptr && dst->value == nullptr && (dst->value = DDS_String_dup("")) == nullptr) {
+        OCTETS_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_StringWrapper_copy(dst, src);
+}
+
+}  // namespace
+
 DDS_SEQUENCE_DEFINE(DDS_OctetsSeq, DDS_Octets,
-                    ::redevadi::seq::BuiltinElement<DDS_Octets, DDS_Octets_initialize_ex, DDS_Octets_copy,
+                    ::redevadi::seq::BuiltinElement<DDS_Octets, DDS_Octets_initialize_ex, copyOctetsElement,
                                                     DDS_Octets_finalize_ex>)
 DDS_SEQUENCE_DEFINE(DDS_KeyedOctetsSeq, DDS_KeyedOctets,
                     ::redevadi::seq::BuiltinElement<DDS_KeyedOctets, DDS_KeyedOctets_initialize_ex,
-                                                    DDS_KeyedOctets_copy, DDS_KeyedOctets_finalize_ex>)
+                                                    copyKeyedOctetsElement, DDS_KeyedOctets_finalize_ex>)
 DDS_SEQUENCE_DEFINE_RECORD(DDS_StringWrapperSeq, DDS_StringWrapper, DDS_StringWrapper_initialize,
-                           DDS_StringWrapper_copy, DDS_StringWrapper_finalize)
+                           copyStringWrapperElement, DDS_StringWrapper_finalize)

@@ -687,7 +687,7 @@ void DDS_StringWrapper_finalize(DDS_StringWrapper *self)
 
 DDS_Boolean DDS_StringWrapper_copy(DDS_StringWrapper *dst, const DDS_StringWrapper *src)
 {
-    if (dst == nullptr || src == nullptr || src->value == nullptr) {
+    if (dst == nullptr || src == nullptr || src->value == nullptr || dst->value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_BUILTINTYPES, DDS_LOG_COPY_FAILURE_s, "sample");
         return DDS_BOOLEAN_FALSE;
     }
@@ -727,8 +727,15 @@ void DDS_KeyedString_delete(DDS_KeyedString *self)
     deleteRecord(typeCodeOf(&g_keyedString), self);
 }
 
+/* Copies into a destination that already holds its two strings: one without them (initialized, or
+ * made by the plug-in support) is refused like a source without them. The copies replace the
+ * destination's strings, so a longer text never runs past their storage. */
 DDS_Boolean DDS_KeyedString_copy(DDS_KeyedString *dst, const DDS_KeyedString *src)
 {
+    if (dst == nullptr || dst->key == nullptr || dst->value == nullptr) {
+        BUILTIN_LOG(DDS_LOG_COPY_FAILURE_s, "sample");
+        return DDS_BOOLEAN_FALSE;
+    }
     return copyRecord(typeCodeOf(&g_keyedString), dst, src) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
@@ -814,7 +821,26 @@ DDS_Boolean DDS_StringPlugin_deserialize_from_cdr_buffer(char **sample, const ch
 
 }  // extern "C"
 
-DDS_SEQUENCE_DEFINE_RECORD(DDS_KeyedStringSeq, DDS_KeyedString, DDS_KeyedString_initialize, DDS_KeyedString_copy,
+namespace {
+
+/* A sequence's fresh elements hold no strings, which DDS_KeyedString_copy refuses: they get empty
+ * ones first. */
+DDS_Boolean copyKeyedStringElement(DDS_KeyedString *dst, const DDS_KeyedString *src)
+{
+    if (dst != nullptr) {
+        for (char **slot : {&dst->key, &dst->value}) {
+            if (*slot == nullptr && (*slot = DDS_String_dup("")) == nullptr) {
+                BUILTIN_LOG(DDS_LOG_OUT_OF_RESOURCES_s, "sample");
+                return DDS_BOOLEAN_FALSE;
+            }
+        }
+    }
+    return DDS_KeyedString_copy(dst, src);
+}
+
+}  // namespace
+
+DDS_SEQUENCE_DEFINE_RECORD(DDS_KeyedStringSeq, DDS_KeyedString, DDS_KeyedString_initialize, copyKeyedStringElement,
                            DDS_KeyedString_finalize)
 
 namespace {

@@ -1618,6 +1618,14 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     if (mv.nil && place.optional) {
         return DDS_RETCODE_NO_DATA;
     }
+    if (mv.nil && loan) {
+        // A required text never set reads as empty, but there is no stored text to lend.
+        *value = nullptr;
+        if (size != nullptr) {
+            *size = 0;
+        }
+        return DDS_RETCODE_OK;
+    }
     static const DDS_Wchar emptyWide = 0;
     const void *text = !mv.nil ? mv.value : wide ? static_cast<const void *>(&emptyWide) : "";
     size_t needed = textUnits(text, wide) + 1;

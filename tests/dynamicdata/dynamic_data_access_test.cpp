@@ -233,9 +233,17 @@ TEST_F(Access, TypedSequencesEndWithExactlyTheMembersElements)
 
 TEST_F(Access, LoansSummaryAndHandleOperations)
 {
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(d_, "s", 0, "hello"));
-    const char *loaned = nullptr;
+    // A required string never set reads as the empty string, but there is no stored text to loan.
+    const char *loaned = "not touched";
     DDS_UnsignedLong size = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData_loan_stringI(d_, &loaned, &size, "s", 0));
+    EXPECT_EQ(nullptr, loaned);
+    EXPECT_EQ(0u, size);
+    char *copied = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_get_string(d_, &copied, &size, "s", 0));
+    EXPECT_STREQ("", copied);
+    DDS_String_free(copied);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_set_string(d_, "s", 0, "hello"));
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_loan_stringI(d_, &loaned, &size, "s", 0));
     EXPECT_STREQ("hello", loaned);
     EXPECT_EQ(6u, size);

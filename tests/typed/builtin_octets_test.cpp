@@ -480,10 +480,15 @@ TEST(OctetsPluginSupport, SamplesAndKeyHoldersSizedByTheEndpoint)
     ASSERT_NE(smallest, nullptr);
     EXPECT_STREQ(smallest->key, "");
     EXPECT_EQ(smallest->value, nullptr);
-    DDS_KeyedOctets *copy = DDS_KeyedOctetsPluginSupport_create_data();
-    ASSERT_NE(copy, nullptr);
+    // The support's copy brings no storage: a sample made without a size takes no copy.
+    DDS_KeyedOctets *bare = DDS_KeyedOctetsPluginSupport_create_data();
+    ASSERT_NE(bare, nullptr);
     unsigned char two[] = {7, 9};
     DDS_KeyedOctets source {const_cast<char *>("id"), 2, two};
+    EXPECT_FALSE(DDS_KeyedOctetsPluginSupport_copy_data(bare, &source));
+    DDS_KeyedOctetsPluginSupport_destroy_data(bare);
+    DDS_KeyedOctets *copy = DDS_KeyedOctetsPluginSupport_create_data_w_size(1, 2);
+    ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(DDS_KeyedOctetsPluginSupport_copy_data(copy, &source));
     EXPECT_STREQ(copy->key, "id");
     DDS_TypeDeallocationParams_t dealloc = DDS_TYPE_DEALLOCATION_PARAMS_DEFAULT;
@@ -556,8 +561,10 @@ TEST(OctetsPluginSupport, DataToString)
     EXPECT_EQ(DDS_OctetsPlugin_data_to_string(&broken, text, &size, &property), DDS_RETCODE_ERROR);
 }
 
-// Copies size the destination to the source (never writing past its storage); a refused copy
-// leaves the destination as it was. Sequences copy their elements the same way.
+// The record copies write into the destination's own storage: one without a value takes only an
+// empty source, one without a key nothing. A destination with storage is sized to the source (never
+// written past its storage); a refused copy leaves the destination as it was. Sequences give their
+// fresh elements the storage first, so they copy all the same.
 TEST(OctetsSample, CopiesAndSequences)
 {
     EXPECT_FALSE(DDS_Octets_initialize_w_size(nullptr, 4));
@@ -567,6 +574,13 @@ TEST(OctetsSample, CopiesAndSequences)
     EXPECT_EQ(small.value, nullptr);
     std::vector<unsigned char> big(1000, 0xab);
     DDS_Octets source {static_cast<DDS_Long>(big.size()), big.data()};
+    DDS_Octets empty {0, nullptr};
+    EXPECT_FALSE(DDS_Octets_copy(&small, &source));
+    EXPECT_EQ(small.value, nullptr);
+    EXPECT_EQ(small.length, 0);
+    EXPECT_TRUE(DDS_Octets_copy(&small, &empty));
+    DDS_Octets_finalize(&small);
+    ASSERT_TRUE(DDS_Octets_initialize_w_size(&small, 4));
     ASSERT_TRUE(DDS_Octets_copy(&small, &source));
     EXPECT_EQ(octetsOf(small), Bytes(big.begin(), big.end()));
     DDS_Octets bad {5, nullptr};
@@ -575,9 +589,17 @@ TEST(OctetsSample, CopiesAndSequences)
     EXPECT_FALSE(DDS_Octets_copy(nullptr, &source));
 
     DDS_KeyedOctets keyed;
+    ASSERT_TRUE(DDS_KeyedOctets_initialize(&keyed));
+    DDS_KeyedOctets keyedSource {const_cast<char *>("a longer key than the room"), 3, big.data()};
+    EXPECT_FALSE(DDS_KeyedOctets_copy(&keyed, &keyedSource));  // neither key nor value
+    EXPECT_EQ(keyed.key, nullptr);
+    DDS_KeyedOctets_finalize(&keyed);
     ASSERT_FALSE(DDS_KeyedOctets_initialize_w_size(&keyed, 0, 10));
     ASSERT_TRUE(DDS_KeyedOctets_initialize_w_size(&keyed, 1, 0));
-    DDS_KeyedOctets keyedSource {const_cast<char *>("a longer key than the room"), 3, big.data()};
+    EXPECT_FALSE(DDS_KeyedOctets_copy(&keyed, &keyedSource));  // a key but no value
+    EXPECT_STREQ(keyed.key, "");
+    DDS_KeyedOctets_finalize(&keyed);
+    ASSERT_TRUE(DDS_KeyedOctets_initialize_w_size(&keyed, 1, 2));
     ASSERT_TRUE(DDS_KeyedOctets_copy(&keyed, &keyedSource));
     EXPECT_STREQ(keyed.key, keyedSource.key);
     EXPECT_EQ(keyed.length, 3);
@@ -588,6 +610,7 @@ TEST(OctetsSample, CopiesAndSequences)
     DDS_OctetsSeq from = DDS_SEQUENCE_INITIALIZER;
     DDS_OctetsSeq to = DDS_SEQUENCE_INITIALIZER;
     ASSERT_TRUE(DDS_OctetsSeq_ensure_length(&from, 2, 2));
+    ASSERT_TRUE(DDS_Octets_initialize_w_size(DDS_OctetsSeq_get_reference(&from, 1), 1));
     ASSERT_TRUE(DDS_Octets_copy(DDS_OctetsSeq_get_reference(&from, 1), &source));
     ASSERT_TRUE(DDS_OctetsSeq_copy(&to, &from));
     EXPECT_EQ(DDS_OctetsSeq_get_reference(&to, 0)->length, 0);
@@ -595,13 +618,29 @@ TEST(OctetsSample, CopiesAndSequences)
     DDS_OctetsSeq_finalize(&from);
     DDS_OctetsSeq_finalize(&to);
 
+    DDS_KeyedOctetsSeq keyedFrom = DDS_SEQUENCE_INITIALIZER;
+    DDS_KeyedOctetsSeq keyedTo = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_KeyedOctetsSeq_ensure_length(&keyedFrom, 1, 1));
+    ASSERT_TRUE(DDS_KeyedOctets_initialize_w_size(DDS_KeyedOctetsSeq_get_reference(&keyedFrom, 0), 1, 1));
+    ASSERT_TRUE(DDS_KeyedOctets_copy(DDS_KeyedOctetsSeq_get_reference(&keyedFrom, 0), &keyed));
+    ASSERT_TRUE(DDS_KeyedOctetsSeq_copy(&keyedTo, &keyedFrom));
+    EXPECT_STREQ(DDS_KeyedOctetsSeq_get_reference(&keyedTo, 0)->key, "a longer key than the room");
+    EXPECT_EQ(DDS_KeyedOctetsSeq_get_reference(&keyedTo, 0)->length, 3);
+    DDS_KeyedOctetsSeq_finalize(&keyedFrom);
+    DDS_KeyedOctetsSeq_finalize(&keyedTo);
+
     DDS_StringWrapperSeq wrappers = DDS_SEQUENCE_INITIALIZER;
+    DDS_StringWrapperSeq wrapperCopies = DDS_SEQUENCE_INITIALIZER;
     ASSERT_TRUE(DDS_StringWrapperSeq_ensure_length(&wrappers, 1, 1));
     DDS_StringWrapper text {DDS_String_dup("text")};
+    EXPECT_FALSE(DDS_StringWrapper_copy(DDS_StringWrapperSeq_get_reference(&wrappers, 0), &text));
+    DDS_StringWrapperSeq_get_reference(&wrappers, 0)->value = DDS_String_dup("");
     ASSERT_TRUE(DDS_StringWrapper_copy(DDS_StringWrapperSeq_get_reference(&wrappers, 0), &text));
-    EXPECT_STREQ(DDS_StringWrapperSeq_get_reference(&wrappers, 0)->value, "text");
+    ASSERT_TRUE(DDS_StringWrapperSeq_copy(&wrapperCopies, &wrappers));
+    EXPECT_STREQ(DDS_StringWrapperSeq_get_reference(&wrapperCopies, 0)->value, "text");
     DDS_StringWrapper_finalize(&text);
     DDS_StringWrapperSeq_finalize(&wrappers);
+    DDS_StringWrapperSeq_finalize(&wrapperCopies);
 
     DDS_Octets_finalize(&small);
     DDS_KeyedOctets_finalize(&keyed);

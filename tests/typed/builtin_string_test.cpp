@@ -110,6 +110,30 @@ TEST(KeyedStringSample, LifecycleAndCopy)
     EXPECT_FALSE(DDS_KeyedString_copy(a, &b));
     EXPECT_STREQ(a->value, "a longer value than before");
     EXPECT_FALSE(DDS_KeyedString_copy(nullptr, a));
+    // A destination without strings of its own (initialized, or made by the plug-in support) is
+    // refused as well and left without strings.
+    DDS_KeyedString *bare = DDS_KeyedStringPluginSupport_create_data();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(DDS_KeyedString_copy(bare, a));
+    EXPECT_EQ(bare->key, nullptr);
+    EXPECT_EQ(bare->value, nullptr);
+    DDS_KeyedStringPluginSupport_destroy_data(bare);
+    // A sequence copy fills its fresh elements all the same.
+    DDS_KeyedStringSeq from = DDS_SEQUENCE_INITIALIZER;
+    DDS_KeyedStringSeq to = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(DDS_KeyedStringSeq_ensure_length(&from, 2, 2));
+    for (DDS_Long i = 0; i < 2; ++i) {
+        DDS_KeyedString *element = DDS_KeyedStringSeq_get_reference(&from, i);
+        element->key = DDS_String_dup(i == 0 ? "abc" : "k");
+        element->value = DDS_String_dup(i == 0 ? "hello" : "a longer value than before");
+    }
+    ASSERT_TRUE(DDS_KeyedStringSeq_copy(&to, &from));
+    ASSERT_EQ(DDS_KeyedStringSeq_get_length(&to), 2);
+    EXPECT_STREQ(DDS_KeyedStringSeq_get_reference(&to, 0)->key, "abc");
+    EXPECT_STREQ(DDS_KeyedStringSeq_get_reference(&to, 0)->value, "hello");
+    EXPECT_STREQ(DDS_KeyedStringSeq_get_reference(&to, 1)->value, "a longer value than before");
+    DDS_KeyedStringSeq_finalize(&to);
+    DDS_KeyedStringSeq_finalize(&from);
     EXPECT_FALSE(DDS_KeyedString_initialize(nullptr));
     DDS_KeyedString_finalize(&b);
     DDS_KeyedString_finalize(nullptr);

@@ -75,6 +75,7 @@ const char *const DOCUMENT = R"(<dds>
         <max_weak_references>100</max_weak_references><initial_weak_references>10</initial_weak_references>
       </database>
       <type_support><cdr_padding_kind>ZERO_CDR_PADDING</cdr_padding_kind></type_support>
+      <protocol><vendor_specific_entity>1</vendor_specific_entity></protocol>
       <user_data><value>0x01,0x02,3</value></user_data>
       <property><value>
         <element><name>dds.transport.UDPv4.builtin.parent.message_size_max</name><value>9000</value></element>
@@ -148,6 +149,7 @@ TEST_F(XmlParticipantQosTest, EveryParticipantElementReachesTheRecord)
     DDS_DomainParticipantQos &qos = record.qos;
 
     EXPECT_FALSE(qos.entity_factory.autoenable_created_entities);
+    EXPECT_TRUE(qos.protocol.vendor_specific_entity);
     EXPECT_STREQ(qos.participant_name.name, "sensor");
     EXPECT_STREQ(qos.participant_name.role_name, "edge");
     ASSERT_EQ(DDS_StringSeq_get_length(&qos.partition.name), 2);
