@@ -82,6 +82,23 @@ public:
         });
     }
 
+    /* Makes a stuck reader of the writer's topic, paired with the writer, and gives it the
+     * sample it keeps, then the two it refuses. The kept sample is acknowledged before the two
+     * go: an acknowledgment of it that a loaded machine delays past the retries would be
+     * progress and make the reader active again, rightly. */
+    void stickReader(DDS_DataWriter *writer, DDS_DataReader *&reader)
+    {
+        reader = makeStuckReader();
+        ASSERT_NE(reader, nullptr);
+        ASSERT_TRUE(paired(writer, reader));
+        ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
+        const DDS_Duration_t acknowledged{10, 0};
+        ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
+        for (int32_t id = 2; id <= 3; ++id) {
+            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+        }
+    }
+
     static bool matched(DDS_DataWriter *writer, DDS_Long count = 1) { return pubtest::writerMatched(writer, count); }
 
     /* Waits until the writer and the reader are matched with each other and with nothing else,
@@ -381,18 +398,8 @@ TEST_F(ReliabilityProtocolTest, ANonProgressingReaderIsInactivatedAfterTheRetrie
             q.protocol.rtps_reliable_writer.disable_repair_piggyback_heartbeat = DDS_BOOLEAN_TRUE;
         });
         ASSERT_NE(writer, nullptr);
-        DDS_DataReader *reader = makeStuckReader();
-        ASSERT_NE(reader, nullptr);
-        ASSERT_TRUE(paired(writer, reader));
-        /* The sample the reader keeps is acknowledged before the two it refuses go: an
-         * acknowledgment of it that a loaded machine delays past the retries would be progress
-         * and make the reader active again, rightly. */
-        ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
-        const DDS_Duration_t acknowledged{10, 0};
-        ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
-        for (int32_t id = 2; id <= 3; ++id) {
-            ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
-        }
+        DDS_DataReader *reader = nullptr;
+        ASSERT_NO_FATAL_FAILURE(stickReader(writer, reader));
         const bool inactivated = testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; },
                                                         inactivate ? 20s : 3s);
         EXPECT_EQ(inactivated, inactivate);
@@ -438,15 +445,8 @@ TEST_F(ReliabilityProtocolTest, AStuckReaderStaysInactiveWhenTheWriterLetsGoOfWh
         q.protocol.rtps_reliable_writer.inactivate_nonprogressing_readers = DDS_BOOLEAN_TRUE;
     });
     ASSERT_NE(writer, nullptr);
-    DDS_DataReader *reader = makeStuckReader();
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(paired(writer, reader));
-    ASSERT_EQ(write(writer, 1), DDS_RETCODE_OK);
-    const DDS_Duration_t acknowledged{10, 0};
-    ASSERT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &acknowledged), DDS_RETCODE_OK);
-    for (int32_t id = 2; id <= 3; ++id) {
-        ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
-    }
+    DDS_DataReader *reader = nullptr;
+    ASSERT_NO_FATAL_FAILURE(stickReader(writer, reader));
     ASSERT_TRUE(testsupport::waitUntil([&] { return activity(writer).inactive_count == 1; }, 20s));
     /* The heartbeat that tells the reader the changes are gone, and its answer. */
     EXPECT_TRUE(testsupport::waitUntil(
