@@ -806,12 +806,28 @@ DDS_ReturnCode_t DDS_Subscriber_get_listenerX(DDS_Subscriber *self, DDS_Subscrib
 DDS_ReturnCode_t DDS_Subscriber_set_listener(DDS_Subscriber *self, const DDS_SubscriberListener *listener,
                                              DDS_StatusMask mask)
 {
+    return DDS_Subscriber_set_listenerI(self, listener, mask, DDS_BOOLEAN_TRUE);
+}
+
+DDS_ReturnCode_t DDS_Subscriber_get_listenerXI(DDS_Subscriber *self, DDS_SubscriberListener *listener)
+{
+    if (self == nullptr || listener == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "listener");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *listener = self->listener;
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_Subscriber_set_listenerI(DDS_Subscriber *self, const DDS_SubscriberListener *listener,
+                                             DDS_StatusMask mask, DDS_Boolean warn_if_empty)
+{
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_SET_LISTENER);
-    if (!DDS_Subscriber_check_listener_maskI(listener, mask, DDS_BOOLEAN_TRUE)) {
+    if (!DDS_Subscriber_check_listener_maskI(listener, mask, warn_if_empty)) {
         return DDS_RETCODE_BAD_PARAMETER;  // the check logged the reason
     }
     ZIZOWorker *worker = workerOf(self);

@@ -133,6 +133,18 @@ DDSCDllExport DDS_Boolean DDS_DomainParticipant_register_builtin_readerI(DDS_Dom
 
 /* DDS_DataReader_set_listener without its check of the listener against the mask: for the
  * library's own callers that hand on a table whose statuses they do not choose. */
+/* Setting the listener as set_listener does, with the mask-none warning chosen by the caller;
+ * the get forms copy the stored listener only (no hook, no lock). */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listenerI(DDS_DataReader *self,
+                                                            const struct DDS_DataReaderListener *listener,
+                                                            DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_listenerXI(DDS_DataReader *self,
+                                                             struct DDS_DataReaderListener *listener);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_set_listenerI(DDS_Subscriber *self,
+                                                            const struct DDS_SubscriberListener *listener,
+                                                            DDS_StatusMask mask, DDS_Boolean warn_if_empty);
+DDSCDllExport DDS_ReturnCode_t DDS_Subscriber_get_listenerXI(DDS_Subscriber *self,
+                                                             struct DDS_SubscriberListener *listener);
 DDSCDllExport DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self,
                                                                       const struct DDS_DataReaderListener *listener,
                                                                       DDS_StatusMask mask);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "subscription/dds_c_subscription_impl.h"
 #include "subscription_fixture.h"
 #include "test_support.h"
 
@@ -729,3 +730,38 @@ TEST_F(SubscriptionTest, AReaderCallbackThroughTheSubscriberOrParticipantListene
 }
 
 }  // namespace
+
+// The internal set-listener forms of the reader and the subscriber leave the mask-none warning to
+// their caller, and the get forms copy the stored listener (refusing a NULL entity or output).
+TEST_F(SubscriptionTest, InternalListenerFormsWarnAsAskedAndCopyTheStoredListener)
+{
+    DDS_DataReader *reader = createReader(nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataReaderListener readerListener = DDS_DataReaderListener_INITIALIZER;
+    readerListener.on_data_available = &onDataAvailable;
+    DDS_SubscriberListener subscriberListener = DDS_SubscriberListener_INITIALIZER;
+    subscriberListener.as_datareaderlistener.on_data_available = &onDataAvailable;
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    for (const DDS_Boolean warn : {DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE}) {
+        SCOPED_TRACE(warn ? "warning" : "quiet");
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReader_set_listenerI(reader, &readerListener, DDS_STATUS_MASK_NONE, warn), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_Subscriber_set_listenerI(subscriber_, &subscriberListener, DDS_STATUS_MASK_NONE, warn),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(log.count("Listener mask none warn"), warn ? 2u : 0u) << log.joined();
+    }
+    DDS_DataReaderListener readerBack = DDS_DataReaderListener_INITIALIZER;
+    ASSERT_EQ(DDS_DataReader_get_listenerXI(reader, &readerBack), DDS_RETCODE_OK);
+    EXPECT_EQ(readerBack.on_data_available, &onDataAvailable);
+    DDS_SubscriberListener subscriberBack = DDS_SubscriberListener_INITIALIZER;
+    ASSERT_EQ(DDS_Subscriber_get_listenerXI(subscriber_, &subscriberBack), DDS_RETCODE_OK);
+    EXPECT_EQ(subscriberBack.as_datareaderlistener.on_data_available, &onDataAvailable);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_DataReader_get_listenerXI(nullptr, &readerBack), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_Subscriber_get_listenerXI(subscriber_, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_TRUE(log.contains("Bad parameter: self")) << log.joined();
+    EXPECT_TRUE(log.contains("Bad parameter: listener")) << log.joined();
+    EXPECT_EQ(DDS_DataReader_set_listenerI(reader, nullptr, DDS_STATUS_MASK_NONE, DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_Subscriber_set_listenerI(subscriber_, nullptr, DDS_STATUS_MASK_NONE, DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_OK);
+}
